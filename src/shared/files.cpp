@@ -1,0 +1,64 @@
+#include "files.h"
+
+#include "prompter.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+QString BrowseForFolder(const QString &title, const QString &startFolder)
+{
+    QString folder = prompter().folderName(title, startFolder);
+    while (folder.size() > 1 && folder.endsWith(u'/'))
+        folder.chop(1);
+    return folder;
+}
+
+bool FileExists(const QString &path, bool allowPattern)
+{
+    if (path.isEmpty())
+        return false;
+    QFileInfo info(path);
+    const bool isPattern = allowPattern && (info.fileName().contains(u'*') || info.fileName().contains(u'?'));
+    if (!isPattern)
+        return info.isFile() && !info.isHidden();
+    const QDir dir = info.absoluteDir();
+    return !dir.entryList({info.fileName()}, QDir::Files | QDir::NoDotAndDotDot).isEmpty();
+}
+
+void SplitPath(const QString &fullPath, QString &folder, QString &name, QString &extension)
+{
+    QString s = fullPath;
+    extension.clear();
+    for (qsizetype i = s.size() - 1; i >= 0; --i) {
+        const QChar c = s.at(i);
+        if (c == u'/')
+            break;
+        if (c == u'.') {
+            extension = s.mid(i + 1);
+            s = s.left(i);
+            break;
+        }
+    }
+    const qsizetype slash = s.lastIndexOf(u'/');
+    const qsizetype cut = slash < 0 ? s.size() : slash + 1;
+    folder = s.left(cut);
+    name = s.mid(cut);
+    if (name.isEmpty()) {
+        name = folder;
+        folder.clear();
+    }
+}
+
+QString MakeSafeFileName(const QString &name)
+{
+    QString s = name;
+    s.replace(QStringLiteral("ä"), QStringLiteral("ae")).replace(QStringLiteral("Ä"), QStringLiteral("ae"));
+    s.replace(QStringLiteral("ö"), QStringLiteral("oe")).replace(QStringLiteral("Ö"), QStringLiteral("oe"));
+    s.replace(QStringLiteral("ü"), QStringLiteral("ue")).replace(QStringLiteral("Ü"), QStringLiteral("ue"));
+    s.replace(QStringLiteral("ß"), QStringLiteral("ss"));
+    for (QChar c : {QChar(u' '), QChar(u'&'), QChar(u'\''), QChar(u'"')})
+        s.replace(c, u'_');
+    return s;
+}
+
+void WriteLogFile(const QString &) { }

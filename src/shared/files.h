@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// The folder dialog; the chosen folder without a trailing "/", "" when cancelled.
+QString BrowseForFolder(const QString &title, const QString &startFolder = QString());
+
+// True for an existing regular file that is not hidden. A folder counts as missing.
+// "*" and "?" are ordinary characters unless allowPattern is set; then the name part is a
+// pattern and the result says whether a visible file of that folder matches it.
+bool FileExists(const QString &path, bool allowPattern = false);
+
+// Splits a path at its last "/" and the extension's dot: folder (with its trailing "/"),
+// name without extension, extension without dot. A name without folder comes back as the
+// name with an empty folder, and so does a path that ends with "/".
+void SplitPath(const QString &fullPath, QString &folder, QString &name, QString &extension);
+
+// Umlauts to ae, oe, ue, ss (capitals too, in lower case); blank, "&", "'" and '"' to "_".
+QString MakeSafeFileName(const QString &name);
+
+// Trace lines of the page-move and last-active-page code; recorded nowhere.
+void WriteLogFile(const QString &text);

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// Opens the help page of the named window, or of the area in use (HilfeSeite) when the
+// name is empty, from the program folder's "hilfe" (German) or "help" (English) folder.
+void ShowHelp(const QString &windowName);
+
+// The page ShowHelp opens, or "" when neither the page nor index.htm exists.
+QString helpPagePath(const QString &windowName);
+
+// Waits n seconds while serving the event loop.
+void WaitSeconds(double seconds);

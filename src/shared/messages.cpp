@@ -1,0 +1,179 @@
+#include "messages.h"
+
+#include "apppaths.h"
+#include "files.h"
+#include "globals.h"
+#include "ini.h"
+#include "prompter.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+const QString kConnection = QStringLiteral("galvora_language");
+QString g_path;
+
+void yieldOnce()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+} // namespace
+
+QSqlDatabase dbLanguage()
+{
+    if (!QSqlDatabase::contains(kConnection))
+        return QSqlDatabase();
+    QSqlDatabase db = QSqlDatabase::database(kConnection, false);
+    return db.isOpen() ? db : QSqlDatabase();
+}
+
+QString dbLanguagePfad() { return g_path; }
+
+void CloseLanguageDb()
+{
+    if (QSqlDatabase::contains(kConnection)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(kConnection, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(kConnection);
+    }
+}
+
+bool OpenLanguageDb()
+{
+    const QString ini = iniFilePath();
+    QString path = ReadINI(QStringLiteral("LastFile"), QStringLiteral("LangFile"), ini).trimmed();
+    if (!FileExists(path)) {
+        path = AppPaths::programFolder() + QStringLiteral("/language.db");
+        if (!FileExists(path)) {
+            hideSplashIfVisible();
+            plainMessageBox(QStringLiteral("Language Database konnte nicht gefunden werden. \n"
+                                           "Bitte wenden Sie sich an den Support."),
+                            MsgBox::Critical);
+            CloseLanguageDb();
+            return false;
+        }
+    }
+    CloseLanguageDb();
+    QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
+        db.setDatabaseName(path);
+        // The program only reads the language database.
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (!db.open()) {
+            error = db.lastError().text();
+        } else {
+            QSqlQuery probe(db);
+            if (!probe.exec(QStringLiteral("SELECT count(*) FROM Messages")))
+                error = probe.lastError().text();
+        }
+    }
+    if (!error.isEmpty()) {
+        CloseLanguageDb();
+        hideSplashIfVisible();
+        ReportFormC(3049, error, true);
+        return false;
+    }
+    g_path = path;
+    // Recorded only once the file opened, so a broken file is not remembered.
+    WriteINI(QStringLiteral("LastFile"), QStringLiteral("LangFile"), path, ini);
+    return true;
+}
+
+QString composeMessagePrompt(const QString &p1, const QString &p2, const QString &p3, const QString &param,
+                             const QString &pos)
+{
+    const QChar b = u' ';
+    if (param.isEmpty())
+        return (p1 + b + p2 + b + p3).trimmed();
+    const QString x = param.trimmed();
+    const QString where = pos.trimmed().toUpper();
+    if (where == QLatin1String("L"))
+        return (x + b + p1 + b + p2 + b + p3).trimmed();
+    if (where == QLatin1String("R"))
+        return (p1 + b + p2 + x + b + p3).trimmed();
+    if (where == QLatin1String("Z"))
+        return (p1 + b + x + b + p2 + b + p3).trimmed();
+    return p1.trimmed();
+}
+
+int GetMsg(int msgNo, const QString &lang, const QString &param, const QString &pos)
+{
+    const QString detail = QStringLiteral("GetMsg: Nr.") + QString::number(msgNo) + QStringLiteral(" Spr.")
+                           + lang + QStringLiteral(" Wert:") + param;
+    auto failure = [&]() {
+        hideSplashIfVisible();
+        MessageBoxRequest r;
+        r.text = QStringLiteral("Achtung! ") + detail;
+        r.msgNo = msgNo;
+        prompter().messageBox(r);
+        return int(MsgBox::None);
+    };
+
+    QSqlDatabase db = dbLanguage();
+    if (!db.isValid())
+        return failure();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT MsgPrompt1, MsgPrompt2, MsgPrompt3, MsgTitle, MsgHelpFile, MsgContext, "
+                             "MsgCButtons FROM Messages WHERE MsgNo = ? AND MsgLang = ? AND MsgActive <> 0"));
+    q.addBindValue(msgNo);
+    // Language codes are compared in upper case everywhere.
+    q.addBindValue(lang.trimmed().toUpper());
+    if (!q.exec())
+        return failure();
+    if (!q.next()) {
+        hideSplashIfVisible();
+        MessageBoxRequest r;
+        r.msgNo = msgNo;
+        if (lang == QLatin1String("GER")) {
+            r.text = QStringLiteral("Fehlerbehandlungsmodul\n") + detail;
+            r.title = QStringLiteral("Fehler im Fehlerbehandlungsmodul!");
+        } else {
+            r.text = QStringLiteral("Error in errorhandler!\n") + detail;
+            r.title = QStringLiteral("Errorhandler");
+        }
+        prompter().messageBox(r);
+        return MsgBox::Ok;
+    }
+    auto text = [&](int i) { return q.value(i).isNull() ? QString() : q.value(i).toString().trimmed(); };
+    bool styleOk = false;
+    const int style = text(6).toShort(&styleOk);
+    if (!styleOk)
+        return failure();
+    MessageBoxRequest r;
+    r.msgNo = msgNo;
+    r.text = composeMessagePrompt(text(0), text(1), text(2), param, pos);
+    r.title = text(3);
+    r.helpFile = text(4);
+    r.helpContext = text(5).toInt();
+    r.style = style;
+    yieldOnce();
+    hideSplashIfVisible();
+    yieldOnce();
+    return prompter().messageBox(r);
+}
+
+void ReportFormA(const QString &description, int number, const QString &procedure, const QString &prefix)
+{
+    GetMsg(1, AktSprache.trimmed(),
+           prefix + description + QStringLiteral(" (") + QString::number(number) + QStringLiteral(") in Modul ")
+               + procedure + u'.',
+           QStringLiteral("R"));
+}
+
+void ReportFormB(const QString &description, const QString &procedure)
+{
+    plainMessageBox(QStringLiteral("Fehler ") + description + QStringLiteral(" in Modul ") + procedure + u'.');
+}
+
+void ReportFormC(int number, const QString &description, bool critical)
+{
+    plainMessageBox(QStringLiteral(" Fehler: ") + QString::number(number) + u'\n' + description
+                        + QStringLiteral("\n ist aufgetreten!"),
+                    critical ? MsgBox::Critical : MsgBox::OkOnly);
+}

@@ -1,0 +1,260 @@
+#include "apppaths.h"
+#include "colours.h"
+#include "fakes.h"
+#include "files.h"
+#include "globals.h"
+#include "help.h"
+#include "ini.h"
+#include "testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+class TestSharedHelpers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readIni_data();
+    void readIni();
+    void writeIniKeepsOtherKeys();
+    void writeIniReportsFailure();
+    void splitPath_data();
+    void splitPath();
+    void makeSafeFileName_data();
+    void makeSafeFileName();
+    void fileExists();
+    void winColorToHtml_data();
+    void winColorToHtml();
+    void htmlColorToWin_data();
+    void htmlColorToWin();
+    void colourRoundTrip();
+    void showHelp_data();
+    void showHelp();
+    void waitSeconds();
+};
+
+void TestSharedHelpers::readIni_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("value") << "[Language]\nLang=ENG\n" << "Language" << "Lang" << "ENG";
+    QTest::newRow("names without case") << "[language]\nlang=GER\n" << "Language" << "LANG" << "GER";
+    QTest::newRow("one character reads as written") << "[A]\nk=x\n" << "A" << "k" << "x";
+    QTest::newRow("two characters") << "[A]\nk=xy\n" << "A" << "k" << "xy";
+    QTest::newRow("empty value") << "[A]\nk=\n" << "A" << "k" << "nio";
+    QTest::newRow("missing key") << "[A]\nj=1\n" << "A" << "k" << "nio";
+    QTest::newRow("missing section") << "[B]\nk=1\n" << "A" << "k" << "nio";
+    QTest::newRow("key of another section") << "[B]\nk=1\n[A]\nj=2\n" << "A" << "k" << "nio";
+    QTest::newRow("long value") << "[A]\nk=" + QString(3000, u'z') + "\n" << "A" << "k" << QString(3000, u'z');
+    QTest::newRow("path with equals sign") << "[LastFile]\nFile1=/home/a=b/x.db\n" << "LastFile" << "File1"
+                                           << "/home/a=b/x.db";
+}
+
+void TestSharedHelpers::readIni()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+    TestEnvironment env;
+    QFile f(env.file(QStringLiteral("t.INI")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content.toUtf8());
+    f.close();
+    QCOMPARE(ReadINI(section, key, f.fileName()), expected);
+}
+
+void TestSharedHelpers::writeIniKeepsOtherKeys()
+{
+    TestEnvironment env;
+    const QString file = env.file(QStringLiteral("sub/x.INI"));
+    QCOMPARE(ReadINI(QStringLiteral("LastFile"), QStringLiteral("File1"), file), QStringLiteral("nio"));
+    QCOMPARE(WriteINI(QStringLiteral("LastFile"), QStringLiteral("File1"), QStringLiteral("/p/ä.db"), file), QString());
+    QCOMPARE(WriteINI(QStringLiteral("Language"), QStringLiteral("Lang"), QStringLiteral("ENG"), file), QString());
+    QCOMPARE(WriteINI(QStringLiteral("lastfile"), QStringLiteral("LangFile"), QStringLiteral("/l.db"), file), QString());
+    QCOMPARE(WriteINI(QStringLiteral("LastFile"), QStringLiteral("file1"), QStringLiteral("/q.db"), file), QString());
+    QCOMPARE(ReadINI(QStringLiteral("LastFile"), QStringLiteral("File1"), file), QStringLiteral("/q.db"));
+    QCOMPARE(ReadINI(QStringLiteral("LastFile"), QStringLiteral("LangFile"), file), QStringLiteral("/l.db"));
+    QCOMPARE(ReadINI(QStringLiteral("Language"), QStringLiteral("Lang"), file), QStringLiteral("ENG"));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(f.readAll()).count(QStringLiteral("[LastFile]"), Qt::CaseInsensitive), 1);
+}
+
+void TestSharedHelpers::writeIniReportsFailure()
+{
+    TestEnvironment env;
+    FakePrompter prompter;
+    // A folder where the file should be: the write cannot succeed.
+    QDir(env.path()).mkpath(QStringLiteral("blocked.INI"));
+    QCOMPARE(WriteINI(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("v"), env.file(QStringLiteral("blocked.INI"))),
+             QStringLiteral("Fehler"));
+    QCOMPARE(prompter.boxes.size(), 1);
+    QVERIFY(prompter.boxes[0].text.startsWith(QStringLiteral(" Fehler: ")));
+}
+
+void TestSharedHelpers::splitPath_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("ext");
+    QTest::newRow("dot in folder") << "/a.b/c" << "/a.b/" << "c" << "";
+    QTest::newRow("bare name") << "bild.jpg" << "" << "bild" << "jpg";
+    QTest::newRow("long extension kept") << "/x/archiv.backup" << "/x/" << "archiv" << "backup";
+    QTest::newRow("jpeg") << "/x/foto.jpeg" << "/x/" << "foto" << "jpeg";
+    QTest::newRow("folder only") << "/x/" << "" << "/x/" << "";
+    QTest::newRow("two dots") << "/x/a.tar.gz" << "/x/" << "a.tar" << "gz";
+    QTest::newRow("no extension") << "/x/README" << "/x/" << "README" << "";
+    QTest::newRow("backslash is a character") << "/x/a\\b.png" << "/x/" << "a\\b" << "png";
+}
+
+void TestSharedHelpers::splitPath()
+{
+    QFETCH(QString, path);
+    QString folder = QStringLiteral("old"), name = QStringLiteral("old"), ext = QStringLiteral("old");
+    SplitPath(path, folder, name, ext);
+    QTEST(folder, "folder");
+    QTEST(name, "name");
+    QTEST(ext, "ext");
+}
+
+void TestSharedHelpers::makeSafeFileName_data()
+{
+    QTest::addColumn<QString>("in");
+    QTest::addColumn<QString>("out");
+    QTest::newRow("umlauts, blank, ampersand, apostrophe") << "Äpfel & Öl's.jpg" << "aepfel___oel_s.jpg";
+    QTest::newRow("small umlauts and sharp s") << "Größe über.png" << "Groesse_ueber.png";
+    QTest::newRow("double quote") << "a\"b" << "a_b";
+    QTest::newRow("others stay") << "x-y_z(1).JPG" << "x-y_z(1).JPG";
+}
+
+void TestSharedHelpers::makeSafeFileName()
+{
+    QFETCH(QString, in);
+    QTEST(MakeSafeFileName(in), "out");
+}
+
+void TestSharedHelpers::fileExists()
+{
+    TestEnvironment env;
+    QDir(env.path()).mkpath(QStringLiteral("folder"));
+    for (const char *n : {"visible.htm", ".hidden.htm", "star*name.htm"}) {
+        QFile f(env.file(QString::fromLatin1(n)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(FileExists(env.file(QStringLiteral("visible.htm"))));
+    QVERIFY(!FileExists(env.file(QStringLiteral("folder"))));
+    QVERIFY(!FileExists(env.file(QStringLiteral(".hidden.htm"))));
+    QVERIFY(!FileExists(env.file(QStringLiteral("missing.htm"))));
+    QVERIFY(!FileExists(QString()));
+    // "*" is a character of the name unless a pattern is asked for.
+    QVERIFY(FileExists(env.file(QStringLiteral("star*name.htm"))));
+    QVERIFY(!FileExists(env.file(QStringLiteral("*.htm"))));
+    QVERIFY(FileExists(env.file(QStringLiteral("*.htm")), true));
+    QVERIFY(!FileExists(env.file(QStringLiteral("*.gif")), true));
+}
+
+void TestSharedHelpers::winColorToHtml_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("html");
+    QTest::newRow("red") << "255" << "FF0000";
+    QTest::newRow("green") << "65280" << "00FF00";
+    QTest::newRow("white") << "16777215" << "FFFFFF";
+    QTest::newRow("black") << "0" << "000000";
+    QTest::newRow("minus one") << "-1" << "FFFFFF";
+    QTest::newRow("not a number") << "abc" << "000000";
+    QTest::newRow("hex text") << "&H8000FF" << "FF0080";
+}
+
+void TestSharedHelpers::winColorToHtml()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, html);
+    QCOMPARE(WinColorToHtml(value).value_or(QStringLiteral("overflow")), html);
+}
+
+void TestSharedHelpers::htmlColorToWin_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("win");
+    QTest::addColumn<int>("number");
+    QTest::newRow("red") << "ff0000" << "&H0000ff" << 255;
+    QTest::newRow("short padded right") << "ff" << "&H0000ff" << 255;
+    QTest::newRow("with hash") << "#0080FF" << "&HFF8000" << 0xFF8000;
+}
+
+void TestSharedHelpers::htmlColorToWin()
+{
+    QFETCH(QString, html);
+    QFETCH(QString, win);
+    QFETCH(int, number);
+    QCOMPARE(HtmlColorToWin(html), win);
+    QCOMPARE(htmlColourToWinValue(html), number);
+}
+
+void TestSharedHelpers::colourRoundTrip()
+{
+    QVERIFY(!WinColorToHtml(QStringLiteral("99999999999")).has_value());
+    for (int v : {0, 1, 255, 0x123456, 0xABCDEF, 0xFFFFFF}) {
+        const QString html = *WinColorToHtml(QString::number(v));
+        QCOMPARE(htmlColourToWinValue(html), v);
+        QCOMPARE(qColorToHtmlColour(htmlColourToQColor(html)), html);
+    }
+}
+
+void TestSharedHelpers::showHelp_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("area");
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("area page") << "GER" << "export.htm" << "" << "hilfe/export.htm";
+    QTest::newRow("lower-case eng is English") << "eng" << "export.htm" << "" << "help/export.htm";
+    QTest::newRow("window name overrides area") << "GER" << "export.htm" << "Mainform" << "hilfe/index.htm";
+    QTest::newRow("picture import") << "ENG" << "" << "FrmFileScan" << "help/bildereinfuegen.htm";
+    QTest::newRow("missing area page") << "GER" << "fehlt.htm" << "" << "hilfe/index.htm";
+    QTest::newRow("no area") << "GER" << "" << "" << "hilfe/index.htm";
+    QTest::newRow("no folder part") << "GER" << "../export.htm" << "" << "hilfe/index.htm";
+}
+
+void TestSharedHelpers::showHelp()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, area);
+    QFETCH(QString, window);
+    QFETCH(QString, expected);
+    TestEnvironment env;
+    FakeShell shell;
+    AppPaths::setProgramFolder(env.path());
+    for (const char *p : {"hilfe/index.htm", "hilfe/export.htm", "help/index.htm", "help/export.htm",
+                          "help/bildereinfuegen.htm", "export.htm"}) {
+        QDir(env.path()).mkpath(QFileInfo(QString::fromLatin1(p)).path());
+        QFile f(env.file(QString::fromLatin1(p)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    AktSprache = language;
+    HilfeSeite = area;
+    ShowHelp(window);
+    AppPaths::setProgramFolder(QString());
+    AktSprache = QStringLiteral("GER");
+    HilfeSeite.clear();
+    QCOMPARE(shell.opened, QStringList{env.file(expected)});
+}
+
+void TestSharedHelpers::waitSeconds()
+{
+    FakeClock clock;
+    WaitSeconds(1);
+    WaitSeconds(0);
+    QCOMPARE(clock.waited, QList<qint64>{1000});
+    QCOMPARE(clock.monotonicMs(), 1000);
+}
+
+QTEST_GUILESS_MAIN(TestSharedHelpers)
+#include "tst_sharedhelpers.moc"
