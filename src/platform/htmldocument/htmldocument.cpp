@@ -84,7 +84,7 @@ QString elementName(const GumboElement &el)
         return unknownTagName(el);
     QString name = QString::fromLatin1(gumbo_normalized_tagname(el.tag));
     if (el.tag_namespace == GUMBO_NAMESPACE_SVG) {
-        GumboStringPiece piece { gumbo_normalized_tagname(el.tag), name.size() };
+        GumboStringPiece piece { gumbo_normalized_tagname(el.tag), size_t(name.size()) };
         if (const char *fixed = gumbo_normalize_svg_tagname(&piece))
             return QString::fromLatin1(fixed);
     }
@@ -425,13 +425,13 @@ const QUrl &baseOf(DocumentData *d)
 
 } // namespace
 
-// ---- HtmlElement ----
+// ---- HtmlDocument::Element ----
 
-QString HtmlElement::tagName() const { return m_node ? m_node->name : QString(); }
+QString HtmlDocument::Element::tagName() const { return m_node ? m_node->name : QString(); }
 
-bool HtmlElement::hasAttribute(const QString &name) const { return m_node && findAttr(m_node, name) >= 0; }
+bool HtmlDocument::Element::hasAttribute(const QString &name) const { return m_node && findAttr(m_node, name) >= 0; }
 
-QString HtmlElement::attribute(const QString &name) const
+QString HtmlDocument::Element::attribute(const QString &name) const
 {
     if (!m_node)
         return QString();
@@ -439,7 +439,7 @@ QString HtmlElement::attribute(const QString &name) const
     return i >= 0 ? m_node->attrs[i].second : QString();
 }
 
-void HtmlElement::setAttribute(const QString &name, const QString &value)
+void HtmlDocument::Element::setAttribute(const QString &name, const QString &value)
 {
     if (!m_node)
         return;
@@ -451,7 +451,7 @@ void HtmlElement::setAttribute(const QString &name, const QString &value)
     m_doc->changed();
 }
 
-void HtmlElement::removeAttribute(const QString &name)
+void HtmlDocument::Element::removeAttribute(const QString &name)
 {
     if (!m_node)
         return;
@@ -462,19 +462,19 @@ void HtmlElement::removeAttribute(const QString &name)
     }
 }
 
-QList<std::pair<QString, QString>> HtmlElement::attributes() const
+QList<std::pair<QString, QString>> HtmlDocument::Element::attributes() const
 {
     return m_node ? m_node->attrs : QList<std::pair<QString, QString>>();
 }
 
-QUrl HtmlElement::url(const QString &name) const
+QUrl HtmlDocument::Element::url(const QString &name) const
 {
     if (!hasAttribute(name))
         return QUrl();
     return resolveAgainst(baseOf(m_doc), attribute(name));
 }
 
-QString HtmlElement::resolvedAttribute(const QString &name) const
+QString HtmlDocument::Element::resolvedAttribute(const QString &name) const
 {
     if (!hasAttribute(name))
         return QString();
@@ -486,7 +486,7 @@ QString HtmlElement::resolvedAttribute(const QString &name) const
     return url(name).toString(QUrl::FullyEncoded);
 }
 
-QString HtmlElement::innerHtml() const
+QString HtmlDocument::Element::innerHtml() const
 {
     QString out;
     if (m_node)
@@ -494,7 +494,7 @@ QString HtmlElement::innerHtml() const
     return out;
 }
 
-QString HtmlElement::outerHtml() const
+QString HtmlDocument::Element::outerHtml() const
 {
     QString out;
     if (m_node)
@@ -502,7 +502,7 @@ QString HtmlElement::outerHtml() const
     return out;
 }
 
-void HtmlElement::setInnerHtml(const QString &html)
+void HtmlDocument::Element::setInnerHtml(const QString &html)
 {
     if (!m_node)
         return;
@@ -530,7 +530,7 @@ void HtmlElement::setInnerHtml(const QString &html)
     m_doc->changed();
 }
 
-QString HtmlElement::textContent() const
+QString HtmlDocument::Element::textContent() const
 {
     QString out;
     if (m_node)
@@ -538,21 +538,21 @@ QString HtmlElement::textContent() const
     return out;
 }
 
-HtmlElement HtmlElement::parent() const
+HtmlDocument::Element HtmlDocument::Element::parent() const
 {
     if (!m_node || !m_node->parent || m_node->parent->type != NodeType::Element)
-        return HtmlElement();
-    return HtmlElement(m_node->parent, m_doc);
+        return HtmlDocument::Element();
+    return HtmlDocument::Element(m_node->parent, m_doc);
 }
 
-QList<HtmlElement> HtmlElement::children() const
+QList<HtmlDocument::Element> HtmlDocument::Element::children() const
 {
-    QList<HtmlElement> out;
+    QList<HtmlDocument::Element> out;
     if (!m_node)
         return out;
     for (Node *c : m_node->children)
         if (c->type == NodeType::Element)
-            out.append(HtmlElement(c, m_doc));
+            out.append(HtmlDocument::Element(c, m_doc));
     return out;
 }
 
@@ -581,77 +581,77 @@ QUrl HtmlDocument::baseUrl() const { return baseOf(d.get()); }
 
 QUrl HtmlDocument::resolve(const QString &address) const { return resolveAgainst(baseUrl(), address); }
 
-HtmlElement HtmlDocument::documentElement() const
+HtmlDocument::Element HtmlDocument::documentElement() const
 {
     Node *html = childElement(d->root, QStringLiteral("html"));
-    return html ? HtmlElement(html, d.get()) : HtmlElement();
+    return html ? HtmlDocument::Element(html, d.get()) : HtmlDocument::Element();
 }
 
-HtmlElement HtmlDocument::head() const
+HtmlDocument::Element HtmlDocument::head() const
 {
     Node *n = childElement(childElement(d->root, QStringLiteral("html")), QStringLiteral("head"));
-    return n ? HtmlElement(n, d.get()) : HtmlElement();
+    return n ? HtmlDocument::Element(n, d.get()) : HtmlDocument::Element();
 }
 
-HtmlElement HtmlDocument::body() const
+HtmlDocument::Element HtmlDocument::body() const
 {
     Node *html = childElement(d->root, QStringLiteral("html"));
     Node *n = childElement(html, QStringLiteral("body"));
     if (!n)
         n = childElement(html, QStringLiteral("frameset"));
-    return n ? HtmlElement(n, d.get()) : HtmlElement();
+    return n ? HtmlDocument::Element(n, d.get()) : HtmlDocument::Element();
 }
 
-QList<HtmlElement> HtmlDocument::images() const { return elementsByTagName(QStringLiteral("img")); }
+QList<HtmlDocument::Element> HtmlDocument::images() const { return elementsByTagName(QStringLiteral("img")); }
 
-QList<HtmlElement> HtmlDocument::links() const
+QList<HtmlDocument::Element> HtmlDocument::links() const
 {
     QList<Node *> nodes;
     collect(d->root, nodes, [](Node *n) {
         return n->ns == Ns::Html && (n->name == QLatin1String("a") || n->name == QLatin1String("area"))
             && findAttr(n, QStringLiteral("href")) >= 0;
     });
-    QList<HtmlElement> out;
+    QList<HtmlDocument::Element> out;
     out.reserve(nodes.size());
     for (Node *n : nodes)
-        out.append(HtmlElement(n, d.get()));
+        out.append(HtmlDocument::Element(n, d.get()));
     return out;
 }
 
-QList<HtmlElement> HtmlDocument::elementsByTagName(const QString &tagName) const
+QList<HtmlDocument::Element> HtmlDocument::elementsByTagName(const QString &tagName) const
 {
     const QString wanted = tagName.toLower();
     QList<Node *> nodes;
     collect(d->root, nodes, [&](Node *n) { return wanted == QLatin1String("*") || n->name.toLower() == wanted; });
-    QList<HtmlElement> out;
+    QList<HtmlDocument::Element> out;
     out.reserve(nodes.size());
     for (Node *n : nodes)
-        out.append(HtmlElement(n, d.get()));
+        out.append(HtmlDocument::Element(n, d.get()));
     return out;
 }
 
-HtmlElement HtmlDocument::elementById(const QString &id) const
+HtmlDocument::Element HtmlDocument::elementById(const QString &id) const
 {
     if (id.isEmpty())
-        return HtmlElement();
+        return HtmlDocument::Element();
     QList<Node *> nodes;
     collect(d->root, nodes, [&](Node *n) {
         const qsizetype i = findAttr(n, QStringLiteral("id"));
         return i >= 0 && n->attrs[i].second == id;
     }, true);
-    return nodes.isEmpty() ? HtmlElement() : HtmlElement(nodes.first(), d.get());
+    return nodes.isEmpty() ? HtmlDocument::Element() : HtmlDocument::Element(nodes.first(), d.get());
 }
 
-QList<HtmlElement> HtmlDocument::elementsByName(const QString &name) const
+QList<HtmlDocument::Element> HtmlDocument::elementsByName(const QString &name) const
 {
     QList<Node *> nodes;
     collect(d->root, nodes, [&](Node *n) {
         const qsizetype i = findAttr(n, QStringLiteral("name"));
         return i >= 0 && n->attrs[i].second == name;
     });
-    QList<HtmlElement> out;
+    QList<HtmlDocument::Element> out;
     for (Node *n : nodes)
-        out.append(HtmlElement(n, d.get()));
+        out.append(HtmlDocument::Element(n, d.get()));
     return out;
 }
 
@@ -659,7 +659,7 @@ QString HtmlDocument::bodyInnerHtml() const { return body().innerHtml(); }
 
 void HtmlDocument::setBodyInnerHtml(const QString &html)
 {
-    HtmlElement b = body();
+    HtmlDocument::Element b = body();
     if (b.isNull())
         return;
     b.setInnerHtml(html);

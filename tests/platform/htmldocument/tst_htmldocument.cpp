@@ -66,9 +66,9 @@ void TestHtmlDocument::collectionsInDocumentOrder()
     HtmlDocument doc(QStringLiteral("<p><img src=1.jpg><a name=x>no href</a><a href=a.htm><img src=2.jpg></a></p>"
                                     "<map><area href=b.htm></map><div><IMG SRC=3.jpg><A HREF=c.htm>c</A></div>"));
     QStringList imgs, links;
-    for (const HtmlElement &e : doc.images())
+    for (const HtmlDocument::Element &e : doc.images())
         imgs << e.attribute(QStringLiteral("src"));
-    for (const HtmlElement &e : doc.links())
+    for (const HtmlDocument::Element &e : doc.links())
         links << e.tagName() + QLatin1Char(':') + e.attribute(QStringLiteral("HREF"));
     QCOMPARE(imgs, QStringList({ "1.jpg", "2.jpg", "3.jpg" }));
     QCOMPARE(links, QStringList({ "a:a.htm", "area:b.htm", "a:c.htm" }));
@@ -112,7 +112,7 @@ void TestHtmlDocument::resolvedAddresses()
     QFETCH(QString, expected);
     QFETCH(QString, localFile);
     HtmlDocument doc(QStringLiteral("<body><img id=i></body>"), QUrl(base));
-    HtmlElement img = doc.elementById(QStringLiteral("i"));
+    HtmlDocument::Element img = doc.elementById(QStringLiteral("i"));
     img.setAttribute(QStringLiteral("src"), address);
     QCOMPARE(img.resolvedAttribute(QStringLiteral("src")), expected);
     const QUrl url = img.url(QStringLiteral("src"));
@@ -136,7 +136,7 @@ void TestHtmlDocument::baseElementWins()
 void TestHtmlDocument::setAttributeIsSerialised()
 {
     HtmlDocument doc(QStringLiteral("<body><IMG SRC='file:///x/A.JPG' alt=a><a href=x>y</a></body>"));
-    HtmlElement img = doc.images().first();
+    HtmlDocument::Element img = doc.images().first();
     img.setAttribute(QStringLiteral("src"), QStringLiteral("vok/a.jpg"));
     doc.links().first().setAttribute(QStringLiteral("target"), QStringLiteral("_blank\""));
     QCOMPARE(doc.bodyInnerHtml(),
@@ -160,7 +160,7 @@ void TestHtmlDocument::elementByIdAndName()
 void TestHtmlDocument::setInnerHtml()
 {
     HtmlDocument doc(QStringLiteral("<body><div id=thumbs><p>old</p></div><p>after</p></body>"));
-    HtmlElement div = doc.elementById(QStringLiteral("thumbs"));
+    HtmlDocument::Element div = doc.elementById(QStringLiteral("thumbs"));
     div.setInnerHtml(QStringLiteral("<table><tr><td><img src=t.jpg></td></tr></table>"));
     QCOMPARE(doc.bodyInnerHtml(), QStringLiteral("<div id=\"thumbs\"><table><tbody><tr><td><img src=\"t.jpg\"></td></tr>"
                                                  "</tbody></table></div><p>after</p>"));
@@ -184,7 +184,7 @@ void TestHtmlDocument::wholeDocument()
 void TestHtmlDocument::textContentAndParents()
 {
     HtmlDocument doc(QStringLiteral("<body><h3 id=h>Die <b>Grüße</b></h3></body>"));
-    HtmlElement h = doc.elementById(QStringLiteral("h"));
+    HtmlDocument::Element h = doc.elementById(QStringLiteral("h"));
     QCOMPARE(h.textContent(), QString::fromUtf8("Die Grüße"));
     QCOMPARE(h.children().first().tagName(), QStringLiteral("b"));
     QCOMPARE(h.children().first().parent(), h);
