@@ -659,7 +659,7 @@
     // Dragging an absolutely positioned element, on the grid when SnapToGrid is on.
     let drag = null;
     function onMouseDown(e) {
-        if (e.button !== 0 || !inBody(e.target)) return;
+        if ((e.button !== 0 && e.button !== 2) || !inBody(e.target)) return;
         const t = e.target;
         let target = null;
         if (CONTROL_TAGS.has(t.tagName)) target = t;
@@ -669,7 +669,7 @@
         e.preventDefault();
         selectNode(target);
         scheduleStatus();
-        if (isAbsolute(target) && !state.locked.has(target)) {
+        if (e.button === 0 && isAbsolute(target) && !state.locked.has(target)) {
             drag = { el: target, x: e.clientX, y: e.clientY,
                 left: parseFloat(target.style.left) || 0, top: parseFloat(target.style.top) || 0, moved: false };
         }
@@ -1068,15 +1068,20 @@
         }
         return out;
     }
+    // The editing settings belong to the frame and outlive every document put in.
+    function startEditing() {
+        if (document.designMode !== 'on') document.designMode = 'on';
+        try {
+            // Fonts, colours and sizes as font elements; new paragraphs as p.
+            document.execCommand('styleWithCSS', false, false);
+            document.execCommand('defaultParagraphSeparator', false, 'p');
+        } catch (e) { /* older engines */ }
+    }
     function afterNewContent() {
         state.userSheets = [];
         coloursSheet.replaceSync('');
         applySheets();
         if (document.designMode !== 'on') document.designMode = 'on';
-        try {
-            document.execCommand('styleWithCSS', false, false);
-            document.execCommand('defaultParagraphSeparator', false, 'p');
-        } catch (e) { /* older engines */ }
         const b = body();
         if (b) placeCaretIn(b);
         startObserving();
@@ -1111,6 +1116,7 @@
     GV.api = {
         init: function (settings) {
             Object.assign(state, settings || {});
+            startEditing();
             afterNewContent();
             return withStatus({});
         },
