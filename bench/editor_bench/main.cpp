@@ -30,7 +30,7 @@ QString thumbnailTable(int targetBytes, const QString &folder)
             thumb.save(folder + QLatin1Char('/') + name, "JPEG", 80);
             rows += QStringLiteral("<td align=\"center\" valign=\"top\" width=\"25%\"><a href=\"seite%1.htm\">"
                                    "<img src=\"file://%2/%3\" border=\"0\" width=\"120\" "
-                                   "height=\"90\" alt=\"Bild %1\"></a><br><font size=\"2\">Überschrift der Seite %1</font></td>")
+                                   "height=\"90\" alt=\"Bild %1\"></a><br><font size=\"2\"><b>Seite %1:</b> Überschrift</font></td>")
                         .arg(n, 4, 10, QLatin1Char('0'))
                         .arg(folder, name);
         }
@@ -83,7 +83,7 @@ int main(int argc, char **argv)
         + QStringLiteral("</body></html>");
     out << "page: " << body.toUtf8().size() / 1024 << " KB body HTML, " << body.count(QStringLiteral("<img")) << " pictures\n";
 
-    QList<double> load, readBody, readBody2, readDocument, setBody;
+    QList<double> load, readBody, readBody2, selectAll, readDocument, setBody;
     const int runs = 7;
     for (int i = 0; i < runs; ++i) {
         clock.restart();
@@ -117,6 +117,15 @@ int main(int argc, char **argv)
         }
 
         clock.restart();
+        editor.ExecCommand(DECMD_SELECTALL, OLECMDEXECOPT_DONTPROMPTUSER);
+        const int bold = editor.QueryStatus(DECMD_BOLD);
+        selectAll << clock.nsecsElapsed() / 1e6;
+        if (bold != DECMDF_NINCHED) {
+            out << "the whole page should be partly bold, status " << bold << "\n";
+            return 1;
+        }
+
+        clock.restart();
         editor.setBodyInnerHTML(back);
         setBody << clock.nsecsElapsed() / 1e6;
         settle();
@@ -128,6 +137,7 @@ int main(int argc, char **argv)
         << "  body HTML out:              " << median(readBody) << " ms\n"
         << "  body HTML out again:        " << median(readBody2) << " ms\n"
         << "  document HTML out:          " << median(readDocument) << " ms\n"
+        << "  select all with statuses:   " << median(selectAll) << " ms\n"
         << "  body HTML in:               " << median(setBody) << " ms\n"
         << "  load and read back:         " << median(load) + median(readBody) << " ms\n";
     return 0;

@@ -824,8 +824,22 @@
         }
         return NOTSUPPORTED;
     }
+    // The engine's undo history outlives the documents put in; only the steps of
+    // the present document are offered.
+    const history = { undo: 0, redo: 0 };
     function queryEnabled(name) {
+        if (history[name] <= 0) return DISABLED;
         try { return document.queryCommandEnabled(name) ? ENABLED : DISABLED; } catch (e) { return DISABLED; }
+    }
+    function onInput(e) {
+        if (e.inputType === 'historyUndo') { history.undo--; history.redo++; }
+        else if (e.inputType === 'historyRedo') { history.redo--; history.undo++; }
+        else { history.undo++; history.redo = 0; }
+    }
+    function onBeforeInput(e) {
+        if ((e.inputType === 'historyUndo' && history.undo <= 0) || (e.inputType === 'historyRedo' && history.redo <= 0)) {
+            e.preventDefault();
+        }
     }
 
     function snapshot() {
@@ -1078,6 +1092,10 @@
         } catch (e) { /* older engines */ }
     }
     function afterNewContent() {
+        // Handles of elements that are gone are of no more use.
+        for (const [h, ref] of byHandle) if (!ref.deref() || !ref.deref().isConnected) byHandle.delete(h);
+        history.undo = 0;
+        history.redo = 0;
         state.userSheets = [];
         coloursSheet.replaceSync('');
         applySheets();
@@ -1253,7 +1271,9 @@
     // ---------------------------------------------------------------------
     // Events of the document.
     document.addEventListener('selectionchange', scheduleStatus);
-    document.addEventListener('input', function () {
+    document.addEventListener('beforeinput', onBeforeInput, true);
+    document.addEventListener('input', function (e) {
+        onInput(e);
         if (!inCall) notify('changed');
         scheduleStatus();
     }, true);

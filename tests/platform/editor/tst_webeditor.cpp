@@ -3,6 +3,7 @@
 #include "webeditor.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QImage>
 #include <QMenu>
 #include <QSignalSpy>
@@ -111,6 +112,7 @@ private slots:
     void dragOnTheGrid();
     void hiddenEditorWorks();
     void handlersMayUseTheEditor();
+    void clipboardAndUndo();
 
 private:
     void load(const QString &body);
@@ -792,6 +794,35 @@ void TestWebEditor::handlersMayUseTheEditor()
     disconnect(c2);
     disconnect(c3);
     m_editor->setCallTimeout(20000);
+}
+
+void TestWebEditor::clipboardAndUndo()
+{
+    load(QStringLiteral("<p>eins zwei</p>"));
+    select(*m_editor, QStringLiteral("find:zwei"));
+    QVERIFY(m_editor->ExecCommand(DECMD_CUT, OLECMDEXECOPT_DODEFAULT).isValid());
+    QCOMPARE(m_editor->bodyInnerHTML(), QStringLiteral("<p>eins&nbsp;</p>"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("zwei"));
+    select(*m_editor, QStringLiteral("caret:eins"));
+    QVERIFY(isAvailable(m_editor->QueryStatus(DECMD_PASTE)));
+    QVERIFY(m_editor->ExecCommand(DECMD_PASTE, OLECMDEXECOPT_DODEFAULT).isValid());
+    QVERIFY2(m_editor->bodyInnerHTML().startsWith(QStringLiteral("<p>zwei")), qPrintable(m_editor->bodyInnerHTML()));
+
+    load(QStringLiteral("<p>eins zwei</p>"));
+    select(*m_editor, QStringLiteral("find:eins"));
+    QVERIFY(m_editor->ExecCommand(DECMD_BOLD, 2).toBool());
+    QCOMPARE(m_editor->QueryStatus(DECMD_UNDO), int(DECMDF_ENABLED));
+    QVERIFY(m_editor->ExecCommand(DECMD_UNDO, 0).toBool());
+    QCOMPARE(m_editor->bodyInnerHTML(), QStringLiteral("<p>eins zwei</p>"));
+    QVERIFY(m_editor->ExecCommand(DECMD_REDO, 0).toBool());
+    QCOMPARE(m_editor->bodyInnerHTML(), QStringLiteral("<p><b>eins</b> zwei</p>"));
+    QCOMPARE(m_editor->QueryStatus(DECMD_REDO), int(DECMDF_DISABLED));
+
+    // The next page starts without anything to undo: the edits of the last one
+    // are not offered.
+    load(QStringLiteral("<p>drei</p>"));
+    QCOMPARE(m_editor->QueryStatus(DECMD_UNDO), int(DECMDF_DISABLED));
+    QVERIFY(!m_editor->ExecCommand(DECMD_UNDO, 0).isValid());
 }
 
 QTEST_MAIN(TestWebEditor)
