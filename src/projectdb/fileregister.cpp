@@ -48,8 +48,8 @@ RegisterResult dateiindatenbank(const QString &fullPath, int fileType)
     find.prepare(QStringLiteral("SELECT count(*) FROM Dateien WHERE pfad = ? AND lower(dateiname) = ? AND ")
                  + (lowerExt.isEmpty() ? QStringLiteral("(erweiterung IS NULL OR erweiterung = '')")
                                        : QStringLiteral("lower(erweiterung) = ?")));
-    find.addBindValue(folder);
-    find.addBindValue(lowerName);
+    find.addBindValue(sqlText(folder));
+    find.addBindValue(sqlText(lowerName));
     if (!lowerExt.isEmpty())
         find.addBindValue(lowerExt);
     if (!find.exec() || !find.next()) {
@@ -62,8 +62,8 @@ RegisterResult dateiindatenbank(const QString &fullPath, int fileType)
     QSqlQuery add(db);
     add.prepare(QStringLiteral("INSERT INTO Dateien (pfad, dateiname, erweiterung, \"dateityp-id\", \"übertragen\", "
                                "dateidatum) VALUES (?, ?, ?, ?, 1, ?)"));
-    add.addBindValue(folder);
-    add.addBindValue(lowerName);
+    add.addBindValue(sqlText(folder));
+    add.addBindValue(sqlText(lowerName));
     add.addBindValue(lowerExt.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(lowerExt));
     add.addBindValue(fileType);
     add.addBindValue(dbDateText(QFileInfo(fullPath).lastModified()));

@@ -13,7 +13,7 @@ QString CheckChildren(const QString &id)
     q.prepare(QStringLiteral("SELECT \"seitentyp-id\" FROM Seite WHERE substr(id, 1, ?) = ? AND length(id) > ? "
                              "ORDER BY id LIMIT 1"));
     q.addBindValue(int(id.size()));
-    q.addBindValue(id);
+    q.addBindValue(sqlText(id));
     q.addBindValue(int(id.size()));
     if (!q.exec())
         return QString();
@@ -31,7 +31,7 @@ int ChildrenCount(const QString &id, bool directOnly)
     q.prepare(QStringLiteral("SELECT count(*) FROM Seite WHERE substr(id, 1, ?) = ?")
               + (directOnly ? QStringLiteral(" AND length(id) = ?") : QString()));
     q.addBindValue(int(id.size()));
-    q.addBindValue(id);
+    q.addBindValue(sqlText(id));
     if (directOnly)
         q.addBindValue(int(id.size() + 2));
     if (!q.exec() || !q.next())
@@ -47,7 +47,7 @@ int ChildrenLen(const QString &id)
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT max(length(id)) FROM Seite WHERE substr(id, 1, ?) = ?"));
     q.addBindValue(int(id.size()));
-    q.addBindValue(id);
+    q.addBindValue(sqlText(id));
     if (!q.exec() || !q.next())
         return -1;
     return q.value(0).isNull() ? 0 : q.value(0).toInt();

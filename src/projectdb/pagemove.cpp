@@ -27,7 +27,7 @@ std::optional<QString> lastChild(const QString &parent)
     } else {
         q.prepare(QStringLiteral("SELECT max(id) FROM Seite WHERE substr(id, 1, ?) = ? AND length(id) = ?"));
         q.addBindValue(int(parent.size()));
-        q.addBindValue(parent);
+        q.addBindValue(sqlText(parent));
         q.addBindValue(int(parent.size() + 2));
     }
     if (!q.exec() || !q.next())
@@ -81,13 +81,13 @@ int PruefeMaxAnzahlEintraege()
     QSqlQuery q(dbProjekt());
     if (level.isEmpty()) {
         q.prepare(QStringLiteral("SELECT count(*) FROM Seite WHERE length(id) = 2 AND id <> '00' AND id <> ?"));
-        q.addBindValue(s);
+        q.addBindValue(sqlText(s));
     } else {
         q.prepare(QStringLiteral("SELECT count(*) FROM Seite WHERE substr(id, 1, ?) = ? AND length(id) = ? AND id <> ?"));
         q.addBindValue(int(level.size()));
-        q.addBindValue(level);
+        q.addBindValue(sqlText(level));
         q.addBindValue(int(level.size() + 2));
-        q.addBindValue(s);
+        q.addBindValue(sqlText(s));
     }
     if (!q.exec() || !q.next()) {
         ReportFormB(q.lastError().text(), procedure);

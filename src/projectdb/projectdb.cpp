@@ -234,7 +234,7 @@ QList<PageRecord> pagesWhere(const QString &where, const QVariantList &binds)
     q.prepare(QStringLiteral("SELECT ") + pageSelectList(db) + QStringLiteral(" FROM Seite ") + where
               + QStringLiteral(" ORDER BY id"));
     for (const QVariant &b : binds)
-        q.addBindValue(b);
+        q.addBindValue(b.typeId() == QMetaType::QString ? QVariant(sqlText(b.toString())) : b);
     if (!q.exec())
         return out;
     while (q.next())
@@ -258,7 +258,7 @@ int pageRowCount(const QString &id)
         return 0;
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT count(*) FROM Seite WHERE id = ?"));
-    q.addBindValue(id);
+    q.addBindValue(sqlText(id));
     if (!q.exec() || !q.next())
         return 0;
     return q.value(0).toInt();
@@ -294,7 +294,7 @@ PageWriteResult writePage(const PageRecord &page, QString *error)
     if (heading.isEmpty())
         heading = QStringLiteral("- - -");
     heading = heading.left(255);
-    auto nullable = [](const std::optional<QString> &v) { return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::QString)); };
+    auto nullable = [](const std::optional<QString> &v) { return v ? QVariant(sqlText(*v)) : QVariant(QMetaType(QMetaType::QString)); };
     QSqlQuery q(db);
     if (rows == 0)
         q.prepare(QStringLiteral("INSERT INTO Seite (\"Überschrift\", html, \"seitentyp-id\", dateiname, script, "
@@ -308,7 +308,7 @@ PageWriteResult writePage(const PageRecord &page, QString *error)
     q.addBindValue(nullable(page.dateiname));
     q.addBindValue(nullable(page.script));
     q.addBindValue(dbDateText(appClock().now()));
-    q.addBindValue(page.id);
+    q.addBindValue(sqlText(page.id));
     if (!q.exec()) {
         if (error)
             *error = q.lastError().text();
@@ -329,7 +329,7 @@ bool writeExpandedStates(const QHash<QString, bool> &expandedById, QString *erro
     q.prepare(QStringLiteral("UPDATE Seite SET expanded = ? WHERE id = ?"));
     for (auto it = expandedById.cbegin(); it != expandedById.cend(); ++it) {
         q.addBindValue(it.value() ? 1 : 0);
-        q.addBindValue(it.key());
+        q.addBindValue(sqlText(it.key()));
         if (!q.exec()) {
             if (error)
                 *error = q.lastError().text();
@@ -355,7 +355,7 @@ std::optional<QString> readSetting(const QString &key)
         return std::nullopt;
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT Wert FROM Einstellungen WHERE Einstellung = ? COLLATE NOCASE ORDER BY rowid LIMIT 1"));
-    q.addBindValue(key);
+    q.addBindValue(sqlText(key));
     if (!q.exec() || !q.next())
         return std::nullopt;
     return q.value(0).isNull() ? QString() : q.value(0).toString();
@@ -372,8 +372,8 @@ bool writeSetting(const QString &key, const QString &value, QString *error)
     QSqlQuery q(db);
     q.prepare(QStringLiteral("UPDATE Einstellungen SET Wert = ? WHERE rowid = (SELECT rowid FROM Einstellungen "
                              "WHERE Einstellung = ? COLLATE NOCASE ORDER BY rowid LIMIT 1)"));
-    q.addBindValue(value);
-    q.addBindValue(key);
+    q.addBindValue(sqlText(value));
+    q.addBindValue(sqlText(key));
     if (q.exec() && q.numRowsAffected() > 0)
         return true;
     if (q.lastError().isValid()) {
@@ -383,8 +383,8 @@ bool writeSetting(const QString &key, const QString &value, QString *error)
     }
     QSqlQuery add(db);
     add.prepare(QStringLiteral("INSERT INTO Einstellungen (Einstellung, Wert) VALUES (?, ?)"));
-    add.addBindValue(key);
-    add.addBindValue(value);
+    add.addBindValue(sqlText(key));
+    add.addBindValue(sqlText(value));
     if (!add.exec()) {
         if (error)
             *error = add.lastError().text();
@@ -401,7 +401,7 @@ bool tableExists(QSqlDatabase db, const QString &table)
         return false;
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
-    q.addBindValue(table);
+    q.addBindValue(sqlText(table));
     return q.exec() && q.next();
 }
 
@@ -413,7 +413,7 @@ QStringList tableColumns(QSqlDatabase db, const QString &table)
     QSqlQuery q(db);
     // pragma_table_info finds the table without regard to letter case.
     q.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"));
-    q.addBindValue(table);
+    q.addBindValue(sqlText(table));
     if (!q.exec())
         return out;
     while (q.next())

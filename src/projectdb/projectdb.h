@@ -114,6 +114,9 @@ bool writeSetting(const QString &key, const QString &value, QString *error = nul
 
 // ---- Small helpers for SQL on the project --------------------------------------------
 
+// The text as a bound value that is never Null (an empty QString() would bind as Null).
+inline QString sqlText(const QString &text) { return text.isNull() ? QStringLiteral("") : text; }
+
 // True when the table exists (name compared without letter case).
 bool tableExists(QSqlDatabase db, const QString &table);
 // The column names of a table as the database stores them, in their order; empty when

@@ -52,8 +52,8 @@ bool UpdTblEinstellungenAddRec(const QString &name, const QString &value)
         return true;
     QSqlQuery q(dbProjekt());
     q.prepare(QStringLiteral("INSERT INTO Einstellungen (Einstellung, Wert) VALUES (?, ?)"));
-    q.addBindValue(name.trimmed());
-    q.addBindValue(value.trimmed());
+    q.addBindValue(sqlText(name.trimmed()));
+    q.addBindValue(sqlText(value.trimmed()));
     if (!q.exec()) {
         report(q.lastError().text(), QStringLiteral("UpdTblEinstellungenAddRec"));
         return false;
@@ -68,8 +68,8 @@ bool UpdTblEinstellungenWriteRec(const QString &name, const QString &value)
     QSqlQuery q(dbProjekt());
     q.prepare(QStringLiteral("UPDATE Einstellungen SET Wert = ? WHERE rowid = (SELECT rowid FROM Einstellungen "
                              "WHERE Einstellung = ? COLLATE NOCASE ORDER BY rowid LIMIT 1)"));
-    q.addBindValue(value.trimmed());
-    q.addBindValue(name);
+    q.addBindValue(sqlText(value.trimmed()));
+    q.addBindValue(sqlText(name));
     if (!q.exec()) {
         report(q.lastError().text(), QStringLiteral("UpdTblEinstellungenWriteRec"));
         return false;
@@ -91,7 +91,7 @@ QString UpdTblEinstellungenReadRec(const QString &name, bool showMsg)
         return QString();
     QSqlQuery q(dbProjekt());
     q.prepare(QStringLiteral("SELECT Wert FROM Einstellungen WHERE Einstellung = ? COLLATE NOCASE ORDER BY rowid LIMIT 1"));
-    q.addBindValue(name);
+    q.addBindValue(sqlText(name));
     if (!q.exec()) {
         report(q.lastError().text(), QStringLiteral("UpdTblEinstellungenReadRec"));
         return QString();
@@ -111,8 +111,8 @@ bool UpdTblSeiteWriteRec(const QString &oldId, const QString &newId)
     QSqlQuery q(dbProjekt());
     q.prepare(QStringLiteral("UPDATE Seite SET id = ? WHERE rowid = (SELECT rowid FROM Seite WHERE id = ? "
                              "ORDER BY rowid LIMIT 1)"));
-    q.addBindValue(newId.trimmed());
-    q.addBindValue(oldId);
+    q.addBindValue(sqlText(newId.trimmed()));
+    q.addBindValue(sqlText(oldId));
     if (!q.exec()) {
         report(q.lastError().text(), QStringLiteral("UpdTblSeiteWriteRec"));
         return false;

@@ -74,3 +74,51 @@ inline QMap<QString, QString> pagesOf(const QStringList &pairs)
     }
     return out;
 }
+
+#include "projecthost.h"
+
+#include <QStringList>
+
+// A main window stand-in that records what the project logic asked of it.
+class RecordingHost final : public ProjectHost
+{
+public:
+    RecordingHost() { setProjectHost(this); }
+    ~RecordingHost() override { setProjectHost(nullptr); }
+
+    QStringList calls;
+    QString key;             // AktSeitenKey
+    QStringList treeNodes;   // keys the tree has
+    bool changed = false;    // SeiteGeaendert
+    bool failSettingsFor = false;
+    QString failSettingsPath; // einstellungenladen fails while this project is open
+    QString wizardFolder;
+
+    bool einstellungenladen(QString *error) override
+    {
+        calls << QStringLiteral("einstellungenladen:") + dbProjektPfad();
+        if (!failSettingsPath.isEmpty() && dbProjektPfad() == failSettingsPath) {
+            *error = QStringLiteral("Einstellungen nicht lesbar");
+            return false;
+        }
+        return true;
+    }
+    void ZeigeStruktur() override { calls << QStringLiteral("ZeigeStruktur"); }
+    void loadCurrentPage() override { calls << QStringLiteral("loadCurrentPage"); }
+    void setSeiteGeaendert(bool c) override { changed = c; }
+    QString aktSeitenKey() const override { return key; }
+    void setAktSeitenKey(const QString &k) override { key = k; }
+    bool selectTreeNode(const QString &k) override
+    {
+        calls << QStringLiteral("select:") + k;
+        return treeNodes.contains(k);
+    }
+    void serveEventsOnce() override { calls << QStringLiteral("events"); }
+    void showStartWizard(const QString &folder) override
+    {
+        calls << QStringLiteral("wizard");
+        wizardFolder = folder;
+    }
+    void setMoveBusy(bool busy) override { calls << (busy ? QStringLiteral("busy") : QStringLiteral("idle")); }
+    void restoreDropHighlight() override { calls << QStringLiteral("restoreDropHighlight"); }
+};
