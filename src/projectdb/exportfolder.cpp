@@ -25,10 +25,11 @@ QString expandHome(const QString &p)
     return p;
 }
 
+// An empty box would name the root folder; that is never taken as the export folder.
 bool folderExists(const QString &p)
 {
     const QFileInfo info(p);
-    return info.isAbsolute() && info.isDir();
+    return info.isAbsolute() && info.isDir() && !QDir(p).isRoot();
 }
 
 // Copies through a temporary file, so an interrupted copy leaves no half file behind.

@@ -13,8 +13,8 @@ struct ExportFolderPreparation
 };
 
 // The work of tbpfadexport_LostFocus, without reporting: the box text with "/" appended; a
-// leading "~" stands for the home folder. A folder that does not exist (or a relative path)
-// is replaced by the folder "exportpfad" in the program's data folder, which is created when
+// leading "~" stands for the home folder. A folder that does not exist (or a relative path,
+// or the root folder that an empty box would name) is replaced by the folder "exportpfad" in the program's data folder, which is created when
 // missing. Then "vok/" is created when missing, and "gvrnav.js" and "vok/gvrbanner.gif" are
 // copied from the program folder's "hilfe" when they are missing in the export folder and
 // present there. Existing files are never overwritten.
