@@ -68,6 +68,7 @@ private slots:
 
     void exportFolder_data();
     void exportFolder();
+    void homeFolder();
     void existingFilesAreNotOverwritten();
     void failingStepIsReported();
     void browseButton();
@@ -264,6 +265,17 @@ void TestRegister::exportFolder()
     QCOMPARE(readFile(want + QStringLiteral("vok/gvrbanner.gif")), QByteArray("GIF89a"));
     QVERIFY(m_prompter->boxes.isEmpty());
     QVERIFY(!QFileInfo::exists(tmp + QStringLiteral("/nichtda")));
+}
+
+void TestRegister::homeFolder()
+{
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", m_env->path().toUtf8());
+    QVERIFY(QDir().mkpath(m_env->file(QStringLiteral("Galvora/export"))));
+    const QString got = tbpfadexport_LostFocus(QStringLiteral("~/Galvora/export/"));
+    qputenv("HOME", home);
+    QCOMPARE(got, m_env->file(QStringLiteral("Galvora/export/")));
+    QVERIFY(QFileInfo::exists(got + QStringLiteral("gvrnav.js")));
 }
 
 void TestRegister::existingFilesAreNotOverwritten()
