@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
 
 QString AktExportpfad;
 
@@ -16,6 +17,7 @@ namespace {
 QString g_connection; // name of the open project's connection, "" when none
 QString g_path;
 int g_serial = 0;
+QThread *g_owner = nullptr; // the thread that opened the project
 
 ProjectHost g_nullHost;
 ProjectHost *g_host = nullptr;
@@ -58,6 +60,7 @@ QString openChecked(const QString &path, ProjectOpenError *error)
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(info.absoluteFilePath());
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
         if (!db.open()) {
             kind = ProjectOpenError::NotADatabase;
             failure = db.lastError().text();
@@ -118,8 +121,39 @@ bool openProjectDb(const QString &path, ProjectOpenError *error)
     const QString previous = g_connection;
     g_connection = name;
     g_path = absolute;
+    g_owner = QThread::currentThread();
     dropConnection(previous);
     return true;
+}
+
+namespace {
+QString threadConnectionPrefix()
+{
+    return QStringLiteral("galvora_thread_%1_").arg(quintptr(QThread::currentThreadId()));
+}
+} // namespace
+
+QSqlDatabase dbProjektForThread()
+{
+    if (QThread::currentThread() == g_owner || g_connection.isEmpty())
+        return dbProjekt();
+    const QString name = threadConnectionPrefix() + g_connection;
+    if (QSqlDatabase::contains(name))
+        return QSqlDatabase::database(name, true);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(g_path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open())
+        return QSqlDatabase();
+    return db;
+}
+
+void releaseProjectDbForThread()
+{
+    const QString prefix = threadConnectionPrefix();
+    for (const QString &name : QSqlDatabase::connectionNames())
+        if (name.startsWith(prefix))
+            dropConnection(name);
 }
 
 void closeProjectDb()
@@ -127,6 +161,7 @@ void closeProjectDb()
     const QString previous = g_connection;
     g_connection.clear();
     g_path.clear();
+    g_owner = nullptr;
     dropConnection(previous);
 }
 

@@ -43,6 +43,13 @@ bool openProjectDb(const QString &path, ProjectOpenError *error = nullptr);
 // Closes the open project; afterwards dbProjekt() is invalid and dbProjektPfad() empty.
 void closeProjectDb();
 
+// A connection to the open project for the calling thread: dbProjekt() on the thread that
+// opened the project; on any other thread (a worker of a long run) a connection of that
+// thread's own to the same file, made on first use. Invalid when no project is open. A worker
+// calls releaseProjectDbForThread() before it ends.
+QSqlDatabase dbProjektForThread();
+void releaseProjectDbForThread();
+
 // Checks a file without making it the open project (the same tests as openProjectDb).
 bool probeProjectFile(const QString &path, ProjectOpenError *error = nullptr);
 

@@ -5,6 +5,7 @@
 #include "testenv.h"
 
 #include <QFile>
+#include <QThread>
 #include <QtTest>
 
 class TestProjectDb : public QObject
@@ -24,6 +25,7 @@ private slots:
     void writePageHeadingRules();
     void settingsIgnoreLetterCase();
     void expandedStates();
+    void connectionForAWorkerThread();
     void legacyDates_data();
     void legacyDates();
 
@@ -256,6 +258,39 @@ void TestProjectDb::expandedStates()
     QVERIFY(writeExpandedStates({{QStringLiteral("01"), true}, {QStringLiteral("02"), false}}));
     QVERIFY(readPage(QStringLiteral("01"))->expanded);
     QVERIFY(!readPage(QStringLiteral("02"))->expanded);
+}
+
+void TestProjectDb::connectionForAWorkerThread()
+{
+    QVERIFY(openProjectDb(project(QStringLiteral("t.db"))));
+    QVERIFY(setPages(pagesOf({"00", "01", "02"})));
+    QCOMPARE(dbProjektForThread().connectionName(), dbProjekt().connectionName());
+    QString workerConnection;
+    int pagesSeen = -1;
+    bool inserted = false;
+    QThread *worker = QThread::create([&] {
+        {
+            QSqlDatabase db = dbProjektForThread();
+            workerConnection = db.connectionName();
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("SELECT count(*) FROM Seite")) && q.next())
+                pagesSeen = q.value(0).toInt();
+            QSqlQuery add(db);
+            inserted = add.exec(QStringLiteral("INSERT INTO Dateien (pfad, dateiname) VALUES ('/x/', 'y')"));
+        }
+        releaseProjectDbForThread();
+    });
+    worker->start();
+    QVERIFY(worker->wait(10000));
+    delete worker;
+    QVERIFY(!workerConnection.isEmpty());
+    QVERIFY(workerConnection != dbProjekt().connectionName());
+    QCOMPARE(pagesSeen, 3);
+    QVERIFY(inserted);
+    QVERIFY(!QSqlDatabase::contains(workerConnection));
+    QSqlQuery q(dbProjekt());
+    QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM Dateien")) && q.next());
+    QCOMPARE(q.value(0).toInt(), 1);
 }
 
 void TestProjectDb::legacyDates_data()
