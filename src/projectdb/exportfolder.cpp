@@ -18,7 +18,7 @@ QString withSlash(QString p)
     return p;
 }
 
-QString expandHome(const QString &p)
+QString expandHome(const QString& p)
 {
     if (p == QLatin1String("~") || p.startsWith(QLatin1String("~/")))
         return QDir::homePath() + p.mid(1);
@@ -26,14 +26,14 @@ QString expandHome(const QString &p)
 }
 
 // An empty box would name the root folder; that is never taken as the export folder.
-bool folderExists(const QString &p)
+bool folderExists(const QString& p)
 {
     const QFileInfo info(p);
     return info.isAbsolute() && info.isDir() && !QDir(p).isRoot();
 }
 
 // Copies through a temporary file, so an interrupted copy leaves no half file behind.
-bool copyFile(const QString &from, const QString &to, QString *failure)
+bool copyFile(const QString& from, const QString& to, QString* failure)
 {
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly)) {
@@ -49,7 +49,7 @@ bool copyFile(const QString &from, const QString &to, QString *failure)
 }
 } // namespace
 
-ExportFolderPreparation prepareExportFolder(const QString &boxText)
+ExportFolderPreparation prepareExportFolder(const QString& boxText)
 {
     ExportFolderPreparation r;
     QString p = withSlash(expandHome(boxText.trimmed()));
@@ -65,7 +65,7 @@ ExportFolderPreparation prepareExportFolder(const QString &boxText)
         return r;
     }
     const QString hilfe = AppPaths::programFolder() + QStringLiteral("/hilfe/");
-    for (const char *file : {"gvrnav.js", "vok/gvrbanner.gif"}) {
+    for (const char* file : { "gvrnav.js", "vok/gvrbanner.gif" }) {
         const QString name = QString::fromLatin1(file);
         if (QFileInfo::exists(p + name) || !FileExists(hilfe + name))
             continue;
@@ -78,23 +78,26 @@ ExportFolderPreparation prepareExportFolder(const QString &boxText)
     return r;
 }
 
-QString tbpfadexport_LostFocus(const QString &boxText)
+QString tbpfadexport_LostFocus(const QString& boxText)
 {
     const ExportFolderPreparation r = prepareExportFolder(boxText);
     AktExportpfad = r.folder;
     if (!r.failure.isEmpty())
         plainMessageBox(QStringLiteral("Der Exportpfad ") + r.folder
-                            + QStringLiteral(" konnte nicht vollständig vorbereitet werden:\n") + r.failure,
-                        MsgBox::Exclamation);
+                + QStringLiteral(" konnte nicht vollständig vorbereitet werden:\n") + r.failure,
+            MsgBox::Exclamation);
     return r.folder;
 }
 
-void tbpfadexport_Change(const QString &boxText) { AktExportpfad = boxText.trimmed(); }
-
-QString cbpfad_Click(const QString &boxText)
+void tbpfadexport_Change(const QString& boxText)
 {
-    QString text = BrowseForFolder(QStringLiteral("Wählen Sie ein Export-Verzeichnis aus ..."),
-                                   expandHome(boxText.trimmed()));
+    AktExportpfad = boxText.trimmed();
+}
+
+QString cbpfad_Click(const QString& boxText)
+{
+    QString text = BrowseForFolder(
+        QStringLiteral("Wählen Sie ein Export-Verzeichnis aus ..."), expandHome(boxText.trimmed()));
     if (text.isEmpty())
         text = boxText;
     return withSlash(text);

@@ -10,24 +10,25 @@
 #include <QSqlQuery>
 
 namespace {
-bool isBareName(const QString &name)
+bool isBareName(const QString& name)
 {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return false;
     for (QChar c : name)
-        if (c == u'/' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Control)
+        if (c == u'/' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7f
+            || c.category() == QChar::Other_Control)
             return false;
     return true;
 }
 } // namespace
 
-RegisterResult dateiindatenbank(const QString &fullPath, int fileType)
+RegisterResult dateiindatenbank(const QString& fullPath, int fileType)
 {
     const QString procedure = QStringLiteral("dateiindatenbank");
     const QString fileName = fullPath.mid(fullPath.lastIndexOf(u'/') + 1);
     if (!QFileInfo(fullPath).isAbsolute() || !isBareName(fileName)) {
         plainMessageBox(QStringLiteral("Die Datei ") + fullPath
-                        + QStringLiteral(" hat keinen zulässigen Namen und wird nicht registriert."));
+            + QStringLiteral(" hat keinen zulässigen Namen und wird nicht registriert."));
         return RegisterResult::Refused;
     }
     if (!FileExists(fullPath)) {
@@ -46,8 +47,8 @@ RegisterResult dateiindatenbank(const QString &fullPath, int fileType)
 
     QSqlQuery find(db);
     find.prepare(QStringLiteral("SELECT count(*) FROM Dateien WHERE pfad = ? AND lower(dateiname) = ? AND ")
-                 + (lowerExt.isEmpty() ? QStringLiteral("(erweiterung IS NULL OR erweiterung = '')")
-                                       : QStringLiteral("lower(erweiterung) = ?")));
+        + (lowerExt.isEmpty() ? QStringLiteral("(erweiterung IS NULL OR erweiterung = '')")
+                              : QStringLiteral("lower(erweiterung) = ?")));
     find.addBindValue(sqlText(folder));
     find.addBindValue(sqlText(lowerName));
     if (!lowerExt.isEmpty())
@@ -60,8 +61,9 @@ RegisterResult dateiindatenbank(const QString &fullPath, int fileType)
         return RegisterResult::AlreadyListed;
 
     QSqlQuery add(db);
-    add.prepare(QStringLiteral("INSERT INTO Dateien (pfad, dateiname, erweiterung, \"dateityp-id\", \"übertragen\", "
-                               "dateidatum) VALUES (?, ?, ?, ?, 1, ?)"));
+    add.prepare(
+        QStringLiteral("INSERT INTO Dateien (pfad, dateiname, erweiterung, \"dateityp-id\", \"übertragen\", "
+                       "dateidatum) VALUES (?, ?, ?, ?, 1, ?)"));
     add.addBindValue(sqlText(folder));
     add.addBindValue(sqlText(lowerName));
     add.addBindValue(lowerExt.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(lowerExt));
@@ -74,7 +76,7 @@ RegisterResult dateiindatenbank(const QString &fullPath, int fileType)
     return RegisterResult::Added;
 }
 
-bool clearRegisterRun(RegisterScope scope, const QString &exportFolder, QString *error)
+bool clearRegisterRun(RegisterScope scope, const QString& exportFolder, QString* error)
 {
     QSqlDatabase db = dbProjekt();
     if (!db.isValid()) {
@@ -88,8 +90,8 @@ bool clearRegisterRun(RegisterScope scope, const QString &exportFolder, QString 
     const QString imode = folder + QStringLiteral("imode/");
     QSqlQuery q(db);
     q.prepare(QStringLiteral("DELETE FROM Dateien WHERE (\"dateityp-id\" = 1 OR \"dateityp-id\" = 2) AND ")
-              + (scope == RegisterScope::IMode ? QStringLiteral("substr(pfad, 1, ?) = ?")
-                                               : QStringLiteral("(pfad IS NULL OR substr(pfad, 1, ?) <> ?)")));
+        + (scope == RegisterScope::IMode ? QStringLiteral("substr(pfad, 1, ?) = ?")
+                                         : QStringLiteral("(pfad IS NULL OR substr(pfad, 1, ?) <> ?)")));
     q.addBindValue(int(imode.size()));
     q.addBindValue(imode);
     if (!q.exec()) {

@@ -9,15 +9,15 @@
 #include <QString>
 
 enum class RegisterResult {
-    Added,         // a new row, marked as still to be sent
+    Added, // a new row, marked as still to be sent
     AlreadyListed, // a row for the file existed; it is left as it was
-    Missing,       // the file does not exist: box "Die Datei <path> wurde nicht gefunden!"
-    Refused,       // not an absolute path to a bare file name (separator, "..", control character)
-    Failed,        // a database failure, reported with message 1
+    Missing, // the file does not exist: box "Die Datei <path> wurde nicht gefunden!"
+    Refused, // not an absolute path to a bare file name (separator, "..", control character)
+    Failed, // a database failure, reported with message 1
 };
 
 // Registers one file the export wrote or copied. fileType is 1 or 2.
-RegisterResult dateiindatenbank(const QString &fullPath, int fileType);
+RegisterResult dateiindatenbank(const QString& fullPath, int fileType);
 
 // Which rows an export run replaces. The site export owns every row of kinds 1 and 2 except
 // those in the export folder's "imode/" subtree; the i-mode export owns exactly those.
@@ -25,4 +25,4 @@ enum class RegisterScope { Site, IMode };
 
 // Removes the rows of kinds 1 and 2 of the scope before a run registers its files anew.
 // exportFolder is the export folder (with or without its trailing "/").
-bool clearRegisterRun(RegisterScope scope, const QString &exportFolder, QString *error = nullptr);
+bool clearRegisterRun(RegisterScope scope, const QString& exportFolder, QString* error = nullptr);

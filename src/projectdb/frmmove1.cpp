@@ -12,7 +12,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-frmMove1::frmMove1(QWidget *parent) : QDialog(parent)
+frmMove1::frmMove1(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmMove1"));
     setWindowTitle(QStringLiteral("Seite(n) verschieben"));
@@ -20,9 +20,9 @@ frmMove1::frmMove1(QWidget *parent) : QDialog(parent)
 
     fraMove = new QGroupBox(QStringLiteral("Seite"), this);
     fraMove->setObjectName(QStringLiteral("fraMove"));
-    auto *inner = new QVBoxLayout(fraMove);
+    auto* inner = new QVBoxLayout(fraMove);
     auto makeLabel = [&](int index) {
-        auto *l = new QLabel(fraMove);
+        auto* l = new QLabel(fraMove);
         l->setObjectName(QStringLiteral("lblMove"));
         l->setProperty("index", index);
         QFont f = l->font();
@@ -31,7 +31,7 @@ frmMove1::frmMove1(QWidget *parent) : QDialog(parent)
         l->setTextFormat(Qt::PlainText);
         return l;
     };
-    static const char *const options[3] = {
+    static const char* const options[3] = {
         "verschieben vor die Seite (gleiche Ebene)",
         "verschieben hinter die Seite (gleiche Ebene)",
         "unterordnen unter die Seite (neue Ebene auf- machen, bei Knoten, neu an letzter Position)",
@@ -59,11 +59,11 @@ frmMove1::frmMove1(QWidget *parent) : QDialog(parent)
     connect(btnMove, &QPushButton::clicked, this, &frmMove1::btnMove_Click);
     connect(btnCancel, &QPushButton::clicked, this, &frmMove1::btnCancel_Click);
 
-    auto *buttons = new QHBoxLayout;
+    auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnMove);
     buttons->addWidget(btnCancel);
-    auto *outer = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
     outer->addWidget(fraMove);
     outer->addLayout(buttons);
 
@@ -106,4 +106,7 @@ void frmMove1::btnCancel_Click()
     QDialog::reject();
 }
 
-void frmMove1::reject() { btnCancel_Click(); }
+void frmMove1::reject()
+{
+    btnCancel_Click();
+}

@@ -12,18 +12,17 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 
-class frmMove1 : public QDialog
-{
+class frmMove1 : public QDialog {
     Q_OBJECT
 
 public:
-    explicit frmMove1(QWidget *parent = nullptr);
+    explicit frmMove1(QWidget* parent = nullptr);
 
-    QGroupBox *fraMove = nullptr;
-    QLabel *lblMove[2] = {nullptr, nullptr};
-    QRadioButton *optMove[3] = {nullptr, nullptr, nullptr};
-    QPushButton *btnMove = nullptr;
-    QPushButton *btnCancel = nullptr;
+    QGroupBox* fraMove = nullptr;
+    QLabel* lblMove[2] = { nullptr, nullptr };
+    QRadioButton* optMove[3] = { nullptr, nullptr, nullptr };
+    QPushButton* btnMove = nullptr;
+    QPushButton* btnCancel = nullptr;
 
     void optMove_Click(int index);
     void btnMove_Click();

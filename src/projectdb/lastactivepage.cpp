@@ -7,9 +7,12 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-void WriteLastActivePage() { WriteLastActivePage(projectHost().aktSeitenKey()); }
+void WriteLastActivePage()
+{
+    WriteLastActivePage(projectHost().aktSeitenKey());
+}
 
-void WriteLastActivePage(const QString &aktSeitenKey)
+void WriteLastActivePage(const QString& aktSeitenKey)
 {
     QSqlDatabase db = dbProjekt();
     if (!db.isValid()) {
@@ -17,8 +20,9 @@ void WriteLastActivePage(const QString &aktSeitenKey)
         return;
     }
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("UPDATE Einstellungen SET Wert = ? WHERE rowid = (SELECT rowid FROM Einstellungen "
-                             "WHERE Einstellung = 'LastActivePage' COLLATE NOCASE ORDER BY rowid LIMIT 1)"));
+    q.prepare(
+        QStringLiteral("UPDATE Einstellungen SET Wert = ? WHERE rowid = (SELECT rowid FROM Einstellungen "
+                       "WHERE Einstellung = 'LastActivePage' COLLATE NOCASE ORDER BY rowid LIMIT 1)"));
     q.addBindValue(aktSeitenKey.isEmpty() ? QStringLiteral("00") : aktSeitenKey.mid(1));
     if (!q.exec())
         ReportFormB(q.lastError().text(), QStringLiteral("WriteLastActivePage"));
@@ -38,8 +42,9 @@ void SetLastActivePage()
         return;
     }
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT Wert FROM Einstellungen WHERE Einstellung = 'LastActivePage' COLLATE NOCASE "
-                             "ORDER BY rowid LIMIT 1"));
+    q.prepare(
+        QStringLiteral("SELECT Wert FROM Einstellungen WHERE Einstellung = 'LastActivePage' COLLATE NOCASE "
+                       "ORDER BY rowid LIMIT 1"));
     if (!q.exec()) {
         ReportFormB(q.lastError().text(), QStringLiteral("SetLastActivePage"));
         return;
@@ -47,14 +52,16 @@ void SetLastActivePage()
     if (!q.next()) {
         q.finish();
         QSqlQuery add(db);
-        add.prepare(QStringLiteral("INSERT INTO Einstellungen (Einstellung, Wert) VALUES ('LastActivePage', '00')"));
+        add.prepare(
+            QStringLiteral("INSERT INTO Einstellungen (Einstellung, Wert) VALUES ('LastActivePage', '00')"));
         if (!add.exec())
             ReportFormB(add.lastError().text(), QStringLiteral("SetLastActivePage"));
         return;
     }
-    const QString key = QStringLiteral("@") + (q.value(0).isNull() ? QString() : q.value(0).toString().trimmed());
+    const QString key
+        = QStringLiteral("@") + (q.value(0).isNull() ? QString() : q.value(0).toString().trimmed());
     q.finish();
-    ProjectHost &host = projectHost();
+    ProjectHost& host = projectHost();
     host.serveEventsOnce();
     if (host.selectTreeNode(key))
         host.setAktSeitenKey(key);

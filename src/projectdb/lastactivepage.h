@@ -8,7 +8,7 @@
 // Stores AktSeitenKey (projectHost().aktSeitenKey()) without its "@", or "00" when it is
 // empty. Nothing is written when the project has no LastActivePage row.
 void WriteLastActivePage();
-void WriteLastActivePage(const QString &aktSeitenKey);
+void WriteLastActivePage(const QString& aktSeitenKey);
 
 // Selects the stored page in the tree (projectHost().selectTreeNode) and makes it current
 // (setAktSeitenKey) when the tree has its node; adds the row with "00" when it is missing.

@@ -4,14 +4,15 @@
 
 #include <QSqlQuery>
 
-QString CheckChildren(const QString &id)
+QString CheckChildren(const QString& id)
 {
     QSqlDatabase db = dbProjekt();
     if (!db.isValid())
         return QString();
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT \"seitentyp-id\" FROM Seite WHERE substr(id, 1, ?) = ? AND length(id) > ? "
-                             "ORDER BY id LIMIT 1"));
+    q.prepare(
+        QStringLiteral("SELECT \"seitentyp-id\" FROM Seite WHERE substr(id, 1, ?) = ? AND length(id) > ? "
+                       "ORDER BY id LIMIT 1"));
     q.addBindValue(int(id.size()));
     q.addBindValue(sqlText(id));
     q.addBindValue(int(id.size()));
@@ -22,14 +23,14 @@ QString CheckChildren(const QString &id)
     return q.value(0).isNull() ? QString() : q.value(0).toString().trimmed();
 }
 
-int ChildrenCount(const QString &id, bool directOnly)
+int ChildrenCount(const QString& id, bool directOnly)
 {
     QSqlDatabase db = dbProjekt();
     if (!db.isValid())
         return -1;
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT count(*) FROM Seite WHERE substr(id, 1, ?) = ?")
-              + (directOnly ? QStringLiteral(" AND length(id) = ?") : QString()));
+        + (directOnly ? QStringLiteral(" AND length(id) = ?") : QString()));
     q.addBindValue(int(id.size()));
     q.addBindValue(sqlText(id));
     if (directOnly)
@@ -39,7 +40,7 @@ int ChildrenCount(const QString &id, bool directOnly)
     return q.value(0).toInt();
 }
 
-int ChildrenLen(const QString &id)
+int ChildrenLen(const QString& id)
 {
     QSqlDatabase db = dbProjekt();
     if (!db.isValid())

@@ -9,16 +9,19 @@
 
 namespace PageIds {
 
-QString parentPart(const QString &id) { return id.size() >= 2 ? id.left(id.size() - 2) : QString(); }
+QString parentPart(const QString& id)
+{
+    return id.size() >= 2 ? id.left(id.size() - 2) : QString();
+}
 
-QString treeParent(const QString &id)
+QString treeParent(const QString& id)
 {
     if (id == QLatin1String("00") || id.size() < 2)
         return QString();
     return id.size() == 2 ? QStringLiteral("00") : parentPart(id);
 }
 
-int position(const QString &id)
+int position(const QString& id)
 {
     if (id.size() < 2)
         return -1;
@@ -28,9 +31,12 @@ int position(const QString &id)
     return (a.unicode() - '0') * 10 + (b.unicode() - '0');
 }
 
-QString two(int k) { return k >= 0 && k < 10 ? QStringLiteral("0") + QString::number(k) : QString::number(k); }
+QString two(int k)
+{
+    return k >= 0 && k < 10 ? QStringLiteral("0") + QString::number(k) : QString::number(k);
+}
 
-bool isWellFormed(const QString &id)
+bool isWellFormed(const QString& id)
 {
     if (id == QLatin1String("00"))
         return true;
@@ -48,7 +54,7 @@ bool isWellFormed(const QString &id)
 
 using namespace PageIds;
 
-QList<PageIdRow> readPageIdRows(QSqlDatabase db, QString *error)
+QList<PageIdRow> readPageIdRows(QSqlDatabase db, QString* error)
 {
     QList<PageIdRow> out;
     QSqlQuery q(db);
@@ -59,7 +65,7 @@ QList<PageIdRow> readPageIdRows(QSqlDatabase db, QString *error)
         return out;
     }
     while (q.next())
-        out << PageIdRow{q.value(0).toLongLong(), q.value(1).isNull() ? QString() : q.value(1).toString()};
+        out << PageIdRow { q.value(0).toLongLong(), q.value(1).isNull() ? QString() : q.value(1).toString() };
     return out;
 }
 
@@ -67,11 +73,10 @@ namespace {
 
 // The rows as the plan works on them: each row's current ID, changed step by step exactly as
 // the database rows would be.
-struct Work
-{
+struct Work {
     QList<PageIdRow> rows;
 
-    QList<int> select(const std::function<bool(const QString &)> &pred, bool descending = false) const
+    QList<int> select(const std::function<bool(const QString&)>& pred, bool descending = false) const
     {
         QList<int> out;
         for (int i = 0; i < rows.size(); ++i)
@@ -85,20 +90,21 @@ struct Work
 };
 
 // Checks the final IDs of a plan: every changed ID well formed and unique.
-void finishPlan(IdPlan &plan, const QList<PageIdRow> &before, const Work &w)
+void finishPlan(IdPlan& plan, const QList<PageIdRow>& before, const Work& w)
 {
     QHash<QString, int> count;
-    for (const PageIdRow &r : w.rows)
+    for (const PageIdRow& r : w.rows)
         ++count[r.id];
     QHash<qint64, QString> was;
-    for (const PageIdRow &r : before)
+    for (const PageIdRow& r : before)
         was.insert(r.rowid, r.id);
-    for (const PageIdRow &r : w.rows) {
+    for (const PageIdRow& r : w.rows) {
         if (r.id == was.value(r.rowid))
             continue;
         if (!isWellFormed(r.id)) {
             plan.problem = IdPlan::Limit;
-            plan.problemText = QStringLiteral("Die Seite %1 bekäme die ungültige Nummer %2.").arg(was.value(r.rowid), r.id);
+            plan.problemText = QStringLiteral("Die Seite %1 bekäme die ungültige Nummer %2.")
+                                   .arg(was.value(r.rowid), r.id);
             return;
         }
         if (count.value(r.id) > 1) {
@@ -112,11 +118,11 @@ void finishPlan(IdPlan &plan, const QList<PageIdRow> &before, const Work &w)
 
 } // namespace
 
-IdPlan planMove(const QList<PageIdRow> &rows, const QString &s, const QString &t)
+IdPlan planMove(const QList<PageIdRow>& rows, const QString& s, const QString& t)
 {
     IdPlan plan;
-    Work w{rows};
-    const QList<int> sources = w.select([&](const QString &id) { return id == s; });
+    Work w { rows };
+    const QList<int> sources = w.select([&](const QString& id) { return id == s; });
     if (sources.isEmpty())
         return plan; // nothing to move
     if (sources.size() > 1) {
@@ -147,7 +153,7 @@ IdPlan planMove(const QList<PageIdRow> &rows, const QString &s, const QString &t
     // The source leaves its level: every later sibling moves up one place, with its subtree.
     const QString pS = parentPart(s);
     const int posS = position(s);
-    auto afterRemoval = [&](const QString &id) {
+    auto afterRemoval = [&](const QString& id) {
         if (id.size() < s.size() || !id.startsWith(pS))
             return id;
         const int p = position(id.left(s.size()));
@@ -166,7 +172,7 @@ IdPlan planMove(const QList<PageIdRow> &rows, const QString &s, const QString &t
     }
     const QString n = pN + two(posT2 + 1);
     // The source joins the level behind t2: every later page there moves down one place.
-    auto afterInsertion = [&](const QString &id) {
+    auto afterInsertion = [&](const QString& id) {
         if (id.size() < t2.size() || !id.startsWith(pN))
             return id;
         const int p = position(id.left(t2.size()));
@@ -186,7 +192,7 @@ IdPlan planMove(const QList<PageIdRow> &rows, const QString &s, const QString &t
     return plan;
 }
 
-IdPlan planDelete(const QList<PageIdRow> &rows, const QString &id)
+IdPlan planDelete(const QList<PageIdRow>& rows, const QString& id)
 {
     IdPlan plan;
     if (id == QLatin1String("00") || !isWellFormed(id)) {
@@ -196,7 +202,7 @@ IdPlan planDelete(const QList<PageIdRow> &rows, const QString &id)
     }
     Work w;
     QList<PageIdRow> kept;
-    for (const PageIdRow &r : rows) {
+    for (const PageIdRow& r : rows) {
         if (r.id.startsWith(id))
             plan.deleted << r.rowid;
         else
@@ -210,7 +216,8 @@ IdPlan planDelete(const QList<PageIdRow> &rows, const QString &id)
     QString f = id;
     const int len = id.size();
     const QString p = parentPart(id);
-    const QList<int> level = w.select([&](const QString &x) { return x.size() == len && x != QLatin1String("00"); });
+    const QList<int> level
+        = w.select([&](const QString& x) { return x.size() == len && x != QLatin1String("00"); });
     for (int i : level) {
         const QString o = w.rows.at(i).id;
         if (o < f)
@@ -218,7 +225,7 @@ IdPlan planDelete(const QList<PageIdRow> &rows, const QString &id)
         if (parentPart(o) > p)
             break;
         // ReorgUnderPagesAfterDel(len, o, f)
-        for (int k : w.select([&](const QString &x) { return x.left(len) == o && x.size() > len; }))
+        for (int k : w.select([&](const QString& x) { return x.left(len) == o && x.size() > len; }))
             w.rows[k].id = f.trimmed() + w.rows.at(k).id.mid(len).trimmed();
         w.rows[i].id = f;
         f = o;
@@ -227,13 +234,13 @@ IdPlan planDelete(const QList<PageIdRow> &rows, const QString &id)
     return plan;
 }
 
-QStringList idDefects(const QList<PageIdRow> &rows, const QString &parentIn)
+QStringList idDefects(const QList<PageIdRow>& rows, const QString& parentIn)
 {
     const QString parent = parentIn == QLatin1String("00") ? QString() : parentIn;
     QStringList out;
     QHash<QString, int> count;
     QList<QString> scope;
-    for (const PageIdRow &r : rows) {
+    for (const PageIdRow& r : rows) {
         if (!r.id.startsWith(parent) || r.id.size() <= parent.size())
             continue;
         if (parent.isEmpty() && r.id == QLatin1String("00"))
@@ -243,10 +250,10 @@ QStringList idDefects(const QList<PageIdRow> &rows, const QString &parentIn)
     }
     QHash<QString, QList<int>> childPositions;
     childPositions.insert(parent, {});
-    for (const QString &id : scope)
+    for (const QString& id : scope)
         childPositions.insert(id, {});
     for (auto it = count.cbegin(); it != count.cend(); ++it) {
-        const QString &id = it.key();
+        const QString& id = it.key();
         if (!isWellFormed(id)) {
             out << QStringLiteral("falsch gebildet: ") + id;
             continue;
@@ -260,12 +267,13 @@ QStringList idDefects(const QList<PageIdRow> &rows, const QString &parentIn)
             childPositions[up] << position(id);
     }
     for (auto it = childPositions.begin(); it != childPositions.end(); ++it) {
-        QList<int> &pos = it.value();
+        QList<int>& pos = it.value();
         std::sort(pos.begin(), pos.end());
         pos.erase(std::unique(pos.begin(), pos.end()), pos.end());
         for (int i = 0; i < pos.size(); ++i)
             if (pos.at(i) != i + 1) {
-                out << QStringLiteral("Lücke unter ") + (it.key().isEmpty() ? QStringLiteral("00") : it.key());
+                out << QStringLiteral("Lücke unter ")
+                        + (it.key().isEmpty() ? QStringLiteral("00") : it.key());
                 break;
             }
     }
@@ -273,13 +281,13 @@ QStringList idDefects(const QList<PageIdRow> &rows, const QString &parentIn)
     return out;
 }
 
-IdScope scopeOf(const QList<PageIdRow> &rows, const QString &parentId)
+IdScope scopeOf(const QList<PageIdRow>& rows, const QString& parentId)
 {
     IdScope s;
     if (parentId.isEmpty() || parentId == QLatin1String("00"))
         return s;
     s.parentId = parentId;
-    for (const PageIdRow &r : rows)
+    for (const PageIdRow& r : rows)
         if (r.id == parentId) {
             s.parentRow = r.rowid;
             break;
@@ -287,16 +295,16 @@ IdScope scopeOf(const QList<PageIdRow> &rows, const QString &parentId)
     return s;
 }
 
-bool applyIdPlan(QSqlDatabase db, const QList<PageIdRow> &before, const IdPlan &plan, const QList<IdScope> &scopes,
-                 QString *error)
+bool applyIdPlan(QSqlDatabase db, const QList<PageIdRow>& before, const IdPlan& plan,
+    const QList<IdScope>& scopes, QString* error)
 {
-    auto fail = [&](const QString &text) {
+    auto fail = [&](const QString& text) {
         if (error)
             *error = text;
         return false;
     };
     QHash<qint64, QString> was;
-    for (const PageIdRow &r : before)
+    for (const PageIdRow& r : before)
         was.insert(r.rowid, r.id);
 
     QSqlQuery del(db);
@@ -330,7 +338,8 @@ bool applyIdPlan(QSqlDatabase db, const QList<PageIdRow> &before, const IdPlan &
         if (!upd.exec())
             return fail(upd.lastError().text());
         if (upd.numRowsAffected() != 1)
-            return fail(QStringLiteral("Die Seite %1 wurde inzwischen verändert.").arg(plan.renamed.value(row)));
+            return fail(
+                QStringLiteral("Die Seite %1 wurde inzwischen verändert.").arg(plan.renamed.value(row)));
     }
 
     // Read back and compare with the plan.
@@ -346,20 +355,21 @@ bool applyIdPlan(QSqlDatabase db, const QList<PageIdRow> &before, const IdPlan &
     if (after.size() != expected.size())
         return fail(QStringLiteral("Die Zahl der Seiten stimmt nach der Änderung nicht."));
     QHash<qint64, QString> now;
-    for (const PageIdRow &r : after) {
+    for (const PageIdRow& r : after) {
         if (r.id.startsWith(u'M'))
             return fail(QStringLiteral("Die markierte Seitennummer %1 ist übrig geblieben.").arg(r.id));
         if (expected.value(r.rowid, QStringLiteral("\x01")) != r.id)
             return fail(QStringLiteral("Die Seite %1 hat nicht die geplante Nummer.").arg(r.id));
         now.insert(r.rowid, r.id);
     }
-    for (const IdScope &s : scopes) {
+    for (const IdScope& s : scopes) {
         if (!idDefects(before, s.parentId).isEmpty())
             continue; // faults that were there before are not this change's doing
         const QString parentNow = s.parentRow < 0 ? s.parentId : now.value(s.parentRow);
         const QStringList defects = idDefects(after, parentNow);
         if (!defects.isEmpty())
-            return fail(QStringLiteral("Die Seitennummern wären fehlerhaft: ") + defects.join(QStringLiteral(", ")));
+            return fail(
+                QStringLiteral("Die Seitennummern wären fehlerhaft: ") + defects.join(QStringLiteral(", ")));
     }
     return true;
 }

@@ -15,11 +15,14 @@ using namespace PageIds;
 
 namespace {
 // two() with the sign the "00" format gives a negative number: -1 -> "-01".
-QString signedTwo(int k) { return k < 0 ? QStringLiteral("-") + two(-k) : two(k); }
+QString signedTwo(int k)
+{
+    return k < 0 ? QStringLiteral("-") + two(-k) : two(k);
+}
 
 // The ID of the last direct child of parent ("00": the last top-level page); "" when there
 // is none; nullopt on failure.
-std::optional<QString> lastChild(const QString &parent)
+std::optional<QString> lastChild(const QString& parent)
 {
     QSqlQuery q(dbProjekt());
     if (parent == QLatin1String("00")) {
@@ -36,7 +39,7 @@ std::optional<QString> lastChild(const QString &parent)
 }
 
 // The ID the moved page gets directly behind t (before any renumbering of its new level).
-QString newIdBehind(const QString &t)
+QString newIdBehind(const QString& t)
 {
     const int p = position(t);
     return p < 0 ? QString() : parentPart(t) + two(p + 1);
@@ -53,7 +56,7 @@ QString checkedTarget()
 }
 } // namespace
 
-QString effectiveMoveTarget(const QString &t, int mode)
+QString effectiveMoveTarget(const QString& t, int mode)
 {
     if (mode != 2)
         return t;
@@ -80,10 +83,12 @@ int PruefeMaxAnzahlEintraege()
     const QString level = parentPart(n); // "" for the top level
     QSqlQuery q(dbProjekt());
     if (level.isEmpty()) {
-        q.prepare(QStringLiteral("SELECT count(*) FROM Seite WHERE length(id) = 2 AND id <> '00' AND id <> ?"));
+        q.prepare(
+            QStringLiteral("SELECT count(*) FROM Seite WHERE length(id) = 2 AND id <> '00' AND id <> ?"));
         q.addBindValue(sqlText(s));
     } else {
-        q.prepare(QStringLiteral("SELECT count(*) FROM Seite WHERE substr(id, 1, ?) = ? AND length(id) = ? AND id <> ?"));
+        q.prepare(QStringLiteral(
+            "SELECT count(*) FROM Seite WHERE substr(id, 1, ?) = ? AND length(id) = ? AND id <> ?"));
         q.addBindValue(int(level.size()));
         q.addBindValue(sqlText(level));
         q.addBindValue(int(level.size() + 2));
@@ -110,7 +115,7 @@ int PruefeUeberschreitungDerEbenen()
     return int(n.size()) / 2 + depth;
 }
 
-bool MovePage(const QString &s, const QString &t, int mode, QString *newId)
+bool MovePage(const QString& s, const QString& t, int mode, QString* newId)
 {
     const QString procedure = QStringLiteral("MovePage");
     if (newId)
@@ -144,7 +149,7 @@ bool MovePage(const QString &s, const QString &t, int mode, QString *newId)
         ReportFormA(db.lastError().text(), db.lastError().nativeErrorCode().toInt(), procedure);
         return false;
     }
-    const QList<IdScope> scopes{scopeOf(rows, parentPart(s)), scopeOf(rows, parentPart(target))};
+    const QList<IdScope> scopes { scopeOf(rows, parentPart(s)), scopeOf(rows, parentPart(target)) };
     if (!applyIdPlan(db, rows, plan, scopes, &error) || !db.commit()) {
         if (error.isEmpty())
             error = db.lastError().text();
@@ -178,7 +183,10 @@ void MoveDialogLogic::optMove_Click(int index)
     }
 }
 
-QString MoveDialogLogic::targetId() const { return MoveZielId; }
+QString MoveDialogLogic::targetId() const
+{
+    return MoveZielId;
+}
 
 MoveDialogLogic::Result MoveDialogLogic::btnMove_Click()
 {

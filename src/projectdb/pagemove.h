@@ -13,7 +13,7 @@
 // The place the engine puts the page behind: t for modes 0 and 1; for mode 2 the last child
 // of t, or t's position 00 when t has no children (for the home page: the last top-level
 // page, or "00"). "" when the question failed.
-QString effectiveMoveTarget(const QString &t, int mode);
+QString effectiveMoveTarget(const QString& t, int mode);
 
 // The number of pages the destination level holds after the move (the moved page counted
 // once), from MoveQuelleId, MoveZielId and MoveModus; -1 after a failure (reported).
@@ -25,17 +25,16 @@ int PruefeUeberschreitungDerEbenen();
 // Moves page s (with its subtree) behind t in one transaction. False when nothing was
 // changed because of a refusal or failure (reported: message 39 for a limit, 42 and 1 for a
 // failure). newId receives the moved page's ID afterwards ("" when there was no page s).
-bool MovePage(const QString &s, const QString &t, int mode, QString *newId = nullptr);
+bool MovePage(const QString& s, const QString& t, int mode, QString* newId = nullptr);
 
 // The dialog's logic over the move globals (movestate.h).
-class MoveDialogLogic
-{
+class MoveDialogLogic {
 public:
     enum class Result {
-        Moved,      // the move ran (MoveErfolgt stays true)
+        Moved, // the move ran (MoveErfolgt stays true)
         MoveFailed, // the move ran into a failure and changed nothing (MoveErfolgt stays true)
-        Refused,    // message 39 or 40, MoveErfolgt false; the dialog closes
-        StayOpen,   // message 41: the target became "00"; the dialog stays open
+        Refused, // message 39 or 40, MoveErfolgt false; the dialog closes
+        StayOpen, // message 41: the target became "00"; the dialog stays open
     };
 
     // Form_Load: remembers the page dropped on (MoveZielId) and selects "behind".

@@ -8,7 +8,7 @@
 
 #include <QSqlError>
 
-std::optional<QString> AddNewPageId(const QString &aktSeitenKey, int childCount)
+std::optional<QString> AddNewPageId(const QString& aktSeitenKey, int childCount)
 {
     if (aktSeitenKey.isEmpty())
         return std::nullopt;
@@ -25,9 +25,12 @@ std::optional<QString> AddNewPageId(const QString &aktSeitenKey, int childCount)
     return prefix + PageIds::two(childCount + 1);
 }
 
-QString newPageNodeText(const QString &newKey) { return QStringLiteral("neue Seite:") + newKey; }
+QString newPageNodeText(const QString& newKey)
+{
+    return QStringLiteral("neue Seite:") + newKey;
+}
 
-DeleteOutcome DelPage(const QString &key)
+DeleteOutcome DelPage(const QString& key)
 {
     const QString procedure = QStringLiteral("DelPage");
     if (key == QLatin1String("@00")) {
@@ -47,7 +50,7 @@ DeleteOutcome DelPage(const QString &key)
         return DeleteOutcome::Failed;
     }
     int subtree = 0;
-    for (const PageIdRow &r : rows)
+    for (const PageIdRow& r : rows)
         if (!id.isEmpty() && r.id.startsWith(id))
             ++subtree;
     if (subtree == 0)
@@ -65,7 +68,7 @@ DeleteOutcome DelPage(const QString &key)
         ReportFormA(db.lastError().text(), db.lastError().nativeErrorCode().toInt(), procedure);
         return DeleteOutcome::Failed;
     }
-    const QList<IdScope> scopes{scopeOf(rows, PageIds::parentPart(id))};
+    const QList<IdScope> scopes { scopeOf(rows, PageIds::parentPart(id)) };
     if (!applyIdPlan(db, rows, plan, scopes, &error) || !db.commit()) {
         if (error.isEmpty())
             error = db.lastError().text();

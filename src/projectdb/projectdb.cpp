@@ -17,12 +17,12 @@ namespace {
 QString g_connection; // name of the open project's connection, "" when none
 QString g_path;
 int g_serial = 0;
-QThread *g_owner = nullptr; // the thread that opened the project
+QThread* g_owner = nullptr; // the thread that opened the project
 
 ProjectHost g_nullHost;
-ProjectHost *g_host = nullptr;
+ProjectHost* g_host = nullptr;
 
-void dropConnection(const QString &name)
+void dropConnection(const QString& name)
 {
     if (name.isEmpty() || !QSqlDatabase::contains(name))
         return;
@@ -33,7 +33,7 @@ void dropConnection(const QString &name)
     QSqlDatabase::removeDatabase(name);
 }
 
-void setError(ProjectOpenError *error, ProjectOpenError::Kind kind, int number, const QString &text)
+void setError(ProjectOpenError* error, ProjectOpenError::Kind kind, int number, const QString& text)
 {
     if (error) {
         error->kind = kind;
@@ -43,7 +43,7 @@ void setError(ProjectOpenError *error, ProjectOpenError::Kind kind, int number, 
 }
 
 // Opens path under a fresh connection name and checks it is a project; "" on failure.
-QString openChecked(const QString &path, ProjectOpenError *error)
+QString openChecked(const QString& path, ProjectOpenError* error)
 {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile()) {
@@ -51,7 +51,8 @@ QString openChecked(const QString &path, ProjectOpenError *error)
         return QString();
     }
     if (!info.isReadable() || !info.isWritable() || !QFileInfo(info.absolutePath()).isWritable()) {
-        setError(error, ProjectOpenError::PermissionDenied, 70, QStringLiteral("Zugriff verweigert: ") + path);
+        setError(
+            error, ProjectOpenError::PermissionDenied, 70, QStringLiteral("Zugriff verweigert: ") + path);
         return QString();
     }
     const QString name = QStringLiteral("galvora_project_%1").arg(++g_serial);
@@ -74,13 +75,13 @@ QString openChecked(const QString &path, ProjectOpenError *error)
                 while (q.next())
                     tables << q.value(0).toString().toLower();
                 QStringList missing;
-                for (const char *t : {"seite", "einstellungen", "dateien"})
+                for (const char* t : { "seite", "einstellungen", "dateien" })
                     if (!tables.contains(QLatin1String(t)))
                         missing << QString::fromLatin1(t);
                 if (!missing.isEmpty()) {
                     kind = ProjectOpenError::NotAProject;
                     failure = QStringLiteral("Keine Galvora-Projektdatei (es fehlt: ") + missing.join(u", ")
-                              + u')';
+                        + u')';
                 }
             }
         }
@@ -95,8 +96,14 @@ QString openChecked(const QString &path, ProjectOpenError *error)
 }
 } // namespace
 
-void setProjectHost(ProjectHost *host) { g_host = host; }
-ProjectHost &projectHost() { return g_host ? *g_host : g_nullHost; }
+void setProjectHost(ProjectHost* host)
+{
+    g_host = host;
+}
+ProjectHost& projectHost()
+{
+    return g_host ? *g_host : g_nullHost;
+}
 
 QSqlDatabase dbProjekt()
 {
@@ -106,9 +113,12 @@ QSqlDatabase dbProjekt()
     return db.isOpen() ? db : QSqlDatabase();
 }
 
-QString dbProjektPfad() { return g_path; }
+QString dbProjektPfad()
+{
+    return g_path;
+}
 
-bool openProjectDb(const QString &path, ProjectOpenError *error)
+bool openProjectDb(const QString& path, ProjectOpenError* error)
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();
     if (!g_path.isEmpty() && dbProjekt().isValid() && QFileInfo(g_path) == QFileInfo(absolute)) {
@@ -151,7 +161,7 @@ QSqlDatabase dbProjektForThread()
 void releaseProjectDbForThread()
 {
     const QString prefix = threadConnectionPrefix();
-    for (const QString &name : QSqlDatabase::connectionNames())
+    for (const QString& name : QSqlDatabase::connectionNames())
         if (name.startsWith(prefix))
             dropConnection(name);
 }
@@ -165,7 +175,7 @@ void closeProjectDb()
     dropConnection(previous);
 }
 
-bool probeProjectFile(const QString &path, ProjectOpenError *error)
+bool probeProjectFile(const QString& path, ProjectOpenError* error)
 {
     const QString name = openChecked(QFileInfo(path).absoluteFilePath(), error);
     if (name.isEmpty())
@@ -176,12 +186,12 @@ bool probeProjectFile(const QString &path, ProjectOpenError *error)
 
 // ---- dates ----
 
-QString dbDateText(const QDateTime &moment)
+QString dbDateText(const QDateTime& moment)
 {
     return moment.isValid() ? moment.toString(Qt::ISODate) : QString();
 }
 
-QDateTime dbDateValue(const QVariant &stored)
+QDateTime dbDateValue(const QVariant& stored)
 {
     if (stored.isNull())
         return QDateTime();
@@ -196,11 +206,18 @@ QDateTime dbDateValue(const QVariant &stored)
     d = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (d.isValid())
         return d;
-    static const char *const formats[] = {
-        "dd.MM.yyyy HH:mm:ss", "d.M.yyyy H:mm:ss", "d.M.yyyy H:mm", "d.M.yyyy",
-        "M/d/yyyy h:mm:ss AP", "M/d/yyyy H:mm:ss", "M/d/yyyy", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd",
+    static const char* const formats[] = {
+        "dd.MM.yyyy HH:mm:ss",
+        "d.M.yyyy H:mm:ss",
+        "d.M.yyyy H:mm",
+        "d.M.yyyy",
+        "M/d/yyyy h:mm:ss AP",
+        "M/d/yyyy H:mm:ss",
+        "M/d/yyyy",
+        "yyyy-MM-dd HH:mm:ss",
+        "yyyy-MM-dd",
     };
-    for (const char *f : formats) {
+    for (const char* f : formats) {
         d = QDateTime::fromString(text, QString::fromLatin1(f));
         if (d.isValid())
             return d;
@@ -214,17 +231,18 @@ QDateTime dbDateValue(const QVariant &stored)
 // ---- pages ----
 
 namespace {
-const QString kPageColumns = QStringLiteral("id, \"Überschrift\", html, \"seitentyp-id\", dateiname, expanded, script, "
-                                            "changingdate");
+const QString kPageColumns
+    = QStringLiteral("id, \"Überschrift\", html, \"seitentyp-id\", dateiname, expanded, script, "
+                     "changingdate");
 
-std::optional<QString> optionalText(const QVariant &v)
+std::optional<QString> optionalText(const QVariant& v)
 {
     if (v.isNull())
         return std::nullopt;
     return v.toString();
 }
 
-PageRecord pageFromQuery(const QSqlQuery &q)
+PageRecord pageFromQuery(const QSqlQuery& q)
 {
     PageRecord p;
     p.id = q.value(0).toString();
@@ -248,17 +266,17 @@ QString pageSelectList(QSqlDatabase db)
 {
     const QStringList cols = tableColumns(db, QStringLiteral("Seite"));
     QStringList lower;
-    for (const QString &c : cols)
+    for (const QString& c : cols)
         lower << c.toLower();
     QStringList out;
-    for (const QString &c : kPageColumns.split(QStringLiteral(", "))) {
+    for (const QString& c : kPageColumns.split(QStringLiteral(", "))) {
         const QString bare = QString(c).remove(u'"');
         out << (lower.contains(bare.toLower()) ? c : QStringLiteral("NULL"));
     }
     return out.join(QStringLiteral(", "));
 }
 
-QList<PageRecord> pagesWhere(const QString &where, const QVariantList &binds)
+QList<PageRecord> pagesWhere(const QString& where, const QVariantList& binds)
 {
     QList<PageRecord> out;
     QSqlDatabase db = dbProjekt();
@@ -267,8 +285,8 @@ QList<PageRecord> pagesWhere(const QString &where, const QVariantList &binds)
     QSqlQuery q(db);
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT ") + pageSelectList(db) + QStringLiteral(" FROM Seite ") + where
-              + QStringLiteral(" ORDER BY id"));
-    for (const QVariant &b : binds)
+        + QStringLiteral(" ORDER BY id"));
+    for (const QVariant& b : binds)
         q.addBindValue(b.typeId() == QMetaType::QString ? QVariant(sqlText(b.toString())) : b);
     if (!q.exec())
         return out;
@@ -278,15 +296,15 @@ QList<PageRecord> pagesWhere(const QString &where, const QVariantList &binds)
 }
 } // namespace
 
-std::optional<PageRecord> readPage(const QString &id)
+std::optional<PageRecord> readPage(const QString& id)
 {
-    const QList<PageRecord> rows = pagesWhere(QStringLiteral("WHERE id = ?"), {id});
+    const QList<PageRecord> rows = pagesWhere(QStringLiteral("WHERE id = ?"), { id });
     if (rows.isEmpty())
         return std::nullopt;
     return rows.first();
 }
 
-int pageRowCount(const QString &id)
+int pageRowCount(const QString& id)
 {
     QSqlDatabase db = dbProjekt();
     if (!db.isValid())
@@ -299,22 +317,25 @@ int pageRowCount(const QString &id)
     return q.value(0).toInt();
 }
 
-QList<PageRecord> allPages() { return pagesWhere(QString(), {}); }
-
-QList<PageRecord> subtreePages(const QString &id)
+QList<PageRecord> allPages()
 {
-    return pagesWhere(QStringLiteral("WHERE substr(id, 1, ?) = ?"), {int(id.size()), id});
+    return pagesWhere(QString(), {});
 }
 
-QList<PageRecord> childPages(const QString &id)
+QList<PageRecord> subtreePages(const QString& id)
+{
+    return pagesWhere(QStringLiteral("WHERE substr(id, 1, ?) = ?"), { int(id.size()), id });
+}
+
+QList<PageRecord> childPages(const QString& id)
 {
     if (id == QLatin1String("00"))
         return pagesWhere(QStringLiteral("WHERE length(id) = 2 AND id <> '00'"), {});
     return pagesWhere(QStringLiteral("WHERE substr(id, 1, ?) = ? AND length(id) = ?"),
-                      {int(id.size()), id, int(id.size() + 2)});
+        { int(id.size()), id, int(id.size() + 2) });
 }
 
-PageWriteResult writePage(const PageRecord &page, QString *error)
+PageWriteResult writePage(const PageRecord& page, QString* error)
 {
     QSqlDatabase db = dbProjekt();
     if (!db.isValid()) {
@@ -329,14 +350,18 @@ PageWriteResult writePage(const PageRecord &page, QString *error)
     if (heading.isEmpty())
         heading = QStringLiteral("- - -");
     heading = heading.left(255);
-    auto nullable = [](const std::optional<QString> &v) { return v ? QVariant(sqlText(*v)) : QVariant(QMetaType(QMetaType::QString)); };
+    auto nullable = [](const std::optional<QString>& v) {
+        return v ? QVariant(sqlText(*v)) : QVariant(QMetaType(QMetaType::QString));
+    };
     QSqlQuery q(db);
     if (rows == 0)
-        q.prepare(QStringLiteral("INSERT INTO Seite (\"Überschrift\", html, \"seitentyp-id\", dateiname, script, "
-                                 "changingdate, id) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+        q.prepare(
+            QStringLiteral("INSERT INTO Seite (\"Überschrift\", html, \"seitentyp-id\", dateiname, script, "
+                           "changingdate, id) VALUES (?, ?, ?, ?, ?, ?, ?)"));
     else
-        q.prepare(QStringLiteral("UPDATE Seite SET \"Überschrift\" = ?, html = ?, \"seitentyp-id\" = ?, dateiname = ?, "
-                                 "script = ?, changingdate = ? WHERE id = ?"));
+        q.prepare(QStringLiteral(
+            "UPDATE Seite SET \"Überschrift\" = ?, html = ?, \"seitentyp-id\" = ?, dateiname = ?, "
+            "script = ?, changingdate = ? WHERE id = ?"));
     q.addBindValue(heading);
     q.addBindValue(nullable(page.html));
     q.addBindValue(page.seitentypId ? QVariant(*page.seitentypId) : QVariant(QMetaType(QMetaType::Int)));
@@ -352,7 +377,7 @@ PageWriteResult writePage(const PageRecord &page, QString *error)
     return PageWriteResult::Written;
 }
 
-bool writeExpandedStates(const QHash<QString, bool> &expandedById, QString *error)
+bool writeExpandedStates(const QHash<QString, bool>& expandedById, QString* error)
 {
     QSqlDatabase db = dbProjekt();
     if (!db.isValid() || !db.transaction()) {
@@ -383,20 +408,21 @@ bool writeExpandedStates(const QHash<QString, bool> &expandedById, QString *erro
 
 // ---- settings ----
 
-std::optional<QString> readSetting(const QString &key)
+std::optional<QString> readSetting(const QString& key)
 {
     QSqlDatabase db = dbProjekt();
     if (!db.isValid())
         return std::nullopt;
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT Wert FROM Einstellungen WHERE Einstellung = ? COLLATE NOCASE ORDER BY rowid LIMIT 1"));
+    q.prepare(QStringLiteral(
+        "SELECT Wert FROM Einstellungen WHERE Einstellung = ? COLLATE NOCASE ORDER BY rowid LIMIT 1"));
     q.addBindValue(sqlText(key));
     if (!q.exec() || !q.next())
         return std::nullopt;
     return q.value(0).isNull() ? QString() : q.value(0).toString();
 }
 
-bool writeSetting(const QString &key, const QString &value, QString *error)
+bool writeSetting(const QString& key, const QString& value, QString* error)
 {
     QSqlDatabase db = dbProjekt();
     if (!db.isValid()) {
@@ -405,8 +431,9 @@ bool writeSetting(const QString &key, const QString &value, QString *error)
         return false;
     }
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("UPDATE Einstellungen SET Wert = ? WHERE rowid = (SELECT rowid FROM Einstellungen "
-                             "WHERE Einstellung = ? COLLATE NOCASE ORDER BY rowid LIMIT 1)"));
+    q.prepare(
+        QStringLiteral("UPDATE Einstellungen SET Wert = ? WHERE rowid = (SELECT rowid FROM Einstellungen "
+                       "WHERE Einstellung = ? COLLATE NOCASE ORDER BY rowid LIMIT 1)"));
     q.addBindValue(sqlText(value));
     q.addBindValue(sqlText(key));
     if (q.exec() && q.numRowsAffected() > 0)
@@ -430,7 +457,7 @@ bool writeSetting(const QString &key, const QString &value, QString *error)
 
 // ---- helpers ----
 
-bool tableExists(QSqlDatabase db, const QString &table)
+bool tableExists(QSqlDatabase db, const QString& table)
 {
     if (!db.isValid())
         return false;
@@ -440,7 +467,7 @@ bool tableExists(QSqlDatabase db, const QString &table)
     return q.exec() && q.next();
 }
 
-QStringList tableColumns(QSqlDatabase db, const QString &table)
+QStringList tableColumns(QSqlDatabase db, const QString& table)
 {
     QStringList out;
     if (!db.isValid())

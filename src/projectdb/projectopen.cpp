@@ -31,8 +31,8 @@ QString chooseProjectFile()
 {
     for (;;) {
         hideSplashIfVisible();
-        const QString file = prompter().openFileName(QStringLiteral("Datenbank öffnen"), dialogFolder(),
-                                                     projectFileFilter());
+        const QString file = prompter().openFileName(
+            QStringLiteral("Datenbank öffnen"), dialogFolder(), projectFileFilter());
         if (!file.isEmpty())
             return file;
         hideSplashIfVisible();
@@ -44,12 +44,15 @@ QString chooseProjectFile()
 }
 } // namespace
 
-QString projectFileFilter() { return QStringLiteral("Galvora-Datenbanken (*.db)"); }
+QString projectFileFilter()
+{
+    return QStringLiteral("Galvora-Datenbanken (*.db)");
+}
 
-bool DialogOpenChangeNewDB(const QString &dbFile)
+bool DialogOpenChangeNewDB(const QString& dbFile)
 {
     const QString procedure = QStringLiteral("DialogOpenChangeNewDB");
-    ProjectHost &host = projectHost();
+    ProjectHost& host = projectHost();
     host.setSeiteGeaendert(true);
 
     QString path;
@@ -91,12 +94,15 @@ bool DialogOpenChangeNewDB(const QString &dbFile)
     return true;
 }
 
-void OpenProject_Click() { DialogOpenChangeNewDB(QString()); }
+void OpenProject_Click()
+{
+    DialogOpenChangeNewDB(QString());
+}
 
 QString NewProject_Click()
 {
     QString file = prompter().saveFileName(QStringLiteral("Datenbank anlegen"),
-                                           dialogFolder() + QStringLiteral("/gvrneu.db"), projectFileFilter());
+        dialogFolder() + QStringLiteral("/gvrneu.db"), projectFileFilter());
     if (file.isEmpty())
         return QString();
     QString folder, name, extension;
@@ -116,7 +122,8 @@ QString NewProject_Click()
     }
     // The installed template may be read-only; the project must not be.
     if (!QFile::copy(leer, file)
-        || !QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther)) {
+        || !QFile::setPermissions(
+            file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther)) {
         QFile::remove(file);
         GetMsg(16, AktSprache.trimmed());
         return QString();

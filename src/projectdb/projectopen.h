@@ -18,7 +18,7 @@ QString projectFileFilter();
 // upgrade, INI key LastFile/File1, page tree, current page. True once the file is the open
 // project; false when cancelled or when it could not be opened (message 16 for a file that
 // cannot be accessed, message 1 for any other failure).
-bool DialogOpenChangeNewDB(const QString &dbFile);
+bool DialogOpenChangeNewDB(const QString& dbFile);
 
 // File menu "Open project": the open dialog is always shown.
 void OpenProject_Click();

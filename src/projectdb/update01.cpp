@@ -10,7 +10,7 @@
 #include <functional>
 
 namespace {
-QString quoted(const QString &name)
+QString quoted(const QString& name)
 {
     QString n = name;
     n.replace(u'"', QStringLiteral("\"\""));
@@ -18,24 +18,23 @@ QString quoted(const QString &name)
 }
 
 // The failure of the step that ended the upgrade, reported once by UpdDatabase.
-struct StepFailure
-{
+struct StepFailure {
     QString text;
     QString procedure;
 };
-StepFailure *g_failure = nullptr; // set while UpdDatabase runs: failures are collected, not shown
+StepFailure* g_failure = nullptr; // set while UpdDatabase runs: failures are collected, not shown
 
-void report(const QString &text, const QString &procedure)
+void report(const QString& text, const QString& procedure)
 {
     if (g_failure) {
         if (g_failure->procedure.isEmpty())
-            *g_failure = StepFailure{text, procedure};
+            *g_failure = StepFailure { text, procedure };
         return;
     }
     ReportFormB(text, procedure);
 }
 
-bool noProject(const QString &procedure)
+bool noProject(const QString& procedure)
 {
     if (dbProjekt().isValid())
         return false;
@@ -44,7 +43,7 @@ bool noProject(const QString &procedure)
 }
 } // namespace
 
-bool UpdTblEinstellungenAddRec(const QString &name, const QString &value)
+bool UpdTblEinstellungenAddRec(const QString& name, const QString& value)
 {
     if (noProject(QStringLiteral("UpdTblEinstellungenAddRec")))
         return false;
@@ -61,13 +60,14 @@ bool UpdTblEinstellungenAddRec(const QString &name, const QString &value)
     return true;
 }
 
-bool UpdTblEinstellungenWriteRec(const QString &name, const QString &value)
+bool UpdTblEinstellungenWriteRec(const QString& name, const QString& value)
 {
     if (noProject(QStringLiteral("UpdTblEinstellungenWriteRec")))
         return false;
     QSqlQuery q(dbProjekt());
-    q.prepare(QStringLiteral("UPDATE Einstellungen SET Wert = ? WHERE rowid = (SELECT rowid FROM Einstellungen "
-                             "WHERE Einstellung = ? COLLATE NOCASE ORDER BY rowid LIMIT 1)"));
+    q.prepare(
+        QStringLiteral("UPDATE Einstellungen SET Wert = ? WHERE rowid = (SELECT rowid FROM Einstellungen "
+                       "WHERE Einstellung = ? COLLATE NOCASE ORDER BY rowid LIMIT 1)"));
     q.addBindValue(sqlText(value.trimmed()));
     q.addBindValue(sqlText(name));
     if (!q.exec()) {
@@ -85,12 +85,13 @@ bool UpdTblEinstellungenWriteRec(const QString &name, const QString &value)
     return true;
 }
 
-QString UpdTblEinstellungenReadRec(const QString &name, bool showMsg)
+QString UpdTblEinstellungenReadRec(const QString& name, bool showMsg)
 {
     if (noProject(QStringLiteral("UpdTblEinstellungenReadRec")))
         return QString();
     QSqlQuery q(dbProjekt());
-    q.prepare(QStringLiteral("SELECT Wert FROM Einstellungen WHERE Einstellung = ? COLLATE NOCASE ORDER BY rowid LIMIT 1"));
+    q.prepare(QStringLiteral(
+        "SELECT Wert FROM Einstellungen WHERE Einstellung = ? COLLATE NOCASE ORDER BY rowid LIMIT 1"));
     q.addBindValue(sqlText(name));
     if (!q.exec()) {
         report(q.lastError().text(), QStringLiteral("UpdTblEinstellungenReadRec"));
@@ -104,7 +105,7 @@ QString UpdTblEinstellungenReadRec(const QString &name, bool showMsg)
     return q.value(0).isNull() ? QString() : q.value(0).toString().trimmed();
 }
 
-bool UpdTblSeiteWriteRec(const QString &oldId, const QString &newId)
+bool UpdTblSeiteWriteRec(const QString& oldId, const QString& newId)
 {
     if (noProject(QStringLiteral("UpdTblSeiteWriteRec")))
         return false;
@@ -120,24 +121,24 @@ bool UpdTblSeiteWriteRec(const QString &oldId, const QString &newId)
     return true;
 }
 
-int CheckColumnExistInTable(const QString &table, const QString &column)
+int CheckColumnExistInTable(const QString& table, const QString& column)
 {
     QSqlDatabase db = dbProjekt();
     if (!tableExists(db, table))
         return -1;
-    for (const QString &c : tableColumns(db, table))
+    for (const QString& c : tableColumns(db, table))
         if (c.compare(column, Qt::CaseInsensitive) == 0)
             return 0;
     return 1;
 }
 
-bool AddColumn(const QString &table, const QString &column, const QString &type)
+bool AddColumn(const QString& table, const QString& column, const QString& type)
 {
     if (noProject(QStringLiteral("AddColumn")))
         return false;
     QSqlQuery q(dbProjekt());
-    if (!q.exec(QStringLiteral("ALTER TABLE ") + quoted(table) + QStringLiteral(" ADD COLUMN ") + quoted(column)
-                + u' ' + type)) {
+    if (!q.exec(QStringLiteral("ALTER TABLE ") + quoted(table) + QStringLiteral(" ADD COLUMN ")
+            + quoted(column) + u' ' + type)) {
         report(q.lastError().text(), QStringLiteral("AddColumn"));
         return false;
     }
@@ -151,9 +152,10 @@ bool addTableArtikel()
     if (tableExists(dbProjekt(), QStringLiteral("Artikel")))
         return true;
     QSqlQuery q(dbProjekt());
-    if (!q.exec(QStringLiteral("CREATE TABLE Artikel (Artikel_deutsch TEXT, Artikel_englisch TEXT, Preis_Euro DOUBLE, "
-                               "Preis_Dollar DOUBLE, Artikelnummer INTEGER CONSTRAINT Artikelnummer PRIMARY KEY "
-                               "AUTOINCREMENT)"))) {
+    if (!q.exec(QStringLiteral(
+            "CREATE TABLE Artikel (Artikel_deutsch TEXT, Artikel_englisch TEXT, Preis_Euro DOUBLE, "
+            "Preis_Dollar DOUBLE, Artikelnummer INTEGER CONSTRAINT Artikelnummer PRIMARY KEY "
+            "AUTOINCREMENT)"))) {
         report(q.lastError().text(), QStringLiteral("addTableArtikel"));
         return false;
     }
@@ -162,7 +164,7 @@ bool addTableArtikel()
 
 namespace {
 // Adds the column when the table lacks it in any letter case.
-bool ensureColumn(const QString &table, const QString &column, const QString &type)
+bool ensureColumn(const QString& table, const QString& column, const QString& type)
 {
     const int state = CheckColumnExistInTable(table, column);
     if (state == 0)
@@ -181,7 +183,8 @@ bool runSteps()
     if (!UpdTblEinstellungenAddRec(QStringLiteral("dbVersion"), QStringLiteral("0")))
         return false;
     // Very old projects kept the home page under "index"; never make a second "00".
-    if (pageRowCount(QStringLiteral("00")) == 0 && !UpdTblSeiteWriteRec(QStringLiteral("index"), QStringLiteral("00")))
+    if (pageRowCount(QStringLiteral("00")) == 0
+        && !UpdTblSeiteWriteRec(QStringLiteral("index"), QStringLiteral("00")))
         return false;
     // The picture import looks new pictures up by their local folder.
     if (!ensureColumn(QStringLiteral("Dateien"), QStringLiteral("pfadLokal"), QStringLiteral("TEXT")))
@@ -192,18 +195,29 @@ bool runSteps()
         return false;
     if (v == QLatin1String("9999"))
         return true;
-    struct Step
-    {
-        const char *version;
+    struct Step {
+        const char* version;
         std::function<bool()> action;
     };
     const Step steps[] = {
-        {"2", [] { return ensureColumn(QStringLiteral("Seite"), QStringLiteral("expanded"), QStringLiteral("INTEGER")); }},
-        {"3", [] { return ensureColumn(QStringLiteral("Seite"), QStringLiteral("script"), QStringLiteral("TEXT")); }},
-        {"4", [] { return ensureColumn(QStringLiteral("Seite"), QStringLiteral("changingdate"), QStringLiteral("TEXT")); }},
-        {"5", [] { return addTableArtikel(); }},
+        { "2",
+            [] {
+                return ensureColumn(
+                    QStringLiteral("Seite"), QStringLiteral("expanded"), QStringLiteral("INTEGER"));
+            } },
+        { "3",
+            [] {
+                return ensureColumn(
+                    QStringLiteral("Seite"), QStringLiteral("script"), QStringLiteral("TEXT"));
+            } },
+        { "4",
+            [] {
+                return ensureColumn(
+                    QStringLiteral("Seite"), QStringLiteral("changingdate"), QStringLiteral("TEXT"));
+            } },
+        { "5", [] { return addTableArtikel(); } },
     };
-    for (const Step &step : steps) {
+    for (const Step& step : steps) {
         const QString version = QString::fromLatin1(step.version);
         // The stored version compares as text, character by character.
         if (!(v < version))
@@ -237,7 +251,8 @@ bool UpdDatabase()
     const QString commitError = ok ? db.lastError().text() : QString();
     db.rollback();
     if (!ok)
-        ReportFormB(failure.text, failure.procedure.isEmpty() ? QStringLiteral("UpdDatabase") : failure.procedure);
+        ReportFormB(
+            failure.text, failure.procedure.isEmpty() ? QStringLiteral("UpdDatabase") : failure.procedure);
     else
         ReportFormB(commitError, QStringLiteral("UpdDatabase"));
     return false;

@@ -13,8 +13,7 @@
 #include <QRadioButton>
 #include <QtTest>
 
-class TestFrmMove1 : public QObject
-{
+class TestFrmMove1 : public QObject {
     Q_OBJECT
 
 private slots:
@@ -32,7 +31,7 @@ private slots:
     void refusalClosesWithoutSuccess();
 
 private:
-    void drop(const QString &source, const QString &target)
+    void drop(const QString& source, const QString& target)
     {
         DragQuelleId = MoveQuelleId = source;
         MoveQuelleText = QStringLiteral("S") + source;
@@ -41,12 +40,15 @@ private:
         DropZielKey = QStringLiteral("@") + target;
         MoveErfolgt = true;
     }
-    TestEnvironment *m_env = nullptr;
-    FakePrompter *m_prompter = nullptr;
-    RecordingHost *m_host = nullptr;
+    TestEnvironment* m_env = nullptr;
+    FakePrompter* m_prompter = nullptr;
+    RecordingHost* m_host = nullptr;
 };
 
-void TestFrmMove1::initTestCase() { QVERIFY(OpenLanguageDb()); }
+void TestFrmMove1::initTestCase()
+{
+    QVERIFY(OpenLanguageDb());
+}
 
 void TestFrmMove1::init()
 {
@@ -57,7 +59,7 @@ void TestFrmMove1::init()
     const QString path = m_env->file(QStringLiteral("m.db"));
     QVERIFY(copyTemplate(path));
     QVERIFY(openProjectDb(path));
-    QVERIFY(setPages(pagesOf({"00", "01", "02", "0201", "03", "04"})));
+    QVERIFY(setPages(pagesOf({ "00", "01", "02", "0201", "03", "04" })));
 }
 
 void TestFrmMove1::cleanup()
@@ -76,12 +78,20 @@ void TestFrmMove1::textsInBothLanguages_data()
     QTest::addColumn<QString>("option2");
     QTest::addColumn<QString>("move");
     QTest::addColumn<QString>("cancel");
-    QTest::newRow("GER") << "GER" << "Seite(n) verschieben" << "Seite"
-                         << "unterordnen unter die Seite (neue Ebene auf- machen, bei Knoten, neu an letzter Position)"
-                         << "&Verschieben" << "&Abbrechen";
-    QTest::newRow("ENG") << "ENG" << "Move page(s)" << "Page"
-                         << "put under the page (opens a new level; with existing sub-pages, at the last position)"
-                         << "&Move" << "&Cancel";
+    QTest::newRow("GER")
+        << "GER"
+        << "Seite(n) verschieben"
+        << "Seite"
+        << "unterordnen unter die Seite (neue Ebene auf- machen, bei Knoten, neu an letzter Position)"
+        << "&Verschieben"
+        << "&Abbrechen";
+    QTest::newRow("ENG")
+        << "ENG"
+        << "Move page(s)"
+        << "Page"
+        << "put under the page (opens a new level; with existing sub-pages, at the last position)"
+        << "&Move"
+        << "&Cancel";
 }
 
 void TestFrmMove1::textsInBothLanguages()
@@ -153,7 +163,7 @@ void TestFrmMove1::cancelAndEscape()
     QVERIFY(!dlg.isVisible());
     QVERIFY(!MoveErfolgt);
     QVERIFY(m_host->calls.contains(QStringLiteral("restoreDropHighlight")));
-    QCOMPARE(pageMap(), pagesOf({"00", "01", "02", "0201", "03", "04"}));
+    QCOMPARE(pageMap(), pagesOf({ "00", "01", "02", "0201", "03", "04" }));
 }
 
 void TestFrmMove1::moveClosesTheDialog()
@@ -166,7 +176,7 @@ void TestFrmMove1::moveClosesTheDialog()
     QVERIFY(!dlg.isVisible());
     QVERIFY(MoveErfolgt);
     QCOMPARE(MoveGeschobenId, QStringLiteral("04"));
-    QCOMPARE(pageMap(), pagesOf({"00", "01", "02=S03", "03=S04", "04=S02", "0401=S0201"}));
+    QCOMPARE(pageMap(), pagesOf({ "00", "01", "02=S03", "03=S04", "04=S02", "0401=S0201" }));
 }
 
 void TestFrmMove1::beforeTheHomePageStaysOpen()
@@ -178,12 +188,12 @@ void TestFrmMove1::beforeTheHomePageStaysOpen()
     QCOMPARE(dlg.lblMove[1]->property("Tag").toString(), QStringLiteral("-01"));
     dlg.btnMove->click();
     QVERIFY(dlg.isVisible());
-    QCOMPARE(m_prompter->messageNumbers(), QList<int>{41});
+    QCOMPARE(m_prompter->messageNumbers(), QList<int> { 41 });
     QCOMPARE(dlg.lblMove[1]->property("Tag").toString(), QStringLiteral("00"));
     QVERIFY(dlg.optMove[0]->isChecked());
     dlg.btnMove->click();
     QVERIFY(!dlg.isVisible());
-    QCOMPARE(pageMap(), pagesOf({"00", "01=S03", "02=S01", "03=S02", "0301=S0201", "04"}));
+    QCOMPARE(pageMap(), pagesOf({ "00", "01=S03", "02=S01", "03=S02", "0301=S0201", "04" }));
 }
 
 void TestFrmMove1::refusalClosesWithoutSuccess()
@@ -195,7 +205,7 @@ void TestFrmMove1::refusalClosesWithoutSuccess()
     QVERIFY(!dlg.isVisible());
     QCOMPARE(dlg.result(), int(QDialog::Rejected));
     QVERIFY(!MoveErfolgt);
-    QCOMPARE(m_prompter->messageNumbers(), QList<int>{40});
+    QCOMPARE(m_prompter->messageNumbers(), QList<int> { 40 });
     QVERIFY(!m_host->calls.contains(QStringLiteral("restoreDropHighlight")));
 }
 

@@ -11,8 +11,7 @@
 #include <QDir>
 #include <QtTest>
 
-class TestProjectOpen : public QObject
-{
+class TestProjectOpen : public QObject {
     Q_OBJECT
 
 private slots:
@@ -32,18 +31,21 @@ private slots:
 
 private:
     QString iniFile1() { return ReadINI(QStringLiteral("LastFile"), QStringLiteral("File1"), iniFilePath()); }
-    QString project(const QString &name)
+    QString project(const QString& name)
     {
         const QString p = m_env->file(name);
         copyTemplate(p);
         return p;
     }
-    TestEnvironment *m_env = nullptr;
-    FakePrompter *m_prompter = nullptr;
-    RecordingHost *m_host = nullptr;
+    TestEnvironment* m_env = nullptr;
+    FakePrompter* m_prompter = nullptr;
+    RecordingHost* m_host = nullptr;
 };
 
-void TestProjectOpen::initTestCase() { QVERIFY(OpenLanguageDb()); }
+void TestProjectOpen::initTestCase()
+{
+    QVERIFY(OpenLanguageDb());
+}
 
 void TestProjectOpen::init()
 {
@@ -67,8 +69,7 @@ void TestProjectOpen::openExistingFileWithoutDialog()
     QVERIFY(m_prompter->dialogTitles.isEmpty());
     QCOMPARE(dbProjektPfad(), p);
     QCOMPARE(iniFile1(), p);
-    QCOMPARE(m_host->calls,
-             QStringList({"einstellungenladen:" + p, "ZeigeStruktur", "loadCurrentPage"}));
+    QCOMPARE(m_host->calls, QStringList({ "einstellungenladen:" + p, "ZeigeStruktur", "loadCurrentPage" }));
     QCOMPARE(readSetting(QStringLiteral("dbVersion")), std::optional<QString>(QStringLiteral("5")));
     QVERIFY(m_prompter->boxes.isEmpty());
 }
@@ -78,7 +79,7 @@ void TestProjectOpen::openThroughDialog()
     const QString p = project(QStringLiteral("b.db"));
     m_prompter->files << p;
     QVERIFY(DialogOpenChangeNewDB(m_env->file(QStringLiteral("fehlt.db"))));
-    QCOMPARE(m_prompter->dialogTitles, QStringList{QStringLiteral("Datenbank öffnen")});
+    QCOMPARE(m_prompter->dialogTitles, QStringList { QStringLiteral("Datenbank öffnen") });
     QCOMPARE(dbProjektPfad(), p);
     QVERIFY(projectFileFilter().contains(QStringLiteral("*.db")));
 
@@ -98,7 +99,7 @@ void TestProjectOpen::cancelRetryThenCancel()
     m_prompter->answers << MsgBox::Retry << MsgBox::Cancel;
     QVERIFY(!DialogOpenChangeNewDB(QString()));
     QCOMPARE(m_prompter->dialogTitles.size(), 2);
-    QCOMPARE(m_prompter->messageNumbers(), (QList<int>{14, 14, 15}));
+    QCOMPARE(m_prompter->messageNumbers(), (QList<int> { 14, 14, 15 }));
     QCOMPARE(dbProjektPfad(), a);
     QVERIFY(dbProjekt().isValid());
     QVERIFY(m_host->changed);
@@ -126,7 +127,7 @@ void TestProjectOpen::failingFileLeavesEverythingAsItWas()
     f.write(content);
     f.close();
     QVERIFY(!DialogOpenChangeNewDB(bad));
-    QCOMPARE(m_prompter->messageNumbers(), QList<int>{message});
+    QCOMPARE(m_prompter->messageNumbers(), QList<int> { message });
     QVERIFY(m_prompter->boxes.last().text.contains(QStringLiteral("in Modul DialogOpenChangeNewDB.")));
     QCOMPARE(dbProjektPfad(), a);
     QCOMPARE(iniFile1(), a);
@@ -144,8 +145,8 @@ void TestProjectOpen::failingSettingsLoaderGoesBack()
     QVERIFY(!DialogOpenChangeNewDB(b));
     QCOMPARE(dbProjektPfad(), a);
     QCOMPARE(iniFile1(), a);
-    QCOMPARE(m_host->calls, QStringList({"einstellungenladen:" + b, "einstellungenladen:" + a}));
-    QCOMPARE(m_prompter->messageNumbers(), QList<int>{1});
+    QCOMPARE(m_host->calls, QStringList({ "einstellungenladen:" + b, "einstellungenladen:" + a }));
+    QCOMPARE(m_prompter->messageNumbers(), QList<int> { 1 });
     QVERIFY(m_prompter->boxes.last().text.contains(QStringLiteral("Einstellungen nicht lesbar")));
     // b was never upgraded
     QVERIFY(openProjectDb(b));
@@ -168,15 +169,16 @@ void TestProjectOpen::switchProjects()
 
 void TestProjectOpen::newProject_data()
 {
-    QTest::addColumn<QString>("chosen");   // relative to the temporary folder; "" cancels
+    QTest::addColumn<QString>("chosen"); // relative to the temporary folder; "" cancels
     QTest::addColumn<bool>("exists");
-    QTest::addColumn<QString>("created");  // "" when nothing is created
+    QTest::addColumn<QString>("created"); // "" when nothing is created
     QTest::addColumn<QList<int>>("messages");
     QTest::newRow("created") << "neu/gvrneu.db" << false << "neu/gvrneu.db" << QList<int>();
     QTest::newRow("extension added") << "neu/projekt" << false << "neu/projekt.db" << QList<int>();
-    QTest::newRow("existing file") << "da.db" << true << "" << QList<int>{5};
+    QTest::newRow("existing file") << "da.db" << true << "" << QList<int> { 5 };
     QTest::newRow("cancelled") << "" << false << "" << QList<int>();
-    QTest::newRow("folder that cannot take the copy") << "fehlt/ordner/x.db" << false << "" << QList<int>{16};
+    QTest::newRow("folder that cannot take the copy")
+        << "fehlt/ordner/x.db" << false << "" << QList<int> { 16 };
 }
 
 void TestProjectOpen::newProject()
@@ -193,7 +195,7 @@ void TestProjectOpen::newProject()
         QVERIFY(copyTemplate(m_env->file(chosen)));
     m_prompter->files << (chosen.isEmpty() ? QString() : m_env->file(chosen));
     const QString result = NewProject_Click();
-    QCOMPARE(m_prompter->dialogTitles, QStringList{QStringLiteral("Datenbank anlegen")});
+    QCOMPARE(m_prompter->dialogTitles, QStringList { QStringLiteral("Datenbank anlegen") });
     QCOMPARE(m_prompter->messageNumbers(), messages);
     if (created.isEmpty()) {
         QCOMPARE(result, QString());
@@ -220,7 +222,7 @@ void TestProjectOpen::newProjectWithoutTemplate()
     m_prompter->files << m_env->file(QStringLiteral("x.db"));
     QCOMPARE(NewProject_Click(), QString());
     AppPaths::setProgramFolder(QString());
-    QCOMPARE(m_prompter->messageNumbers(), QList<int>{6});
+    QCOMPARE(m_prompter->messageNumbers(), QList<int> { 6 });
     QVERIFY(!QFile::exists(m_env->file(QStringLiteral("x.db"))));
 }
 

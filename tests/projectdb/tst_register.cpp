@@ -12,8 +12,7 @@
 #include <QtTest>
 
 namespace {
-struct RegisterRow
-{
+struct RegisterRow {
     QString pfad, dateiname;
     QVariant erweiterung;
     int typ = 0;
@@ -28,12 +27,12 @@ QList<RegisterRow> registerRows()
     q.exec(QStringLiteral("SELECT pfad, dateiname, erweiterung, \"dateityp-id\", \"übertragen\", dateidatum "
                           "FROM Dateien ORDER BY rowid"));
     while (q.next())
-        out << RegisterRow{q.value(0).toString(), q.value(1).toString(), q.value(2), q.value(3).toInt(),
-                           q.value(4).toInt(), q.value(5).toString()};
+        out << RegisterRow { q.value(0).toString(), q.value(1).toString(), q.value(2), q.value(3).toInt(),
+            q.value(4).toInt(), q.value(5).toString() };
     return out;
 }
 
-void writeFile(const QString &path, const QByteArray &content = "x")
+void writeFile(const QString& path, const QByteArray& content = "x")
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
@@ -41,15 +40,14 @@ void writeFile(const QString &path, const QByteArray &content = "x")
     f.write(content);
 }
 
-QByteArray readFile(const QString &path)
+QByteArray readFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 } // namespace
 
-class TestRegister : public QObject
-{
+class TestRegister : public QObject {
     Q_OBJECT
 
 private slots:
@@ -78,13 +76,16 @@ private slots:
     void setLastActivePage();
 
 private:
-    TestEnvironment *m_env = nullptr;
-    FakePrompter *m_prompter = nullptr;
-    RecordingHost *m_host = nullptr;
+    TestEnvironment* m_env = nullptr;
+    FakePrompter* m_prompter = nullptr;
+    RecordingHost* m_host = nullptr;
     QString m_program; // a program folder of stand-in support files
 };
 
-void TestRegister::initTestCase() { QVERIFY(OpenLanguageDb()); }
+void TestRegister::initTestCase()
+{
+    QVERIFY(OpenLanguageDb());
+}
 
 void TestRegister::init()
 {
@@ -122,7 +123,8 @@ void TestRegister::registerOnceThenAgainAfterRunStart()
     QCOMPARE(r.erweiterung.toString(), QStringLiteral("htm"));
     QCOMPARE(r.typ, 1);
     QCOMPARE(r.uebertragen, 1);
-    QCOMPARE(dbDateValue(r.datum), QFileInfo(file).lastModified().addMSecs(-QFileInfo(file).lastModified().time().msec()));
+    QCOMPARE(dbDateValue(r.datum),
+        QFileInfo(file).lastModified().addMSecs(-QFileInfo(file).lastModified().time().msec()));
 
     QVERIFY(execOn(dbProjekt(), QStringLiteral("UPDATE Dateien SET \"übertragen\" = 0")));
     QVERIFY(clearRegisterRun(RegisterScope::Site, m_env->file(QStringLiteral("exp"))));
@@ -165,7 +167,8 @@ void TestRegister::missingFile()
     const QString file = m_env->file(QStringLiteral("exp/fehlt.htm"));
     QCOMPARE(dateiindatenbank(file, 1), RegisterResult::Missing);
     QCOMPARE(m_prompter->boxes.size(), 1);
-    QCOMPARE(m_prompter->boxes.first().text, QStringLiteral("Die Datei ") + file + QStringLiteral(" wurde nicht gefunden!"));
+    QCOMPARE(m_prompter->boxes.first().text,
+        QStringLiteral("Die Datei ") + file + QStringLiteral(" wurde nicht gefunden!"));
     QVERIFY(registerRows().isEmpty());
 }
 
@@ -205,14 +208,15 @@ void TestRegister::clearRunScopes()
 {
     const QString exp = m_env->file(QStringLiteral("exp/"));
     const QString other = m_env->file(QStringLiteral("alt/"));
-    auto add = [](const QString &pfad, const QString &name, int typ) {
+    auto add = [](const QString& pfad, const QString& name, int typ) {
         execOn(dbProjekt(),
-               QStringLiteral("INSERT INTO Dateien (pfad, dateiname, erweiterung, \"dateityp-id\") VALUES (?, ?, 'htm', ?)"),
-               {pfad, name, typ});
+            QStringLiteral("INSERT INTO Dateien (pfad, dateiname, erweiterung, \"dateityp-id\") VALUES (?, "
+                           "?, 'htm', ?)"),
+            { pfad, name, typ });
     };
     auto names = [] {
         QStringList out;
-        for (const RegisterRow &r : registerRows())
+        for (const RegisterRow& r : registerRows())
             out << r.dateiname;
         return out;
     };
@@ -223,22 +227,24 @@ void TestRegister::clearRunScopes()
         add(exp + QStringLiteral("imode/"), QStringLiteral("iseite"), 1);
         add(exp + QStringLiteral("imode/vok/"), QStringLiteral("ibild"), 2);
         add(other, QStringLiteral("veraltet"), 1);
-        execOn(dbProjekt(), QStringLiteral("INSERT INTO Dateien (dateiname, \"dateityp-id\") VALUES ('server', 4)"));
-        execOn(dbProjekt(), QStringLiteral("INSERT INTO Dateien (dateiname, \"dateityp-id\") VALUES ('servervok', 5)"));
+        execOn(dbProjekt(),
+            QStringLiteral("INSERT INTO Dateien (dateiname, \"dateityp-id\") VALUES ('server', 4)"));
+        execOn(dbProjekt(),
+            QStringLiteral("INSERT INTO Dateien (dateiname, \"dateityp-id\") VALUES ('servervok', 5)"));
     };
     fill();
     QVERIFY(clearRegisterRun(RegisterScope::Site, m_env->file(QStringLiteral("exp"))));
-    QCOMPARE(names(), QStringList({"iseite", "ibild", "server", "servervok"}));
+    QCOMPARE(names(), QStringList({ "iseite", "ibild", "server", "servervok" }));
     fill();
     QVERIFY(clearRegisterRun(RegisterScope::IMode, exp));
-    QCOMPARE(names(), QStringList({"seite", "bild", "veraltet", "server", "servervok"}));
+    QCOMPARE(names(), QStringList({ "seite", "bild", "veraltet", "server", "servervok" }));
 }
 
 void TestRegister::exportFolder_data()
 {
-    QTest::addColumn<QString>("box");       // %1 is the temporary folder
-    QTest::addColumn<bool>("createFirst");  // the named folder exists (empty)
-    QTest::addColumn<QString>("expected");  // %1 temporary folder, %2 data folder
+    QTest::addColumn<QString>("box"); // %1 is the temporary folder
+    QTest::addColumn<bool>("createFirst"); // the named folder exists (empty)
+    QTest::addColumn<QString>("expected"); // %1 temporary folder, %2 data folder
     QTest::newRow("existing empty folder") << "%1/site/" << true << "%1/site/";
     QTest::newRow("without trailing slash") << "%1/site" << true << "%1/site/";
     QTest::newRow("blanks around") << "  %1/site/ " << true << "%1/site/";
@@ -257,7 +263,9 @@ void TestRegister::exportFolder()
     if (createFirst)
         QVERIFY(QDir().mkpath(tmp + QStringLiteral("/site")));
     const QString boxText = box.contains(QStringLiteral("%1")) ? box.arg(tmp) : box;
-    const QString want = expected.contains(QStringLiteral("%1")) ? expected.arg(tmp) : QString(expected).replace(QStringLiteral("%2"), data);
+    const QString want = expected.contains(QStringLiteral("%1"))
+        ? expected.arg(tmp)
+        : QString(expected).replace(QStringLiteral("%2"), data);
     QCOMPARE(tbpfadexport_LostFocus(boxText), want);
     QCOMPARE(AktExportpfad, want);
     QVERIFY(QFileInfo(want + QStringLiteral("vok")).isDir());
@@ -309,7 +317,8 @@ void TestRegister::failingStepIsReported()
 
 void TestRegister::browseButton()
 {
-    m_prompter->folders << QString() << m_env->file(QStringLiteral("gewaehlt")) << m_env->file(QStringLiteral("mit/"));
+    m_prompter->folders << QString() << m_env->file(QStringLiteral("gewaehlt"))
+                        << m_env->file(QStringLiteral("mit/"));
     QCOMPARE(cbpfad_Click(QStringLiteral("/alt/")), QStringLiteral("/alt/"));
     QCOMPARE(cbpfad_Click(QStringLiteral("/alt/")), m_env->file(QStringLiteral("gewaehlt/")));
     QCOMPARE(cbpfad_Click(QStringLiteral("/alt/")), m_env->file(QStringLiteral("mit/")));
@@ -349,11 +358,11 @@ void TestRegister::setLastActivePage()
     QVERIFY(m_host->calls.isEmpty());
 
     QVERIFY(writeSetting(QStringLiteral("LastActivePage"), QStringLiteral(" 0102 ")));
-    m_host->treeNodes = QStringList{QStringLiteral("@00"), QStringLiteral("@01")};
+    m_host->treeNodes = QStringList { QStringLiteral("@00"), QStringLiteral("@01") };
     m_host->key = QStringLiteral("@01");
     SetLastActivePage(); // node not in the tree: nothing changes
     QCOMPARE(m_host->key, QStringLiteral("@01"));
-    QCOMPARE(m_host->calls, QStringList({"events", "select:@0102"}));
+    QCOMPARE(m_host->calls, QStringList({ "events", "select:@0102" }));
 
     m_host->treeNodes << QStringLiteral("@0102");
     SetLastActivePage();
