@@ -1,4 +1,4 @@
-#include "filelocaliser.h"
+#include "voklocaliser.h"
 
 #include "htmldocument.h"
 #include "pagepaths.h"
@@ -39,13 +39,13 @@ QString addressName(const QString &name)
 
 } // namespace
 
-FileLocaliser::FileLocaliser(const QString &exportFolder, const QString &basisUrl, RegisterList *registerList)
+VokLocaliser::VokLocaliser(const QString &exportFolder, const QString &basisUrl, RegisterList *registerList)
     : m_folder(exportFolder), m_vok(exportFolder + QStringLiteral("vok/")), m_basisUrl(basisUrl),
       m_register(registerList)
 {
 }
 
-void FileLocaliser::loadRecord()
+void VokLocaliser::loadRecord()
 {
     m_recordLoaded = true;
     QFile f(m_vok + kRecordName);
@@ -59,7 +59,7 @@ void FileLocaliser::loadRecord()
     }
 }
 
-bool FileLocaliser::saveRecord(QString *error)
+bool VokLocaliser::saveRecord(QString *error)
 {
     if (!m_recordChanged)
         return true;
@@ -78,7 +78,7 @@ bool FileLocaliser::saveRecord(QString *error)
     return true;
 }
 
-bool FileLocaliser::copyFile(const QString &from, const QString &to, QString *error)
+bool VokLocaliser::copyFile(const QString &from, const QString &to, QString *error)
 {
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly)) {
@@ -110,7 +110,7 @@ bool FileLocaliser::copyFile(const QString &from, const QString &to, QString *er
     return true;
 }
 
-QString FileLocaliser::localCopy(const QString &sourcePath)
+QString VokLocaliser::localCopy(const QString &sourcePath)
 {
     const QFileInfo src(sourcePath);
     const QString fileName = src.fileName();
@@ -194,7 +194,7 @@ QString FileLocaliser::localCopy(const QString &sourcePath)
     return QString();
 }
 
-void FileLocaliser::findebilder(HtmlDocument &doc, const QString &basePrefix)
+void VokLocaliser::findebilder(HtmlDocument &doc, const QString &basePrefix)
 {
     const QList<HtmlDocument::Element> images = doc.images();
     for (HtmlDocument::Element img : images) {

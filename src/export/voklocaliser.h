@@ -18,12 +18,12 @@ class HtmlDocument;
 // file in vok is overwritten only when it is this run's or an earlier run's copy of the same
 // source and that source has changed since. Which source each copy came from is kept in
 // vok/.galvora-kopien (not registered, never uploaded).
-class FileLocaliser
+class VokLocaliser
 {
 public:
     // exportFolder ends with "/"; basisUrl is the base-URL setting, which print-order links
     // need and which gets "/" appended when a link is localised.
-    FileLocaliser(const QString &exportFolder, const QString &basisUrl, RegisterList *registerList);
+    VokLocaliser(const QString &exportFolder, const QString &basisUrl, RegisterList *registerList);
 
     // Localises doc's pictures and links. basePrefix (empty, or the absolute site address
     // ending in "/") goes in front of localised links.

@@ -1,4 +1,4 @@
-#include "filelocaliser.h"
+#include "voklocaliser.h"
 #include "htmldocument.h"
 
 #include <QDir>
@@ -26,7 +26,7 @@ QString fileUrl(const QString &path) { return QUrl::fromLocalFile(path).toString
 
 } // namespace
 
-class TestFileLocaliser : public QObject
+class TestVokLocaliser : public QObject
 {
     Q_OBJECT
 
@@ -47,10 +47,10 @@ private:
     QString m_export; // ends with "/"
     QString m_fotos;  // ends with "/"
     RegisterList m_register;
-    std::unique_ptr<FileLocaliser> m_localiser;
+    std::unique_ptr<VokLocaliser> m_localiser;
 };
 
-void TestFileLocaliser::init()
+void TestVokLocaliser::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     m_export = m_dir->filePath(QStringLiteral("site")) + QLatin1Char('/');
@@ -62,20 +62,20 @@ void TestFileLocaliser::init()
     writeFile(m_export + QStringLiteral("vok/bild1.jpg"), "bild1");
     writeFile(m_export + QStringLiteral("vok/Mixed.JPG"), "mixed");
     m_register = RegisterList();
-    m_localiser = std::make_unique<FileLocaliser>(m_export, QStringLiteral("www.example.org"), &m_register);
+    m_localiser = std::make_unique<VokLocaliser>(m_export, QStringLiteral("www.example.org"), &m_register);
 }
 
-QString TestFileLocaliser::localise(const QString &body, const QString &prefix, const QString &basisUrl)
+QString TestVokLocaliser::localise(const QString &body, const QString &prefix, const QString &basisUrl)
 {
     if (!basisUrl.isNull())
-        m_localiser = std::make_unique<FileLocaliser>(m_export, basisUrl, &m_register);
+        m_localiser = std::make_unique<VokLocaliser>(m_export, basisUrl, &m_register);
     HtmlDocument doc(QStringLiteral("<html><head><base href=\"%1\"></head><body>%2</body></html>")
                          .arg(fileUrl(m_export), body));
     m_localiser->findebilder(doc, prefix);
     return doc.bodyInnerHtml();
 }
 
-void TestFileLocaliser::addresses_data()
+void TestVokLocaliser::addresses_data()
 {
     QTest::addColumn<QString>("body");   // $F = the photo folder's file URL, $E = the export folder's
     QTest::addColumn<QString>("prefix");
@@ -121,7 +121,7 @@ void TestFileLocaliser::addresses_data()
         << "<a href=\"vok/gross.jpg\"><img src=\"vok/urlaub.jpg\"></a>" << QStringList { "urlaub.jpg", "gross.jpg" };
 }
 
-void TestFileLocaliser::addresses()
+void TestVokLocaliser::addresses()
 {
     QFETCH(QString, body);
     QFETCH(QString, prefix);
@@ -149,7 +149,7 @@ void TestFileLocaliser::addresses()
     QCOMPARE(readFile(m_export + QStringLiteral("vok/Mixed.JPG")), QByteArray("mixed"));
 }
 
-void TestFileLocaliser::samePictureCopiedOnce()
+void TestVokLocaliser::samePictureCopiedOnce()
 {
     const QString body = QStringLiteral("<img src=\"%1\">").arg(fileUrl(m_fotos + QStringLiteral("Urlaub.JPG")));
     localise(body);
@@ -161,12 +161,12 @@ void TestFileLocaliser::samePictureCopiedOnce()
     QVERIFY(m_localiser->problems().isEmpty());
     QCOMPARE(m_register.entries().size(), 1);
     // A later run (new localiser) finds the copy and the record.
-    FileLocaliser again(m_export, QString(), &m_register);
+    VokLocaliser again(m_export, QString(), &m_register);
     QCOMPARE(again.localCopy(m_fotos + QStringLiteral("Urlaub.JPG")), QStringLiteral("urlaub.jpg"));
     QVERIFY(again.problems().isEmpty());
 }
 
-void TestFileLocaliser::twoSourcesOneName()
+void TestVokLocaliser::twoSourcesOneName()
 {
     writeFile(m_dir->filePath(QStringLiteral("a/Bild.jpg")), "AAAA");
     writeFile(m_dir->filePath(QStringLiteral("b/bild.JPG")), "BB");
@@ -180,7 +180,7 @@ void TestFileLocaliser::twoSourcesOneName()
 
     // The next run sees them the other way round: the names stay with their sources.
     RegisterList reg;
-    FileLocaliser next(m_export, QString(), &reg);
+    VokLocaliser next(m_export, QString(), &reg);
     QCOMPARE(next.localCopy(m_dir->filePath(QStringLiteral("b/bild.JPG"))), QStringLiteral("bild_2.jpg"));
     QCOMPARE(next.localCopy(m_dir->filePath(QStringLiteral("a/Bild.jpg"))), QStringLiteral("bild.jpg"));
     QCOMPARE(readFile(m_export + QStringLiteral("vok/bild.jpg")), QByteArray("AAAA"));
@@ -193,7 +193,7 @@ void TestFileLocaliser::twoSourcesOneName()
     QCOMPARE(readFile(m_export + QStringLiteral("vok/bild1.jpg")), QByteArray("bild1"));
 }
 
-void TestFileLocaliser::newerSourceCopiedAgain()
+void TestVokLocaliser::newerSourceCopiedAgain()
 {
     const QString src = m_fotos + QStringLiteral("Urlaub.JPG");
     QCOMPARE(m_localiser->localCopy(src), QStringLiteral("urlaub.jpg"));
@@ -206,7 +206,7 @@ void TestFileLocaliser::newerSourceCopiedAgain()
     c.close();
     writeFile(src, "urlaub, bearbeitet");
     RegisterList reg;
-    FileLocaliser next(m_export, QString(), &reg);
+    VokLocaliser next(m_export, QString(), &reg);
     QCOMPARE(next.localCopy(src), QStringLiteral("urlaub.jpg"));
     QCOMPARE(readFile(copy), QByteArray("urlaub, bearbeitet"));
 
@@ -216,7 +216,7 @@ void TestFileLocaliser::newerSourceCopiedAgain()
     QCOMPARE(readFile(m_export + QStringLiteral("vok/gross.jpg")), QByteArray("someone else's"));
 }
 
-void TestFileLocaliser::missingFilesListedOnce()
+void TestVokLocaliser::missingFilesListedOnce()
 {
     const QString gone = m_fotos + QStringLiteral("weg.jpg");
     const QString html = localise(QStringLiteral("<img src=\"%1\"><a href=\"javascript:popupfenster('%1')\">x</a>")
@@ -228,7 +228,7 @@ void TestFileLocaliser::missingFilesListedOnce()
     QVERIFY(m_localiser->problems().isEmpty());
 }
 
-void TestFileLocaliser::printOrderLinkWithoutBaseUrl()
+void TestVokLocaliser::printOrderLinkWithoutBaseUrl()
 {
     const QString body = QStringLiteral("<a href=\"javascript:picturetransfer('%1','1')\">a</a>")
                              .arg(fileUrl(m_fotos + QStringLiteral("Urlaub.JPG")));
@@ -242,5 +242,5 @@ void TestFileLocaliser::printOrderLinkWithoutBaseUrl()
     QCOMPARE(m_localiser->basisUrl(), QStringLiteral("http://site.example/"));
 }
 
-QTEST_GUILESS_MAIN(TestFileLocaliser)
-#include "tst_filelocaliser.moc"
+QTEST_GUILESS_MAIN(TestVokLocaliser)
+#include "tst_voklocaliser.moc"
