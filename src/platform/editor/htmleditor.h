@@ -1,0 +1,291 @@
+#pragma once
+
+// The WYSIWYG HTML editing control as the program's windows use it: commands by
+// their published DECMD numbers, command statuses, the document's HTML, access to
+// its elements, and the control's events.
+//
+// The interface is headless (Qt Core/Gui only). The real control is WebEditor
+// (webeditor.h, library platform_editor, a widget on Qt WebEngine); tests of the
+// windows use FakeHtmlEditor (fakehtmleditor.h).
+
+#include <QList>
+#include <QMetaType>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+// Command numbers of the editing control (the published DECMD values).
+enum DecmdCommand : int {
+    DECMD_BOLD = 5000,
+    DECMD_COPY = 5002,
+    DECMD_CUT = 5003,
+    DECMD_DELETE = 5004,
+    DECMD_DELETECELLS = 5005,
+    DECMD_DELETECOLS = 5006,
+    DECMD_DELETEROWS = 5007,
+    DECMD_FINDTEXT = 5008,
+    DECMD_FONT = 5009,
+    DECMD_GETBACKCOLOR = 5010,
+    DECMD_GETBLOCKFMT = 5011,
+    DECMD_GETBLOCKFMTNAMES = 5012,
+    DECMD_GETFONTNAME = 5013,
+    DECMD_GETFONTSIZE = 5014,
+    DECMD_GETFORECOLOR = 5015,
+    DECMD_HYPERLINK = 5016,
+    DECMD_IMAGE = 5017,
+    DECMD_INDENT = 5018,
+    DECMD_INSERTCELL = 5019,
+    DECMD_INSERTCOL = 5020,
+    DECMD_INSERTROW = 5021,
+    DECMD_INSERTTABLE = 5022,
+    DECMD_ITALIC = 5023,
+    DECMD_JUSTIFYCENTER = 5024,
+    DECMD_JUSTIFYLEFT = 5025,
+    DECMD_JUSTIFYRIGHT = 5026,
+    DECMD_LOCK_ELEMENT = 5027,
+    DECMD_MAKE_ABSOLUTE = 5028,
+    DECMD_MERGECELLS = 5029,
+    DECMD_ORDERLIST = 5030,
+    DECMD_OUTDENT = 5031,
+    DECMD_PASTE = 5032,
+    DECMD_REDO = 5033,
+    DECMD_REMOVEFORMAT = 5034,
+    DECMD_SELECTALL = 5035,
+    DECMD_SEND_BACKWARD = 5036,
+    DECMD_BRING_FORWARD = 5037,
+    DECMD_SEND_BELOW_TEXT = 5038,
+    DECMD_BRING_ABOVE_TEXT = 5039,
+    DECMD_SEND_TO_BACK = 5040,
+    DECMD_BRING_TO_FRONT = 5041,
+    DECMD_SETBACKCOLOR = 5042,
+    DECMD_SETBLOCKFMT = 5043,
+    DECMD_SETFONTNAME = 5044,
+    DECMD_SETFONTSIZE = 5045,
+    DECMD_SETFORECOLOR = 5046,
+    DECMD_SPLITCELL = 5047,
+    DECMD_UNDERLINE = 5048,
+    DECMD_UNDO = 5049,
+    DECMD_UNLINK = 5050,
+    DECMD_UNORDERLIST = 5051,
+    DECMD_PROPERTIES = 5052,
+};
+
+// Values of QueryStatus. A command is available at 3 or more.
+enum DecmdStatus : int {
+    DECMDF_NOTSUPPORTED = 0,
+    DECMDF_DISABLED = 1,
+    DECMDF_SUPPORTED = 2,
+    DECMDF_ENABLED = 3,
+    DECMDF_LATCHED = 7, // enabled and on (bold text)
+    DECMDF_NINCHED = 11, // enabled, the selection partly on
+};
+
+// Execution options of ExecCommand.
+enum OleCmdExecOpt : int {
+    OLECMDEXECOPT_DODEFAULT = 0, // the control decides; commands with a dialog show it
+    OLECMDEXECOPT_PROMPTUSER = 1,
+    OLECMDEXECOPT_DONTPROMPTUSER = 2,
+};
+
+// Context menu entry states for SetContextMenu.
+enum ContextMenuState : int { CtxMenuNormal = 0, CtxMenuGrayed = 2 };
+
+// The argument of DECMD_INSERTTABLE (the control's table-parameter object).
+// A new value holds the control's defaults, which the insert-table dialog shows.
+struct InsertTableParam
+{
+    int NumRows = 2;
+    int NumCols = 2;
+    QString TableAttrs = QStringLiteral("border=1 cellPadding=1 cellSpacing=1 width=\"75%\"");
+    QString CellAttrs;
+    QString Caption;
+};
+Q_DECLARE_METATYPE(InsertTableParam)
+
+// A display style rule of the editor (selector, declarations). Display rules and
+// colours change only how the editor shows the page; they are never part of its HTML.
+using StyleRule = QPair<QString, QString>;
+
+class HtmlEditor;
+
+// An element of the editor's document. A light handle: copying it copies the
+// reference, not the element. A null element (isNull) stands for "none"; every
+// operation on it is harmless and answers empty. Attribute names are matched
+// without letter case, as in any HTML document.
+class HtmlElement
+{
+public:
+    HtmlElement() = default;
+    HtmlElement(HtmlEditor *editor, qint64 handle);
+
+    bool isNull() const;
+    qint64 handle() const { return m_handle; }
+    HtmlEditor *editor() const { return m_editor.data(); }
+
+    // Tag name in lower case ("td", "img"); empty for a null element.
+    QString tagName() const;
+    QString id() const { return getAttribute(QStringLiteral("id")).toString(); }
+    HtmlElement parentElement() const;
+    // Child elements in document order (text and comments left out).
+    QList<HtmlElement> children() const;
+    // Descendant elements with that tag, in document order ("*" for all).
+    QList<HtmlElement> tags(const QString &tagName) const;
+
+    // The attribute's value as written; a null QVariant when the element has none.
+    QVariant getAttribute(const QString &name) const;
+    bool hasAttribute(const QString &name) const { return !getAttribute(name).isNull(); }
+    void setAttribute(const QString &name, const QString &value);
+    void removeAttribute(const QString &name);
+
+    QString outerHTML() const;
+    // Replaces the element by the given HTML; this handle then refers to nothing.
+    void setOuterHTML(const QString &html);
+    QString innerHTML() const;
+    void setInnerHTML(const QString &html);
+    QString innerText() const;
+    // One property of the element's inline style ("font-size" or "fontSize").
+    QString styleProperty(const QString &property) const;
+    void setStyleProperty(const QString &property, const QString &value);
+
+    bool operator==(const HtmlElement &other) const
+    {
+        return m_editor == other.m_editor && m_handle == other.m_handle;
+    }
+    bool operator!=(const HtmlElement &other) const { return !(*this == other); }
+
+private:
+    QPointer<HtmlEditor> m_editor;
+    qint64 m_handle = 0;
+};
+
+class HtmlEditor : public QObject
+{
+    Q_OBJECT
+public:
+    explicit HtmlEditor(QObject *parent = nullptr) : QObject(parent) {}
+    ~HtmlEditor() override = default;
+
+    // --- Commands -------------------------------------------------------------
+    // Runs a command (DecmdCommand) with an option (OleCmdExecOpt) and an argument:
+    //   DECMD_SETFONTNAME text, DECMD_SETFONTSIZE 1..7, DECMD_SETFORECOLOR / SETBACKCOLOR
+    //   "#RRGGBB", DECMD_SETBLOCKFMT a block-format name, DECMD_INSERTTABLE an
+    //   InsertTableParam, DECMD_HYPERLINK an address, DECMD_IMAGE a picture address,
+    //   DECMD_FINDTEXT a text to find.
+    // Queries answer with their value: DECMD_GETBLOCKFMT, DECMD_GETFONTNAME and
+    // DECMD_GETFORECOLOR/GETBACKCOLOR text, DECMD_GETFONTSIZE a number (0 when
+    // mixed), DECMD_GETBLOCKFMTNAMES a QStringList. Other commands answer true when
+    // they ran. A command that is not available answers an invalid QVariant and
+    // changes nothing. A change made by a command emits contentChanged().
+    virtual QVariant ExecCommand(int command, int option = OLECMDEXECOPT_DODEFAULT,
+                                 const QVariant &argument = QVariant())
+        = 0;
+    // The command's status (DecmdStatus) at this moment. Answers at once.
+    virtual int QueryStatus(int command) const = 0;
+
+    // --- Document -------------------------------------------------------------
+    // The whole document's HTML, as the user's page: no editor additions.
+    virtual QString DocumentHTML() const = 0;
+    // Starts loading a whole document; Busy() until DocumentComplete.
+    virtual void setDocumentHTML(const QString &html) = 0;
+    // The body's inner HTML (the page HTML of the page store).
+    virtual QString bodyInnerHTML() const = 0;
+    virtual void setBodyInnerHTML(const QString &html) = 0;
+    // A new empty document; Busy() until DocumentComplete.
+    virtual void NewDocument() = 0;
+    // Loads an HTML file; false (and nothing loaded) when it cannot be read.
+    virtual bool LoadDocument(const QString &path) = 0;
+    // Saves the document into a file; false when it could not be written.
+    virtual bool SaveDocument(const QString &path) = 0;
+    // The file of the document, empty when it has none.
+    virtual QString CurrentDocumentPath() const = 0;
+    // The document changed since it was loaded or saved.
+    virtual bool IsDirty() const = 0;
+    // True while a document is still loading.
+    virtual bool Busy() const = 0;
+
+    // --- Elements -------------------------------------------------------------
+    // The element with that id (first in document order), or null.
+    virtual HtmlElement elementById(const QString &id) = 0;
+    // The elements whose name attribute is that text, in document order.
+    virtual QList<HtmlElement> elementsByName(const QString &name) = 0;
+    // The document's elements with that tag, in document order ("img", "form", "table").
+    virtual QList<HtmlElement> tags(const QString &tagName) = 0;
+    QList<HtmlElement> images() { return tags(QStringLiteral("img")); }
+    QList<HtmlElement> forms() { return tags(QStringLiteral("form")); }
+    HtmlElement body();
+
+    // --- Selection ------------------------------------------------------------
+    // "None" (a caret only), "Text" or "Control" (an element such as a picture is
+    // selected as a whole).
+    virtual QString selectionType() const = 0;
+    // The element selected as a whole ("Control" selection), else null.
+    virtual HtmlElement selectedElement() = 0;
+    // The element that contains the caret or the selected text (the text range's
+    // parent element); for a "Control" selection the selected element's parent.
+    virtual HtmlElement caretElement() = 0;
+    // The selected text as plain text.
+    virtual QString selectionText() const = 0;
+    // Puts the HTML in place of the selection, or at the caret.
+    virtual void pasteHTML(const QString &html) = 0;
+    // Collapses the selection to its start (or end).
+    virtual void collapseSelection(bool toStart = true) = 0;
+    // Selects the element as a whole ("Control" selection).
+    virtual void selectElement(const HtmlElement &element) = 0;
+
+    // --- Display --------------------------------------------------------------
+    virtual bool ShowBorders() const = 0;
+    virtual void setShowBorders(bool on) = 0;
+    virtual bool ShowDetails() const = 0;
+    virtual void setShowDetails(bool on) = 0;
+    virtual bool SnapToGrid() const = 0;
+    virtual void setSnapToGrid(bool on) = 0;
+    // Background and text colour of the shown document ("#RRGGBB"); empty: the default.
+    virtual void setDisplayColors(const QString &background, const QString &text) = 0;
+    // Adds a display style sheet (later sheets win). A new document starts without any.
+    virtual void addDisplayStyleSheet(const QList<StyleRule> &rules) = 0;
+    // The context menu for the ShowContextMenu now being handled: captions (an empty
+    // caption is a separator) and states (ContextMenuState) of equal length.
+    virtual void SetContextMenu(const QStringList &captions, const QList<int> &states) = 0;
+    // Gives the editor the keyboard focus.
+    virtual void setEditorFocus() = 0;
+
+signals:
+    // A document finished loading (after setDocumentHTML, NewDocument, LoadDocument).
+    void DocumentComplete();
+    // The selection or the display state changed; statuses are current.
+    void DisplayChanged();
+    // The user asks for the context menu at (x, y) in the editor. A handler calls
+    // SetContextMenu; the menu is shown when the handler returns.
+    void ShowContextMenu(int x, int y);
+    // The entry at that index of the last context menu was chosen.
+    void ContextMenuAction(int itemIndex);
+    // A key or a mouse button was pressed in the document. Emitted before the
+    // editor handles the press, so the owner sees it before anything it causes.
+    void onkeypress();
+    void onmousedown();
+    // The document's content was changed by the user or by a command.
+    void contentChanged();
+
+protected:
+    friend class HtmlElement;
+    // Element operations behind HtmlElement; handle 0 is never passed.
+    enum class ElementText { OuterHtml, InnerHtml, InnerText };
+    virtual QString elementTagName(qint64 handle) = 0;
+    virtual qint64 elementParent(qint64 handle) = 0;
+    virtual QList<qint64> elementChildren(qint64 handle) = 0;
+    virtual QList<qint64> elementTags(qint64 handle, const QString &tagName) = 0;
+    virtual QVariant elementAttribute(qint64 handle, const QString &name) = 0;
+    virtual void setElementAttribute(qint64 handle, const QString &name, const QString &value) = 0;
+    virtual void removeElementAttribute(qint64 handle, const QString &name) = 0;
+    virtual QString elementText(qint64 handle, ElementText which) = 0;
+    virtual void setElementText(qint64 handle, ElementText which, const QString &html) = 0;
+    virtual QString elementStyle(qint64 handle, const QString &property) = 0;
+    virtual void setElementStyle(qint64 handle, const QString &property, const QString &value) = 0;
+    virtual qint64 bodyHandle() = 0;
+};
+
+// True when a status means "available" (3, 7 or 11).
+inline bool isAvailable(int status) { return status >= DECMDF_ENABLED; }

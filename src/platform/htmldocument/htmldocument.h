@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <utility>
+
+// HTML outside the visible editor: a document parsed the way a browser parses it (gumbo, the
+// HTML5 tree construction), with the few DOM operations the program needs, and a serialiser of
+// our own. Nothing here loads a browser engine or runs a script.
+//
+// Serialisation follows the HTML fragment serialisation algorithm: element and attribute names
+// as parsed (lower case for HTML), attribute values in double quotes, void elements without end
+// tag, text of script/style/xmp/iframe/noembed/noframes/plaintext written as it stands, other
+// text with &, <, >, U+00A0 escaped (noscript content is parsed as markup, scripting being off).
+// Unknown tags, comments and every attribute are kept.
+
+namespace htmldoc {
+struct Node;
+struct DocumentData;
+}
+
+class HtmlDocument
+{
+public:
+    // A handle on one element of an HtmlDocument. It stays valid while its document lives and is
+    // not reparsed (setHtml); an element removed by setInnerHtml of an ancestor keeps working but
+    // belongs to no tree any more.
+    class Element
+    {
+    public:
+        Element() = default;
+
+        bool isNull() const { return m_node == nullptr; }
+        explicit operator bool() const { return m_node != nullptr; }
+        bool operator==(const Element &other) const { return m_node == other.m_node; }
+        bool operator!=(const Element &other) const { return m_node != other.m_node; }
+
+        // Lower-case tag name for HTML elements ("img", "layer" for an unknown tag).
+        QString tagName() const;
+
+        // Attributes as written in the source, entities decoded. Names compare without letter case.
+        bool hasAttribute(const QString &name) const;
+        QString attribute(const QString &name) const;
+        void setAttribute(const QString &name, const QString &value);
+        void removeAttribute(const QString &name);
+        QList<std::pair<QString, QString>> attributes() const;
+
+        // The attribute read as a browser reads an address property: resolved against the
+        // document's base address. An absolute address ("http:", "file:", "javascript:", …) comes
+        // back whole; an empty QUrl when the attribute is missing.
+        QUrl url(const QString &name) const;
+        // The same as text (fully encoded, as a browser reports it); "" when the attribute is missing.
+        QString resolvedAttribute(const QString &name) const;
+
+        QString innerHtml() const;
+        QString outerHtml() const;
+        // Replaces the children with the fragment parsed in the context of this element.
+        void setInnerHtml(const QString &html);
+        // The concatenated text of all descendant text nodes.
+        QString textContent() const;
+
+        Element parent() const;
+        QList<Element> children() const;
+
+    private:
+        friend class HtmlDocument;
+        Element(htmldoc::Node *node, htmldoc::DocumentData *doc) : m_node(node), m_doc(doc) { }
+        htmldoc::Node *m_node = nullptr;
+        htmldoc::DocumentData *m_doc = nullptr;
+    };
+
+    // An empty document: <html><head></head><body></body></html>.
+    HtmlDocument();
+    // html parsed as a whole document; documentUrl is the address the document came from,
+    // against which a <base href> is resolved (empty: no address, as about:blank).
+    explicit HtmlDocument(const QString &html, const QUrl &documentUrl = QUrl());
+    ~HtmlDocument();
+    HtmlDocument(HtmlDocument &&other) noexcept;
+    HtmlDocument &operator=(HtmlDocument &&other) noexcept;
+    HtmlDocument(const HtmlDocument &) = delete;
+    HtmlDocument &operator=(const HtmlDocument &) = delete;
+
+    // Replaces the whole document; earlier element handles become invalid.
+    void setHtml(const QString &html, const QUrl &documentUrl = QUrl());
+
+    QUrl documentUrl() const;
+    // The first <base href> resolved against the document address, else the document address.
+    QUrl baseUrl() const;
+    // address resolved against baseUrl() as a browser resolves it (blanks at both ends
+    // dropped, tabs and line breaks removed, "\" read as "/" in file: and web addresses).
+    QUrl resolve(const QString &address) const;
+
+    Element documentElement() const;
+    Element head() const;
+    Element body() const;
+
+    // The picture collection: every img element, in document order.
+    QList<Element> images() const;
+    // The link collection: every a and area element with an href attribute, in document order.
+    QList<Element> links() const;
+    QList<Element> elementsByTagName(const QString &tagName) const;
+    // The first element whose id is id (exact comparison), a null handle when there is none.
+    Element elementById(const QString &id) const;
+    // Every element whose name attribute is name, in document order.
+    QList<Element> elementsByName(const QString &name) const;
+
+    QString bodyInnerHtml() const;
+    void setBodyInnerHtml(const QString &html);
+    // The whole document: the doctype when there was one, then the html element.
+    QString html() const;
+
+private:
+    std::unique_ptr<htmldoc::DocumentData> d;
+};

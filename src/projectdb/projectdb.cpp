@@ -1,0 +1,422 @@
+#include "projectdb.h"
+
+#include "clock.h"
+#include "projecthost.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+QString AktExportpfad;
+
+namespace {
+QString g_connection; // name of the open project's connection, "" when none
+QString g_path;
+int g_serial = 0;
+
+ProjectHost g_nullHost;
+ProjectHost *g_host = nullptr;
+
+void dropConnection(const QString &name)
+{
+    if (name.isEmpty() || !QSqlDatabase::contains(name))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+void setError(ProjectOpenError *error, ProjectOpenError::Kind kind, int number, const QString &text)
+{
+    if (error) {
+        error->kind = kind;
+        error->number = number;
+        error->text = text;
+    }
+}
+
+// Opens path under a fresh connection name and checks it is a project; "" on failure.
+QString openChecked(const QString &path, ProjectOpenError *error)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile()) {
+        setError(error, ProjectOpenError::NotFound, 53, QStringLiteral("Datei nicht gefunden: ") + path);
+        return QString();
+    }
+    if (!info.isReadable() || !info.isWritable() || !QFileInfo(info.absolutePath()).isWritable()) {
+        setError(error, ProjectOpenError::PermissionDenied, 70, QStringLiteral("Zugriff verweigert: ") + path);
+        return QString();
+    }
+    const QString name = QStringLiteral("galvora_project_%1").arg(++g_serial);
+    QString failure;
+    ProjectOpenError::Kind kind = ProjectOpenError::None;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(info.absoluteFilePath());
+        if (!db.open()) {
+            kind = ProjectOpenError::NotADatabase;
+            failure = db.lastError().text();
+        } else {
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"))) {
+                kind = ProjectOpenError::NotADatabase;
+                failure = q.lastError().text();
+            } else {
+                QStringList tables;
+                while (q.next())
+                    tables << q.value(0).toString().toLower();
+                QStringList missing;
+                for (const char *t : {"seite", "einstellungen", "dateien"})
+                    if (!tables.contains(QLatin1String(t)))
+                        missing << QString::fromLatin1(t);
+                if (!missing.isEmpty()) {
+                    kind = ProjectOpenError::NotAProject;
+                    failure = QStringLiteral("Keine Galvora-Projektdatei (es fehlt: ") + missing.join(u", ")
+                              + u')';
+                }
+            }
+        }
+    }
+    if (kind != ProjectOpenError::None) {
+        dropConnection(name);
+        setError(error, kind, kind == ProjectOpenError::NotADatabase ? 3049 : 3078, failure);
+        return QString();
+    }
+    setError(error, ProjectOpenError::None, 0, QString());
+    return name;
+}
+} // namespace
+
+void setProjectHost(ProjectHost *host) { g_host = host; }
+ProjectHost &projectHost() { return g_host ? *g_host : g_nullHost; }
+
+QSqlDatabase dbProjekt()
+{
+    if (g_connection.isEmpty() || !QSqlDatabase::contains(g_connection))
+        return QSqlDatabase();
+    QSqlDatabase db = QSqlDatabase::database(g_connection, false);
+    return db.isOpen() ? db : QSqlDatabase();
+}
+
+QString dbProjektPfad() { return g_path; }
+
+bool openProjectDb(const QString &path, ProjectOpenError *error)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    if (!g_path.isEmpty() && dbProjekt().isValid() && QFileInfo(g_path) == QFileInfo(absolute)) {
+        setError(error, ProjectOpenError::None, 0, QString());
+        return true;
+    }
+    const QString name = openChecked(absolute, error);
+    if (name.isEmpty())
+        return false;
+    const QString previous = g_connection;
+    g_connection = name;
+    g_path = absolute;
+    dropConnection(previous);
+    return true;
+}
+
+void closeProjectDb()
+{
+    const QString previous = g_connection;
+    g_connection.clear();
+    g_path.clear();
+    dropConnection(previous);
+}
+
+bool probeProjectFile(const QString &path, ProjectOpenError *error)
+{
+    const QString name = openChecked(QFileInfo(path).absoluteFilePath(), error);
+    if (name.isEmpty())
+        return false;
+    dropConnection(name);
+    return true;
+}
+
+// ---- dates ----
+
+QString dbDateText(const QDateTime &moment)
+{
+    return moment.isValid() ? moment.toString(Qt::ISODate) : QString();
+}
+
+QDateTime dbDateValue(const QVariant &stored)
+{
+    if (stored.isNull())
+        return QDateTime();
+    if (stored.typeId() == QMetaType::QDateTime)
+        return stored.toDateTime();
+    const QString text = stored.toString().trimmed();
+    if (text.isEmpty())
+        return QDateTime();
+    QDateTime d = QDateTime::fromString(text, Qt::ISODate);
+    if (d.isValid())
+        return d;
+    d = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (d.isValid())
+        return d;
+    static const char *const formats[] = {
+        "dd.MM.yyyy HH:mm:ss", "d.M.yyyy H:mm:ss", "d.M.yyyy H:mm", "d.M.yyyy",
+        "M/d/yyyy h:mm:ss AP", "M/d/yyyy H:mm:ss", "M/d/yyyy", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd",
+    };
+    for (const char *f : formats) {
+        d = QDateTime::fromString(text, QString::fromLatin1(f));
+        if (d.isValid())
+            return d;
+        const QDate date = QDate::fromString(text, QString::fromLatin1(f));
+        if (date.isValid())
+            return QDateTime(date, QTime(0, 0));
+    }
+    return QDateTime();
+}
+
+// ---- pages ----
+
+namespace {
+const QString kPageColumns = QStringLiteral("id, \"Überschrift\", html, \"seitentyp-id\", dateiname, expanded, script, "
+                                            "changingdate");
+
+std::optional<QString> optionalText(const QVariant &v)
+{
+    if (v.isNull())
+        return std::nullopt;
+    return v.toString();
+}
+
+PageRecord pageFromQuery(const QSqlQuery &q)
+{
+    PageRecord p;
+    p.id = q.value(0).toString();
+    p.ueberschrift = q.value(1).toString();
+    p.html = optionalText(q.value(2));
+    if (!q.value(3).isNull()) {
+        bool ok = false;
+        const int t = q.value(3).toString().trimmed().toInt(&ok);
+        if (ok)
+            p.seitentypId = t;
+    }
+    p.dateiname = optionalText(q.value(4));
+    p.expanded = q.value(5).toInt() != 0;
+    p.script = optionalText(q.value(6));
+    p.changingdate = dbDateValue(q.value(7));
+    return p;
+}
+
+// Older projects may lack the columns of later versions; read them as Null there.
+QString pageSelectList(QSqlDatabase db)
+{
+    const QStringList cols = tableColumns(db, QStringLiteral("Seite"));
+    QStringList lower;
+    for (const QString &c : cols)
+        lower << c.toLower();
+    QStringList out;
+    for (const QString &c : kPageColumns.split(QStringLiteral(", "))) {
+        const QString bare = QString(c).remove(u'"');
+        out << (lower.contains(bare.toLower()) ? c : QStringLiteral("NULL"));
+    }
+    return out.join(QStringLiteral(", "));
+}
+
+QList<PageRecord> pagesWhere(const QString &where, const QVariantList &binds)
+{
+    QList<PageRecord> out;
+    QSqlDatabase db = dbProjekt();
+    if (!db.isValid())
+        return out;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT ") + pageSelectList(db) + QStringLiteral(" FROM Seite ") + where
+              + QStringLiteral(" ORDER BY id"));
+    for (const QVariant &b : binds)
+        q.addBindValue(b);
+    if (!q.exec())
+        return out;
+    while (q.next())
+        out << pageFromQuery(q);
+    return out;
+}
+} // namespace
+
+std::optional<PageRecord> readPage(const QString &id)
+{
+    const QList<PageRecord> rows = pagesWhere(QStringLiteral("WHERE id = ?"), {id});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first();
+}
+
+int pageRowCount(const QString &id)
+{
+    QSqlDatabase db = dbProjekt();
+    if (!db.isValid())
+        return 0;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT count(*) FROM Seite WHERE id = ?"));
+    q.addBindValue(id);
+    if (!q.exec() || !q.next())
+        return 0;
+    return q.value(0).toInt();
+}
+
+QList<PageRecord> allPages() { return pagesWhere(QString(), {}); }
+
+QList<PageRecord> subtreePages(const QString &id)
+{
+    return pagesWhere(QStringLiteral("WHERE substr(id, 1, ?) = ?"), {int(id.size()), id});
+}
+
+QList<PageRecord> childPages(const QString &id)
+{
+    if (id == QLatin1String("00"))
+        return pagesWhere(QStringLiteral("WHERE length(id) = 2 AND id <> '00'"), {});
+    return pagesWhere(QStringLiteral("WHERE substr(id, 1, ?) = ? AND length(id) = ?"),
+                      {int(id.size()), id, int(id.size() + 2)});
+}
+
+PageWriteResult writePage(const PageRecord &page, QString *error)
+{
+    QSqlDatabase db = dbProjekt();
+    if (!db.isValid()) {
+        if (error)
+            *error = QStringLiteral("Es ist kein Projekt geöffnet.");
+        return PageWriteResult::Failed;
+    }
+    const int rows = pageRowCount(page.id);
+    if (rows > 1)
+        return PageWriteResult::Duplicate;
+    QString heading = page.ueberschrift.trimmed();
+    if (heading.isEmpty())
+        heading = QStringLiteral("- - -");
+    heading = heading.left(255);
+    auto nullable = [](const std::optional<QString> &v) { return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::QString)); };
+    QSqlQuery q(db);
+    if (rows == 0)
+        q.prepare(QStringLiteral("INSERT INTO Seite (\"Überschrift\", html, \"seitentyp-id\", dateiname, script, "
+                                 "changingdate, id) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    else
+        q.prepare(QStringLiteral("UPDATE Seite SET \"Überschrift\" = ?, html = ?, \"seitentyp-id\" = ?, dateiname = ?, "
+                                 "script = ?, changingdate = ? WHERE id = ?"));
+    q.addBindValue(heading);
+    q.addBindValue(nullable(page.html));
+    q.addBindValue(page.seitentypId ? QVariant(*page.seitentypId) : QVariant(QMetaType(QMetaType::Int)));
+    q.addBindValue(nullable(page.dateiname));
+    q.addBindValue(nullable(page.script));
+    q.addBindValue(dbDateText(appClock().now()));
+    q.addBindValue(page.id);
+    if (!q.exec()) {
+        if (error)
+            *error = q.lastError().text();
+        return PageWriteResult::Failed;
+    }
+    return PageWriteResult::Written;
+}
+
+bool writeExpandedStates(const QHash<QString, bool> &expandedById, QString *error)
+{
+    QSqlDatabase db = dbProjekt();
+    if (!db.isValid() || !db.transaction()) {
+        if (error)
+            *error = db.isValid() ? db.lastError().text() : QStringLiteral("Es ist kein Projekt geöffnet.");
+        return false;
+    }
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("UPDATE Seite SET expanded = ? WHERE id = ?"));
+    for (auto it = expandedById.cbegin(); it != expandedById.cend(); ++it) {
+        q.addBindValue(it.value() ? 1 : 0);
+        q.addBindValue(it.key());
+        if (!q.exec()) {
+            if (error)
+                *error = q.lastError().text();
+            db.rollback();
+            return false;
+        }
+    }
+    if (!db.commit()) {
+        if (error)
+            *error = db.lastError().text();
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
+// ---- settings ----
+
+std::optional<QString> readSetting(const QString &key)
+{
+    QSqlDatabase db = dbProjekt();
+    if (!db.isValid())
+        return std::nullopt;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT Wert FROM Einstellungen WHERE Einstellung = ? COLLATE NOCASE ORDER BY rowid LIMIT 1"));
+    q.addBindValue(key);
+    if (!q.exec() || !q.next())
+        return std::nullopt;
+    return q.value(0).isNull() ? QString() : q.value(0).toString();
+}
+
+bool writeSetting(const QString &key, const QString &value, QString *error)
+{
+    QSqlDatabase db = dbProjekt();
+    if (!db.isValid()) {
+        if (error)
+            *error = QStringLiteral("Es ist kein Projekt geöffnet.");
+        return false;
+    }
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("UPDATE Einstellungen SET Wert = ? WHERE rowid = (SELECT rowid FROM Einstellungen "
+                             "WHERE Einstellung = ? COLLATE NOCASE ORDER BY rowid LIMIT 1)"));
+    q.addBindValue(value);
+    q.addBindValue(key);
+    if (q.exec() && q.numRowsAffected() > 0)
+        return true;
+    if (q.lastError().isValid()) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    QSqlQuery add(db);
+    add.prepare(QStringLiteral("INSERT INTO Einstellungen (Einstellung, Wert) VALUES (?, ?)"));
+    add.addBindValue(key);
+    add.addBindValue(value);
+    if (!add.exec()) {
+        if (error)
+            *error = add.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+// ---- helpers ----
+
+bool tableExists(QSqlDatabase db, const QString &table)
+{
+    if (!db.isValid())
+        return false;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
+    q.addBindValue(table);
+    return q.exec() && q.next();
+}
+
+QStringList tableColumns(QSqlDatabase db, const QString &table)
+{
+    QStringList out;
+    if (!db.isValid())
+        return out;
+    QSqlQuery q(db);
+    // pragma_table_info finds the table without regard to letter case.
+    q.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"));
+    q.addBindValue(table);
+    if (!q.exec())
+        return out;
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}

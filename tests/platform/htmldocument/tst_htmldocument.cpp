@@ -1,0 +1,195 @@
+#include "htmldocument.h"
+
+#include <QtTest>
+
+class TestHtmlDocument : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void serialiseBody_data();
+    void serialiseBody();
+    void collectionsInDocumentOrder();
+    void resolvedAddresses_data();
+    void resolvedAddresses();
+    void baseElementWins();
+    void setAttributeIsSerialised();
+    void elementByIdAndName();
+    void setInnerHtml();
+    void wholeDocument();
+    void textContentAndParents();
+};
+
+void TestHtmlDocument::serialiseBody_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("attribute quotes become double") << "<img src='a.jpg' border=0 alt=\"x\">"
+                                                    << "<img src=\"a.jpg\" border=\"0\" alt=\"x\">";
+    QTest::newRow("attribute order kept") << "<table><tr><td width=8 bgColor=#ff0000 colSpan=2>x</td></table>"
+                                          << "<table><tbody><tr><td width=\"8\" bgcolor=\"#ff0000\" colspan=\"2\">x</td></tr></tbody></table>";
+    QTest::newRow("quote and ampersand in attribute")
+        << "<a href='javascript:f(\"a\")&x'>l</a>" << "<a href=\"javascript:f(&quot;a&quot;)&amp;x\">l</a>";
+    QTest::newRow("apostrophe stays in attribute")
+        << "<a href=\"javascript:popupfenster('file:///D:/x.jpg')\">l</a>"
+        << "<a href=\"javascript:popupfenster('file:///D:/x.jpg')\">l</a>";
+    QTest::newRow("text escapes") << "a &lt;b&gt; &amp; c&nbsp;d" << "a &lt;b&gt; &amp; c&nbsp;d";
+    QTest::newRow("umlauts stay characters") << "Grüße &auml;" << QString::fromUtf8("Grüße ä");
+    QTest::newRow("unknown tag kept") << "<layer ID='nsgvrnav'>x</layer>" << "<layer id=\"nsgvrnav\">x</layer>";
+    QTest::newRow("comment kept") << "<!-- [gvr:aktivID] --><p>x</p>" << "<!-- [gvr:aktivID] --><p>x</p>";
+    QTest::newRow("void elements") << "<br><hr/><p>a<br/>b</p>" << "<br><hr><p>a<br>b</p>";
+    QTest::newRow("script text raw") << "<script>if (a < b && c) x = '<p>';</script>"
+                                     << "<script>if (a < b && c) x = '<p>';</script>";
+    QTest::newRow("style text raw") << "<style>a > b {}</style>" << "<style>a > b {}</style>";
+    QTest::newRow("noscript content is markup") << "<noscript><p>a &amp; b</p>c &amp; d</noscript>"
+                                                << "<noscript><p>a &amp; b</p>c &amp; d</noscript>";
+    QTest::newRow("svg names keep their case") << "<svg viewBox='0 0 1 1'><foreignObject></foreignObject><use xlink:href='#a'/></svg>"
+                                               << "<svg viewBox=\"0 0 1 1\"><foreignObject></foreignObject><use xlink:href=\"#a\"></use></svg>";
+    QTest::newRow("placeholders untouched") << "<p>[gvr:Textfarbe]</p>" << "<p>[gvr:Textfarbe]</p>";
+    QTest::newRow("upper-case tags lowered") << "<P ALIGN=center><B>x</B></P>" << "<p align=\"center\"><b>x</b></p>";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("heading element") << "<h3 id=\"ueberschrift\">Start</h3>" << "<h3 id=\"ueberschrift\">Start</h3>";
+    QTest::newRow("character outside latin") << QString::fromUtf8("€ ☃ &#x1F600;")
+                                             << QString::fromUtf8("€ ☃ ") + QString::fromUcs4(U"\U0001F600");
+}
+
+void TestHtmlDocument::serialiseBody()
+{
+    QFETCH(QString, body);
+    QFETCH(QString, expected);
+    HtmlDocument doc(QStringLiteral("<html><head></head><body>") + body + QStringLiteral("</body></html>"));
+    QCOMPARE(doc.bodyInnerHtml(), expected);
+}
+
+void TestHtmlDocument::collectionsInDocumentOrder()
+{
+    HtmlDocument doc(QStringLiteral("<p><img src=1.jpg><a name=x>no href</a><a href=a.htm><img src=2.jpg></a></p>"
+                                    "<map><area href=b.htm></map><div><IMG SRC=3.jpg><A HREF=c.htm>c</A></div>"));
+    QStringList imgs, links;
+    for (const HtmlDocument::Element &e : doc.images())
+        imgs << e.attribute(QStringLiteral("src"));
+    for (const HtmlDocument::Element &e : doc.links())
+        links << e.tagName() + QLatin1Char(':') + e.attribute(QStringLiteral("HREF"));
+    QCOMPARE(imgs, QStringList({ "1.jpg", "2.jpg", "3.jpg" }));
+    QCOMPARE(links, QStringList({ "a:a.htm", "area:b.htm", "a:c.htm" }));
+}
+
+void TestHtmlDocument::resolvedAddresses_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("localFile");
+    const QString site = QStringLiteral("file:///tmp/site/");
+    QTest::newRow("relative against export folder") << site << "vok/bild.jpg" << "file:///tmp/site/vok/bild.jpg"
+                                                    << "/tmp/site/vok/bild.jpg";
+    QTest::newRow("file address comes back whole") << site << "file:///home/u/Fotos/Urlaub.JPG"
+                                                   << "file:///home/u/Fotos/Urlaub.JPG" << "/home/u/Fotos/Urlaub.JPG";
+    QTest::newRow("blank in a path is encoded") << site << "file:///home/u/My Fotos/a.jpg"
+                                                << "file:///home/u/My%20Fotos/a.jpg" << "/home/u/My Fotos/a.jpg";
+    QTest::newRow("backslashes read as slashes") << site << "file:///home/u\\Fotos\\a.jpg"
+                                                 << "file:///home/u/Fotos/a.jpg" << "/home/u/Fotos/a.jpg";
+    QTest::newRow("web address unchanged") << site << "http://example.org/a.jpg" << "http://example.org/a.jpg" << "";
+    QTest::newRow("https unchanged") << site << "https://example.org/a b.jpg" << "https://example.org/a%20b.jpg"
+                                     << "";
+    QTest::newRow("script address as written") << site << "javascript:popupfenster('file:///D:/a b.jpg','x')"
+                                                << "javascript:popupfenster('file:///D:/a b.jpg','x')" << "";
+    QTest::newRow("data address as written") << site << "data:image/gif;base64,R0lG" << "data:image/gif;base64,R0lG"
+                                             << "";
+    QTest::newRow("parent folder") << site << "../x.jpg" << "file:///tmp/x.jpg" << "/tmp/x.jpg";
+    QTest::newRow("blanks and line breaks dropped") << site << "  vok/a\n.jpg " << "file:///tmp/site/vok/a.jpg"
+                                                    << "/tmp/site/vok/a.jpg";
+    QTest::newRow("no base leaves it relative") << "" << "vok/a.jpg" << "vok/a.jpg" << "";
+    QTest::newRow("umlaut in file name") << site << QString::fromUtf8("vok/Bäume.jpg")
+                                         << "file:///tmp/site/vok/B%C3%A4ume.jpg"
+                                         << QString::fromUtf8("/tmp/site/vok/Bäume.jpg");
+}
+
+void TestHtmlDocument::resolvedAddresses()
+{
+    QFETCH(QString, base);
+    QFETCH(QString, address);
+    QFETCH(QString, expected);
+    QFETCH(QString, localFile);
+    HtmlDocument doc(QStringLiteral("<body><img id=i></body>"), QUrl(base));
+    HtmlDocument::Element img = doc.elementById(QStringLiteral("i"));
+    img.setAttribute(QStringLiteral("src"), address);
+    QCOMPARE(img.resolvedAttribute(QStringLiteral("src")), expected);
+    const QUrl url = img.url(QStringLiteral("src"));
+    QCOMPARE(url.isLocalFile() ? url.toLocalFile() : QString(), localFile);
+    // Reading resolves; it never changes what is written.
+    QCOMPARE(img.attribute(QStringLiteral("src")), address);
+}
+
+void TestHtmlDocument::baseElementWins()
+{
+    HtmlDocument doc(QStringLiteral("<html><head><title>generator</title><base href='file:///srv/export/'></head>"
+                                    "<body><img src='vok/a.jpg'><a href='seite.htm'>x</a></body></html>"),
+                     QUrl(QStringLiteral("file:///elsewhere/doc.htm")));
+    QCOMPARE(doc.baseUrl(), QUrl(QStringLiteral("file:///srv/export/")));
+    QCOMPARE(doc.images().first().resolvedAttribute(QStringLiteral("src")), QStringLiteral("file:///srv/export/vok/a.jpg"));
+    QCOMPARE(doc.links().first().url(QStringLiteral("href")).toLocalFile(), QStringLiteral("/srv/export/seite.htm"));
+    QVERIFY(doc.images().first().url(QStringLiteral("alt")).isEmpty());
+    QCOMPARE(doc.images().first().resolvedAttribute(QStringLiteral("alt")), QString());
+}
+
+void TestHtmlDocument::setAttributeIsSerialised()
+{
+    HtmlDocument doc(QStringLiteral("<body><IMG SRC='file:///x/A.JPG' alt=a><a href=x>y</a></body>"));
+    HtmlDocument::Element img = doc.images().first();
+    img.setAttribute(QStringLiteral("src"), QStringLiteral("vok/a.jpg"));
+    doc.links().first().setAttribute(QStringLiteral("target"), QStringLiteral("_blank\""));
+    QCOMPARE(doc.bodyInnerHtml(),
+             QStringLiteral("<img src=\"vok/a.jpg\" alt=\"a\"><a href=\"x\" target=\"_blank&quot;\">y</a>"));
+    img.removeAttribute(QStringLiteral("ALT"));
+    QVERIFY(!img.hasAttribute(QStringLiteral("alt")));
+    QCOMPARE(img.outerHtml(), QStringLiteral("<img src=\"vok/a.jpg\">"));
+}
+
+void TestHtmlDocument::elementByIdAndName()
+{
+    HtmlDocument doc(QStringLiteral("<body><h3 id=ueberschrift>H</h3><p id=Ueberschrift>p</p>"
+                                    "<input name=n><a name=n>a</a><div id=thumbs></div></body>"));
+    QCOMPARE(doc.elementById(QStringLiteral("ueberschrift")).tagName(), QStringLiteral("h3"));
+    QCOMPARE(doc.elementById(QStringLiteral("Ueberschrift")).tagName(), QStringLiteral("p"));
+    QVERIFY(doc.elementById(QStringLiteral("none")).isNull());
+    QCOMPARE(doc.elementsByName(QStringLiteral("n")).size(), 2);
+    QCOMPARE(doc.elementsByTagName(QStringLiteral("DIV")).size(), 1);
+}
+
+void TestHtmlDocument::setInnerHtml()
+{
+    HtmlDocument doc(QStringLiteral("<body><div id=thumbs><p>old</p></div><p>after</p></body>"));
+    HtmlDocument::Element div = doc.elementById(QStringLiteral("thumbs"));
+    div.setInnerHtml(QStringLiteral("<table><tr><td><img src=t.jpg></td></tr></table>"));
+    QCOMPARE(doc.bodyInnerHtml(), QStringLiteral("<div id=\"thumbs\"><table><tbody><tr><td><img src=\"t.jpg\"></td></tr>"
+                                                 "</tbody></table></div><p>after</p>"));
+    QCOMPARE(doc.images().size(), 1);
+    doc.setBodyInnerHtml(QStringLiteral("<p>new</p>"));
+    QCOMPARE(doc.bodyInnerHtml(), QStringLiteral("<p>new</p>"));
+    QVERIFY(doc.images().isEmpty());
+}
+
+void TestHtmlDocument::wholeDocument()
+{
+    HtmlDocument empty;
+    QCOMPARE(empty.html(), QStringLiteral("<html><head></head><body></body></html>"));
+    HtmlDocument doc(QStringLiteral("<!DOCTYPE html><title>t</title><p>x"));
+    QCOMPARE(doc.html(), QStringLiteral("<!DOCTYPE html><html><head><title>t</title></head><body><p>x</p></body></html>"));
+    // Page bodies stored with their own body tags keep their content.
+    HtmlDocument page(QStringLiteral("<html><head></head><body><body><p align=\"center\">a</p></body></body></html>"));
+    QCOMPARE(page.bodyInnerHtml(), QStringLiteral("<p align=\"center\">a</p>"));
+}
+
+void TestHtmlDocument::textContentAndParents()
+{
+    HtmlDocument doc(QStringLiteral("<body><h3 id=h>Die <b>Grüße</b></h3></body>"));
+    HtmlDocument::Element h = doc.elementById(QStringLiteral("h"));
+    QCOMPARE(h.textContent(), QString::fromUtf8("Die Grüße"));
+    QCOMPARE(h.children().first().tagName(), QStringLiteral("b"));
+    QCOMPARE(h.children().first().parent(), h);
+    QCOMPARE(h.parent(), doc.body());
+}
+
+QTEST_APPLESS_MAIN(TestHtmlDocument)
+#include "tst_htmldocument.moc"

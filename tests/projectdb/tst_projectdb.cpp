@@ -1,0 +1,284 @@
+#include "projectdb.h"
+
+#include "fakes.h"
+#include "projectfixture.h"
+#include "testenv.h"
+
+#include <QFile>
+#include <QtTest>
+
+class TestProjectDb : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void templateHoldsTablesHomePageAndSettings();
+    void openAndClose();
+    void failingOpenKeepsOpenProject_data();
+    void failingOpenKeepsOpenProject();
+    void pageReads();
+    void writePageAddsChangesAndRefusesDuplicates();
+    void writePageHeadingRules_data();
+    void writePageHeadingRules();
+    void settingsIgnoreLetterCase();
+    void expandedStates();
+    void legacyDates_data();
+    void legacyDates();
+
+private:
+    TestEnvironment *m_env = nullptr;
+    FakePrompter *m_prompter = nullptr;
+    FakeClock *m_clock = nullptr;
+    QString project(const QString &name)
+    {
+        const QString p = m_env->file(name);
+        if (!copyTemplate(p))
+            qWarning("template copy failed");
+        return p;
+    }
+};
+
+void TestProjectDb::init()
+{
+    m_env = new TestEnvironment;
+    m_prompter = new FakePrompter;
+    m_clock = new FakeClock;
+}
+
+void TestProjectDb::cleanup()
+{
+    closeProjectDb();
+    delete m_clock;
+    delete m_prompter;
+    delete m_env;
+}
+
+void TestProjectDb::templateHoldsTablesHomePageAndSettings()
+{
+    QVERIFY(QFile::exists(builtTemplate()));
+    QVERIFY(openProjectDb(project(QStringLiteral("t.db"))));
+    QSqlDatabase db = dbProjekt();
+    for (const char *t : {"Seite", "Einstellungen", "Dateien"})
+        QVERIFY2(tableExists(db, QString::fromLatin1(t)), t);
+    QVERIFY(!tableExists(db, QStringLiteral("Artikel")));
+    QCOMPARE(tableColumns(db, QStringLiteral("Seite")),
+             QStringList({"id", "Überschrift", "html", "seitentyp-id", "dateiname", "expanded", "script",
+                          "changingdate"}));
+    QCOMPARE(tableColumns(db, QStringLiteral("Dateien")).mid(0, 6),
+             QStringList({"pfad", "dateiname", "erweiterung", "dateityp-id", "übertragen", "dateidatum"}));
+
+    const auto home = readPage(QStringLiteral("00"));
+    QVERIFY(home);
+    QVERIFY(home->html->contains(QStringLiteral("id=\"ueberschrift\">") + home->ueberschrift + QStringLiteral("</h3>")));
+    QCOMPARE(allPages().size(), 1);
+
+    for (const char *k : {"Exportpfad", "Titel", "Textfarbe", "Menütextfarbe", "Tabellenfarbe", "Hintergrundfarbe",
+                          "Menüaktivfarbe"})
+        QVERIFY2(readSetting(QString::fromUtf8(k)).has_value(), k);
+    QVERIFY(!readSetting(QStringLiteral("dbVersion")));
+    QVERIFY(!readSetting(QStringLiteral("LastActivePage")));
+    QSqlQuery count(db);
+    QVERIFY(count.exec(QStringLiteral("SELECT count(*) FROM Einstellungen")) && count.next());
+    QCOMPARE(count.value(0).toInt(), 7);
+}
+
+void TestProjectDb::openAndClose()
+{
+    QVERIFY(!dbProjekt().isValid());
+    QCOMPARE(dbProjektPfad(), QString());
+    const QString a = project(QStringLiteral("a.db"));
+    const QString b = project(QStringLiteral("b.db"));
+    QVERIFY(openProjectDb(a));
+    QCOMPARE(dbProjektPfad(), a);
+    QVERIFY(dbProjekt().isValid());
+    QVERIFY(openProjectDb(a)); // the open project again: nothing changes
+    QCOMPARE(dbProjektPfad(), a);
+    QVERIFY(openProjectDb(b));
+    QCOMPARE(dbProjektPfad(), b);
+    QCOMPARE(dbProjekt().databaseName(), b);
+    closeProjectDb();
+    QVERIFY(!dbProjekt().isValid());
+    QCOMPARE(dbProjektPfad(), QString());
+}
+
+void TestProjectDb::failingOpenKeepsOpenProject_data()
+{
+    QTest::addColumn<QString>("content"); // "" none, "junk", "foreign" (SQLite without our tables), "readonly"
+    QTest::addColumn<int>("kind");
+    QTest::newRow("missing file") << "" << int(ProjectOpenError::NotFound);
+    QTest::newRow("not a database") << "junk" << int(ProjectOpenError::NotADatabase);
+    QTest::newRow("SQLite without the project tables") << "foreign" << int(ProjectOpenError::NotAProject);
+    QTest::newRow("write-protected") << "readonly" << int(ProjectOpenError::PermissionDenied);
+}
+
+void TestProjectDb::failingOpenKeepsOpenProject()
+{
+    QFETCH(QString, content);
+    QFETCH(int, kind);
+    const QString good = project(QStringLiteral("good.db"));
+    QVERIFY(openProjectDb(good));
+    const QString bad = m_env->file(QStringLiteral("bad.db"));
+    if (content == QLatin1String("junk")) {
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    } else if (content == QLatin1String("foreign")) {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
+            db.setDatabaseName(bad);
+            QVERIFY(db.open());
+            QVERIFY(execOn(db, QStringLiteral("CREATE TABLE other (x TEXT)")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
+    } else if (content == QLatin1String("readonly")) {
+        QVERIFY(copyTemplate(bad));
+        QVERIFY(QFile::setPermissions(bad, QFile::ReadOwner));
+        if (QFileInfo(bad).isWritable())
+            QSKIP("running with rights that ignore file permissions");
+    }
+    ProjectOpenError error;
+    QVERIFY(!openProjectDb(bad, &error));
+    QCOMPARE(int(error.kind), kind);
+    QVERIFY(!error.text.isEmpty());
+    QCOMPARE(dbProjektPfad(), good);
+    QVERIFY(dbProjekt().isValid());
+    QVERIFY(readPage(QStringLiteral("00")).has_value());
+    QCOMPARE(probeProjectFile(bad), false);
+}
+
+void TestProjectDb::pageReads()
+{
+    QVERIFY(openProjectDb(project(QStringLiteral("p.db"))));
+    QVERIFY(setPages(pagesOf({"00", "01", "0101", "010101", "0102", "02", "0201"})));
+    QCOMPARE(readPage(QStringLiteral("0101"))->ueberschrift, QStringLiteral("S0101"));
+    QVERIFY(!readPage(QStringLiteral("03")));
+    QStringList ids;
+    for (const PageRecord &p : allPages())
+        ids << p.id;
+    QCOMPARE(ids, QStringList({"00", "01", "0101", "010101", "0102", "02", "0201"}));
+    ids.clear();
+    for (const PageRecord &p : subtreePages(QStringLiteral("01")))
+        ids << p.id;
+    QCOMPARE(ids, QStringList({"01", "0101", "010101", "0102"}));
+    ids.clear();
+    for (const PageRecord &p : childPages(QStringLiteral("01")))
+        ids << p.id;
+    QCOMPARE(ids, QStringList({"0101", "0102"}));
+    ids.clear();
+    for (const PageRecord &p : childPages(QStringLiteral("00")))
+        ids << p.id;
+    QCOMPARE(ids, QStringList({"01", "02"}));
+
+    // Null columns and their meaning
+    QVERIFY(execOn(dbProjekt(), QStringLiteral("UPDATE Seite SET \"seitentyp-id\" = NULL, dateiname = NULL, html = NULL "
+                                               "WHERE id = '02'")));
+    const auto p = readPage(QStringLiteral("02"));
+    QCOMPARE(p->typ(), 1);
+    QVERIFY(!p->html);
+    QCOMPARE(p->dateinameOrDefault(), QStringLiteral("*.htm"));
+}
+
+void TestProjectDb::writePageAddsChangesAndRefusesDuplicates()
+{
+    QVERIFY(openProjectDb(project(QStringLiteral("w.db"))));
+    PageRecord p;
+    p.id = QStringLiteral("01");
+    p.ueberschrift = QStringLiteral("Neu");
+    p.html = QStringLiteral("<p>x</p>");
+    p.seitentypId = 3;
+    p.dateiname = QStringLiteral("neu.htm");
+    p.script = QStringLiteral(" ");
+    QCOMPARE(writePage(p), PageWriteResult::Written);
+    QCOMPARE(pageRowCount(QStringLiteral("01")), 1);
+    auto back = readPage(QStringLiteral("01"));
+    QCOMPARE(back->typ(), 3);
+    QCOMPARE(back->script, std::optional<QString>(QStringLiteral(" ")));
+    QCOMPARE(back->changingdate, m_clock->now());
+
+    p.ueberschrift = QStringLiteral("Geändert");
+    m_clock->advance(60000);
+    QCOMPARE(writePage(p), PageWriteResult::Written);
+    QCOMPARE(pageRowCount(QStringLiteral("01")), 1);
+    back = readPage(QStringLiteral("01"));
+    QCOMPARE(back->ueberschrift, QStringLiteral("Geändert"));
+    QCOMPARE(back->changingdate, m_clock->now());
+
+    QVERIFY(execOn(dbProjekt(), QStringLiteral("INSERT INTO Seite (id, \"Überschrift\") VALUES ('01', 'Doppelt')")));
+    p.ueberschrift = QStringLiteral("Nicht gespeichert");
+    QCOMPARE(writePage(p), PageWriteResult::Duplicate);
+    for (const PageRecord &r : allPages())
+        QVERIFY(r.ueberschrift != QLatin1String("Nicht gespeichert"));
+}
+
+void TestProjectDb::writePageHeadingRules_data()
+{
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("empty") << "" << "- - -";
+    QTest::newRow("blanks only") << "   " << "- - -";
+    QTest::newRow("trimmed") << "  Titel " << "Titel";
+    QTest::newRow("256 characters") << QString(256, u'ä') << QString(255, u'ä');
+    QTest::newRow("apostrophe and quote") << "Bob's \"Seite\"" << "Bob's \"Seite\"";
+}
+
+void TestProjectDb::writePageHeadingRules()
+{
+    QFETCH(QString, heading);
+    QFETCH(QString, stored);
+    QVERIFY(openProjectDb(project(QStringLiteral("h.db"))));
+    PageRecord p;
+    p.id = QStringLiteral("00");
+    p.ueberschrift = heading;
+    QCOMPARE(writePage(p), PageWriteResult::Written);
+    QCOMPARE(readPage(QStringLiteral("00"))->ueberschrift, stored);
+}
+
+void TestProjectDb::settingsIgnoreLetterCase()
+{
+    QVERIFY(openProjectDb(project(QStringLiteral("s.db"))));
+    QVERIFY(writeSetting(QStringLiteral("ShopID"), QStringLiteral("123")));
+    QCOMPARE(readSetting(QStringLiteral("ShopId")), std::optional<QString>(QStringLiteral("123")));
+    QVERIFY(writeSetting(QStringLiteral("shopid"), QStringLiteral("it's 456")));
+    QCOMPARE(readSetting(QStringLiteral("SHOPID")), std::optional<QString>(QStringLiteral("it's 456")));
+    QSqlQuery q(dbProjekt());
+    QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM Einstellungen WHERE Einstellung = 'ShopID'")) && q.next());
+    QCOMPARE(q.value(0).toInt(), 1);
+    QVERIFY(!readSetting(QStringLiteral("nichtda")));
+}
+
+void TestProjectDb::expandedStates()
+{
+    QVERIFY(openProjectDb(project(QStringLiteral("e.db"))));
+    QVERIFY(setPages(pagesOf({"00", "01", "02"})));
+    QVERIFY(writeExpandedStates({{QStringLiteral("01"), true}, {QStringLiteral("02"), false}}));
+    QVERIFY(readPage(QStringLiteral("01"))->expanded);
+    QVERIFY(!readPage(QStringLiteral("02"))->expanded);
+}
+
+void TestProjectDb::legacyDates_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QDateTime>("expected");
+    const QDateTime m(QDate(2004, 3, 7), QTime(14, 5, 9));
+    QTest::newRow("ISO") << QVariant("2004-03-07T14:05:09") << m;
+    QTest::newRow("German") << QVariant("07.03.2004 14:05:09") << m;
+    QTest::newRow("US") << QVariant("3/7/2004 2:05:09 PM") << m;
+    QTest::newRow("date only") << QVariant("07.03.2004") << QDateTime(QDate(2004, 3, 7), QTime(0, 0));
+    QTest::newRow("Null") << QVariant() << QDateTime();
+    QTest::newRow("garbage") << QVariant("kein Datum") << QDateTime();
+}
+
+void TestProjectDb::legacyDates()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QDateTime, expected);
+    QCOMPARE(dbDateValue(stored), expected);
+    if (expected.isValid())
+        QCOMPARE(dbDateValue(dbDateText(expected)), expected);
+}
+
+QTEST_GUILESS_MAIN(TestProjectDb)
+#include "tst_projectdb.moc"
