@@ -8,13 +8,8 @@
 #include <QSaveFile>
 #include <QUrl>
 
-namespace {
-// Scans text for occurrences of an attribute name (without regard to case, anywhere, also
-// inside words). A quote among the five characters after the name opens a value that runs
-// to the same quote (or to the text's last character); process gives the value's
-// replacement. The search goes on behind each value.
-template <class Process>
-QString scanAttribute(const QString &text, QLatin1String name, Process process)
+QString rewriteAttributeValues(const QString &text, QLatin1String name,
+                               const std::function<QString(const QString &)> &process)
 {
     QString out;
     out.reserve(text.size() + 256);
@@ -49,6 +44,7 @@ QString scanAttribute(const QString &text, QLatin1String name, Process process)
     return out;
 }
 
+namespace {
 // "http:"/"https:" anywhere, or any scheme but "file:" at the start: an address that
 // no file copy concerns.
 bool isWebAddress(const QString &value)
@@ -67,6 +63,8 @@ QString localPathOfFileUrl(const QString &value)
     while (path.startsWith(QLatin1String("//")))
         path.remove(0, 1);
     return QUrl::fromPercentEncoding(path.toUtf8());
+}
+
 }
 
 QString copyFileSafely(const QString &source, const QString &target)
@@ -90,6 +88,7 @@ QString copyFileSafely(const QString &source, const QString &target)
     return QString();
 }
 
+namespace {
 bool sameContent(const QString &a, const QString &b)
 {
     QFile fa(a), fb(b);
@@ -135,7 +134,7 @@ QString FileLocaliser::localise(const QString &page, const QString &baseLink)
 
 QString FileLocaliser::passSrc(const QString &text, const QString &baseLink)
 {
-    return scanAttribute(text, QLatin1String("src"), [&](const QString &value) {
+    return rewriteAttributeValues(text, QLatin1String("src"), [&](const QString &value) {
         QString v = value;
         if (!v.isEmpty() && !isWebAddress(v)) {
             auto cached = m_srcCache.constFind(v);
@@ -152,7 +151,7 @@ QString FileLocaliser::passSrc(const QString &text, const QString &baseLink)
 
 QString FileLocaliser::passHref(const QString &text, const QString &baseLink)
 {
-    return scanAttribute(text, QLatin1String("href"), [&](const QString &value) {
+    return rewriteAttributeValues(text, QLatin1String("href"), [&](const QString &value) {
         QString v = value;
         if (v.contains(QLatin1String("file:"))) {
             auto cached = m_hrefCache.constFind(v);

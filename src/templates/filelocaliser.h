@@ -7,6 +7,16 @@
 
 #include <functional>
 
+// Finds every occurrence of an attribute name in text (without regard to case, anywhere,
+// also inside words). A single or double quote among the five characters after the name
+// opens a value that runs to the same quote (or to the text's last character); the value
+// is replaced by process(value). The search goes on behind each value.
+QString rewriteAttributeValues(const QString &text, QLatin1String name,
+                               const std::function<QString(const QString &)> &process);
+
+// Copies a file through a temporary file and a rename; an error text, empty on success.
+QString copyFileSafely(const QString &source, const QString &target);
+
 // Copies the files a rendered page refers to into the export folder's "vok" and rewrites
 // the references, so the page works from the export folder and on the web server.
 //

@@ -1,6 +1,7 @@
 #include "layoutloader.h"
 
 #include "builtinlayouts.h"
+#include "filelocaliser.h"
 #include "pagelinks.h"
 #include "template.h"
 #include "templatetext.h"
@@ -8,6 +9,7 @@
 #include "clock.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #ifndef GALVORA_VERSION_MAJOR
 #define GALVORA_VERSION_MAJOR 0
@@ -51,19 +53,25 @@ LayoutChoice layoutNameForChoice(int index, const QString &entryText, const QStr
         return refuse(QStringLiteral("Es ist kein Grundlayout gewählt."));
     if (index == 4 || entryText == layoutSeparatorEntry())
         return refuse(QStringLiteral("Der Eintrag nennt kein Layout."));
-    // The entry is "display name (file name)". The list says which file an entry stands
-    // for, so a display name with " (" in it still finds its file.
-    for (const UserLayoutEntry &entry : ladebenutzerlayouts(xmlFolder)) {
-        if (entry.entryText() == entryText)
-            return { entry.fileName, std::nullopt };
-    }
-    const qsizetype open = entryText.lastIndexOf(QStringLiteral(" ("));
-    if (open < 0 || !entryText.endsWith(u')'))
+    // The entry is "display name (file name)"; a display name may hold " (" itself, so the
+    // first cut that names a layout file of the folder counts.
+    if (!entryText.endsWith(u')'))
         return refuse(QStringLiteral("Der Eintrag nennt keine Layoutdatei."));
-    const QString fileName = entryText.mid(open + 2, entryText.size() - open - 3);
-    if (!isBareFileName(fileName))
+    QString firstCandidate;
+    for (qsizetype open = entryText.indexOf(QStringLiteral(" (")); open >= 0;
+         open = entryText.indexOf(QStringLiteral(" ("), open + 1)) {
+        const QString fileName = entryText.mid(open + 2, entryText.size() - open - 3);
+        if (firstCandidate.isEmpty())
+            firstCandidate = fileName;
+        if (isBareFileName(fileName) && QFileInfo(folder + u'/' + fileName).isFile())
+            return { fileName, std::nullopt };
+    }
+    if (firstCandidate.isEmpty())
+        return refuse(QStringLiteral("Der Eintrag nennt keine Layoutdatei."));
+    if (!isBareFileName(firstCandidate))
         return refuse(QStringLiteral("Der Name der Layoutdatei ist kein einfacher Dateiname."));
-    return { fileName, std::nullopt };
+    // The loader reports the missing file with its path.
+    return { firstCandidate, std::nullopt };
 }
 
 QString headBlock(const TemplateSiteSettings &s, const QDate &today)
@@ -135,6 +143,41 @@ std::shared_ptr<SeitenAttribute> siteValues(const TemplateSiteSettings &s, const
     return values;
 }
 
+namespace {
+// A layout names its pictures by bare names that resolve under the program folder's
+// "xml/vok"; a "file:" address in a layout is cut down to its file name.
+QString bareFileReference(const QString &value)
+{
+    const qsizetype p = value.indexOf(QLatin1String("file:"));
+    if (p < 0)
+        return value;
+    QString rest = value.mid(p + 5);
+    const qsizetype quote = rest.indexOf(u'\'');
+    const QString post = quote >= 0 ? rest.mid(quote) : QString();
+    QString path = quote >= 0 ? rest.left(quote) : rest;
+    path.replace(u'\\', u'/');
+    return value.left(p) + path.mid(path.lastIndexOf(u'/') + 1) + post;
+}
+
+QString confined(const QString &code)
+{
+    if (!code.contains(QLatin1String("file:")))
+        return code;
+    return rewriteAttributeValues(rewriteAttributeValues(code, QLatin1String("src"), bareFileReference),
+                                  QLatin1String("href"), bareFileReference);
+}
+
+void confineLayoutFileReferences(Template &node)
+{
+    node.setCode(confined(node.Code()));
+    node.setCodeActive(confined(node.CodeActive()));
+    if (node.hasChildren()) {
+        for (const auto &child : *node.Children())
+            confineLayoutFileReferences(*child);
+    }
+}
+}
+
 LoadedLayout LadeTemplate(const QString &name, const TemplateSiteSettings &settings, const QString &programFolder,
                           const QString &homePattern)
 {
@@ -164,6 +207,7 @@ LoadedLayout LadeTemplate(const QString &name, const TemplateSiteSettings &setti
             return { nullptr, LayoutError { path, 0, QStringLiteral("Der Name der Layoutdatei ist kein einfacher Dateiname.") } };
         if (auto error = root->LadeAusDatei(path))
             return { nullptr, error };
+        confineLayoutFileReferences(*root);
         auto banner = bannerNode();
         banner->setSeitenAttribute(values);
         root->Children()->Add(banner);

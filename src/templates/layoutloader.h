@@ -42,12 +42,12 @@ inline const QString EinfacheTabelle = QStringLiteral("einfachetabelle");
 }
 
 // The entries of the base-layout list: 0 to 3 the built-in layouts, 4 the separator,
-// from 5 on the user layouts of ladebenutzerlayouts().
+// from 5 on the user layouts (settings/layoutlist.h: userLayoutEntries()).
 QStringList builtInLayoutEntries();
 QString layoutSeparatorEntry();
 
 // The layout name of the base-layout entry at index with text entryText: a built-in
-// layout's name, or the file name of a user layout that the list of xmlFolder holds.
+// layout's name, or the file name in a user layout's entry "display name (file name)".
 // Index 0 is the standard layout, which this generator does not write; the separator, an
 // entry naming no layout file, or a file name that is not a bare name is refused.
 struct LayoutChoice

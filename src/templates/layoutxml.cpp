@@ -2,7 +2,6 @@
 
 #include "template.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QXmlStreamReader>
@@ -209,45 +208,4 @@ std::optional<LayoutError> Template::LadeAusDatei(const QString &path)
         return error;
     Nodeoutput(document);
     return std::nullopt;
-}
-
-namespace {
-const XmlNode *firstRoot(const QList<XmlNode> &nodes)
-{
-    for (const XmlNode &x : nodes) {
-        if (x.kind != XmlNode::Element)
-            continue;
-        if (x.name == QLatin1String("root"))
-            return &x;
-        if (const XmlNode *inner = firstRoot(x.children))
-            return inner;
-    }
-    return nullptr;
-}
-}
-
-QList<UserLayoutEntry> ladebenutzerlayouts(const QString &xmlFolder)
-{
-    QList<UserLayoutEntry> entries;
-    const QDir dir(xmlFolder);
-    if (!dir.exists())
-        return entries;
-    const QStringList names = dir.entryList({ QStringLiteral("*.xml") }, QDir::Files | QDir::Hidden, QDir::Name);
-    for (const QString &fileName : names) {
-        if (fileName == QLatin1String("_layouts.xml"))
-            continue;
-        QList<XmlNode> document;
-        if (loadLayoutDocument(dir.filePath(fileName), document))
-            continue;
-        const XmlNode *root = firstRoot(document);
-        if (!root)
-            continue;
-        for (const auto &[name, value] : root->attributes) {
-            if (name == QLatin1String("name")) {
-                entries.append({ value, fileName });
-                break;
-            }
-        }
-    }
-    return entries;
 }

@@ -6,9 +6,10 @@
 
 #include <optional>
 
-// Layout XML files: the file format's reader and the list of user layouts.
+// Layout XML files: the file format's reader.
 //
-// A layout file holds `root` (its `name` is the display name in the base-layout list),
+// A layout file holds `root` (its `name` is the display name in the base-layout list, see
+// settings/layoutlist.h),
 // `template` nodes (attributes `name`, `ismenuitem`, `isactivemenuitem`, `showchildren`)
 // and their `code` and `codeactive` texts (plain or in CDATA sections). Template::Nodeoutput
 // turns the parsed nodes into a template tree.
@@ -54,15 +55,3 @@ std::optional<LayoutError> parseLayoutFile(const QString &path, QList<XmlNode> &
 // parseLayoutFile, and refused as well when its `template` elements nest deeper than a
 // template tree may.
 std::optional<LayoutError> loadLayoutDocument(const QString &path, QList<XmlNode> &document);
-
-// One user layout of the base-layout list: "display name (file name)".
-struct UserLayoutEntry
-{
-    QString displayName;
-    QString fileName;
-    QString entryText() const { return displayName + QStringLiteral(" (") + fileName + u')'; }
-};
-
-// The user layouts in a folder: every "*.xml" file (not "_layouts.xml", not a folder) that
-// loads as a layout and whose first `root` element has a `name`, sorted by file name.
-QList<UserLayoutEntry> ladebenutzerlayouts(const QString &xmlFolder);

@@ -158,7 +158,7 @@ QString Template::getHtmlZeile(RenderContext &ctx, const QString &cur, const QSt
             ::SeitenAttribute item;
             item.Add(Placeholder::Ueberschrift, htmlEscape(row->ueberschrift));
             item.Add(Placeholder::Dateiname, row->dateiname);
-            const qsizetype from = qMax<qsizetype>(0, clean - menuScanMargin);
+            const qsizetype from = ctx.rescanWholeMenu ? 0 : qMax<qsizetype>(0, clean - menuScanMargin);
             HTMSetzeInhalte(ctx, out, id, type, item, from);
             if (ctx.failed())
                 return QString();

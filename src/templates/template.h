@@ -124,6 +124,9 @@ struct RenderContext
     qsizetype maxChars = TemplateLimits::maxPageChars;
     QString error;
     int depth = 0;
+    // Menu items rescan the whole menu output instead of the part a later item can still
+    // change; the output is the same, only slower (tests compare the two).
+    bool rescanWholeMenu = false;
 
     bool failed() const { return !error.isEmpty(); }
     void fail(const QString &reason)
