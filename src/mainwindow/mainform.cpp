@@ -52,6 +52,12 @@ QString tabHelpPage(int tab)
     return tab >= 0 && tab < pages.size() ? pages.at(tab) : QStringLiteral("index.htm");
 }
 
+// The source box keeps line breaks as "\n"; the editor may hold "\r\n".
+bool sameSource(QString editorHtml, const QString &sourceText)
+{
+    return editorHtml.remove(u'\r') == sourceText;
+}
+
 void setSourceText(QPlainTextEdit *box, const QString &text)
 {
     QSignalBlocker block(box);
@@ -234,8 +240,7 @@ void Mainform::closeEvent(QCloseEvent *event)
     closeProjectDb();
     CloseLanguageDb();
     m_unloaded = true;
-    event->accept();
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    event->accept(); // the program ends with its last window
 }
 
 bool Mainform::keepChangesBeforeLeaving(bool ask)
@@ -359,7 +364,7 @@ void Mainform::ZeigeStruktur()
         return;
     }
     QString error;
-    const bool read = m_tree->rebuild(dbProjekt(), &error);
+    const bool read = m_tree->rebuild(&error);
     if (!m_tree->hasRoot()) {
         hideSplashIfVisible();
         if (read)
@@ -528,7 +533,7 @@ bool Mainform::SavePage(const QString &key)
         return false;
     }
     // The source box wins while it is shown; a server-script page keeps its source as typed.
-    if (sourceShown && m_editor->bodyInnerHTML() != tbhtml->toPlainText())
+    if (sourceShown && !sameSource(m_editor->bodyInnerHTML(), tbhtml->toPlainText()))
         m_editor->setBodyInnerHTML(tbhtml->toPlainText());
     const QString body = sourceShown ? tbhtml->toPlainText() : m_editor->bodyInnerHTML();
     PageRecord page;
@@ -676,7 +681,7 @@ void Mainform::tabHtml_Click(int previousTab)
         }
     } else if (previousTab == 1 && m_editor) {
         const QString source = tbhtml->toPlainText();
-        if (m_editor->bodyInnerHTML() != source) {
+        if (!sameSource(m_editor->bodyInnerHTML(), source)) {
             const bool changed = SeiteGeaendert;
             m_editor->setBodyInnerHTML(source);
             SeiteGeaendert = changed; // the edit was counted when the source was typed

@@ -1,5 +1,7 @@
 #include "pagetree.h"
 
+#include "projectdb.h"
+
 #include <QApplication>
 #include <QDrag>
 #include <QDragMoveEvent>
@@ -180,9 +182,9 @@ void PageTree::clear()
     m_view->clear();
 }
 
-bool PageTree::rebuild(const QSqlDatabase &db, QString *error)
+bool PageTree::rebuild(QString *error)
 {
-    m_db = db;
+    const QSqlDatabase db = dbProjekt();
     m_view->setUpdatesEnabled(false);
     clear();
     QString failure;
@@ -238,7 +240,7 @@ void PageTree::loadChildren(QTreeWidgetItem *node)
         return;
     node->setData(0, LoadedRole, true);
     const QString id = keyOf(node).mid(1);
-    const QList<TreePage> children = readTreeChildren(m_db, id);
+    const QList<TreePage> children = readTreeChildren(dbProjekt(), id);
     // The placeholder gives way to the real sub-pages.
     const bool wasExpanded = node->isExpanded();
     const QList<QTreeWidgetItem *> old = node->takeChildren();

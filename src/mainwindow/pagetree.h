@@ -58,10 +58,10 @@ public:
 
     PageTreeView *view() const { return m_view; }
 
-    // Empties the tree and loads the root and the top-level pages (the caller selects).
-    // False with *error when the project could not be read; message 9 is for the caller when
-    // the home page is missing (hasRoot() false).
-    bool rebuild(const QSqlDatabase &db, QString *error = nullptr);
+    // Empties the tree and loads the root and the top-level pages of the open project (the
+    // caller selects). False with *error when the project could not be read; message 9 is for
+    // the caller when the home page is missing (hasRoot() false).
+    bool rebuild(QString *error = nullptr);
     void clear();
     bool hasRoot() const { return m_nodes.contains(QStringLiteral("@00")); }
 
@@ -86,6 +86,5 @@ private:
     void expandRemembered(QTreeWidgetItem *node, bool expanded);
 
     PageTreeView *m_view;
-    QSqlDatabase m_db;
     QHash<QString, QTreeWidgetItem *> m_nodes;
 };
