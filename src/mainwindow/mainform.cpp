@@ -83,6 +83,7 @@ Mainform::Mainform(HtmlEditor *editor, QWidget *editorView, QWidget *parent)
     m_settings->fillLists();
     m_settings->apply(SiteSettings::initial());
     m_tab0Caption = tabHtml->tabText(0);
+    centralWidget()->installEventFilter(this);
     connectHandlers();
     setProjectHost(this);
 }
@@ -747,10 +748,12 @@ void Mainform::SizeControls(double x)
     tabHtml->setGeometry(twipsToPixels(l.tabHtmlLeft), top, std::max(0, twipsToPixels(l.tabHtmlWidth)), height);
 }
 
-void Mainform::resizeEvent(QResizeEvent *event)
+bool Mainform::eventFilter(QObject *watched, QEvent *event)
 {
-    QMainWindow::resizeEvent(event);
-    SizeControls(m_splitterX);
+    // The panes follow the client area (between toolbar and status bar).
+    if (watched == centralWidget() && event->type() == QEvent::Resize)
+        SizeControls(m_splitterX);
+    return QMainWindow::eventFilter(watched, event);
 }
 
 // ---- Language ------------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "mainform.h"
 
 #include "splitterbar.h"
+#include "wrapradiobutton.h"
 #include "pagetree.h"
 
 #include <QButtonGroup>
@@ -195,8 +196,7 @@ QWidget *Mainform::buildPageSettingsTab()
         QStringLiteral("Ebay")};
     auto *group = new QButtonGroup(typeFrame);
     for (int t = 1; t <= 4; ++t) {
-        auto *b = element(new QRadioButton(captions.at(t - 1)), QStringLiteral("opseitentyp"), t);
-        b->setToolTip(captions.at(t - 1));
+        auto *b = element(new WrapRadioButton(captions.at(t - 1)), QStringLiteral("opseitentyp"), t);
         group->addButton(b, t);
         typeLayout->addWidget(b);
         opseitentyp << b;
