@@ -451,10 +451,19 @@ void TestWebEditor::scriptsInThePageNeverRun()
     QVERIFY(!m_editor->elementById(QStringLiteral("t")).hasAttribute(QStringLiteral("data-ran")));
     // The scripts are still part of the page.
     QVERIFY(m_editor->bodyInnerHTML().contains(QStringLiteral("<script>document.title = 'lief';")));
-    // The shell stays: a press on the link navigates nowhere.
-    const HtmlElement link = m_editor->tags(QStringLiteral("a")).value(0);
-    QVERIFY(!link.isNull());
-    QCOMPARE(m_editor->view()->url().scheme(), QStringLiteral("file"));
+
+    // A whole document with a load handler and a refresh to elsewhere: nothing runs,
+    // and the editor stays where it is.
+    const QUrl shell = m_editor->view()->url();
+    m_editor->setDocumentHTML(QStringLiteral(
+        "<html><head><meta http-equiv=\"refresh\" content=\"0; url=file:///etc/hostname\"></head>"
+        "<body onload=\"document.title = 'lief'\"><p id=\"t\">x</p></body></html>"));
+    QVERIFY(m_editor->waitUntilReady());
+    QTest::qWait(300);
+    QVERIFY(m_editor->view()->title() != QStringLiteral("lief"));
+    QCOMPARE(m_editor->bodyInnerHTML(), QStringLiteral("<p id=\"t\">x</p>"));
+    QCOMPARE(m_editor->view()->url(), shell);
+    QVERIFY(m_editor->DocumentHTML().contains(QStringLiteral("http-equiv=\"refresh\"")));
 }
 
 void TestWebEditor::pressedPictureIsTheSelectedElement()
