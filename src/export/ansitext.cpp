@@ -1,5 +1,6 @@
 #include "ansitext.h"
 
+#include <QFile>
 #include <QSaveFile>
 
 namespace {
@@ -62,6 +63,37 @@ bool writeWindows1252File(const QString &path, const QString &text, QString *err
         if (error)
             *error = file.errorString();
         file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+bool copyFileSafely(const QString &from, const QString &to, QString *error)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = in.errorString();
+        return false;
+    }
+    QSaveFile out(to);
+    if (!out.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = out.errorString();
+        return false;
+    }
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        if ((chunk.isEmpty() && in.error() != QFileDevice::NoError) || out.write(chunk) != chunk.size()) {
+            if (error)
+                *error = chunk.isEmpty() ? in.errorString() : out.errorString();
+            out.cancelWriting();
+            return false;
+        }
+    }
+    if (!out.commit()) {
+        if (error)
+            *error = out.errorString();
         return false;
     }
     return true;

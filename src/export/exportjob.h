@@ -1,0 +1,138 @@
+#pragma once
+
+#include "exportpage.h"
+#include "exportrequest.h"
+#include "exportresult.h"
+#include "menuwalk.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class VokLocaliser;
+class ExportJob;
+
+// What a page generator has of the run it works in: the request, the project's pages, the
+// selection, the export folder, and the services every layout shares (writing a page file,
+// copying support files, the file register, progress, cancel and problems). The standard
+// layout and the template generator both write through it, so both keep the same rules:
+// bare file names only, Windows-1252 through a temporary file, every written file registered.
+class ExportContext
+{
+public:
+    const ExportRequest &request() const { return m_request; }
+    // The export folder, ending with "/".
+    const QString &exportFolder() const { return m_folder; }
+    // Every page of the project, in ID order.
+    const PageTree &tree() const { return m_tree; }
+    // The selected pages in the order they are written.
+    const QList<const ExportPage *> &selection() const { return m_selection; }
+    // The home page "00" (nullptr when the project has none).
+    const ExportPage *homePage() const { return m_tree.page(QStringLiteral("00")); }
+
+    // Call before each page: reports progress and the status line, lets the window breathe.
+    // false when the run was cancelled; the generator then stops.
+    bool beginPage(const ExportPage &page, const QString &fileName);
+    bool cancelled() const;
+
+    // Writes text as the page file fileName (a bare name below the export folder) and
+    // registers it (type 1). A refused name or a failed write is reported; false then.
+    bool writePageFile(const ExportPage &page, const QString &fileName, const QString &text);
+    // Copies a file of the program folder (relative name, "vok/gvrbanner.gif") to the same
+    // relative name below the export folder and registers the target. onlyWhenMissing keeps
+    // an existing target. false when the program folder lacks the file (nothing reported) or
+    // the copy failed (reported).
+    bool copySupportFile(const QString &programRelative, const QString &targetRelative, int registerType,
+                         bool onlyWhenMissing);
+    // Registers a file below the export folder that the run wrote or found (type 1 or 2).
+    void registerFile(const QString &path, int type);
+
+    // Localises the pictures and files a page's HTML refers to (findebilder); the document's
+    // base is the export folder.
+    VokLocaliser &localiser();
+
+    void addProblem(ExportProblem::Severity severity, const QString &stage, const QString &item,
+                    const QString &message);
+    void addRawPage(const QString &fileName);
+    // The base-URL setting as the run leaves it.
+    QString basisUrl() const;
+    void setBasisUrl(const QString &basisUrl);
+
+private:
+    friend class ExportJob;
+    explicit ExportContext(ExportJob *job, ExportRequest request);
+    ~ExportContext();
+
+    ExportJob *m_job;
+    ExportRequest m_request;
+    QString m_folder;
+    PageTree m_tree;
+    QList<const ExportPage *> m_selection;
+    RegisterList m_register;
+    std::unique_ptr<VokLocaliser> m_localiser;
+    ExportResult m_result;
+    int m_pageIndex = 0;
+};
+
+// A generator for a base layout other than the first. The template generator installs one;
+// the export run calls it after it has checked the export folder and chosen the pages, and
+// finishes the run itself (file register, lastgendate, messages).
+class TemplateGenerator
+{
+public:
+    virtual ~TemplateGenerator() = default;
+    // Writes the selected pages (and whatever the layout needs) for request().layoutIndex and
+    // request().layoutEntry. Returns false when the layout cannot be written at all (a layout
+    // file that is missing or damaged), after reporting why through context.addProblem.
+    virtual bool generiereSeiten(ExportContext &context) = 0;
+};
+// Installs the generator (not owned); nullptr: other layouts are not available.
+void setTemplateGenerator(TemplateGenerator *generator);
+TemplateGenerator *templateGenerator();
+
+// Writes the register rows of a run: every row of type 1 and 2 removed, then one row per
+// entry, in one transaction. Replaceable for tests.
+using RegisterWriter = std::function<bool(const RegisterList &entries, QString *error)>;
+
+// One export run: read the project, build the page tree, render, write. Runs in the calling
+// thread; between pages it calls the yield hook, through which a window lets the user cancel.
+// It shows no dialog: the caller reports the result (reportExportResult, exportmessages.h).
+class ExportJob : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ExportJob(ExportRequest request, QObject *parent = nullptr);
+    ~ExportJob() override;
+
+    // Called once per page, before it is written.
+    void setYield(std::function<void()> yield) { m_yield = std::move(yield); }
+    void setRegisterWriter(RegisterWriter writer) { m_registerWriter = std::move(writer); }
+
+    ExportResult run();
+    // Asks a running job to stop before its next page.
+    void cancel() { m_cancel = true; }
+    bool isCancelled() const { return m_cancel; }
+
+signals:
+    void started(int pageCount);
+    // index counts from 1; statusText is the status line ("ID:0102 - 0102.htm: Heading").
+    void pageStarted(int index, int count, const QString &statusText);
+    void problemFound(const ExportProblem &problem);
+    void finished(const ExportResult &result);
+
+private:
+    friend class ExportContext;
+    ExportResult finish(ExportContext &context);
+    void runStandardLayout(ExportContext &context);
+
+    ExportRequest m_request;
+    std::function<void()> m_yield;
+    RegisterWriter m_registerWriter;
+    std::atomic<bool> m_cancel { false };
+};
+
+// The default register writer: the project's table Dateien.
+bool writeFileRegister(const RegisterList &entries, QString *error);
