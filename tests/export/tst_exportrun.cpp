@@ -3,6 +3,7 @@
 #include "exportmessages.h"
 #include "fakes.h"
 #include "messages.h"
+#include "preview.h"
 #include "testenv.h"
 
 #include <QDirIterator>
@@ -69,6 +70,7 @@ private slots:
     void emptyBaseUrlIsReported();
     void otherLayoutWithoutGenerator();
     void noPagesSelected();
+    void seitenvorschauOpensThePage();
 
 private:
     ExportResult runExport(const ExportRequest &request, ExportJob **jobOut = nullptr);
@@ -333,6 +335,28 @@ void TestExportRun::noPagesSelected()
     reportExportResult(r);
     QCOMPARE(m_prompter->boxes.size(), 1);
     QCOMPARE(m_prompter->boxes.first().text, QStringLiteral("Es wurden keine Seiten zum Generieren gefunden."));
+}
+
+void TestExportRun::seitenvorschauOpensThePage()
+{
+    FakeShell shell;
+    QVERIFY(writeSetting(QStringLiteral("KopfHTML"), QStringLiteral("<b>Gespeicherter Kopf</b>")));
+    const QStringList siteBefore = filesBelow(m_project->exportFolder());
+    const ExportResult r = seitenvorschau(m_project->settings(), QStringLiteral("ID:@02"));
+    QCOMPARE(r.outcome, ExportResult::Completed);
+    QVERIFY(previewFolder().startsWith(m_env->path()));
+    QCOMPARE(shell.opened, QStringList { previewFolder() + QStringLiteral("02.htm") });
+    QVERIFY(readFile(previewFolder() + QStringLiteral("02.htm")).contains("<b>Gespeicherter Kopf</b>"));
+    QCOMPARE(filesBelow(m_project->exportFolder()), siteBefore);
+    QVERIFY(registerRows(QStringLiteral("/")).isEmpty());
+    QCOMPARE(lastgendate(), QStringLiteral("none"));
+    QVERIFY(m_prompter->boxes.isEmpty());
+
+    // An empty status panel: no page, the box, nothing opened.
+    const ExportResult none = seitenvorschau(m_project->settings(), QString());
+    QVERIFY(none.noPagesSelected);
+    QCOMPARE(shell.opened.size(), 1);
+    QCOMPARE(m_prompter->boxes.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestExportRun)
