@@ -1,0 +1,356 @@
+#include "filelocaliser.h"
+
+#include "pagelinks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QUrl>
+
+QString rewriteAttributeValues(const QString &text, QLatin1String name,
+                               const std::function<QString(const QString &)> &process)
+{
+    QString out;
+    out.reserve(text.size() + 256);
+    const qsizetype n = text.size();
+    qsizetype pos = 0;
+    while (true) {
+        const qsizetype at = text.indexOf(name, pos, Qt::CaseInsensitive);
+        if (at < 0) {
+            out.append(QStringView(text).mid(pos));
+            break;
+        }
+        const qsizetype after = at + name.size();
+        qsizetype quote = -1;
+        for (qsizetype k = after; k < qMin(after + 5, n); ++k) {
+            const QChar c = text.at(k);
+            if (c == u'\'' || c == u'"') {
+                quote = k;
+                break;
+            }
+        }
+        if (quote < 0) {
+            out.append(QStringView(text).mid(pos, after - pos));
+            pos = after;
+            continue;
+        }
+        out.append(QStringView(text).mid(pos, quote + 1 - pos));
+        const qsizetype close = text.indexOf(text.at(quote), quote + 1);
+        const qsizetype valueEnd = close >= 0 ? close : qMax(quote + 1, n - 1);
+        out.append(process(text.mid(quote + 1, valueEnd - quote - 1)));
+        pos = valueEnd;
+    }
+    return out;
+}
+
+namespace {
+// "http:"/"https:" anywhere, or any scheme but "file:" at the start: an address that
+// no file copy concerns.
+bool isWebAddress(const QString &value)
+{
+    if (value.contains(QLatin1String("http:")) || value.contains(QLatin1String("https:")))
+        return true;
+    return hasUrlScheme(value) && !value.startsWith(QLatin1String("file:"));
+}
+
+QString localPathOfFileUrl(const QString &value)
+{
+    const QUrl url(value);
+    if (url.isValid() && url.isLocalFile())
+        return url.toLocalFile();
+    QString path = value.mid(5);
+    while (path.startsWith(QLatin1String("//")))
+        path.remove(0, 1);
+    return QUrl::fromPercentEncoding(path.toUtf8());
+}
+
+}
+
+QString copyFileSafely(const QString &source, const QString &target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return in.errorString();
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return out.errorString();
+    QByteArray buffer;
+    while (!in.atEnd()) {
+        buffer = in.read(1 << 20);
+        if (buffer.isEmpty() && in.error() != QFile::NoError)
+            return in.errorString();
+        if (out.write(buffer) != buffer.size())
+            return out.errorString();
+    }
+    if (!out.commit())
+        return out.errorString();
+    return QString();
+}
+
+namespace {
+bool sameContent(const QString &a, const QString &b)
+{
+    QFile fa(a), fb(b);
+    if (fa.size() != fb.size() || !fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
+        return false;
+    while (!fa.atEnd()) {
+        if (fa.read(1 << 16) != fb.read(1 << 16))
+            return false;
+    }
+    return true;
+}
+
+QString canonicalFolder(const QString &folder)
+{
+    const QString c = QFileInfo(folder).canonicalFilePath();
+    return c.isEmpty() ? QDir::cleanPath(QDir(folder).absolutePath()) : c;
+}
+
+bool isInside(const QString &path, const QString &folder)
+{
+    return path.startsWith(folder + u'/');
+}
+}
+
+FileLocaliser::FileLocaliser(const Options &options) : m_options(options)
+{
+    m_options.exportFolder = QDir::cleanPath(QDir(options.exportFolder).absolutePath());
+    m_vok = m_options.exportFolder + QStringLiteral("/vok");
+    m_canonicalExport = canonicalFolder(m_options.exportFolder);
+    for (const QString &f : options.ownFolders)
+        m_canonicalOwn << canonicalFolder(f);
+}
+
+QString FileLocaliser::layoutPictureFolder() const
+{
+    return m_options.programFolder + QStringLiteral("/xml/vok");
+}
+
+QString FileLocaliser::localise(const QString &page, const QString &baseLink)
+{
+    return passHref(passSrc(page, baseLink), baseLink);
+}
+
+QString FileLocaliser::passSrc(const QString &text, const QString &baseLink)
+{
+    return rewriteAttributeValues(text, QLatin1String("src"), [&](const QString &value) {
+        QString v = value;
+        if (!v.isEmpty() && !isWebAddress(v)) {
+            auto cached = m_srcCache.constFind(v);
+            if (cached == m_srcCache.cend())
+                cached = m_srcCache.insert(v, resolveSrc(v));
+            v = *cached;
+        }
+        const bool namesNoFile = !v.isEmpty() && !v.contains(u'.') && !v.contains(u'/') && !v.contains(u'\\');
+        if (isWebAddress(v) || namesNoFile)
+            return v;
+        return baseLink + v;
+    });
+}
+
+QString FileLocaliser::passHref(const QString &text, const QString &baseLink)
+{
+    return rewriteAttributeValues(text, QLatin1String("href"), [&](const QString &value) {
+        QString v = value;
+        if (v.contains(QLatin1String("file:"))) {
+            auto cached = m_hrefCache.constFind(v);
+            if (cached == m_hrefCache.cend())
+                cached = m_hrefCache.insert(v, resolveHref(v));
+            v = *cached;
+        }
+        if (v.contains(baseLink) || v.contains(QLatin1String("http://")) || v.startsWith(u'#') || isWebAddress(v))
+            return v;
+        return baseLink + v;
+    });
+}
+
+QString FileLocaliser::vokReference(const QString &name) const
+{
+    return QStringLiteral("vok/") + QString::fromLatin1(QUrl::toPercentEncoding(name));
+}
+
+QString FileLocaliser::insideExportFolder(const QString &relative) const
+{
+    QString rel = relative;
+    while (rel.startsWith(u'/'))
+        rel.remove(0, 1);
+    const QString path = QDir::cleanPath(m_options.exportFolder + u'/' + rel);
+    if (!isInside(path, m_options.exportFolder))
+        return QString();
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (!canonical.isEmpty() && !isInside(canonical, m_canonicalExport))
+        return QString();
+    return path;
+}
+
+QString FileLocaliser::resolveSrc(const QString &value)
+{
+    auto layoutPicture = [this](const QString &name) -> QString {
+        if (!m_layoutPicturesRead) {
+            m_layoutPicturesRead = true;
+            const QDir dir(layoutPictureFolder());
+            for (const QFileInfo &fi : dir.entryInfoList(QDir::Files | QDir::Hidden))
+                m_layoutPictures.insert(fi.fileName().toLower(), fi.filePath());
+        }
+        const QString exact = layoutPictureFolder() + u'/' + name;
+        if (QFileInfo(exact).isFile())
+            return exact;
+        return m_layoutPictures.value(name.toLower());
+    };
+    auto placed = [this, &value](const QString &source) {
+        const QString name = place(source);
+        if (name.isEmpty())
+            return value;
+        registerOnce(name);
+        return vokReference(name);
+    };
+
+    if (value.startsWith(QLatin1String("file:"))) {
+        const QString path = localPathOfFileUrl(value);
+        const QString name = QFileInfo(path).fileName();
+        if (name.isEmpty())
+            return value;
+        if (QFileInfo(path).isFile())
+            return placed(path);
+        noteMissing(path);
+        return vokReference(name.toLower());
+    }
+
+    QString path = value;
+    path.replace(u'\\', u'/');
+    if (path.contains(u'%'))
+        path = QUrl::fromPercentEncoding(path.toUtf8());
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QString nameExt = path.mid(slash + 1);
+    if (nameExt.isEmpty())
+        return value;
+    if (slash < 0) {
+        // A bare name: a picture of a user layout, or a file beside the pages that stays.
+        const QString picture = layoutPicture(nameExt);
+        return picture.isEmpty() ? value : placed(picture);
+    }
+    const QString inside = insideExportFolder(path);
+    if (!inside.isEmpty() && QFileInfo(inside).isFile())
+        return placed(inside);
+    const QString picture = layoutPicture(nameExt);
+    if (!picture.isEmpty())
+        return placed(picture);
+    noteMissing(inside.isEmpty() ? path : inside);
+    return vokReference(nameExt.toLower());
+}
+
+QString FileLocaliser::resolveHref(const QString &value)
+{
+    const qsizetype p = value.indexOf(QLatin1String("file:"));
+    const QString pre = value.left(p);
+    const QString rest = value.mid(p + 5 + 2);
+    const qsizetype quote = rest.indexOf(u'\'');
+    const QString post = quote >= 0 ? rest.mid(quote) : QString();
+    QString path = quote >= 0 ? rest.left(quote) : rest;
+    if (path.contains(QLatin1String("http:")) || path.contains(QLatin1String("https:")))
+        return value;
+    path = QUrl::fromPercentEncoding(path.toUtf8());
+    if (!path.startsWith(u'/'))
+        path.prepend(u'/');
+    QString name = QFileInfo(path).fileName();
+    if (name.isEmpty())
+        return value;
+    if (QFileInfo(path).isFile()) {
+        name = place(path);
+        if (name.isEmpty())
+            return value;
+        registerOnce(name);
+    } else {
+        noteMissing(path);
+        name = name.toLower();
+    }
+    QString base = m_options.basisUrl;
+    if (!base.endsWith(u'/')) {
+        m_basisUrlNeedsSlash = true;
+        base += u'/';
+    }
+    const QString reference = vokReference(name);
+    const QString newPath = pre.contains(QLatin1String("popup")) ? reference : base + reference;
+    return pre + newPath + post;
+}
+
+QString FileLocaliser::place(const QString &source)
+{
+    const QFileInfo info(source);
+    const QString canonical = info.canonicalFilePath();
+    if (canonical.isEmpty() || !info.isFile()) {
+        noteMissing(source);
+        return QString();
+    }
+    const auto known = m_placedBySource.constFind(canonical);
+    if (known != m_placedBySource.cend())
+        return *known;
+    const QString lower = info.fileName().toLower();
+    if (!isBareFileName(lower)) {
+        m_failures << QStringLiteral("%1: der Dateiname kann nicht verwendet werden.").arg(source);
+        m_placedBySource.insert(canonical, QString());
+        return QString();
+    }
+    const qsizetype dot = lower.lastIndexOf(u'.');
+    const QString stem = dot > 0 ? lower.left(dot) : lower;
+    const QString ext = dot > 0 ? lower.mid(dot) : QString();
+    for (int n = 1; n < 10000; ++n) {
+        const QString candidate = n == 1 ? lower : stem + u'-' + QString::number(n) + ext;
+        const QString claimed = m_claims.value(candidate);
+        if (!claimed.isEmpty()) {
+            if (claimed == canonical)
+                return candidate;
+            continue;
+        }
+        const QString target = m_vok + u'/' + candidate;
+        const QFileInfo targetInfo(target);
+        if (!targetInfo.exists() && !targetInfo.isSymLink()) {
+            QDir().mkpath(m_vok);
+            const QString error = copyFileSafely(source, target);
+            if (!error.isEmpty()) {
+                m_failures << QStringLiteral("%1 nach %2: %3").arg(source, target, error);
+                m_placedBySource.insert(canonical, QString());
+                return QString();
+            }
+            if (!isOwnFile(canonical))
+                m_outsideCopies.append({ source, target });
+        } else if (!targetInfo.isFile()
+                   || (targetInfo.canonicalFilePath() != canonical && !sameContent(target, source))) {
+            continue; // another file has this name: never overwrite it
+        }
+        m_claims.insert(candidate, canonical);
+        m_placedBySource.insert(canonical, candidate);
+        return candidate;
+    }
+    m_failures << QStringLiteral("%1: kein freier Name in %2.").arg(source, m_vok);
+    return QString();
+}
+
+bool FileLocaliser::isOwnFile(const QString &canonicalPath) const
+{
+    if (isInside(canonicalPath, m_canonicalExport))
+        return true;
+    for (const QString &f : m_canonicalOwn) {
+        if (isInside(canonicalPath, f))
+            return true;
+    }
+    return false;
+}
+
+void FileLocaliser::noteMissing(const QString &path)
+{
+    if (!m_missing.contains(path))
+        m_missing << path;
+}
+
+void FileLocaliser::registerOnce(const QString &name)
+{
+    const QString path = m_vok + u'/' + name;
+    if (m_registeredSet.contains(path))
+        return;
+    m_registeredSet.insert(path, true);
+    m_registered << path;
+    if (registerFile)
+        registerFile(path);
+}

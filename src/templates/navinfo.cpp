@@ -1,0 +1,129 @@
+#include "navinfo.h"
+
+#include "pagetable.h"
+#include "templatetext.h"
+
+QString LinkInfo::dateiname()
+{
+    if (m_dateiname.isEmpty())
+        m_dateiname = QStringLiteral("*.htm");
+    if (!hasUrlScheme(m_dateiname))
+        m_dateiname = m_dateiname.toLower();
+    return m_dateiname;
+}
+
+QString LinkInfo::href()
+{
+    m_href = pageHref(dateiname(), m_seitenid, m_namenszusatz, m_kompletterLink);
+    return m_href;
+}
+
+void LinkInfo::clear(const QString &base)
+{
+    m_seitenid.clear();
+    m_dateiname.clear();
+    m_ueberschrift.clear();
+    m_kompletterLink = base;
+}
+
+static void fillFrom(LinkInfo &target, const PageRow *row, const QString &base, const QString &namenszusatz)
+{
+    target.setNamenszusatz(namenszusatz);
+    if (!row) {
+        target.clear(base);
+        return;
+    }
+    target.setDateiname(row->dateiname);
+    target.setUeberschrift(row->ueberschrift);
+    target.setSeitenid(row->id);
+    target.setKompletterLink(base);
+}
+
+void NavInfo::AktuelleSeitenId(const QString &id, int pageType, const PageTable &pages, const LinkContext &links)
+{
+    m_base = baseForPageType(links.basisUrl, pageType);
+    m_currentId = id;
+    const QString q = id == QStringLiteral("index") ? QStringLiteral("00") : id;
+    m_homepage.setNamenszusatz(links.namenszusatz);
+
+    fillFrom(m_naechste, pages.nextListed(q), m_base, links.namenszusatz);
+    fillFrom(m_vorherige, pages.previousListed(q), m_base, links.namenszusatz);
+
+    m_uebergeordnete.setNamenszusatz(links.namenszusatz);
+    if (q == QStringLiteral("00")) {
+        m_uebergeordnete.clear(m_base);
+    } else if (q.size() < 4) {
+        m_uebergeordnete.setDateiname(m_homepage.dateiname());
+        m_uebergeordnete.setSeitenid(m_homepage.Seitenid());
+        m_uebergeordnete.setUeberschrift(m_homepage.Ueberschrift());
+        m_uebergeordnete.setKompletterLink(m_base);
+    } else {
+        fillFrom(m_uebergeordnete, pages.listedById(q.left(q.size() - 2)), m_base, links.namenszusatz);
+    }
+}
+
+QString NavInfo::getBlaetternNavigation(int style)
+{
+    if (style < 0 || style > 3)
+        return QString();
+    const bool pictures = style >= 2;
+    QString out;
+    out += (style == 0 || style == 2) ? QStringLiteral("<div ID='gvrnav' STYLE='position:absolute;'>")
+                                      : QStringLiteral("<div ID='gvrnav' STYLE='position:relative;'>");
+    out += QStringLiteral("<table border=0 cellpadding=0 cellspacing=0><tr>");
+    out += (style == 0 || style == 1)
+        ? QStringLiteral("<td bgColor='[gvr:Tabellenfarbe]'><layer ID='nsgvrnav' STYLE='position:absolute;'> ")
+        : QStringLiteral("<td><layer ID='nsgvrnav' STYLE='position:absolute;'> ");
+
+    // The home link carries the same base as every other target of the page.
+    LinkInfo home = m_homepage;
+    home.setKompletterLink(m_base);
+    const QString homeId = m_homepage.Seitenid().isEmpty() ? QStringLiteral("00") : m_homepage.Seitenid();
+    auto isHome = [&](const LinkInfo &l) { return l.Seitenid() == homeId; };
+
+    const bool showPrevious = !m_vorherige.isEmpty() && !isHome(m_vorherige);
+    const bool showHome = m_currentId != QStringLiteral("index");
+    const bool showUp = !m_uebergeordnete.isEmpty() && !isHome(m_uebergeordnete)
+        && m_uebergeordnete.Seitenid() != m_vorherige.Seitenid();
+    const bool showNext = !m_naechste.isEmpty() && !isHome(m_naechste);
+
+    auto ref = [](LinkInfo &l) { return htmlEscape(l.href()); };
+    auto text = [](const LinkInfo &l) { return htmlEscape(l.Ueberschrift()); };
+
+    if (!pictures) {
+        if (showPrevious)
+            out += QStringLiteral(" <a style='color:[gvr:Menüaktivfarbe]' href='") + ref(m_vorherige)
+                + QStringLiteral("'>") + QStringLiteral("<-- ") + text(m_vorherige) + QStringLiteral("</a> | ");
+        if (showHome)
+            out += QStringLiteral(" <a  style='color:[gvr:Menüaktivfarbe]' href='") + ref(home) + QStringLiteral("'>")
+                + text(home) + QStringLiteral("</a> | ");
+        out += QStringLiteral("<a  style='color:[gvr:Menüaktivfarbe]'  href='#oben'>hoch</a> | ");
+        if (showUp)
+            out += QStringLiteral(" <a  style='color:[gvr:Menüaktivfarbe]' href='") + ref(m_uebergeordnete)
+                + QStringLiteral("'>") + text(m_uebergeordnete) + QStringLiteral("</a> | ");
+        if (showNext)
+            out += QStringLiteral(" <a  style='color:[gvr:Menüaktivfarbe]' href='") + ref(m_naechste)
+                + QStringLiteral("'>") + text(m_naechste) + QStringLiteral(" --></a> ");
+    } else {
+        if (showPrevious)
+            out += QStringLiteral(" <a href='") + ref(m_vorherige) + QStringLiteral("'>")
+                + QStringLiteral("<img src='vok/nav_links.gif' align='bottom' alt='") + text(m_vorherige)
+                + QStringLiteral("' border=0></a> ");
+        if (showHome)
+            out += QStringLiteral(" <a href='") + ref(home) + QStringLiteral("'>")
+                + QStringLiteral("<img src='vok/nav_home.gif'  align='bottom' alt='") + text(home)
+                + QStringLiteral("' border=0></a> ");
+        out += QStringLiteral(" <a href='#oben'><img src='vok/nav_top.gif'  align='bottom' alt='auf dieser Seite "
+                             "nach oben' border=0></a> ");
+        if (showUp)
+            out += QStringLiteral(" <a href='") + ref(m_uebergeordnete) + QStringLiteral("'>")
+                + QStringLiteral("<img src='vok/nav_oben.gif'  align='bottom' alt='") + text(m_uebergeordnete)
+                + QStringLiteral("' border=0></a> ");
+        if (showNext)
+            out += QStringLiteral(" <a href='") + ref(m_naechste) + QStringLiteral("'>")
+                + QStringLiteral("<img src='vok/nav_rechts.gif' alt='") + text(m_naechste)
+                + QStringLiteral("' border=0></a> ");
+    }
+    out += QStringLiteral("</layer></td></tr></table></div>        ");
+    return out;
+}

@@ -1,0 +1,82 @@
+#include "pagelinks.h"
+
+bool hasUrlScheme(const QString &text)
+{
+    // scheme = ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ), at least two characters here.
+    if (text.size() < 3 || !text.at(0).isLetter() || text.at(0).unicode() > 0x7f)
+        return false;
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == u':')
+            return i >= 2;
+        const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')
+            || c == u'+' || c == u'-' || c == u'.';
+        if (!ok)
+            return false;
+    }
+    return false;
+}
+
+QString linkId(const QString &id)
+{
+    return (id.isEmpty() || id == QLatin1String("00")) ? QStringLiteral("index") : id;
+}
+
+static QString patternOrDefault(const QString &pattern)
+{
+    return pattern.isEmpty() ? QStringLiteral("*.htm") : pattern;
+}
+
+bool isAbsolutePattern(const QString &pattern) { return hasUrlScheme(pattern); }
+
+QString pageLinkName(const QString &pattern, const QString &id, const QString &namenszusatz)
+{
+    QString name = patternOrDefault(pattern);
+    name.replace(u'*', linkId(id));
+    if (hasUrlScheme(name))
+        return name;
+    return (namenszusatz + name).toLower();
+}
+
+QString pageFileName(const QString &pattern, const QString &id, const QString &namenszusatz)
+{
+    if (isAbsolutePattern(patternOrDefault(pattern)))
+        return (namenszusatz + linkId(id) + QStringLiteral(".htm")).toLower();
+    return pageLinkName(pattern, id, namenszusatz);
+}
+
+QString normalisedBaseUrl(const QString &basisUrl)
+{
+    QString base = basisUrl;
+    if (!base.endsWith(u'/'))
+        base += u'/';
+    // "host:8080/" is a host with a port, not a scheme: only "scheme://" counts here.
+    const qsizetype colon = base.indexOf(u':');
+    if (!(hasUrlScheme(base) && QStringView(base).mid(colon + 1).startsWith(u"//")))
+        base.prepend(QStringLiteral("http://"));
+    return base;
+}
+
+QString baseForPageType(const QString &basisUrl, int pageType)
+{
+    return (pageType == 2 || pageType == 4) ? normalisedBaseUrl(basisUrl) : QString();
+}
+
+QString pageHref(const QString &pattern, const QString &id, const QString &namenszusatz, const QString &base)
+{
+    const QString name = pageLinkName(pattern, id, namenszusatz);
+    if (hasUrlScheme(name))
+        return name;
+    return base + name;
+}
+
+bool isBareFileName(const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    for (const QChar c : name) {
+        if (c == u'/' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    }
+    return true;
+}

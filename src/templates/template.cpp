@@ -1,0 +1,256 @@
+#include "template.h"
+
+#include "pagetable.h"
+
+namespace {
+const QString crlf = QStringLiteral("\r\n");
+
+// The placeholders a menu item's replacement touches; used to find where the part of a
+// menu's output that no later item can change ends.
+const QString menuPlaceholders[] = { Placeholder::BlaetternNavigation, Placeholder::Ueberschrift,
+                                     Placeholder::Kompletterlink, Placeholder::ID };
+// A replacement can complete a placeholder that began up to one placeholder's length
+// before it; four replacements run per item.
+constexpr qsizetype menuScanMargin = 4 * 32;
+
+qsizetype firstMenuPlaceholder(const QString &text, qsizetype from)
+{
+    qsizetype first = text.size();
+    for (const QString &p : menuPlaceholders) {
+        const qsizetype at = text.indexOf(p, from);
+        if (at >= 0 && at < first)
+            first = at;
+    }
+    return first;
+}
+
+const PageTable &noPages()
+{
+    static const PageTable empty;
+    return empty;
+}
+}
+
+SeitenAttribut *SeitenAttribute::Add(const QString &platzhalter, const QString &wert, const QString &key)
+{
+    if (!append(SeitenAttribut(platzhalter, wert), key))
+        return nullptr;
+    return &Item(Count());
+}
+
+std::shared_ptr<Template> HTMLTemplates::Add(std::shared_ptr<Template> node, const QString &key)
+{
+    if (!append(node, key))
+        return nullptr;
+    return node;
+}
+
+std::shared_ptr<Template> HTMLTemplates::AddNew(bool hasChildren, bool isMenuitem,
+                                                std::shared_ptr<HTMLTemplates> children, const QString &code,
+                                                const QString &codeActive, const QString &templateName,
+                                                const QString &key)
+{
+    auto node = std::make_shared<Template>();
+    node->setHasChildren(hasChildren);
+    node->setIsMenuitem(isMenuitem);
+    if (children)
+        node->setChildren(std::move(children));
+    node->setCode(code);
+    node->setCodeActive(codeActive);
+    node->setTemplateName(templateName);
+    return Add(std::move(node), key);
+}
+
+std::shared_ptr<NavInfo> Template::NavInfo()
+{
+    if (!m_navInfo)
+        m_navInfo = std::make_shared<::NavInfo>();
+    return m_navInfo;
+}
+
+void Template::setIsActiveMenuitem(bool value)
+{
+    m_isActiveMenuitem = value;
+    if (value)
+        m_isMenuitem = true;
+}
+
+std::shared_ptr<Template> Template::spareTemplate()
+{
+    if (!m_spare)
+        m_spare = std::make_shared<::Template>();
+    return m_spare;
+}
+
+std::shared_ptr<HTMLTemplates> Template::Children()
+{
+    if (!m_children)
+        m_children = std::make_shared<HTMLTemplates>();
+    return m_children;
+}
+
+std::shared_ptr<SeitenAttribute> Template::SeitenAttribute()
+{
+    if (!m_seitenAttribute)
+        m_seitenAttribute = std::make_shared<::SeitenAttribute>();
+    return m_seitenAttribute;
+}
+
+int Template::treeDepth() const
+{
+    int deepest = 0;
+    if (m_children) {
+        for (const auto &child : *m_children)
+            deepest = qMax(deepest, child->treeDepth());
+    }
+    return deepest + 1;
+}
+
+bool Template::replace(RenderContext &ctx, QString &text, const QString &placeholder, const QString &value,
+                       qsizetype from)
+{
+    if (replaceAllBounded(text, placeholder, value, ctx.maxChars, from))
+        return true;
+    ctx.fail(QStringLiteral("Die Seite würde beim Einsetzen von %1 größer als %2 Zeichen.")
+                 .arg(placeholder)
+                 .arg(ctx.maxChars));
+    return false;
+}
+
+QString Template::getHtmlZeile(RenderContext &ctx, const QString &cur, const QString &parent,
+                               const QString &heading, const QString &body, int type, const QString &file,
+                               const QString &script)
+{
+    if (ctx.failed())
+        return QString();
+    if (ctx.depth >= TemplateLimits::maxTreeDepth) {
+        ctx.fail(QStringLiteral("Das Layout ist tiefer als %1 Ebenen verschachtelt.").arg(TemplateLimits::maxTreeDepth));
+        return QString();
+    }
+    struct DepthGuard {
+        int &d;
+        explicit DepthGuard(int &depth) : d(depth) { ++d; }
+        ~DepthGuard() { --d; }
+    } guard(ctx.depth);
+
+    auto tooLarge = [&](const QString &out) {
+        if (out.size() <= ctx.maxChars)
+            return false;
+        ctx.fail(QStringLiteral("Die Seite würde größer als %1 Zeichen.").arg(ctx.maxChars));
+        return true;
+    };
+
+    QString out;
+    if (m_isMenuitem) {
+        const PageTable &pages = ctx.pages ? *ctx.pages : noPages();
+        // Text before `clean` holds no placeholder that a later item's replacement could
+        // change, so each item's replacement only scans from a little before it.
+        qsizetype clean = 0;
+        for (const PageRow *row : pages.menuLevel(parent)) {
+            const QString &id = row->id;
+            const bool onBranch = cur.startsWith(id);
+            const bool active = (onBranch && m_isActiveMenuitem) || cur == id;
+            out += active ? m_codeActive : m_code;
+            out += crlf;
+            if (tooLarge(out))
+                return QString();
+
+            ::SeitenAttribute item;
+            item.Add(Placeholder::Ueberschrift, htmlEscape(row->ueberschrift));
+            item.Add(Placeholder::Dateiname, row->dateiname);
+            const qsizetype from = ctx.rescanWholeMenu ? 0 : qMax<qsizetype>(0, clean - menuScanMargin);
+            HTMSetzeInhalte(ctx, out, id, type, item, from);
+            if (ctx.failed())
+                return QString();
+            clean = firstMenuPlaceholder(out, from);
+
+            if (hasChildren() && (onBranch || m_isShowChildren)) {
+                for (const auto &child : *m_children) {
+                    if (id == QLatin1String("00") && child->isMenuitem())
+                        continue;
+                    out += child->getHtmlZeile(ctx, cur, id, row->ueberschrift, row->html, row->typeNumber(),
+                                               row->dateiname, row->script);
+                    if (ctx.failed() || tooLarge(out))
+                        return QString();
+                }
+            }
+        }
+    } else {
+        out = m_code + crlf;
+        if (hasChildren()) {
+            for (const auto &child : *m_children) {
+                out += child->getHtmlZeile(ctx, cur, parent, heading, body, type, file, script);
+                if (ctx.failed() || tooLarge(out))
+                    return QString();
+            }
+        }
+    }
+
+    if (m_templateName == QLatin1String("root")) {
+        HTMSetzeAttribute(ctx, out);
+        ::SeitenAttribute page;
+        page.Add(Placeholder::Ueberschrift, htmlEscape(heading));
+        page.Add(Placeholder::SeitenID, htmlEscape(cur));
+        page.Add(Placeholder::Dateiname, file);
+        page.Add(Placeholder::Inhalt, body);
+        page.Add(Placeholder::Script, script);
+        HTMSetzeInhalte(ctx, out, cur, type, page);
+        if (ctx.failed())
+            return QString();
+        out = HTMSetzeDateiLinks(ctx, out);
+        if (ctx.failed() || tooLarge(out))
+            return QString();
+        HTMSetzeAttribute(ctx, out);
+        if (ctx.failed())
+            return QString();
+    }
+    out += crlf;
+    out += crlf;
+    return out;
+}
+
+QString Template::HTMSetzeInhalte(RenderContext &ctx, QString &text, const QString &id, int type,
+                                  const ::SeitenAttribute &placeholders, qsizetype from)
+{
+    const PageTable &pages = ctx.pages ? *ctx.pages : noPages();
+    const QString idx = id == QLatin1String("00") ? QStringLiteral("index") : id;
+    if (text.indexOf(Placeholder::BlaetternNavigation, from) >= 0) {
+        auto nav = NavInfo();
+        nav->AktuelleSeitenId(idx, type, pages, ctx.links);
+        if (!replace(ctx, text, Placeholder::BlaetternNavigation, nav->getBlaetternNavigation(m_blaetterntyp), from))
+            return text;
+    }
+    for (const SeitenAttribut &entry : placeholders) {
+        if (entry.Platzhalter() != Placeholder::Dateiname) {
+            if (!replace(ctx, text, entry.Platzhalter(), entry.Wert(), from))
+                return text;
+            continue;
+        }
+        const QString base = baseForPageType(ctx.links.basisUrl, type);
+        m_baseLink = base;
+        if (!replace(ctx, text, Placeholder::Kompletterlink, htmlEscape(base), from))
+            return text;
+        const QString link = pageHref(entry.Wert(), id, ctx.links.namenszusatz, base);
+        if (!replace(ctx, text, Placeholder::ID, htmlEscape(link), from))
+            return text;
+    }
+    return text;
+}
+
+QString Template::HTMSetzeAttribute(RenderContext &ctx, QString &text)
+{
+    if (!m_seitenAttribute)
+        return text;
+    for (const SeitenAttribut &entry : *m_seitenAttribute) {
+        if (!replace(ctx, text, entry.Platzhalter(), entry.Wert(), 0))
+            break;
+    }
+    return text;
+}
+
+QString Template::HTMSetzeDateiLinks(RenderContext &ctx, const QString &text)
+{
+    if (!ctx.localise)
+        return text;
+    return ctx.localise(text, m_baseLink);
+}

@@ -1,0 +1,134 @@
+#include "templatetext.h"
+
+#include <array>
+
+bool replaceAllBounded(QString &text, const QString &placeholder, const QString &value, qsizetype limit,
+                       qsizetype from)
+{
+    if (placeholder.isEmpty() || from >= text.size())
+        return true;
+    qsizetype at = text.indexOf(placeholder, qMax<qsizetype>(0, from));
+    if (at < 0)
+        return true;
+    // Count first, so an oversized result is refused before anything is built.
+    qsizetype count = 0;
+    for (qsizetype p = at; p >= 0; p = text.indexOf(placeholder, p + placeholder.size()))
+        ++count;
+    const qsizetype grown = text.size() + count * (value.size() - placeholder.size());
+    if (grown > limit)
+        return false;
+    QString out;
+    out.reserve(grown);
+    qsizetype copied = 0;
+    for (qsizetype p = at; p >= 0; p = text.indexOf(placeholder, p + placeholder.size())) {
+        out.append(QStringView(text).mid(copied, p - copied));
+        out.append(value);
+        copied = p + placeholder.size();
+    }
+    out.append(QStringView(text).mid(copied));
+    text = std::move(out);
+    return true;
+}
+
+QString htmlEscape(const QString &text)
+{
+    qsizetype i = 0;
+    for (; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'&' || c == u'<' || c == u'>' || c == u'"' || c == u'\'')
+            break;
+    }
+    if (i == text.size())
+        return text;
+    QString out = text.left(i);
+    out.reserve(text.size() + 16);
+    for (; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        switch (c.unicode()) {
+        case u'&': out += QLatin1String("&amp;"); break;
+        case u'<': out += QLatin1String("&lt;"); break;
+        case u'>': out += QLatin1String("&gt;"); break;
+        case u'"': out += QLatin1String("&quot;"); break;
+        case u'\'': out += QLatin1String("&#39;"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+QString wandelUmlaute(QString &text)
+{
+    static const std::array<std::pair<char16_t, const char *>, 7> table { {
+        { u'ä', "&auml;" },
+        { u'Ä', "&Auml;" },
+        { u'ö', "&ouml;" },
+        { u'Ö', "&Ouml;" },
+        { u'ü', "&uuml;" },
+        { u'Ü', "&Uuml;" },
+        { u'ß', "&szlig;" },
+    } };
+    for (const auto &[c, entity] : table) {
+        if (text.contains(QChar(c)))
+            text.replace(QChar(c), QLatin1String(entity));
+    }
+    return text;
+}
+
+namespace {
+// Windows-1252 bytes 0x80..0x9F; 0 marks the five unassigned bytes.
+constexpr std::array<char16_t, 32> cp1252High { {
+    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E,
+    0x0178,
+} };
+
+int cp1252Byte(char32_t u)
+{
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+        return int(u);
+    for (int i = 0; i < 32; ++i) {
+        if (cp1252High[i] != 0 && cp1252High[i] == u)
+            return 0x80 + i;
+    }
+    return -1;
+}
+}
+
+QByteArray toAnsi(const QString &text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t u = p[i];
+        if (u < 0x80) {
+            out.append(char(u));
+            continue;
+        }
+        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
+            u = QChar::surrogateToUcs4(char16_t(u), p[i + 1]);
+            ++i;
+        }
+        const int b = cp1252Byte(u);
+        if (b >= 0)
+            out.append(char(b));
+        else
+            out.append("&#" + QByteArray::number(quint32(u)) + ';');
+    }
+    return out;
+}
+
+QString fromAnsi(const QByteArray &bytes)
+{
+    QString out;
+    out.reserve(bytes.size());
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b >= 0x80 && b <= 0x9F && cp1252High[b - 0x80] != 0)
+            out += QChar(cp1252High[b - 0x80]);
+        else
+            out += QChar(b);
+    }
+    return out;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Text operations of the template generator: bounded placeholder replacement, HTML
+// escaping of inserted values, the umlaut entities and the page file encoding.
+
+namespace TemplateLimits {
+// A rendered page never grows beyond this many characters; a layout or a page whose
+// placeholders would make it larger is refused for that page.
+inline constexpr qsizetype maxPageChars = 32 * 1024 * 1024;
+// Deepest nesting of template nodes that is loaded or rendered.
+inline constexpr int maxTreeDepth = 32;
+}
+
+// Replaces every occurrence of placeholder in text, scanning once from position from;
+// inserted text is not searched again. Returns false, leaving text unchanged, when the
+// result would be longer than limit characters. An empty placeholder replaces nothing.
+bool replaceAllBounded(QString &text, const QString &placeholder, const QString &value,
+                       qsizetype limit = TemplateLimits::maxPageChars, qsizetype from = 0);
+
+// Text made safe for HTML element content and quoted attribute values (either quote).
+QString htmlEscape(const QString &text);
+
+// ä Ä ö Ö ü Ü ß to their HTML entities, in that order; changes text and returns it.
+QString wandelUmlaute(QString &text);
+
+// The page file encoding: Windows-1252; a character outside it becomes a numeric
+// character reference, so nothing is lost.
+QByteArray toAnsi(const QString &text);
+// Windows-1252 bytes to text (for reading the stylesheet template).
+QString fromAnsi(const QByteArray &bytes);

@@ -1,0 +1,196 @@
+#include "layoutxml.h"
+#include "template.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The layout XML reader: a file becomes a template tree, or is refused with file, line
+// and reason.
+class TestLayoutXml : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void loads_data();
+    void loads();
+    void refuses_data();
+    void refuses();
+    void missingFile();
+
+private:
+    QString write(const QString &name, const QByteArray &content);
+    QTemporaryDir m_dir;
+};
+
+namespace {
+// A compact picture of a tree: name, flags (M menu, A active, S show children), code texts,
+// children in braces.
+QString dump(Template &node)
+{
+    QString out = node.TemplateName();
+    QString flags;
+    if (node.isMenuitem())
+        flags += u'M';
+    if (node.isActiveMenuitem())
+        flags += u'A';
+    if (node.isShowChildren())
+        flags += u'S';
+    if (!flags.isEmpty())
+        out += u'(' + flags + u')';
+    if (!node.Code().isEmpty())
+        out += QStringLiteral("[") + node.Code() + u']';
+    if (!node.CodeActive().isEmpty())
+        out += QStringLiteral("[*") + node.CodeActive() + u']';
+    if (node.hasChildren()) {
+        QStringList children;
+        for (const auto &child : *node.Children())
+            children << dump(*child);
+        out += u'{' + children.join(u',') + u'}';
+    }
+    return out;
+}
+
+QByteArray deep(const QByteArray &open, const QByteArray &close, int levels, const QByteArray &inner)
+{
+    QByteArray text = "<root name='x'>\n";
+    for (int i = 0; i < levels; ++i)
+        text += open + "\n";
+    text += inner;
+    for (int i = 0; i < levels; ++i)
+        text += close;
+    return text + "</root>";
+}
+}
+
+QString TestLayoutXml::write(const QString &name, const QByteArray &content)
+{
+    const QString path = m_dir.filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(content);
+    return path;
+}
+
+void TestLayoutXml::loads_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("tree");
+
+    QTest::newRow("element order is output order")
+        << QByteArray("<?xml version='1.0'?><root name='L'><code>R</code>"
+                      "<template name='b'><code>B</code></template><template name='a'><code>A</code></template></root>")
+        << "root[R]{b[B],a[A]}";
+    QTest::newRow("attributes in document order: active, then not a menu")
+        << QByteArray("<root><template isactivemenuitem='true' ismenuitem='false' name='t'><code>x</code></template></root>")
+        << "root{t(A)[x]}";
+    QTest::newRow("attributes in document order: not a menu, then active")
+        << QByteArray("<root><template ismenuitem='false' isactivemenuitem='true' name='t'><code>x</code></template></root>")
+        << "root{t(MA)[x]}";
+    QTest::newRow("flag values without case, others false")
+        << QByteArray("<root><template name='t' ismenuitem='TRUE' showchildren='True'><code>x</code></template>"
+                      "<template name='u' ismenuitem='yes' showchildren='1'><code>y</code></template></root>")
+        << "root{t(MS)[x],u[y]}";
+    QTest::newRow("CDATA, text and inner elements joined")
+        << QByteArray("<root><code>a<![CDATA[<b id='x'>&nbsp;]]><i>c</i>&lt;d&gt;</code></root>")
+        << "root[a<b id='x'>&nbsp;c<d>]";
+    QTest::newRow("line breaks become CR LF")
+        << QByteArray("<root><code><![CDATA[<html>\n<body>]]></code></root>") << "root[<html>\r\n<body>]";
+    QTest::newRow("code and codeactive of a menu")
+        << QByteArray("<root><template name='m' isactivemenuitem='true'><code>c</code><codeactive>a</codeactive>"
+                      "<template name='k'><code>k</code></template></template></root>")
+        << "root{m(MA)[c][*a]{k[k]}}";
+    QTest::newRow("root inside a template gives its content to the template")
+        << QByteArray("<root><template name='t'><root name='inner'><code>Y</code>"
+                      "<template name='u'><code>U</code></template></root></template></root>")
+        << "root{t[Y]{u[U]}}";
+    QTest::newRow("document element template applies to the top node")
+        << QByteArray("<template name='t'><code>X</code></template>") << "root{t[X]}";
+    QTest::newRow("unknown elements are skipped with their content")
+        << QByteArray("<root><other><code>no</code><template name='x'><code>y</code></template></other>"
+                      "<Template name='u'><code>u</code></Template><CODE>c</CODE><template name='v'>"
+                      "<x><code>no</code></x><code>v</code></template></root>")
+        << "root{v[v]}";
+    QTest::newRow("empty template elements are no nodes")
+        << QByteArray("<root><template name='e' ismenuitem='true'/><template name='f'></template>"
+                      "<template name='w'>\n   </template><template name='c'><!-- c --></template></root>")
+        << "root{c}";
+    QTest::newRow("the second code wins; an empty code is empty")
+        << QByteArray("<root><template name='t'><code>1</code><code>2</code></template>"
+                      "<template name='u'><code>x</code><code/></template></root>")
+        << "root{t[2],u}";
+    QTest::newRow("HTML outside code is not output")
+        << QByteArray("<root><template name='t'>loose text<code>in</code></template></root>") << "root{t[in]}";
+    QTest::newRow("a template named root")
+        << QByteArray("<root><template name='root'><code>R</code></template></root>") << "root{root[R]}";
+    QTest::newRow("nesting within the limit")
+        << deep("<template name='d'>", "</template>", TemplateLimits::maxTreeDepth - 1, "<code>x</code>")
+        << QString();
+}
+
+void TestLayoutXml::loads()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, tree);
+    Template root;
+    root.setTemplateName(QStringLiteral("root"));
+    const auto error = root.LadeAusDatei(write(QStringLiteral("layout.xml"), xml));
+    QVERIFY2(!error, qPrintable(error ? error->message() : QString()));
+    if (tree.isEmpty())
+        QCOMPARE(root.treeDepth(), TemplateLimits::maxTreeDepth);
+    else
+        QCOMPARE(dump(root), tree);
+}
+
+void TestLayoutXml::refuses_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<qint64>("line");
+    QTest::addColumn<QString>("reasonPart");
+
+    QTest::newRow("mismatched tags") << QByteArray("<root>\n<template name='a'>\n<code>x</template>\n</root>")
+                                     << qint64(3) << "wohlgeformt";
+    QTest::newRow("not closed") << QByteArray("<root>\n<template name='a'><code>x</code>\n") << qint64(3)
+                                << "wohlgeformt";
+    QTest::newRow("empty file") << QByteArray() << qint64(1) << "wohlgeformt";
+    QTest::newRow("text, not XML") << QByteArray("Meine Seiten") << qint64(1) << "wohlgeformt";
+    QTest::newRow("unknown entity") << QByteArray("<root>\n<code>&nbsp;</code></root>") << qint64(2) << "";
+    QTest::newRow("elements nested too deep")
+        << deep("<x>", "</x>", LayoutXmlLimits::maxElementDepth, "") << qint64(LayoutXmlLimits::maxElementDepth + 1)
+        << "tiefer";
+    QTest::newRow("templates nested too deep")
+        << deep("<template name='d'>", "</template>", TemplateLimits::maxTreeDepth, "<code>x</code>")
+        << qint64(TemplateLimits::maxTreeDepth + 1) << "tiefer";
+}
+
+void TestLayoutXml::refuses()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(qint64, line);
+    QFETCH(QString, reasonPart);
+    const QString path = write(QStringLiteral("bad.xml"), xml);
+    Template root;
+    root.setTemplateName(QStringLiteral("root"));
+    const auto error = root.LadeAusDatei(path);
+    QVERIFY(error.has_value());
+    QCOMPARE(error->file, path);
+    QCOMPARE(error->line, line);
+    QVERIFY(!error->reason.isEmpty());
+    QVERIFY2(error->reason.contains(reasonPart), qPrintable(error->reason));
+    QVERIFY(error->message().contains(path));
+    QVERIFY(error->message().contains(QStringLiteral("Zeile %1").arg(line)));
+    QVERIFY(!root.hasChildren());
+    QVERIFY(root.Code().isEmpty());
+}
+
+void TestLayoutXml::missingFile()
+{
+    Template root;
+    const QString path = m_dir.filePath(QStringLiteral("fehlt.xml"));
+    const auto error = root.LadeAusDatei(path);
+    QVERIFY(error.has_value());
+    QVERIFY(error->missing);
+    QCOMPARE(error->message(), QStringLiteral("Folgende Layoutdatei wurde nicht gefunden:\r\n") + path);
+}
+
+QTEST_GUILESS_MAIN(TestLayoutXml)
+#include "tst_layoutxml.moc"
