@@ -1,5 +1,7 @@
 #include "exportjob.h"
 
+#include "generator.h"
+
 #include "ansitext.h"
 #include "apppaths.h"
 #include "clock.h"
@@ -16,8 +18,6 @@
 #include <algorithm>
 
 namespace {
-
-TemplateGenerator *g_generator = nullptr;
 
 const QString kStageRead = QStringLiteral("Projekt lesen");
 const QString kStageTree = QStringLiteral("Seitenbaum");
@@ -46,9 +46,6 @@ QDateTime toSeconds(const QDateTime &t)
 
 } // namespace
 
-void setTemplateGenerator(TemplateGenerator *generator) { g_generator = generator; }
-TemplateGenerator *templateGenerator() { return g_generator; }
-
 // ---- ExportContext ----
 
 ExportContext::ExportContext(ExportJob *job, ExportRequest request) : m_job(job), m_request(std::move(request))
@@ -65,12 +62,16 @@ bool ExportContext::cancelled() const { return m_job->isCancelled(); }
 
 bool ExportContext::beginPage(const ExportPage &page, const QString &fileName)
 {
+    return beginPage(QStringLiteral("ID:") + page.id + QStringLiteral(" - ") + fileName + QStringLiteral(": ")
+                     + page.heading);
+}
+
+bool ExportContext::beginPage(const QString &statusText)
+{
     if (cancelled())
         return false;
     ++m_pageIndex;
-    emit m_job->pageStarted(m_pageIndex, int(m_selection.size()),
-                            QStringLiteral("ID:") + page.id + QStringLiteral(" - ") + fileName + QStringLiteral(": ")
-                                + page.heading);
+    emit m_job->pageStarted(m_pageIndex, int(m_selection.size()), statusText);
     if (m_job->m_yield)
         m_job->m_yield();
     return !cancelled();
@@ -170,7 +171,7 @@ ExportResult ExportJob::run()
         return r;
     }
     const int layout = m_request.layoutIndex;
-    if (layout != 0 && (layout < 0 || !g_generator)) {
+    if (layout < 0) {
         r.outcome = ExportResult::LayoutUnavailable;
         emit finished(r);
         return r;
@@ -225,13 +226,10 @@ ExportResult ExportJob::run()
     ctx.m_localiser = std::make_unique<VokLocaliser>(ctx.m_folder, m_request.settings.basisUrl, &ctx.m_register);
     emit started(r.pagesSelected);
 
-    if (layout == 0) {
+    if (layout == 0)
         runStandardLayout(ctx);
-    } else if (!g_generator->generiereSeiten(ctx)) {
-        if (r.failureCount() == 0)
-            ctx.addProblem(ExportProblem::Failure, kStageTree, m_request.layoutEntry,
-                           QStringLiteral("Das Layout konnte nicht geladen werden."));
-    }
+    else
+        runTemplateLayout(ctx);
     return finish(ctx);
 }
 
@@ -239,6 +237,69 @@ void ExportJob::runStandardLayout(ExportContext &context)
 {
     StandardLayout layout(context);
     layout.run();
+}
+
+void ExportJob::runTemplateLayout(ExportContext &ctx)
+{
+    const SiteSettings &s = m_request.settings;
+    TemplateRunRequest t;
+    t.layoutIndex = m_request.layoutIndex;
+    t.layoutEntry = m_request.layoutEntry;
+    t.site = { s.schriftart, s.hintergrundfarbe, s.hintergrundfarbeaussen, s.textfarbe, s.menuetextfarbe,
+               s.tabellenfarbe, s.menueaktivfarbe, s.hyperlink, s.inhaltBreite, m_request.headerHtml,
+               s.rahmeninaktivfarbe, s.titel, s.metaDescription, s.metaAuthor, s.metaKeywords, s.blaettern };
+    t.basisUrl = s.basisUrl;
+    t.namenszusatz = m_request.namenszusatz;
+    switch (m_request.mode) {
+    case ExportRequest::Mode::WholeSite:
+        t.mode = TemplateRunRequest::WholeSite;
+        break;
+    case ExportRequest::Mode::ChangedPages:
+        t.mode = TemplateRunRequest::ChangedPages;
+        if (const std::optional<QString> stored = readSetting(QStringLiteral("lastgendate")))
+            t.lastgendate = dbDateValue(*stored);
+        break;
+    case ExportRequest::Mode::SinglePage:
+        t.mode = TemplateRunRequest::SinglePage;
+        t.pageId = m_request.pageId;
+        // Files of the site's own export folder are no outside copies in a preview.
+        if (!s.exportpfad.isEmpty())
+            t.ownFolders << s.exportpfad;
+        break;
+    }
+    t.exportFolder = ctx.m_folder;
+    t.exportFolder.chop(1);
+    t.programFolder = AppPaths::programFolder();
+
+    QList<PageRow> rows;
+    rows.reserve(ctx.m_tree.pages().size());
+    for (const ExportPage &p : ctx.m_tree.pages())
+        rows << PageRow { p.id, p.heading, p.htmlText(), p.type, p.dateiname.value_or(QString()),
+                          p.script.value_or(QString()), p.changingdate };
+
+    TemplateGenerator generator(t, rows);
+    generator.progress = [&ctx](int, int, const QString &status) { return ctx.beginPage(status); };
+    const TemplateRunReport report = generator.generiereSeiten();
+
+    ExportResult &r = ctx.m_result;
+    r.pagesSelected = report.pagesSelected;
+    r.noPagesSelected = report.pagesSelected == 0 && !report.nothingWritten();
+    for (const TemplateRunProblem &p : report.problems)
+        ctx.addProblem(p.severity == TemplateRunProblem::Failure ? ExportProblem::Failure : ExportProblem::Warning,
+                       p.stage, p.item, p.message);
+    if (report.nothingWritten()) {
+        ctx.m_nothingWritten = report.outcome == TemplateRunReport::FolderMissing ? ExportResult::FolderMissing
+                                                                                  : ExportResult::LayoutUnavailable;
+        return;
+    }
+    for (const TemplateRunReport::RegisterEntry &e : report.registerEntries)
+        ctx.registerFile(e.path, e.type);
+    r.writtenFiles = report.writtenPages;
+    r.pagesWritten = report.pagesWritten;
+    r.startPageFile = report.startPageFile;
+    ctx.m_templateMissing = report.missingFiles;
+    if (report.basisUrlChanged)
+        ctx.setBasisUrl(report.basisUrl);
 }
 
 ExportResult ExportJob::finish(ExportContext &ctx)
@@ -250,9 +311,15 @@ ExportResult ExportJob::finish(ExportContext &ctx)
     QString error;
     if (!loc.saveRecord(&error))
         ctx.addProblem(ExportProblem::Warning, kStageEnd, ctx.m_folder + QStringLiteral("vok"), error);
-    r.missingFiles = loc.missingFiles();
+    r.missingFiles = loc.missingFiles() + ctx.m_templateMissing;
     r.basisUrl = loc.basisUrl();
 
+    // A layout that could not be used wrote nothing: register and lastgendate stay.
+    if (ctx.m_nothingWritten != ExportResult::Completed) {
+        r.outcome = ctx.m_nothingWritten;
+        emit finished(r);
+        return r;
+    }
     if (m_cancel)
         r.outcome = ExportResult::Cancelled;
     else

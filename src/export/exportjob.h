@@ -14,11 +14,10 @@
 class VokLocaliser;
 class ExportJob;
 
-// What a page generator has of the run it works in: the request, the project's pages, the
-// selection, the export folder, and the services every layout shares (writing a page file,
-// copying support files, the file register, progress, cancel and problems). The standard
-// layout and the template generator both write through it, so both keep the same rules:
-// bare file names only, Windows-1252 through a temporary file, every written file registered.
+// What the standard layout has of the run it works in: the request, the project's pages, the
+// selection, the export folder, and the services of the run (writing a page file, copying
+// support files, the file register, progress, cancel and problems): bare file names only,
+// Windows-1252 through a temporary file, every written file registered.
 class ExportContext
 {
 public:
@@ -33,8 +32,9 @@ public:
     const ExportPage *homePage() const { return m_tree.page(QStringLiteral("00")); }
 
     // Call before each page: reports progress and the status line, lets the window breathe.
-    // false when the run was cancelled; the generator then stops.
+    // false when the run was cancelled; the layout then stops.
     bool beginPage(const ExportPage &page, const QString &fileName);
+    bool beginPage(const QString &statusText);
     bool cancelled() const;
 
     // Writes text as the page file fileName (a bare name below the export folder) and
@@ -74,31 +74,20 @@ private:
     std::unique_ptr<VokLocaliser> m_localiser;
     ExportResult m_result;
     int m_pageIndex = 0;
+    ExportResult::Outcome m_nothingWritten = ExportResult::Completed; // set when a layout wrote nothing
+    QStringList m_templateMissing;
 };
-
-// A generator for a base layout other than the first. The template generator installs one;
-// the export run calls it after it has checked the export folder and chosen the pages, and
-// finishes the run itself (file register, lastgendate, messages).
-class TemplateGenerator
-{
-public:
-    virtual ~TemplateGenerator() = default;
-    // Writes the selected pages (and whatever the layout needs) for request().layoutIndex and
-    // request().layoutEntry. Returns false when the layout cannot be written at all (a layout
-    // file that is missing or damaged), after reporting why through context.addProblem.
-    virtual bool generiereSeiten(ExportContext &context) = 0;
-};
-// Installs the generator (not owned); nullptr: other layouts are not available.
-void setTemplateGenerator(TemplateGenerator *generator);
-TemplateGenerator *templateGenerator();
 
 // Writes the register rows of a run: every row of type 1 and 2 removed, then one row per
 // entry, in one transaction. Replaceable for tests.
 using RegisterWriter = std::function<bool(const RegisterList &entries, QString *error)>;
 
-// One export run: read the project, build the page tree, render, write. Runs in the calling
-// thread; between pages it calls the yield hook, through which a window lets the user cancel.
-// It shows no dialog: the caller reports the result (reportExportResult, exportmessages.h).
+// One export run: read the project, build the page tree, render, write. The base layout picks
+// the writer: the standard layout ("Navigation linke Seite", StandardLayout) or, for every
+// other layout, the template generator; the run around it (export folder, file register,
+// lastgendate, progress and cancel) is the same for both. Runs in the calling thread; between
+// pages it calls the yield hook, through which a window lets the user cancel. It shows no
+// dialog: the caller reports the result (reportExportResult, exportmessages.h).
 class ExportJob : public QObject
 {
     Q_OBJECT
@@ -127,6 +116,8 @@ private:
     friend class ExportContext;
     ExportResult finish(ExportContext &context);
     void runStandardLayout(ExportContext &context);
+    // Every other base layout: the template generator (templates/generator.h).
+    void runTemplateLayout(ExportContext &context);
 
     ExportRequest m_request;
     std::function<void()> m_yield;

@@ -29,11 +29,16 @@ void reportExportResult(const ExportResult &r)
     case ExportResult::FolderMissing:
         GetMsg(37, lang);
         return;
-    case ExportResult::LayoutUnavailable:
+    case ExportResult::LayoutUnavailable: {
+        QStringList lines;
+        for (const ExportProblem &p : r.problems)
+            lines << p.text();
         plainMessageBox(QStringLiteral("Das gewählte Grundlayout kann nicht exportiert werden. Es wurde nichts "
-                                       "geschrieben."),
+                                       "geschrieben.")
+                            + (lines.isEmpty() ? QString() : QStringLiteral("\n") + listText(lines)),
                         MsgBox::Exclamation);
         return;
+    }
     default:
         break;
     }

@@ -21,6 +21,7 @@ struct ExportRequest
     QString exportFolder;    // the folder the site is written to ("/" appended when missing)
     int layoutIndex = 0;     // entry of the base-layout list: 0 the standard layout
     QString layoutEntry;     // that entry's text (a user layout: "<name> (<file>)")
+    QString namenszusatz;    // prefix of the page file names of the template layouts (no setting)
 
     bool isPreview() const { return mode == Mode::SinglePage; }
 

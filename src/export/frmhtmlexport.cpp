@@ -219,6 +219,8 @@ void frmHTMLExport::cbHTML_Click()
         settings, header,
         !wholeSite ? ExportRequest::Mode::SinglePage
                    : (opneue->isChecked() ? ExportRequest::Mode::ChangedPages : ExportRequest::Mode::WholeSite));
+    if (m_source.namenszusatz)
+        request.namenszusatz = m_source.namenszusatz();
     if (!wholeSite) {
         request.pageId = Lblseitenvorschauid->text();
         request.exportFolder = previewFolder();

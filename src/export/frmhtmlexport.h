@@ -32,6 +32,8 @@ public:
     {
         std::function<SiteSettings()> settings;
         std::function<void(const QString &basisUrl)> setBasisUrl;
+        // The prefix of generated page file names (the main window's box tbNamenszusatz).
+        std::function<QString()> namenszusatz;
     };
 
     // Makes the header editor with its view as a child of parent; *view receives the widget

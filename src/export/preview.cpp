@@ -10,13 +10,14 @@
 
 QString previewFolder() { return AppPaths::dataFolder() + QStringLiteral("/vorschau/"); }
 
-ExportResult seitenvorschau(const SiteSettings &settings, const QString &statusPanelText)
+ExportResult seitenvorschau(const SiteSettings &settings, const QString &statusPanelText, const QString &namenszusatz)
 {
     QString id = statusPanelText;
     id.remove(QStringLiteral("ID:@"));
     const QString header = readSetting(QStringLiteral("KopfHTML")).value_or(defaultHeaderHtml());
     ExportRequest request = ExportRequest::fromSettings(settings, header, ExportRequest::Mode::SinglePage);
     request.pageId = id;
+    request.namenszusatz = namenszusatz;
     request.exportFolder = previewFolder();
     QDir().mkpath(request.exportFolder);
     ExportJob job(request);

@@ -15,4 +15,6 @@ QString previewFolder();
 // the preview folder and opened in the browser. It touches neither the export folder, nor
 // the file register, nor lastgendate. Messages are shown as after every run; the result says
 // what happened (its basisUrl is the base-URL setting as the run left it).
-ExportResult seitenvorschau(const SiteSettings &settings, const QString &statusPanelText);
+// namenszusatz is the prefix of page file names of the template layouts.
+ExportResult seitenvorschau(const SiteSettings &settings, const QString &statusPanelText,
+                            const QString &namenszusatz = QString());

@@ -68,7 +68,8 @@ private slots:
     void cancelKeepsLastgendate();
     void refusedFileNamesAreReported();
     void emptyBaseUrlIsReported();
-    void otherLayoutWithoutGenerator();
+    void otherLayoutsGoToTheTemplateGenerator();
+    void unusableLayoutWritesNothing();
     void noPagesSelected();
     void seitenvorschauOpensThePage();
 
@@ -312,15 +313,50 @@ void TestExportRun::emptyBaseUrlIsReported()
     QCOMPARE(r.basisUrl, QString());
 }
 
-void TestExportRun::otherLayoutWithoutGenerator()
+void TestExportRun::otherLayoutsGoToTheTemplateGenerator()
 {
     ExportRequest request = m_project->request();
-    request.layoutIndex = 1;
-    const QStringList before = filesBelow(m_project->root());
-    const ExportResult r = runExport(request);
-    QCOMPARE(r.outcome, ExportResult::LayoutUnavailable);
-    QCOMPARE(filesBelow(m_project->root()), before);
-    QCOMPARE(lastgendate(), QStringLiteral("none"));
+    request.layoutIndex = 1; // "Navigation in Laschen oben"
+    request.layoutEntry = QStringLiteral("Navigation in Laschen oben");
+    request.settings.blaettern = 0;
+    ExportJob job(request);
+    int pages = 0;
+    connect(&job, &ExportJob::pageStarted, this, [&] { ++pages; });
+    const ExportResult r = job.run();
+    QVERIFY2(r.outcome == ExportResult::Completed, qPrintable(r.statusText()));
+    QCOMPARE(r.pagesWritten, 11);
+    QCOMPARE(pages, 11);
+    const QString site = m_project->exportFolder();
+    QVERIFY(QFileInfo::exists(site + QStringLiteral("gvrstyle.css")));
+    QVERIFY(QFileInfo::exists(site + QStringLiteral("index.htm")));
+    const QStringList rows = registerRows(site);
+    QVERIFY(rows.contains(QStringLiteral("1 gvrstyle.css")));
+    QVERIFY(rows.contains(QStringLiteral("1 index.htm")));
+    QCOMPARE(lastgendate(), QStringLiteral("2024-05-01T12:00:00"));
+    // No corner pictures: they belong to the standard layout.
+    QVERIFY(!QFileInfo::exists(site + QStringLiteral("vok/ecke-ol.jpg")));
+}
+
+void TestExportRun::unusableLayoutWritesNothing()
+{
+    QVERIFY(fixture::exec(QStringLiteral("INSERT INTO Dateien (pfad, dateiname, erweiterung, \"dateityp-id\", "
+                                         "\"übertragen\") VALUES ('/old/', 'index', 'htm', 1, 1)")));
+    for (const auto &[index, entry] : { std::pair { 5, QStringLiteral("Weg (gibtsnicht.xml)") },
+                                        std::pair { -1, QStringLiteral("unbekannt") } }) {
+        ExportRequest request = m_project->request();
+        request.layoutIndex = index;
+        request.layoutEntry = entry;
+        const QStringList before = filesBelow(m_project->root());
+        const ExportResult r = runExport(request);
+        QCOMPARE(r.outcome, ExportResult::LayoutUnavailable);
+        QCOMPARE(filesBelow(m_project->root()), before);
+        QCOMPARE(lastgendate(), QStringLiteral("none"));
+        QCOMPARE(registerRows(QStringLiteral("/")), QStringList { "1 old/index.htm" });
+    }
+    QCOMPARE(baseLayoutIndex(QStringLiteral("Navigation linke Seite")), 0);
+    QCOMPARE(baseLayoutIndex(QString()), 0);
+    QCOMPARE(baseLayoutIndex(QStringLiteral("einfache Tabelle")), 3);
+    QCOMPARE(baseLayoutIndex(QStringLiteral("navigation linke seite")), -1);
 }
 
 void TestExportRun::noPagesSelected()
