@@ -13,7 +13,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QSet>
 #include <QSqlQuery>
+#include <QThread>
 
 #include <algorithm>
 
@@ -56,7 +58,11 @@ ExportContext::ExportContext(ExportJob *job, ExportRequest request) : m_job(job)
     m_result.basisUrl = m_request.settings.basisUrl;
 }
 
-ExportContext::~ExportContext() = default;
+ExportContext::~ExportContext()
+{
+    if (m_writers)
+        m_writers->waitForDone();
+}
 
 bool ExportContext::cancelled() const { return m_job->isCancelled(); }
 
@@ -85,18 +91,40 @@ bool ExportContext::writePageFile(const ExportPage &page, const QString &fileNam
                    problem + QStringLiteral(" (") + fileName + QStringLiteral("); die Seite wurde nicht geschrieben."));
         return false;
     }
-    const QString path = m_folder + fileName;
-    QString error;
-    if (!writeWindows1252File(path, text, &error)) {
-        addProblem(ExportProblem::Failure, kStageWrite, path, error);
-        return false;
+    // Written on the writer threads (encoding and the save with its flush to disk); the results
+    // are taken in page order when the writers are done.
+    if (!m_writers) {
+        m_writers = std::make_unique<QThreadPool>();
+        m_writers->setMaxThreadCount(16);
     }
-    registerFile(path, 1);
-    m_result.writtenFiles << path;
-    ++m_result.pagesWritten;
-    if (page.id == QLatin1String("00"))
-        m_result.startPageFile = path;
+    m_writeSlots.acquire();
+    auto write = std::make_shared<PendingWrite>();
+    write->path = m_folder + fileName;
+    write->home = page.id == QLatin1String("00");
+    m_writes.push_back(write);
+    m_writers->start([this, write, text] {
+        write->ok = writeWindows1252File(write->path, text, &write->error);
+        m_writeSlots.release();
+    });
     return true;
+}
+
+void ExportContext::finishWrites()
+{
+    if (m_writers)
+        m_writers->waitForDone();
+    for (const std::shared_ptr<PendingWrite> &w : m_writes) {
+        if (!w->ok) {
+            addProblem(ExportProblem::Failure, kStageWrite, w->path, w->error);
+            continue;
+        }
+        registerFile(w->path, 1);
+        m_result.writtenFiles << w->path;
+        ++m_result.pagesWritten;
+        if (w->home)
+            m_result.startPageFile = w->path;
+    }
+    m_writes.clear();
 }
 
 bool ExportContext::copySupportFile(const QString &programRelative, const QString &targetRelative, int registerType,
@@ -305,6 +333,7 @@ void ExportJob::runTemplateLayout(ExportContext &ctx)
 ExportResult ExportJob::finish(ExportContext &ctx)
 {
     ExportResult &r = ctx.m_result;
+    ctx.finishWrites();
     VokLocaliser &loc = *ctx.m_localiser;
     for (const ExportProblem &p : loc.takeProblems())
         ctx.addProblem(p.severity, p.stage, p.item, p.message);
@@ -363,9 +392,16 @@ bool writeFileRegister(const RegisterList &entries, QString *error)
     QSqlQuery del(db);
     if (!del.exec(QStringLiteral("DELETE FROM Dateien WHERE \"dateityp-id\" = 1 OR \"dateityp-id\" = 2")))
         return fail(del);
-    QSqlQuery find(db);
-    find.prepare(QStringLiteral("SELECT count(*) FROM Dateien WHERE pfad = ? AND lower(dateiname) = ? "
-                                "AND lower(erweiterung) = ?"));
+    // The rows that stay (the server listings) are read once; each file is added unless a row
+    // names the same folder, name and extension.
+    QSet<QString> present;
+    QSqlQuery rows(db);
+    if (!rows.exec(QStringLiteral("SELECT pfad, dateiname, erweiterung FROM Dateien")))
+        return fail(rows);
+    while (rows.next())
+        present.insert((rows.value(0).toString() + QLatin1Char('|') + rows.value(1).toString() + QLatin1Char('|')
+                        + rows.value(2).toString())
+                           .toLower());
     QSqlQuery add(db);
     add.prepare(QStringLiteral("INSERT INTO Dateien (pfad, dateiname, erweiterung, \"dateityp-id\", \"übertragen\", "
                                "dateidatum) VALUES (?, ?, ?, ?, 1, ?)"));
@@ -378,15 +414,10 @@ bool writeFileRegister(const RegisterList &entries, QString *error)
         const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
         const QString name = (dot > 0 ? file.left(dot) : file).toLower();
         const QString ext = (dot > 0 ? file.mid(dot + 1) : QString()).toLower();
-        find.addBindValue(folder);
-        find.addBindValue(name);
-        find.addBindValue(ext);
-        if (!find.exec() || !find.next())
-            return fail(find);
-        const bool present = find.value(0).toInt() > 0;
-        find.finish();
-        if (present)
+        const QString key = (folder + QLatin1Char('|') + name + QLatin1Char('|') + ext).toLower();
+        if (present.contains(key))
             continue;
+        present.insert(key);
         add.addBindValue(folder);
         add.addBindValue(name);
         add.addBindValue(ext);

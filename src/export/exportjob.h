@@ -6,6 +6,8 @@
 #include "menuwalk.h"
 
 #include <QObject>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include <atomic>
 #include <functional>
@@ -38,7 +40,8 @@ public:
     bool cancelled() const;
 
     // Writes text as the page file fileName (a bare name below the export folder) and
-    // registers it (type 1). A refused name or a failed write is reported; false then.
+    // registers it (type 1). A refused name is reported at once (false); the file is written
+    // by a writer thread, and a failed write is reported when the run ends.
     bool writePageFile(const ExportPage &page, const QString &fileName, const QString &text);
     // Copies a file of the program folder (relative name, "vok/gvrbanner.gif") to the same
     // relative name below the export folder and registers the target. onlyWhenMissing keeps
@@ -65,8 +68,21 @@ private:
     explicit ExportContext(ExportJob *job, ExportRequest request);
     ~ExportContext();
 
+    struct PendingWrite
+    {
+        QString path;
+        bool home = false;
+        bool ok = false;
+        QString error;
+    };
+    // Waits for the writer threads and takes their results in page order.
+    void finishWrites();
+
     ExportJob *m_job;
     ExportRequest m_request;
+    std::unique_ptr<QThreadPool> m_writers;
+    QSemaphore m_writeSlots { 64 }; // pages in flight at most
+    std::vector<std::shared_ptr<PendingWrite>> m_writes;
     QString m_folder;
     PageTree m_tree;
     QList<const ExportPage *> m_selection;

@@ -183,21 +183,34 @@ void StandardLayout::line(const QString &text)
     m_out += CRLF;
 }
 
+// The texts below depend only on the run's values and their arguments, so each is made once
+// per run and taken from the cache afterwards.
+
 void StandardLayout::plainSection(int n)
 {
-    const SiteSettings &s = m_ctx.request().settings;
-    QString text = absolute(m_snippets.at(n));
-    text.replace(QStringLiteral("[gvr:Inhaltbreite]"), s.inhaltBreite);
-    text.replace(QStringLiteral("[gvr:Menübreite]"), s.menueBreite);
-    line(colours(text));
+    const QString key = QString::number(n) + QLatin1Char('|') + m_prefix;
+    auto it = m_cache.constFind(key);
+    if (it == m_cache.cend()) {
+        const SiteSettings &s = m_ctx.request().settings;
+        QString text = absolute(m_snippets.at(n));
+        text.replace(QStringLiteral("[gvr:Inhaltbreite]"), s.inhaltBreite);
+        text.replace(QStringLiteral("[gvr:Menübreite]"), s.menueBreite);
+        it = m_cache.insert(key, colours(text));
+    }
+    line(*it);
 }
 
 void StandardLayout::menuRow(int snippet, const QString &heading, const QString &link)
 {
-    QString text = m_snippets.at(snippet);
-    text.replace(QStringLiteral("[gvr:Überschrift]"), escapeForHtml(heading));
-    text.replace(QStringLiteral("[gvr:ID]"), escapeForHtml(link));
-    line(colours(text));
+    const QString key = QString::number(snippet) + QLatin1Char('|') + heading + QLatin1Char('|') + link;
+    auto it = m_cache.constFind(key);
+    if (it == m_cache.cend()) {
+        QString text = m_snippets.at(snippet);
+        text.replace(QStringLiteral("[gvr:Überschrift]"), escapeForHtml(heading));
+        text.replace(QStringLiteral("[gvr:ID]"), escapeForHtml(link));
+        it = m_cache.insert(key, colours(text));
+    }
+    line(*it);
 }
 
 QString StandardLayout::renderPage(const ExportPage &page, const QString &fileName)
@@ -247,6 +260,17 @@ QString StandardLayout::renderPage(const ExportPage &page, const QString &fileNa
 
 void StandardLayout::section1(const ExportPage &page)
 {
+    const QString today = appClock().now().date().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString key = QStringLiteral("head|") + today + QLatin1Char('|') + m_prefix;
+    auto it = m_cache.constFind(key);
+    if (it == m_cache.cend())
+        it = m_cache.insert(key, headText(today));
+    line(*it);
+    scripts(page);
+}
+
+QString StandardLayout::headText(const QString &today)
+{
     const SiteSettings &s = m_ctx.request().settings;
     QString text = m_snippets.at(1) + CRLF;
     // The files are Windows-1252; the page says so.
@@ -258,16 +282,18 @@ void StandardLayout::section1(const ExportPage &page)
         if (!value->isEmpty())
             text += QStringLiteral("<meta name='") + QLatin1String(name) + QStringLiteral("' content='")
                 + escapeForHtml(*value) + QStringLiteral("'>") + CRLF;
-    text += QStringLiteral("<meta name='date' content='") + appClock().now().date().toString(QStringLiteral("yyyy-MM-dd"))
-        + QStringLiteral("'>") + CRLF;
+    text += QStringLiteral("<meta name='date' content='") + today + QStringLiteral("'>") + CRLF;
     text += QStringLiteral("<meta name='revisit' content='After 20 days'>") + CRLF
         + QStringLiteral("<meta name='expires' content='NEVER'>") + CRLF
         + QStringLiteral("<meta http-equiv='imagetoolbar' content='no'>") + CRLF
         + QStringLiteral("<meta name='robots' content='INDEX,FOLLOW'>") + CRLF + CRLF;
     text += CRLF + m_generatorTag + CRLF;
     text = absolute(text);
-    line(colours(text));
+    return colours(text);
+}
 
+void StandardLayout::scripts(const ExportPage &page)
+{
     if (page.script) {
         line(QString());
         line(*page.script);

@@ -41,6 +41,8 @@ private:
     void plainSection(int n);
     void menuRow(int snippet, const QString &heading, const QString &link);
     void section1(const ExportPage &page);
+    QString headText(const QString &today);
+    void scripts(const ExportPage &page);
     void section8();
     void section15(const ExportPage &page, const QString &fileName);
     void section16(const ExportPage &page);
@@ -61,4 +63,5 @@ private:
     bool m_transferCopied = false;
     bool m_baseUrlReported = false;
     QHash<QString, QString> m_fileOwners; // lower-cased file name -> page ID, this run
+    QHash<QString, QString> m_cache;      // finished texts of sections and menu rows, this run
 };
