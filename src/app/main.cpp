@@ -15,6 +15,8 @@
 
 int main(int argc, char **argv)
 {
+    // The web engine of the editing control shares its graphics contexts with the widgets.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Galvora"));
     installQtPrompter();

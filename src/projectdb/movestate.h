@@ -8,13 +8,13 @@
 
 #include <QString>
 
-extern QString DropZielKey;   // key ("@" + ID) of the node under the mouse, "" when none
-extern QString DropZielText;  // text of that node
-extern QString DragQuelleId;  // ID of the dragged page
-extern QString MoveQuelleId;  // the same ID, read by the checks
+extern QString DropZielKey; // key ("@" + ID) of the node under the mouse, "" when none
+extern QString DropZielText; // text of that node
+extern QString DragQuelleId; // ID of the dragged page
+extern QString MoveQuelleId; // the same ID, read by the checks
 extern QString MoveQuelleText; // heading of the dragged page
-extern QString MoveZielId;    // ID of the page dropped on; the dialog turns it into the target
-extern QString MoveZielText;  // heading of the page dropped on
-extern int MoveModus;         // 0 before, 1 behind, 2 under
-extern bool MoveErfolgt;      // false: the tree need not be rebuilt
+extern QString MoveZielId; // ID of the page dropped on; the dialog turns it into the target
+extern QString MoveZielText; // heading of the page dropped on
+extern int MoveModus; // 0 before, 1 behind, 2 under
+extern bool MoveErfolgt; // false: the tree need not be rebuilt
 extern QString MoveGeschobenId; // new ID of the moved page after a completed move, else ""

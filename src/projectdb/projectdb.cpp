@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
 
 QString AktExportpfad;
 
@@ -16,11 +17,12 @@ namespace {
 QString g_connection; // name of the open project's connection, "" when none
 QString g_path;
 int g_serial = 0;
+QThread* g_owner = nullptr; // the thread that opened the project
 
 ProjectHost g_nullHost;
-ProjectHost *g_host = nullptr;
+ProjectHost* g_host = nullptr;
 
-void dropConnection(const QString &name)
+void dropConnection(const QString& name)
 {
     if (name.isEmpty() || !QSqlDatabase::contains(name))
         return;
@@ -31,7 +33,7 @@ void dropConnection(const QString &name)
     QSqlDatabase::removeDatabase(name);
 }
 
-void setError(ProjectOpenError *error, ProjectOpenError::Kind kind, int number, const QString &text)
+void setError(ProjectOpenError* error, ProjectOpenError::Kind kind, int number, const QString& text)
 {
     if (error) {
         error->kind = kind;
@@ -41,7 +43,7 @@ void setError(ProjectOpenError *error, ProjectOpenError::Kind kind, int number, 
 }
 
 // Opens path under a fresh connection name and checks it is a project; "" on failure.
-QString openChecked(const QString &path, ProjectOpenError *error)
+QString openChecked(const QString& path, ProjectOpenError* error)
 {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile()) {
@@ -49,7 +51,8 @@ QString openChecked(const QString &path, ProjectOpenError *error)
         return QString();
     }
     if (!info.isReadable() || !info.isWritable() || !QFileInfo(info.absolutePath()).isWritable()) {
-        setError(error, ProjectOpenError::PermissionDenied, 70, QStringLiteral("Zugriff verweigert: ") + path);
+        setError(
+            error, ProjectOpenError::PermissionDenied, 70, QStringLiteral("Zugriff verweigert: ") + path);
         return QString();
     }
     const QString name = QStringLiteral("galvora_project_%1").arg(++g_serial);
@@ -58,6 +61,7 @@ QString openChecked(const QString &path, ProjectOpenError *error)
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(info.absoluteFilePath());
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
         if (!db.open()) {
             kind = ProjectOpenError::NotADatabase;
             failure = db.lastError().text();
@@ -71,13 +75,13 @@ QString openChecked(const QString &path, ProjectOpenError *error)
                 while (q.next())
                     tables << q.value(0).toString().toLower();
                 QStringList missing;
-                for (const char *t : {"seite", "einstellungen", "dateien"})
+                for (const char* t : { "seite", "einstellungen", "dateien" })
                     if (!tables.contains(QLatin1String(t)))
                         missing << QString::fromLatin1(t);
                 if (!missing.isEmpty()) {
                     kind = ProjectOpenError::NotAProject;
                     failure = QStringLiteral("Keine Galvora-Projektdatei (es fehlt: ") + missing.join(u", ")
-                              + u')';
+                        + u')';
                 }
             }
         }
@@ -92,8 +96,14 @@ QString openChecked(const QString &path, ProjectOpenError *error)
 }
 } // namespace
 
-void setProjectHost(ProjectHost *host) { g_host = host; }
-ProjectHost &projectHost() { return g_host ? *g_host : g_nullHost; }
+void setProjectHost(ProjectHost* host)
+{
+    g_host = host;
+}
+ProjectHost& projectHost()
+{
+    return g_host ? *g_host : g_nullHost;
+}
 
 QSqlDatabase dbProjekt()
 {
@@ -103,9 +113,12 @@ QSqlDatabase dbProjekt()
     return db.isOpen() ? db : QSqlDatabase();
 }
 
-QString dbProjektPfad() { return g_path; }
+QString dbProjektPfad()
+{
+    return g_path;
+}
 
-bool openProjectDb(const QString &path, ProjectOpenError *error)
+bool openProjectDb(const QString& path, ProjectOpenError* error)
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();
     if (!g_path.isEmpty() && dbProjekt().isValid() && QFileInfo(g_path) == QFileInfo(absolute)) {
@@ -118,8 +131,39 @@ bool openProjectDb(const QString &path, ProjectOpenError *error)
     const QString previous = g_connection;
     g_connection = name;
     g_path = absolute;
+    g_owner = QThread::currentThread();
     dropConnection(previous);
     return true;
+}
+
+namespace {
+QString threadConnectionPrefix()
+{
+    return QStringLiteral("galvora_thread_%1_").arg(quintptr(QThread::currentThreadId()));
+}
+} // namespace
+
+QSqlDatabase dbProjektForThread()
+{
+    if (QThread::currentThread() == g_owner || g_connection.isEmpty())
+        return dbProjekt();
+    const QString name = threadConnectionPrefix() + g_connection;
+    if (QSqlDatabase::contains(name))
+        return QSqlDatabase::database(name, true);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(g_path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open())
+        return QSqlDatabase();
+    return db;
+}
+
+void releaseProjectDbForThread()
+{
+    const QString prefix = threadConnectionPrefix();
+    for (const QString& name : QSqlDatabase::connectionNames())
+        if (name.startsWith(prefix))
+            dropConnection(name);
 }
 
 void closeProjectDb()
@@ -127,10 +171,11 @@ void closeProjectDb()
     const QString previous = g_connection;
     g_connection.clear();
     g_path.clear();
+    g_owner = nullptr;
     dropConnection(previous);
 }
 
-bool probeProjectFile(const QString &path, ProjectOpenError *error)
+bool probeProjectFile(const QString& path, ProjectOpenError* error)
 {
     const QString name = openChecked(QFileInfo(path).absoluteFilePath(), error);
     if (name.isEmpty())
@@ -141,12 +186,12 @@ bool probeProjectFile(const QString &path, ProjectOpenError *error)
 
 // ---- dates ----
 
-QString dbDateText(const QDateTime &moment)
+QString dbDateText(const QDateTime& moment)
 {
     return moment.isValid() ? moment.toString(Qt::ISODate) : QString();
 }
 
-QDateTime dbDateValue(const QVariant &stored)
+QDateTime dbDateValue(const QVariant& stored)
 {
     if (stored.isNull())
         return QDateTime();
@@ -161,11 +206,18 @@ QDateTime dbDateValue(const QVariant &stored)
     d = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (d.isValid())
         return d;
-    static const char *const formats[] = {
-        "dd.MM.yyyy HH:mm:ss", "d.M.yyyy H:mm:ss", "d.M.yyyy H:mm", "d.M.yyyy",
-        "M/d/yyyy h:mm:ss AP", "M/d/yyyy H:mm:ss", "M/d/yyyy", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd",
+    static const char* const formats[] = {
+        "dd.MM.yyyy HH:mm:ss",
+        "d.M.yyyy H:mm:ss",
+        "d.M.yyyy H:mm",
+        "d.M.yyyy",
+        "M/d/yyyy h:mm:ss AP",
+        "M/d/yyyy H:mm:ss",
+        "M/d/yyyy",
+        "yyyy-MM-dd HH:mm:ss",
+        "yyyy-MM-dd",
     };
-    for (const char *f : formats) {
+    for (const char* f : formats) {
         d = QDateTime::fromString(text, QString::fromLatin1(f));
         if (d.isValid())
             return d;
@@ -179,17 +231,18 @@ QDateTime dbDateValue(const QVariant &stored)
 // ---- pages ----
 
 namespace {
-const QString kPageColumns = QStringLiteral("id, \"Überschrift\", html, \"seitentyp-id\", dateiname, expanded, script, "
-                                            "changingdate");
+const QString kPageColumns
+    = QStringLiteral("id, \"Überschrift\", html, \"seitentyp-id\", dateiname, expanded, script, "
+                     "changingdate");
 
-std::optional<QString> optionalText(const QVariant &v)
+std::optional<QString> optionalText(const QVariant& v)
 {
     if (v.isNull())
         return std::nullopt;
     return v.toString();
 }
 
-PageRecord pageFromQuery(const QSqlQuery &q)
+PageRecord pageFromQuery(const QSqlQuery& q)
 {
     PageRecord p;
     p.id = q.value(0).toString();
@@ -213,17 +266,17 @@ QString pageSelectList(QSqlDatabase db)
 {
     const QStringList cols = tableColumns(db, QStringLiteral("Seite"));
     QStringList lower;
-    for (const QString &c : cols)
+    for (const QString& c : cols)
         lower << c.toLower();
     QStringList out;
-    for (const QString &c : kPageColumns.split(QStringLiteral(", "))) {
+    for (const QString& c : kPageColumns.split(QStringLiteral(", "))) {
         const QString bare = QString(c).remove(u'"');
         out << (lower.contains(bare.toLower()) ? c : QStringLiteral("NULL"));
     }
     return out.join(QStringLiteral(", "));
 }
 
-QList<PageRecord> pagesWhere(const QString &where, const QVariantList &binds)
+QList<PageRecord> pagesWhere(const QString& where, const QVariantList& binds)
 {
     QList<PageRecord> out;
     QSqlDatabase db = dbProjekt();
@@ -232,9 +285,9 @@ QList<PageRecord> pagesWhere(const QString &where, const QVariantList &binds)
     QSqlQuery q(db);
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT ") + pageSelectList(db) + QStringLiteral(" FROM Seite ") + where
-              + QStringLiteral(" ORDER BY id"));
-    for (const QVariant &b : binds)
-        q.addBindValue(b);
+        + QStringLiteral(" ORDER BY id"));
+    for (const QVariant& b : binds)
+        q.addBindValue(b.typeId() == QMetaType::QString ? QVariant(sqlText(b.toString())) : b);
     if (!q.exec())
         return out;
     while (q.next())
@@ -243,43 +296,46 @@ QList<PageRecord> pagesWhere(const QString &where, const QVariantList &binds)
 }
 } // namespace
 
-std::optional<PageRecord> readPage(const QString &id)
+std::optional<PageRecord> readPage(const QString& id)
 {
-    const QList<PageRecord> rows = pagesWhere(QStringLiteral("WHERE id = ?"), {id});
+    const QList<PageRecord> rows = pagesWhere(QStringLiteral("WHERE id = ?"), { id });
     if (rows.isEmpty())
         return std::nullopt;
     return rows.first();
 }
 
-int pageRowCount(const QString &id)
+int pageRowCount(const QString& id)
 {
     QSqlDatabase db = dbProjekt();
     if (!db.isValid())
         return 0;
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT count(*) FROM Seite WHERE id = ?"));
-    q.addBindValue(id);
+    q.addBindValue(sqlText(id));
     if (!q.exec() || !q.next())
         return 0;
     return q.value(0).toInt();
 }
 
-QList<PageRecord> allPages() { return pagesWhere(QString(), {}); }
-
-QList<PageRecord> subtreePages(const QString &id)
+QList<PageRecord> allPages()
 {
-    return pagesWhere(QStringLiteral("WHERE substr(id, 1, ?) = ?"), {int(id.size()), id});
+    return pagesWhere(QString(), {});
 }
 
-QList<PageRecord> childPages(const QString &id)
+QList<PageRecord> subtreePages(const QString& id)
+{
+    return pagesWhere(QStringLiteral("WHERE substr(id, 1, ?) = ?"), { int(id.size()), id });
+}
+
+QList<PageRecord> childPages(const QString& id)
 {
     if (id == QLatin1String("00"))
         return pagesWhere(QStringLiteral("WHERE length(id) = 2 AND id <> '00'"), {});
     return pagesWhere(QStringLiteral("WHERE substr(id, 1, ?) = ? AND length(id) = ?"),
-                      {int(id.size()), id, int(id.size() + 2)});
+        { int(id.size()), id, int(id.size() + 2) });
 }
 
-PageWriteResult writePage(const PageRecord &page, QString *error)
+PageWriteResult writePage(const PageRecord& page, QString* error)
 {
     QSqlDatabase db = dbProjekt();
     if (!db.isValid()) {
@@ -294,21 +350,25 @@ PageWriteResult writePage(const PageRecord &page, QString *error)
     if (heading.isEmpty())
         heading = QStringLiteral("- - -");
     heading = heading.left(255);
-    auto nullable = [](const std::optional<QString> &v) { return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::QString)); };
+    auto nullable = [](const std::optional<QString>& v) {
+        return v ? QVariant(sqlText(*v)) : QVariant(QMetaType(QMetaType::QString));
+    };
     QSqlQuery q(db);
     if (rows == 0)
-        q.prepare(QStringLiteral("INSERT INTO Seite (\"Überschrift\", html, \"seitentyp-id\", dateiname, script, "
-                                 "changingdate, id) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+        q.prepare(
+            QStringLiteral("INSERT INTO Seite (\"Überschrift\", html, \"seitentyp-id\", dateiname, script, "
+                           "changingdate, id) VALUES (?, ?, ?, ?, ?, ?, ?)"));
     else
-        q.prepare(QStringLiteral("UPDATE Seite SET \"Überschrift\" = ?, html = ?, \"seitentyp-id\" = ?, dateiname = ?, "
-                                 "script = ?, changingdate = ? WHERE id = ?"));
+        q.prepare(QStringLiteral(
+            "UPDATE Seite SET \"Überschrift\" = ?, html = ?, \"seitentyp-id\" = ?, dateiname = ?, "
+            "script = ?, changingdate = ? WHERE id = ?"));
     q.addBindValue(heading);
     q.addBindValue(nullable(page.html));
     q.addBindValue(page.seitentypId ? QVariant(*page.seitentypId) : QVariant(QMetaType(QMetaType::Int)));
     q.addBindValue(nullable(page.dateiname));
     q.addBindValue(nullable(page.script));
     q.addBindValue(dbDateText(appClock().now()));
-    q.addBindValue(page.id);
+    q.addBindValue(sqlText(page.id));
     if (!q.exec()) {
         if (error)
             *error = q.lastError().text();
@@ -317,7 +377,7 @@ PageWriteResult writePage(const PageRecord &page, QString *error)
     return PageWriteResult::Written;
 }
 
-bool writeExpandedStates(const QHash<QString, bool> &expandedById, QString *error)
+bool writeExpandedStates(const QHash<QString, bool>& expandedById, QString* error)
 {
     QSqlDatabase db = dbProjekt();
     if (!db.isValid() || !db.transaction()) {
@@ -329,7 +389,7 @@ bool writeExpandedStates(const QHash<QString, bool> &expandedById, QString *erro
     q.prepare(QStringLiteral("UPDATE Seite SET expanded = ? WHERE id = ?"));
     for (auto it = expandedById.cbegin(); it != expandedById.cend(); ++it) {
         q.addBindValue(it.value() ? 1 : 0);
-        q.addBindValue(it.key());
+        q.addBindValue(sqlText(it.key()));
         if (!q.exec()) {
             if (error)
                 *error = q.lastError().text();
@@ -348,20 +408,21 @@ bool writeExpandedStates(const QHash<QString, bool> &expandedById, QString *erro
 
 // ---- settings ----
 
-std::optional<QString> readSetting(const QString &key)
+std::optional<QString> readSetting(const QString& key)
 {
     QSqlDatabase db = dbProjekt();
     if (!db.isValid())
         return std::nullopt;
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT Wert FROM Einstellungen WHERE Einstellung = ? COLLATE NOCASE ORDER BY rowid LIMIT 1"));
-    q.addBindValue(key);
+    q.prepare(QStringLiteral(
+        "SELECT Wert FROM Einstellungen WHERE Einstellung = ? COLLATE NOCASE ORDER BY rowid LIMIT 1"));
+    q.addBindValue(sqlText(key));
     if (!q.exec() || !q.next())
         return std::nullopt;
     return q.value(0).isNull() ? QString() : q.value(0).toString();
 }
 
-bool writeSetting(const QString &key, const QString &value, QString *error)
+bool writeSetting(const QString& key, const QString& value, QString* error)
 {
     QSqlDatabase db = dbProjekt();
     if (!db.isValid()) {
@@ -370,10 +431,11 @@ bool writeSetting(const QString &key, const QString &value, QString *error)
         return false;
     }
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("UPDATE Einstellungen SET Wert = ? WHERE rowid = (SELECT rowid FROM Einstellungen "
-                             "WHERE Einstellung = ? COLLATE NOCASE ORDER BY rowid LIMIT 1)"));
-    q.addBindValue(value);
-    q.addBindValue(key);
+    q.prepare(
+        QStringLiteral("UPDATE Einstellungen SET Wert = ? WHERE rowid = (SELECT rowid FROM Einstellungen "
+                       "WHERE Einstellung = ? COLLATE NOCASE ORDER BY rowid LIMIT 1)"));
+    q.addBindValue(sqlText(value));
+    q.addBindValue(sqlText(key));
     if (q.exec() && q.numRowsAffected() > 0)
         return true;
     if (q.lastError().isValid()) {
@@ -383,8 +445,8 @@ bool writeSetting(const QString &key, const QString &value, QString *error)
     }
     QSqlQuery add(db);
     add.prepare(QStringLiteral("INSERT INTO Einstellungen (Einstellung, Wert) VALUES (?, ?)"));
-    add.addBindValue(key);
-    add.addBindValue(value);
+    add.addBindValue(sqlText(key));
+    add.addBindValue(sqlText(value));
     if (!add.exec()) {
         if (error)
             *error = add.lastError().text();
@@ -395,17 +457,17 @@ bool writeSetting(const QString &key, const QString &value, QString *error)
 
 // ---- helpers ----
 
-bool tableExists(QSqlDatabase db, const QString &table)
+bool tableExists(QSqlDatabase db, const QString& table)
 {
     if (!db.isValid())
         return false;
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
-    q.addBindValue(table);
+    q.addBindValue(sqlText(table));
     return q.exec() && q.next();
 }
 
-QStringList tableColumns(QSqlDatabase db, const QString &table)
+QStringList tableColumns(QSqlDatabase db, const QString& table)
 {
     QStringList out;
     if (!db.isValid())
@@ -413,7 +475,7 @@ QStringList tableColumns(QSqlDatabase db, const QString &table)
     QSqlQuery q(db);
     // pragma_table_info finds the table without regard to letter case.
     q.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"));
-    q.addBindValue(table);
+    q.addBindValue(sqlText(table));
     if (!q.exec())
         return out;
     while (q.next())

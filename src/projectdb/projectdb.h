@@ -22,29 +22,35 @@ QSqlDatabase dbProjekt();
 // Full path of the open project file; empty when none is open.
 QString dbProjektPfad();
 
-struct ProjectOpenError
-{
+struct ProjectOpenError {
     enum Kind {
         None,
-        NotFound,          // no such file
-        PermissionDenied,  // cannot be read, or the file or its folder cannot be written
-        NotADatabase,      // not an SQLite database, or damaged
-        NotAProject,       // an SQLite database without the tables Seite, Einstellungen, Dateien
+        NotFound, // no such file
+        PermissionDenied, // cannot be read, or the file or its folder cannot be written
+        NotADatabase, // not an SQLite database, or damaged
+        NotAProject, // an SQLite database without the tables Seite, Einstellungen, Dateien
     };
     Kind kind = None;
-    int number = 0;   // 70 for PermissionDenied (the classic "permission denied"), else 3049/3078
-    QString text;     // technical description
+    int number = 0; // 70 for PermissionDenied (the classic "permission denied"), else 3049/3078
+    QString text; // technical description
 };
 
 // Opens path and makes it the open project. The project that was open stays open (and
 // dbProjekt()/dbProjektPfad() keep naming it) when this fails. Opening the path that is
 // open already succeeds without reopening.
-bool openProjectDb(const QString &path, ProjectOpenError *error = nullptr);
+bool openProjectDb(const QString& path, ProjectOpenError* error = nullptr);
 // Closes the open project; afterwards dbProjekt() is invalid and dbProjektPfad() empty.
 void closeProjectDb();
 
+// A connection to the open project for the calling thread: dbProjekt() on the thread that
+// opened the project; on any other thread (a worker of a long run) a connection of that
+// thread's own to the same file, made on first use. Invalid when no project is open. A worker
+// calls releaseProjectDbForThread() before it ends.
+QSqlDatabase dbProjektForThread();
+void releaseProjectDbForThread();
+
 // Checks a file without making it the open project (the same tests as openProjectDb).
-bool probeProjectFile(const QString &path, ProjectOpenError *error = nullptr);
+bool probeProjectFile(const QString& path, ProjectOpenError* error = nullptr);
 
 // ---- Export folder ------------------------------------------------------------------
 
@@ -55,23 +61,22 @@ extern QString AktExportpfad;
 // ---- Dates as stored ----------------------------------------------------------------
 
 // Dates are stored as ISO 8601 text ("2024-05-01T12:00:00").
-QString dbDateText(const QDateTime &moment);
+QString dbDateText(const QDateTime& moment);
 // Reads a stored date: ISO 8601, or a legacy text ("01.05.2024 12:00:00", "5/1/2024 ...").
 // Invalid for Null, empty or unreadable values.
-QDateTime dbDateValue(const QVariant &stored);
+QDateTime dbDateValue(const QVariant& stored);
 
 // ---- Pages (table Seite) ------------------------------------------------------------
 
 // One row of table Seite. Null columns are kept apart where readers care.
-struct PageRecord
-{
+struct PageRecord {
     QString id;
-    QString ueberschrift;                // "Überschrift"
-    std::optional<QString> html;         // Null: a page that never got HTML
-    std::optional<int> seitentypId;      // "seitentyp-id"; Null counts as 1 (typ())
-    std::optional<QString> dateiname;    // Null or empty counts as "*.htm" (dateinameOrDefault())
+    QString ueberschrift; // "Überschrift"
+    std::optional<QString> html; // Null: a page that never got HTML
+    std::optional<int> seitentypId; // "seitentyp-id"; Null counts as 1 (typ())
+    std::optional<QString> dateiname; // Null or empty counts as "*.htm" (dateinameOrDefault())
     std::optional<QString> script;
-    QDateTime changingdate;              // invalid when Null
+    QDateTime changingdate; // invalid when Null
     bool expanded = false;
 
     int typ() const { return seitentypId.value_or(1); }
@@ -82,15 +87,15 @@ struct PageRecord
 };
 
 // The first row with this ID (IDs compare exactly); nullopt when there is none or no project.
-std::optional<PageRecord> readPage(const QString &id);
+std::optional<PageRecord> readPage(const QString& id);
 // Number of rows carrying this ID (0, 1, or more for a damaged project).
-int pageRowCount(const QString &id);
+int pageRowCount(const QString& id);
 // Every page in ID order (the tree order).
 QList<PageRecord> allPages();
 // The subtree of a page (rows whose ID begins with id, the page included), in ID order.
-QList<PageRecord> subtreePages(const QString &id);
+QList<PageRecord> subtreePages(const QString& id);
 // The direct children of a page, in ID order; for "00" the top-level pages.
-QList<PageRecord> childPages(const QString &id);
+QList<PageRecord> childPages(const QString& id);
 
 enum class PageWriteResult { Written, Duplicate, Failed };
 
@@ -99,23 +104,29 @@ enum class PageWriteResult { Written, Duplicate, Failed };
 // The heading is stored trimmed, "- - -" when empty, cut to 255 characters; changingdate
 // becomes the present moment (appClock()). html, script and dateiname are stored as given
 // (an unset optional stores Null).
-PageWriteResult writePage(const PageRecord &page, QString *error = nullptr);
+PageWriteResult writePage(const PageRecord& page, QString* error = nullptr);
 
 // Stores the tree's expanded states (ID -> expanded) in one transaction.
-bool writeExpandedStates(const QHash<QString, bool> &expandedById, QString *error = nullptr);
+bool writeExpandedStates(const QHash<QString, bool>& expandedById, QString* error = nullptr);
 
 // ---- Settings rows (table Einstellungen) --------------------------------------------
 
 // Value of the first row whose key matches (letter case ignored); Null reads as "".
 // nullopt when there is no such row or no project.
-std::optional<QString> readSetting(const QString &key);
+std::optional<QString> readSetting(const QString& key);
 // Sets the value of the first matching row, or adds a row with the key when none matches.
-bool writeSetting(const QString &key, const QString &value, QString *error = nullptr);
+bool writeSetting(const QString& key, const QString& value, QString* error = nullptr);
 
 // ---- Small helpers for SQL on the project --------------------------------------------
 
+// The text as a bound value that is never Null (an empty QString() would bind as Null).
+inline QString sqlText(const QString& text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
 // True when the table exists (name compared without letter case).
-bool tableExists(QSqlDatabase db, const QString &table);
+bool tableExists(QSqlDatabase db, const QString& table);
 // The column names of a table as the database stores them, in their order; empty when
 // the table does not exist.
-QStringList tableColumns(QSqlDatabase db, const QString &table);
+QStringList tableColumns(QSqlDatabase db, const QString& table);

@@ -6,8 +6,7 @@
 
 #include <QString>
 
-class ProjectHost
-{
+class ProjectHost {
 public:
     virtual ~ProjectHost() = default;
 
@@ -15,7 +14,7 @@ public:
     // AktExportpfad and runs the export folder preparation. Returns false when it failed,
     // with a description in *error; the open sequence then goes back to the project that
     // was open before.
-    virtual bool einstellungenladen(QString *error)
+    virtual bool einstellungenladen(QString* error)
     {
         Q_UNUSED(error);
         return true;
@@ -29,9 +28,9 @@ public:
     virtual void setSeiteGeaendert(bool changed) { Q_UNUSED(changed); }
     // AktSeitenKey: "@" + ID of the current page, or "".
     virtual QString aktSeitenKey() const { return QString(); }
-    virtual void setAktSeitenKey(const QString &key) { Q_UNUSED(key); }
+    virtual void setAktSeitenKey(const QString& key) { Q_UNUSED(key); }
     // Selects the tree node with this key ("@" + ID). False when the tree has no such node.
-    virtual bool selectTreeNode(const QString &key)
+    virtual bool selectTreeNode(const QString& key)
     {
         Q_UNUSED(key);
         return false;
@@ -39,7 +38,7 @@ public:
     // Lets pending events run once (before the tree selection of SetLastActivePage).
     virtual void serveEventsOnce() { }
     // The start wizard on its settings tab with this folder as export folder (after a new project).
-    virtual void showStartWizard(const QString &exportFolder) { Q_UNUSED(exportFolder); }
+    virtual void showStartWizard(const QString& exportFolder) { Q_UNUSED(exportFolder); }
     // Page tree redraw off/on and the busy cursor, around a page move.
     virtual void setMoveBusy(bool busy) { Q_UNUSED(busy); }
     // Cancelled move: the tree's drop highlight goes back to its selected node.
@@ -47,5 +46,5 @@ public:
 };
 
 // Installs the host (not owned); nullptr restores the host that does nothing.
-void setProjectHost(ProjectHost *host);
-ProjectHost &projectHost();
+void setProjectHost(ProjectHost* host);
+ProjectHost& projectHost();

@@ -13,20 +13,24 @@
 #include <QTest>
 
 // The template as the build made it.
-inline QString builtTemplate() { return AppPaths::programFolder() + QStringLiteral("/gvrleer.db"); }
-
-// Copies the template to path; false when that failed.
-inline bool copyTemplate(const QString &path)
+inline QString builtTemplate()
 {
-    QFile::remove(path);
-    return QFile::copy(builtTemplate(), path) && QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    return AppPaths::programFolder() + QStringLiteral("/gvrleer.db");
 }
 
-inline bool execOn(QSqlDatabase db, const QString &sql, const QVariantList &binds = {})
+// Copies the template to path; false when that failed.
+inline bool copyTemplate(const QString& path)
+{
+    QFile::remove(path);
+    return QFile::copy(builtTemplate(), path)
+        && QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+inline bool execOn(QSqlDatabase db, const QString& sql, const QVariantList& binds = {})
 {
     QSqlQuery q(db);
     q.prepare(sql);
-    for (const QVariant &b : binds)
+    for (const QVariant& b : binds)
         q.addBindValue(b);
     if (!q.exec()) {
         qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
@@ -36,15 +40,16 @@ inline bool execOn(QSqlDatabase db, const QString &sql, const QVariantList &bind
 }
 
 // Replaces the pages of the open project: ID -> heading (type 1, small HTML).
-inline bool setPages(const QMap<QString, QString> &pages)
+inline bool setPages(const QMap<QString, QString>& pages)
 {
     QSqlDatabase db = dbProjekt();
     if (!execOn(db, QStringLiteral("DELETE FROM Seite")))
         return false;
     for (auto it = pages.cbegin(); it != pages.cend(); ++it)
         if (!execOn(db,
-                    QStringLiteral("INSERT INTO Seite (id, \"Überschrift\", html, \"seitentyp-id\") VALUES (?, ?, ?, 1)"),
-                    {it.key(), it.value(), QStringLiteral("<p>") + it.value() + QStringLiteral("</p>")}))
+                QStringLiteral(
+                    "INSERT INTO Seite (id, \"Überschrift\", html, \"seitentyp-id\") VALUES (?, ?, ?, 1)"),
+                { it.key(), it.value(), QStringLiteral("<p>") + it.value() + QStringLiteral("</p>") }))
             return false;
     return true;
 }
@@ -62,10 +67,10 @@ inline QMap<QString, QString> pageMap()
 }
 
 // Pages given as "id=heading" pairs, for compact test tables.
-inline QMap<QString, QString> pagesOf(const QStringList &pairs)
+inline QMap<QString, QString> pagesOf(const QStringList& pairs)
 {
     QMap<QString, QString> out;
-    for (const QString &p : pairs) {
+    for (const QString& p : pairs) {
         const qsizetype eq = p.indexOf(u'=');
         if (eq < 0)
             out.insert(p, QStringLiteral("S") + p);
@@ -74,3 +79,53 @@ inline QMap<QString, QString> pagesOf(const QStringList &pairs)
     }
     return out;
 }
+
+#include "projecthost.h"
+
+#include <QStringList>
+
+// A main window stand-in that records what the project logic asked of it.
+class RecordingHost final : public ProjectHost {
+public:
+    RecordingHost() { setProjectHost(this); }
+    ~RecordingHost() override { setProjectHost(nullptr); }
+
+    QStringList calls;
+    QString key; // AktSeitenKey
+    QStringList treeNodes; // keys the tree has
+    bool changed = false; // SeiteGeaendert
+    bool failSettingsFor = false;
+    QString failSettingsPath; // einstellungenladen fails while this project is open
+    QString wizardFolder;
+
+    bool einstellungenladen(QString* error) override
+    {
+        calls << QStringLiteral("einstellungenladen:") + dbProjektPfad();
+        if (!failSettingsPath.isEmpty() && dbProjektPfad() == failSettingsPath) {
+            *error = QStringLiteral("Einstellungen nicht lesbar");
+            return false;
+        }
+        return true;
+    }
+    void ZeigeStruktur() override { calls << QStringLiteral("ZeigeStruktur"); }
+    void loadCurrentPage() override { calls << QStringLiteral("loadCurrentPage"); }
+    void setSeiteGeaendert(bool c) override { changed = c; }
+    QString aktSeitenKey() const override { return key; }
+    void setAktSeitenKey(const QString& k) override { key = k; }
+    bool selectTreeNode(const QString& k) override
+    {
+        calls << QStringLiteral("select:") + k;
+        return treeNodes.contains(k);
+    }
+    void serveEventsOnce() override { calls << QStringLiteral("events"); }
+    void showStartWizard(const QString& folder) override
+    {
+        calls << QStringLiteral("wizard");
+        wizardFolder = folder;
+    }
+    void setMoveBusy(bool busy) override
+    {
+        calls << (busy ? QStringLiteral("busy") : QStringLiteral("idle"));
+    }
+    void restoreDropHighlight() override { calls << QStringLiteral("restoreDropHighlight"); }
+};

@@ -5,10 +5,10 @@
 #include "testenv.h"
 
 #include <QFile>
+#include <QThread>
 #include <QtTest>
 
-class TestProjectDb : public QObject
-{
+class TestProjectDb : public QObject {
     Q_OBJECT
 
 private slots:
@@ -24,14 +24,15 @@ private slots:
     void writePageHeadingRules();
     void settingsIgnoreLetterCase();
     void expandedStates();
+    void connectionForAWorkerThread();
     void legacyDates_data();
     void legacyDates();
 
 private:
-    TestEnvironment *m_env = nullptr;
-    FakePrompter *m_prompter = nullptr;
-    FakeClock *m_clock = nullptr;
-    QString project(const QString &name)
+    TestEnvironment* m_env = nullptr;
+    FakePrompter* m_prompter = nullptr;
+    FakeClock* m_clock = nullptr;
+    QString project(const QString& name)
     {
         const QString p = m_env->file(name);
         if (!copyTemplate(p))
@@ -60,22 +61,23 @@ void TestProjectDb::templateHoldsTablesHomePageAndSettings()
     QVERIFY(QFile::exists(builtTemplate()));
     QVERIFY(openProjectDb(project(QStringLiteral("t.db"))));
     QSqlDatabase db = dbProjekt();
-    for (const char *t : {"Seite", "Einstellungen", "Dateien"})
+    for (const char* t : { "Seite", "Einstellungen", "Dateien" })
         QVERIFY2(tableExists(db, QString::fromLatin1(t)), t);
     QVERIFY(!tableExists(db, QStringLiteral("Artikel")));
     QCOMPARE(tableColumns(db, QStringLiteral("Seite")),
-             QStringList({"id", "Überschrift", "html", "seitentyp-id", "dateiname", "expanded", "script",
-                          "changingdate"}));
+        QStringList({ "id", "Überschrift", "html", "seitentyp-id", "dateiname", "expanded", "script",
+            "changingdate" }));
     QCOMPARE(tableColumns(db, QStringLiteral("Dateien")).mid(0, 6),
-             QStringList({"pfad", "dateiname", "erweiterung", "dateityp-id", "übertragen", "dateidatum"}));
+        QStringList({ "pfad", "dateiname", "erweiterung", "dateityp-id", "übertragen", "dateidatum" }));
 
     const auto home = readPage(QStringLiteral("00"));
     QVERIFY(home);
-    QVERIFY(home->html->contains(QStringLiteral("id=\"ueberschrift\">") + home->ueberschrift + QStringLiteral("</h3>")));
+    QVERIFY(home->html->contains(
+        QStringLiteral("id=\"ueberschrift\">") + home->ueberschrift + QStringLiteral("</h3>")));
     QCOMPARE(allPages().size(), 1);
 
-    for (const char *k : {"Exportpfad", "Titel", "Textfarbe", "Menütextfarbe", "Tabellenfarbe", "Hintergrundfarbe",
-                          "Menüaktivfarbe"})
+    for (const char* k : { "Exportpfad", "Titel", "Textfarbe", "Menütextfarbe", "Tabellenfarbe",
+             "Hintergrundfarbe", "Menüaktivfarbe" })
         QVERIFY2(readSetting(QString::fromUtf8(k)).has_value(), k);
     QVERIFY(!readSetting(QStringLiteral("dbVersion")));
     QVERIFY(!readSetting(QStringLiteral("LastActivePage")));
@@ -105,7 +107,8 @@ void TestProjectDb::openAndClose()
 
 void TestProjectDb::failingOpenKeepsOpenProject_data()
 {
-    QTest::addColumn<QString>("content"); // "" none, "junk", "foreign" (SQLite without our tables), "readonly"
+    QTest::addColumn<QString>(
+        "content"); // "" none, "junk", "foreign" (SQLite without our tables), "readonly"
     QTest::addColumn<int>("kind");
     QTest::newRow("missing file") << "" << int(ProjectOpenError::NotFound);
     QTest::newRow("not a database") << "junk" << int(ProjectOpenError::NotADatabase);
@@ -152,29 +155,30 @@ void TestProjectDb::failingOpenKeepsOpenProject()
 void TestProjectDb::pageReads()
 {
     QVERIFY(openProjectDb(project(QStringLiteral("p.db"))));
-    QVERIFY(setPages(pagesOf({"00", "01", "0101", "010101", "0102", "02", "0201"})));
+    QVERIFY(setPages(pagesOf({ "00", "01", "0101", "010101", "0102", "02", "0201" })));
     QCOMPARE(readPage(QStringLiteral("0101"))->ueberschrift, QStringLiteral("S0101"));
     QVERIFY(!readPage(QStringLiteral("03")));
     QStringList ids;
-    for (const PageRecord &p : allPages())
+    for (const PageRecord& p : allPages())
         ids << p.id;
-    QCOMPARE(ids, QStringList({"00", "01", "0101", "010101", "0102", "02", "0201"}));
+    QCOMPARE(ids, QStringList({ "00", "01", "0101", "010101", "0102", "02", "0201" }));
     ids.clear();
-    for (const PageRecord &p : subtreePages(QStringLiteral("01")))
+    for (const PageRecord& p : subtreePages(QStringLiteral("01")))
         ids << p.id;
-    QCOMPARE(ids, QStringList({"01", "0101", "010101", "0102"}));
+    QCOMPARE(ids, QStringList({ "01", "0101", "010101", "0102" }));
     ids.clear();
-    for (const PageRecord &p : childPages(QStringLiteral("01")))
+    for (const PageRecord& p : childPages(QStringLiteral("01")))
         ids << p.id;
-    QCOMPARE(ids, QStringList({"0101", "0102"}));
+    QCOMPARE(ids, QStringList({ "0101", "0102" }));
     ids.clear();
-    for (const PageRecord &p : childPages(QStringLiteral("00")))
+    for (const PageRecord& p : childPages(QStringLiteral("00")))
         ids << p.id;
-    QCOMPARE(ids, QStringList({"01", "02"}));
+    QCOMPARE(ids, QStringList({ "01", "02" }));
 
     // Null columns and their meaning
-    QVERIFY(execOn(dbProjekt(), QStringLiteral("UPDATE Seite SET \"seitentyp-id\" = NULL, dateiname = NULL, html = NULL "
-                                               "WHERE id = '02'")));
+    QVERIFY(execOn(dbProjekt(),
+        QStringLiteral("UPDATE Seite SET \"seitentyp-id\" = NULL, dateiname = NULL, html = NULL "
+                       "WHERE id = '02'")));
     const auto p = readPage(QStringLiteral("02"));
     QCOMPARE(p->typ(), 1);
     QVERIFY(!p->html);
@@ -206,10 +210,11 @@ void TestProjectDb::writePageAddsChangesAndRefusesDuplicates()
     QCOMPARE(back->ueberschrift, QStringLiteral("Geändert"));
     QCOMPARE(back->changingdate, m_clock->now());
 
-    QVERIFY(execOn(dbProjekt(), QStringLiteral("INSERT INTO Seite (id, \"Überschrift\") VALUES ('01', 'Doppelt')")));
+    QVERIFY(execOn(
+        dbProjekt(), QStringLiteral("INSERT INTO Seite (id, \"Überschrift\") VALUES ('01', 'Doppelt')")));
     p.ueberschrift = QStringLiteral("Nicht gespeichert");
     QCOMPARE(writePage(p), PageWriteResult::Duplicate);
-    for (const PageRecord &r : allPages())
+    for (const PageRecord& r : allPages())
         QVERIFY(r.ueberschrift != QLatin1String("Nicht gespeichert"));
 }
 
@@ -217,11 +222,15 @@ void TestProjectDb::writePageHeadingRules_data()
 {
     QTest::addColumn<QString>("heading");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("empty") << "" << "- - -";
-    QTest::newRow("blanks only") << "   " << "- - -";
-    QTest::newRow("trimmed") << "  Titel " << "Titel";
+    QTest::newRow("empty") << ""
+                           << "- - -";
+    QTest::newRow("blanks only") << "   "
+                                 << "- - -";
+    QTest::newRow("trimmed") << "  Titel "
+                             << "Titel";
     QTest::newRow("256 characters") << QString(256, u'ä') << QString(255, u'ä');
-    QTest::newRow("apostrophe and quote") << "Bob's \"Seite\"" << "Bob's \"Seite\"";
+    QTest::newRow("apostrophe and quote") << "Bob's \"Seite\""
+                                          << "Bob's \"Seite\"";
 }
 
 void TestProjectDb::writePageHeadingRules()
@@ -244,7 +253,8 @@ void TestProjectDb::settingsIgnoreLetterCase()
     QVERIFY(writeSetting(QStringLiteral("shopid"), QStringLiteral("it's 456")));
     QCOMPARE(readSetting(QStringLiteral("SHOPID")), std::optional<QString>(QStringLiteral("it's 456")));
     QSqlQuery q(dbProjekt());
-    QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM Einstellungen WHERE Einstellung = 'ShopID'")) && q.next());
+    QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM Einstellungen WHERE Einstellung = 'ShopID'"))
+        && q.next());
     QCOMPARE(q.value(0).toInt(), 1);
     QVERIFY(!readSetting(QStringLiteral("nichtda")));
 }
@@ -252,10 +262,43 @@ void TestProjectDb::settingsIgnoreLetterCase()
 void TestProjectDb::expandedStates()
 {
     QVERIFY(openProjectDb(project(QStringLiteral("e.db"))));
-    QVERIFY(setPages(pagesOf({"00", "01", "02"})));
-    QVERIFY(writeExpandedStates({{QStringLiteral("01"), true}, {QStringLiteral("02"), false}}));
+    QVERIFY(setPages(pagesOf({ "00", "01", "02" })));
+    QVERIFY(writeExpandedStates({ { QStringLiteral("01"), true }, { QStringLiteral("02"), false } }));
     QVERIFY(readPage(QStringLiteral("01"))->expanded);
     QVERIFY(!readPage(QStringLiteral("02"))->expanded);
+}
+
+void TestProjectDb::connectionForAWorkerThread()
+{
+    QVERIFY(openProjectDb(project(QStringLiteral("t.db"))));
+    QVERIFY(setPages(pagesOf({ "00", "01", "02" })));
+    QCOMPARE(dbProjektForThread().connectionName(), dbProjekt().connectionName());
+    QString workerConnection;
+    int pagesSeen = -1;
+    bool inserted = false;
+    QThread* worker = QThread::create([&] {
+        {
+            QSqlDatabase db = dbProjektForThread();
+            workerConnection = db.connectionName();
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("SELECT count(*) FROM Seite")) && q.next())
+                pagesSeen = q.value(0).toInt();
+            QSqlQuery add(db);
+            inserted = add.exec(QStringLiteral("INSERT INTO Dateien (pfad, dateiname) VALUES ('/x/', 'y')"));
+        }
+        releaseProjectDbForThread();
+    });
+    worker->start();
+    QVERIFY(worker->wait(10000));
+    delete worker;
+    QVERIFY(!workerConnection.isEmpty());
+    QVERIFY(workerConnection != dbProjekt().connectionName());
+    QCOMPARE(pagesSeen, 3);
+    QVERIFY(inserted);
+    QVERIFY(!QSqlDatabase::contains(workerConnection));
+    QSqlQuery q(dbProjekt());
+    QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM Dateien")) && q.next());
+    QCOMPARE(q.value(0).toInt(), 1);
 }
 
 void TestProjectDb::legacyDates_data()

@@ -40,13 +40,13 @@ QVariant HtmlElement::getAttribute(const QString &name) const
     return isNull() ? QVariant() : m_editor->elementAttribute(m_handle, name);
 }
 
-void HtmlElement::setAttribute(const QString &name, const QString &value)
+void HtmlElement::setAttribute(const QString &name, const QString &value) const
 {
     if (!isNull())
         m_editor->setElementAttribute(m_handle, name, value);
 }
 
-void HtmlElement::removeAttribute(const QString &name)
+void HtmlElement::removeAttribute(const QString &name) const
 {
     if (!isNull())
         m_editor->removeElementAttribute(m_handle, name);
@@ -57,7 +57,7 @@ QString HtmlElement::outerHTML() const
     return isNull() ? QString() : m_editor->elementText(m_handle, HtmlEditor::ElementText::OuterHtml);
 }
 
-void HtmlElement::setOuterHTML(const QString &html)
+void HtmlElement::setOuterHTML(const QString &html) const
 {
     if (!isNull())
         m_editor->setElementText(m_handle, HtmlEditor::ElementText::OuterHtml, html);
@@ -68,7 +68,7 @@ QString HtmlElement::innerHTML() const
     return isNull() ? QString() : m_editor->elementText(m_handle, HtmlEditor::ElementText::InnerHtml);
 }
 
-void HtmlElement::setInnerHTML(const QString &html)
+void HtmlElement::setInnerHTML(const QString &html) const
 {
     if (!isNull())
         m_editor->setElementText(m_handle, HtmlEditor::ElementText::InnerHtml, html);
@@ -84,7 +84,7 @@ QString HtmlElement::styleProperty(const QString &property) const
     return isNull() ? QString() : m_editor->elementStyle(m_handle, property);
 }
 
-void HtmlElement::setStyleProperty(const QString &property, const QString &value)
+void HtmlElement::setStyleProperty(const QString &property, const QString &value) const
 {
     if (!isNull())
         m_editor->setElementStyle(m_handle, property, value);

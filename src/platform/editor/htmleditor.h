@@ -137,18 +137,18 @@ public:
     // The attribute's value as written; a null QVariant when the element has none.
     QVariant getAttribute(const QString &name) const;
     bool hasAttribute(const QString &name) const { return !getAttribute(name).isNull(); }
-    void setAttribute(const QString &name, const QString &value);
-    void removeAttribute(const QString &name);
+    void setAttribute(const QString &name, const QString &value) const;
+    void removeAttribute(const QString &name) const;
 
     QString outerHTML() const;
     // Replaces the element by the given HTML; this handle then refers to nothing.
-    void setOuterHTML(const QString &html);
+    void setOuterHTML(const QString &html) const;
     QString innerHTML() const;
-    void setInnerHTML(const QString &html);
+    void setInnerHTML(const QString &html) const;
     QString innerText() const;
     // One property of the element's inline style ("font-size" or "fontSize").
     QString styleProperty(const QString &property) const;
-    void setStyleProperty(const QString &property, const QString &value);
+    void setStyleProperty(const QString &property, const QString &value) const;
 
     bool operator==(const HtmlElement &other) const
     {

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// One thing that went wrong or needs the user's attention, with the stage of the run and the
+// file or page it concerns.
+struct ExportProblem
+{
+    enum Severity {
+        Failure, // something that should have been written was not: the run did not succeed
+        Warning, // the site was written, but something in the project needs attention
+    };
+    Severity severity = Failure;
+    QString stage; // "Projekt lesen", "Seitenbaum", "Rendern", "Schreiben", "Abschluss"
+    QString item;  // file or page
+    QString message;
+
+    QString text() const;
+};
+
+// Files to enter into the file register at the end of a run: type 1 pages, stylesheets and
+// scripts, type 2 pictures in vok. Each path once, in the order first added.
+class RegisterList
+{
+public:
+    void add(const QString &path, int type);
+    struct Entry
+    {
+        QString path;
+        int type;
+    };
+    const QList<Entry> &entries() const { return m_entries; }
+    bool contains(const QString &path) const { return m_index.contains(path.toLower()); }
+    bool isEmpty() const { return m_entries.isEmpty(); }
+
+private:
+    QList<Entry> m_entries;
+    QHash<QString, int> m_index;
+};
+
+// What a run did.
+struct ExportResult
+{
+    enum Outcome {
+        Completed,        // every selected page written, nothing failed
+        CompletedWithFailures,
+        Cancelled,
+        FolderMissing,    // the export folder cannot be entered: nothing written (message 37)
+        LayoutUnavailable,// a base layout whose generator is not part of this program
+        NoProject,        // no project database open (message 24)
+    };
+    Outcome outcome = Completed;
+    int pagesWritten = 0;
+    int pagesSelected = 0;
+    bool noPagesSelected = false;   // the selection was empty
+    QStringList writtenFiles;       // page files written, full paths, in order
+    QString startPageFile;          // full path of the home page's file when it was written
+    QStringList rawPages;           // output names of pages written as source text (message 38)
+    QStringList missingFiles;       // local files referred to by pages that do not exist
+    QList<ExportProblem> problems;  // failures and warnings, in order
+    QString basisUrl;               // the base-URL setting as the run left it ("/" appended)
+    bool registerWritten = false;
+    bool lastgendateWritten = false;
+
+    bool succeeded() const { return outcome == Completed; }
+    int failureCount() const;
+    // "Fertig! Es wurden N Seiten generiert." or the text of an unfinished run.
+    QString statusText() const;
+};

@@ -1,0 +1,80 @@
+#include "pagepaths.h"
+
+namespace PagePaths {
+
+bool isOutsideAddress(const QString &pattern)
+{
+    return pattern.startsWith(QLatin1String("http:"), Qt::CaseInsensitive)
+        || pattern.startsWith(QLatin1String("https:"), Qt::CaseInsensitive);
+}
+
+QString patternOrDefault(const std::optional<QString> &dateiname)
+{
+    return dateiname && !dateiname->isEmpty() ? *dateiname : QStringLiteral("*.htm");
+}
+
+QString fileName(const QString &id, const std::optional<QString> &dateiname)
+{
+    QString pattern = patternOrDefault(dateiname);
+    if (id == QLatin1String("00")) {
+        if (pattern == QLatin1String("*.htm") || isOutsideAddress(pattern))
+            return QStringLiteral("index.htm");
+        return pattern.replace(QLatin1Char('*'), QLatin1String("index"));
+    }
+    if (isOutsideAddress(pattern))
+        return id + QStringLiteral(".htm");
+    return pattern.replace(QLatin1Char('*'), id);
+}
+
+QString linkTarget(const QString &id, const std::optional<QString> &dateiname)
+{
+    const QString pattern = patternOrDefault(dateiname);
+    if (id != QLatin1String("00") && isOutsideAddress(pattern))
+        return pattern;
+    return fileName(id, dateiname);
+}
+
+QString link(const QString &basePrefix, const QString &target)
+{
+    return isOutsideAddress(target) ? target : basePrefix + target;
+}
+
+bool isRawPage(const std::optional<QString> &dateiname)
+{
+    return dateiname
+        && (dateiname->contains(QLatin1String(".php"), Qt::CaseInsensitive)
+            || dateiname->contains(QLatin1String(".asp"), Qt::CaseInsensitive));
+}
+
+QString fileNameProblem(const QString &name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("leerer Dateiname");
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        return QStringLiteral("Dateiname mit Verzeichnistrenner");
+    if (name == QLatin1String(".") || name.contains(QLatin1String("..")))
+        return QStringLiteral("Dateiname mit \"..\"");
+    for (const QChar c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return QStringLiteral("Dateiname mit Steuerzeichen");
+    return QString();
+}
+
+QString basisUrlWithSlash(const QString &basisUrl)
+{
+    if (basisUrl.isEmpty() || basisUrl.endsWith(QLatin1Char('/')))
+        return basisUrl;
+    return basisUrl + QLatin1Char('/');
+}
+
+std::optional<QString> basePrefixFromUrl(const QString &basisUrl)
+{
+    const QString url = basisUrlWithSlash(basisUrl.trimmed());
+    if (url.isEmpty() || url == QLatin1String("/"))
+        return std::nullopt;
+    if (url.startsWith(QLatin1String("http"), Qt::CaseInsensitive))
+        return url;
+    return QStringLiteral("http://") + url;
+}
+
+} // namespace PagePaths

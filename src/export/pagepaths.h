@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The one place where a page's file name and its link are computed. Every layout, the menu,
+// the paging bar, the preview and the bench ask here.
+namespace PagePaths {
+
+// A file-name pattern that is an outside address ("http://…", "https://…", any letter case).
+bool isOutsideAddress(const QString &pattern);
+
+// The pattern as stored, "*.htm" when it has no value or is empty.
+QString patternOrDefault(const std::optional<QString> &dateiname);
+
+// The name of the page's file in the export folder:
+// - the home page "00": "index.htm" for an empty pattern, "*.htm" or an outside address,
+//   otherwise the pattern with every "*" replaced by "index";
+// - a page whose pattern is an outside address: its ID followed by ".htm";
+// - any other page: the pattern with every "*" replaced by the ID.
+QString fileName(const QString &id, const std::optional<QString> &dateiname);
+
+// What links to the page point at (without the base prefix): an outside address as it
+// stands, otherwise fileName().
+QString linkTarget(const QString &id, const std::optional<QString> &dateiname);
+
+// A link address: the base prefix followed by the target, except for an outside address,
+// which is used as it stands.
+QString link(const QString &basePrefix, const QString &target);
+
+// A page written as source text (its pattern names a ".php" or ".asp" file, any letter case).
+bool isRawPage(const std::optional<QString> &dateiname);
+
+// Why a file name may not be written into the export folder ("" when it may): it must be a
+// bare name, without "/" or "\", not "." or "..", without ".." and without control characters.
+QString fileNameProblem(const QString &name);
+
+// The base prefix of pages with absolute addresses, made from the base-URL setting: "/"
+// appended when missing, "http://" put in front unless it begins with "http" (any case).
+// std::nullopt when the setting holds no address (empty, or only "/").
+std::optional<QString> basePrefixFromUrl(const QString &basisUrl);
+
+// The base-URL setting with "/" appended when it lacks one; an empty setting stays empty.
+QString basisUrlWithSlash(const QString &basisUrl);
+
+} // namespace PagePaths

@@ -1,0 +1,246 @@
+#include "voklocaliser.h"
+
+#include "htmldocument.h"
+#include "pagepaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QUrl>
+
+namespace {
+
+const QString kRecordName = QStringLiteral(".galvora-kopien");
+const QString kStage = QStringLiteral("Rendern");
+
+bool sameContent(const QString &a, const QString &b)
+{
+    QFile fa(a), fb(b);
+    if (fa.size() != fb.size() || !fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
+        return false;
+    while (!fa.atEnd()) {
+        const QByteArray x = fa.read(1 << 16);
+        if (x != fb.read(x.size()))
+            return false;
+    }
+    return true;
+}
+
+// A name as it goes into an address: characters that end a path are escaped.
+QString addressName(const QString &name)
+{
+    QString out = name;
+    out.replace(QLatin1Char('%'), QLatin1String("%25"));
+    out.replace(QLatin1Char('#'), QLatin1String("%23"));
+    out.replace(QLatin1Char('?'), QLatin1String("%3F"));
+    return out;
+}
+
+} // namespace
+
+VokLocaliser::VokLocaliser(const QString &exportFolder, const QString &basisUrl, RegisterList *registerList)
+    : m_folder(exportFolder), m_vok(exportFolder + QStringLiteral("vok/")), m_basisUrl(basisUrl),
+      m_register(registerList)
+{
+}
+
+void VokLocaliser::loadRecord()
+{
+    m_recordLoaded = true;
+    QFile f(m_vok + kRecordName);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+        if (tab > 0)
+            m_record.insert(line.left(tab), line.mid(tab + 1));
+    }
+}
+
+bool VokLocaliser::saveRecord(QString *error)
+{
+    if (!m_recordChanged)
+        return true;
+    QString text;
+    QStringList names = m_record.keys();
+    names.sort();
+    for (const QString &n : names)
+        text += n + QLatin1Char('\t') + m_record.value(n) + QLatin1Char('\n');
+    QSaveFile f(m_vok + kRecordName);
+    if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit()) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    m_recordChanged = false;
+    return true;
+}
+
+bool VokLocaliser::copyFile(const QString &from, const QString &to, QString *error)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *error = in.errorString();
+        return false;
+    }
+    QSaveFile out(to);
+    if (!out.open(QIODevice::WriteOnly)) {
+        *error = out.errorString();
+        return false;
+    }
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
+            *error = in.errorString();
+            out.cancelWriting();
+            return false;
+        }
+        if (out.write(chunk) != chunk.size()) {
+            *error = out.errorString();
+            out.cancelWriting();
+            return false;
+        }
+    }
+    if (!out.commit()) {
+        *error = out.errorString();
+        return false;
+    }
+    return true;
+}
+
+QString VokLocaliser::localCopy(const QString &sourcePath)
+{
+    const QFileInfo src(sourcePath);
+    const QString fileName = src.fileName();
+    if (fileName.isEmpty() || sourcePath.endsWith(QLatin1Char('/')))
+        return QString();
+    const bool srcExists = src.isFile();
+    const QString source = srcExists ? src.canonicalFilePath() : src.absoluteFilePath();
+    if (const auto it = m_bySource.constFind(source); it != m_bySource.cend())
+        return *it;
+    if (!m_recordLoaded)
+        loadRecord();
+    if (!QFileInfo(m_vok).isDir())
+        QDir().mkpath(m_vok);
+
+    const QString lower = fileName.toLower();
+    const qsizetype dot = lower.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? lower.left(dot) : lower;
+    const QString ext = dot > 0 ? lower.mid(dot) : QString();
+
+    auto use = [&](const QString &name, bool exists) {
+        m_bySource.insert(source, name);
+        if (exists) {
+            m_claims.insert(name, source);
+            m_register->add(m_vok + name, 2);
+        }
+        return name;
+    };
+
+    for (int n = 1; n < 1000; ++n) {
+        const QString name = n == 1 ? lower : stem + QLatin1Char('_') + QString::number(n) + ext;
+        const QString claimedBy = m_claims.value(name);
+        if (!claimedBy.isEmpty() && claimedBy != source)
+            continue;
+        const QString target = m_vok + name;
+        const QFileInfo t(target);
+        const QString recorded = m_record.value(name);
+        if (!srcExists) {
+            // The source is gone: an earlier copy of it, or a file of that name that is no
+            // copy of another source, still serves; otherwise the reference stays broken.
+            if (t.isFile() && (recorded.isEmpty() || recorded == source))
+                return use(name, true);
+            if (t.exists())
+                continue;
+            if (!m_missingSet.contains(sourcePath)) {
+                m_missingSet.insert(sourcePath);
+                m_missing.append(sourcePath);
+            }
+            m_bySource.insert(source, name);
+            return name;
+        }
+        if (t.isFile() && t.canonicalFilePath() == source)
+            return use(name, true);
+        bool copy = false;
+        if (!t.exists()) {
+            copy = true;
+        } else if (!t.isFile()) {
+            continue;
+        } else if (recorded == source) {
+            copy = src.lastModified() > t.lastModified() || src.size() != t.size();
+        } else if (src.size() == t.size() && sameContent(source, target)) {
+            m_record.insert(name, source);
+            m_recordChanged = true;
+        } else {
+            continue; // a copy of another source
+        }
+        if (copy) {
+            QString error;
+            if (!copyFile(source, target, &error)) {
+                m_problems.append({ ExportProblem::Failure, kStage, target,
+                                    QStringLiteral("Kopie von %1 fehlgeschlagen: %2").arg(sourcePath, error) });
+                m_bySource.insert(source, name);
+                return name;
+            }
+            m_record.insert(name, source);
+            m_recordChanged = true;
+        }
+        return use(name, true);
+    }
+    m_problems.append({ ExportProblem::Failure, kStage, sourcePath,
+                        QStringLiteral("kein freier Name in vok") });
+    return QString();
+}
+
+void VokLocaliser::findebilder(HtmlDocument &doc, const QString &basePrefix)
+{
+    const QList<HtmlDocument::Element> images = doc.images();
+    for (HtmlDocument::Element img : images) {
+        const QUrl url = img.url(QStringLiteral("src"));
+        if (!url.isLocalFile())
+            continue;
+        const QString name = localCopy(url.toLocalFile());
+        if (!name.isEmpty())
+            img.setAttribute(QStringLiteral("src"), QStringLiteral("vok/") + addressName(name));
+    }
+
+    const QList<HtmlDocument::Element> links = doc.links();
+    for (HtmlDocument::Element a : links) {
+        const QString h = a.resolvedAttribute(QStringLiteral("href"));
+        const qsizetype p = h.indexOf(QLatin1String("file:"), 0, Qt::CaseInsensitive);
+        if (p < 0)
+            continue;
+        // Pictures, and files handed to a script as a quoted argument (popup and print-order links).
+        if (!h.contains(QLatin1Char('\'')) && !h.contains(QLatin1String("jpg"), Qt::CaseInsensitive))
+            continue;
+        const QString lead = h.left(p);
+        QString address = h.mid(p);
+        QString tail;
+        if (const qsizetype q = address.indexOf(QLatin1Char('\'')); q >= 0) {
+            tail = address.mid(q);
+            address.truncate(q);
+        }
+        const QUrl url(address, QUrl::TolerantMode);
+        if (!url.isLocalFile())
+            continue;
+        const QString name = localCopy(url.toLocalFile());
+        if (name.isEmpty())
+            continue;
+        m_basisUrl = PagePaths::basisUrlWithSlash(m_basisUrl);
+        QString prefix = basePrefix;
+        if (lead.contains(QLatin1String("picturetrans"))) {
+            // The print partner fetches the picture from the published site.
+            const std::optional<QString> site = PagePaths::basePrefixFromUrl(m_basisUrl);
+            prefix = site.value_or(QString());
+            if (!site && !m_baseUrlReported) {
+                m_baseUrlReported = true;
+                m_problems.append({ ExportProblem::Warning, kStage, QString(),
+                                    QStringLiteral("Bildbestell-Links brauchen die Basis-URL der Website; "
+                                                   "sie ist leer, die Links bleiben relativ.") });
+            }
+        }
+        a.setAttribute(QStringLiteral("href"), lead + prefix + QStringLiteral("vok/") + addressName(name) + tail);
+    }
+}

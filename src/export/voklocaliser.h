@@ -1,0 +1,61 @@
+#pragma once
+
+#include "exportresult.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+class HtmlDocument;
+
+// findebilder: makes a page's HTML self-contained. Every picture and every local picture or
+// script-argument link of the document is copied into the export folder's "vok" under a
+// lower-case name, registered (type 2) and pointed at "vok/<name>".
+//
+// Only "file:" addresses are local; web, data and script addresses are left alone. Two
+// different source files with one name get two files in vok ("bild.jpg", "bild_2.jpg"); a
+// file in vok is overwritten only when it is this run's or an earlier run's copy of the same
+// source and that source has changed since. Which source each copy came from is kept in
+// vok/.galvora-kopien (not registered, never uploaded).
+class VokLocaliser
+{
+public:
+    // exportFolder ends with "/"; basisUrl is the base-URL setting, which print-order links
+    // need and which gets "/" appended when a link is localised.
+    VokLocaliser(const QString &exportFolder, const QString &basisUrl, RegisterList *registerList);
+
+    // Localises doc's pictures and links. basePrefix (empty, or the absolute site address
+    // ending in "/") goes in front of localised links.
+    void findebilder(HtmlDocument &doc, const QString &basePrefix);
+
+    // The name in vok for a source file ("" when the path names no file). Copies and
+    // registers as findebilder does; a missing source is recorded in missingFiles().
+    QString localCopy(const QString &sourcePath);
+
+    QString basisUrl() const { return m_basisUrl; }
+    QStringList missingFiles() const { return m_missing; }
+    // Copies that failed and print-order links without a base URL, in order.
+    const QList<ExportProblem> &problems() const { return m_problems; }
+
+    // Writes the record of copies when it changed; false with *error when it could not.
+    bool saveRecord(QString *error = nullptr);
+
+private:
+    void loadRecord();
+    bool copyFile(const QString &from, const QString &to, QString *error);
+
+    QString m_folder;
+    QString m_vok;
+    QString m_basisUrl;
+    RegisterList *m_register;
+    QHash<QString, QString> m_bySource;   // canonical source -> name in vok, this run
+    QHash<QString, QString> m_claims;     // name in vok -> canonical source, this run
+    QHash<QString, QString> m_record;     // name in vok -> canonical source it was copied from
+    bool m_recordLoaded = false;
+    bool m_recordChanged = false;
+    bool m_baseUrlReported = false;
+    QStringList m_missing;
+    QSet<QString> m_missingSet;
+    QList<ExportProblem> m_problems;
+};

@@ -1,0 +1,798 @@
+#include "mainform.h"
+
+#include "apppaths.h"
+#include "files.h"
+#include "ftppassword.h"
+#include "globals.h"
+#include "htmleditor.h"
+#include "ini.h"
+#include "messages.h"
+#include "pagefields.h"
+#include "pagehtml.h"
+#include "pagetree.h"
+#include "projectdb.h"
+#include "projectglue.h"
+#include "prompter.h"
+#include "registry.h"
+#include "settingsbinding.h"
+#include "setlanguage.h"
+#include "splitterbar.h"
+#include "windowlayout.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+
+namespace {
+
+constexpr int kEditorWaitMs = 30000;
+
+const QString kHeaderCaption = QStringLiteral("Seitenkopf");
+
+// The help page of each tab of tabHtml.
+QString tabHelpPage(int tab)
+{
+    static const QStringList pages{QStringLiteral("seitenbereich.htm"), QStringLiteral("htmleditor.htm"),
+                                   QStringLiteral("seiteneinstellungen.htm"), QStringLiteral("layout.htm"),
+                                   QStringLiteral("export.htm"), QStringLiteral("sonstiges.htm"),
+                                   QStringLiteral("imode.htm")};
+    return tab >= 0 && tab < pages.size() ? pages.at(tab) : QStringLiteral("index.htm");
+}
+
+// The source box keeps line breaks as "\n"; the editor may hold "\r\n".
+bool sameSource(QString editorHtml, const QString &sourceText)
+{
+    return editorHtml.remove(u'\r') == sourceText;
+}
+
+void setSourceText(QPlainTextEdit *box, const QString &text)
+{
+    QSignalBlocker block(box);
+    box->setPlainText(text);
+}
+
+} // namespace
+
+Mainform::Mainform(HtmlEditor *editor, QWidget *editorView, QWidget *parent)
+    : QMainWindow(parent), m_editor(editor)
+{
+    setObjectName(QStringLiteral("Mainform"));
+    setWindowTitle(programTitle());
+    setMinimumWidth(twipsToPixels(kMinWindowWidth));
+    if (m_editor)
+        m_editor->setParent(this);
+    buildMenus();
+    buildToolbarAndStatus();
+    buildPanes(editorView);
+    m_tree = std::make_unique<PageTree>(static_cast<PageTreeView *>(TreeView1));
+    m_fields = std::make_unique<PageFields>(*this);
+    m_settings = std::make_unique<SettingsBinding>(*this);
+    m_settings->fillLists();
+    m_settings->apply(SiteSettings::initial());
+    m_tab0Caption = tabHtml->tabText(0);
+    centralWidget()->installEventFilter(this);
+    connectHandlers();
+    setProjectHost(this);
+}
+
+Mainform::~Mainform()
+{
+    if (&projectHost() == this)
+        setProjectHost(nullptr);
+}
+
+void Mainform::connectHandlers()
+{
+    connect(FileExit, &QAction::triggered, this, &Mainform::FileExit_Click);
+    connect(OpenProject, &QAction::triggered, this, &Mainform::OpenProject_Click);
+    connect(NewProject, &QAction::triggered, this, &Mainform::NewProject_Click);
+    connect(ENG, &QAction::triggered, this, &Mainform::eng_Click);
+    connect(GER, &QAction::triggered, this, &Mainform::GER_Click);
+    connect(seitespeichern, &QAction::triggered, this, &Mainform::seitespeichern_Click);
+
+    auto *view = static_cast<PageTreeView *>(TreeView1);
+    view->dragAllowed = [this] { return SeiteGeladen && !m_kopfModus; };
+    connect(view, &PageTreeView::nodePressed, this, [this](QTreeWidgetItem *node) {
+        treeNodePressed(node ? PageTree::keyOf(node) : QString(), node ? node->text(0) : QString());
+    });
+    connect(view, &PageTreeView::nodeDropped, this, [this](QTreeWidgetItem *target) {
+        treeNodeDropped(PageTree::keyOf(target), target->text(0));
+    });
+
+    connect(tabHtml, &QTabWidget::currentChanged, this, [this](int now) {
+        const int previous = m_tabHtmlShown;
+        m_tabHtmlShown = now;
+        if (!m_translating)
+            tabHtml_Click(previous);
+    });
+    connect(TabTree, &QTabWidget::currentChanged, this, [this](int now) {
+        const int previous = m_tabTreeShown;
+        m_tabTreeShown = now;
+        if (!m_translating)
+            TabTree_Click(previous);
+    });
+
+    // Edits of the page mark it as changed; loads clear the mark at their end.
+    if (m_editor)
+        connect(m_editor, &HtmlEditor::contentChanged, this, &Mainform::pageChangedByUser);
+    connect(tbhtml, &QPlainTextEdit::textChanged, this, &Mainform::pageChangedByUser);
+    connect(tbdateiname, &QLineEdit::textChanged, this, &Mainform::pageChangedByUser);
+    connect(tbScript, &QPlainTextEdit::textChanged, this, &Mainform::pageChangedByUser);
+    for (QRadioButton *b : std::as_const(opseitentyp))
+        connect(b, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                pageChangedByUser();
+        });
+    for (QPlainTextEdit *box : std::as_const(tbmeta))
+        connect(box, &QPlainTextEdit::textChanged, this, &Mainform::pageChangedByUser);
+
+    connect(cbeinstellungen, &QPushButton::clicked, this, [this] { cbeinstellungen_Click(); });
+    for (QPushButton *b : std::as_const(cbeinzwei))
+        connect(b, &QPushButton::clicked, this, [this] { cbeinstellungen_Click(); });
+    connect(cbpfad, &QPushButton::clicked, this, &Mainform::cbpfad_Click);
+    connect(tbpfadexport, &QLineEdit::textChanged, this, [](const QString &text) { AktExportpfad = text.trimmed(); });
+    connect(tbpfadexport, &QLineEdit::editingFinished, this, &Mainform::tbpfadexport_LostFocus);
+    for (QLineEdit *colour : {tbText, tbmenuetext, Tbtabelle, tbhintergrund, tbHyperlink})
+        connect(colour, &QLineEdit::editingFinished, this, &Mainform::farbenaktualisieren);
+    connect(tbschriftart, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_loadingSettings)
+            farbenaktualisieren();
+    });
+
+    connect(imgSplitter, &SplitterBar::dragStarted, this, [this] {
+        picSplitter->setGeometry(imgSplitter->x(), imgSplitter->y(), std::max(1, imgSplitter->width() / 2),
+                                 std::max(1, imgSplitter->height() - twipsToPixels(20)));
+        picSplitter->show();
+        picSplitter->raise();
+    });
+    connect(imgSplitter, &SplitterBar::dragMoved, this, [this](int x) {
+        const double wanted = pixelsToTwips(imgSplitter->x() + x);
+        picSplitter->move(twipsToPixels(splitterDragPosition(wanted, pixelsToTwips(centralWidget()->width()))),
+                          picSplitter->y());
+    });
+    connect(imgSplitter, &SplitterBar::dragEnded, this, [this] {
+        m_splitterX = pixelsToTwips(picSplitter->x());
+        SizeControls(m_splitterX);
+        picSplitter->hide();
+    });
+}
+
+// ---- Start and end ------------------------------------------------------------------------------
+
+void Mainform::Form_Load()
+{
+    restorePlacement();
+    m_settings->fillLists();
+    m_settings->setTooltips();
+    show();
+    SizeControls(m_splitterX);
+    AktSprache = normaliseLanguage(ReadINI(QStringLiteral("Language"), QStringLiteral("Lang"), iniFilePath()));
+    setLanguageTicks();
+    applyLanguage();
+    openLastProject();
+}
+
+void Mainform::restorePlacement()
+{
+    WindowPlacement p;
+    auto read = [](const char *key, double fallback) {
+        const QString stored = Registry::getSetting(QLatin1String(key), QString::number(fallback)).toString();
+        return placementNumber(stored).value_or(fallback);
+    };
+    p.left = read("MainLeft", p.left);
+    p.top = read("MainTop", p.top);
+    p.width = read("MainWidth", p.width);
+    p.height = read("MainHeight", p.height);
+    m_splitterX = read("picSplitterLeft", p.splitterLeft);
+    QList<QRect> screens;
+    for (QScreen *s : QGuiApplication::screens())
+        screens << s->availableGeometry();
+    const QRect r = placementOnScreens(p, screens);
+    move(r.topLeft());
+    resize(r.size());
+}
+
+void Mainform::storePlacement()
+{
+    if (isMinimized())
+        return;
+    Registry::saveSetting(QStringLiteral("MainLeft"), placementText(pixelsToTwips(x())));
+    Registry::saveSetting(QStringLiteral("MainTop"), placementText(pixelsToTwips(y())));
+    Registry::saveSetting(QStringLiteral("MainWidth"), placementText(pixelsToTwips(width())));
+    Registry::saveSetting(QStringLiteral("MainHeight"), placementText(pixelsToTwips(height())));
+    Registry::saveSetting(QStringLiteral("picSplitterLeft"), placementText(m_splitterX));
+}
+
+void Mainform::FileExit_Click() { close(); }
+
+void Mainform::closeEvent(QCloseEvent *event)
+{
+    if (m_unloaded) {
+        event->accept();
+        return;
+    }
+    // The page in the editor is never dropped without the user's word.
+    if (!keepChangesBeforeLeaving(true)) {
+        event->ignore();
+        return;
+    }
+    const auto windows = QApplication::topLevelWidgets();
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it)
+        if (*it != this && !(*it)->isHidden())
+            (*it)->close();
+    storePlacement();
+    if (dbProjekt().isValid()) {
+        ProjectGlue::writeLastActivePage(AktSeitenKey);
+        WriteExpandedNodes();
+    }
+    closeProjectDb();
+    CloseLanguageDb();
+    m_unloaded = true;
+    event->accept(); // the program ends with its last window
+}
+
+bool Mainform::keepChangesBeforeLeaving(bool ask)
+{
+    if (!SeiteGeaendert)
+        return true;
+    if (!dbProjekt().isValid()) {
+        SeiteGeaendert = false; // no project to save into
+        return true;
+    }
+    if (!ask)
+        return SavePage(AktSeitenKey);
+    switch (GetMsg(10, AktSprache.trimmed())) {
+    case MsgBox::Yes:
+        return SavePage(AktSeitenKey);
+    case MsgBox::No:
+        SeiteGeaendert = false;
+        return true;
+    default:
+        return false; // Cancel, or no box could be shown
+    }
+}
+
+// ---- Projects ----------------------------------------------------------------------------------
+
+void Mainform::openLastProject()
+{
+    QString file = ReadINI(QStringLiteral("LastFile"), QStringLiteral("File1"), iniFilePath());
+    if (file == QLatin1String("nio") || file == QLatin1String("Fehler")) {
+        // First start: a new project from the template, in the user's data folder.
+        file = AppPaths::dataFolder() + QStringLiteral("/gvrneu.db");
+        if (!QFileInfo::exists(file)) {
+            const QString problem = ProjectGlue::newProjectFromTemplate(file);
+            if (!problem.isEmpty()) {
+                hideSplashIfVisible();
+                GetMsg(6, AktSprache.trimmed());
+                return;
+            }
+        }
+    }
+    DialogOpenChangeNewDB(file);
+}
+
+bool Mainform::DialogOpenChangeNewDB(const QString &file)
+{
+    QString path = file;
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        hideSplashIfVisible();
+        path = prompter().openFileName(QStringLiteral("Datenbank öffnen"), AppPaths::dataFolder(),
+                                       QStringLiteral("Galvora-Datenbanken (*.db)"));
+        if (path.isEmpty())
+            return false;
+    }
+    QString error;
+    if (!ProjectGlue::openProjectFile(path, &error)) {
+        hideSplashIfVisible();
+        ReportFormA(error, 0, QStringLiteral("DialogOpenChangeNewDB"));
+        return false;
+    }
+    WriteINI(QStringLiteral("LastFile"), QStringLiteral("File1"), path, iniFilePath());
+    if (!einstellungenladen(&error)) {
+        ReportFormA(error, 0, QStringLiteral("DialogOpenChangeNewDB"));
+        return false;
+    }
+    ZeigeStruktur();
+    loadCurrentPage();
+    return true;
+}
+
+void Mainform::OpenProject_Click()
+{
+    if (!keepChangesBeforeLeaving(true))
+        return;
+    DialogOpenChangeNewDB(QString());
+}
+
+void Mainform::NewProject_Click()
+{
+    if (!keepChangesBeforeLeaving(true))
+        return;
+    const QString path = prompter().saveFileName(QStringLiteral("Datenbank anlegen"),
+                                                 AppPaths::dataFolder() + QStringLiteral("/gvrneu.db"),
+                                                 QStringLiteral("Galvora-Datenbanken (*.db)"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo::exists(path)) {
+        GetMsg(5, AktSprache.trimmed());
+        return;
+    }
+    const QString problem = ProjectGlue::newProjectFromTemplate(path);
+    if (!problem.isEmpty()) {
+        GetMsg(6, AktSprache.trimmed());
+        return;
+    }
+    DialogOpenChangeNewDB(path);
+}
+
+void Mainform::loadCurrentPage()
+{
+    LoadPage(m_tree->node(AktSeitenKey), QString());
+    GeladenerSeitenKey = AktSeitenKey;
+}
+
+bool Mainform::selectTreeNode(const QString &key)
+{
+    QTreeWidgetItem *node = m_tree->ensureNode(key);
+    if (!node)
+        return false;
+    m_tree->select(node);
+    return true;
+}
+
+void Mainform::serveEventsOnce() { QCoreApplication::processEvents(); }
+
+// ---- Page tree -----------------------------------------------------------------------------------
+
+void Mainform::ZeigeStruktur()
+{
+    if (!dbProjekt().isValid()) {
+        m_tree->clear();
+        return;
+    }
+    QString error;
+    const bool read = m_tree->rebuild(&error);
+    if (!m_tree->hasRoot()) {
+        hideSplashIfVisible();
+        if (read)
+            GetMsg(9, AktSprache.trimmed());
+    }
+    if (!read) {
+        hideSplashIfVisible();
+        ReportFormA(error, 0, QStringLiteral("ZeigeStruktur"));
+        return;
+    }
+    // The stored last active page is selected again; a page that no longer exists gives way
+    // to the home page.
+    const QString key = QStringLiteral("@") + ProjectGlue::lastActivePageId();
+    QTreeWidgetItem *node = m_tree->ensureNode(key);
+    if (!node)
+        node = m_tree->node(QStringLiteral("@00"));
+    if (node) {
+        m_tree->select(node);
+        AktSeitenKey = PageTree::keyOf(node);
+    }
+}
+
+void Mainform::WriteExpandedNodes()
+{
+    if (!dbProjekt().isValid())
+        return;
+    QString error;
+    if (!writeExpandedStates(m_tree->expandedStates(), &error))
+        ReportFormA(error, 0, QStringLiteral("WriteExpandedNodes"));
+}
+
+void Mainform::treeNodePressed(const QString &key, const QString &text)
+{
+    HilfeSeite = QStringLiteral("baumbereich.htm");
+    // A press beside the nodes changes nothing.
+    if (key.isEmpty())
+        return;
+    if (key == AktSeitenKey && !m_kopfModus && SeiteGeladen)
+        return; // the page is shown already
+    GeladenerSeitenKey = AktSeitenKey;
+    if (SeiteGeaendert && !SavePage(GeladenerSeitenKey)) {
+        // The changed page stays in the editor, and stays the selected one.
+        m_tree->select(m_tree->node(GeladenerSeitenKey));
+        return;
+    }
+    // The save rebuilt the tree: the pressed page is found again by its key.
+    QTreeWidgetItem *node = m_tree->ensureNode(key);
+    if (!node)
+        return;
+    AktSeitenKey = key;
+    AktSeitenText = text;
+    LoadPage(node, QString());
+}
+
+void Mainform::treeNodeDropped(const QString &targetKey, const QString &targetText)
+{
+    Q_UNUSED(targetKey);
+    Q_UNUSED(targetText);
+}
+
+// ---- Page store ----------------------------------------------------------------------------------
+
+void Mainform::pageChangedByUser()
+{
+    if (SeiteGeladen && !m_loadingSettings)
+        SeiteGeaendert = true;
+}
+
+bool Mainform::waitForEditor()
+{
+    if (!m_editor || !m_editor->Busy())
+        return true;
+    setStatusPanel(3, QStringLiteral("HTML wird geladen"));
+    QEventLoop loop;
+    connect(m_editor, &HtmlEditor::DocumentComplete, &loop, &QEventLoop::quit);
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    limit.start(kEditorWaitMs);
+    while (m_editor->Busy() && limit.isActive())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    setStatusPanel(3, QString());
+    return !m_editor->Busy();
+}
+
+void Mainform::setStatusPanel(int panel, const QString &text)
+{
+    if (panel >= 1 && panel <= StatusBar1.size())
+        StatusBar1.at(panel - 1)->setText(text);
+}
+
+void Mainform::LoadPage(QTreeWidgetItem *node, const QString &id)
+{
+    SeiteGeladen = false;
+    QString key;
+    if (!id.isEmpty()) {
+        key = QStringLiteral("@") + id;
+    } else {
+        key = PageTree::keyOf(node);
+        AktSeitenKey = key;
+        ProjectGlue::writeLastActivePage(AktSeitenKey);
+    }
+    m_fields->clearAuctionNumber();
+    const std::optional<PageRecord> row = readPage(key.mid(1));
+    const QString nodeText = node ? node->text(0) : (row ? row->ueberschrift.trimmed() : QString());
+    QString html;
+    if (row) {
+        setWindowTitle(QStringLiteral("Galvora: ") + row->ueberschrift.trimmed());
+        m_fields->setPageType(row->typ());
+        if (!row->html) {
+            m_editor->NewDocument();
+            waitForEditor();
+            html = PageHtml::withHeading(m_editor->bodyInnerHTML(), nodeText, PageHtml::NewHeading::EmptyPage);
+            m_editor->setBodyInnerHTML(html);
+        } else {
+            html = PageHtml::withHeading(*row->html, nodeText, PageHtml::NewHeading::StoredPage);
+            m_editor->setDocumentHTML(html);
+            waitForEditor();
+        }
+        farbenaktualisieren();
+        m_fields->show(row->dateinameOrDefault(), std::nullopt, row->script.value_or(QStringLiteral(" ")));
+    } else {
+        setWindowTitle(QStringLiteral("Galvora: Neue Seite"));
+        m_editor->NewDocument();
+        waitForEditor();
+        html = PageHtml::withHeading(m_editor->bodyInnerHTML(), nodeText, PageHtml::NewHeading::UnsavedPage);
+        m_editor->setBodyInnerHTML(html);
+        farbenaktualisieren();
+        m_fields->show(QStringLiteral("*.htm"), std::nullopt, std::nullopt);
+    }
+    setSourceText(tbhtml, html);
+    if (node) {
+        setStatusPanel(2, QStringLiteral("ID:") + key);
+        m_tree->select(m_tree->node(key));
+    }
+    SeiteGeaendert = false;
+    SeiteGeladen = true;
+}
+
+bool Mainform::SavePage(const QString &key)
+{
+    if (!dbProjekt().isValid())
+        return false;
+    const bool sourceShown = tabHtml->currentIndex() == 1;
+    if (m_kopfModus) {
+        const QString header = tabHtml->currentIndex() == 0 ? m_editor->bodyInnerHTML() : tbhtml->toPlainText();
+        QString error;
+        if (!writeSetting(QStringLiteral("KopfHTML"), header, &error)) {
+            ReportFormA(error, 0, QStringLiteral("SavePage"));
+            return false;
+        }
+        SeiteGeaendert = false;
+        return true;
+    }
+    if (key.isEmpty())
+        return true;
+    const QString id = key.mid(1);
+    if (pageRowCount(id) > 1) {
+        GetMsg(17, AktSprache.trimmed());
+        return false;
+    }
+    const QString pattern = m_fields->dateiname();
+    if (const QString problem = PageHtml::patternProblem(pattern); !problem.isEmpty()) {
+        GetMsg(kMsgBadFileName, AktSprache.trimmed(), problem + QStringLiteral(" (") + pattern + u')',
+               QStringLiteral("R"));
+        return false;
+    }
+    // The source box wins while it is shown; a server-script page keeps its source as typed.
+    if (sourceShown && !sameSource(m_editor->bodyInnerHTML(), tbhtml->toPlainText()))
+        m_editor->setBodyInnerHTML(tbhtml->toPlainText());
+    const QString body = sourceShown ? tbhtml->toPlainText() : m_editor->bodyInnerHTML();
+    PageRecord page;
+    page.id = id;
+    page.ueberschrift = PageHtml::storedHeading(PageHtml::headingOf(body));
+    page.html = PageHtml::isServerScriptPage(pattern) ? tbhtml->toPlainText() : body;
+    page.seitentypId = m_fields->pageType();
+    page.dateiname = pattern;
+    page.script = m_fields->script();
+    if (const std::optional<PageRecord> old = readPage(id))
+        page.expanded = old->expanded;
+    QString error;
+    switch (writePage(page, &error)) {
+    case PageWriteResult::Written:
+        break;
+    case PageWriteResult::Duplicate:
+        GetMsg(17, AktSprache.trimmed());
+        return false;
+    case PageWriteResult::Failed:
+        ReportFormA(error, 0, QStringLiteral("SavePage"));
+        return false;
+    }
+    SeiteGeaendert = false;
+    ProjectGlue::writeLastActivePage(AktSeitenKey);
+    WriteExpandedNodes();
+    ZeigeStruktur();
+    return true;
+}
+
+void Mainform::seitespeichern_Click() { SavePage(AktSeitenKey); }
+
+// ---- Site settings ------------------------------------------------------------------------------
+
+void Mainform::einstellungenladen()
+{
+    QString error;
+    if (!einstellungenladen(&error))
+        ReportFormA(error, 0, QStringLiteral("einstellungenladen"));
+}
+
+bool Mainform::einstellungenladen(QString *error)
+{
+    if (dbProjektPfad().isEmpty()) {
+        hideSplashIfVisible();
+        GetMsg(24, AktSprache.trimmed());
+        close();
+        return false;
+    }
+    if (m_editor)
+        m_editor->setDocumentHTML(QStringLiteral("<html><body></body></html>"));
+    // Every control starts from its initial value, so nothing of the project that was open
+    // before (its FTP access above all) is carried into this one.
+    SiteSettings s = SiteSettings::initial();
+    const SiteSettingsLoad load = loadSiteSettings(dbProjekt(), s);
+    if (!load.ok) {
+        if (error)
+            *error = load.error;
+        return false;
+    }
+    if (s.ftpPasswort.isEmpty() && !s.ftpUser.trimmed().isEmpty())
+        s.ftpPasswort = FtpPassword::lookup(s.ftpServer, s.ftpUser);
+    m_loadingSettings = true;
+    const bool layoutFound = m_settings->apply(s);
+    AktExportpfad = tbpfadexport->text().trimmed();
+    tbpfadexport_LostFocus();
+    m_loadingSettings = false;
+    if (!layoutFound) {
+        hideSplashIfVisible();
+        plainMessageBox(QStringLiteral("Bitte überpüfen Sie auf der Lasche 'Layout' das Feld 'Grundlayout'!"));
+    }
+    farbenaktualisieren();
+    return true;
+}
+
+void Mainform::cbeinstellungen_Click()
+{
+    if (!dbProjekt().isValid()) {
+        GetMsg(24, AktSprache.trimmed());
+        return;
+    }
+    const SiteSettings s = m_settings->collect();
+    FtpPassword::remember(s.ftpServer, s.ftpUser, s.ftpPasswort);
+    const SiteSettingsSave saved = saveSiteSettings(dbProjekt(), s);
+    if (!saved.ok)
+        ReportFormA(saved.error, 0, QStringLiteral("cbeinstellungen_Click"));
+}
+
+SiteSettings Mainform::siteSettings() const { return m_settings->collect(); }
+
+void Mainform::cbpfad_Click()
+{
+    const QString before = tbpfadexport->text();
+    QString chosen = BrowseForFolder(QStringLiteral("Wählen Sie ein Export-Verzeichnis aus ..."), before);
+    if (chosen.isEmpty())
+        chosen = before;
+    if (!chosen.endsWith(u'/'))
+        chosen += u'/';
+    tbpfadexport->setText(chosen);
+}
+
+void Mainform::tbpfadexport_LostFocus()
+{
+    const QString folder = ProjectGlue::prepareExportFolder(tbpfadexport->text());
+    if (tbpfadexport->text() != folder)
+        tbpfadexport->setText(folder);
+    AktExportpfad = folder;
+}
+
+void Mainform::farbenaktualisieren()
+{
+    if (!m_editor)
+        return;
+    waitForEditor();
+    const bool header = m_kopfModus;
+    const QString background = u'#' + (header ? Tbtabelle->text() : tbhintergrund->text()).trimmed();
+    const QString text = u'#' + (header ? tbmenuetext->text() : tbText->text()).trimmed();
+    m_editor->setDisplayColors(background, text);
+    const QString font = tbschriftart->toPlainText().trimmed();
+    const QString link = u'#' + tbHyperlink->text().trimmed();
+    m_editor->addDisplayStyleSheet({
+        {QStringLiteral("div, p, td"), QStringLiteral("font-size: 10pt; font-family: ") + font},
+        {QStringLiteral("h3"), QStringLiteral("font-family: ") + font},
+        {QStringLiteral("a"), QStringLiteral("color: ") + link + QStringLiteral("; text-decoration: none")},
+        {QStringLiteral("a:hover"), QStringLiteral("text-decoration: underline")},
+    });
+}
+
+// ---- Tabs -----------------------------------------------------------------------------------------
+
+QString Mainform::headerDefault() const
+{
+    return QStringLiteral("<div align=center> ") + tbtitel->toPlainText().toHtmlEscaped() + QStringLiteral(" </div>");
+}
+
+void Mainform::tabHtml_Click(int previousTab)
+{
+    if (previousTab == 0 && m_editor) {
+        if (PageHtml::isServerScriptPage(tbdateiname->text()) && !m_kopfModus) {
+            if (GetMsg(7, AktSprache.trimmed()) == MsgBox::Yes)
+                setSourceText(tbhtml, m_editor->bodyInnerHTML());
+        } else {
+            setSourceText(tbhtml, QStringLiteral("Bitte warten - HTML wird geladen ..."));
+            waitForEditor();
+            setSourceText(tbhtml, m_editor->bodyInnerHTML());
+        }
+    } else if (previousTab == 1 && m_editor) {
+        const QString source = tbhtml->toPlainText();
+        if (!sameSource(m_editor->bodyInnerHTML(), source)) {
+            const bool changed = SeiteGeaendert;
+            m_editor->setBodyInnerHTML(source);
+            SeiteGeaendert = changed; // the edit was counted when the source was typed
+        }
+    }
+    HilfeSeite = tabHelpPage(tabHtml->currentIndex());
+}
+
+void Mainform::TabTree_Click(int previousTab)
+{
+    if (previousTab == 0 && TabTree->currentIndex() == 1) {
+        if (SeiteGeaendert && !SavePage(AktSeitenKey)) {
+            QSignalBlocker block(TabTree);
+            TabTree->setCurrentIndex(0);
+            m_tabTreeShown = 0;
+            return;
+        }
+        m_kopfModus = true;
+        m_tab0Caption = tabHtml->tabText(0);
+        tabHtml->setTabText(0, kHeaderCaption);
+        tabHtml->setTabEnabled(2, false);
+        if (dbProjekt().isValid() && m_editor) {
+            SeiteGeladen = false;
+            const std::optional<QString> stored = readSetting(QStringLiteral("KopfHTML"));
+            m_editor->NewDocument();
+            waitForEditor();
+            const QString header = stored ? *stored : headerDefault();
+            m_editor->setBodyInnerHTML(header);
+            setSourceText(tbhtml, header);
+            farbenaktualisieren();
+            SeiteGeaendert = false;
+            SeiteGeladen = true;
+        }
+        return;
+    }
+    if (previousTab != 0 && TabTree->currentIndex() == 0 && m_kopfModus) {
+        if (SeiteGeaendert && !SavePage(AktSeitenKey)) {
+            QSignalBlocker block(TabTree);
+            TabTree->setCurrentIndex(1);
+            m_tabTreeShown = 1;
+            return;
+        }
+        m_kopfModus = false;
+        tabHtml->setTabEnabled(2, true);
+        tabHtml->setTabText(0, m_tab0Caption);
+        if (m_editor)
+            m_editor->NewDocument();
+        if (!GeladenerSeitenKey.isEmpty())
+            LoadPage(m_tree->ensureNode(AktSeitenKey), QString());
+    }
+}
+
+// ---- Layout ------------------------------------------------------------------------------------------
+
+void Mainform::SizeControls(double x)
+{
+    QWidget *client = centralWidget();
+    const PaneLayout l = sizeControls(x, pixelsToTwips(client->width()), pixelsToTwips(client->height()), 0, 0, 0);
+    const int top = twipsToPixels(l.top);
+    const int height = std::max(0, twipsToPixels(l.tabTreeHeight));
+    TabTree->setGeometry(0, top, std::max(0, twipsToPixels(l.tabTreeWidth)), height);
+    imgSplitter->setGeometry(twipsToPixels(l.x), top, std::max(1, twipsToPixels(l.tabHtmlLeft - l.x)), height);
+    tabHtml->setGeometry(twipsToPixels(l.tabHtmlLeft), top, std::max(0, twipsToPixels(l.tabHtmlWidth)), height);
+}
+
+bool Mainform::eventFilter(QObject *watched, QEvent *event)
+{
+    // The panes follow the client area (between toolbar and status bar).
+    if (watched == centralWidget() && event->type() == QEvent::Resize)
+        SizeControls(m_splitterX);
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- Language ------------------------------------------------------------------------------------------
+
+void Mainform::setLanguageTicks()
+{
+    ENG->setChecked(AktSprache.compare(QLatin1String("ENG"), Qt::CaseInsensitive) == 0);
+    GER->setChecked(!ENG->isChecked());
+}
+
+void Mainform::applyLanguage()
+{
+    // The translation switches tabs to caption them; those switches are no user's.
+    m_translating = true;
+    if (m_kopfModus)
+        tabHtml->setTabText(0, m_tab0Caption);
+    Setlanguage(this);
+    m_tab0Caption = tabHtml->tabText(0);
+    if (m_kopfModus) {
+        tabHtml->setTabText(0, kHeaderCaption);
+        tabHtml->setTabEnabled(2, false);
+    }
+    m_tabHtmlShown = tabHtml->currentIndex();
+    m_tabTreeShown = TabTree->currentIndex();
+    m_translating = false;
+}
+
+void Mainform::eng_Click()
+{
+    AktSprache = QStringLiteral("ENG");
+    setLanguageTicks();
+    WriteINI(QStringLiteral("Language"), QStringLiteral("Lang"), AktSprache.trimmed(), iniFilePath());
+    applyLanguage();
+}
+
+void Mainform::GER_Click()
+{
+    AktSprache = QStringLiteral("GER");
+    setLanguageTicks();
+    WriteINI(QStringLiteral("Language"), QStringLiteral("Lang"), AktSprache.trimmed(), iniFilePath());
+    applyLanguage();
+}

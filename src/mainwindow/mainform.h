@@ -1,0 +1,223 @@
+#pragma once
+
+#include "projecthost.h"
+#include "sitesettings.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <memory>
+
+class HtmlEditor;
+class PageFields;
+class PageTree;
+class SettingsBinding;
+class SplitterBar;
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The numbered message for a page file name that cannot be saved.
+inline constexpr int kMsgBadFileName = 310;
+
+// The main window. Its controls are public members named as the program's texts and the
+// window translation name them (objectName = the member's name, with umlauts); a control
+// array is a list whose elements share the objectName and carry the property "index".
+//
+// The window is split by concern: PageTree runs the page tree TreeView1, PageFields the
+// page's own fields, SettingsBinding the site settings controls. The editing control is
+// an HtmlEditor; its view sits on tab 0 of tabHtml.
+class Mainform : public QMainWindow, public ProjectHost
+{
+    Q_OBJECT
+public:
+    // editor: the editing control; editorView: the widget that shows it (nullptr: none).
+    // The window takes ownership of both.
+    Mainform(HtmlEditor *editor, QWidget *editorView, QWidget *parent = nullptr);
+    ~Mainform() override;
+
+    // ---- Start and end ---------------------------------------------------------------
+    // The load sequence: placement, lists, tooltips, show, language, last project.
+    void Form_Load();
+    // File > Exit.
+    void FileExit_Click();
+    // True once the window has gone through its unload (the program ends).
+    bool isUnloaded() const { return m_unloaded; }
+
+    // ---- Pages -------------------------------------------------------------------------
+    // Shows the page of node (id empty) or the page with that ID (node may be null).
+    void LoadPage(QTreeWidgetItem *node, const QString &id);
+    // Saves the editor's page (or, in header mode, the site header) under key ("@" + ID).
+    // Returns false when nothing could be stored; the page stays in the editor, changed.
+    bool SavePage(const QString &key);
+    // Rebuilds the page tree and selects the last active page.
+    void ZeigeStruktur() override;
+    void WriteExpandedNodes();
+    // Saves a changed page (or header) before something replaces it: the page is saved, or,
+    // when the user is asked (ask), saved or dropped as the user says. False: keep the page.
+    bool keepChangesBeforeLeaving(bool ask);
+
+    // ---- Site settings -------------------------------------------------------------------
+    void einstellungenladen();
+    void cbeinstellungen_Click();
+    void farbenaktualisieren();
+    // The site settings as the controls hold them now (the exports take this snapshot).
+    SiteSettings siteSettings() const;
+
+    // ---- Tabs, splitter, language ------------------------------------------------------
+    void tabHtml_Click(int previousTab);
+    void TabTree_Click(int previousTab);
+    void SizeControls(double x);
+    void eng_Click();
+    void GER_Click();
+    bool kopfModus() const { return m_kopfModus; }
+
+    // ---- Shared page state ------------------------------------------------------------------
+    QString AktSeitenKey;       // "@" + ID of the current page
+    QString AktSeitenText;      // text of the node last pressed
+    QString GeladenerSeitenKey; // key under which a changed page is saved when another is pressed
+    bool SeiteGeaendert = false;
+    bool SeiteGeladen = true;
+
+    HtmlEditor *editor() const { return m_editor; }
+    PageTree *pageTree() const { return m_tree.get(); }
+
+    // ---- ProjectHost ----------------------------------------------------------------------
+    bool einstellungenladen(QString *error) override;
+    void loadCurrentPage() override;
+    void setSeiteGeaendert(bool changed) override { SeiteGeaendert = changed; }
+    QString aktSeitenKey() const override { return AktSeitenKey; }
+    void setAktSeitenKey(const QString &key) override { AktSeitenKey = key; }
+    bool selectTreeNode(const QString &key) override;
+    void serveEventsOnce() override;
+
+    // ---- Controls ------------------------------------------------------------------------------
+    // Menus
+    QMenu *File = nullptr;
+    QAction *NewProject = nullptr;
+    QAction *OpenProject = nullptr;
+    QAction *FileExit = nullptr;
+    QMenu *Extras = nullptr;
+    QMenu *Language = nullptr;
+    QAction *ENG = nullptr;
+    QAction *GER = nullptr;
+    // Page toolbar and status bar
+    QToolBar *Toolbar2 = nullptr;
+    QAction *seitespeichern = nullptr;
+    QList<QLabel *> StatusBar1; // panels 1 to 3 at indexes 0 to 2
+    // Left pane
+    QTabWidget *TabTree = nullptr;
+    QTreeWidget *TreeView1 = nullptr;
+    QLabel *LabelKopfbereich = nullptr;
+    SplitterBar *imgSplitter = nullptr;
+    QFrame *picSplitter = nullptr;
+    // Right pane
+    QTabWidget *tabHtml = nullptr;
+    QWidget *DHTMLEdit1 = nullptr;
+    QPlainTextEdit *tbhtml = nullptr;
+    // Page settings tab
+    QLineEdit *tbdateiname = nullptr;
+    QList<QRadioButton *> opseitentyp; // elements 1 to 4 at indexes 0 to 3
+    QPlainTextEdit *tbScript = nullptr;
+    QLineEdit *TBEbayArtikelnummer = nullptr;
+    // Site settings
+    QLineEdit *tbpfadexport = nullptr;
+    QPushButton *cbpfad = nullptr;
+    QPlainTextEdit *tbtitel = nullptr;
+    QPlainTextEdit *tbbasisurl = nullptr;
+    QList<QPlainTextEdit *> tbmeta;
+    QLineEdit *tbText = nullptr;
+    QLineEdit *tbmenuetext = nullptr;
+    QLineEdit *Tbtabelle = nullptr;
+    QLineEdit *tbhintergrund = nullptr;
+    QLineEdit *tbmenue = nullptr;
+    QLineEdit *tbhintergrundaussen = nullptr;
+    QLineEdit *tbRahmeninaktiv = nullptr;
+    QLineEdit *tbHyperlink = nullptr;
+    QPlainTextEdit *tbschriftart = nullptr;
+    QCheckBox *CheckRundeEcke = nullptr;
+    QLineEdit *tbradius = nullptr;
+    QGroupBox *FrameFTP = nullptr;
+    QLineEdit *tbFTPServer = nullptr;
+    QLineEdit *tbftpverzeichnis = nullptr;
+    QLineEdit *tbftpverzeichnisimode = nullptr;
+    QLineEdit *tbftpuser = nullptr;
+    QLineEdit *tbftppasswort = nullptr;
+    QComboBox *ComboInhalt = nullptr;
+    QComboBox *ComboMenuespalte = nullptr;
+    QComboBox *ComboGrundlayout = nullptr;
+    QComboBox *ComboBlaettern = nullptr;
+    QList<QRadioButton *> Opimmodekopf;
+    QLineEdit *tbimodekopftext = nullptr;
+    QLabel *Lblimodegif = nullptr;
+    QLabel *picImodeKopf = nullptr;
+    QLineEdit *tbPrinzoraID = nullptr;
+    QLineEdit *tbVorschauBreite = nullptr;
+    QLineEdit *tbVorschauAnzahl = nullptr;
+    QCheckBox *CheckVorschauBilderNeu = nullptr;
+    QCheckBox *CheckVorschauMeldung = nullptr;
+    QRadioButton *OptionVorschauMitTitel = nullptr;
+    QRadioButton *OptionVorschauOhneTitel = nullptr;
+    QPushButton *cbeinstellungen = nullptr;
+    QList<QPushButton *> cbeinzwei;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildMenus();
+    void buildToolbarAndStatus();
+    void buildPanes(QWidget *editorView);
+    QWidget *buildPageSettingsTab();
+    QWidget *buildLayoutTab();
+    QWidget *buildExportTab();
+    QWidget *buildOtherTab();
+    QWidget *buildImodeTab();
+    void connectHandlers();
+    void fillLists();
+    void restorePlacement();
+    void storePlacement();
+    void applyLanguage();
+    void setLanguageTicks();
+    void openLastProject();
+    bool DialogOpenChangeNewDB(const QString &file);
+    void OpenProject_Click();
+    void NewProject_Click();
+    void treeNodePressed(const QString &key, const QString &text);
+    void treeNodeDropped(const QString &targetKey, const QString &targetText);
+    void pageChangedByUser();
+    void seitespeichern_Click();
+    void cbpfad_Click();
+    void tbpfadexport_LostFocus();
+    bool waitForEditor();
+    void setStatusPanel(int panel, const QString &text);
+    QString headerDefault() const;
+
+    HtmlEditor *m_editor = nullptr;
+    std::unique_ptr<PageTree> m_tree;
+    std::unique_ptr<PageFields> m_fields;
+    std::unique_ptr<SettingsBinding> m_settings;
+    bool m_kopfModus = false;    // the editor holds the site header
+    bool m_translating = false;  // tab switches of the translation are no user's switches
+    bool m_loadingSettings = false;
+    bool m_unloaded = false;
+    QString m_tab0Caption;       // the editor tab's caption outside header mode
+    int m_tabHtmlShown = 0;
+    int m_tabTreeShown = 0;
+    double m_splitterX = 2000;   // picSplitter's left edge in twips
+};

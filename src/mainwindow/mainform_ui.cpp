@@ -1,0 +1,379 @@
+// The controls of the main window: menus, page toolbar, status bar, the two panes and the
+// settings tabs. Their objectNames are the names the window translation and the handlers use.
+
+#include "mainform.h"
+
+#include "splitterbar.h"
+#include "wrapradiobutton.h"
+#include "pagetree.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+template <class W>
+W *named(W *w, const QString &name)
+{
+    w->setObjectName(name);
+    return w;
+}
+
+template <class W>
+W *element(W *w, const QString &name, int index)
+{
+    w->setObjectName(name);
+    w->setProperty("index", index);
+    return w;
+}
+
+QLabel *label(const QString &name, const QString &text)
+{
+    return named(new QLabel(text), name);
+}
+
+QLineEdit *lineBox(const QString &name, int maxLength = 32767)
+{
+    auto *e = named(new QLineEdit, name);
+    e->setMaxLength(maxLength);
+    return e;
+}
+
+// A multi-line box of a few lines with at most maxLength characters.
+QPlainTextEdit *multiLineBox(const QString &name, int lines, int maxLength)
+{
+    auto *e = named(new QPlainTextEdit, name);
+    e->setTabChangesFocus(true);
+    e->setFixedHeight(e->fontMetrics().lineSpacing() * lines + 12);
+    if (maxLength > 0) {
+        QObject::connect(e, &QPlainTextEdit::textChanged, e, [e, maxLength] {
+            const QString t = e->toPlainText();
+            if (t.size() > maxLength) {
+                QSignalBlocker block(e);
+                e->setPlainText(t.left(maxLength));
+                e->moveCursor(QTextCursor::End);
+            }
+        });
+    }
+    return e;
+}
+
+// A tab page whose content scrolls when the window is small.
+QWidget *scrolled(QWidget *content)
+{
+    auto *area = new QScrollArea;
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidget(content);
+    return area;
+}
+
+} // namespace
+
+void Mainform::buildMenus()
+{
+    File = named(menuBar()->addMenu(QStringLiteral("&File")), QStringLiteral("File"));
+    NewProject = named(File->addAction(QStringLiteral("New Project")), QStringLiteral("NewProject"));
+    OpenProject = named(File->addAction(QStringLiteral("Open Project")), QStringLiteral("OpenProject"));
+    File->addSeparator();
+    FileExit = named(File->addAction(QStringLiteral("E&xit")), QStringLiteral("FileExit"));
+
+    Extras = named(menuBar()->addMenu(QStringLiteral("E&xtras")), QStringLiteral("Extras"));
+    Language = named(Extras->addMenu(QStringLiteral("&Language")), QStringLiteral("Language"));
+    ENG = named(Language->addAction(QStringLiteral("&English")), QStringLiteral("ENG"));
+    GER = named(Language->addAction(QStringLiteral("&Deutsch")), QStringLiteral("GER"));
+    ENG->setCheckable(true);
+    GER->setCheckable(true);
+}
+
+void Mainform::buildToolbarAndStatus()
+{
+    Toolbar2 = named(new QToolBar(QStringLiteral("Seite")), QStringLiteral("Toolbar2"));
+    Toolbar2->setMovable(false);
+    Toolbar2->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    addToolBar(Qt::TopToolBarArea, Toolbar2);
+    seitespeichern = named(Toolbar2->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton),
+                                               QStringLiteral("Seite speichern")),
+                           QStringLiteral("seitespeichern"));
+    seitespeichern->setToolTip(QStringLiteral("Seite speichern"));
+
+    auto *bar = named(new QStatusBar, QStringLiteral("StatusBar1"));
+    setStatusBar(bar);
+    for (int i = 0; i < 3; ++i) {
+        auto *panel = element(new QLabel, QStringLiteral("StatusBar1Panel"), i + 1);
+        panel->setMinimumWidth(i == 2 ? 200 : 120);
+        bar->addWidget(panel, i == 2 ? 1 : 0);
+        StatusBar1 << panel;
+    }
+}
+
+void Mainform::buildPanes(QWidget *editorView)
+{
+    auto *central = named(new QWidget, QStringLiteral("MainformClient"));
+    setCentralWidget(central);
+
+    TabTree = named(new QTabWidget(central), QStringLiteral("TabTree"));
+    auto *treePage = new QWidget;
+    auto *treeLayout = new QVBoxLayout(treePage);
+    treeLayout->setContentsMargins(4, 4, 4, 4);
+    auto *treeView = new PageTreeView;
+    TreeView1 = named(treeView, QStringLiteral("TreeView1"));
+    treeLayout->addWidget(TreeView1);
+    TabTree->addTab(treePage, QStringLiteral("Baum"));
+    auto *headerPage = new QWidget;
+    auto *headerLayout = new QVBoxLayout(headerPage);
+    LabelKopfbereich = label(QStringLiteral("LabelKopfbereich"),
+                             QStringLiteral("Sie bearbeiten nun den Kopfbereich, der auf jeder Seite angezeigt wird."));
+    LabelKopfbereich->setWordWrap(true);
+    headerLayout->addWidget(LabelKopfbereich);
+    headerLayout->addStretch();
+    TabTree->addTab(headerPage, QStringLiteral("Kopfbereich"));
+
+    imgSplitter = named(new SplitterBar(central), QStringLiteral("imgSplitter"));
+    picSplitter = named(new QFrame(central), QStringLiteral("picSplitter"));
+    picSplitter->setFrameShape(QFrame::Box);
+    picSplitter->setStyleSheet(QStringLiteral("background: palette(mid);"));
+    picSplitter->hide();
+
+    tabHtml = named(new QTabWidget(central), QStringLiteral("tabHtml"));
+    DHTMLEdit1 = editorView ? editorView : new QWidget;
+    DHTMLEdit1->setObjectName(QStringLiteral("DHTMLEdit1"));
+    auto *editorPage = new QWidget;
+    auto *editorLayout = new QVBoxLayout(editorPage);
+    editorLayout->setContentsMargins(4, 4, 4, 4);
+    editorLayout->addWidget(DHTMLEdit1);
+    tabHtml->addTab(editorPage, QStringLiteral("Normal"));
+    auto *sourcePage = new QWidget;
+    auto *sourceLayout = new QVBoxLayout(sourcePage);
+    sourceLayout->setContentsMargins(4, 4, 4, 4);
+    tbhtml = named(new QPlainTextEdit, QStringLiteral("tbhtml"));
+    tbhtml->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    sourceLayout->addWidget(tbhtml);
+    tabHtml->addTab(sourcePage, QStringLiteral("HTML"));
+    tabHtml->addTab(scrolled(buildPageSettingsTab()), QStringLiteral("&Seiteneinstellungen"));
+    tabHtml->addTab(scrolled(buildLayoutTab()), QStringLiteral("Layout"));
+    tabHtml->addTab(scrolled(buildExportTab()), QStringLiteral("Export"));
+    tabHtml->addTab(scrolled(buildOtherTab()), QStringLiteral("Sonstiges"));
+    tabHtml->addTab(scrolled(buildImodeTab()), QStringLiteral("i-mode"));
+}
+
+QWidget *Mainform::buildPageSettingsTab()
+{
+    auto *page = new QWidget;
+    auto *v = new QVBoxLayout(page);
+    auto *form = new QFormLayout;
+    tbdateiname = lineBox(QStringLiteral("tbdateiname"));
+    tbdateiname->setText(QStringLiteral("*.htm"));
+    form->addRow(label(QStringLiteral("lblDateiname"), QStringLiteral("Dateiname bzw. URL:")), tbdateiname);
+    v->addLayout(form);
+
+    auto *typeFrame = named(new QGroupBox(QStringLiteral("Seitentyp")), QStringLiteral("frmSeitentyp"));
+    auto *typeLayout = new QVBoxLayout(typeFrame);
+    const QStringList captions{
+        QStringLiteral("normale Seite: Die Seite wird im Menübaum angezeigt und verlinkt. Ein Stern ('*') im "
+                       "Dateinamen wird durch die aktuelle Seiten-Nummer ersetzt."),
+        QStringLiteral("externe Seite: Pfade zu Bildern werden um die Basis-URL erweitert. Geben Sie im Feld URL ein "
+                       "komplette Internetadresse an. Diese wird dann im Menübaum verlinkt. Die Seite wird unter "
+                       "'>>Seitennummer<<.htm' gespeichert. Benutzen Sie diese Funktion z.B. für Gästebücher auf "
+                       "externen Servern."),
+        QStringLiteral("blinde Seite: Diese Seite wird zwar generiert, erscheint aber nicht im Menü. Benutzen Sie "
+                       "diesen Typ, wenn Sie die Seiten 'zu Fuß' verlinken wollen oder Skripts verwenden."),
+        QStringLiteral("Ebay")};
+    auto *group = new QButtonGroup(typeFrame);
+    for (int t = 1; t <= 4; ++t) {
+        auto *b = element(new WrapRadioButton(captions.at(t - 1)), QStringLiteral("opseitentyp"), t);
+        group->addButton(b, t);
+        typeLayout->addWidget(b);
+        opseitentyp << b;
+    }
+    opseitentyp.first()->setChecked(true);
+    v->addWidget(typeFrame);
+
+    v->addWidget(label(QStringLiteral("lblScript"), QStringLiteral("Skript / Meta-Angaben im Kopf der Seite:")));
+    tbScript = named(new QPlainTextEdit, QStringLiteral("tbScript"));
+    tbScript->setMinimumHeight(100);
+    v->addWidget(tbScript);
+
+    auto *auction = new QFormLayout;
+    TBEbayArtikelnummer = lineBox(QStringLiteral("TBEbayArtikelnummer"));
+    auction->addRow(label(QStringLiteral("lblEbayArtikelnummer"), QStringLiteral("Ebay-Artikelnummer:")),
+                    TBEbayArtikelnummer);
+    v->addLayout(auction);
+    v->addStretch();
+    return page;
+}
+
+QWidget *Mainform::buildLayoutTab()
+{
+    auto *page = new QWidget;
+    auto *v = new QVBoxLayout(page);
+    auto *form = new QFormLayout;
+    ComboGrundlayout = named(new QComboBox, QStringLiteral("ComboGrundlayout"));
+    ComboBlaettern = named(new QComboBox, QStringLiteral("ComboBlättern"));
+    ComboMenuespalte = named(new QComboBox, QStringLiteral("ComboMenüspalte"));
+    ComboInhalt = named(new QComboBox, QStringLiteral("ComboInhalt"));
+    form->addRow(label(QStringLiteral("lblGrundlayout"), QStringLiteral("Grundlayout:")), ComboGrundlayout);
+    form->addRow(label(QStringLiteral("lblBlaettern"), QStringLiteral("Blätternnavigation:")), ComboBlaettern);
+    form->addRow(label(QStringLiteral("lblMenuespalte"), QStringLiteral("Breite der Menüspalte:")), ComboMenuespalte);
+    form->addRow(label(QStringLiteral("lblInhalt"), QStringLiteral("Breite des Inhalts:")), ComboInhalt);
+
+    tbText = lineBox(QStringLiteral("tbText"), 6);
+    tbmenuetext = lineBox(QStringLiteral("tbmenütext"), 6);
+    Tbtabelle = lineBox(QStringLiteral("Tbtabelle"), 6);
+    tbhintergrund = lineBox(QStringLiteral("tbhintergrund"), 6);
+    tbhintergrundaussen = lineBox(QStringLiteral("tbhintergrundaussen"), 6);
+    tbmenue = lineBox(QStringLiteral("tbmenü"), 6);
+    tbRahmeninaktiv = lineBox(QStringLiteral("tbRahmeninaktiv"), 6);
+    tbHyperlink = lineBox(QStringLiteral("tbHyperlink"), 6);
+    form->addRow(label(QStringLiteral("lblText"), QStringLiteral("Textfarbe:")), tbText);
+    form->addRow(label(QStringLiteral("lblMenuetext"), QStringLiteral("Menütextfarbe:")), tbmenuetext);
+    form->addRow(label(QStringLiteral("lblTabelle"), QStringLiteral("Rahmen- und Tabellenfarbe:")), Tbtabelle);
+    form->addRow(label(QStringLiteral("lblHintergrund"), QStringLiteral("Hintergrundfarbe innen:")), tbhintergrund);
+    form->addRow(label(QStringLiteral("lblHintergrundaussen"), QStringLiteral("Hintergrundfarbe außen:")),
+                 tbhintergrundaussen);
+    form->addRow(label(QStringLiteral("lblMenue"), QStringLiteral("Farbe des aktiven Menüpunkts:")), tbmenue);
+    form->addRow(label(QStringLiteral("lblRahmeninaktiv"), QStringLiteral("Farbe inaktiver Laschen:")),
+                 tbRahmeninaktiv);
+    form->addRow(label(QStringLiteral("lblHyperlink"), QStringLiteral("Linkfarbe:")), tbHyperlink);
+    tbschriftart = multiLineBox(QStringLiteral("tbschriftart"), 1, 255);
+    form->addRow(label(QStringLiteral("lblSchriftart"), QStringLiteral("Schriftart:")), tbschriftart);
+    CheckRundeEcke = named(new QCheckBox(QStringLiteral("runde Ecken")), QStringLiteral("CheckRundeEcke"));
+    tbradius = lineBox(QStringLiteral("tbradius"), 3);
+    auto *corner = new QHBoxLayout;
+    corner->addWidget(CheckRundeEcke);
+    corner->addWidget(label(QStringLiteral("lblRadius"), QStringLiteral("Radius:")));
+    corner->addWidget(tbradius);
+    corner->addStretch();
+    form->addRow(corner);
+    v->addLayout(form);
+    cbeinzwei << element(new QPushButton(QStringLiteral("Einstellungen speichern")), QStringLiteral("cbeinzwei"), 0);
+    v->addWidget(cbeinzwei.last(), 0, Qt::AlignLeft);
+    v->addStretch();
+    return page;
+}
+
+QWidget *Mainform::buildExportTab()
+{
+    auto *page = new QWidget;
+    auto *v = new QVBoxLayout(page);
+    auto *form = new QFormLayout;
+    tbpfadexport = lineBox(QStringLiteral("tbpfadexport"));
+    cbpfad = named(new QPushButton(QStringLiteral("...")), QStringLiteral("cbpfad"));
+    auto *pathRow = new QHBoxLayout;
+    pathRow->addWidget(tbpfadexport, 1);
+    pathRow->addWidget(cbpfad);
+    form->addRow(label(QStringLiteral("lblpfadexport"), QStringLiteral("Export-Verzeichnis:")), pathRow);
+    tbtitel = multiLineBox(QStringLiteral("tbtitel"), 2, 255);
+    form->addRow(label(QStringLiteral("lbltitel"), QStringLiteral("Titel:")), tbtitel);
+    tbbasisurl = multiLineBox(QStringLiteral("tbbasisurl"), 1, 255);
+    tbbasisurl->setToolTip(QStringLiteral("Geben Sie hier ihre Domäne an"));
+    form->addRow(label(QStringLiteral("lblbasisurl"), QStringLiteral("Basis-URL:")), tbbasisurl);
+    const QStringList metaNames{QStringLiteral("Beschreibung:"), QStringLiteral("Autor:"),
+                                QStringLiteral("Schlüsselwörter:")};
+    for (int i = 0; i < 3; ++i) {
+        auto *box = multiLineBox(QStringLiteral("tbmeta"), 2, 255);
+        element(box, QStringLiteral("tbmeta"), i);
+        tbmeta << box;
+        form->addRow(element(new QLabel(metaNames.at(i)), QStringLiteral("lblmeta"), i), box);
+    }
+    v->addLayout(form);
+
+    FrameFTP = named(new QGroupBox(QStringLiteral("FTP")), QStringLiteral("FrameFTP"));
+    auto *ftp = new QFormLayout(FrameFTP);
+    tbFTPServer = lineBox(QStringLiteral("tbFTPServer"));
+    tbftpverzeichnis = lineBox(QStringLiteral("tbftpverzeichnis"));
+    tbftpverzeichnisimode = lineBox(QStringLiteral("tbftpverzeichnisimode"));
+    tbftpuser = lineBox(QStringLiteral("tbftpuser"));
+    tbftppasswort = lineBox(QStringLiteral("tbftppasswort"));
+    tbftppasswort->setEchoMode(QLineEdit::Password);
+    ftp->addRow(label(QStringLiteral("lblFTPServer"), QStringLiteral("FTP-Server:")), tbFTPServer);
+    ftp->addRow(label(QStringLiteral("lblftpverzeichnis"), QStringLiteral("Verzeichnis:")), tbftpverzeichnis);
+    ftp->addRow(label(QStringLiteral("lblftpverzeichnisimode"), QStringLiteral("Verzeichnis i-mode:")),
+                tbftpverzeichnisimode);
+    ftp->addRow(label(QStringLiteral("lblftpuser"), QStringLiteral("Benutzer:")), tbftpuser);
+    ftp->addRow(label(QStringLiteral("lblftppasswort"), QStringLiteral("Passwort:")), tbftppasswort);
+    v->addWidget(FrameFTP);
+    cbeinstellungen = named(new QPushButton(QStringLiteral("Einstellungen speichern")),
+                            QStringLiteral("cbeinstellungen"));
+    v->addWidget(cbeinstellungen, 0, Qt::AlignLeft);
+    v->addStretch();
+    return page;
+}
+
+QWidget *Mainform::buildOtherTab()
+{
+    auto *page = new QWidget;
+    auto *v = new QVBoxLayout(page);
+    auto *thumbs = named(new QGroupBox(QStringLiteral("Vorschaubilder")), QStringLiteral("FrameVorschau"));
+    auto *form = new QFormLayout(thumbs);
+    tbVorschauBreite = lineBox(QStringLiteral("tbVorschauBreite"), 4);
+    tbVorschauAnzahl = lineBox(QStringLiteral("tbVorschauAnzahl"), 2);
+    form->addRow(label(QStringLiteral("lblVorschauBreite"), QStringLiteral("Größe (Pixel):")), tbVorschauBreite);
+    form->addRow(label(QStringLiteral("lblVorschauAnzahl"), QStringLiteral("Bilder pro Zeile:")), tbVorschauAnzahl);
+    CheckVorschauBilderNeu = named(new QCheckBox(QStringLiteral("Thumbs immer neu erstellen")),
+                                   QStringLiteral("CheckVorschauBilderNeu"));
+    CheckVorschauMeldung = named(new QCheckBox(QStringLiteral("Hinweismeldung anzeigen")),
+                                 QStringLiteral("CheckVorschauMeldung"));
+    OptionVorschauMitTitel = named(new QRadioButton(QStringLiteral("mit Titel")),
+                                   QStringLiteral("OptionVorschauMitTitel"));
+    OptionVorschauOhneTitel = named(new QRadioButton(QStringLiteral("ohne Titel / nur Bild")),
+                                    QStringLiteral("OptionVorschauOhneTitel"));
+    form->addRow(CheckVorschauBilderNeu);
+    form->addRow(CheckVorschauMeldung);
+    form->addRow(OptionVorschauMitTitel);
+    form->addRow(OptionVorschauOhneTitel);
+    v->addWidget(thumbs);
+    auto *partner = new QFormLayout;
+    tbPrinzoraID = lineBox(QStringLiteral("tbPrinzoraID"));
+    partner->addRow(label(QStringLiteral("lblPrinzoraID"), QStringLiteral("Prinzora-ID:")), tbPrinzoraID);
+    v->addLayout(partner);
+    cbeinzwei << element(new QPushButton(QStringLiteral("Einstellungen speichern")), QStringLiteral("cbeinzwei"), 1);
+    v->addWidget(cbeinzwei.last(), 0, Qt::AlignLeft);
+    v->addStretch();
+    return page;
+}
+
+QWidget *Mainform::buildImodeTab()
+{
+    auto *page = new QWidget;
+    auto *v = new QVBoxLayout(page);
+    auto *head = named(new QGroupBox(QStringLiteral("Kopfbereich der i-mode-Seiten")), QStringLiteral("FrameImode"));
+    auto *grid = new QFormLayout(head);
+    const QStringList captions{QStringLiteral("Logo :"), QStringLiteral("Text :"), QStringLiteral("gif-Datei :"),
+                               QStringLiteral("kein Kopfbereich")};
+    auto *group = new QButtonGroup(head);
+    for (int i = 0; i < 4; ++i) {
+        auto *b = element(new QRadioButton(captions.at(i)), QStringLiteral("Opimmodekopf"), i);
+        group->addButton(b, i);
+        Opimmodekopf << b;
+    }
+    tbimodekopftext = lineBox(QStringLiteral("tbimodekopftext"));
+    Lblimodegif = label(QStringLiteral("Lblimodegif"), QString());
+    picImodeKopf = named(new QLabel, QStringLiteral("picImodeKopf"));
+    picImodeKopf->setMinimumSize(120, 40);
+    grid->addRow(Opimmodekopf.at(0));
+    grid->addRow(Opimmodekopf.at(1), tbimodekopftext);
+    grid->addRow(Opimmodekopf.at(2), Lblimodegif);
+    grid->addRow(QString(), picImodeKopf);
+    grid->addRow(Opimmodekopf.at(3));
+    v->addWidget(head);
+    cbeinzwei << element(new QPushButton(QStringLiteral("Einstellungen speichern")), QStringLiteral("cbeinzwei"), 2);
+    v->addWidget(cbeinzwei.last(), 0, Qt::AlignLeft);
+    v->addStretch();
+    return page;
+}

@@ -1,0 +1,64 @@
+#include "pagehtml.h"
+
+#include "htmldocument.h"
+
+namespace PageHtml {
+
+QString withHeading(const QString &html, const QString &heading, NewHeading kind)
+{
+    if (html.contains(QLatin1String("ueberschrift")))
+        return html;
+    const QString text = heading.toHtmlEscaped();
+    switch (kind) {
+    case NewHeading::StoredPage:
+        return QStringLiteral("<h3 style=\"font-size:16pt;\" id=\"ueberschrift\">") + text
+               + QStringLiteral("</h3>\r\n<div></div>") + html;
+    case NewHeading::EmptyPage:
+        return QStringLiteral("<h3 align=center style=\"font-size:16pt;\" id=\"ueberschrift\">") + text
+               + QStringLiteral("</h3>\r\n<div align=center>&nbsp;</div>") + html;
+    case NewHeading::UnsavedPage:
+        return QStringLiteral("<base fontsize=2><h3 align=center style=\"font-size:16pt;\" id=\"ueberschrift\">")
+               + text + QStringLiteral("</h3>\r\n<div align=center>&nbsp;</div>") + html;
+    }
+    return html;
+}
+
+QString headingOf(const QString &bodyHtml)
+{
+    if (!bodyHtml.contains(QLatin1String("ueberschrift")))
+        return QString();
+    HtmlDocument doc;
+    doc.setBodyInnerHtml(bodyHtml);
+    const HtmlDocument::Element heading = doc.elementById(QStringLiteral("ueberschrift"));
+    return heading ? heading.textContent().simplified() : QString();
+}
+
+QString storedHeading(const QString &headingText)
+{
+    QString h = headingText.trimmed();
+    if (h.isEmpty())
+        h = QStringLiteral("- - -");
+    return h.left(255);
+}
+
+bool isServerScriptPage(const QString &fileNamePattern)
+{
+    return fileNamePattern.contains(QLatin1String(".php")) || fileNamePattern.contains(QLatin1String(".asp"));
+}
+
+QString patternProblem(const QString &fileNamePattern)
+{
+    const QString p = fileNamePattern.trimmed();
+    if (p.startsWith(QLatin1String("http"), Qt::CaseInsensitive))
+        return QString();
+    for (const QChar c : p)
+        if (c.category() == QChar::Other_Control)
+            return QStringLiteral("Der Dateiname enthält ein Steuerzeichen.");
+    if (p.contains(u'/') || p.contains(u'\\'))
+        return QStringLiteral("Der Dateiname darf keinen Ordner enthalten (\"/\" oder \"\\\").");
+    if (p.contains(QLatin1String("..")))
+        return QStringLiteral("Der Dateiname darf \"..\" nicht enthalten.");
+    return QString();
+}
+
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+// The page's own HTML rules: the heading element every page carries, the heading as stored,
+// and the checks of the page's file-name pattern.
+namespace PageHtml {
+
+// Which heading element a page gets when it is shown without one.
+enum class NewHeading {
+    StoredPage,    // a stored page whose HTML lacks it
+    EmptyPage,     // a stored page without HTML
+    UnsavedPage,   // a page that has no row yet
+};
+
+// html with the heading element put in front, unless html already mentions "ueberschrift".
+// The heading text is HTML-escaped.
+QString withHeading(const QString &html, const QString &heading, NewHeading kind);
+
+// The text of the heading element (id "ueberschrift") of a page's HTML, white space collapsed as
+// a browser shows it; "" when the page has none.
+QString headingOf(const QString &bodyHtml);
+
+// The heading as stored in "Überschrift": trimmed, "- - -" when empty, at most 255 characters.
+QString storedHeading(const QString &headingText);
+
+// True when the page's file is written as raw source (".php" or ".asp" in its name pattern).
+bool isServerScriptPage(const QString &fileNamePattern);
+
+// Why a file-name pattern cannot be saved, or "" when it can: a pattern is a bare file name
+// ("*" stands for the page ID); an external page may hold an address beginning with "http".
+QString patternProblem(const QString &fileNamePattern);
+
+}

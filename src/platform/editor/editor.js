@@ -1,0 +1,1271 @@
+// The editing side of the HTML editor. Runs in the application's own script world:
+// the page's scripts never run, and nothing here is visible to the page. Everything
+// it keeps (element handles, locks, display style sheets) lives in this world, never
+// in the document, so the document stays exactly the user's page.
+(function () {
+    'use strict';
+
+    const GV = {};
+    window.GV = GV;
+
+    // ---------------------------------------------------------------------
+    // Command numbers (the published DECMD values) and statuses.
+    const C = {
+        BOLD: 5000, COPY: 5002, CUT: 5003, DELETE: 5004, DELETECELLS: 5005, DELETECOLS: 5006,
+        DELETEROWS: 5007, FINDTEXT: 5008, FONT: 5009, GETBACKCOLOR: 5010, GETBLOCKFMT: 5011,
+        GETBLOCKFMTNAMES: 5012, GETFONTNAME: 5013, GETFONTSIZE: 5014, GETFORECOLOR: 5015,
+        HYPERLINK: 5016, IMAGE: 5017, INDENT: 5018, INSERTCELL: 5019, INSERTCOL: 5020,
+        INSERTROW: 5021, INSERTTABLE: 5022, ITALIC: 5023, JUSTIFYCENTER: 5024, JUSTIFYLEFT: 5025,
+        JUSTIFYRIGHT: 5026, LOCK_ELEMENT: 5027, MAKE_ABSOLUTE: 5028, MERGECELLS: 5029,
+        ORDERLIST: 5030, OUTDENT: 5031, PASTE: 5032, REDO: 5033, REMOVEFORMAT: 5034,
+        SELECTALL: 5035, SEND_BACKWARD: 5036, BRING_FORWARD: 5037, SEND_BELOW_TEXT: 5038,
+        BRING_ABOVE_TEXT: 5039, SEND_TO_BACK: 5040, BRING_TO_FRONT: 5041, SETBACKCOLOR: 5042,
+        SETBLOCKFMT: 5043, SETFONTNAME: 5044, SETFONTSIZE: 5045, SETFORECOLOR: 5046,
+        SPLITCELL: 5047, UNDERLINE: 5048, UNDO: 5049, UNLINK: 5050, UNORDERLIST: 5051,
+        PROPERTIES: 5052,
+    };
+    const NOTSUPPORTED = 0, DISABLED = 1, ENABLED = 3, LATCHED = 7, NINCHED = 11;
+
+    // Block formats offered by the Format menu: name and the element it stands for.
+    const BLOCK_FORMATS = [
+        ['Normal', 'p'], ['Formatted', 'pre'], ['Address', 'address'],
+        ['Heading 1', 'h1'], ['Heading 2', 'h2'], ['Heading 3', 'h3'],
+        ['Heading 4', 'h4'], ['Heading 5', 'h5'], ['Heading 6', 'h6'],
+        ['Numbered List', 'ol'], ['Bulleted List', 'ul'], ['Directory List', 'dir'],
+        ['Menu List', 'menu'], ['Definition Term', 'dt'], ['Definition', 'dd'],
+    ];
+
+    // Elements a click selects as a whole ("Control" selection).
+    const CONTROL_TAGS = new Set(['IMG', 'INPUT', 'BUTTON', 'SELECT', 'TEXTAREA', 'HR', 'OBJECT',
+        'EMBED', 'IFRAME', 'APPLET']);
+    // Elements the parser does not allow inside a paragraph or heading.
+    const BLOCK_TAGS = new Set(['ADDRESS', 'ARTICLE', 'ASIDE', 'BLOCKQUOTE', 'CENTER', 'DETAILS',
+        'DIR', 'DIV', 'DL', 'FIELDSET', 'FIGCAPTION', 'FIGURE', 'FOOTER', 'FORM', 'H1', 'H2', 'H3',
+        'H4', 'H5', 'H6', 'HEADER', 'HR', 'MAIN', 'MENU', 'NAV', 'OL', 'P', 'PRE', 'SECTION',
+        'TABLE', 'UL', 'XMP', 'LISTING', 'PLAINTEXT']);
+
+    // ---------------------------------------------------------------------
+    // Element handles: numbers the C++ side holds; the elements stay in this world.
+    let nextHandle = 1;
+    const handleOf = new WeakMap();
+    const byHandle = new Map();
+
+    function handle(el) {
+        if (!el || el.nodeType !== 1) return 0;
+        let h = handleOf.get(el);
+        if (!h) {
+            h = nextHandle++;
+            handleOf.set(el, h);
+            byHandle.set(h, new WeakRef(el));
+        }
+        return h;
+    }
+    function element(h) {
+        const ref = byHandle.get(h);
+        const el = ref && ref.deref();
+        if (!el) {
+            byHandle.delete(h);
+            return null;
+        }
+        return el;
+    }
+    function handles(list) { return Array.from(list, handle); }
+
+    // ---------------------------------------------------------------------
+    // Host channel (C++), display style sheets, display state.
+    let host = null;
+    const state = {
+        showBorders: false, showDetails: false, snapToGrid: false, grid: 50,
+        colours: '', userSheets: [], locked: new WeakSet(),
+    };
+    const bordersSheet = new CSSStyleSheet();
+    bordersSheet.replaceSync(
+        ':is(table:not([border]), table[border="0"], table[border=""]),' +
+        ':is(table:not([border]), table[border="0"], table[border=""]) > :is(tbody, thead, tfoot) > tr > :is(td, th),' +
+        ':is(table:not([border]), table[border="0"], table[border=""]) > tr > :is(td, th)' +
+        '{ outline: 1px dotted #808080; outline-offset: -1px; }');
+    const detailsSheet = new CSSStyleSheet();
+    detailsSheet.replaceSync(
+        'script, style, noscript { display: block !important; white-space: pre; font: 9pt monospace;' +
+        ' color: #606060; border: 1px dashed #a0a0a0; margin: 2px; }' +
+        'a[name]:not([href])::before { content: "\\2693"; color: #606060; }' +
+        'form { outline: 1px dashed #a0a0a0; }');
+    const coloursSheet = new CSSStyleSheet();
+
+    function applySheets() {
+        const sheets = [];
+        if (state.showBorders) sheets.push(bordersSheet);
+        if (state.showDetails) sheets.push(detailsSheet);
+        sheets.push(coloursSheet);
+        for (const s of state.userSheets) sheets.push(s);
+        document.adoptedStyleSheets = sheets;
+    }
+
+    function notify(kind, data) {
+        if (host) host.event(kind, data === undefined ? null : data);
+    }
+    let statusPending = false;
+    function scheduleStatus() {
+        if (statusPending) return;
+        statusPending = true;
+        // Timers do not run in a page without scripts; a microtask does, after the
+        // event that asked for it.
+        queueMicrotask(function () {
+            statusPending = false;
+            notify('status', snapshot());
+        });
+    }
+
+    // Every change of the document, wherever it comes from, is seen here; a command
+    // counts as a change exactly when it changed the document.
+    const observer = new MutationObserver(function () {});
+    function startObserving() {
+        observer.disconnect();
+        observer.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+    }
+    let changeSeen = false;
+    function changedSinceLastLook() {
+        const changed = changeSeen || observer.takeRecords().length > 0;
+        changeSeen = false;
+        return changed;
+    }
+    // The elements a command touched: attribute targets and added elements.
+    function touchedElements() {
+        const records = observer.takeRecords();
+        if (records.length) changeSeen = true;
+        const result = new Set();
+        for (const rec of records) {
+            if (rec.type === 'attributes' && rec.target.nodeType === 1) result.add(rec.target);
+            for (const n of rec.addedNodes || []) {
+                if (n.nodeType !== 1) continue;
+                result.add(n);
+                for (const d of n.querySelectorAll('*')) result.add(d);
+            }
+        }
+        return Array.from(result).filter(e => e.isConnected);
+    }
+    // Program calls report their own changes; the document's input events would
+    // report them a second time.
+    let inCall = false;
+
+    // ---------------------------------------------------------------------
+    // Selection helpers.
+    function body() { return document.body; }
+    function inBody(node) { const b = body(); return !!(b && node && (node === b || b.contains(node))); }
+    function currentRange() {
+        const sel = window.getSelection();
+        if (!sel || sel.rangeCount === 0) return null;
+        const r = sel.getRangeAt(0);
+        return inBody(r.commonAncestorContainer) ? r : null;
+    }
+    function setRange(r) {
+        const sel = window.getSelection();
+        sel.removeAllRanges();
+        if (r) sel.addRange(r);
+    }
+    // The element a "Control" selection holds, or null.
+    function controlElement(r) {
+        r = r || currentRange();
+        if (!r || r.collapsed || r.startContainer !== r.endContainer) return null;
+        if (r.endOffset - r.startOffset !== 1) return null;
+        const n = r.startContainer.childNodes[r.startOffset];
+        if (!n || n.nodeType !== 1) return null;
+        return (CONTROL_TAGS.has(n.tagName) || isAbsolute(n)) ? n : null;
+    }
+    function selectNode(n) {
+        const r = document.createRange();
+        r.selectNode(n);
+        setRange(r);
+    }
+    // The element containing the caret or the selected text.
+    function rangeParent(r) {
+        if (!r) return body();
+        const ctrl = controlElement(r);
+        if (ctrl) return ctrl.parentElement;
+        let n = r.commonAncestorContainer;
+        if (n.nodeType !== 1) n = n.parentElement;
+        // A selection that exactly spans one element's contents belongs to that element.
+        return n || body();
+    }
+    function caretElement() { return rangeParent(currentRange()); }
+    function closest(node, selector) {
+        const el = node && (node.nodeType === 1 ? node : node.parentElement);
+        const found = el ? el.closest(selector) : null;
+        return inBody(found) && found !== body() ? found : null;
+    }
+
+    // Text nodes with visible text inside the range.
+    function textNodesIn(r) {
+        const result = [];
+        const root = r.commonAncestorContainer;
+        if (root.nodeType === 3) {
+            if (root.data.slice(r.startOffset, r.endOffset).trim() !== '' || r.startOffset === r.endOffset) result.push(root);
+            return result;
+        }
+        const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+        for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+            if (!r.intersectsNode(n)) continue;
+            let text = n.data;
+            if (n === r.endContainer) text = text.slice(0, r.endOffset);
+            if (n === r.startContainer) text = text.slice(r.startOffset);
+            if (text.trim() === '') continue;
+            result.push(n);
+        }
+        return result;
+    }
+
+    // 7 when the whole selection has the property, 11 when part of it, 3 when none.
+    function triState(r, test, command) {
+        if (r.collapsed || controlElement(r)) {
+            let on = false;
+            try { on = document.queryCommandState(command); } catch (e) { on = false; }
+            return on ? LATCHED : ENABLED;
+        }
+        const nodes = textNodesIn(r);
+        if (nodes.length === 0) return ENABLED;
+        let on = 0;
+        for (const n of nodes) if (test(n.parentElement)) on++;
+        return on === 0 ? ENABLED : (on === nodes.length ? LATCHED : NINCHED);
+    }
+    const isBold = el => parseInt(getComputedStyle(el).fontWeight, 10) >= 600;
+    const isItalic = el => /italic|oblique/.test(getComputedStyle(el).fontStyle);
+    function isUnderlined(el) {
+        for (let e = el; e && e !== document.documentElement; e = e.parentElement) {
+            if (getComputedStyle(e).textDecorationLine.indexOf('underline') >= 0) return true;
+        }
+        return false;
+    }
+
+    // Font size 1..7 of an element as the font element's size attribute would give it.
+    const LEGACY_PX = [10, 13, 16, 18, 24, 32, 48];
+    function legacySize(el) {
+        const font = el.closest('font[size]');
+        if (font && inBody(font)) {
+            const v = font.getAttribute('size').trim();
+            let n = parseInt(v, 10);
+            if (!isNaN(n)) {
+                if (v[0] === '+' || v[0] === '-') n = 3 + n;
+                return Math.max(1, Math.min(7, n));
+            }
+        }
+        const px = parseFloat(getComputedStyle(el).fontSize);
+        let best = 1, bestDiff = Infinity;
+        LEGACY_PX.forEach(function (v, i) {
+            const d = Math.abs(v - px);
+            if (d < bestDiff) { bestDiff = d; best = i + 1; }
+        });
+        return best;
+    }
+    function fontName(el) {
+        const family = getComputedStyle(el).fontFamily.split(',')[0] || '';
+        return family.trim().replace(/^["']|["']$/g, '');
+    }
+    // Value and status of a per-character property over the selection.
+    function uniformValue(r, read) {
+        if (r.collapsed || controlElement(r)) {
+            const el = r.startContainer.nodeType === 1 ? r.startContainer : r.startContainer.parentElement;
+            return { status: ENABLED, value: read(el) };
+        }
+        const nodes = textNodesIn(r);
+        if (nodes.length === 0) {
+            const el = r.startContainer.nodeType === 1 ? r.startContainer : r.startContainer.parentElement;
+            return { status: ENABLED, value: read(el) };
+        }
+        const first = read(nodes[0].parentElement);
+        for (const n of nodes) {
+            if (read(n.parentElement) !== first) return { status: NINCHED, value: null };
+        }
+        return { status: ENABLED, value: first };
+    }
+    function colourOf(css) {
+        const m = /rgba?\((\d+),\s*(\d+),\s*(\d+)/.exec(css || '');
+        if (!m) return '';
+        return '#' + [m[1], m[2], m[3]].map(v => ('0' + parseInt(v, 10).toString(16)).slice(-2)).join('').toUpperCase();
+    }
+
+    function blockFormatAt(r) {
+        let el = r.startContainer.nodeType === 1 ? r.startContainer : r.startContainer.parentElement;
+        for (; el && el !== body(); el = el.parentElement) {
+            const tag = el.tagName.toLowerCase();
+            if (tag === 'li') {
+                const list = el.parentElement ? el.parentElement.tagName.toLowerCase() : 'ul';
+                const entry = BLOCK_FORMATS.find(b => b[1] === list);
+                return entry ? entry[0] : 'Bulleted List';
+            }
+            const entry = BLOCK_FORMATS.find(b => b[1] === tag);
+            if (entry) return entry[0];
+            if (getComputedStyle(el).display !== 'inline' && tag !== 'font' && tag !== 'span') return 'Normal';
+        }
+        return 'Normal';
+    }
+
+    // ---------------------------------------------------------------------
+    // Tables: a grid of slots, so rows and columns work with spanned cells.
+    function cellsOfRange(r) {
+        if (!r) return [];
+        const start = closest(r.startContainer, 'td,th');
+        if (r.collapsed || !start) return start ? [start] : [];
+        const end = closest(r.endContainer, 'td,th');
+        const table = start.closest('table');
+        if (!end || end.closest('table') !== table) return [start];
+        const result = [];
+        for (const cell of table.querySelectorAll('td,th')) {
+            if (cell.closest('table') === table && r.intersectsNode(cell)) result.push(cell);
+        }
+        return result.length ? result : [start];
+    }
+    function currentCell() {
+        const r = currentRange();
+        if (!r) return null;
+        const ctrl = controlElement(r);
+        return closest(ctrl || r.startContainer, 'td,th');
+    }
+    function rowsOf(table) {
+        return Array.from(table.rows);
+    }
+    function span(cell, name) {
+        const v = parseInt(cell.getAttribute(name), 10);
+        return isNaN(v) || v < 1 ? 1 : v;
+    }
+    // grid[r][c] = cell; pos.get(cell) = {row, col}.
+    function buildGrid(table) {
+        const rows = rowsOf(table);
+        const grid = rows.map(() => []);
+        const pos = new Map();
+        rows.forEach(function (row, ri) {
+            let c = 0;
+            for (const cell of row.cells) {
+                while (grid[ri][c]) c++;
+                pos.set(cell, { row: ri, col: c });
+                const rs = span(cell, 'rowspan'), cs = span(cell, 'colspan');
+                for (let y = ri; y < Math.min(rows.length, ri + rs); y++) {
+                    for (let x = c; x < c + cs; x++) grid[y][x] = cell;
+                }
+                c += cs;
+            }
+        });
+        const width = grid.reduce((w, row) => Math.max(w, row.length), 0);
+        return { rows, grid, pos, width };
+    }
+    function newCellLike(cell) {
+        const n = document.createElement(cell ? cell.tagName.toLowerCase() : 'td');
+        if (cell) {
+            for (const a of cell.attributes) {
+                const name = a.name.toLowerCase();
+                if (name !== 'id' && name !== 'name' && name !== 'colspan' && name !== 'rowspan') n.setAttribute(a.name, a.value);
+            }
+        }
+        return n;
+    }
+    function setSpan(cell, name, value) {
+        if (value <= 1) cell.removeAttribute(name); else cell.setAttribute(name, String(value));
+    }
+    // The cell of row ri that starts at column c or later (to insert before), or null.
+    function cellAtOrAfter(g, ri, c) {
+        for (const cell of g.rows[ri].cells) {
+            if (g.pos.get(cell).col >= c) return cell;
+        }
+        return null;
+    }
+    function removeIfEmptyTable(table) {
+        if (table.querySelector('td,th') === null) table.remove();
+    }
+    function placeCaretIn(node) {
+        if (!node || !node.isConnected) return;
+        const r = document.createRange();
+        r.selectNodeContents(node);
+        r.collapse(true);
+        setRange(r);
+    }
+
+    const table = {
+        insertRow: function (cell) {
+            const t = cell.closest('table'), g = buildGrid(t), p = g.pos.get(cell);
+            const row = g.rows[p.row];
+            const tr = row.cloneNode(false);
+            tr.removeAttribute('id');
+            const done = new Set();
+            for (let c = 0; c < g.width; c++) {
+                const slot = g.grid[p.row][c];
+                if (!slot || done.has(slot)) continue;
+                done.add(slot);
+                const sp = g.pos.get(slot);
+                if (sp.row < p.row) {
+                    setSpan(slot, 'rowspan', span(slot, 'rowspan') + 1);
+                } else {
+                    const n = newCellLike(slot);
+                    setSpan(n, 'colspan', span(slot, 'colspan'));
+                    tr.appendChild(n);
+                }
+            }
+            row.parentNode.insertBefore(tr, row);
+            placeCaretIn(tr.cells[0] || cell);
+        },
+        insertCol: function (cell) {
+            const t = cell.closest('table'), g = buildGrid(t), p = g.pos.get(cell);
+            const c = p.col;
+            const done = new Set();
+            let first = null;
+            for (let ri = 0; ri < g.rows.length; ri++) {
+                const slot = g.grid[ri][c];
+                if (slot && done.has(slot)) continue;
+                if (slot) done.add(slot);
+                if (slot && g.pos.get(slot).col < c) {
+                    setSpan(slot, 'colspan', span(slot, 'colspan') + 1);
+                    continue;
+                }
+                const n = newCellLike(slot);
+                if (slot) setSpan(n, 'rowspan', span(slot, 'rowspan'));
+                g.rows[ri].insertBefore(n, cellAtOrAfter(g, ri, c));
+                if (slot === cell) first = n;
+            }
+            placeCaretIn(first || cell);
+        },
+        insertCell: function (cell) {
+            const n = newCellLike(cell);
+            cell.parentNode.insertBefore(n, cell);
+            placeCaretIn(n);
+        },
+        deleteRows: function (cells) {
+            const t = cells[0].closest('table'), g = buildGrid(t);
+            const doomed = new Set();
+            for (const cell of cells) {
+                const p = g.pos.get(cell);
+                for (let y = p.row; y < Math.min(g.rows.length, p.row + span(cell, 'rowspan')); y++) doomed.add(y);
+            }
+            const order = Array.from(doomed).sort((a, b) => b - a);
+            for (const ri of order) {
+                const gr = buildGrid(t);
+                const row = gr.rows[ri];
+                const done = new Set();
+                for (let c = 0; c < gr.width; c++) {
+                    const slot = gr.grid[ri][c];
+                    if (!slot || done.has(slot)) continue;
+                    done.add(slot);
+                    const sp = gr.pos.get(slot), rs = span(slot, 'rowspan');
+                    if (sp.row < ri) {
+                        setSpan(slot, 'rowspan', rs - 1);
+                    } else if (rs > 1 && ri + 1 < gr.rows.length) {
+                        // A cell reaching below moves down into the next row.
+                        setSpan(slot, 'rowspan', rs - 1);
+                        gr.rows[ri + 1].insertBefore(slot, cellAtOrAfter(gr, ri + 1, sp.col));
+                    }
+                }
+                row.remove();
+            }
+            const next = t.isConnected ? t.querySelector('td,th') : null;
+            removeIfEmptyTable(t);
+            if (t.isConnected) placeCaretIn(next);
+        },
+        deleteCols: function (cells) {
+            const t = cells[0].closest('table'), g = buildGrid(t);
+            const doomed = new Set();
+            for (const cell of cells) {
+                const p = g.pos.get(cell);
+                for (let x = p.col; x < p.col + span(cell, 'colspan'); x++) doomed.add(x);
+            }
+            const order = Array.from(doomed).sort((a, b) => b - a);
+            for (const c of order) {
+                const gc = buildGrid(t);
+                const done = new Set();
+                for (let ri = 0; ri < gc.rows.length; ri++) {
+                    const slot = gc.grid[ri][c];
+                    if (!slot || done.has(slot)) continue;
+                    done.add(slot);
+                    const cs = span(slot, 'colspan');
+                    if (cs > 1) setSpan(slot, 'colspan', cs - 1); else slot.remove();
+                }
+            }
+            for (const row of rowsOf(t)) if (row.cells.length === 0) row.remove();
+            removeIfEmptyTable(t);
+            if (t.isConnected) placeCaretIn(t.querySelector('td,th'));
+        },
+        deleteCells: function (cells) {
+            const t = cells[0].closest('table');
+            for (const cell of cells) {
+                const row = cell.parentNode;
+                cell.remove();
+                if (row.cells.length === 0) row.remove();
+            }
+            removeIfEmptyTable(t);
+            if (t.isConnected) placeCaretIn(t.querySelector('td,th'));
+        },
+        // The selected cells must fill a rectangle of the grid.
+        mergeRect: function (cells) {
+            if (cells.length < 2) return null;
+            const t = cells[0].closest('table');
+            if (cells.some(c => c.closest('table') !== t)) return null;
+            const g = buildGrid(t);
+            let top = Infinity, left = Infinity, bottom = -1, right = -1;
+            for (const cell of cells) {
+                const p = g.pos.get(cell);
+                top = Math.min(top, p.row); left = Math.min(left, p.col);
+                bottom = Math.max(bottom, p.row + span(cell, 'rowspan') - 1);
+                right = Math.max(right, p.col + span(cell, 'colspan') - 1);
+            }
+            const inside = new Set(cells);
+            for (let y = top; y <= bottom; y++) {
+                for (let x = left; x <= right; x++) {
+                    const slot = g.grid[y] && g.grid[y][x];
+                    if (!slot || !inside.has(slot)) return null;
+                }
+            }
+            return { g, top, left, bottom, right };
+        },
+        merge: function (cells) {
+            const rect = table.mergeRect(cells);
+            if (!rect) return false;
+            const ordered = cells.slice().sort(function (a, b) {
+                const pa = rect.g.pos.get(a), pb = rect.g.pos.get(b);
+                return pa.row - pb.row || pa.col - pb.col;
+            });
+            const first = ordered[0];
+            for (const cell of ordered.slice(1)) {
+                if (cell.innerHTML.trim() !== '' && cell.innerHTML !== '<br>') {
+                    if (first.innerHTML === '<br>') first.innerHTML = '';
+                    while (cell.firstChild) first.appendChild(cell.firstChild);
+                }
+                cell.remove();
+            }
+            setSpan(first, 'colspan', rect.right - rect.left + 1);
+            setSpan(first, 'rowspan', rect.bottom - rect.top + 1);
+            table.dropEmptyRows(first.closest('table'));
+            placeCaretIn(first);
+            return true;
+        },
+        // Rows left without a cell go; the cells reaching over them get shorter.
+        dropEmptyRows: function (t) {
+            for (;;) {
+                const g = buildGrid(t);
+                const ri = g.rows.findIndex(row => row.cells.length === 0);
+                if (ri < 0) return;
+                const done = new Set();
+                for (const slot of g.grid[ri] || []) {
+                    if (!slot || done.has(slot)) continue;
+                    done.add(slot);
+                    setSpan(slot, 'rowspan', span(slot, 'rowspan') - 1);
+                }
+                g.rows[ri].remove();
+            }
+        },
+        canSplit: cell => span(cell, 'colspan') > 1 || span(cell, 'rowspan') > 1,
+        split: function (cell) {
+            const t = cell.closest('table'), g = buildGrid(t), p = g.pos.get(cell);
+            const cs = span(cell, 'colspan'), rs = span(cell, 'rowspan');
+            if (cs > 1) {
+                setSpan(cell, 'colspan', 1);
+                let after = cell.nextSibling;
+                for (let i = 1; i < cs; i++) {
+                    const n = newCellLike(cell);
+                    setSpan(n, 'rowspan', rs);
+                    cell.parentNode.insertBefore(n, after);
+                }
+            } else if (rs > 1) {
+                setSpan(cell, 'rowspan', 1);
+                for (let y = p.row + 1; y < Math.min(g.rows.length, p.row + rs); y++) {
+                    g.rows[y].insertBefore(newCellLike(cell), cellAtOrAfter(g, y, p.col));
+                }
+            }
+            placeCaretIn(cell);
+        },
+    };
+
+    // ---------------------------------------------------------------------
+    // Absolute positioning, z-order and locks.
+    function isAbsolute(el) {
+        return !!(el && el.nodeType === 1 && el.style && el.style.position === 'absolute');
+    }
+    // The element positioning commands act on: the selected element, else the
+    // absolutely positioned element around the caret.
+    function positionTarget(r) {
+        r = r || currentRange();
+        if (!r) return null;
+        const ctrl = controlElement(r);
+        if (ctrl) return ctrl;
+        let el = r.startContainer.nodeType === 1 ? r.startContainer : r.startContainer.parentElement;
+        for (; el && el !== body(); el = el.parentElement) if (isAbsolute(el)) return el;
+        return null;
+    }
+    function zOf(el) { const z = parseInt(el.style.zIndex, 10); return isNaN(z) ? 0 : z; }
+    function positionedOthers(el) {
+        return Array.from(body().querySelectorAll('*')).filter(e => e !== el && isAbsolute(e));
+    }
+    function makeAbsolute(el) {
+        if (isAbsolute(el)) {
+            el.style.removeProperty('position');
+            el.style.removeProperty('left');
+            el.style.removeProperty('top');
+            el.style.removeProperty('z-index');
+            state.locked.delete(el);
+        } else {
+            const rect = el.getBoundingClientRect();
+            el.style.position = 'absolute';
+            const parent = el.offsetParent || body();
+            const pr = parent === body() ? { left: -window.scrollX, top: -window.scrollY } : parent.getBoundingClientRect();
+            el.style.left = Math.round(rect.left - pr.left) + 'px';
+            el.style.top = Math.round(rect.top - pr.top) + 'px';
+            const others = positionedOthers(el).map(zOf).filter(z => z > 0);
+            el.style.zIndex = String((others.length ? Math.max.apply(null, others) : 0) + 1);
+        }
+        if (el.getAttribute('style') === '') el.removeAttribute('style');
+    }
+    // Above text: z-index 1 and up; below text: -1 and down.
+    function zOrder(el, command) {
+        const z = zOf(el);
+        const above = z >= 0;
+        const layer = positionedOthers(el).map(zOf).filter(v => (v >= 0) === above);
+        let nz = z;
+        switch (command) {
+        case C.BRING_TO_FRONT:
+            nz = layer.length ? Math.max.apply(null, layer) + 1 : z;
+            if (!above && nz >= 0) nz = -1;
+            break;
+        case C.SEND_TO_BACK:
+            nz = layer.length ? Math.min.apply(null, layer) - 1 : z;
+            if (above && nz < 1) {
+                // Make room above text: move the others up.
+                for (const o of positionedOthers(el)) if (zOf(o) >= 1) o.style.zIndex = String(zOf(o) + (1 - nz));
+                nz = 1;
+            }
+            break;
+        case C.BRING_FORWARD: {
+            const higher = layer.filter(v => v >= z);
+            nz = higher.length ? Math.min.apply(null, higher) + 1 : z;
+            if (!above && nz >= 0) nz = -1;
+            break;
+        }
+        case C.SEND_BACKWARD: {
+            const lower = layer.filter(v => v <= z);
+            nz = lower.length ? Math.max.apply(null, lower) - 1 : z;
+            if (above && nz < 1) nz = 1;
+            break;
+        }
+        case C.BRING_ABOVE_TEXT:
+            if (!above || z === 0) {
+                const all = positionedOthers(el).map(zOf).filter(v => v > 0);
+                nz = (all.length ? Math.max.apply(null, all) : 0) + 1;
+            }
+            break;
+        case C.SEND_BELOW_TEXT:
+            if (above) {
+                const all = positionedOthers(el).map(zOf).filter(v => v < 0);
+                nz = (all.length ? Math.min.apply(null, all) : 0) - 1;
+            }
+            break;
+        }
+        el.style.zIndex = String(nz);
+    }
+
+    // Dragging an absolutely positioned element, on the grid when SnapToGrid is on.
+    let drag = null;
+    function onMouseDown(e) {
+        if (e.button !== 0 || !inBody(e.target)) return;
+        const t = e.target;
+        let target = null;
+        if (CONTROL_TAGS.has(t.tagName)) target = t;
+        else if (isAbsolute(t)) target = t;
+        if (!target) return;
+        // A press on a picture (or another object) selects it as an element.
+        e.preventDefault();
+        selectNode(target);
+        scheduleStatus();
+        if (isAbsolute(target) && !state.locked.has(target)) {
+            drag = { el: target, x: e.clientX, y: e.clientY,
+                left: parseFloat(target.style.left) || 0, top: parseFloat(target.style.top) || 0, moved: false };
+        }
+    }
+    function onMouseMove(e) {
+        if (!drag) return;
+        let left = drag.left + e.clientX - drag.x, top = drag.top + e.clientY - drag.y;
+        if (state.snapToGrid) {
+            left = Math.round(left / state.grid) * state.grid;
+            top = Math.round(top / state.grid) * state.grid;
+        }
+        drag.el.style.left = left + 'px';
+        drag.el.style.top = top + 'px';
+        drag.moved = true;
+        e.preventDefault();
+    }
+    function onMouseUp() {
+        if (drag && drag.moved) notify('changed');
+        drag = null;
+    }
+
+    // ---------------------------------------------------------------------
+    // Inserting HTML at the caret: the HTML goes in as written (attributes,
+    // scripts and unknown elements included); it never runs.
+    function fragmentOf(html) {
+        const tpl = document.createElement('template');
+        tpl.innerHTML = html;
+        return document.importNode(tpl.content, true);
+    }
+    function hasBlock(fragment) {
+        for (const el of fragment.querySelectorAll('*')) if (BLOCK_TAGS.has(el.tagName)) return true;
+        return false;
+    }
+    function insertHtml(html) {
+        let r = currentRange();
+        if (!r) {
+            r = document.createRange();
+            r.selectNodeContents(body());
+            r.collapse(false);
+        }
+        r.deleteContents();
+        const fragment = fragmentOf(html);
+        const nodes = Array.from(fragment.childNodes);
+        const last = nodes[nodes.length - 1];
+        // A block cannot stand inside a paragraph or heading: split it there.
+        const container = closest(r.startContainer, 'p,h1,h2,h3,h4,h5,h6');
+        if (container && hasBlock(fragment)) {
+            const tail = document.createRange();
+            tail.setStart(r.startContainer, r.startOffset);
+            tail.setEndAfter(container.lastChild || container);
+            const rest = tail.extractContents();
+            const after = container.cloneNode(false);
+            after.removeAttribute('id');
+            after.appendChild(rest);
+            container.parentNode.insertBefore(fragment, container.nextSibling);
+            if (after.textContent.trim() !== '' || after.querySelector('img,table,input,br')) {
+                (last || container).parentNode.insertBefore(after, (last || container).nextSibling);
+            }
+            if (container.textContent.trim() === '' && !container.querySelector('img,table,input')
+                && container.id === '') {
+                container.remove();
+            }
+        } else {
+            r.insertNode(fragment);
+        }
+        if (last && last.isConnected) {
+            const c = document.createRange();
+            c.setStartAfter(last);
+            c.collapse(true);
+            setRange(c);
+        }
+    }
+
+    function buildTable(p) {
+        const rows = Math.max(1, p.rows | 0), cols = Math.max(1, p.cols | 0);
+        const esc = s => String(s).replace(/&/g, '&amp;').replace(/</g, '&lt;');
+        let html = '<table' + (p.tableAttrs ? ' ' + p.tableAttrs : '') + '>';
+        if (p.caption) html += '<caption>' + esc(p.caption) + '</caption>';
+        html += '<tbody>';
+        for (let r = 0; r < rows; r++) {
+            html += '<tr>';
+            for (let c = 0; c < cols; c++) html += '<td' + (p.cellAttrs ? ' ' + p.cellAttrs : '') + '></td>';
+            html += '</tr>';
+        }
+        return html + '</tbody></table>';
+    }
+
+    // ---------------------------------------------------------------------
+    // Statuses: one snapshot of every command's status and the query values,
+    // cached by the C++ side so that menus read them at once.
+    function statusOf(cmd, r, ctx) {
+        if (!r) {
+            switch (cmd) {
+            case C.SELECTALL: case C.FINDTEXT: case C.GETBLOCKFMTNAMES: return body() ? ENABLED : DISABLED;
+            case C.UNDO: case C.REDO: return queryEnabled(cmd === C.UNDO ? 'undo' : 'redo');
+            case C.PROPERTIES: return NOTSUPPORTED;
+            default: return DISABLED;
+            }
+        }
+        const ctrl = ctx.ctrl;
+        switch (cmd) {
+        case C.BOLD: return ctrl ? DISABLED : triState(r, isBold, 'bold');
+        case C.ITALIC: return ctrl ? DISABLED : triState(r, isItalic, 'italic');
+        case C.UNDERLINE: return ctrl ? DISABLED : triState(r, isUnderlined, 'underline');
+        case C.ORDERLIST: case C.UNORDERLIST: {
+            if (ctrl) return DISABLED;
+            const li = closest(r.startContainer, 'li');
+            const list = li ? li.parentElement.tagName : '';
+            return (cmd === C.ORDERLIST ? list === 'OL' : (list === 'UL' || list === 'DIR' || list === 'MENU')) ? LATCHED : ENABLED;
+        }
+        case C.OUTDENT:
+            return !ctrl && closest(r.startContainer, 'li,blockquote') ? ENABLED : DISABLED;
+        case C.INDENT: return ctrl ? DISABLED : ENABLED;
+        case C.JUSTIFYLEFT: case C.JUSTIFYCENTER: case C.JUSTIFYRIGHT: {
+            const name = cmd === C.JUSTIFYLEFT ? 'justifyLeft' : cmd === C.JUSTIFYCENTER ? 'justifyCenter' : 'justifyRight';
+            let on = false;
+            try { on = document.queryCommandState(name); } catch (e) { on = false; }
+            return on ? LATCHED : ENABLED;
+        }
+        case C.SETFORECOLOR: case C.SETBACKCOLOR: case C.SETFONTNAME: case C.SETFONTSIZE:
+        case C.SETBLOCKFMT: case C.FONT: case C.REMOVEFORMAT:
+            return ctrl ? DISABLED : ENABLED;
+        case C.GETFONTNAME: return ctrl ? DISABLED : ctx.fontName.status;
+        case C.GETFONTSIZE: return ctrl ? DISABLED : ctx.fontSize.status;
+        case C.GETBLOCKFMT: return ctrl ? DISABLED : ENABLED;
+        case C.GETFORECOLOR: case C.GETBACKCOLOR: case C.GETBLOCKFMTNAMES: return ENABLED;
+        case C.UNDO: return queryEnabled('undo');
+        case C.REDO: return queryEnabled('redo');
+        case C.CUT: case C.DELETE: return r.collapsed ? DISABLED : ENABLED;
+        case C.COPY: return r.collapsed ? DISABLED : ENABLED;
+        case C.PASTE: return ENABLED;
+        case C.SELECTALL: case C.FINDTEXT: return ENABLED;
+        case C.HYPERLINK: return ENABLED;
+        case C.UNLINK: return closest(ctrl || r.startContainer, 'a[href]') ? ENABLED : DISABLED;
+        case C.IMAGE: return !ctrl || ctrl.tagName === 'IMG' ? ENABLED : DISABLED;
+        case C.INSERTTABLE: return ENABLED;
+        case C.INSERTROW: case C.INSERTCOL: case C.INSERTCELL:
+        case C.DELETEROWS: case C.DELETECOLS: case C.DELETECELLS:
+            return ctx.cells.length ? ENABLED : DISABLED;
+        case C.MERGECELLS: return table.mergeRect(ctx.cells) ? ENABLED : DISABLED;
+        case C.SPLITCELL: return ctx.cells.length === 1 && table.canSplit(ctx.cells[0]) ? ENABLED : DISABLED;
+        case C.MAKE_ABSOLUTE:
+            if (!ctx.target) return DISABLED;
+            return isAbsolute(ctx.target) ? LATCHED : ENABLED;
+        case C.LOCK_ELEMENT:
+            if (!ctx.target || !isAbsolute(ctx.target)) return DISABLED;
+            return state.locked.has(ctx.target) ? LATCHED : ENABLED;
+        case C.BRING_TO_FRONT: case C.SEND_TO_BACK: case C.BRING_FORWARD: case C.SEND_BACKWARD:
+        case C.BRING_ABOVE_TEXT: case C.SEND_BELOW_TEXT:
+            return ctx.target && isAbsolute(ctx.target) ? ENABLED : DISABLED;
+        case C.PROPERTIES: return NOTSUPPORTED;
+        }
+        return NOTSUPPORTED;
+    }
+    function queryEnabled(name) {
+        try { return document.queryCommandEnabled(name) ? ENABLED : DISABLED; } catch (e) { return DISABLED; }
+    }
+
+    function snapshot() {
+        const r = body() ? currentRange() : null;
+        const ctx = { ctrl: r ? controlElement(r) : null, cells: [], target: null,
+            fontName: { status: DISABLED, value: '' }, fontSize: { status: DISABLED, value: 0 } };
+        let values = {};
+        if (r) {
+            ctx.cells = ctx.ctrl ? [] : cellsOfRange(r);
+            if (ctx.ctrl) {
+                const cell = closest(ctx.ctrl, 'td,th');
+                if (cell) ctx.cells = [cell];
+            }
+            ctx.target = positionTarget(r);
+            ctx.fontName = uniformValue(r, fontName);
+            ctx.fontSize = uniformValue(r, legacySize);
+            let fore = '', back = '';
+            try {
+                fore = colourOf(document.queryCommandValue('foreColor'));
+                back = colourOf(document.queryCommandValue('backColor'));
+            } catch (e) { /* no colours */ }
+            values = {
+                [C.GETFONTNAME]: ctx.fontName.value || '',
+                [C.GETFONTSIZE]: ctx.fontSize.value || 0,
+                [C.GETBLOCKFMT]: blockFormatAt(r),
+                [C.GETFORECOLOR]: fore,
+                [C.GETBACKCOLOR]: back,
+            };
+        }
+        const statuses = {};
+        for (const key in C) statuses[C[key]] = statusOf(C[key], r, ctx);
+        return {
+            statuses: statuses,
+            values: values,
+            selectionType: r ? (ctx.ctrl ? 'Control' : (r.collapsed ? 'None' : 'Text')) : 'None',
+        };
+    }
+
+    // ---------------------------------------------------------------------
+    // Commands.
+    function formatBlock(name) {
+        const entry = BLOCK_FORMATS.find(b => b[0] === name);
+        if (!entry) return false;
+        const tag = entry[1];
+        if (tag === 'ol') return document.execCommand('insertOrderedList');
+        if (tag === 'ul' || tag === 'dir' || tag === 'menu') return document.execCommand('insertUnorderedList');
+        return document.execCommand('formatBlock', false, '<' + tag + '>');
+    }
+    function colourArg(v) {
+        v = String(v == null ? '' : v).trim();
+        if (/^[0-9a-fA-F]{6}$/.test(v)) return '#' + v;
+        return v;
+    }
+
+    // Alignment as the align attribute of the block, the way pages have always
+    // written it, instead of the engine's text-align style.
+    function justify(name) {
+        touchedElements();
+        const ok = document.execCommand(name);
+        for (const el of touchedElements()) {
+            const align = el.style.textAlign;
+            if (!align || !/^(left|center|right|justify)$/.test(align)) continue;
+            el.style.removeProperty('text-align');
+            if (el.getAttribute('style') !== null && el.style.length === 0) el.removeAttribute('style');
+            el.setAttribute('align', align);
+        }
+        return ok;
+    }
+    // A list cannot stand inside a paragraph: the engine puts it there, we move it out.
+    function listCommand(name) {
+        touchedElements();
+        const ok = document.execCommand(name);
+        for (const el of touchedElements()) {
+            if ((el.tagName === 'OL' || el.tagName === 'UL') && el.parentElement) moveBlockOutOf(el, 'p,h1,h2,h3,h4,h5,h6');
+        }
+        return ok;
+    }
+    function moveBlockOutOf(block, selector) {
+        const container = block.parentElement.closest(selector);
+        if (!container || !inBody(container) || container === block) return;
+        const r = currentRange();
+        const before = document.createRange();
+        before.setStartBefore(container.firstChild);
+        before.setEndBefore(block);
+        const after = document.createRange();
+        after.setStartAfter(block);
+        after.setEndAfter(container.lastChild);
+        const tail = after.extractContents();
+        container.parentNode.insertBefore(block, container.nextSibling);
+        if (tail.textContent.trim() !== '' || tail.querySelector && tail.querySelector('img,table,input')) {
+            const rest = container.cloneNode(false);
+            rest.removeAttribute('id');
+            rest.appendChild(tail);
+            block.parentNode.insertBefore(rest, block.nextSibling);
+        }
+        if (container.textContent.trim() === '' && !container.querySelector('img,table,input') && !container.id) {
+            container.remove();
+        }
+        if (r) setRange(r);
+    }
+
+    // Runs a command; answers { ok, value }.
+    function runCommand(cmd, arg) {
+        const r = currentRange();
+        const snap = snapshot();
+        const status = snap.statuses[cmd];
+        if (status === undefined || status < ENABLED) return { ok: false };
+        const cells = r ? cellsOfRange(r) : [];
+        const ctrl = controlElement(r);
+        const exec = (name, value) => document.execCommand(name, false, value);
+        switch (cmd) {
+        case C.BOLD: return { ok: exec('bold') };
+        case C.ITALIC: return { ok: exec('italic') };
+        case C.UNDERLINE: return { ok: exec('underline') };
+        case C.ORDERLIST: return { ok: listCommand('insertOrderedList') };
+        case C.UNORDERLIST: return { ok: listCommand('insertUnorderedList') };
+        case C.OUTDENT: return { ok: exec('outdent') };
+        case C.INDENT: return { ok: exec('indent') };
+        case C.JUSTIFYLEFT: return { ok: justify('justifyLeft') };
+        case C.JUSTIFYCENTER: return { ok: justify('justifyCenter') };
+        case C.JUSTIFYRIGHT: return { ok: justify('justifyRight') };
+        case C.SETFORECOLOR: return { ok: exec('foreColor', colourArg(arg)) };
+        case C.SETBACKCOLOR: return { ok: exec('hiliteColor', colourArg(arg)) };
+        case C.SETFONTNAME: return { ok: exec('fontName', String(arg)) };
+        case C.SETFONTSIZE: {
+            const n = parseInt(arg, 10);
+            if (isNaN(n) || n < 1 || n > 7) return { ok: false };
+            return { ok: exec('fontSize', String(n)) };
+        }
+        case C.SETBLOCKFMT: return { ok: formatBlock(String(arg)) };
+        case C.REMOVEFORMAT: return { ok: exec('removeFormat') };
+        case C.GETFONTNAME: case C.GETFONTSIZE: case C.GETBLOCKFMT: case C.GETFORECOLOR: case C.GETBACKCOLOR:
+            return { ok: true, value: snap.values[cmd] };
+        case C.GETBLOCKFMTNAMES: return { ok: true, value: BLOCK_FORMATS.map(b => b[0]) };
+        case C.UNDO: return { ok: exec('undo') };
+        case C.REDO: return { ok: exec('redo') };
+        case C.CUT: return { ok: exec('cut') };
+        case C.COPY: return { ok: exec('copy') };
+        case C.PASTE: return { ok: exec('paste') };
+        case C.DELETE:
+            if (ctrl) { ctrl.remove(); return { ok: true }; }
+            return { ok: exec('delete') };
+        case C.SELECTALL: {
+            const all = document.createRange();
+            all.selectNodeContents(body());
+            setRange(all);
+            return { ok: true };
+        }
+        case C.FINDTEXT: {
+            const text = String(arg == null ? '' : arg);
+            if (text === '') return { ok: false };
+            let found = window.find(text, false, false, false, false, false, false);
+            if (!found) {
+                // From the top once more.
+                placeCaretIn(body());
+                found = window.find(text, false, false, false, false, false, false);
+            }
+            return { ok: true, value: found };
+        }
+        case C.HYPERLINK: {
+            const url = String(arg == null ? '' : arg);
+            if (url === '') return { ok: exec('unlink') };
+            if (ctrl) {
+                const a = document.createElement('a');
+                a.setAttribute('href', url);
+                ctrl.parentNode.insertBefore(a, ctrl);
+                a.appendChild(ctrl);
+                selectNode(ctrl);
+                return { ok: true };
+            }
+            if (r.collapsed) {
+                const existing = closest(r.startContainer, 'a[href]');
+                if (existing) { existing.setAttribute('href', url); return { ok: true }; }
+            }
+            return { ok: exec('createLink', url) };
+        }
+        case C.UNLINK: {
+            const a = closest(ctrl || r.startContainer, 'a[href]');
+            if (r.collapsed && a) {
+                const all = document.createRange();
+                all.selectNodeContents(a);
+                setRange(all);
+            }
+            return { ok: exec('unlink') };
+        }
+        case C.IMAGE: {
+            const src = String(arg == null ? '' : arg);
+            if (src === '') return { ok: false };
+            if (ctrl && ctrl.tagName === 'IMG') { ctrl.setAttribute('src', src); return { ok: true }; }
+            const img = document.createElement('img');
+            img.setAttribute('src', src);
+            insertHtml(img.outerHTML);
+            return { ok: true };
+        }
+        case C.INSERTTABLE: {
+            if (!arg || typeof arg !== 'object') return { ok: false };
+            insertHtml(buildTable(arg));
+            return { ok: true };
+        }
+        case C.INSERTROW: table.insertRow(cells[0]); return { ok: true };
+        case C.INSERTCOL: table.insertCol(cells[0]); return { ok: true };
+        case C.INSERTCELL: table.insertCell(cells[0]); return { ok: true };
+        case C.DELETEROWS: table.deleteRows(cells); return { ok: true };
+        case C.DELETECOLS: table.deleteCols(cells); return { ok: true };
+        case C.DELETECELLS: table.deleteCells(cells); return { ok: true };
+        case C.MERGECELLS: return { ok: table.merge(cells) };
+        case C.SPLITCELL: table.split(cells[0]); return { ok: true };
+        case C.MAKE_ABSOLUTE: {
+            const t = positionTarget(r);
+            makeAbsolute(t);
+            if (t.isConnected && isAbsolute(t)) selectNode(t);
+            return { ok: true };
+        }
+        case C.LOCK_ELEMENT: {
+            const t = positionTarget(r);
+            if (state.locked.has(t)) state.locked.delete(t); else state.locked.add(t);
+            return { ok: true };
+        }
+        case C.BRING_TO_FRONT: case C.SEND_TO_BACK: case C.BRING_FORWARD: case C.SEND_BACKWARD:
+        case C.BRING_ABOVE_TEXT: case C.SEND_BELOW_TEXT:
+            zOrder(positionTarget(r), cmd);
+            return { ok: true };
+        }
+        return { ok: false };
+    }
+
+    // ---------------------------------------------------------------------
+    // Document in and out.
+    function serialiseDocument() {
+        let out = '';
+        for (const n of document.childNodes) {
+            if (n.nodeType === 10) {
+                out += '<!DOCTYPE ' + n.name + (n.publicId ? ' PUBLIC "' + n.publicId + '"' : '')
+                    + (n.systemId ? (n.publicId ? '' : ' SYSTEM') + ' "' + n.systemId + '"' : '') + '>\n';
+            } else if (n.nodeType === 8) {
+                out += '<!--' + n.data + '-->\n';
+            } else if (n.nodeType === 1) {
+                out += n.outerHTML;
+            }
+        }
+        return out;
+    }
+    function afterNewContent() {
+        state.userSheets = [];
+        coloursSheet.replaceSync('');
+        applySheets();
+        if (document.designMode !== 'on') document.designMode = 'on';
+        try {
+            document.execCommand('styleWithCSS', false, false);
+            document.execCommand('defaultParagraphSeparator', false, 'p');
+        } catch (e) { /* older engines */ }
+        const b = body();
+        if (b) placeCaretIn(b);
+        startObserving();
+    }
+    function replaceDocument(html) {
+        const parsed = new DOMParser().parseFromString(html, 'text/html');
+        const imported = Array.from(parsed.childNodes, n => document.importNode(n, true));
+        while (document.firstChild) document.removeChild(document.firstChild);
+        for (const n of imported) document.appendChild(n);
+        if (!document.body) document.documentElement.appendChild(document.createElement('body'));
+        afterNewContent();
+    }
+
+    // ---------------------------------------------------------------------
+    // The calls of the C++ side. Each answers a plain value; calls that may change
+    // the document also answer whether they did and the fresh statuses.
+    function withStatus(result) {
+        result.changed = changedSinceLastLook();
+        result.snapshot = snapshot();
+        return result;
+    }
+    // A change by a program call: answers whether the document changed; the fresh
+    // statuses follow as an event.
+    function mutate(fn) {
+        changedSinceLastLook();
+        fn();
+        const changed = changedSinceLastLook();
+        scheduleStatus();
+        return { changed: changed };
+    }
+
+    GV.api = {
+        init: function (settings) {
+            Object.assign(state, settings || {});
+            afterNewContent();
+            return withStatus({});
+        },
+        setDocument: function (html) { replaceDocument(html); return withStatus({}); },
+        getDocument: () => serialiseDocument(),
+        setBody: function (html) {
+            body().innerHTML = html;
+            placeCaretIn(body());
+            observer.takeRecords();
+            return withStatus({});
+        },
+        getBody: () => body() ? body().innerHTML : '',
+        exec: function (cmd, arg) {
+            changedSinceLastLook();
+            inCall = true;
+            try {
+                return withStatus(runCommand(cmd, arg));
+            } finally {
+                inCall = false;
+            }
+        },
+        snapshot: () => snapshot(),
+        pasteHtml: function (html) { changedSinceLastLook(); insertHtml(html); return withStatus({ ok: true }); },
+        selectionText: function () {
+            const r = currentRange();
+            return r ? r.toString() : '';
+        },
+        collapse: function (toStart) {
+            const r = currentRange();
+            if (r) { r.collapse(!!toStart); setRange(r); }
+            return withStatus({});
+        },
+        selectElement: function (h) {
+            const el = element(h);
+            if (el && inBody(el)) selectNode(el);
+            return withStatus({});
+        },
+        selectContents: function (from, to) {
+            const a = element(from), b = element(to || from);
+            if (a && b && inBody(a) && inBody(b)) {
+                const r = document.createRange();
+                r.setStart(a, 0);
+                r.setEnd(b, b.childNodes.length);
+                setRange(r);
+            }
+            return withStatus({});
+        },
+        placeCaret: function (h, atEnd) {
+            const el = element(h);
+            if (el && inBody(el)) {
+                const r = document.createRange();
+                r.selectNodeContents(el);
+                r.collapse(!atEnd);
+                setRange(r);
+            }
+            return withStatus({});
+        },
+        selectedElement: function () { return handle(controlElement(currentRange())); },
+        caretElement: function () { return handle(caretElement()); },
+        body: () => handle(body()),
+        byId: id => handle(document.getElementById(id)),
+        byName: name => handles(document.getElementsByName(name)),
+        tags: function (h, tag) {
+            const root = h ? element(h) : document;
+            if (!root) return [];
+            return handles(root.getElementsByTagName(tag));
+        },
+        tagName: function (h) { const el = element(h); return el ? el.tagName.toLowerCase() : ''; },
+        parent: function (h) {
+            const el = element(h);
+            return el && el.parentElement ? handle(el.parentElement) : 0;
+        },
+        children: function (h) { const el = element(h); return el ? handles(el.children) : []; },
+        getAttr: function (h, name) {
+            const el = element(h);
+            return el && el.hasAttribute(name) ? el.getAttribute(name) : null;
+        },
+        setAttr: (h, name, value) => mutate(function () {
+            const el = element(h);
+            if (el) el.setAttribute(name, value);
+        }),
+        removeAttr: (h, name) => mutate(function () {
+            const el = element(h);
+            if (el) el.removeAttribute(name);
+        }),
+        getText: function (h, which) {
+            const el = element(h);
+            if (!el) return '';
+            return which === 0 ? el.outerHTML : which === 1 ? el.innerHTML : el.innerText;
+        },
+        setText: (h, which, text) => mutate(function () {
+            const el = element(h);
+            if (el && el !== document.documentElement) {
+                if (which === 0) el.outerHTML = text;
+                else if (which === 1) el.innerHTML = text;
+                else el.innerText = text;
+            }
+        }),
+        getStyle: function (h, prop) {
+            const el = element(h);
+            if (!el) return '';
+            return prop.indexOf('-') >= 0 ? el.style.getPropertyValue(prop) : (el.style[prop] || '');
+        },
+        setStyle: (h, prop, value) => mutate(function () {
+            const el = element(h);
+            if (el) {
+                if (prop.indexOf('-') >= 0) el.style.setProperty(prop, value); else el.style[prop] = value;
+                if (el.getAttribute('style') === '') el.removeAttribute('style');
+            }
+        }),
+        display: function (settings) {
+            Object.assign(state, settings);
+            applySheets();
+            return true;
+        },
+        setColours: function (bg, fg) {
+            let css = '';
+            if (bg) css += 'html, body { background-color: ' + bg + '; }';
+            if (fg) css += 'body { color: ' + fg + '; }';
+            coloursSheet.replaceSync(css);
+            return true;
+        },
+        addSheet: function (rules) {
+            const sheet = new CSSStyleSheet();
+            for (const rule of rules) {
+                try { sheet.insertRule(rule[0] + ' { ' + rule[1] + ' }', sheet.cssRules.length); } catch (e) { /* bad rule */ }
+            }
+            state.userSheets.push(sheet);
+            applySheets();
+            return true;
+        },
+    };
+
+    // ---------------------------------------------------------------------
+    // Events of the document.
+    document.addEventListener('selectionchange', scheduleStatus);
+    document.addEventListener('input', function () {
+        if (!inCall) notify('changed');
+        scheduleStatus();
+    }, true);
+    document.addEventListener('keyup', scheduleStatus, true);
+    document.addEventListener('mouseup', scheduleStatus, true);
+    document.addEventListener('mousedown', onMouseDown, true);
+    document.addEventListener('mousemove', onMouseMove, true);
+    document.addEventListener('mouseup', onMouseUp, true);
+    // Dragging a picture out of its place would move it around the document.
+    document.addEventListener('dragstart', function (e) {
+        if (e.target && e.target.nodeType === 1 && CONTROL_TAGS.has(e.target.tagName)) e.preventDefault();
+    }, true);
+
+    function connect() {
+        new QWebChannel(qt.webChannelTransport, function (channel) {
+            host = channel.objects.host;
+            notify('ready');
+        });
+    }
+    connect();
+})();

@@ -1,0 +1,874 @@
+#include "webeditor.h"
+
+#include "prompter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMenu>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTimer>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include <memory>
+
+static void initEditorResources() { Q_INIT_RESOURCE(editor); }
+
+namespace {
+
+constexpr quint32 EditorWorld = QWebEngineScript::ApplicationWorld;
+
+QString resourceText(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        qWarning("HTML editor: %s is missing", qPrintable(path));
+        return QString();
+    }
+    return QString::fromUtf8(f.readAll());
+}
+
+bool isQueryCommand(int command)
+{
+    switch (command) {
+    case DECMD_GETBLOCKFMT:
+    case DECMD_GETBLOCKFMTNAMES:
+    case DECMD_GETFONTNAME:
+    case DECMD_GETFONTSIZE:
+    case DECMD_GETFORECOLOR:
+    case DECMD_GETBACKCOLOR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Font size 1..7 of the font element for a point size.
+int htmlFontSize(int points)
+{
+    if (points <= 8)
+        return 1;
+    if (points <= 10)
+        return 2;
+    if (points <= 12)
+        return 3;
+    if (points <= 14)
+        return 4;
+    if (points <= 18)
+        return 5;
+    if (points <= 24)
+        return 6;
+    return 7;
+}
+
+int pointSize(int htmlSize)
+{
+    static const int points[] = { 8, 10, 12, 14, 18, 24, 36 };
+    return points[qBound(1, htmlSize, 7) - 1];
+}
+
+// Text of an HTML file: a byte-order mark or a declared charset decides; else UTF-8
+// when the bytes are valid UTF-8, else Windows-1252.
+QString decodeHtml(const QByteArray &data, QByteArray *encodingName)
+{
+    if (auto e = QStringConverter::encodingForData(data)) {
+        *encodingName = QStringConverter::nameForEncoding(*e);
+        return QStringDecoder(*e).decode(data);
+    }
+    static const QRegularExpression charset(QStringLiteral("<meta[^>]*charset\\s*=\\s*[\"']?([A-Za-z0-9_.:-]+)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const auto m = charset.match(QString::fromLatin1(data.left(4096)));
+    if (m.hasMatch()) {
+        QByteArray name = m.captured(1).toLatin1();
+        // The web reads ISO-8859-1 as Windows-1252.
+        if (name.compare("iso-8859-1", Qt::CaseInsensitive) == 0 || name.compare("us-ascii", Qt::CaseInsensitive) == 0)
+            name = "windows-1252";
+        QStringDecoder declared(name.constData());
+        if (declared.isValid()) {
+            *encodingName = name;
+            return declared.decode(data);
+        }
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(data);
+    if (!utf8.hasError()) {
+        *encodingName = "UTF-8";
+        return text;
+    }
+    QStringDecoder cp1252("windows-1252");
+    if (cp1252.isValid()) {
+        *encodingName = "windows-1252";
+        return cp1252.decode(data);
+    }
+    *encodingName = "ISO-8859-1";
+    return QString::fromLatin1(data);
+}
+
+} // namespace
+
+// The view: passes context menu requests, key and mouse presses to the editor
+// before the engine sees them.
+class EditorView final : public QWebEngineView
+{
+public:
+    EditorView(WebEditor *editor, QWidget *parent)
+        : QWebEngineView(parent)
+        , m_editor(editor)
+    {
+    }
+
+    void watchChildren()
+    {
+        for (QWidget *w : findChildren<QWidget *>())
+            w->installEventFilter(this);
+    }
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::ChildAdded) {
+            if (auto *w = qobject_cast<QWidget *>(static_cast<QChildEvent *>(e)->child()))
+                w->installEventFilter(this);
+        }
+        return QWebEngineView::event(e);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        switch (e->type()) {
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent *>(e)->key();
+            const bool modifierOnly = key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt
+                || key == Qt::Key_Meta || key == Qt::Key_AltGr || key == Qt::Key_CapsLock;
+            if (!modifierOnly)
+                m_editor->inputEvent(true);
+            break;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            m_editor->inputEvent(false);
+            break;
+        default:
+            break;
+        }
+        return QWebEngineView::eventFilter(watched, e);
+    }
+
+    void contextMenuEvent(QContextMenuEvent *e) override
+    {
+        e->accept();
+        m_editor->showContextMenu(e->pos(), e->globalPos());
+    }
+
+private:
+    WebEditor *m_editor;
+};
+
+// The page: loads nothing but the editor shell and opens no windows.
+class EditorPage final : public QWebEnginePage
+{
+public:
+    using QWebEnginePage::QWebEnginePage;
+    bool allowNextLoad = false;
+
+protected:
+    bool acceptNavigationRequest(const QUrl &, NavigationType, bool isMainFrame) override
+    {
+        if (!isMainFrame)
+            return true;
+        const bool allow = allowNextLoad;
+        allowNextLoad = false;
+        return allow;
+    }
+    QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int line,
+                                  const QString &source) override
+    {
+        if (level == ErrorMessageLevel && source.isEmpty())
+            qWarning("HTML editor script: %s (line %d)", qPrintable(message), line);
+    }
+};
+
+// What the editor's script tells the program: statuses, changes.
+class EditorHost final : public QObject
+{
+    Q_OBJECT
+public:
+    explicit EditorHost(WebEditor *editor)
+        : QObject(editor)
+        , m_editor(editor)
+    {
+    }
+
+public slots:
+    void event(const QString &kind, const QVariant &data) { m_editor->hostEvent(kind, data); }
+
+private:
+    WebEditor *m_editor;
+};
+
+WebEditor::WebEditor(QWidget *parentWidget)
+    : HtmlEditor(parentWidget)
+{
+    initEditorResources();
+    qRegisterMetaType<InsertTableParam>();
+
+    m_view = new EditorView(this, parentWidget);
+    m_page = new EditorPage(m_view);
+    m_view->setPage(m_page);
+    m_view->setContextMenuPolicy(Qt::DefaultContextMenu);
+    m_view->setAcceptDrops(true);
+
+    QWebEngineSettings *s = m_page->settings();
+    s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
+    s->setAttribute(QWebEngineSettings::JavascriptCanPaste, true);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    s->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+
+    m_host = new EditorHost(this);
+    m_channel = new QWebChannel(this);
+    m_channel->registerObject(QStringLiteral("host"), m_host);
+    m_page->setWebChannel(m_channel, EditorWorld);
+
+    QWebEngineScript editorScript;
+    editorScript.setName(QStringLiteral("galvora-editor"));
+    editorScript.setWorldId(EditorWorld);
+    editorScript.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    editorScript.setRunsOnSubFrames(false);
+    editorScript.setSourceCode(resourceText(QStringLiteral(":/qtwebchannel/qwebchannel.js")) + QLatin1Char('\n')
+                               + resourceText(QStringLiteral(":/galvora/editor/editor.js")));
+    m_page->scripts().insert(editorScript);
+
+    connect(m_page, &QWebEnginePage::loadFinished, this, &WebEditor::shellLoaded);
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] {
+        qWarning("HTML editor: the rendering process ended; the editor starts again");
+        m_loadsPending = 0;
+        loadShell(m_base);
+    });
+
+    m_statuses.clear();
+    loadShell(QUrl(QStringLiteral("file:///")));
+    m_view->watchChildren();
+}
+
+WebEditor::~WebEditor()
+{
+    disconnect(m_page, nullptr, this, nullptr);
+    delete m_view;
+}
+
+QWidget *WebEditor::widget() const { return m_view; }
+QWebEngineView *WebEditor::view() const { return m_view; }
+
+// --- Shell and bridge ---------------------------------------------------------
+
+void WebEditor::loadShell(const QUrl &base)
+{
+    m_shellReady = false;
+    m_shellFailed = false;
+    m_base = base;
+    m_page->allowNextLoad = true;
+    m_page->setHtml(resourceText(QStringLiteral(":/galvora/editor/shell.html")), base);
+}
+
+void WebEditor::shellLoaded(bool ok)
+{
+    if (m_shellReady)
+        return;
+    if (!ok) {
+        qWarning("HTML editor: the editor shell did not load");
+        m_shellFailed = true;
+        return;
+    }
+    m_shellReady = true;
+    m_view->watchChildren();
+    const QVariantMap settings { { QStringLiteral("showBorders"), m_showBorders },
+                                 { QStringLiteral("showDetails"), m_showDetails },
+                                 { QStringLiteral("snapToGrid"), m_snapToGrid } };
+    post(QStringLiteral("init"), { settings }, [this](const QVariant &r) {
+        takeResult(r, false);
+        if (m_loadsPending == 0) {
+            emit DocumentComplete();
+            emit DisplayChanged();
+        }
+    });
+    // Work that arrived while the shell was loading, in its order.
+    const auto queued = std::exchange(m_queued, {});
+    for (const auto &q : queued)
+        m_page->runJavaScript(q.first, EditorWorld, q.second ? q.second : [](const QVariant &) {});
+}
+
+bool WebEditor::ensureShell() const
+{
+    if (m_shellReady)
+        return true;
+    if (m_shellFailed)
+        return false;
+    QEventLoop loop;
+    QElapsedTimer clock;
+    clock.start();
+    auto connection = connect(m_page, &QWebEnginePage::loadFinished, &loop, [&loop] {
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    });
+    QTimer::singleShot(m_callTimeoutMs, &loop, &QEventLoop::quit);
+    while (!m_shellReady && !m_shellFailed && clock.elapsed() < m_callTimeoutMs)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    disconnect(connection);
+    return m_shellReady;
+}
+
+QString WebEditor::script(const QString &function, const QVariantList &args) const
+{
+    const QByteArray json = QJsonDocument(QJsonArray::fromVariantList(args)).toJson(QJsonDocument::Compact);
+    return QStringLiteral("GV.api.") + function + QStringLiteral(".apply(null, ") + QString::fromUtf8(json)
+        + QLatin1Char(')');
+}
+
+void WebEditor::post(const QString &function, const QVariantList &args,
+                     const std::function<void(const QVariant &)> &done)
+{
+    const QString js = script(function, args);
+    if (!m_shellReady) {
+        m_queued.append({ js, done });
+        return;
+    }
+    m_page->runJavaScript(js, EditorWorld, done ? done : [](const QVariant &) {});
+}
+
+QVariant WebEditor::call(const QString &function, const QVariantList &args) const
+{
+    if (!ensureShell())
+        return QVariant();
+    struct Wait
+    {
+        QEventLoop loop;
+        QVariant result;
+        bool done = false;
+    };
+    auto wait = std::make_shared<Wait>();
+    m_page->runJavaScript(script(function, args), EditorWorld, [wait](const QVariant &v) {
+        wait->result = v;
+        wait->done = true;
+        wait->loop.quit();
+    });
+    if (!wait->done) {
+        auto abort = connect(m_page, &QWebEnginePage::renderProcessTerminated, &wait->loop, &QEventLoop::quit);
+        QTimer::singleShot(m_callTimeoutMs, &wait->loop, &QEventLoop::quit);
+        wait->loop.exec(QEventLoop::ExcludeUserInputEvents);
+        disconnect(abort);
+    }
+    if (!wait->done)
+        qWarning("HTML editor: no answer to %s", qPrintable(function));
+    return wait->result;
+}
+
+bool WebEditor::waitUntilReady(int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (Busy() && clock.elapsed() < timeoutMs) {
+        QEventLoop loop;
+        connect(this, &HtmlEditor::DocumentComplete, &loop, &QEventLoop::quit);
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    return !Busy();
+}
+
+bool WebEditor::Busy() const { return !m_shellReady || m_loadsPending > 0 || !m_queued.isEmpty(); }
+
+// --- Results and events -------------------------------------------------------
+
+void WebEditor::takeResult(const QVariant &result, bool countChange)
+{
+    const QVariantMap map = result.toMap();
+    if (map.contains(QStringLiteral("snapshot")))
+        takeSnapshot(map.value(QStringLiteral("snapshot")), true);
+    if (countChange && map.value(QStringLiteral("changed")).toBool()) {
+        m_dirty = true;
+        emit contentChanged();
+    }
+}
+
+void WebEditor::takeSnapshot(const QVariant &snapshot, bool announce)
+{
+    const QVariantMap map = snapshot.toMap();
+    if (map.isEmpty())
+        return;
+    QHash<int, int> statuses;
+    const QVariantMap s = map.value(QStringLiteral("statuses")).toMap();
+    for (auto it = s.cbegin(); it != s.cend(); ++it)
+        statuses.insert(it.key().toInt(), it.value().toInt());
+    QHash<int, QVariant> values;
+    const QVariantMap v = map.value(QStringLiteral("values")).toMap();
+    for (auto it = v.cbegin(); it != v.cend(); ++it)
+        values.insert(it.key().toInt(), it.value());
+    const QString type = map.value(QStringLiteral("selectionType")).toString();
+    const bool differs = statuses != m_statuses || values != m_values || type != m_selectionType;
+    m_statuses = statuses;
+    m_values = values;
+    m_selectionType = type;
+    if (announce && differs)
+        emit DisplayChanged();
+}
+
+void WebEditor::hostEvent(const QString &kind, const QVariant &data)
+{
+    if (kind == QLatin1String("status")) {
+        takeSnapshot(data, false);
+        emit DisplayChanged();
+    } else if (kind == QLatin1String("changed")) {
+        m_dirty = true;
+        emit contentChanged();
+    }
+}
+
+void WebEditor::inputEvent(bool key)
+{
+    if (key)
+        emit onkeypress();
+    else
+        emit onmousedown();
+}
+
+// --- Commands -----------------------------------------------------------------
+
+int WebEditor::QueryStatus(int command) const
+{
+    if (m_statuses.isEmpty())
+        return (command >= DECMD_BOLD && command <= DECMD_PROPERTIES) ? DECMDF_DISABLED : DECMDF_NOTSUPPORTED;
+    int status = m_statuses.value(command, DECMDF_NOTSUPPORTED);
+    if (command == DECMD_PASTE && isAvailable(status)) {
+        const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+        if (!data || (!data->hasText() && !data->hasHtml() && !data->hasImage()))
+            status = DECMDF_DISABLED;
+    }
+    return status;
+}
+
+QVariant WebEditor::askArgument(int command)
+{
+    switch (command) {
+    case DECMD_FINDTEXT: {
+        const auto text = prompter().inputBox(QStringLiteral("Suchen nach:"), QStringLiteral("Suchen"), m_lastFind);
+        if (!text || text->isEmpty())
+            return QVariant();
+        m_lastFind = *text;
+        return *text;
+    }
+    case DECMD_HYPERLINK: {
+        QString current;
+        for (HtmlElement e = caretElement(); !e.isNull(); e = e.parentElement()) {
+            if (e.tagName() == QLatin1String("a")) {
+                current = e.getAttribute(QStringLiteral("href")).toString();
+                break;
+            }
+        }
+        const auto url = prompter().inputBox(QStringLiteral("Adresse:"), QStringLiteral("Hyperlink"),
+                                             current.isEmpty() ? QStringLiteral("http://") : current);
+        return url ? QVariant(*url) : QVariant();
+    }
+    case DECMD_IMAGE: {
+        const HtmlElement picture = selectedElement();
+        if (picture.tagName() == QLatin1String("img")) {
+            const auto src = prompter().inputBox(QStringLiteral("Adresse des Bildes:"), QStringLiteral("Bild"),
+                                                 picture.getAttribute(QStringLiteral("src")).toString());
+            return src && !src->isEmpty() ? QVariant(*src) : QVariant();
+        }
+        const QString file = prompter().openFileName(
+            QStringLiteral("Bild einfügen"), QDir::homePath(),
+            QStringLiteral("Bilder (*.jpg *.jpeg *.gif *.png *.bmp);;Alle Dateien (*)"));
+        return file.isEmpty() ? QVariant() : QVariant(QStringLiteral("file://") + file);
+    }
+    default:
+        return QVariant();
+    }
+}
+
+QVariant WebEditor::ExecCommand(int command, int option, const QVariant &argument)
+{
+    if (!ensureShell())
+        return QVariant();
+    QVariant arg = argument;
+    const bool mayAsk = option != OLECMDEXECOPT_DONTPROMPTUSER;
+
+    if (command == DECMD_FONT) {
+        if (!isAvailable(QueryStatus(command)))
+            return QVariant();
+        const QVariantMap r = call(QStringLiteral("exec"), { DECMD_GETFONTNAME, QVariant() }).toMap();
+        takeResult(r, false);
+        QFont initial(m_values.value(DECMD_GETFONTNAME).toString());
+        const int size = m_values.value(DECMD_GETFONTSIZE).toInt();
+        initial.setPointSize(pointSize(size > 0 ? size : 3));
+        initial.setBold(QueryStatus(DECMD_BOLD) == DECMDF_LATCHED);
+        initial.setItalic(QueryStatus(DECMD_ITALIC) == DECMDF_LATCHED);
+        initial.setUnderline(QueryStatus(DECMD_UNDERLINE) == DECMDF_LATCHED);
+        bool ok = false;
+        const QFont font = QFontDialog::getFont(&ok, initial, m_view, QStringLiteral("Schriftart"));
+        if (!ok)
+            return false;
+        ExecCommand(DECMD_SETFONTNAME, OLECMDEXECOPT_DONTPROMPTUSER, font.family());
+        ExecCommand(DECMD_SETFONTSIZE, OLECMDEXECOPT_DONTPROMPTUSER, htmlFontSize(font.pointSize()));
+        if (font.bold() != (QueryStatus(DECMD_BOLD) == DECMDF_LATCHED))
+            ExecCommand(DECMD_BOLD, OLECMDEXECOPT_DONTPROMPTUSER);
+        if (font.italic() != (QueryStatus(DECMD_ITALIC) == DECMDF_LATCHED))
+            ExecCommand(DECMD_ITALIC, OLECMDEXECOPT_DONTPROMPTUSER);
+        if (font.underline() != (QueryStatus(DECMD_UNDERLINE) == DECMDF_LATCHED))
+            ExecCommand(DECMD_UNDERLINE, OLECMDEXECOPT_DONTPROMPTUSER);
+        return true;
+    }
+
+    if (!arg.isValid() && mayAsk
+        && (command == DECMD_FINDTEXT || command == DECMD_HYPERLINK || command == DECMD_IMAGE)) {
+        arg = askArgument(command);
+        if (!arg.isValid())
+            return false;
+    }
+
+    if (command == DECMD_INSERTTABLE) {
+        const InsertTableParam p = arg.canConvert<InsertTableParam>() ? arg.value<InsertTableParam>() : InsertTableParam();
+        arg = QVariantMap { { QStringLiteral("rows"), p.NumRows },
+                            { QStringLiteral("cols"), p.NumCols },
+                            { QStringLiteral("tableAttrs"), p.TableAttrs },
+                            { QStringLiteral("cellAttrs"), p.CellAttrs },
+                            { QStringLiteral("caption"), p.Caption } };
+    } else if (command == DECMD_FINDTEXT && !arg.isValid()) {
+        arg = m_lastFind;
+    } else if (arg.typeId() != QMetaType::QString && arg.isValid() && command != DECMD_SETFONTSIZE) {
+        arg = arg.toString();
+    }
+
+    const QVariantMap r = call(QStringLiteral("exec"), { command, arg }).toMap();
+    takeResult(r, true);
+    if (!r.value(QStringLiteral("ok")).toBool())
+        return QVariant();
+
+    if (command == DECMD_FINDTEXT && mayAsk && !r.value(QStringLiteral("value")).toBool())
+        plainMessageBox(QStringLiteral("Der Suchtext wurde nicht gefunden."));
+
+    if (command == DECMD_GETFONTSIZE)
+        return r.value(QStringLiteral("value")).toInt();
+    if (command == DECMD_GETBLOCKFMTNAMES)
+        return r.value(QStringLiteral("value")).toStringList();
+    if (isQueryCommand(command))
+        return r.value(QStringLiteral("value")).toString();
+    if (r.contains(QStringLiteral("value")))
+        return r.value(QStringLiteral("value"));
+    return true;
+}
+
+// --- Document -----------------------------------------------------------------
+
+void WebEditor::startDocument(const QString &html)
+{
+    m_dirty = false;
+    ++m_loadsPending;
+    post(QStringLiteral("setDocument"), { html }, [this](const QVariant &r) { documentArrived(r); });
+}
+
+void WebEditor::documentArrived(const QVariant &result)
+{
+    m_loadsPending = qMax(0, m_loadsPending - 1);
+    takeResult(result, false);
+    m_dirty = false;
+    if (m_loadsPending == 0) {
+        emit DocumentComplete();
+        emit DisplayChanged();
+    }
+}
+
+QString WebEditor::DocumentHTML() const { return call(QStringLiteral("getDocument")).toString(); }
+
+void WebEditor::setDocumentHTML(const QString &html) { startDocument(html); }
+
+QString WebEditor::bodyInnerHTML() const { return call(QStringLiteral("getBody")).toString(); }
+
+void WebEditor::setBodyInnerHTML(const QString &html) { takeResult(call(QStringLiteral("setBody"), { html }), false); }
+
+void WebEditor::NewDocument()
+{
+    m_path.clear();
+    m_encoding.clear();
+    startDocument(QStringLiteral("<html><head></head><body></body></html>"));
+}
+
+bool WebEditor::LoadDocument(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray encoding;
+    const QString html = decodeHtml(f.readAll(), &encoding);
+    const QUrl base = QUrl::fromLocalFile(QFileInfo(path).absolutePath() + QLatin1Char('/'));
+    m_path = QFileInfo(path).absoluteFilePath();
+    m_encoding = encoding;
+    if (base != m_base) {
+        // Relative addresses of the file resolve against its folder.
+        m_loadsPending = 0;
+        m_queued.clear();
+        loadShell(base);
+    }
+    startDocument(html);
+    return true;
+}
+
+bool WebEditor::SaveDocument(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QString html = DocumentHTML();
+    QByteArray bytes;
+    if (m_encoding.isEmpty() || m_encoding == "UTF-8") {
+        bytes = html.toUtf8();
+    } else {
+        // Characters the file's encoding lacks become character references.
+        QStringEncoder encoder(m_encoding.constData());
+        if (!encoder.isValid()) {
+            bytes = html.toUtf8();
+        } else {
+            bytes = encoder.encode(html);
+            if (encoder.hasError()) {
+                bytes.clear();
+                QHash<char32_t, QByteArray> known;
+                for (qsizetype i = 0; i < html.size();) {
+                    const bool pair = html.at(i).isHighSurrogate() && i + 1 < html.size();
+                    const char32_t cp = pair ? QChar::surrogateToUcs4(html.at(i), html.at(i + 1)) : html.at(i).unicode();
+                    const qsizetype len = pair ? 2 : 1;
+                    auto it = known.find(cp);
+                    if (it == known.end()) {
+                        QStringEncoder one(m_encoding.constData());
+                        QByteArray piece = one.encode(QStringView(html).mid(i, len));
+                        if (one.hasError() || piece.isEmpty())
+                            piece = "&#" + QByteArray::number(quint32(cp)) + ';';
+                        it = known.insert(cp, piece);
+                    }
+                    bytes += *it;
+                    i += len;
+                }
+            }
+        }
+    }
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        return false;
+    m_path = QFileInfo(path).absoluteFilePath();
+    m_dirty = false;
+    return true;
+}
+
+// --- Elements and selection ---------------------------------------------------
+
+QList<HtmlElement> WebEditor::toElements(const QVariant &handles)
+{
+    QList<HtmlElement> result;
+    for (const QVariant &h : handles.toList())
+        result << HtmlElement(this, h.toLongLong());
+    return result;
+}
+
+HtmlElement WebEditor::elementById(const QString &id)
+{
+    return HtmlElement(this, call(QStringLiteral("byId"), { id }).toLongLong());
+}
+
+QList<HtmlElement> WebEditor::elementsByName(const QString &name)
+{
+    return toElements(call(QStringLiteral("byName"), { name }));
+}
+
+QList<HtmlElement> WebEditor::tags(const QString &tagName)
+{
+    return toElements(call(QStringLiteral("tags"), { 0, tagName }));
+}
+
+HtmlElement WebEditor::selectedElement()
+{
+    return HtmlElement(this, call(QStringLiteral("selectedElement")).toLongLong());
+}
+
+HtmlElement WebEditor::caretElement()
+{
+    return HtmlElement(this, call(QStringLiteral("caretElement")).toLongLong());
+}
+
+QString WebEditor::selectionText() const { return call(QStringLiteral("selectionText")).toString(); }
+
+void WebEditor::pasteHTML(const QString &html) { takeResult(call(QStringLiteral("pasteHtml"), { html }), true); }
+
+void WebEditor::collapseSelection(bool toStart)
+{
+    takeResult(call(QStringLiteral("collapse"), { toStart }), false);
+}
+
+void WebEditor::selectElement(const HtmlElement &element)
+{
+    takeResult(call(QStringLiteral("selectElement"), { element.handle() }), false);
+}
+
+void WebEditor::selectContents(const HtmlElement &from, const HtmlElement &to)
+{
+    takeResult(call(QStringLiteral("selectContents"), { from.handle(), to.handle() }), false);
+}
+
+void WebEditor::placeCaret(const HtmlElement &element, bool atEnd)
+{
+    takeResult(call(QStringLiteral("placeCaret"), { element.handle(), atEnd }), false);
+}
+
+QString WebEditor::elementTagName(qint64 handle) { return call(QStringLiteral("tagName"), { handle }).toString(); }
+
+qint64 WebEditor::elementParent(qint64 handle) { return call(QStringLiteral("parent"), { handle }).toLongLong(); }
+
+QList<qint64> WebEditor::elementChildren(qint64 handle)
+{
+    QList<qint64> result;
+    for (const QVariant &h : call(QStringLiteral("children"), { handle }).toList())
+        result << h.toLongLong();
+    return result;
+}
+
+QList<qint64> WebEditor::elementTags(qint64 handle, const QString &tagName)
+{
+    QList<qint64> result;
+    for (const QVariant &h : call(QStringLiteral("tags"), { handle, tagName }).toList())
+        result << h.toLongLong();
+    return result;
+}
+
+QVariant WebEditor::elementAttribute(qint64 handle, const QString &name)
+{
+    const QVariant v = call(QStringLiteral("getAttr"), { handle, name });
+    if (!v.isValid() || v.isNull())
+        return QVariant();
+    return v.toString();
+}
+
+void WebEditor::setElementAttribute(qint64 handle, const QString &name, const QString &value)
+{
+    takeResult(call(QStringLiteral("setAttr"), { handle, name, value }), true);
+}
+
+void WebEditor::removeElementAttribute(qint64 handle, const QString &name)
+{
+    takeResult(call(QStringLiteral("removeAttr"), { handle, name }), true);
+}
+
+QString WebEditor::elementText(qint64 handle, ElementText which)
+{
+    return call(QStringLiteral("getText"), { handle, int(which) }).toString();
+}
+
+void WebEditor::setElementText(qint64 handle, ElementText which, const QString &html)
+{
+    takeResult(call(QStringLiteral("setText"), { handle, int(which), html }), true);
+}
+
+QString WebEditor::elementStyle(qint64 handle, const QString &property)
+{
+    return call(QStringLiteral("getStyle"), { handle, property }).toString();
+}
+
+void WebEditor::setElementStyle(qint64 handle, const QString &property, const QString &value)
+{
+    takeResult(call(QStringLiteral("setStyle"), { handle, property, value }), true);
+}
+
+qint64 WebEditor::bodyHandle() { return call(QStringLiteral("body")).toLongLong(); }
+
+// --- Display ------------------------------------------------------------------
+
+void WebEditor::pushDisplay()
+{
+    post(QStringLiteral("display"), { QVariantMap { { QStringLiteral("showBorders"), m_showBorders },
+                                                    { QStringLiteral("showDetails"), m_showDetails },
+                                                    { QStringLiteral("snapToGrid"), m_snapToGrid } } });
+}
+
+void WebEditor::setShowBorders(bool on)
+{
+    m_showBorders = on;
+    pushDisplay();
+}
+
+void WebEditor::setShowDetails(bool on)
+{
+    m_showDetails = on;
+    pushDisplay();
+}
+
+void WebEditor::setSnapToGrid(bool on)
+{
+    m_snapToGrid = on;
+    pushDisplay();
+}
+
+void WebEditor::setDisplayColors(const QString &background, const QString &text)
+{
+    post(QStringLiteral("setColours"), { background, text });
+}
+
+void WebEditor::addDisplayStyleSheet(const QList<StyleRule> &rules)
+{
+    QVariantList list;
+    for (const StyleRule &r : rules)
+        list << QVariant(QVariantList { r.first, r.second });
+    post(QStringLiteral("addSheet"), QVariantList { QVariant(list) });
+}
+
+void WebEditor::setEditorFocus() { m_view->setFocus(Qt::OtherFocusReason); }
+
+// --- Context menu -------------------------------------------------------------
+
+void WebEditor::SetContextMenu(const QStringList &captions, const QList<int> &states)
+{
+    m_menuCaptions = captions;
+    m_menuStates = states;
+}
+
+void WebEditor::showContextMenu(const QPoint &pos, const QPoint &globalPos)
+{
+    // The statuses the handler reads must be those of the place pressed.
+    takeSnapshot(call(QStringLiteral("snapshot")), false);
+    m_menuCaptions.clear();
+    m_menuStates.clear();
+    emit ShowContextMenu(pos.x(), pos.y());
+    if (m_menuCaptions.isEmpty())
+        return;
+    QMenu menu(m_view);
+    for (int i = 0; i < m_menuCaptions.size(); ++i) {
+        if (m_menuCaptions.at(i).isEmpty()) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction *action = menu.addAction(m_menuCaptions.at(i));
+        action->setData(i);
+        action->setEnabled(m_menuStates.value(i, CtxMenuNormal) != CtxMenuGrayed);
+    }
+    if (QAction *chosen = menu.exec(globalPos))
+        emit ContextMenuAction(chosen->data().toInt());
+}
+
+#include "webeditor.moc"

@@ -1,0 +1,150 @@
+#pragma once
+
+// The real HTML editing control: one QWebEngineView showing an editor shell that is
+// loaded once, with the document in design mode. The browser's own editing commands
+// do what they can; our script (editor.js, in the application's script world) does
+// tables, positioning, z-order and locks, keeps element handles and reports the
+// command statuses, which are cached here so that menus read them at once.
+//
+// The page's own scripts never run: JavaScript is off for the page, and no load of
+// another document is allowed. The only place that waits for the engine is call():
+// a nested event loop that excludes user input, with a time limit.
+
+#include "htmleditor.h"
+
+#include <QHash>
+#include <QUrl>
+
+#include <functional>
+
+class QWebEngineView;
+class QWidget;
+class EditorView;
+class EditorPage;
+class QWebChannel;
+class EditorHost;
+
+class WebEditor final : public HtmlEditor
+{
+    Q_OBJECT
+public:
+    // The editor's view is created as a child of parentWidget (place widget() in a
+    // layout). The view goes when the editor goes.
+    explicit WebEditor(QWidget *parentWidget = nullptr);
+    ~WebEditor() override;
+
+    QWidget *widget() const;
+    QWebEngineView *view() const;
+
+    // How long call() waits for the engine before it gives up (default 20 s).
+    void setCallTimeout(int ms) { m_callTimeoutMs = ms; }
+    // Waits (serving events, without user input) until no document is loading.
+    bool waitUntilReady(int timeoutMs = 20000);
+
+    // Selects from the start of `from` to the end of `to` (cells of a table, say).
+    void selectContents(const HtmlElement &from, const HtmlElement &to);
+    // Puts the caret at the start (or end) of the element's content.
+    void placeCaret(const HtmlElement &element, bool atEnd = false);
+
+    // HtmlEditor
+    QVariant ExecCommand(int command, int option = OLECMDEXECOPT_DODEFAULT,
+                         const QVariant &argument = QVariant()) override;
+    int QueryStatus(int command) const override;
+    QString DocumentHTML() const override;
+    void setDocumentHTML(const QString &html) override;
+    QString bodyInnerHTML() const override;
+    void setBodyInnerHTML(const QString &html) override;
+    void NewDocument() override;
+    bool LoadDocument(const QString &path) override;
+    bool SaveDocument(const QString &path) override;
+    QString CurrentDocumentPath() const override { return m_path; }
+    bool IsDirty() const override { return m_dirty; }
+    bool Busy() const override;
+    HtmlElement elementById(const QString &id) override;
+    QList<HtmlElement> elementsByName(const QString &name) override;
+    QList<HtmlElement> tags(const QString &tagName) override;
+    QString selectionType() const override { return m_selectionType; }
+    HtmlElement selectedElement() override;
+    HtmlElement caretElement() override;
+    QString selectionText() const override;
+    void pasteHTML(const QString &html) override;
+    void collapseSelection(bool toStart = true) override;
+    void selectElement(const HtmlElement &element) override;
+    bool ShowBorders() const override { return m_showBorders; }
+    void setShowBorders(bool on) override;
+    bool ShowDetails() const override { return m_showDetails; }
+    void setShowDetails(bool on) override;
+    bool SnapToGrid() const override { return m_snapToGrid; }
+    void setSnapToGrid(bool on) override;
+    void setDisplayColors(const QString &background, const QString &text) override;
+    void addDisplayStyleSheet(const QList<StyleRule> &rules) override;
+    void SetContextMenu(const QStringList &captions, const QList<int> &states) override;
+    void setEditorFocus() override;
+
+protected:
+    QString elementTagName(qint64 handle) override;
+    qint64 elementParent(qint64 handle) override;
+    QList<qint64> elementChildren(qint64 handle) override;
+    QList<qint64> elementTags(qint64 handle, const QString &tagName) override;
+    QVariant elementAttribute(qint64 handle, const QString &name) override;
+    void setElementAttribute(qint64 handle, const QString &name, const QString &value) override;
+    void removeElementAttribute(qint64 handle, const QString &name) override;
+    QString elementText(qint64 handle, ElementText which) override;
+    void setElementText(qint64 handle, ElementText which, const QString &html) override;
+    QString elementStyle(qint64 handle, const QString &property) override;
+    void setElementStyle(qint64 handle, const QString &property, const QString &value) override;
+    qint64 bodyHandle() override;
+
+private:
+    friend class EditorView;
+    friend class EditorHost;
+
+    // The synchronous bridge: runs GV.api.<function>(args...) and waits for its answer.
+    QVariant call(const QString &function, const QVariantList &args = {}) const;
+    // The same without waiting; answers arrive in order with everything else.
+    void post(const QString &function, const QVariantList &args = {},
+              const std::function<void(const QVariant &)> &done = {});
+    QString script(const QString &function, const QVariantList &args) const;
+    bool ensureShell() const;
+    void loadShell(const QUrl &base);
+    void shellLoaded(bool ok);
+    void startDocument(const QString &html);
+    void documentArrived(const QVariant &result);
+    // Takes statuses and values from a call's answer; with countChange a change it
+    // reports marks the document changed.
+    void takeResult(const QVariant &result, bool countChange);
+    void takeSnapshot(const QVariant &snapshot, bool announce);
+    void hostEvent(const QString &kind, const QVariant &data);
+    void pushDisplay();
+    void showContextMenu(const QPoint &pos, const QPoint &globalPos);
+    void inputEvent(bool key);
+    QVariant askArgument(int command);
+    QList<HtmlElement> toElements(const QVariant &handles);
+
+    EditorView *m_view = nullptr;
+    EditorPage *m_page = nullptr;
+    QWebChannel *m_channel = nullptr;
+    EditorHost *m_host = nullptr;
+
+    bool m_shellReady = false;
+    bool m_shellFailed = false;
+    QUrl m_base;
+    int m_loadsPending = 0;
+    // Scripts posted while the shell was loading, run when it is ready.
+    QList<QPair<QString, std::function<void(const QVariant &)>>> m_queued;
+    QByteArray m_encoding; // of the file loaded, for saving it back
+    int m_callTimeoutMs = 20000;
+
+    QHash<int, int> m_statuses;
+    QHash<int, QVariant> m_values;
+    QString m_selectionType = QStringLiteral("None");
+    QString m_path;
+    bool m_dirty = false;
+    bool m_showBorders = false;
+    bool m_showDetails = false;
+    bool m_snapToGrid = false;
+    QString m_lastFind;
+
+    QStringList m_menuCaptions;
+    QList<int> m_menuStates;
+};

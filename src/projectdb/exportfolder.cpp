@@ -1,0 +1,104 @@
+#include "exportfolder.h"
+
+#include "apppaths.h"
+#include "files.h"
+#include "projectdb.h"
+#include "prompter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+QString withSlash(QString p)
+{
+    if (!p.endsWith(u'/'))
+        p += u'/';
+    return p;
+}
+
+QString expandHome(const QString& p)
+{
+    if (p == QLatin1String("~") || p.startsWith(QLatin1String("~/")))
+        return QDir::homePath() + p.mid(1);
+    return p;
+}
+
+// An empty box would name the root folder; that is never taken as the export folder.
+bool folderExists(const QString& p)
+{
+    const QFileInfo info(p);
+    return info.isAbsolute() && info.isDir() && !QDir(p).isRoot();
+}
+
+// Copies through a temporary file, so an interrupted copy leaves no half file behind.
+bool copyFile(const QString& from, const QString& to, QString* failure)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *failure = from + QStringLiteral(": ") + in.errorString();
+        return false;
+    }
+    QSaveFile out(to);
+    if (!out.open(QIODevice::WriteOnly) || out.write(in.readAll()) < 0 || !out.commit()) {
+        *failure = to + QStringLiteral(": ") + out.errorString();
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+ExportFolderPreparation prepareExportFolder(const QString& boxText)
+{
+    ExportFolderPreparation r;
+    QString p = withSlash(expandHome(boxText.trimmed()));
+    if (!folderExists(p))
+        p = AppPaths::dataFolder() + QStringLiteral("/exportpfad/");
+    r.folder = p;
+    if (!QDir().mkpath(p)) {
+        r.failure = QStringLiteral("Der Ordner ") + p + QStringLiteral(" kann nicht angelegt werden.");
+        return r;
+    }
+    if (!QDir().mkpath(p + QStringLiteral("vok"))) {
+        r.failure = QStringLiteral("Der Ordner ") + p + QStringLiteral("vok/ kann nicht angelegt werden.");
+        return r;
+    }
+    const QString hilfe = AppPaths::programFolder() + QStringLiteral("/hilfe/");
+    for (const char* file : { "gvrnav.js", "vok/gvrbanner.gif" }) {
+        const QString name = QString::fromLatin1(file);
+        if (QFileInfo::exists(p + name) || !FileExists(hilfe + name))
+            continue;
+        QString failure;
+        if (!copyFile(hilfe + name, p + name, &failure)) {
+            r.failure = failure;
+            return r;
+        }
+    }
+    return r;
+}
+
+QString tbpfadexport_LostFocus(const QString& boxText)
+{
+    const ExportFolderPreparation r = prepareExportFolder(boxText);
+    AktExportpfad = r.folder;
+    if (!r.failure.isEmpty())
+        plainMessageBox(QStringLiteral("Der Exportpfad ") + r.folder
+                + QStringLiteral(" konnte nicht vollständig vorbereitet werden:\n") + r.failure,
+            MsgBox::Exclamation);
+    return r.folder;
+}
+
+void tbpfadexport_Change(const QString& boxText)
+{
+    AktExportpfad = boxText.trimmed();
+}
+
+QString cbpfad_Click(const QString& boxText)
+{
+    QString text = BrowseForFolder(
+        QStringLiteral("Wählen Sie ein Export-Verzeichnis aus ..."), expandHome(boxText.trimmed()));
+    if (text.isEmpty())
+        text = boxText;
+    return withSlash(text);
+}

@@ -1,0 +1,103 @@
+#include "fileregister.h"
+
+#include "files.h"
+#include "messages.h"
+#include "projectdb.h"
+#include "prompter.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+bool isBareName(const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    for (QChar c : name)
+        if (c == u'/' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7f
+            || c.category() == QChar::Other_Control)
+            return false;
+    return true;
+}
+} // namespace
+
+RegisterResult dateiindatenbank(const QString& fullPath, int fileType)
+{
+    const QString procedure = QStringLiteral("dateiindatenbank");
+    const QString fileName = fullPath.mid(fullPath.lastIndexOf(u'/') + 1);
+    if (!QFileInfo(fullPath).isAbsolute() || !isBareName(fileName)) {
+        plainMessageBox(QStringLiteral("Die Datei ") + fullPath
+            + QStringLiteral(" hat keinen zulässigen Namen und wird nicht registriert."));
+        return RegisterResult::Refused;
+    }
+    if (!FileExists(fullPath)) {
+        plainMessageBox(QStringLiteral("Die Datei ") + fullPath + QStringLiteral(" wurde nicht gefunden!"));
+        return RegisterResult::Missing;
+    }
+    QSqlDatabase db = dbProjekt();
+    if (!db.isValid()) {
+        ReportFormA(QStringLiteral("Es ist kein Projekt geöffnet."), 91, procedure);
+        return RegisterResult::Failed;
+    }
+    QString folder, name, extension;
+    SplitPath(fullPath, folder, name, extension);
+    const QString lowerName = name.toLower();
+    const QString lowerExt = extension.toLower();
+
+    QSqlQuery find(db);
+    find.prepare(QStringLiteral("SELECT count(*) FROM Dateien WHERE pfad = ? AND lower(dateiname) = ? AND ")
+        + (lowerExt.isEmpty() ? QStringLiteral("(erweiterung IS NULL OR erweiterung = '')")
+                              : QStringLiteral("lower(erweiterung) = ?")));
+    find.addBindValue(sqlText(folder));
+    find.addBindValue(sqlText(lowerName));
+    if (!lowerExt.isEmpty())
+        find.addBindValue(lowerExt);
+    if (!find.exec() || !find.next()) {
+        ReportFormA(find.lastError().text(), find.lastError().nativeErrorCode().toInt(), procedure);
+        return RegisterResult::Failed;
+    }
+    if (find.value(0).toInt() > 0)
+        return RegisterResult::AlreadyListed;
+
+    QSqlQuery add(db);
+    add.prepare(
+        QStringLiteral("INSERT INTO Dateien (pfad, dateiname, erweiterung, \"dateityp-id\", \"übertragen\", "
+                       "dateidatum) VALUES (?, ?, ?, ?, 1, ?)"));
+    add.addBindValue(sqlText(folder));
+    add.addBindValue(sqlText(lowerName));
+    add.addBindValue(lowerExt.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(lowerExt));
+    add.addBindValue(fileType);
+    add.addBindValue(dbDateText(QFileInfo(fullPath).lastModified()));
+    if (!add.exec()) {
+        ReportFormA(add.lastError().text(), add.lastError().nativeErrorCode().toInt(), procedure);
+        return RegisterResult::Failed;
+    }
+    return RegisterResult::Added;
+}
+
+bool clearRegisterRun(RegisterScope scope, const QString& exportFolder, QString* error)
+{
+    QSqlDatabase db = dbProjekt();
+    if (!db.isValid()) {
+        if (error)
+            *error = QStringLiteral("Es ist kein Projekt geöffnet.");
+        return false;
+    }
+    QString folder = exportFolder;
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    const QString imode = folder + QStringLiteral("imode/");
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("DELETE FROM Dateien WHERE (\"dateityp-id\" = 1 OR \"dateityp-id\" = 2) AND ")
+        + (scope == RegisterScope::IMode ? QStringLiteral("substr(pfad, 1, ?) = ?")
+                                         : QStringLiteral("(pfad IS NULL OR substr(pfad, 1, ?) <> ?)")));
+    q.addBindValue(int(imode.size()));
+    q.addBindValue(imode);
+    if (!q.exec()) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    return true;
+}

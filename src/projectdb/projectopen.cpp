@@ -1,0 +1,138 @@
+#include "projectopen.h"
+
+#include "apppaths.h"
+#include "files.h"
+#include "globals.h"
+#include "ini.h"
+#include "messages.h"
+#include "projectdb.h"
+#include "projecthost.h"
+#include "prompter.h"
+#include "update01.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+// Where the file dialogs start: the open project's folder, else the user's documents.
+QString dialogFolder()
+{
+    const QString open = dbProjektPfad();
+    if (!open.isEmpty())
+        return QFileInfo(open).absolutePath();
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return docs.isEmpty() ? QDir::homePath() : docs;
+}
+
+// The open dialog until a file is chosen; "" when the user gives up (messages 14 and 15).
+QString chooseProjectFile()
+{
+    for (;;) {
+        hideSplashIfVisible();
+        const QString file = prompter().openFileName(
+            QStringLiteral("Datenbank öffnen"), dialogFolder(), projectFileFilter());
+        if (!file.isEmpty())
+            return file;
+        hideSplashIfVisible();
+        if (GetMsg(14, AktSprache.trimmed()) == MsgBox::Retry)
+            continue;
+        GetMsg(15, AktSprache.trimmed());
+        return QString();
+    }
+}
+} // namespace
+
+QString projectFileFilter()
+{
+    return QStringLiteral("Galvora-Datenbanken (*.db)");
+}
+
+bool DialogOpenChangeNewDB(const QString& dbFile)
+{
+    const QString procedure = QStringLiteral("DialogOpenChangeNewDB");
+    ProjectHost& host = projectHost();
+    host.setSeiteGeaendert(true);
+
+    QString path;
+    if (!dbFile.isEmpty() && FileExists(dbFile))
+        path = dbFile;
+    else
+        path = chooseProjectFile();
+    if (path.isEmpty())
+        return false;
+    path = QFileInfo(path).absoluteFilePath();
+
+    const QString previous = dbProjektPfad();
+    ProjectOpenError error;
+    if (!openProjectDb(path, &error)) {
+        hideSplashIfVisible();
+        if (error.kind == ProjectOpenError::PermissionDenied)
+            GetMsg(16, AktSprache.trimmed());
+        else
+            ReportFormA(error.text, error.number, procedure);
+        return false;
+    }
+
+    QString loadError;
+    if (!host.einstellungenladen(&loadError)) {
+        // Back to the project that was open, with its settings in the window again.
+        closeProjectDb();
+        if (!previous.isEmpty() && openProjectDb(previous)) {
+            QString again;
+            host.einstellungenladen(&again);
+        }
+        hideSplashIfVisible();
+        ReportFormA(loadError, 0, procedure);
+        return false;
+    }
+    WriteINI(QStringLiteral("LastFile"), QStringLiteral("File1"), path, iniFilePath());
+    UpdDatabase(); // reports its own failure; the project stays usable at its old version
+    host.ZeigeStruktur();
+    host.loadCurrentPage();
+    return true;
+}
+
+void OpenProject_Click()
+{
+    DialogOpenChangeNewDB(QString());
+}
+
+QString NewProject_Click()
+{
+    QString file = prompter().saveFileName(QStringLiteral("Datenbank anlegen"),
+        dialogFolder() + QStringLiteral("/gvrneu.db"), projectFileFilter());
+    if (file.isEmpty())
+        return QString();
+    QString folder, name, extension;
+    SplitPath(file, folder, name, extension);
+    if (folder.isEmpty())
+        return QString();
+    if (extension.isEmpty())
+        file += QStringLiteral(".db");
+    if (QFileInfo::exists(file)) {
+        GetMsg(5, AktSprache.trimmed());
+        return QString();
+    }
+    const QString leer = AppPaths::programFolder() + QStringLiteral("/gvrleer.db");
+    if (!FileExists(leer)) {
+        GetMsg(6, AktSprache.trimmed());
+        return QString();
+    }
+    // The installed template may be read-only; the project must not be.
+    if (!QFile::copy(leer, file)
+        || !QFile::setPermissions(
+            file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther)) {
+        QFile::remove(file);
+        GetMsg(16, AktSprache.trimmed());
+        return QString();
+    }
+    if (!DialogOpenChangeNewDB(file)) {
+        if (QFileInfo(dbProjektPfad()) != QFileInfo(file))
+            QFile::remove(file);
+        return QString();
+    }
+    projectHost().showStartWizard(QFileInfo(file).absolutePath() + u'/');
+    return file;
+}

@@ -1,0 +1,509 @@
+#include "mainform.h"
+
+#include "apppaths.h"
+#include "fakehtmleditor.h"
+#include "fakes.h"
+#include "ftppassword.h"
+#include "globals.h"
+#include "ini.h"
+#include "messages.h"
+#include "pagetree.h"
+#include "projectdb.h"
+#include "testenv.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+class FakeSecretStore final : public SecretStore
+{
+public:
+    FakeSecretStore() { setSecretStore(this); }
+    ~FakeSecretStore() override { setSecretStore(nullptr); }
+    QHash<QString, QString> secrets;
+    std::optional<QString> read(const QString &account) override
+    {
+        return secrets.contains(account) ? std::optional<QString>(secrets.value(account)) : std::nullopt;
+    }
+    bool write(const QString &account, const QString &secret) override
+    {
+        secrets.insert(account, secret);
+        return true;
+    }
+    void remove(const QString &account) override { secrets.remove(account); }
+};
+
+struct Page
+{
+    QString id;
+    QString heading;
+    bool expanded = false;
+};
+
+bool exec(const QString &sql, const QVariantList &binds = {})
+{
+    QSqlQuery q(dbProjekt());
+    q.prepare(sql);
+    for (const QVariant &b : binds)
+        q.addBindValue(b);
+    if (!q.exec()) {
+        qWarning("%s", qPrintable(sql));
+        return false;
+    }
+    return true;
+}
+
+QVariant value(const QString &sql, const QVariantList &binds = {})
+{
+    QSqlQuery q(dbProjekt());
+    q.prepare(sql);
+    for (const QVariant &b : binds)
+        q.addBindValue(b);
+    if (!q.exec() || !q.next())
+        return QVariant();
+    return q.value(0);
+}
+
+QString pageHtml(const QString &id)
+{
+    return value(QStringLiteral("SELECT html FROM Seite WHERE id = ?"), {id}).toString();
+}
+
+QString pageHeading(const QString &id)
+{
+    return value(QStringLiteral("SELECT \"Überschrift\" FROM Seite WHERE id = ?"), {id}).toString();
+}
+
+// A project made from the built template, with the pages given (the home page included).
+QString makeProject(const QString &path, const QList<Page> &pages)
+{
+    QFile::remove(path);
+    if (!QFile::copy(AppPaths::programFolder() + QStringLiteral("/gvrleer.db"), path))
+        return QString();
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    if (!openProjectDb(path))
+        return QString();
+    exec(QStringLiteral("DELETE FROM Seite"));
+    for (const Page &p : pages)
+        exec(QStringLiteral("INSERT INTO Seite (id, \"Überschrift\", html, \"seitentyp-id\", dateiname, expanded) "
+                            "VALUES (?, ?, ?, 1, '*.htm', ?)"),
+             {p.id, p.heading,
+              QStringLiteral("<h3 id=\"ueberschrift\">") + p.heading + QStringLiteral("</h3><p>Text ") + p.id
+                  + QStringLiteral("</p>"),
+              p.expanded ? 1 : 0});
+    exec(QStringLiteral("INSERT INTO Einstellungen (Einstellung, Wert) VALUES ('LastActivePage', '00')"));
+    return path;
+}
+
+const QList<Page> kSmallSite = {{"00", "Start"}, {"01", "Reisen"}, {"0102", "Rom"}, {"0110", "Paris"}, {"02", "Kontakt"}};
+
+} // namespace
+
+class TestMainform : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void childrenInIdOrder();
+    void expandedNodesRestoredThreeLevelsDeep();
+    void pressWithChangedPageSavesThenLoadsPressedPage();
+    void pressBesideNodesChangesNothing();
+    void failingSaveKeepsPage();
+    void loadAddsEscapedHeading();
+    void savedHeadingRenamesNode();
+    void headerModeSaveAndReturn();
+    void languageSwitchInHeaderModeKeepsHeaderOutOfPages();
+    void settingsRoundTripThroughControls();
+    void secondProjectStartsFromInitialSettings();
+    void iniLanguage_data();
+    void iniLanguage();
+    void closeWithChangedPageAsks_data();
+    void closeWithChangedPageAsks();
+
+private:
+    void openWindow(const QList<Page> &pages);
+    void press(const QString &key);
+    void pressAt(const QPoint &viewportPos);
+
+    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<FakePrompter> m_prompter;
+    std::unique_ptr<FakeSecretStore> m_secrets;
+    FakeHtmlEditor *m_editor = nullptr;
+    std::unique_ptr<Mainform> m_w;
+};
+
+
+void TestMainform::init()
+{
+    m_env = std::make_unique<TestEnvironment>();
+    m_prompter = std::make_unique<FakePrompter>();
+    m_prompter->defaultAnswer = MsgBox::No;
+    m_secrets = std::make_unique<FakeSecretStore>();
+    AktSprache = QStringLiteral("GER");
+    // The program folder's language database, named in this test's own INI file.
+    CloseLanguageDb();
+    QVERIFY(OpenLanguageDb());
+    QCOMPARE(dbLanguagePfad(), AppPaths::programFolder() + QStringLiteral("/language.db"));
+}
+
+void TestMainform::cleanup()
+{
+    m_w.reset();
+    closeProjectDb();
+    FtpPassword::clearSession();
+    m_secrets.reset();
+    m_prompter.reset();
+    m_env.reset();
+}
+
+void TestMainform::openWindow(const QList<Page> &pages)
+{
+    QVERIFY(!makeProject(m_env->file(QStringLiteral("p.db")), pages).isEmpty());
+    m_editor = new FakeHtmlEditor;
+    m_w = std::make_unique<Mainform>(m_editor, new QWidget);
+    m_w->resize(900, 600);
+    m_w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_w.get()));
+    QVERIFY(m_w->einstellungenladen(nullptr));
+    m_w->ZeigeStruktur();
+    m_w->loadCurrentPage();
+}
+
+void TestMainform::pressAt(const QPoint &viewportPos)
+{
+    QTest::mouseClick(m_w->TreeView1->viewport(), Qt::LeftButton, {}, viewportPos);
+}
+
+void TestMainform::press(const QString &key)
+{
+    QTreeWidgetItem *node = m_w->pageTree()->ensureNode(key);
+    QVERIFY2(node, qPrintable(key));
+    m_w->TreeView1->scrollToItem(node);
+    pressAt(m_w->TreeView1->visualItemRect(node).center());
+}
+
+void TestMainform::childrenInIdOrder()
+{
+    openWindow(kSmallSite);
+    PageTree *tree = m_w->pageTree();
+    QTreeWidgetItem *reisen = tree->node(QStringLiteral("@01"));
+    QVERIFY(reisen);
+    // Before it is opened, the node carries a placeholder that is no page node.
+    QCOMPARE(reisen->childCount(), 1);
+    QVERIFY(!tree->node(QStringLiteral("@0102")));
+    reisen->setExpanded(true);
+    QCOMPARE(reisen->childCount(), 2);
+    QCOMPARE(PageTree::keyOf(reisen->child(0)), QStringLiteral("@0102"));
+    QCOMPARE(PageTree::keyOf(reisen->child(1)), QStringLiteral("@0110"));
+    // Opening it again adds nothing.
+    reisen->setExpanded(false);
+    reisen->setExpanded(true);
+    QCOMPARE(reisen->childCount(), 2);
+    QTreeWidgetItem *root = tree->node(QStringLiteral("@00"));
+    QCOMPARE(root->childCount(), 2);
+    QCOMPARE(root->icon(0).cacheKey(), PageTree::typeIcon(5).cacheKey());
+}
+
+void TestMainform::expandedNodesRestoredThreeLevelsDeep()
+{
+    openWindow({{"00", "Start"},
+                {"01", "A", true},
+                {"0101", "B", true},
+                {"010101", "C", true},
+                {"01010101", "D"},
+                {"02", "E"}});
+    PageTree *tree = m_w->pageTree();
+    QVERIFY(tree->node(QStringLiteral("@01"))->isExpanded());
+    QVERIFY(tree->node(QStringLiteral("@0101"))->isExpanded());
+    QVERIFY(tree->node(QStringLiteral("@010101"))->isExpanded());
+    QVERIFY(tree->node(QStringLiteral("@01010101")));
+
+    // Collapsing a branch is remembered across a rebuild.
+    tree->node(QStringLiteral("@0101"))->setExpanded(false);
+    m_w->WriteExpandedNodes();
+    m_w->ZeigeStruktur();
+    QVERIFY(tree->node(QStringLiteral("@01"))->isExpanded());
+    QVERIFY(!tree->node(QStringLiteral("@0101"))->isExpanded());
+    QVERIFY(!tree->node(QStringLiteral("@010101"))); // its sub-pages are not read yet
+    QCOMPARE(value(QStringLiteral("SELECT expanded FROM Seite WHERE id = '010101'")).toInt(), 1);
+}
+
+void TestMainform::pressWithChangedPageSavesThenLoadsPressedPage()
+{
+    openWindow(kSmallSite);
+    press(QStringLiteral("@01"));
+    QCOMPARE(m_w->AktSeitenKey, QStringLiteral("@01"));
+    QVERIFY(m_editor->bodyInnerHTML().contains(QStringLiteral("Text 01")));
+    QVERIFY(!m_w->SeiteGeaendert);
+
+    m_editor->pasteHTML(QStringLiteral("<p>Neuer Absatz</p>"));
+    QVERIFY(m_w->SeiteGeaendert);
+    press(QStringLiteral("@02"));
+
+    QVERIFY(pageHtml(QStringLiteral("01")).contains(QStringLiteral("Neuer Absatz")));
+    QCOMPARE(pageHeading(QStringLiteral("01")), QStringLiteral("Reisen"));
+    QCOMPARE(m_w->AktSeitenKey, QStringLiteral("@02"));
+    QVERIFY(m_editor->bodyInnerHTML().contains(QStringLiteral("Text 02")));
+    QVERIFY(!m_w->SeiteGeaendert);
+    QCOMPARE(PageTree::keyOf(m_w->pageTree()->selected()), QStringLiteral("@02"));
+    QCOMPARE(m_w->windowTitle(), QStringLiteral("Galvora: Kontakt"));
+
+    // A press with an unchanged page loads the pressed page and writes nothing.
+    const QString before = pageHtml(QStringLiteral("02"));
+    press(QStringLiteral("@01"));
+    QCOMPARE(pageHtml(QStringLiteral("02")), before);
+    QVERIFY(m_editor->bodyInnerHTML().contains(QStringLiteral("Neuer Absatz")));
+    QCOMPARE(value(QStringLiteral("SELECT Wert FROM Einstellungen WHERE Einstellung = 'LastActivePage'")).toString(),
+             QStringLiteral("01"));
+}
+
+void TestMainform::pressBesideNodesChangesNothing()
+{
+    openWindow(kSmallSite);
+    press(QStringLiteral("@02"));
+    m_editor->pasteHTML(QStringLiteral("<p>ungespeichert</p>"));
+    pressAt(QPoint(m_w->TreeView1->viewport()->width() - 2, m_w->TreeView1->viewport()->height() - 2));
+    QCOMPARE(m_w->AktSeitenKey, QStringLiteral("@02"));
+    QVERIFY(m_w->SeiteGeaendert);
+    // The next press on a node still saves the page under its own key.
+    press(QStringLiteral("@01"));
+    QVERIFY(pageHtml(QStringLiteral("02")).contains(QStringLiteral("ungespeichert")));
+    QCOMPARE(HilfeSeite, QStringLiteral("baumbereich.htm"));
+}
+
+void TestMainform::failingSaveKeepsPage()
+{
+    openWindow(kSmallSite);
+    press(QStringLiteral("@01"));
+    m_editor->pasteHTML(QStringLiteral("<p>wichtig</p>"));
+    m_w->tbdateiname->setText(QStringLiteral("../../etc/*.htm"));
+    press(QStringLiteral("@02"));
+    QVERIFY(m_prompter->shown(kMsgBadFileName));
+    QCOMPARE(m_w->AktSeitenKey, QStringLiteral("@01"));
+    QVERIFY(m_w->SeiteGeaendert);
+    QVERIFY(m_editor->bodyInnerHTML().contains(QStringLiteral("wichtig")));
+    QVERIFY(!pageHtml(QStringLiteral("01")).contains(QStringLiteral("wichtig")));
+    QCOMPARE(PageTree::keyOf(m_w->pageTree()->selected()), QStringLiteral("@01"));
+
+    m_w->tbdateiname->setText(QStringLiteral("reisen.htm"));
+    press(QStringLiteral("@02"));
+    QVERIFY(pageHtml(QStringLiteral("01")).contains(QStringLiteral("wichtig")));
+    QCOMPARE(m_w->AktSeitenKey, QStringLiteral("@02"));
+}
+
+void TestMainform::loadAddsEscapedHeading()
+{
+    openWindow({{"00", "Start"}, {"01", "A & B"}});
+    exec(QStringLiteral("UPDATE Seite SET html = '<p>ohne</p>', script = NULL WHERE id = '01'"));
+    m_w->ZeigeStruktur();
+    press(QStringLiteral("@01"));
+    QCOMPARE(m_editor->bodyInnerHTML(),
+             QStringLiteral("<h3 style=\"font-size:16pt;\" id=\"ueberschrift\">A &amp; B</h3>\r\n<div></div><p>ohne</p>"));
+    QCOMPARE(m_w->tbhtml->toPlainText(), m_editor->bodyInnerHTML().remove(u'\r'));
+    QCOMPARE(m_w->tbScript->toPlainText(), QStringLiteral(" "));
+}
+
+void TestMainform::savedHeadingRenamesNode()
+{
+    openWindow(kSmallSite);
+    press(QStringLiteral("@02"));
+    m_editor->setBodyInnerHTML(QStringLiteral("<h3 id=\"ueberschrift\"> Impressum <b>neu</b></h3><p>x</p>"));
+    m_w->SeiteGeaendert = true;
+    m_w->opseitentyp.at(2)->setChecked(true);
+    QVERIFY(m_w->SavePage(m_w->AktSeitenKey));
+    QCOMPARE(pageHeading(QStringLiteral("02")), QStringLiteral("Impressum neu"));
+    QCOMPARE(value(QStringLiteral("SELECT \"seitentyp-id\" FROM Seite WHERE id = '02'")).toInt(), 3);
+    QCOMPARE(m_w->pageTree()->node(QStringLiteral("@02"))->text(0), QStringLiteral("Impressum neu"));
+    QCOMPARE(PageTree::keyOf(m_w->pageTree()->selected()), QStringLiteral("@02"));
+}
+
+void TestMainform::headerModeSaveAndReturn()
+{
+    openWindow(kSmallSite);
+    press(QStringLiteral("@01"));
+    m_w->TabTree->setCurrentIndex(1);
+    QVERIFY(m_w->kopfModus());
+    QCOMPARE(m_w->tabHtml->tabText(0), QStringLiteral("Seitenkopf"));
+    QVERIFY(!m_w->tabHtml->isTabEnabled(2));
+    QCOMPARE(m_editor->bodyInnerHTML(), QStringLiteral("<div align=center> Meine Website </div>"));
+    // Entering the header stores nothing.
+    QVERIFY(!readSetting(QStringLiteral("KopfHTML")).has_value());
+
+    m_editor->pasteHTML(QStringLiteral("<b>Kopf</b>"));
+    m_w->TabTree->setCurrentIndex(0);
+    QVERIFY(!m_w->kopfModus());
+    QCOMPARE(readSetting(QStringLiteral("KopfHTML")).value_or(QString()),
+             QStringLiteral("<div align=center> Meine Website </div><b>Kopf</b>"));
+    QVERIFY(!pageHtml(QStringLiteral("01")).contains(QStringLiteral("Kopf")));
+    QCOMPARE(m_w->tabHtml->tabText(0), QStringLiteral("Normal"));
+    QVERIFY(m_w->tabHtml->isTabEnabled(2));
+    QVERIFY(m_editor->bodyInnerHTML().contains(QStringLiteral("Text 01")));
+    QVERIFY(!m_w->SeiteGeaendert);
+
+    // The stored header comes back.
+    m_w->TabTree->setCurrentIndex(1);
+    QCOMPARE(m_editor->bodyInnerHTML(), QStringLiteral("<div align=center> Meine Website </div><b>Kopf</b>"));
+}
+
+void TestMainform::languageSwitchInHeaderModeKeepsHeaderOutOfPages()
+{
+    openWindow(kSmallSite);
+    press(QStringLiteral("@01"));
+    const QString pageBefore = pageHtml(QStringLiteral("01"));
+    m_w->TabTree->setCurrentIndex(1);
+    m_w->eng_Click();
+    QCOMPARE(m_w->tabHtml->tabText(0), QStringLiteral("Seitenkopf"));
+    QCOMPARE(m_w->TabTree->currentIndex(), 1);
+    m_editor->pasteHTML(QStringLiteral("<i>Kopf</i>"));
+    m_w->seitespeichern->trigger();
+    QVERIFY(readSetting(QStringLiteral("KopfHTML")).value_or(QString()).contains(QStringLiteral("<i>Kopf</i>")));
+    QCOMPARE(pageHtml(QStringLiteral("01")), pageBefore);
+    m_w->TabTree->setCurrentIndex(0);
+    QCOMPARE(m_w->tabHtml->tabText(0), QStringLiteral("Normal"));
+    QCOMPARE(m_w->TabTree->tabText(0), QStringLiteral("Tree"));
+    QCOMPARE(ReadINI(QStringLiteral("Language"), QStringLiteral("Lang"), iniFilePath()), QStringLiteral("ENG"));
+}
+
+void TestMainform::settingsRoundTripThroughControls()
+{
+    openWindow(kSmallSite);
+    m_w->tbtitel->setPlainText(QStringLiteral("Reisebilder"));
+    m_w->tbFTPServer->setText(QStringLiteral("ftp.reise.example"));
+    m_w->tbftpuser->setText(QStringLiteral("anna"));
+    m_w->tbftppasswort->setText(QStringLiteral("geheim"));
+    m_w->tbmeta.at(1)->setPlainText(QStringLiteral(" Anna "));
+    m_w->ComboGrundlayout->setCurrentIndex(m_w->ComboGrundlayout->findText(QStringLiteral("ohne alles")));
+    m_w->ComboBlaettern->setCurrentIndex(3);
+    m_w->ComboInhalt->setCurrentIndex(m_w->ComboInhalt->findText(QStringLiteral("720 px")));
+    m_w->CheckRundeEcke->setChecked(false);
+    m_w->Opimmodekopf.at(2)->setChecked(true);
+    m_w->OptionVorschauOhneTitel->setChecked(true);
+    m_w->cbeinzwei.at(1)->click();
+
+    QCOMPARE(value(QStringLiteral("SELECT Wert FROM Einstellungen WHERE Einstellung = 'ftppasswort'")).toString(),
+             QString());
+    QCOMPARE(value(QStringLiteral("SELECT Wert FROM Einstellungen WHERE Einstellung = 'MetaAuthor'")).toString(),
+             QStringLiteral("Anna "));
+    QCOMPARE(m_secrets->secrets.size(), 1);
+
+    // Everything comes back when the project is opened again.
+    const SiteSettings saved = m_w->siteSettings();
+    m_w->tbtitel->setPlainText(QStringLiteral("anders"));
+    m_w->tbftppasswort->clear();
+    QVERIFY(m_w->einstellungenladen(nullptr));
+    SiteSettings expected = saved;
+    expected.metaAuthor = QStringLiteral("Anna");
+    QCOMPARE(m_w->siteSettings(), expected);
+    QCOMPARE(m_w->tbftppasswort->text(), QStringLiteral("geheim"));
+    QVERIFY(m_w->OptionVorschauOhneTitel->isChecked());
+    QCOMPARE(m_w->ComboGrundlayout->currentText(), QStringLiteral("ohne alles"));
+}
+
+void TestMainform::secondProjectStartsFromInitialSettings()
+{
+    openWindow(kSmallSite);
+    m_w->tbFTPServer->setText(QStringLiteral("ftp.erstes.example"));
+    m_w->tbftpuser->setText(QStringLiteral("anna"));
+    m_w->tbftppasswort->setText(QStringLiteral("geheim"));
+    m_w->tbschriftart->setPlainText(QStringLiteral("Tahoma"));
+    m_w->cbeinstellungen_Click();
+
+    // A second project with only the template's rows.
+    closeProjectDb();
+    QVERIFY(!makeProject(m_env->file(QStringLiteral("zweites.db")), kSmallSite).isEmpty());
+    QVERIFY(m_w->einstellungenladen(nullptr));
+    QCOMPARE(m_w->tbFTPServer->text(), SiteSettings::initial().ftpServer);
+    QCOMPARE(m_w->tbftpuser->text(), QString());
+    QCOMPARE(m_w->tbftppasswort->text(), QString());
+    QCOMPARE(m_w->tbschriftart->toPlainText(), QStringLiteral("Arial"));
+    m_w->cbeinstellungen_Click();
+    QCOMPARE(value(QStringLiteral("SELECT Wert FROM Einstellungen WHERE Einstellung = 'ftpserver'")).toString(),
+             SiteSettings::initial().ftpServer + u' ');
+    QCOMPARE(m_w->ComboGrundlayout->currentText(), QStringLiteral("Navigation linke Seite"));
+}
+
+void TestMainform::iniLanguage_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("treeTab");
+    QTest::newRow("eng in lower case") << "eng" << "ENG" << "Tree";
+    QTest::newRow("GER") << "GER" << "GER" << "Baum";
+    QTest::newRow("unknown code") << "FR" << "GER" << "Baum";
+    QTest::newRow("no key") << QString() << "GER" << "Baum";
+}
+
+void TestMainform::iniLanguage()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, language);
+    QFETCH(QString, treeTab);
+    const QString project = makeProject(m_env->file(QStringLiteral("p.db")), kSmallSite);
+    closeProjectDb();
+    WriteINI(QStringLiteral("LastFile"), QStringLiteral("File1"), project, iniFilePath());
+    if (!stored.isNull())
+        WriteINI(QStringLiteral("Language"), QStringLiteral("Lang"), stored, iniFilePath());
+    m_editor = new FakeHtmlEditor;
+    m_w = std::make_unique<Mainform>(m_editor, new QWidget);
+    m_w->Form_Load();
+    QCOMPARE(AktSprache, language);
+    QCOMPARE(m_w->ENG->isChecked(), language == QLatin1String("ENG"));
+    QCOMPARE(m_w->GER->isChecked(), language == QLatin1String("GER"));
+    QCOMPARE(m_w->TabTree->tabText(0), treeTab);
+    // The last project is open with its home page shown.
+    QCOMPARE(dbProjektPfad(), project);
+    QCOMPARE(m_w->AktSeitenKey, QStringLiteral("@00"));
+    QVERIFY(m_editor->bodyInnerHTML().contains(QStringLiteral("Text 00")));
+}
+
+void TestMainform::closeWithChangedPageAsks_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("yes saves") << int(MsgBox::Yes) << true << true;
+    QTest::newRow("no drops") << int(MsgBox::No) << true << false;
+    QTest::newRow("cancel stays") << int(MsgBox::Cancel) << false << false;
+    QTest::newRow("no box stays") << int(MsgBox::None) << false << false;
+}
+
+void TestMainform::closeWithChangedPageAsks()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, closed);
+    QFETCH(bool, saved);
+    openWindow(kSmallSite);
+    const QString project = dbProjektPfad();
+    press(QStringLiteral("@01"));
+    m_editor->pasteHTML(QStringLiteral("<p>zuletzt</p>"));
+    m_prompter->answers.enqueue(answer);
+    m_w->FileExit->trigger();
+    QVERIFY(m_prompter->shown(10));
+    QCOMPARE(m_w->isUnloaded(), closed);
+    if (!closed) {
+        QVERIFY(m_w->SeiteGeaendert);
+        QVERIFY(dbProjekt().isValid());
+        return;
+    }
+    QVERIFY(!dbProjekt().isValid());
+    QVERIFY(openProjectDb(project));
+    QCOMPARE(pageHtml(QStringLiteral("01")).contains(QStringLiteral("zuletzt")), saved);
+    QCOMPARE(readSetting(QStringLiteral("LastActivePage")).value_or(QString()), QStringLiteral("01"));
+}
+
+QTEST_MAIN(TestMainform)
+#include "tst_mainform.moc"

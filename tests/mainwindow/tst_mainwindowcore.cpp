@@ -1,0 +1,164 @@
+#include "pagehtml.h"
+#include "windowlayout.h"
+
+#include <QtTest>
+
+class TestMainwindowCore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sizeControls_data()
+    {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("laidOut");
+        QTest::newRow("stored 1000 is raised to 2400") << 1000.0 << 9000.0 << 2400.0;
+        QTest::newRow("inside the limits") << 3000.0 << 9000.0 << 3000.0;
+        QTest::newRow("near the right edge") << 8000.0 << 9000.0 << 7500.0;
+        QTest::newRow("narrow window: the right limit wins") << 2000.0 << 3000.0 << 1500.0;
+    }
+    void sizeControls()
+    {
+        QFETCH(double, x);
+        QFETCH(double, width);
+        QFETCH(double, laidOut);
+        const PaneLayout l = ::sizeControls(x, width, 6000, 0, 400, 300);
+        QCOMPARE(l.x, laidOut);
+        QCOMPARE(l.tabTreeWidth, laidOut);
+        QCOMPARE(l.tabHtmlLeft, laidOut + 40);
+        // The editor pane always ends 120 twips before the window's right edge.
+        QCOMPARE(l.tabHtmlLeft + l.tabHtmlWidth, width - 120);
+        QCOMPARE(l.top, 420.0);
+        QCOMPARE(l.tabTreeHeight, 6000.0 - (300 + 400 + 20));
+        QCOMPARE(l.editorHeight, l.tabTreeHeight - 500);
+    }
+
+    void splitterDrag_data()
+    {
+        QTest::addColumn<double>("wanted");
+        QTest::addColumn<double>("landed");
+        QTest::newRow("left of the margin") << 300.0 << 500.0;
+        QTest::newRow("inside") << 4000.0 << 4000.0;
+        QTest::newRow("right of the margin") << 8900.0 << 8500.0;
+    }
+    void splitterDrag()
+    {
+        QFETCH(double, wanted);
+        QFETCH(double, landed);
+        QCOMPARE(splitterDragPosition(wanted, 9000), landed);
+    }
+
+    void placement_data()
+    {
+        QTest::addColumn<QRect>("stored"); // twips
+        QTest::addColumn<QRect>("expected"); // pixels
+        const QRect fallback(67, 67, 433, 433);
+        QTest::newRow("defaults") << QRect(1000, 1000, 6500, 6500) << fallback;
+        QTest::newRow("on the screen") << QRect(3000, 1500, 15000, 9000) << QRect(200, 100, 1000, 600);
+        QTest::newRow("on the second screen") << QRect(30000, 1500, 15000, 9000) << QRect(2000, 100, 1000, 600);
+        QTest::newRow("left of every screen") << QRect(-60000, 1500, 15000, 9000) << fallback;
+        QTest::newRow("below every screen") << QRect(3000, 40000, 15000, 9000) << fallback;
+        QTest::newRow("title bar above the screen") << QRect(3000, -3000, 15000, 9000) << fallback;
+        QTest::newRow("mostly off the right edge") << QRect(28200, 1500, 15000, 9000) << fallback;
+        QTest::newRow("no size") << QRect(3000, 1500, 0, 0) << fallback;
+    }
+    void placement()
+    {
+        QFETCH(QRect, stored);
+        QFETCH(QRect, expected);
+        WindowPlacement p;
+        p.left = stored.x();
+        p.top = stored.y();
+        p.width = stored.width();
+        p.height = stored.height();
+        // Two screens side by side; the second ends at pixel 3200.
+        const QList<QRect> screens{QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
+        QList<QRect> oneScreen{screens.first()};
+        const bool second = QByteArray(QTest::currentDataTag()) == "on the second screen";
+        QCOMPARE(placementOnScreens(p, second ? screens : oneScreen), expected);
+    }
+
+    void placementNumbers()
+    {
+        QCOMPARE(placementNumber(QStringLiteral("6500")), 6500.0);
+        QCOMPARE(placementNumber(placementText(1234.5)), 1234.5);
+        QVERIFY(!placementNumber(QStringLiteral("breit")).has_value());
+    }
+
+    void withHeading_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("stored page without heading")
+            << "<p>x</p>" << int(PageHtml::NewHeading::StoredPage)
+            << "<h3 style=\"font-size:16pt;\" id=\"ueberschrift\">A &amp; &lt;B&gt;</h3>\r\n<div></div><p>x</p>";
+        QTest::newRow("page without HTML")
+            << "" << int(PageHtml::NewHeading::EmptyPage)
+            << "<h3 align=center style=\"font-size:16pt;\" id=\"ueberschrift\">A &amp; &lt;B&gt;</h3>\r\n"
+               "<div align=center>&nbsp;</div>";
+        QTest::newRow("unsaved page")
+            << "" << int(PageHtml::NewHeading::UnsavedPage)
+            << "<base fontsize=2><h3 align=center style=\"font-size:16pt;\" id=\"ueberschrift\">A &amp; &lt;B&gt;</h3>"
+               "\r\n<div align=center>&nbsp;</div>";
+        QTest::newRow("mention of the word is enough")
+            << "<p>ueberschrift</p>" << int(PageHtml::NewHeading::StoredPage) << "<p>ueberschrift</p>";
+    }
+    void withHeading()
+    {
+        QFETCH(QString, html);
+        QFETCH(int, kind);
+        QFETCH(QString, expected);
+        QCOMPARE(PageHtml::withHeading(html, QStringLiteral("A & <B>"), PageHtml::NewHeading(kind)), expected);
+    }
+
+    void headingOf_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("heading");
+        QTest::newRow("plain") << "<h3 id=\"ueberschrift\">Urlaub</h3><p>x</p>" << "Urlaub";
+        QTest::newRow("bold part and entities")
+            << "<h3 id=ueberschrift> Ferien <b>am &amp; im</b>\r\n Meer </h3>" << "Ferien am & im Meer";
+        QTest::newRow("none") << "<p>Text</p>" << "";
+        QTest::newRow("word only") << "<p>ueberschrift</p>" << "";
+        QTest::newRow("first of two") << "<h3 id=ueberschrift>Eins</h3><h3 id=ueberschrift>Zwei</h3>" << "Eins";
+    }
+    void headingOf()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, heading);
+        QCOMPARE(PageHtml::headingOf(html), heading);
+    }
+
+    void storedHeading()
+    {
+        QCOMPARE(PageHtml::storedHeading(QStringLiteral("  ")), QStringLiteral("- - -"));
+        QCOMPARE(PageHtml::storedHeading(QStringLiteral(" Reise ")), QStringLiteral("Reise"));
+        QCOMPARE(PageHtml::storedHeading(QString(300, u'x')).size(), 255);
+    }
+
+    void patternProblem_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("default") << "*.htm" << false;
+        QTest::newRow("own name") << "reise_*.html" << false;
+        QTest::newRow("server script") << "shop.php" << false;
+        QTest::newRow("address of an external page") << "http://example.org/buch.php?a=1" << false;
+        QTest::newRow("folder") << "sub/*.htm" << true;
+        QTest::newRow("backslash") << "sub\\*.htm" << true;
+        QTest::newRow("parent folder") << "..*.htm" << true;
+        QTest::newRow("control character") << QStringLiteral("a\u0001.htm") << true;
+        QTest::newRow("line break") << "a\n.htm" << true;
+    }
+    void patternProblem()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(bool, refused);
+        QCOMPARE(!PageHtml::patternProblem(pattern).isEmpty(), refused);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMainwindowCore)
+#include "tst_mainwindowcore.moc"

@@ -1,0 +1,669 @@
+// The real editor on Qt WebEngine, headless: commands against the HTML they leave,
+// statuses, the round trip of a user's page, pictures, scripts, and events.
+#include "webeditor.h"
+
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+
+namespace {
+
+QString page(const QString &body) { return QStringLiteral("<html><head></head><body>") + body + QStringLiteral("</body></html>"); }
+
+// Where the selection goes before a command: "find:TEXT" selects TEXT, "caret:TEXT"
+// puts the caret before TEXT, "in:ID" puts the caret into the element with that id,
+// "cells:ID1,ID2" selects from one element to another, "element:ID" selects the
+// element as a whole, "" leaves the caret at the document's start.
+void select(WebEditor &editor, const QString &how)
+{
+    if (how.isEmpty())
+        return;
+    const QString kind = how.section(QLatin1Char(':'), 0, 0);
+    const QString what = how.section(QLatin1Char(':'), 1);
+    if (kind == QLatin1String("find") || kind == QLatin1String("caret")) {
+        QVERIFY2(editor.ExecCommand(DECMD_FINDTEXT, OLECMDEXECOPT_DONTPROMPTUSER, what).toBool(), qPrintable(how));
+        if (kind == QLatin1String("caret"))
+            editor.collapseSelection(true);
+    } else if (kind == QLatin1String("in")) {
+        const HtmlElement e = editor.elementById(what);
+        QVERIFY2(!e.isNull(), qPrintable(how));
+        editor.placeCaret(e);
+    } else if (kind == QLatin1String("cells")) {
+        const HtmlElement a = editor.elementById(what.section(QLatin1Char(','), 0, 0));
+        const HtmlElement b = editor.elementById(what.section(QLatin1Char(','), 1, 1));
+        QVERIFY2(!a.isNull() && !b.isNull(), qPrintable(how));
+        editor.selectContents(a, b);
+    } else if (kind == QLatin1String("element")) {
+        const HtmlElement e = editor.elementById(what);
+        QVERIFY2(!e.isNull(), qPrintable(how));
+        editor.selectElement(e);
+    } else {
+        QFAIL(qPrintable(QStringLiteral("unknown selection ") + how));
+    }
+}
+
+// Evaluates a script in the editor's world, for looking at the shown page.
+QVariant evaluate(WebEditor &editor, const QString &js)
+{
+    QVariant result;
+    bool done = false;
+    editor.view()->page()->runJavaScript(js, QWebEngineScript::ApplicationWorld, [&](const QVariant &v) {
+        result = v;
+        done = true;
+    });
+    for (int i = 0; i < 500 && !done; ++i)
+        QTest::qWait(10);
+    return result;
+}
+
+// The centre of an element in the view's coordinates.
+QPoint centreOf(WebEditor &editor, const QString &id)
+{
+    const QVariantList r = evaluate(editor, QStringLiteral("(function(){ const b = document.getElementById('%1')"
+                                                           ".getBoundingClientRect(); return [b.left + b.width / 2, b.top + b.height / 2]; })()")
+                                                .arg(id))
+                               .toList();
+    return r.size() == 2 ? QPoint(qRound(r[0].toDouble()), qRound(r[1].toDouble())) : QPoint();
+}
+
+QString table2x2(const QString &cellAttrs = QString())
+{
+    return QStringLiteral("<table border=\"1\"><tbody><tr><td id=\"a\"%1>A</td><td id=\"b\">B</td></tr>"
+                          "<tr><td id=\"c\">C</td><td id=\"d\">D</td></tr></tbody></table>")
+        .arg(cellAttrs);
+}
+
+} // namespace
+
+class TestWebEditor : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase() { delete m_editor; }
+    void init();
+    void cleanup();
+
+    void commands_data();
+    void commands();
+    void statuses_data();
+    void statuses();
+    void queries();
+    void roundTripKeepsTheUsersPage();
+    void documentRoundTrip();
+    void scriptsInThePageNeverRun();
+    void pressedPictureIsTheSelectedElement();
+    void pressesReachTheOwnerFirst();
+    void commandChangeCountsAsChange();
+    void elementAccess();
+    void pasteKeepsMarkupAsWritten();
+    void pictureAddressedByFileShows();
+    void displayStylesStayOutOfThePage();
+    void loadAndSaveFile();
+
+private:
+    void load(const QString &body);
+    WebEditor *m_editor = nullptr;
+};
+
+void TestWebEditor::initTestCase()
+{
+    // One editor for the whole run: the shell loads once, as in the program.
+    m_editor = new WebEditor;
+    m_editor->widget()->resize(800, 600);
+    m_editor->widget()->show();
+    QVERIFY(m_editor->waitUntilReady());
+}
+
+void TestWebEditor::init() { load(QString()); }
+
+void TestWebEditor::cleanup()
+{
+    if (QTest::currentTestFailed())
+        qDebug().noquote() << "body now:" << m_editor->bodyInnerHTML();
+}
+
+void TestWebEditor::load(const QString &body)
+{
+    QSignalSpy complete(m_editor, &HtmlEditor::DocumentComplete);
+    m_editor->setDocumentHTML(page(body));
+    QVERIFY(m_editor->Busy());
+    QVERIFY(m_editor->waitUntilReady());
+    QVERIFY(complete.size() >= 1 || complete.wait(5000));
+}
+
+void TestWebEditor::commands_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QVariant>("argument");
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("selection");
+    QTest::addColumn<QString>("expected");
+
+    const QVariant none;
+    QTest::newRow("bold") << int(DECMD_BOLD) << none << "<p>one two</p>" << "find:two"
+                          << "<p>one <b>two</b></p>";
+    QTest::newRow("bold off inside b") << int(DECMD_BOLD) << none << "<p><b>one two</b></p>" << "find:two"
+                                       << "<p><b>one </b>two</p>";
+    QTest::newRow("italic") << int(DECMD_ITALIC) << none << "<p>one two</p>" << "find:one"
+                            << "<p><i>one</i> two</p>";
+    QTest::newRow("underline") << int(DECMD_UNDERLINE) << none << "<p>one two</p>" << "find:two"
+                               << "<p>one <u>two</u></p>";
+    QTest::newRow("font name as font element") << int(DECMD_SETFONTNAME) << QVariant(QStringLiteral("Arial"))
+                                               << "<p>one two</p>" << "find:two"
+                                               << "<p>one <font face=\"Arial\">two</font></p>";
+    QTest::newRow("font size") << int(DECMD_SETFONTSIZE) << QVariant(5) << "<p>one two</p>" << "find:one"
+                               << "<p><font size=\"5\">one</font> two</p>";
+    QTest::newRow("colour") << int(DECMD_SETFORECOLOR) << QVariant(QStringLiteral("#0000FF")) << "<p>one two</p>"
+                            << "find:two" << "<p>one <font color=\"#0000ff\">two</font></p>";
+    QTest::newRow("centre") << int(DECMD_JUSTIFYCENTER) << none << "<p>one</p>" << "caret:one"
+                            << "<p align=\"center\">one</p>";
+    QTest::newRow("right keeps other styles") << int(DECMD_JUSTIFYRIGHT) << none
+                                              << "<p align=\"center\" style=\"color: red;\">one</p>" << "caret:one"
+                                              << "<p align=\"right\" style=\"color: red;\">one</p>";
+    QTest::newRow("numbered list") << int(DECMD_ORDERLIST) << none << "<p>one</p>" << "caret:one"
+                                   << "<ol><li>one</li></ol>";
+    QTest::newRow("bulleted list") << int(DECMD_UNORDERLIST) << none << "<p>one</p>" << "caret:one"
+                                   << "<ul><li>one</li></ul>";
+    QTest::newRow("block format") << int(DECMD_SETBLOCKFMT) << QVariant(QStringLiteral("Heading 2"))
+                                  << "<p>one</p>" << "caret:one" << "<h2>one</h2>";
+    QTest::newRow("hyperlink") << int(DECMD_HYPERLINK) << QVariant(QStringLiteral("http://example.org/"))
+                               << "<p>one two</p>" << "find:two"
+                               << "<p>one <a href=\"http://example.org/\">two</a></p>";
+    QTest::newRow("picture at the caret") << int(DECMD_IMAGE) << QVariant(QStringLiteral("file:///tmp/x.jpg"))
+                                          << "<p>one</p>" << "caret:one"
+                                          << "<p><img src=\"file:///tmp/x.jpg\">one</p>";
+
+    InsertTableParam param;
+    param.NumRows = 2;
+    param.NumCols = 3;
+    param.TableAttrs = QStringLiteral("border=1 cellPadding=2 width=\"50%\"");
+    param.CellAttrs = QStringLiteral("valign=top");
+    param.Caption = QStringLiteral("Preise & Maße");
+    QTest::newRow("insert table")
+        << int(DECMD_INSERTTABLE) << QVariant::fromValue(param) << "<div>x</div>" << "caret:x"
+        << "<div><table border=\"1\" cellpadding=\"2\" width=\"50%\"><caption>Preise &amp; Maße</caption><tbody>"
+           "<tr><td valign=\"top\"></td><td valign=\"top\"></td><td valign=\"top\"></td></tr>"
+           "<tr><td valign=\"top\"></td><td valign=\"top\"></td><td valign=\"top\"></td></tr></tbody></table>x</div>";
+    InsertTableParam small;
+    small.NumRows = 1;
+    small.NumCols = 1;
+    small.TableAttrs = QStringLiteral("border=0");
+    QTest::newRow("insert table splits the paragraph")
+        << int(DECMD_INSERTTABLE) << QVariant::fromValue(small) << "<p>one two</p>" << "caret:two"
+        << "<p>one </p><table border=\"0\"><tbody><tr><td></td></tr></tbody></table><p>two</p>";
+
+    QTest::newRow("insert row above") << int(DECMD_INSERTROW) << none << table2x2() << "in:c"
+                                      << "<table border=\"1\"><tbody><tr><td id=\"a\">A</td><td id=\"b\">B</td></tr>"
+                                         "<tr><td></td><td></td></tr>"
+                                         "<tr><td id=\"c\">C</td><td id=\"d\">D</td></tr></tbody></table>";
+    QTest::newRow("insert row keeps cell attributes and spans")
+        << int(DECMD_INSERTROW) << none
+        << "<table><tbody><tr><td id=\"a\" rowspan=\"2\">A</td><td id=\"b\" bgcolor=\"red\">B</td></tr>"
+           "<tr><td id=\"d\">D</td></tr></tbody></table>"
+        << "in:d"
+        << "<table><tbody><tr><td id=\"a\" rowspan=\"3\">A</td><td id=\"b\" bgcolor=\"red\">B</td></tr>"
+           "<tr><td></td></tr><tr><td id=\"d\">D</td></tr></tbody></table>";
+    QTest::newRow("insert column left") << int(DECMD_INSERTCOL) << none << table2x2() << "in:b"
+                                        << "<table border=\"1\"><tbody><tr><td id=\"a\">A</td><td></td><td id=\"b\">B</td></tr>"
+                                           "<tr><td id=\"c\">C</td><td></td><td id=\"d\">D</td></tr></tbody></table>";
+    QTest::newRow("insert column widens a spanning cell")
+        << int(DECMD_INSERTCOL) << none
+        << "<table><tbody><tr><td id=\"a\" colspan=\"2\">A</td></tr><tr><td id=\"c\">C</td><td id=\"d\">D</td></tr></tbody></table>"
+        << "in:d"
+        << "<table><tbody><tr><td id=\"a\" colspan=\"3\">A</td></tr><tr><td id=\"c\">C</td><td></td><td id=\"d\">D</td></tr></tbody></table>";
+    QTest::newRow("insert cell") << int(DECMD_INSERTCELL) << none << table2x2() << "in:d"
+                                 << "<table border=\"1\"><tbody><tr><td id=\"a\">A</td><td id=\"b\">B</td></tr>"
+                                    "<tr><td id=\"c\">C</td><td></td><td id=\"d\">D</td></tr></tbody></table>";
+    QTest::newRow("delete row") << int(DECMD_DELETEROWS) << none << table2x2() << "in:a"
+                                << "<table border=\"1\"><tbody><tr><td id=\"c\">C</td><td id=\"d\">D</td></tr></tbody></table>";
+    QTest::newRow("delete row moves a spanning cell down")
+        << int(DECMD_DELETEROWS) << none
+        << "<table><tbody><tr><td id=\"a\" rowspan=\"2\">A</td><td id=\"b\">B</td></tr><tr><td id=\"d\">D</td></tr></tbody></table>"
+        << "in:b"
+        << "<table><tbody><tr><td id=\"a\">A</td><td id=\"d\">D</td></tr></tbody></table>";
+    QTest::newRow("delete the last row removes the table")
+        << int(DECMD_DELETEROWS) << none << "<p>x</p><table><tbody><tr><td id=\"a\">A</td></tr></tbody></table>"
+        << "in:a" << "<p>x</p>";
+    QTest::newRow("delete column") << int(DECMD_DELETECOLS) << none << table2x2() << "in:b"
+                                   << "<table border=\"1\"><tbody><tr><td id=\"a\">A</td></tr>"
+                                      "<tr><td id=\"c\">C</td></tr></tbody></table>";
+    QTest::newRow("delete column narrows a spanning cell")
+        << int(DECMD_DELETECOLS) << none
+        << "<table><tbody><tr><td id=\"a\" colspan=\"2\">A</td></tr><tr><td id=\"c\">C</td><td id=\"d\">D</td></tr></tbody></table>"
+        << "in:d"
+        << "<table><tbody><tr><td id=\"a\">A</td></tr><tr><td id=\"c\">C</td></tr></tbody></table>";
+    QTest::newRow("delete cell") << int(DECMD_DELETECELLS) << none << table2x2() << "in:b"
+                                 << "<table border=\"1\"><tbody><tr><td id=\"a\">A</td></tr>"
+                                    "<tr><td id=\"c\">C</td><td id=\"d\">D</td></tr></tbody></table>";
+    QTest::newRow("merge cells of a row") << int(DECMD_MERGECELLS) << none << table2x2() << "cells:a,b"
+                                          << "<table border=\"1\"><tbody><tr><td id=\"a\" colspan=\"2\">AB</td></tr>"
+                                             "<tr><td id=\"c\">C</td><td id=\"d\">D</td></tr></tbody></table>";
+    QTest::newRow("merge a block") << int(DECMD_MERGECELLS) << none
+                                   << "<table><tbody><tr><td id=\"a\">A</td><td id=\"b\">B</td><td id=\"x\">X</td></tr>"
+                                      "<tr><td id=\"c\">C</td><td id=\"d\">D</td><td id=\"y\">Y</td></tr></tbody></table>"
+                                   << "cells:a,b"
+                                   << "<table><tbody><tr><td id=\"a\" colspan=\"2\">AB</td><td id=\"x\">X</td></tr>"
+                                      "<tr><td id=\"c\">C</td><td id=\"d\">D</td><td id=\"y\">Y</td></tr></tbody></table>";
+    QTest::newRow("merge whole rows") << int(DECMD_MERGECELLS) << none << table2x2() << "cells:a,d"
+                                      << "<table border=\"1\"><tbody><tr><td id=\"a\" colspan=\"2\">ABCD</td></tr></tbody></table>";
+    QTest::newRow("split a spanning cell") << int(DECMD_SPLITCELL) << none
+                                           << "<table><tbody><tr><td id=\"a\" colspan=\"2\" bgcolor=\"red\">A</td></tr>"
+                                              "<tr><td id=\"c\">C</td><td id=\"d\">D</td></tr></tbody></table>"
+                                           << "in:a"
+                                           << "<table><tbody><tr><td id=\"a\" bgcolor=\"red\">A</td><td bgcolor=\"red\"></td></tr>"
+                                              "<tr><td id=\"c\">C</td><td id=\"d\">D</td></tr></tbody></table>";
+    QTest::newRow("make absolute") << int(DECMD_MAKE_ABSOLUTE) << none
+                                   << "<img id=\"p\" src=\"file:///tmp/none.jpg\" width=\"20\" height=\"10\">"
+                                   << "element:p"
+                                   << "<img id=\"p\" src=\"file:///tmp/none.jpg\" width=\"20\" height=\"10\" "
+                                      "style=\"position: absolute; left: 8px; top: 8px; z-index: 1;\">";
+    QTest::newRow("absolute again is relative") << int(DECMD_MAKE_ABSOLUTE) << none
+                                                << "<img id=\"p\" style=\"position: absolute; left: 8px; top: 50px; z-index: 1;\">"
+                                                << "element:p" << "<img id=\"p\">";
+    QTest::newRow("bring to front") << int(DECMD_BRING_TO_FRONT) << none
+                                    << "<div id=\"x\" style=\"position: absolute; z-index: 1;\">X</div>"
+                                       "<div id=\"y\" style=\"position: absolute; z-index: 4;\">Y</div>"
+                                    << "caret:X"
+                                    << "<div id=\"x\" style=\"position: absolute; z-index: 5;\">X</div>"
+                                       "<div id=\"y\" style=\"position: absolute; z-index: 4;\">Y</div>";
+    QTest::newRow("send below text") << int(DECMD_SEND_BELOW_TEXT) << none
+                                     << "<div id=\"x\" style=\"position: absolute; z-index: 1;\">X</div>"
+                                     << "caret:X" << "<div id=\"x\" style=\"position: absolute; z-index: -1;\">X</div>";
+}
+
+// Each command leaves exactly the body HTML the page should hold.
+void TestWebEditor::commands()
+{
+    QFETCH(int, command);
+    QFETCH(QVariant, argument);
+    QFETCH(QString, html);
+    QFETCH(QString, selection);
+    QFETCH(QString, expected);
+
+    load(html);
+    select(*m_editor, selection);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(isAvailable(m_editor->QueryStatus(command)), qPrintable(QString::number(m_editor->QueryStatus(command))));
+    const QVariant result = m_editor->ExecCommand(command, OLECMDEXECOPT_DONTPROMPTUSER, argument);
+    QVERIFY(result.isValid());
+    QCOMPARE(m_editor->bodyInnerHTML(), expected);
+}
+
+void TestWebEditor::statuses_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("selection");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("bold inside b") << int(DECMD_BOLD) << "<p>one <b>two</b></p>" << "caret:wo" << int(DECMDF_LATCHED);
+    QTest::newRow("bold over b") << int(DECMD_BOLD) << "<p>one <b>two</b></p>" << "find:two" << int(DECMDF_LATCHED);
+    QTest::newRow("bold mixed") << int(DECMD_BOLD) << "<p>one <b>two</b></p>" << "find:one two" << int(DECMDF_NINCHED);
+    QTest::newRow("bold plain caret") << int(DECMD_BOLD) << "<p>one two</p>" << "caret:two" << int(DECMDF_ENABLED);
+    QTest::newRow("bold at start, no selection") << int(DECMD_BOLD) << "<p>one</p>" << "" << int(DECMDF_ENABLED);
+    QTest::newRow("italic mixed") << int(DECMD_ITALIC) << "<p><i>one</i> two</p>" << "find:one two" << int(DECMDF_NINCHED);
+    QTest::newRow("underline") << int(DECMD_UNDERLINE) << "<p><u>one</u></p>" << "caret:ne" << int(DECMDF_LATCHED);
+    QTest::newRow("bold on a picture") << int(DECMD_BOLD) << "<img id=\"p\">" << "element:p" << int(DECMDF_DISABLED);
+    QTest::newRow("numbered list inside ol") << int(DECMD_ORDERLIST) << "<ol><li>one</li></ol>" << "caret:one" << int(DECMDF_LATCHED);
+    QTest::newRow("bullets inside ol") << int(DECMD_UNORDERLIST) << "<ol><li>one</li></ol>" << "caret:one" << int(DECMDF_ENABLED);
+    QTest::newRow("outdent in plain text") << int(DECMD_OUTDENT) << "<p>one</p>" << "caret:one" << int(DECMDF_DISABLED);
+    QTest::newRow("outdent in indented text") << int(DECMD_OUTDENT) << "<blockquote>one</blockquote>" << "caret:one" << int(DECMDF_ENABLED);
+    QTest::newRow("centred") << int(DECMD_JUSTIFYCENTER) << "<p align=\"center\">one</p>" << "caret:one" << int(DECMDF_LATCHED);
+    QTest::newRow("cut without selection") << int(DECMD_CUT) << "<p>one</p>" << "caret:one" << int(DECMDF_DISABLED);
+    QTest::newRow("cut with selection") << int(DECMD_CUT) << "<p>one</p>" << "find:one" << int(DECMDF_ENABLED);
+    QTest::newRow("insert row outside a table") << int(DECMD_INSERTROW) << "<p>one</p>" << "caret:one" << int(DECMDF_DISABLED);
+    QTest::newRow("insert row in a cell") << int(DECMD_INSERTROW) << table2x2() << "in:d" << int(DECMDF_ENABLED);
+    QTest::newRow("merge one cell") << int(DECMD_MERGECELLS) << table2x2() << "in:a" << int(DECMDF_DISABLED);
+    QTest::newRow("merge two cells") << int(DECMD_MERGECELLS) << table2x2() << "cells:a,b" << int(DECMDF_ENABLED);
+    QTest::newRow("merge an L shape") << int(DECMD_MERGECELLS) << table2x2() << "cells:a,c" << int(DECMDF_DISABLED);
+    QTest::newRow("split a plain cell") << int(DECMD_SPLITCELL) << table2x2() << "in:a" << int(DECMDF_DISABLED);
+    QTest::newRow("split a spanning cell") << int(DECMD_SPLITCELL) << table2x2(QStringLiteral(" colspan=\"2\"")) << "in:a" << int(DECMDF_ENABLED);
+    QTest::newRow("positioning on text") << int(DECMD_MAKE_ABSOLUTE) << "<p>one</p>" << "caret:one" << int(DECMDF_DISABLED);
+    QTest::newRow("positioning on a picture") << int(DECMD_MAKE_ABSOLUTE) << "<img id=\"p\">" << "element:p" << int(DECMDF_ENABLED);
+    QTest::newRow("positioning on a positioned picture") << int(DECMD_MAKE_ABSOLUTE) << "<img id=\"p\" style=\"position:absolute\">" << "element:p" << int(DECMDF_LATCHED);
+    QTest::newRow("picture command on a picture") << int(DECMD_IMAGE) << "<img id=\"p\">" << "element:p" << int(DECMDF_ENABLED);
+    QTest::newRow("z-order of a flowing picture") << int(DECMD_SEND_TO_BACK) << "<img id=\"p\">" << "element:p" << int(DECMDF_DISABLED);
+    QTest::newRow("z-order of a positioned picture") << int(DECMD_SEND_TO_BACK) << "<img id=\"p\" style=\"position:absolute\">" << "element:p" << int(DECMDF_ENABLED);
+    QTest::newRow("lock of a positioned picture") << int(DECMD_LOCK_ELEMENT) << "<img id=\"p\" style=\"position:absolute\">" << "element:p" << int(DECMDF_ENABLED);
+    QTest::newRow("unknown command") << 4711 << "<p>one</p>" << "caret:one" << int(DECMDF_NOTSUPPORTED);
+}
+
+// Statuses are read from the cache: right after the selection moved, at once.
+void TestWebEditor::statuses()
+{
+    QFETCH(int, command);
+    QFETCH(QString, html);
+    QFETCH(QString, selection);
+    QFETCH(int, status);
+
+    load(html);
+    select(*m_editor, selection);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(m_editor->QueryStatus(command), status);
+}
+
+void TestWebEditor::queries()
+{
+    load(QStringLiteral("<h3 id=\"h\">Title</h3><p><font face=\"Verdana\" size=\"4\">one</font> "
+                        "<font face=\"Arial\" size=\"2\">two</font></p>"));
+    QCOMPARE(m_editor->ExecCommand(DECMD_GETBLOCKFMTNAMES, 2).toStringList().size(), 15);
+    select(*m_editor, QStringLiteral("caret:itle"));
+    QCOMPARE(m_editor->QueryStatus(DECMD_GETBLOCKFMT), int(DECMDF_ENABLED));
+    QCOMPARE(m_editor->ExecCommand(DECMD_GETBLOCKFMT, 2).toString(), QStringLiteral("Heading 3"));
+    select(*m_editor, QStringLiteral("find:one"));
+    QCOMPARE(m_editor->ExecCommand(DECMD_GETFONTNAME, 2).toString(), QStringLiteral("Verdana"));
+    QCOMPARE(m_editor->ExecCommand(DECMD_GETFONTSIZE, 2).toInt(), 4);
+    QCOMPARE(m_editor->ExecCommand(DECMD_GETBLOCKFMT, 2).toString(), QStringLiteral("Normal"));
+    // Mixed fonts: the name and size queries are "ninched", the size answers 0.
+    select(*m_editor, QStringLiteral("find:one two"));
+    QCOMPARE(m_editor->QueryStatus(DECMD_GETFONTNAME), int(DECMDF_NINCHED));
+    QCOMPARE(m_editor->QueryStatus(DECMD_GETFONTSIZE), int(DECMDF_NINCHED));
+    QCOMPARE(m_editor->ExecCommand(DECMD_GETFONTSIZE, 2).toInt(), 0);
+    // A block format set by name is reported by that name.
+    select(*m_editor, QStringLiteral("caret:one"));
+    QVERIFY(m_editor->ExecCommand(DECMD_SETBLOCKFMT, 2, QStringLiteral("Formatted")).toBool());
+    QCOMPARE(m_editor->ExecCommand(DECMD_GETBLOCKFMT, 2).toString(), QStringLiteral("Formatted"));
+}
+
+// What comes back is what the user wrote: heading element, tables, marquee,
+// comments, unknown elements and attributes, with no trace of the editor.
+void TestWebEditor::roundTripKeepsTheUsersPage()
+{
+    const QString body = QStringLiteral(
+        "<h3 align=\"center\" style=\"font-size:16pt;\" id=\"ueberschrift\">Überschrift</h3>\n"
+        "<div align=\"center\">&nbsp;</div>"
+        "<!-- Kommentar -->"
+        "<table border=\"0\" width=\"100%\" data-x=\"1\"><tbody><tr><td bgcolor=\"ffeedd\" gvrid=\"7\">Zelle</td></tr></tbody></table>"
+        "<marquee behavior=\"alternate\">Laufschrift</marquee>"
+        "<gvr:thumb art=\"x\">unbekannt</gvr:thumb>"
+        "<p class=\"k\" onclick=\"tuwas()\">Text <img src=\"file:///tmp/bild.jpg\" alt=\"Bild\" unknownattr=\"wert\"></p>"
+        "<form name=\"form12\"><input type=\"button\" value=\"Kaufen\" onclick=\"kaufen(12)\"></form>");
+    load(body);
+    m_editor->setShowBorders(true);
+    m_editor->setShowDetails(true);
+    m_editor->setDisplayColors(QStringLiteral("#ffeedd"), QStringLiteral("#000000"));
+    m_editor->addDisplayStyleSheet({ { QStringLiteral("p"), QStringLiteral("font-size: 10pt") } });
+    // Move the selection around, including an element selection.
+    select(*m_editor, QStringLiteral("find:Zelle"));
+    const HtmlElement picture = m_editor->images().value(0);
+    m_editor->selectElement(picture);
+    QCOMPARE(m_editor->selectionType(), QStringLiteral("Control"));
+
+    QCOMPARE(m_editor->bodyInnerHTML(), body);
+    QVERIFY(!m_editor->IsDirty());
+
+    // The body read back goes in again unchanged.
+    m_editor->setBodyInnerHTML(body);
+    QCOMPARE(m_editor->bodyInnerHTML(), body);
+    m_editor->setShowBorders(false);
+    m_editor->setShowDetails(false);
+}
+
+void TestWebEditor::documentRoundTrip()
+{
+    const QString doc = QStringLiteral(
+        "<!DOCTYPE html>\n<html lang=\"de\"><head><title>Seite</title><meta name=\"keywords\" content=\"a,b\">"
+        "<style>p { color: red; }</style></head><body bgcolor=\"#ffffff\" text=\"#000000\">"
+        "<h3 id=\"ueberschrift\">Kopf</h3></body></html>");
+    QSignalSpy complete(m_editor, &HtmlEditor::DocumentComplete);
+    m_editor->setDocumentHTML(doc);
+    QVERIFY(m_editor->waitUntilReady());
+    QVERIFY(complete.size() == 1 || complete.wait());
+    QCOMPARE(m_editor->DocumentHTML(), doc);
+    QCOMPARE(m_editor->bodyInnerHTML(), QStringLiteral("<h3 id=\"ueberschrift\">Kopf</h3>"));
+
+    m_editor->NewDocument();
+    QVERIFY(m_editor->waitUntilReady());
+    QCOMPARE(m_editor->bodyInnerHTML(), QString());
+    QCOMPARE(m_editor->DocumentHTML(), QStringLiteral("<html><head></head><body></body></html>"));
+}
+
+void TestWebEditor::scriptsInThePageNeverRun()
+{
+    QTemporaryDir dir;
+    const QString marker = dir.filePath(QStringLiteral("ran"));
+    load(QStringLiteral("<p id=\"t\">x</p>"
+                        "<script>document.title = 'lief'; document.getElementById('t').setAttribute('data-ran', '1');</script>"
+                        "<img src=\"nichtda.png\" onerror=\"document.title = 'lief'\">"
+                        "<svg><script>document.title = 'lief'</script></svg>"
+                        "<a href=\"javascript:document.title='lief'\">link</a>"));
+    // Pasted and command-inserted HTML do not run either.
+    m_editor->pasteHTML(QStringLiteral("<script>document.title = 'lief'</script><img src=\"y.png\" onerror=\"document.title='lief'\">"));
+    m_editor->setBodyInnerHTML(m_editor->bodyInnerHTML() + QStringLiteral("<img src=\"z.png\" onerror=\"document.title='lief'\">"));
+    QTest::qWait(300);
+    QVERIFY(m_editor->view()->title() != QStringLiteral("lief"));
+    QVERIFY(!m_editor->elementById(QStringLiteral("t")).hasAttribute(QStringLiteral("data-ran")));
+    // The scripts are still part of the page.
+    QVERIFY(m_editor->bodyInnerHTML().contains(QStringLiteral("<script>document.title = 'lief';")));
+    // The shell stays: a press on the link navigates nowhere.
+    const HtmlElement link = m_editor->tags(QStringLiteral("a")).value(0);
+    QVERIFY(!link.isNull());
+    QCOMPARE(m_editor->view()->url().scheme(), QStringLiteral("file"));
+}
+
+void TestWebEditor::pressedPictureIsTheSelectedElement()
+{
+    QTemporaryDir dir;
+    QImage img(60, 40, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    const QString file = dir.filePath(QStringLiteral("bild.png"));
+    QVERIFY(img.save(file));
+    load(QStringLiteral("<p id=\"t\">Text vor dem Bild</p><p><img id=\"pic\" src=\"file://%1\" width=\"60\" height=\"40\"></p>").arg(file));
+    const QString before = m_editor->bodyInnerHTML();
+
+    QWidget *target = m_editor->view()->focusProxy();
+    QVERIFY(target);
+    const HtmlElement pic = m_editor->elementById(QStringLiteral("pic"));
+    const QPoint centre = centreOf(*m_editor, QStringLiteral("pic"));
+    QVERIFY(centre.y() > 20);
+    QTest::mouseClick(target, Qt::LeftButton, {}, centre);
+    QTRY_COMPARE_WITH_TIMEOUT(m_editor->selectionType(), QStringLiteral("Control"), 5000);
+    QCOMPARE(m_editor->selectedElement(), pic);
+    QCOMPARE(m_editor->selectedElement().tagName(), QStringLiteral("img"));
+    QVERIFY(isAvailable(m_editor->QueryStatus(DECMD_MAKE_ABSOLUTE)));
+    QCOMPARE(m_editor->QueryStatus(DECMD_IMAGE), int(DECMDF_ENABLED));
+    // The table properties' test: a picture selection is not a caret in a table.
+    QCOMPARE(m_editor->caretElement().tagName(), QStringLiteral("p"));
+    // A press selects; it changes nothing.
+    QCOMPARE(m_editor->bodyInnerHTML(), before);
+
+    // A press on text gives a caret again.
+    QTest::mouseClick(target, Qt::LeftButton, {}, centreOf(*m_editor, QStringLiteral("t")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_editor->selectionType(), QStringLiteral("None"), 5000);
+    QVERIFY(m_editor->selectedElement().isNull());
+}
+
+// The owner hears of a press before the engine handles it: the signal has come
+// when the press returns, without any event processing in between.
+void TestWebEditor::pressesReachTheOwnerFirst()
+{
+    load(QStringLiteral("<p>one</p>"));
+    QWidget *target = m_editor->view()->focusProxy();
+    QVERIFY(target);
+    int mouse = 0, keys = 0;
+    QString bodyAtPress;
+    auto c1 = connect(m_editor, &HtmlEditor::onmousedown, this, [&] { ++mouse; });
+    auto c2 = connect(m_editor, &HtmlEditor::onkeypress, this, [&] { ++keys; });
+    QTest::mousePress(target, Qt::LeftButton, {}, QPoint(20, 16));
+    QCOMPARE(mouse, 1);
+    QTest::mouseRelease(target, Qt::LeftButton, {}, QPoint(20, 16));
+    QTest::keyPress(target, Qt::Key_X);
+    QCOMPARE(keys, 1);
+    QTest::keyRelease(target, Qt::Key_X);
+    QTest::keyPress(target, Qt::Key_Shift);
+    QCOMPARE(keys, 1); // a modifier alone is no key press
+    QTest::keyRelease(target, Qt::Key_Shift);
+    disconnect(c1);
+    disconnect(c2);
+    // The typed key reached the page and counts as a change.
+    QTRY_VERIFY_WITH_TIMEOUT(m_editor->bodyInnerHTML().contains(QLatin1Char('x')), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_editor->IsDirty(), 5000);
+}
+
+void TestWebEditor::commandChangeCountsAsChange()
+{
+    load(QStringLiteral("<p>one two</p>"));
+    QSignalSpy changed(m_editor, &HtmlEditor::contentChanged);
+    QVERIFY(!m_editor->IsDirty());
+    select(*m_editor, QStringLiteral("find:two"));
+    QCOMPARE(changed.size(), 0); // selecting is no change
+    QVERIFY(m_editor->ExecCommand(DECMD_BOLD, OLECMDEXECOPT_DONTPROMPTUSER).toBool());
+    QCOMPARE(changed.size(), 1);
+    QVERIFY(m_editor->IsDirty());
+    // A refused command answers nothing and changes nothing.
+    QVERIFY(!m_editor->ExecCommand(DECMD_INSERTROW, OLECMDEXECOPT_DODEFAULT).isValid());
+    QCOMPARE(changed.size(), 1);
+    // A write through an element is a change too; loading a page is none.
+    m_editor->elementsByName(QStringLiteral("x")); // nothing found, nothing changed
+    QCOMPARE(changed.size(), 1);
+    m_editor->body().children().value(0).setAttribute(QStringLiteral("align"), QStringLiteral("right"));
+    QCOMPARE(changed.size(), 2);
+    load(QStringLiteral("<p>three</p>"));
+    QCOMPARE(changed.size(), 2);
+    QVERIFY(!m_editor->IsDirty());
+}
+
+void TestWebEditor::elementAccess()
+{
+    load(QStringLiteral("<h3 id=\"ueberschrift\">Kopf <b>fett</b></h3>"
+                        "<table id=\"t\" border=\"1\"><tbody><tr id=\"r1\"><td id=\"c1\" BGCOLOR=\"ff0000\">A</td></tr>"
+                        "<tr id=\"r2\"><td>B</td></tr></tbody></table>"
+                        "<form name=\"form3\"></form><form name=\"andere\"></form><div id=\"thumbs\">alt</div>"));
+    // The heading's text, wherever the caret stands in it.
+    select(*m_editor, QStringLiteral("caret:ett"));
+    const HtmlElement atCaret = m_editor->caretElement();
+    QCOMPARE(atCaret.tagName(), QStringLiteral("b"));
+    QCOMPARE(atCaret.parentElement().id(), QStringLiteral("ueberschrift"));
+    QCOMPARE(m_editor->elementById(QStringLiteral("ueberschrift")).innerText(), QStringLiteral("Kopf fett"));
+
+    // From a cell up to its table; the table section is between.
+    const HtmlElement cell = m_editor->elementById(QStringLiteral("c1"));
+    QCOMPARE(cell.parentElement().id(), QStringLiteral("r1"));
+    QCOMPARE(cell.parentElement().parentElement().tagName(), QStringLiteral("tbody"));
+    QCOMPARE(cell.parentElement().parentElement().parentElement().id(), QStringLiteral("t"));
+    QCOMPARE(cell.parentElement().parentElement().children().size(), 2);
+
+    // Attributes: missing is null, names without letter case, removing works.
+    QCOMPARE(cell.getAttribute(QStringLiteral("bgcolor")).toString(), QStringLiteral("ff0000"));
+    QVERIFY(cell.getAttribute(QStringLiteral("width")).isNull());
+    QVERIFY(!cell.getAttribute(QStringLiteral("id")).isNull());
+    QVERIFY(cell.outerHTML().startsWith(QStringLiteral("<td id=\"c1\" bgcolor=\"ff0000\">")));
+    cell.setAttribute(QStringLiteral("bgColor"), QStringLiteral("00ff00"));
+    cell.removeAttribute(QStringLiteral("id"));
+    QVERIFY(m_editor->bodyInnerHTML().contains(QStringLiteral("<td bgcolor=\"00ff00\">A</td>")));
+
+    QCOMPARE(m_editor->forms().size(), 2);
+    QCOMPARE(m_editor->forms().at(0).getAttribute(QStringLiteral("name")).toString(), QStringLiteral("form3"));
+    QCOMPARE(m_editor->elementsByName(QStringLiteral("andere")).size(), 1);
+    QCOMPARE(m_editor->elementById(QStringLiteral("t")).tags(QStringLiteral("td")).size(), 2);
+    QVERIFY(m_editor->elementById(QStringLiteral("nichtda")).isNull());
+
+    // Replacing an element and its content.
+    m_editor->elementById(QStringLiteral("thumbs")).setInnerHTML(QStringLiteral("<table><tbody><tr><td>neu</td></tr></tbody></table>"));
+    m_editor->forms().at(0).setOuterHTML(QStringLiteral("<form name=\"form3\"><input type=\"submit\"></form>"));
+    const QString html = m_editor->bodyInnerHTML();
+    QVERIFY(html.contains(QStringLiteral("<div id=\"thumbs\"><table><tbody><tr><td>neu</td></tr></tbody></table></div>")));
+    QVERIFY(html.contains(QStringLiteral("<form name=\"form3\"><input type=\"submit\"></form>")));
+
+    // The "12pt" item: the style of the element around the selection.
+    select(*m_editor, QStringLiteral("caret:Kopf"));
+    m_editor->caretElement().setStyleProperty(QStringLiteral("fontSize"), QStringLiteral("12pt"));
+    QVERIFY(m_editor->bodyInnerHTML().startsWith(QStringLiteral("<h3 id=\"ueberschrift\" style=\"font-size: 12pt;\">")));
+    QCOMPARE(m_editor->caretElement().styleProperty(QStringLiteral("font-size")), QStringLiteral("12pt"));
+}
+
+void TestWebEditor::pasteKeepsMarkupAsWritten()
+{
+    load(QStringLiteral("<p>eins zwei</p>"));
+    select(*m_editor, QStringLiteral("find:zwei"));
+    QCOMPARE(m_editor->selectionText(), QStringLiteral("zwei"));
+    m_editor->pasteHTML(QStringLiteral("<marquee>zwei</marquee>"));
+    QCOMPARE(m_editor->bodyInnerHTML(), QStringLiteral("<p>eins <marquee>zwei</marquee></p>"));
+
+    // An order form with its script call goes in whole, splitting the paragraph.
+    load(QStringLiteral("<p>vor nach</p>"));
+    select(*m_editor, QStringLiteral("caret:nach"));
+    m_editor->pasteHTML(QStringLiteral("<form name=\"form5\"><input type=\"button\" value=\"Kaufen\" onclick=\"kaufen(5)\"></form>"));
+    QCOMPARE(m_editor->bodyInnerHTML(),
+             QStringLiteral("<p>vor </p><form name=\"form5\"><input type=\"button\" value=\"Kaufen\" onclick=\"kaufen(5)\"></form><p>nach</p>"));
+    // The next paste goes after what was pasted.
+    m_editor->pasteHTML(QStringLiteral("<b>B</b>"));
+    QVERIFY(m_editor->bodyInnerHTML().contains(QStringLiteral("</form><b>B</b><p>nach</p>")));
+}
+
+void TestWebEditor::pictureAddressedByFileShows()
+{
+    QTemporaryDir dir;
+    QImage img(33, 21, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    const QString file = dir.filePath(QStringLiteral("rot bild.png"));
+    QVERIFY(img.save(file));
+    load(QStringLiteral("<img id=\"p\" src=\"file://%1\">").arg(file));
+    // A picture that loaded has its own size.
+    bool shown = false;
+    for (int i = 0; i < 50 && !shown; ++i) {
+        m_editor->view()->page()->runJavaScript(QStringLiteral("document.images[0].naturalWidth"),
+                                                QWebEngineScript::ApplicationWorld,
+                                                [&](const QVariant &v) { shown = v.toInt() == 33; });
+        QTest::qWait(50);
+    }
+    QVERIFY(shown);
+}
+
+void TestWebEditor::displayStylesStayOutOfThePage()
+{
+    load(QStringLiteral("<p>x</p>"));
+    m_editor->setDisplayColors(QStringLiteral("#123456"), QStringLiteral("#ffffff"));
+    m_editor->addDisplayStyleSheet({ { QStringLiteral("p"), QStringLiteral("FONT-SIZE: 10pt") },
+                                     { QStringLiteral("A:hover"), QStringLiteral("TEXT-DECORATION: underline;color : #ff0000; ") } });
+    QString background;
+    for (int i = 0; i < 50 && background.isEmpty(); ++i) {
+        m_editor->view()->page()->runJavaScript(
+            QStringLiteral("getComputedStyle(document.body).backgroundColor + '|' + getComputedStyle(document.querySelector('p')).fontSize"),
+            QWebEngineScript::ApplicationWorld, [&](const QVariant &v) {
+                if (v.toString().startsWith(QStringLiteral("rgb(18, 52, 86)")))
+                    background = v.toString();
+            });
+        QTest::qWait(20);
+    }
+    QCOMPARE(background, QStringLiteral("rgb(18, 52, 86)|13.3333px"));
+    QCOMPARE(m_editor->DocumentHTML(), page(QStringLiteral("<p>x</p>")));
+}
+
+void TestWebEditor::loadAndSaveFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("seite.htm"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        // Windows-1252 text without a declared charset.
+        f.write("<html><head><title>T</title></head><body><p>Gr\xfc\xdf\x65 \x80</p></body></html>");
+    }
+    QVERIFY(m_editor->LoadDocument(path));
+    QVERIFY(m_editor->waitUntilReady());
+    QCOMPARE(m_editor->CurrentDocumentPath(), QFileInfo(path).absoluteFilePath());
+    QCOMPARE(m_editor->bodyInnerHTML(), QStringLiteral("<p>Grüße €</p>"));
+    m_editor->pasteHTML(QStringLiteral("&#x263A;"));
+    QVERIFY(m_editor->IsDirty());
+    const QString copy = dir.filePath(QStringLiteral("kopie.htm"));
+    QVERIFY(m_editor->SaveDocument(copy));
+    QVERIFY(!m_editor->IsDirty());
+    QFile f(copy);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray saved = f.readAll();
+    QVERIFY2(saved.contains("Gr\xfc\xdf\x65 \x80"), saved.constData());
+    QVERIFY2(saved.contains("&#9786;"), saved.constData());
+    QVERIFY(!m_editor->LoadDocument(dir.filePath(QStringLiteral("fehlt.htm"))));
+    QVERIFY(!m_editor->SaveDocument(dir.filePath(QStringLiteral("kein/ordner/x.htm"))));
+}
+
+QTEST_MAIN(TestWebEditor)
+#include "tst_webeditor.moc"
