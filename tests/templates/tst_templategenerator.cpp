@@ -159,8 +159,7 @@ void TestTemplateGenerator::layoutProblemsStopBeforeWriting()
     QFETCH(QString, messagePart);
     if (!xml.isEmpty())
         file(m_program + "/xml/kaputt.xml", xml);
-    TemplateGenerator generator(request(index, entry), pages());
-    const TemplateRunReport report = generator.generiereSeiten();
+    const TemplateRunReport report = runTemplateSite(request(index, entry), pages());
     QCOMPARE(report.outcome, TemplateRunReport::LayoutUnavailable);
     QVERIFY(report.nothingWritten());
     QVERIFY(report.layoutError.has_value());
@@ -173,8 +172,7 @@ void TestTemplateGenerator::missingExportFolder()
 {
     TemplateRunRequest r = request(1);
     r.exportFolder = m_dir->filePath("gibt es nicht");
-    TemplateGenerator generator(r, pages());
-    const TemplateRunReport report = generator.generiereSeiten();
+    const TemplateRunReport report = runTemplateSite(r, pages());
     QCOMPARE(report.outcome, TemplateRunReport::FolderMissing);
     QVERIFY(report.registerEntries.isEmpty());
     QVERIFY(!QFileInfo::exists(r.exportFolder));
@@ -182,8 +180,7 @@ void TestTemplateGenerator::missingExportFolder()
 
 void TestTemplateGenerator::wholeSite()
 {
-    TemplateGenerator generator(request(3), pages());
-    const TemplateRunReport report = generator.generiereSeiten();
+    const TemplateRunReport report = runTemplateSite(request(3), pages());
     QCOMPARE(report.outcome, TemplateRunReport::Completed);
     QCOMPARE(report.layoutName, QStringLiteral("einfachetabelle"));
     QCOMPARE(report.pagesSelected, 5);
@@ -230,8 +227,7 @@ void TestTemplateGenerator::supportFilesFromTheProgramFolder()
     file(m_export + "/cookiefunctions.js", "own");
     file(m_export + "/picturetransfer.js", "transfer 1");
     QFile::remove(m_program + "/nav_top.gif");
-    TemplateGenerator generator(request(2), pages());
-    const TemplateRunReport report = generator.generiereSeiten();
+    const TemplateRunReport report = runTemplateSite(request(2), pages());
     QCOMPARE(report.outcome, TemplateRunReport::CompletedWithFailures);
     QCOMPARE(report.problems.size(), 1);
     QCOMPARE(report.problems.first().message, QStringLiteral("Datei nav_top.gif nicht gefunden."));
@@ -249,13 +245,16 @@ void TestTemplateGenerator::userLayoutWithPicture()
 {
     TemplateRunRequest r = request(5, "Seitenleiste mit Logo (seitenleiste.xml)");
     r.site.blaetternTyp = 0;
-    TemplateGenerator generator(r, pages());
-    const TemplateRunReport report = generator.generiereSeiten();
+    const TemplateRunReport report = runTemplateSite(r, pages());
     QCOMPARE(report.outcome, TemplateRunReport::Completed);
     QCOMPARE(report.layoutName, QStringLiteral("seitenleiste.xml"));
     QCOMPARE(read(m_export + "/vok/galvora-logo.gif"), read(m_program + "/xml/vok/galvora-logo.gif"));
-    QCOMPARE(report.outsideCopies.size(), 1);
-    QCOMPARE(report.outsideCopies.first().source, m_program + "/xml/vok/galvora-logo.gif");
+    // The copy from the program folder is listed, once.
+    QStringList warnings;
+    for (const auto &p : report.problems)
+        warnings << p.item + ": " + p.message;
+    QCOMPARE(warnings, QStringList({ m_program + "/xml/vok/galvora-logo.gif: von außerhalb des Exportordners kopiert nach "
+                                     + m_export + "/vok/galvora-logo.gif" }));
     const QByteArray team = read(m_export + "/team0101.htm");
     QVERIFY(team.contains("<img src='vok/galvora-logo.gif'"));
     QVERIFY(team.contains("<div class=m1aktiv><a href='01.htm'>&Uuml;ber uns &#9731;</a></div>"));
@@ -300,8 +299,7 @@ void TestTemplateGenerator::selection()
     r.mode = TemplateRunRequest::Mode(mode);
     r.lastgendate = since;
     r.pageId = pageId;
-    TemplateGenerator generator(r, pages());
-    const TemplateRunReport report = generator.generiereSeiten();
+    const TemplateRunReport report = runTemplateSite(r, pages());
     QStringList names;
     for (const QString &p : report.writtenPages)
         names << QFileInfo(p).fileName();
@@ -315,8 +313,7 @@ void TestTemplateGenerator::fileNames()
          << page("06", "Doppelt B", 1, "fest.htm");
     TemplateRunRequest r = request(1);
     r.namenszusatz = "Neu_";
-    TemplateGenerator generator(r, rows);
-    const TemplateRunReport report = generator.generiereSeiten();
+    const TemplateRunReport report = runTemplateSite(r, rows);
     QCOMPARE(report.outcome, TemplateRunReport::CompletedWithFailures);
     QStringList names;
     for (const QString &p : report.writtenPages)
@@ -327,7 +324,7 @@ void TestTemplateGenerator::fileNames()
     QStringList problems;
     for (const auto &p : report.problems)
         problems << QString::number(p.severity) + ":" + p.item;
-    QCOMPARE(problems, QStringList({ "0:04", "1:neu_fest.htm" }));
+    QCOMPARE(problems, QStringList({ "0:Seite 04", "1:neu_fest.htm" }));
     // Links carry the prefix like the files they name.
     const QByteArray home = read(m_export + "/neu_index.htm");
     QVERIFY(home.contains("href='neu_01.htm'"));
@@ -337,15 +334,13 @@ void TestTemplateGenerator::fileNames()
 
 void TestTemplateGenerator::cancel()
 {
-    TemplateGenerator generator(request(1), pages());
     QStringList statuses;
     QList<int> totals;
-    generator.progress = [&](int done, int total, const QString &status) {
+    const TemplateRunReport report = runTemplateSite(request(1), pages(), [&](int done, int total, const QString &status) {
         statuses << status;
         totals << total;
         return done < 2;
-    };
-    const TemplateRunReport report = generator.generiereSeiten();
+    });
     QCOMPARE(report.outcome, TemplateRunReport::Cancelled);
     QCOMPARE(report.pagesWritten, 2);
     QCOMPARE(statuses.first(), QStringLiteral("ID:00 - index.htm: Startseite"));
