@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringMatcher>
 #include <QUrl>
 
 QString rewriteAttributeValues(const QString &text, QLatin1String name,
@@ -14,9 +15,10 @@ QString rewriteAttributeValues(const QString &text, QLatin1String name,
     QString out;
     out.reserve(text.size() + 256);
     const qsizetype n = text.size();
+    const QStringMatcher matcher(QString(name), Qt::CaseInsensitive);
     qsizetype pos = 0;
     while (true) {
-        const qsizetype at = text.indexOf(name, pos, Qt::CaseInsensitive);
+        const qsizetype at = matcher.indexIn(text, pos);
         if (at < 0) {
             out.append(QStringView(text).mid(pos));
             break;

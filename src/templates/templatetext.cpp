@@ -1,6 +1,7 @@
 #include "templatetext.h"
 
 #include <array>
+#include <cstring>
 
 bool replaceAllBounded(QString &text, const QString &placeholder, const QString &value, qsizetype limit,
                        qsizetype from)
@@ -96,14 +97,15 @@ int cp1252Byte(char32_t u)
 
 QByteArray toAnsi(const QString &text)
 {
-    QByteArray out;
-    out.reserve(text.size());
     const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
     const qsizetype n = text.size();
+    QByteArray out(n, Qt::Uninitialized);
+    char *w = out.data();
+    qsizetype used = 0;
     for (qsizetype i = 0; i < n; ++i) {
         char32_t u = p[i];
         if (u < 0x80) {
-            out.append(char(u));
+            w[used++] = char(u);
             continue;
         }
         if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
@@ -111,11 +113,18 @@ QByteArray toAnsi(const QString &text)
             ++i;
         }
         const int b = cp1252Byte(u);
-        if (b >= 0)
-            out.append(char(b));
-        else
-            out.append("&#" + QByteArray::number(quint32(u)) + ';');
+        if (b >= 0) {
+            w[used++] = char(b);
+            continue;
+        }
+        // A numeric character reference takes more room than the character.
+        const QByteArray ref = "&#" + QByteArray::number(quint32(u)) + ';';
+        out.resize(out.size() + ref.size());
+        w = out.data();
+        memcpy(w + used, ref.constData(), ref.size());
+        used += ref.size();
     }
+    out.resize(used);
     return out;
 }
 
