@@ -267,13 +267,14 @@ QString FileLocaliser::resolveHref(const QString &value)
         noteMissing(path);
         name = name.toLower();
     }
-    QString base = m_options.basisUrl;
-    if (!base.endsWith(u'/')) {
+    // The link works outside the site: the base URL in its complete form (the setting itself
+    // only gets its closing "/"); without a base URL it stays relative.
+    const QString base = m_options.basisUrl.trimmed();
+    if (!m_options.basisUrl.endsWith(u'/'))
         m_basisUrlNeedsSlash = true;
-        base += u'/';
-    }
     const QString reference = vokReference(name);
-    const QString newPath = pre.contains(QLatin1String("popup")) ? reference : base + reference;
+    const bool relative = pre.contains(QLatin1String("popup")) || base.isEmpty();
+    const QString newPath = relative ? reference : normalisedBaseUrl(base) + reference;
     return pre + newPath + post;
 }
 

@@ -60,7 +60,7 @@ int TemplateRunReport::failureCount() const
 {
     int failures = 0;
     for (const TemplateRunProblem &p : problems)
-        failures += p.severity == TemplateOutput::Failure ? 1 : 0;
+        failures += p.severity == TemplateRunProblem::Failure ? 1 : 0;
     return failures;
 }
 
@@ -241,11 +241,12 @@ bool TemplateRun::generiereSeiten()
         writtenBy.insert(key, row->id);
     }
 
-    for (const FileLocaliser::Copy &c : localiser.outsideCopies())
+    for (const FileLocaliser::Copy &c : localiser.outsideCopies()) {
+        m_outsideCopies.append({ c.source, c.target });
         m_out.addProblem(TemplateOutput::Warning, Stage::Pictures, c.source,
                          QStringLiteral("von außerhalb des Exportordners kopiert nach %1").arg(c.target));
-    for (const QString &f : localiser.missingFiles())
-        m_out.addProblem(TemplateOutput::Warning, Stage::Pictures, f, QStringLiteral("Die Datei wurde nicht gefunden."));
+    }
+    m_missing = localiser.missingFiles();
     for (const QString &f : localiser.failures())
         m_out.addProblem(TemplateOutput::Failure, Stage::Pictures, QString(), f);
     if (localiser.basisUrlNeedsSlash())
@@ -326,11 +327,16 @@ public:
 
     void addProblem(Severity severity, const QString &stage, const QString &item, const QString &message) override
     {
-        m_report.problems.append({ severity, stage, item, message });
+        m_report.problems.append({ severity == Failure ? TemplateRunProblem::Failure : TemplateRunProblem::Warning,
+                                   stage, item, message });
     }
 
     QString basisUrl() const override { return m_report.basisUrl; }
-    void setBasisUrl(const QString &basisUrl) override { m_report.basisUrl = basisUrl; }
+    void setBasisUrl(const QString &basisUrl) override
+    {
+        m_report.basisUrlChanged = m_report.basisUrlChanged || basisUrl != m_report.basisUrl;
+        m_report.basisUrl = basisUrl;
+    }
 
 private:
     QString m_folder;
@@ -350,7 +356,7 @@ TemplateRunReport runTemplateSite(const TemplateRunRequest &request, QList<PageR
     const QString folder = QDir::cleanPath(QDir(request.exportFolder).absolutePath());
     if (!isEnterableFolder(request.exportFolder.isEmpty() ? QString() : folder)) {
         report.outcome = TemplateRunReport::FolderMissing;
-        report.problems.append({ TemplateOutput::Failure, Stage::Folder, folder,
+        report.problems.append({ TemplateRunProblem::Failure, Stage::Folder, folder,
                                  QStringLiteral("Der Exportordner kann nicht geöffnet werden.") });
         return report;
     }
@@ -392,6 +398,8 @@ TemplateRunReport runTemplateSite(const TemplateRunRequest &request, QList<PageR
     const bool written = run.generiereSeiten();
     report.layoutError = run.layoutError();
     report.layoutName = run.layoutName();
+    report.missingFiles = run.missingFiles();
+    report.outsideCopies = run.outsideCopies();
     if (!written)
         report.outcome = TemplateRunReport::LayoutUnavailable;
     else if (run.cancelled())

@@ -49,6 +49,13 @@ public:
     virtual void setBasisUrl(const QString &basisUrl) = 0;
 };
 
+// A file copied from outside the export folder.
+struct TemplateFileCopy
+{
+    QString source;
+    QString target;
+};
+
 // What the template run needs besides its output and the pages.
 struct TemplateLayoutRequest
 {
@@ -80,6 +87,10 @@ public:
     const QString &layoutName() const { return m_layoutName; }
     bool cancelled() const { return m_cancelled; }
 
+    // Files pages refer to that exist nowhere, and the copies from outside the export folder.
+    const QStringList &missingFiles() const { return m_missing; }
+    const QList<TemplateFileCopy> &outsideCopies() const { return m_outsideCopies; }
+
     // The file name of a page in the export folder.
     static QString outputFileName(const PageRow &page, const QString &namenszusatz);
 
@@ -93,6 +104,8 @@ private:
     std::optional<LayoutError> m_layoutError;
     QString m_layoutName;
     bool m_cancelled = false;
+    QStringList m_missing;
+    QList<TemplateFileCopy> m_outsideCopies;
 };
 
 // ---- A run into a folder of its own --------------------------------------------------
@@ -120,7 +133,8 @@ struct TemplateRunRequest
 
 struct TemplateRunProblem
 {
-    TemplateOutput::Severity severity = TemplateOutput::Failure;
+    enum Severity { Failure, Warning };
+    Severity severity = Failure;
     QString stage;   // "Layout", "Exportordner", "Stylesheet", "Hilfsdateien", "Rendern", "Schreiben", "Dateien"
     QString item;    // the file or page
     QString message;
@@ -150,8 +164,12 @@ struct TemplateRunReport
         int type; // 1 page, stylesheet, script; 2 picture in vok
     };
     QList<RegisterEntry> registerEntries; // every file of this run, each once, in order
-    QList<TemplateRunProblem> problems;   // failures and warnings (copies from outside, missing files)
+    using Copy = TemplateFileCopy;
+    QList<Copy> outsideCopies;   // every file copied from outside the export folder (also a warning each)
+    QStringList missingFiles;    // files pages refer to that exist nowhere
+    QList<TemplateRunProblem> problems; // failures and warnings
     QString basisUrl;            // the base-URL setting as the run leaves it ("/" appended)
+    bool basisUrlChanged = false;
 
     bool succeeded() const { return outcome == Completed; }
     bool nothingWritten() const { return outcome == LayoutUnavailable || outcome == FolderMissing; }
@@ -165,6 +183,32 @@ struct TemplateRunReport
 // are in the report. progress (may be empty) is called before each page; false cancels.
 TemplateRunReport runTemplateSite(const TemplateRunRequest &request, QList<PageRow> pages,
                                   const std::function<bool(int done, int total, const QString &status)> &progress = {});
+
+// generiereSeiten as the export run calls it: runTemplateSite with a progress hook.
+class TemplateGenerator
+{
+public:
+    TemplateGenerator(const TemplateRunRequest &request, QList<PageRow> pages)
+        : m_request(request), m_pages(std::move(pages))
+    {
+    }
+
+    // Called before each page with the status text ("ID:…"); returning false cancels the run
+    // after the pages written so far.
+    std::function<bool(int done, int total, const QString &status)> progress;
+
+    TemplateRunReport generiereSeiten() { return runTemplateSite(m_request, m_pages, progress); }
+
+    // The file name of a page in the export folder.
+    static QString outputFileName(const PageRow &page, const QString &namenszusatz)
+    {
+        return TemplateRun::outputFileName(page, namenszusatz);
+    }
+
+private:
+    TemplateRunRequest m_request;
+    QList<PageRow> m_pages;
+};
 
 // The navigation pictures and support scripts the run puts into the export folder.
 QStringList navigationPictures();

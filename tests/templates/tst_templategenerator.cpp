@@ -24,6 +24,7 @@ private slots:
     void wholeSite();
     void supportFilesFromTheProgramFolder();
     void userLayoutWithPicture();
+    void pagePictures();
     void selection_data();
     void selection();
     void fileNames();
@@ -255,6 +256,10 @@ void TestTemplateGenerator::userLayoutWithPicture()
         warnings << p.item + ": " + p.message;
     QCOMPARE(warnings, QStringList({ m_program + "/xml/vok/galvora-logo.gif: von außerhalb des Exportordners kopiert nach "
                                      + m_export + "/vok/galvora-logo.gif" }));
+    QCOMPARE(report.outsideCopies.size(), 1);
+    QCOMPARE(report.outsideCopies.first().target, m_export + "/vok/galvora-logo.gif");
+    QVERIFY(report.missingFiles.isEmpty());
+    QVERIFY(!report.basisUrlChanged);
     const QByteArray team = read(m_export + "/team0101.htm");
     QVERIFY(team.contains("<img src='vok/galvora-logo.gif'"));
     QVERIFY(team.contains("<div class=m1aktiv><a href='01.htm'>&Uuml;ber uns &#9731;</a></div>"));
@@ -267,6 +272,30 @@ void TestTemplateGenerator::userLayoutWithPicture()
     QVERIFY(external.contains("<img src='http://www.example.org/vok/galvora-logo.gif'"));
     QVERIFY(external.contains("href='http://www.example.org/01.htm'"));
     QVERIFY(!external.contains("[gvr:"));
+}
+
+void TestTemplateGenerator::pagePictures()
+{
+    file(m_dir->filePath("Fotos/Groß.JPG"), "full size");
+    file(m_export + "/vok/klein.jpg", "small");
+    QList<PageRow> rows = pages();
+    rows[1].html = QStringLiteral("<a href='file://%1/Fotos/Gro%C3%9F.JPG'><img src='file://%2/vok/klein.jpg'></a>"
+                                  "<img src='bilder/fehlt.gif'>")
+                       .arg(m_dir->path(), m_export);
+    const TemplateRunReport report = runTemplateSite(request(2), rows);
+    QCOMPARE(report.outcome, TemplateRunReport::Completed);
+    const QByteArray page = read(m_export + "/01.htm");
+    QVERIFY(page.contains("<a href='http://www.example.org/vok/gro%C3%9F.jpg'><img src='vok/klein.jpg'></a>"
+                          "<img src='vok/fehlt.gif'>"));
+    QCOMPARE(read(m_export + "/vok/groß.jpg"), QByteArray("full size"));
+    QCOMPARE(report.missingFiles, QStringList({ m_export + "/bilder/fehlt.gif" }));
+    QCOMPARE(report.outsideCopies.size(), 1);
+    QVERIFY(report.basisUrlChanged);
+    QCOMPARE(report.basisUrl, QStringLiteral("www.example.org/"));
+    bool registered = false;
+    for (const auto &e : report.registerEntries)
+        registered = registered || (e.path == m_export + "/vok/groß.jpg" && e.type == 2);
+    QVERIFY(registered);
 }
 
 void TestTemplateGenerator::selection_data()
@@ -334,13 +363,15 @@ void TestTemplateGenerator::fileNames()
 
 void TestTemplateGenerator::cancel()
 {
+    TemplateGenerator generator(request(1), pages());
     QStringList statuses;
     QList<int> totals;
-    const TemplateRunReport report = runTemplateSite(request(1), pages(), [&](int done, int total, const QString &status) {
+    generator.progress = [&](int done, int total, const QString &status) {
         statuses << status;
         totals << total;
         return done < 2;
-    });
+    };
+    const TemplateRunReport report = generator.generiereSeiten();
     QCOMPARE(report.outcome, TemplateRunReport::Cancelled);
     QCOMPARE(report.pagesWritten, 2);
     QCOMPARE(statuses.first(), QStringLiteral("ID:00 - index.htm: Startseite"));
