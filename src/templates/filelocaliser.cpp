@@ -1,6 +1,7 @@
 #include "filelocaliser.h"
 
 #include "pagelinks.h"
+#include "templatetext.h"
 
 #include <QDir>
 #include <QFile>
@@ -209,7 +210,7 @@ QString FileLocaliser::resolveSrc(const QString &value)
     };
 
     if (value.startsWith(QLatin1String("file:"))) {
-        const QString path = localPathOfFileUrl(value);
+        const QString path = localPathOfFileUrl(htmlUnescapeAttribute(value));
         const QString name = QFileInfo(path).fileName();
         if (name.isEmpty())
             return value;
@@ -219,7 +220,7 @@ QString FileLocaliser::resolveSrc(const QString &value)
         return vokReference(name.toLower());
     }
 
-    QString path = value;
+    QString path = htmlUnescapeAttribute(value);
     path.replace(u'\\', u'/');
     if (path.contains(u'%'))
         path = QUrl::fromPercentEncoding(path.toUtf8());
@@ -252,7 +253,7 @@ QString FileLocaliser::resolveHref(const QString &value)
     QString path = quote >= 0 ? rest.left(quote) : rest;
     if (path.contains(QLatin1String("http:")) || path.contains(QLatin1String("https:")))
         return value;
-    path = QUrl::fromPercentEncoding(path.toUtf8());
+    path = QUrl::fromPercentEncoding(htmlUnescapeAttribute(path).toUtf8());
     if (!path.startsWith(u'/'))
         path.prepend(u'/');
     QString name = QFileInfo(path).fileName();

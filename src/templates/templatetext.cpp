@@ -57,6 +57,48 @@ QString htmlEscape(const QString &text)
     return out;
 }
 
+QString htmlUnescapeAttribute(const QString &value)
+{
+    if (!value.contains(u'&'))
+        return value;
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        const qsizetype semi = c == u'&' ? value.indexOf(u';', i + 1) : -1;
+        if (semi < 0 || semi - i > 10) {
+            out += c;
+            continue;
+        }
+        const QStringView name = QStringView(value).mid(i + 1, semi - i - 1);
+        char32_t decoded = 0;
+        if (name == u"amp")
+            decoded = u'&';
+        else if (name == u"lt")
+            decoded = u'<';
+        else if (name == u"gt")
+            decoded = u'>';
+        else if (name == u"quot")
+            decoded = u'"';
+        else if (name == u"apos")
+            decoded = u'\'';
+        else if (name.startsWith(u'#')) {
+            bool ok = false;
+            const uint n = (name.size() > 1 && (name.at(1) == u'x' || name.at(1) == u'X')) ? name.mid(2).toUInt(&ok, 16)
+                                                                                        : name.mid(1).toUInt(&ok, 10);
+            if (ok && n > 0 && n <= 0x10FFFF)
+                decoded = n;
+        }
+        if (decoded == 0) {
+            out += c;
+            continue;
+        }
+        out += QString::fromUcs4(&decoded, 1);
+        i = semi;
+    }
+    return out;
+}
+
 QString wandelUmlaute(QString &text)
 {
     static const std::array<std::pair<char16_t, const char *>, 7> table { {

@@ -11,6 +11,8 @@ private slots:
     void replace_data();
     void replace();
     void umlauts();
+    void unescape_data();
+    void unescape();
     void ansi_data();
     void ansi();
 };
@@ -48,6 +50,22 @@ void TestTemplateText::umlauts()
     QString text = QStringLiteral("Größe Übersicht äÄöÖüÜß é €");
     QCOMPARE(wandelUmlaute(text), QStringLiteral("Gr&ouml;&szlig;e &Uuml;bersicht &auml;&Auml;&ouml;&Ouml;&uuml;&Uuml;&szlig; é €"));
     QCOMPARE(text, QStringLiteral("Gr&ouml;&szlig;e &Uuml;bersicht &auml;&Auml;&ouml;&Ouml;&uuml;&Uuml;&szlig; é €"));
+}
+
+void TestTemplateText::unescape_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("named") << "a&amp;b&lt;c&gt;&quot;&apos;" << "a&b<c>\"'";
+    QTest::newRow("numeric") << "&#39;&#x27;&#252;&#x1F600;" << QString::fromUtf8("''ü\xF0\x9F\x98\x80");
+    QTest::newRow("unknown and bare ampersands stay") << "&nbsp; & &;x &#;" << "&nbsp; & &;x &#;";
+}
+
+void TestTemplateText::unescape()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, text);
+    QCOMPARE(htmlUnescapeAttribute(value), text);
 }
 
 void TestTemplateText::ansi_data()
