@@ -723,7 +723,8 @@ void Mainform::farbenaktualisieren()
     const QString background = u'#' + (header ? Tbtabelle->text() : tbhintergrund->text()).trimmed();
     const QString text = u'#' + (header ? tbmenuetext->text() : tbText->text()).trimmed();
     m_editor->setDisplayColors(background, text);
-    const QString font = tbschriftart->toPlainText().trimmed();
+    // A font the system lacks falls back to a plain one rather than the browser's serif.
+    const QString font = tbschriftart->toPlainText().trimmed() + QStringLiteral(", sans-serif");
     const QString link = u'#' + tbHyperlink->text().trimmed();
     m_editor->addDisplayStyleSheet({
         {QStringLiteral("div, p, td"), QStringLiteral("font-size: 10pt; font-family: ") + font},

@@ -248,6 +248,13 @@ void TestMainform::childrenInIdOrder()
     QTreeWidgetItem *root = tree->node(QStringLiteral("@00"));
     QCOMPARE(root->childCount(), 2);
     QCOMPARE(root->icon(0).cacheKey(), PageTree::typeIcon(5).cacheKey());
+    // A page without a type is listed as a normal page, and the pages after it still are.
+    exec(QStringLiteral("UPDATE Seite SET \"seitentyp-id\" = NULL WHERE id = '0102'"));
+    exec(QStringLiteral("UPDATE Seite SET \"seitentyp-id\" = 3 WHERE id = '0110'"));
+    exec(QStringLiteral("UPDATE Seite SET expanded = 1 WHERE id = '01'"));
+    m_w->ZeigeStruktur();
+    QCOMPARE(tree->node(QStringLiteral("@0102"))->icon(0).cacheKey(), PageTree::typeIcon(1).cacheKey());
+    QCOMPARE(tree->node(QStringLiteral("@0110"))->icon(0).cacheKey(), PageTree::typeIcon(3).cacheKey());
 }
 
 void TestMainform::expandedNodesRestoredThreeLevelsDeep()
