@@ -773,6 +773,8 @@ void Mainform::TabTree_Click(int previousTab)
             return;
         }
         m_kopfModus = true;
+        if (tabHtml->currentIndex() == 2)
+            tabHtml->setCurrentIndex(0); // the page's own settings are out of reach now
         m_tab0Caption = tabHtml->tabText(0);
         tabHtml->setTabText(0, kHeaderCaption);
         tabHtml->setTabEnabled(2, false);

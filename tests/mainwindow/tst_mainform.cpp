@@ -503,6 +503,8 @@ void TestMainform::iniLanguage()
     QCOMPARE(m_w->ENG->isChecked(), language == QLatin1String("ENG"));
     QCOMPARE(m_w->GER->isChecked(), language == QLatin1String("GER"));
     QCOMPARE(m_w->TabTree->tabText(0), treeTab);
+    // Every row of the window's texts found its control.
+    QVERIFY(m_prompter->boxes.isEmpty());
     // The last project is open with its home page shown.
     QCOMPARE(dbProjektPfad(), project);
     QCOMPARE(m_w->AktSeitenKey, QStringLiteral("@00"));
