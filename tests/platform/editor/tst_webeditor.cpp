@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QImage>
 #include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -769,6 +770,26 @@ void TestWebEditor::hiddenEditorWorks()
     QCOMPARE(hidden.bodyInnerHTML(), QStringLiteral("<div id=\"thumbs\"><b>neu</b></div>"));
     // The shown editor is not touched.
     QVERIFY(!m_editor->bodyInnerHTML().contains(QStringLiteral("thumbs")));
+
+    // An editor made with a window goes with it.
+    auto *window = new QWidget;
+    QPointer<WebEditor> owned = new WebEditor(window);
+    QVERIFY(owned->waitUntilReady());
+    delete window;
+    QVERIFY(owned.isNull());
+
+    // A view placed into a window that went leaves an editor that answers nothing.
+    window = new QWidget;
+    auto *placed = new WebEditor;
+    placed->widget()->setParent(window);
+    QVERIFY(placed->waitUntilReady());
+    delete window;
+    QVERIFY(placed->widget() == nullptr);
+    QCOMPARE(placed->bodyInnerHTML(), QString());
+    QVERIFY(!placed->ExecCommand(DECMD_BOLD, 2).isValid());
+    placed->setDocumentHTML(page(QStringLiteral("x")));
+    delete placed;
+
 }
 
 // The owner's handlers of the editor's events ask the editor again (the font boxes,
