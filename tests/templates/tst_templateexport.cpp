@@ -4,6 +4,7 @@
 #include "fakes.h"
 #include "layoutlist.h"
 #include "messages.h"
+#include "preview.h"
 #include "testenv.h"
 
 #include <QDirIterator>
@@ -22,6 +23,7 @@ private slots:
     void builtInLayoutsMatchGolden();
     void userLayoutFromTheProgramFolder();
     void damagedLayoutFileWritesNothing();
+    void previewWritesIntoItsOwnFolder();
 
 private:
     std::unique_ptr<TestEnvironment> m_env;
@@ -221,6 +223,34 @@ void TestTemplateExport::damagedLayoutFileWritesNothing()
     QCOMPARE(m_prompter->boxes.size(), 1);
     const QString text = m_prompter->boxes.first().text;
     QVERIFY2(text.contains(program.filePath("xml/kaputt.xml")) && text.contains(QStringLiteral("Zeile 4")), qPrintable(text));
+}
+
+void TestTemplateExport::previewWritesIntoItsOwnFolder()
+{
+    FakeShell shell;
+    QVERIFY(fixture::exec(QStringLiteral("INSERT INTO Dateien (pfad, dateiname, erweiterung, \"dateityp-id\", "
+                                         "\"übertragen\") VALUES ('/alt/', 'index', 'htm', 1, 1)")));
+    QVERIFY(writeSetting(QStringLiteral("KopfHTML"), m_project->header()));
+    const QStringList siteBefore = filesBelow(m_project->exportFolder());
+    SiteSettings settings = m_project->settings();
+    settings.grundlayout = QStringLiteral("ohne alles");
+    settings.blaettern = 1;
+    const ExportResult r = seitenvorschau(settings, QStringLiteral("ID:@00"), QString());
+    QVERIFY2(r.outcome == ExportResult::Completed, qPrintable(r.statusText()));
+    QCOMPARE(r.pagesWritten, 1);
+    QCOMPARE(shell.opened, QStringList { previewFolder() + QStringLiteral("index.htm") });
+    const QByteArray page = readFile(previewFolder() + QStringLiteral("index.htm"));
+    QVERIFY(page.contains("<img border=0 alt=\"bild1\" src=\"vok/bild1.jpg\" />"));
+    QVERIFY(QFileInfo::exists(previewFolder() + QStringLiteral("vok/bild1.jpg")));
+    // Export folder, register and lastgendate stay as they were.
+    QCOMPARE(filesBelow(m_project->exportFolder()), siteBefore);
+    QCOMPARE(registerRows(QStringLiteral("/")), QStringList { "1 alt/index.htm" });
+    QVERIFY(!readSetting(QStringLiteral("lastgendate")).has_value());
+    // The picture of the site's own export folder is no outside copy; the header's is.
+    QStringList outside;
+    for (const ExportProblem &p : r.problems)
+        outside << QFileInfo(p.item).fileName();
+    QCOMPARE(outside, QStringList { "Kopf.jpg" });
 }
 
 QTEST_GUILESS_MAIN(TestTemplateExport)
