@@ -1,5 +1,6 @@
 #include "voklocaliser.h"
 
+#include "ansitext.h"
 #include "htmldocument.h"
 #include "pagepaths.h"
 
@@ -78,36 +79,11 @@ bool VokLocaliser::saveRecord(QString *error)
     return true;
 }
 
-bool VokLocaliser::copyFile(const QString &from, const QString &to, QString *error)
+QList<ExportProblem> VokLocaliser::takeProblems()
 {
-    QFile in(from);
-    if (!in.open(QIODevice::ReadOnly)) {
-        *error = in.errorString();
-        return false;
-    }
-    QSaveFile out(to);
-    if (!out.open(QIODevice::WriteOnly)) {
-        *error = out.errorString();
-        return false;
-    }
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(1 << 20);
-        if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
-            *error = in.errorString();
-            out.cancelWriting();
-            return false;
-        }
-        if (out.write(chunk) != chunk.size()) {
-            *error = out.errorString();
-            out.cancelWriting();
-            return false;
-        }
-    }
-    if (!out.commit()) {
-        *error = out.errorString();
-        return false;
-    }
-    return true;
+    const QList<ExportProblem> out = m_problems.mid(m_problemsTaken);
+    m_problemsTaken = m_problems.size();
+    return out;
 }
 
 QString VokLocaliser::localCopy(const QString &sourcePath)
@@ -178,7 +154,7 @@ QString VokLocaliser::localCopy(const QString &sourcePath)
         }
         if (copy) {
             QString error;
-            if (!copyFile(source, target, &error)) {
+            if (!copyFileSafely(source, target, &error)) {
                 m_problems.append({ ExportProblem::Failure, kStage, target,
                                     QStringLiteral("Kopie von %1 fehlgeschlagen: %2").arg(sourcePath, error) });
                 m_bySource.insert(source, name);

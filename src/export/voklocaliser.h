@@ -34,16 +34,18 @@ public:
     QString localCopy(const QString &sourcePath);
 
     QString basisUrl() const { return m_basisUrl; }
+    void setBasisUrl(const QString &basisUrl) { m_basisUrl = basisUrl; }
     QStringList missingFiles() const { return m_missing; }
     // Copies that failed and print-order links without a base URL, in order.
     const QList<ExportProblem> &problems() const { return m_problems; }
+    // The problems found since the last call, for the caller's own list.
+    QList<ExportProblem> takeProblems();
 
     // Writes the record of copies when it changed; false with *error when it could not.
     bool saveRecord(QString *error = nullptr);
 
 private:
     void loadRecord();
-    bool copyFile(const QString &from, const QString &to, QString *error);
 
     QString m_folder;
     QString m_vok;
@@ -58,4 +60,5 @@ private:
     QStringList m_missing;
     QSet<QString> m_missingSet;
     QList<ExportProblem> m_problems;
+    qsizetype m_problemsTaken = 0;
 };
