@@ -156,6 +156,11 @@ void TemplateRun::copySupportFiles()
         if (!m_out.copySupportFile(name, name, 1, true))
             m_out.copySupportFile(QStringLiteral("hilfe/") + name, name, 1, true);
     }
+    // The popup window of the head block's popupfenster() opens this page; without it every
+    // popup link of a page would fail.
+    const QString popup = QStringLiteral("popupbild.htm");
+    if (!m_out.copySupportFile(popup, popup, 1, true))
+        m_out.copySupportFile(QStringLiteral("hilfe/") + popup, popup, 1, true);
     const QString transfer = QStringLiteral("picturetransfer.js");
     if (!m_out.copySupportFile(transfer, transfer, 1, false))
         m_out.copySupportFile(QStringLiteral("hilfe/") + transfer, transfer, 1, false);
