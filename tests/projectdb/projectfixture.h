@@ -107,7 +107,12 @@ public:
         }
         return true;
     }
-    void ZeigeStruktur() override { calls << QStringLiteral("ZeigeStruktur"); }
+    QString versionAtTree; // dbVersion when the tree was rebuilt
+    void ZeigeStruktur() override
+    {
+        calls << QStringLiteral("ZeigeStruktur");
+        versionAtTree = readSetting(QStringLiteral("dbVersion")).value_or(QString());
+    }
     void loadCurrentPage() override { calls << QStringLiteral("loadCurrentPage"); }
     void setSeiteGeaendert(bool c) override { changed = c; }
     QString aktSeitenKey() const override { return key; }

@@ -71,6 +71,7 @@ void TestProjectOpen::openExistingFileWithoutDialog()
     QCOMPARE(iniFile1(), p);
     QCOMPARE(m_host->calls, QStringList({ "einstellungenladen:" + p, "ZeigeStruktur", "loadCurrentPage" }));
     QCOMPARE(readSetting(QStringLiteral("dbVersion")), std::optional<QString>(QStringLiteral("5")));
+    QCOMPARE(m_host->versionAtTree, QStringLiteral("5")); // upgraded before the tree is built
     QVERIFY(m_prompter->boxes.isEmpty());
 }
 
