@@ -57,7 +57,6 @@ class TestPageStore : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -85,15 +84,11 @@ private:
     RecordingHost* m_host = nullptr;
 };
 
-void TestPageStore::initTestCase()
-{
-    QVERIFY(OpenLanguageDb());
-}
-
 void TestPageStore::init()
 {
     m_env = new TestEnvironment;
     m_prompter = new FakePrompter;
+    QVERIFY(openOwnLanguageDb());
     m_host = new RecordingHost;
     AktSprache = QStringLiteral("GER");
     const QString path = m_env->file(QStringLiteral("p.db"));
@@ -185,6 +180,8 @@ void TestPageStore::deletePage_data()
                                   << pagesOf({ "00", "01", "0101", "0102", "0103", "010301", "02", "0201" });
     QTest::newRow("answer No") << four << "@0102" << int(MsgBox::No) << int(DeleteOutcome::Declined)
                                << QList<int> { 22 } << four;
+    QTest::newRow("answer No to a page with sub-pages")
+        << four << "@0103" << int(MsgBox::No) << int(DeleteOutcome::Declined) << QList<int> { 23 } << four;
     QTest::newRow("no box could be shown counts as No")
         << four << "@0102" << int(MsgBox::None) << int(DeleteOutcome::Declined) << QList<int> { 22 } << four;
     QTest::newRow("home page") << four << "@00" << int(MsgBox::Yes) << int(DeleteOutcome::HomePage)

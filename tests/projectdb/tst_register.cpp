@@ -51,7 +51,6 @@ class TestRegister : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -82,15 +81,11 @@ private:
     QString m_program; // a program folder of stand-in support files
 };
 
-void TestRegister::initTestCase()
-{
-    QVERIFY(OpenLanguageDb());
-}
-
 void TestRegister::init()
 {
     m_env = new TestEnvironment;
     m_prompter = new FakePrompter;
+    QVERIFY(openOwnLanguageDb());
     m_host = new RecordingHost;
     const QString path = m_env->file(QStringLiteral("r.db"));
     QVERIFY(copyTemplate(path));

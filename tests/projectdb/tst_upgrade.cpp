@@ -50,7 +50,6 @@ class TestUpgrade : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void fromOlderStates_data();
@@ -69,15 +68,11 @@ private:
     FakePrompter* m_prompter = nullptr;
 };
 
-void TestUpgrade::initTestCase()
-{
-    QVERIFY(OpenLanguageDb());
-}
-
 void TestUpgrade::init()
 {
     m_env = new TestEnvironment;
     m_prompter = new FakePrompter;
+    QVERIFY(openOwnLanguageDb());
 }
 
 void TestUpgrade::cleanup()
