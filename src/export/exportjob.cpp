@@ -356,7 +356,7 @@ ExportResult ExportJob::finish(ExportContext &ctx)
 
     // A preview leaves the register and the time of the last export alone.
     if (!m_request.isPreview()) {
-        if (m_registerWriter(ctx.m_register, &error)) {
+        if (m_registerWriter(ctx.m_register, ctx.m_folder, &error)) {
             r.registerWritten = true;
         } else {
             ctx.addProblem(ExportProblem::Failure, kStageEnd, QStringLiteral("Dateien"),
@@ -377,7 +377,7 @@ ExportResult ExportJob::finish(ExportContext &ctx)
     return r;
 }
 
-bool writeFileRegister(const RegisterList &entries, QString *error)
+bool writeFileRegister(const RegisterList &entries, const QString &exportFolder, QString *error)
 {
     QSqlDatabase db = dbProjekt();
     if (!db.transaction()) {
@@ -389,8 +389,14 @@ bool writeFileRegister(const RegisterList &entries, QString *error)
         db.rollback();
         return false;
     };
+    // The i-mode export keeps its own rows.
+    const QString imode = (exportFolder + QStringLiteral("imode/")).toLower();
     QSqlQuery del(db);
-    if (!del.exec(QStringLiteral("DELETE FROM Dateien WHERE \"dateityp-id\" = 1 OR \"dateityp-id\" = 2")))
+    del.prepare(QStringLiteral("DELETE FROM Dateien WHERE (\"dateityp-id\" = 1 OR \"dateityp-id\" = 2) "
+                               "AND substr(lower(pfad), 1, ?) <> ?"));
+    del.addBindValue(imode.size());
+    del.addBindValue(imode);
+    if (!del.exec())
         return fail(del);
     // The rows that stay (the server listings) are read once; each file is added unless a row
     // names the same folder, name and extension.

@@ -217,6 +217,12 @@ void VokLocaliser::findebilder(HtmlDocument &doc, const QString &basePrefix)
                                                    "sie ist leer, die Links bleiben relativ.") });
             }
         }
-        a.setAttribute(QStringLiteral("href"), lead + prefix + QStringLiteral("vok/") + addressName(name) + tail);
+        QString target = prefix + QStringLiteral("vok/") + addressName(name);
+        if (!lead.isEmpty()) {
+            // The address is an argument of a script call: a string in apostrophes.
+            target.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+            target.replace(QLatin1Char('\''), QLatin1String("\\'"));
+        }
+        a.setAttribute(QStringLiteral("href"), lead + target + tail);
     }
 }
