@@ -226,6 +226,15 @@ QTreeWidgetItem *PageTree::addNode(QTreeWidgetItem *parent, const TreePage &page
     return n;
 }
 
+QTreeWidgetItem *PageTree::addNewNode(QTreeWidgetItem *parent, const QString &key, const QString &text)
+{
+    TreePage page;
+    page.id = key.mid(1);
+    page.heading = text;
+    page.type = 1;
+    return addNode(parent, page, 1);
+}
+
 void PageTree::expandRemembered(QTreeWidgetItem *node, bool expanded)
 {
     if (!expanded || node->childCount() == 0)
