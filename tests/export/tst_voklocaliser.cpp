@@ -119,6 +119,10 @@ void TestVokLocaliser::addresses_data()
     QTest::newRow("web link to a picture untouched")
         << "<a href=\"http://example.org/x.jpg\">x</a>" << "" << "<a href=\"http://example.org/x.jpg\">x</a>"
         << QStringList {};
+    QTest::newRow("file address of a page of the site becomes its name")
+        << "<a href=\"$Eseite01.htm#unten\">x</a><a href=\"$Esub/andere.htm\">y</a>" << "http://www.example.org/"
+        << "<a href=\"http://www.example.org/seite01.htm#unten\">x</a><a href=\"$Esub/andere.htm\">y</a>"
+        << QStringList {};
     QTest::newRow("page link untouched") << "<a href=\"seite01.htm\">x</a>" << ""
                                          << "<a href=\"seite01.htm\">x</a>" << QStringList {};
     QTest::newRow("picture and link in document order")
