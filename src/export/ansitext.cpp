@@ -1,6 +1,9 @@
 #include "ansitext.h"
 
+#include <QFile>
 #include <QSaveFile>
+
+#include <cstring>
 
 namespace {
 // Unicode code points of the bytes 0x80 to 0x9F; 0 where the code page leaves a byte unused.
@@ -23,29 +26,35 @@ int windows1252Byte(char32_t c)
 
 QByteArray toWindows1252(const QString &text)
 {
-    QByteArray out;
-    out.reserve(text.size() + 16);
     const qsizetype n = text.size();
+    QByteArray out(n, Qt::Uninitialized);
+    char *p = out.data();
+    qsizetype o = 0;
+    const char16_t *s = reinterpret_cast<const char16_t *>(text.constData());
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = text.at(i).unicode();
-        if (u < 0x80) {
-            out.append(char(u));
+        const char16_t u = s[i];
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            p[o++] = char(u);
             continue;
         }
         char32_t c = u;
-        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
-            c = QChar::surrogateToUcs4(u, text.at(i + 1).unicode());
+        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
+            c = QChar::surrogateToUcs4(u, s[i + 1]);
             ++i;
         }
         const int b = windows1252Byte(c);
         if (b >= 0) {
-            out.append(char(b));
-        } else {
-            out.append("&#");
-            out.append(QByteArray::number(quint32(c)));
-            out.append(';');
+            p[o++] = char(b);
+            continue;
         }
+        // A numeric character reference: the buffer grows by what the reference needs.
+        const QByteArray ref = "&#" + QByteArray::number(quint32(c)) + ';';
+        out.resize(out.size() + ref.size());
+        p = out.data();
+        memcpy(p + o, ref.constData(), size_t(ref.size()));
+        o += ref.size();
     }
+    out.truncate(o);
     return out;
 }
 
@@ -62,6 +71,37 @@ bool writeWindows1252File(const QString &path, const QString &text, QString *err
         if (error)
             *error = file.errorString();
         file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+bool copyFileSafely(const QString &from, const QString &to, QString *error)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = in.errorString();
+        return false;
+    }
+    QSaveFile out(to);
+    if (!out.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = out.errorString();
+        return false;
+    }
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        if ((chunk.isEmpty() && in.error() != QFileDevice::NoError) || out.write(chunk) != chunk.size()) {
+            if (error)
+                *error = chunk.isEmpty() ? in.errorString() : out.errorString();
+            out.cancelWriting();
+            return false;
+        }
+    }
+    if (!out.commit()) {
+        if (error)
+            *error = out.errorString();
         return false;
     }
     return true;

@@ -7,20 +7,24 @@ const QLatin1String CRLF("\r\n");
 
 QString &farbzuweisung(QString &line, const PlaceholderValues &v)
 {
+    static const QString marker = QStringLiteral("[gvr:");
+    static const QString placeholders[7] = {
+        QStringLiteral("[gvr:Hintergrundfarbe]"), QStringLiteral("[gvr:Hintergrundfarbeaussen]"),
+        QStringLiteral("[gvr:Textfarbe]"),        QStringLiteral("[gvr:Menütextfarbe]"),
+        QStringLiteral("[gvr:Tabellenfarbe]"),    QStringLiteral("[gvr:Menüaktivfarbe]"),
+        QStringLiteral("[gvr:Schriftart]"),
+    };
+    if (!line.contains(marker))
+        return line;
+    const QString *values[7] = { &v.hintergrund, &v.hintergrundaussen, &v.text, &v.menuetext,
+                                 &v.tabelle,     &v.menueaktiv,        &v.schriftart };
     // A placeholder's value is read only when the line holds it; QString::replace does not
     // search the inserted text again, so a value holding its own placeholder is put in once.
-    auto put = [&line](const char16_t *placeholder, const QString &value, bool hash) {
-        const QString p = QString::fromUtf16(placeholder);
-        if (line.contains(p))
-            line.replace(p, hash ? QLatin1Char('#') + value : value);
-    };
-    put(u"[gvr:Hintergrundfarbe]", v.hintergrund, true);
-    put(u"[gvr:Hintergrundfarbeaussen]", v.hintergrundaussen, true);
-    put(u"[gvr:Textfarbe]", v.text, true);
-    put(u"[gvr:Menütextfarbe]", v.menuetext, true);
-    put(u"[gvr:Tabellenfarbe]", v.tabelle, true);
-    put(u"[gvr:Menüaktivfarbe]", v.menueaktiv, true);
-    put(u"[gvr:Schriftart]", v.schriftart, false);
+    for (int i = 0; i < 7; ++i) {
+        if (!line.contains(placeholders[i]))
+            continue;
+        line.replace(placeholders[i], i < 6 ? QLatin1Char('#') + *values[i] : *values[i]);
+    }
     return line;
 }
 

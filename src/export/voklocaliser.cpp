@@ -1,5 +1,6 @@
 #include "voklocaliser.h"
 
+#include "ansitext.h"
 #include "htmldocument.h"
 #include "pagepaths.h"
 
@@ -78,36 +79,11 @@ bool VokLocaliser::saveRecord(QString *error)
     return true;
 }
 
-bool VokLocaliser::copyFile(const QString &from, const QString &to, QString *error)
+QList<ExportProblem> VokLocaliser::takeProblems()
 {
-    QFile in(from);
-    if (!in.open(QIODevice::ReadOnly)) {
-        *error = in.errorString();
-        return false;
-    }
-    QSaveFile out(to);
-    if (!out.open(QIODevice::WriteOnly)) {
-        *error = out.errorString();
-        return false;
-    }
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(1 << 20);
-        if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
-            *error = in.errorString();
-            out.cancelWriting();
-            return false;
-        }
-        if (out.write(chunk) != chunk.size()) {
-            *error = out.errorString();
-            out.cancelWriting();
-            return false;
-        }
-    }
-    if (!out.commit()) {
-        *error = out.errorString();
-        return false;
-    }
-    return true;
+    const QList<ExportProblem> out = m_problems.mid(m_problemsTaken);
+    m_problemsTaken = m_problems.size();
+    return out;
 }
 
 QString VokLocaliser::localCopy(const QString &sourcePath)
@@ -178,7 +154,7 @@ QString VokLocaliser::localCopy(const QString &sourcePath)
         }
         if (copy) {
             QString error;
-            if (!copyFile(source, target, &error)) {
+            if (!copyFileSafely(source, target, &error)) {
                 m_problems.append({ ExportProblem::Failure, kStage, target,
                                     QStringLiteral("Kopie von %1 fehlgeschlagen: %2").arg(sourcePath, error) });
                 m_bySource.insert(source, name);
@@ -213,8 +189,22 @@ void VokLocaliser::findebilder(HtmlDocument &doc, const QString &basePrefix)
         if (p < 0)
             continue;
         // Pictures, and files handed to a script as a quoted argument (popup and print-order links).
-        if (!h.contains(QLatin1Char('\'')) && !h.contains(QLatin1String("jpg"), Qt::CaseInsensitive))
+        if (!h.contains(QLatin1Char('\'')) && !h.contains(QLatin1String("jpg"), Qt::CaseInsensitive)) {
+            // A link written as the file address of a page of the export folder itself would
+            // lead nowhere on the web: it becomes the page's name.
+            if (a.attribute(QStringLiteral("href")).trimmed().startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+                const QUrl url = a.url(QStringLiteral("href"));
+                const QFileInfo target(url.toLocalFile());
+                if (url.isLocalFile() && !target.fileName().isEmpty()
+                    && QFileInfo(target.absolutePath()) == QFileInfo(m_folder)) {
+                    QString address = basePrefix + addressName(target.fileName());
+                    if (url.hasFragment())
+                        address += QLatin1Char('#') + url.fragment(QUrl::FullyEncoded);
+                    a.setAttribute(QStringLiteral("href"), address);
+                }
+            }
             continue;
+        }
         const QString lead = h.left(p);
         QString address = h.mid(p);
         QString tail;
@@ -241,6 +231,12 @@ void VokLocaliser::findebilder(HtmlDocument &doc, const QString &basePrefix)
                                                    "sie ist leer, die Links bleiben relativ.") });
             }
         }
-        a.setAttribute(QStringLiteral("href"), lead + prefix + QStringLiteral("vok/") + addressName(name) + tail);
+        QString target = prefix + QStringLiteral("vok/") + addressName(name);
+        if (!lead.isEmpty()) {
+            // The address is an argument of a script call: a string in apostrophes.
+            target.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+            target.replace(QLatin1Char('\''), QLatin1String("\\'"));
+        }
+        a.setAttribute(QStringLiteral("href"), lead + target + tail);
     }
 }

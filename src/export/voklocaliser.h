@@ -13,7 +13,8 @@ class HtmlDocument;
 // script-argument link of the document is copied into the export folder's "vok" under a
 // lower-case name, registered (type 2) and pointed at "vok/<name>".
 //
-// Only "file:" addresses are local; web, data and script addresses are left alone. Two
+// A link written as the file address of a page in the export folder itself becomes that
+// page's name. Only "file:" addresses are local; web, data and script addresses are left alone. Two
 // different source files with one name get two files in vok ("bild.jpg", "bild_2.jpg"); a
 // file in vok is overwritten only when it is this run's or an earlier run's copy of the same
 // source and that source has changed since. Which source each copy came from is kept in
@@ -34,16 +35,18 @@ public:
     QString localCopy(const QString &sourcePath);
 
     QString basisUrl() const { return m_basisUrl; }
+    void setBasisUrl(const QString &basisUrl) { m_basisUrl = basisUrl; }
     QStringList missingFiles() const { return m_missing; }
     // Copies that failed and print-order links without a base URL, in order.
     const QList<ExportProblem> &problems() const { return m_problems; }
+    // The problems found since the last call, for the caller's own list.
+    QList<ExportProblem> takeProblems();
 
     // Writes the record of copies when it changed; false with *error when it could not.
     bool saveRecord(QString *error = nullptr);
 
 private:
     void loadRecord();
-    bool copyFile(const QString &from, const QString &to, QString *error);
 
     QString m_folder;
     QString m_vok;
@@ -58,4 +61,5 @@ private:
     QStringList m_missing;
     QSet<QString> m_missingSet;
     QList<ExportProblem> m_problems;
+    qsizetype m_problemsTaken = 0;
 };

@@ -11,7 +11,13 @@
 #include "pagehtml.h"
 #include "pagetree.h"
 #include "projectdb.h"
-#include "projectglue.h"
+#include "exportfolder.h"
+#include "firststart.h"
+#include "frmmove1.h"
+#include "lastactivepage.h"
+#include "movestate.h"
+#include "pages.h"
+#include "projectopen.h"
 #include "prompter.h"
 #include "registry.h"
 #include "settingsbinding.h"
@@ -102,6 +108,8 @@ void Mainform::connectHandlers()
     connect(ENG, &QAction::triggered, this, &Mainform::eng_Click);
     connect(GER, &QAction::triggered, this, &Mainform::GER_Click);
     connect(seitespeichern, &QAction::triggered, this, &Mainform::seitespeichern_Click);
+    connect(seiteneu, &QAction::triggered, this, &Mainform::seiteneu_Click);
+    connect(seiteloeschen, &QAction::triggered, this, &Mainform::seiteloeschen_Click);
 
     auto *view = static_cast<PageTreeView *>(TreeView1);
     view->dragAllowed = [this] { return SeiteGeladen && !m_kopfModus; };
@@ -143,14 +151,10 @@ void Mainform::connectHandlers()
     for (QPushButton *b : std::as_const(cbeinzwei))
         connect(b, &QPushButton::clicked, this, [this] { cbeinstellungen_Click(); });
     connect(cbpfad, &QPushButton::clicked, this, &Mainform::cbpfad_Click);
-    connect(tbpfadexport, &QLineEdit::textChanged, this, [](const QString &text) { AktExportpfad = text.trimmed(); });
+    connect(tbpfadexport, &QLineEdit::textChanged, this, [](const QString &text) { tbpfadexport_Change(text); });
     connect(tbpfadexport, &QLineEdit::editingFinished, this, &Mainform::tbpfadexport_LostFocus);
     for (QLineEdit *colour : {tbText, tbmenuetext, Tbtabelle, tbhintergrund, tbHyperlink})
         connect(colour, &QLineEdit::editingFinished, this, &Mainform::farbenaktualisieren);
-    connect(tbschriftart, &QPlainTextEdit::textChanged, this, [this] {
-        if (!m_loadingSettings)
-            farbenaktualisieren();
-    });
 
     connect(imgSplitter, &SplitterBar::dragStarted, this, [this] {
         picSplitter->setGeometry(imgSplitter->x(), imgSplitter->y(), std::max(1, imgSplitter->width() / 2),
@@ -235,7 +239,7 @@ void Mainform::closeEvent(QCloseEvent *event)
             (*it)->close();
     storePlacement();
     if (dbProjekt().isValid()) {
-        ProjectGlue::writeLastActivePage(AktSeitenKey);
+        WriteLastActivePage(AktSeitenKey);
         WriteExpandedNodes();
     }
     closeProjectDb();
@@ -272,76 +276,38 @@ void Mainform::openLastProject()
     QString file = ReadINI(QStringLiteral("LastFile"), QStringLiteral("File1"), iniFilePath());
     if (file == QLatin1String("nio") || file == QLatin1String("Fehler")) {
         // First start: a new project from the template, in the user's data folder.
-        file = AppPaths::dataFolder() + QStringLiteral("/gvrneu.db");
-        if (!QFileInfo::exists(file)) {
-            const QString problem = ProjectGlue::newProjectFromTemplate(file);
-            if (!problem.isEmpty()) {
-                hideSplashIfVisible();
-                GetMsg(6, AktSprache.trimmed());
-                return;
-            }
+        QString problem;
+        file = firstStartProject(&problem);
+        if (file.isEmpty()) {
+            hideSplashIfVisible();
+            GetMsg(6, AktSprache.trimmed());
         }
     }
-    DialogOpenChangeNewDB(file);
-}
-
-bool Mainform::DialogOpenChangeNewDB(const QString &file)
-{
-    QString path = file;
-    if (path.isEmpty() || !QFileInfo(path).isFile()) {
-        hideSplashIfVisible();
-        path = prompter().openFileName(QStringLiteral("Datenbank öffnen"), AppPaths::dataFolder(),
-                                       QStringLiteral("Galvora-Datenbanken (*.db)"));
-        if (path.isEmpty())
-            return false;
-    }
-    QString error;
-    if (!ProjectGlue::openProjectFile(path, &error)) {
-        hideSplashIfVisible();
-        ReportFormA(error, 0, QStringLiteral("DialogOpenChangeNewDB"));
-        return false;
-    }
-    WriteINI(QStringLiteral("LastFile"), QStringLiteral("File1"), path, iniFilePath());
-    if (!einstellungenladen(&error)) {
-        ReportFormA(error, 0, QStringLiteral("DialogOpenChangeNewDB"));
-        return false;
-    }
-    ZeigeStruktur();
-    loadCurrentPage();
-    return true;
+    ::DialogOpenChangeNewDB(file);
 }
 
 void Mainform::OpenProject_Click()
 {
     if (!keepChangesBeforeLeaving(true))
         return;
-    DialogOpenChangeNewDB(QString());
+    const bool changed = SeiteGeaendert;
+    if (!::DialogOpenChangeNewDB(QString()))
+        SeiteGeaendert = changed; // the page in the editor is still the one it was
 }
 
 void Mainform::NewProject_Click()
 {
     if (!keepChangesBeforeLeaving(true))
         return;
-    const QString path = prompter().saveFileName(QStringLiteral("Datenbank anlegen"),
-                                                 AppPaths::dataFolder() + QStringLiteral("/gvrneu.db"),
-                                                 QStringLiteral("Galvora-Datenbanken (*.db)"));
-    if (path.isEmpty())
-        return;
-    if (QFileInfo::exists(path)) {
-        GetMsg(5, AktSprache.trimmed());
-        return;
-    }
-    const QString problem = ProjectGlue::newProjectFromTemplate(path);
-    if (!problem.isEmpty()) {
-        GetMsg(6, AktSprache.trimmed());
-        return;
-    }
-    DialogOpenChangeNewDB(path);
+    const bool changed = SeiteGeaendert;
+    if (::NewProject_Click().isEmpty())
+        SeiteGeaendert = changed;
 }
 
 void Mainform::loadCurrentPage()
 {
-    LoadPage(m_tree->node(AktSeitenKey), QString());
+    if (QTreeWidgetItem *node = m_tree->node(AktSeitenKey))
+        LoadPage(node, QString());
     GeladenerSeitenKey = AktSeitenKey;
 }
 
@@ -354,7 +320,18 @@ bool Mainform::selectTreeNode(const QString &key)
     return true;
 }
 
-void Mainform::serveEventsOnce() { QCoreApplication::processEvents(); }
+void Mainform::serveEventsOnce() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
+void Mainform::setMoveBusy(bool busy)
+{
+    TreeView1->setUpdatesEnabled(!busy);
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void Mainform::restoreDropHighlight() { static_cast<PageTreeView *>(TreeView1)->setDropHighlight(nullptr); }
 
 // ---- Page tree -----------------------------------------------------------------------------------
 
@@ -376,15 +353,14 @@ void Mainform::ZeigeStruktur()
         ReportFormA(error, 0, QStringLiteral("ZeigeStruktur"));
         return;
     }
-    // The stored last active page is selected again; a page that no longer exists gives way
-    // to the home page.
-    const QString key = QStringLiteral("@") + ProjectGlue::lastActivePageId();
-    QTreeWidgetItem *node = m_tree->ensureNode(key);
-    if (!node)
-        node = m_tree->node(QStringLiteral("@00"));
-    if (node) {
-        m_tree->select(node);
-        AktSeitenKey = PageTree::keyOf(node);
+    // The stored last active page is selected again; when it is gone (or no page is current
+    // yet) the home page is.
+    SetLastActivePage();
+    if (!m_tree->node(AktSeitenKey)) {
+        if (QTreeWidgetItem *home = m_tree->node(QStringLiteral("@00"))) {
+            m_tree->select(home);
+            AktSeitenKey = QStringLiteral("@00");
+        }
     }
 }
 
@@ -422,8 +398,110 @@ void Mainform::treeNodePressed(const QString &key, const QString &text)
 
 void Mainform::treeNodeDropped(const QString &targetKey, const QString &targetText)
 {
-    Q_UNUSED(targetKey);
-    Q_UNUSED(targetText);
+    MoveErfolgt = true;
+    DropZielKey = targetKey;
+    DropZielText = targetText;
+    if (AktSeitenKey.isEmpty() || DropZielKey.isEmpty())
+        return;
+    QTreeWidgetItem *source = m_tree->node(AktSeitenKey);
+    DragQuelleId = AktSeitenKey.mid(1);
+    MoveQuelleId = DragQuelleId;
+    MoveQuelleText = source ? source->text(0) : AktSeitenText;
+    MoveZielText = DropZielText;
+    MoveZielId = DropZielKey.mid(1);
+    if (DragQuelleId == QLatin1String("00")) {
+        GetMsg(8, AktSprache.trimmed());
+        return;
+    }
+    if (MoveZielId.trimmed() == DragQuelleId.trimmed())
+        return;
+    // The page in the editor is stored before its ID can change.
+    if (SeiteGeaendert && !SavePage(AktSeitenKey))
+        return;
+    // The expanded states belong to the IDs as they are before the move.
+    WriteExpandedNodes();
+    Moving();
+    if (!MoveErfolgt)
+        return;
+    // The moved page is found by the ID the move gave it, never by its heading.
+    AktSeitenKey = MoveGeschobenId.isEmpty() ? QStringLiteral("@00") : QStringLiteral("@") + MoveGeschobenId;
+    WriteLastActivePage(AktSeitenKey);
+    ZeigeStruktur();
+    if (!m_tree->selected())
+        m_tree->select(m_tree->node(QStringLiteral("@00")));
+    LoadPage(m_tree->selected(), QString());
+    GeladenerSeitenKey = AktSeitenKey;
+}
+
+void Mainform::Moving()
+{
+    frmMove1 dialog(this);
+    dialog.exec();
+}
+
+void Mainform::AddNewPage()
+{
+    if (AktSeitenKey.isEmpty() || m_kopfModus)
+        return;
+    QTreeWidgetItem *current = m_tree->ensureNode(AktSeitenKey);
+    if (!current)
+        return;
+    current->setExpanded(true); // reads its sub-pages
+    const std::optional<QString> id = AddNewPageId(AktSeitenKey, current->childCount());
+    if (!id)
+        return;
+    const QString key = QStringLiteral("@") + *id;
+    QTreeWidgetItem *node = m_tree->addNewNode(current, key, newPageNodeText(key));
+    m_tree->select(node);
+    LoadPage(node, QString());
+    GeladenerSeitenKey = AktSeitenKey;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    SeiteGeaendert = true;
+    if (m_editor)
+        m_editor->setEditorFocus();
+}
+
+void Mainform::seiteneu_Click()
+{
+    if (m_kopfModus)
+        return;
+    if (!SavePage(AktSeitenKey))
+        return;
+    AddNewPage();
+}
+
+void Mainform::seiteloeschen_Click()
+{
+    if (m_kopfModus || !dbProjekt().isValid())
+        return;
+    QTreeWidgetItem *selected = m_tree->selected();
+    const QString key = selected ? PageTree::keyOf(selected) : AktSeitenKey;
+    GeladenerSeitenKey = key;
+    if (key.isEmpty())
+        return;
+    switch (DelPage(key)) {
+    case DeleteOutcome::Deleted:
+        break;
+    case DeleteOutcome::NotStored:
+        // A page that was added but never saved: it goes from the tree only.
+        if (selected && key != QLatin1String("@00")) {
+            SeiteGeaendert = false;
+            AktSeitenKey = QStringLiteral("@00");
+            WriteLastActivePage(AktSeitenKey);
+            ZeigeStruktur();
+            LoadPage(m_tree->node(QStringLiteral("@00")), QString());
+            GeladenerSeitenKey = AktSeitenKey;
+        }
+        return;
+    default:
+        return;
+    }
+    SeiteGeaendert = false;
+    AktSeitenKey = QStringLiteral("@00");
+    WriteLastActivePage(AktSeitenKey);
+    ZeigeStruktur();
+    LoadPage(m_tree->node(QStringLiteral("@00")), QString());
+    GeladenerSeitenKey = AktSeitenKey;
 }
 
 // ---- Page store ----------------------------------------------------------------------------------
@@ -466,7 +544,7 @@ void Mainform::LoadPage(QTreeWidgetItem *node, const QString &id)
     } else {
         key = PageTree::keyOf(node);
         AktSeitenKey = key;
-        ProjectGlue::writeLastActivePage(AktSeitenKey);
+        WriteLastActivePage(AktSeitenKey);
     }
     m_fields->clearAuctionNumber();
     const std::optional<PageRecord> row = readPage(key.mid(1));
@@ -558,7 +636,7 @@ bool Mainform::SavePage(const QString &key)
         return false;
     }
     SeiteGeaendert = false;
-    ProjectGlue::writeLastActivePage(AktSeitenKey);
+    WriteLastActivePage(AktSeitenKey);
     WriteExpandedNodes();
     ZeigeStruktur();
     return true;
@@ -598,7 +676,7 @@ bool Mainform::einstellungenladen(QString *error)
         s.ftpPasswort = FtpPassword::lookup(s.ftpServer, s.ftpUser);
     m_loadingSettings = true;
     const bool layoutFound = m_settings->apply(s);
-    AktExportpfad = tbpfadexport->text().trimmed();
+    tbpfadexport_Change(tbpfadexport->text());
     tbpfadexport_LostFocus();
     m_loadingSettings = false;
     if (!layoutFound) {
@@ -624,23 +702,13 @@ void Mainform::cbeinstellungen_Click()
 
 SiteSettings Mainform::siteSettings() const { return m_settings->collect(); }
 
-void Mainform::cbpfad_Click()
-{
-    const QString before = tbpfadexport->text();
-    QString chosen = BrowseForFolder(QStringLiteral("Wählen Sie ein Export-Verzeichnis aus ..."), before);
-    if (chosen.isEmpty())
-        chosen = before;
-    if (!chosen.endsWith(u'/'))
-        chosen += u'/';
-    tbpfadexport->setText(chosen);
-}
+void Mainform::cbpfad_Click() { tbpfadexport->setText(::cbpfad_Click(tbpfadexport->text())); }
 
 void Mainform::tbpfadexport_LostFocus()
 {
-    const QString folder = ProjectGlue::prepareExportFolder(tbpfadexport->text());
+    const QString folder = ::tbpfadexport_LostFocus(tbpfadexport->text());
     if (tbpfadexport->text() != folder)
         tbpfadexport->setText(folder);
-    AktExportpfad = folder;
 }
 
 void Mainform::farbenaktualisieren()
@@ -652,7 +720,8 @@ void Mainform::farbenaktualisieren()
     const QString background = u'#' + (header ? Tbtabelle->text() : tbhintergrund->text()).trimmed();
     const QString text = u'#' + (header ? tbmenuetext->text() : tbText->text()).trimmed();
     m_editor->setDisplayColors(background, text);
-    const QString font = tbschriftart->toPlainText().trimmed();
+    // A font the system lacks falls back to a plain one rather than the browser's serif.
+    const QString font = tbschriftart->toPlainText().trimmed() + QStringLiteral(", sans-serif");
     const QString link = u'#' + tbHyperlink->text().trimmed();
     m_editor->addDisplayStyleSheet({
         {QStringLiteral("div, p, td"), QStringLiteral("font-size: 10pt; font-family: ") + font},
@@ -701,6 +770,8 @@ void Mainform::TabTree_Click(int previousTab)
             return;
         }
         m_kopfModus = true;
+        if (tabHtml->currentIndex() == 2)
+            tabHtml->setCurrentIndex(0); // the page's own settings are out of reach now
         m_tab0Caption = tabHtml->tabText(0);
         tabHtml->setTabText(0, kHeaderCaption);
         tabHtml->setTabEnabled(2, false);

@@ -67,6 +67,11 @@ public:
     // Rebuilds the page tree and selects the last active page.
     void ZeigeStruktur() override;
     void WriteExpandedNodes();
+    // Adds a new sub-page of the current page to the tree and shows it (its row comes with
+    // its first save).
+    void AddNewPage();
+    // Shows the page-move dialog for the move globals.
+    void Moving();
     // Saves a changed page (or header) before something replaces it: the page is saved, or,
     // when the user is asked (ask), saved or dropped as the user says. False: keep the page.
     bool keepChangesBeforeLeaving(bool ask);
@@ -104,6 +109,8 @@ public:
     void setAktSeitenKey(const QString &key) override { AktSeitenKey = key; }
     bool selectTreeNode(const QString &key) override;
     void serveEventsOnce() override;
+    void setMoveBusy(bool busy) override;
+    void restoreDropHighlight() override;
 
     // ---- Controls ------------------------------------------------------------------------------
     // Menus
@@ -118,6 +125,8 @@ public:
     // Page toolbar and status bar
     QToolBar *Toolbar2 = nullptr;
     QAction *seitespeichern = nullptr;
+    QAction *seiteneu = nullptr;
+    QAction *seiteloeschen = nullptr;
     QList<QLabel *> StatusBar1; // panels 1 to 3 at indexes 0 to 2
     // Left pane
     QTabWidget *TabTree = nullptr;
@@ -195,13 +204,14 @@ private:
     void applyLanguage();
     void setLanguageTicks();
     void openLastProject();
-    bool DialogOpenChangeNewDB(const QString &file);
     void OpenProject_Click();
     void NewProject_Click();
     void treeNodePressed(const QString &key, const QString &text);
     void treeNodeDropped(const QString &targetKey, const QString &targetText);
     void pageChangedByUser();
     void seitespeichern_Click();
+    void seiteneu_Click();
+    void seiteloeschen_Click();
     void cbpfad_Click();
     void tbpfadexport_LostFocus();
     bool waitForEditor();

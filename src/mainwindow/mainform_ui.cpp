@@ -111,6 +111,13 @@ void Mainform::buildToolbarAndStatus()
                                                QStringLiteral("Seite speichern")),
                            QStringLiteral("seitespeichern"));
     seitespeichern->setToolTip(QStringLiteral("Seite speichern"));
+    seiteneu = named(Toolbar2->addAction(style()->standardIcon(QStyle::SP_FileIcon), QStringLiteral("neue Seite")),
+                     QStringLiteral("seiteneu"));
+    seiteneu->setToolTip(QStringLiteral("erstellt unterhalb der aktiven Seite eine neue Seite"));
+    seiteloeschen = named(Toolbar2->addAction(style()->standardIcon(QStyle::SP_TrashIcon),
+                                              QStringLiteral("Seite löschen")),
+                          QStringLiteral("seitelöschen"));
+    seiteloeschen->setToolTip(QStringLiteral("Seite löschen"));
 
     auto *bar = named(new QStatusBar, QStringLiteral("StatusBar1"));
     setStatusBar(bar);

@@ -31,6 +31,7 @@ PageTreeView::PageTreeView(QWidget *parent) : QTreeWidget(parent)
     setAcceptDrops(true);
     setAutoScroll(true);
     setAutoScrollMargin(3);
+    setDropIndicatorShown(false); // the target node is highlighted instead
     setExpandsOnDoubleClick(true);
     header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     header()->setStretchLastSection(false);
@@ -224,6 +225,15 @@ QTreeWidgetItem *PageTree::addNode(QTreeWidgetItem *parent, const TreePage &page
         placeholder->setData(0, PlaceholderRole, true);
     }
     return n;
+}
+
+QTreeWidgetItem *PageTree::addNewNode(QTreeWidgetItem *parent, const QString &key, const QString &text)
+{
+    TreePage page;
+    page.id = key.mid(1);
+    page.heading = text;
+    page.type = 1;
+    return addNode(parent, page, 1);
 }
 
 void PageTree::expandRemembered(QTreeWidgetItem *node, bool expanded)

@@ -71,6 +71,8 @@ public:
     // yet (the branch is opened). Null when no such page exists.
     QTreeWidgetItem *ensureNode(const QString &key);
     static QString keyOf(const QTreeWidgetItem *node);
+    // Adds a node for a page that has no row yet as the last child of parent.
+    QTreeWidgetItem *addNewNode(QTreeWidgetItem *parent, const QString &key, const QString &text);
     // Makes the node the selected one (without loading anything).
     void select(QTreeWidgetItem *node);
     QTreeWidgetItem *selected() const;

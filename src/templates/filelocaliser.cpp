@@ -1,11 +1,13 @@
 #include "filelocaliser.h"
 
 #include "pagelinks.h"
+#include "templatetext.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringMatcher>
 #include <QUrl>
 
 QString rewriteAttributeValues(const QString &text, QLatin1String name,
@@ -14,9 +16,10 @@ QString rewriteAttributeValues(const QString &text, QLatin1String name,
     QString out;
     out.reserve(text.size() + 256);
     const qsizetype n = text.size();
+    const QStringMatcher matcher(QString(name), Qt::CaseInsensitive);
     qsizetype pos = 0;
     while (true) {
-        const qsizetype at = text.indexOf(name, pos, Qt::CaseInsensitive);
+        const qsizetype at = matcher.indexIn(text, pos);
         if (at < 0) {
             out.append(QStringView(text).mid(pos));
             break;
@@ -207,7 +210,7 @@ QString FileLocaliser::resolveSrc(const QString &value)
     };
 
     if (value.startsWith(QLatin1String("file:"))) {
-        const QString path = localPathOfFileUrl(value);
+        const QString path = localPathOfFileUrl(htmlUnescapeAttribute(value));
         const QString name = QFileInfo(path).fileName();
         if (name.isEmpty())
             return value;
@@ -217,7 +220,7 @@ QString FileLocaliser::resolveSrc(const QString &value)
         return vokReference(name.toLower());
     }
 
-    QString path = value;
+    QString path = htmlUnescapeAttribute(value);
     path.replace(u'\\', u'/');
     if (path.contains(u'%'))
         path = QUrl::fromPercentEncoding(path.toUtf8());
@@ -250,7 +253,7 @@ QString FileLocaliser::resolveHref(const QString &value)
     QString path = quote >= 0 ? rest.left(quote) : rest;
     if (path.contains(QLatin1String("http:")) || path.contains(QLatin1String("https:")))
         return value;
-    path = QUrl::fromPercentEncoding(path.toUtf8());
+    path = QUrl::fromPercentEncoding(htmlUnescapeAttribute(path).toUtf8());
     if (!path.startsWith(u'/'))
         path.prepend(u'/');
     QString name = QFileInfo(path).fileName();
@@ -265,13 +268,14 @@ QString FileLocaliser::resolveHref(const QString &value)
         noteMissing(path);
         name = name.toLower();
     }
-    QString base = m_options.basisUrl;
-    if (!base.endsWith(u'/')) {
+    // The link works outside the site: the base URL in its complete form (the setting itself
+    // only gets its closing "/"); without a base URL it stays relative.
+    const QString base = m_options.basisUrl.trimmed();
+    if (!m_options.basisUrl.endsWith(u'/'))
         m_basisUrlNeedsSlash = true;
-        base += u'/';
-    }
     const QString reference = vokReference(name);
-    const QString newPath = pre.contains(QLatin1String("popup")) ? reference : base + reference;
+    const bool relative = pre.contains(QLatin1String("popup")) || base.isEmpty();
+    const QString newPath = relative ? reference : normalisedBaseUrl(base) + reference;
     return pre + newPath + post;
 }
 

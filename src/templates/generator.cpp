@@ -13,6 +13,8 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace {
 const QString crlf = QStringLiteral("\r\n");
 
@@ -54,6 +56,14 @@ QString TemplateRunProblem::text() const
     return t + QStringLiteral(": ") + message;
 }
 
+int TemplateRunReport::failureCount() const
+{
+    int failures = 0;
+    for (const TemplateRunProblem &p : problems)
+        failures += p.severity == TemplateRunProblem::Failure ? 1 : 0;
+    return failures;
+}
+
 QString TemplateRunReport::statusText() const
 {
     switch (outcome) {
@@ -64,14 +74,10 @@ QString TemplateRunReport::statusText() const
         return QStringLiteral("Abgebrochen! Es wurden %1 Seiten generiert.").arg(pagesWritten);
     case LayoutUnavailable:
     case FolderMissing:
-    case StylesheetMissing:
         return QStringLiteral("Es wurden keine Seiten generiert.");
     }
     QString text = QStringLiteral("Fertig! Es wurden %1 Seiten generiert!").arg(pagesWritten);
-    int failures = 0;
-    for (const TemplateRunProblem &p : problems)
-        failures += p.severity == TemplateRunProblem::Failure ? 1 : 0;
-    if (failures > 0)
+    if (const int failures = failureCount())
         text += QStringLiteral(" %1 Fehler.").arg(failures);
     return text;
 }
@@ -119,236 +125,286 @@ QString erzeugeStylesheet(const SeitenAttribute &attrs, const QString &programFo
     return error.isEmpty() ? QString() : target + QStringLiteral(": ") + error;
 }
 
-TemplateGenerator::TemplateGenerator(const TemplateRunRequest &request, QList<PageRow> pages)
-    : m_request(request), m_pages(std::move(pages))
+TemplateRun::TemplateRun(const TemplateLayoutRequest &request, QList<PageRow> pages, QStringList selected,
+                         TemplateOutput &output)
+    : m_request(request), m_pages(std::move(pages)), m_selected(std::move(selected)), m_out(output)
 {
-    m_export = QDir::cleanPath(QDir(request.exportFolder).absolutePath());
+    // The template layouts write their pages in ID order.
+    std::sort(m_selected.begin(), m_selected.end());
 }
 
-QString TemplateGenerator::outputFileName(const PageRow &page, const QString &namenszusatz)
+QString TemplateRun::outputFileName(const PageRow &page, const QString &namenszusatz)
 {
     return pageFileName(page.dateiname, page.id, namenszusatz);
 }
 
-void TemplateGenerator::addRegister(const QString &path, int type)
+void TemplateRun::copySupportFiles()
 {
-    const QString key = path.toLower();
-    if (m_registered.contains(key))
-        return;
-    m_registered.insert(key, true);
-    m_report.registerEntries.append({ path, type });
-}
-
-void TemplateGenerator::problem(TemplateRunProblem::Severity severity, const QString &stage, const QString &item,
-                                const QString &message)
-{
-    m_report.problems.append({ severity, stage, item, message });
-}
-
-QList<const PageRow *> TemplateGenerator::selectPages() const
-{
-    QList<const PageRow *> selected;
-    switch (m_request.mode) {
-    case TemplateRunRequest::WholeSite:
-        for (const PageRow &row : m_pages.rows())
-            selected << &row;
-        break;
-    case TemplateRunRequest::ChangedPages: {
-        QDateTime since = m_request.lastgendate;
-        if (!since.isValid())
-            since = QDateTime(QDate(1900, 1, 1), QTime(0, 0));
-        // Compared to the second.
-        const qint64 sinceSecs = since.toSecsSinceEpoch();
-        for (const PageRow &row : m_pages.rows()) {
-            if (row.id == QLatin1String("00")
-                || (row.changingdate.isValid() && row.changingdate.toSecsSinceEpoch() > sinceSecs))
-                selected << &row;
-        }
-        break;
-    }
-    case TemplateRunRequest::SinglePage:
-        if (const PageRow *row = m_pages.byId(m_request.pageId))
-            selected << row;
-        break;
-    }
-    return selected;
-}
-
-void TemplateGenerator::copySupportFiles()
-{
-    const QString program = m_request.programFolder;
-    const QString vok = m_export + QStringLiteral("/vok");
-    auto copy = [&](const QString &source, const QString &target, int type) {
-        const QString error = copyFileSafely(source, target);
-        if (error.isEmpty())
-            addRegister(target, type);
-        else
-            problem(TemplateRunProblem::Failure, Stage::Support, target, error);
-    };
-
     for (const QString &name : navigationPictures()) {
-        const QString target = vok + u'/' + name;
-        if (QFileInfo(target).isFile())
-            addRegister(target, 2);
-        else if (QFileInfo(program + u'/' + name).isFile())
-            copy(program + u'/' + name, target, 2);
-        else if (QFileInfo(program + QStringLiteral("/hilfe/vok/") + name).isFile())
-            copy(program + QStringLiteral("/hilfe/vok/") + name, target, 2);
-        else
-            problem(TemplateRunProblem::Failure, Stage::Support, name,
-                    QStringLiteral("Datei %1 nicht gefunden.").arg(name));
+        const QString target = QStringLiteral("vok/") + name;
+        if (!m_out.copySupportFile(name, target, 2, true)
+            && !m_out.copySupportFile(QStringLiteral("hilfe/vok/") + name, target, 2, true)
+            && !QFileInfo(m_out.exportFolder() + u'/' + target).isFile())
+            m_out.addProblem(TemplateOutput::Failure, Stage::Support, name,
+                             QStringLiteral("Datei %1 nicht gefunden.").arg(name));
     }
-
-    auto programFile = [&](const QString &name) {
-        for (const QString &folder : { program, program + QStringLiteral("/hilfe") }) {
-            if (QFileInfo(folder + u'/' + name).isFile())
-                return folder + u'/' + name;
-        }
-        return QString();
-    };
     for (const QString &name : supportScripts()) {
-        const QString target = m_export + u'/' + name;
-        if (QFileInfo(target).isFile()) {
-            addRegister(target, 1);
-        } else {
-            const QString source = programFile(name);
-            if (!source.isEmpty())
-                copy(source, target, 1);
-        }
+        if (!m_out.copySupportFile(name, name, 1, true))
+            m_out.copySupportFile(QStringLiteral("hilfe/") + name, name, 1, true);
     }
-    const QString transfer = programFile(QStringLiteral("picturetransfer.js"));
-    if (!transfer.isEmpty())
-        copy(transfer, m_export + QStringLiteral("/picturetransfer.js"), 1);
+    const QString transfer = QStringLiteral("picturetransfer.js");
+    if (!m_out.copySupportFile(transfer, transfer, 1, false))
+        m_out.copySupportFile(QStringLiteral("hilfe/") + transfer, transfer, 1, false);
 }
 
-TemplateRunReport TemplateGenerator::generiereSeiten()
+bool TemplateRun::generiereSeiten()
 {
-    m_report = TemplateRunReport();
-    m_registered.clear();
-    m_report.basisUrl = m_request.basisUrl;
-
     // Layout: chosen and read completely before anything is written.
     const LayoutChoice choice = layoutNameForChoice(m_request.layoutIndex, m_request.layoutEntry,
                                                     m_request.programFolder + QStringLiteral("/xml"));
+    LoadedLayout layout;
     if (choice.error) {
-        m_report.outcome = TemplateRunReport::LayoutUnavailable;
-        m_report.layoutError = choice.error;
-        problem(TemplateRunProblem::Failure, Stage::Layout, choice.error->file, choice.error->reason);
-        return m_report;
+        m_layoutError = choice.error;
+    } else {
+        m_layoutName = choice.name;
+        const PageRow *home = m_pages.byId(QStringLiteral("00"));
+        layout = LadeTemplate(choice.name, m_request.site, m_request.programFolder, home ? home->dateiname : QString());
+        m_layoutError = layout.error;
     }
-    m_report.layoutName = choice.name;
-    const PageRow *home = m_pages.byId(QStringLiteral("00"));
-    const LoadedLayout layout = LadeTemplate(choice.name, m_request.site, m_request.programFolder,
-                                             home ? home->dateiname : QString());
-    if (layout.error) {
-        m_report.outcome = TemplateRunReport::LayoutUnavailable;
-        m_report.layoutError = layout.error;
-        problem(TemplateRunProblem::Failure, Stage::Layout, layout.error->file,
-                layout.error->line > 0
-                    ? QStringLiteral("Zeile %1: %2").arg(layout.error->line).arg(layout.error->reason)
-                    : layout.error->reason);
-        return m_report;
+    if (m_layoutError) {
+        const LayoutError &e = *m_layoutError;
+        m_out.addProblem(TemplateOutput::Failure, Stage::Layout, e.file,
+                         e.missing ? e.message()
+                                   : (e.line > 0 ? QStringLiteral("Zeile %1: %2").arg(e.line).arg(e.reason) : e.reason));
+        return false;
+    }
+    const QString cssTemplate = m_request.programFolder + QStringLiteral("/gvrdefault.css");
+    if (!QFileInfo(cssTemplate).isReadable()) {
+        m_out.addProblem(TemplateOutput::Failure, Stage::Stylesheet, cssTemplate,
+                         QStringLiteral("Die Stylesheet-Vorlage kann nicht gelesen werden."));
+        return false;
     }
 
-    // Export folder and stylesheet template.
-    if (!isEnterableFolder(m_export)) {
-        m_report.outcome = TemplateRunReport::FolderMissing;
-        problem(TemplateRunProblem::Failure, Stage::Folder, m_export,
-                QStringLiteral("Der Exportordner kann nicht geöffnet werden."));
-        return m_report;
-    }
-    if (!QFileInfo(m_request.programFolder + QStringLiteral("/gvrdefault.css")).isReadable()) {
-        m_report.outcome = TemplateRunReport::StylesheetMissing;
-        problem(TemplateRunProblem::Failure, Stage::Stylesheet,
-                m_request.programFolder + QStringLiteral("/gvrdefault.css"),
-                QStringLiteral("Die Stylesheet-Vorlage kann nicht gelesen werden."));
-        return m_report;
-    }
-    const QString vok = m_export + QStringLiteral("/vok");
+    const QString exportFolder = m_out.exportFolder();
+    const QString vok = exportFolder + QStringLiteral("/vok");
     if (!QFileInfo(vok).isDir() && !QDir().mkpath(vok))
-        problem(TemplateRunProblem::Failure, Stage::Folder, vok,
-                QStringLiteral("Der Bilderordner kann nicht angelegt werden."));
+        m_out.addProblem(TemplateOutput::Failure, Stage::Folder, vok,
+                         QStringLiteral("Der Bilderordner kann nicht angelegt werden."));
 
     // Stylesheet, navigation pictures and support scripts.
     const auto stylesheetValues = siteValues(m_request.site, appClock().now().date(), SiteValuesFor::Stylesheet);
-    const QString cssError = erzeugeStylesheet(*stylesheetValues, m_request.programFolder, m_export);
+    const QString cssError = erzeugeStylesheet(*stylesheetValues, m_request.programFolder, exportFolder);
     if (cssError.isEmpty())
-        addRegister(m_export + QStringLiteral("/gvrstyle.css"), 1);
+        m_out.registerFile(exportFolder + QStringLiteral("/gvrstyle.css"), 1);
     else
-        problem(TemplateRunProblem::Failure, Stage::Stylesheet, QStringLiteral("gvrstyle.css"), cssError);
+        m_out.addProblem(TemplateOutput::Failure, Stage::Stylesheet, QStringLiteral("gvrstyle.css"), cssError);
     copySupportFiles();
 
     // Pages.
-    FileLocaliser localiser({ m_export, m_request.programFolder, m_request.basisUrl, m_request.ownFolders });
-    localiser.registerFile = [this](const QString &path) { addRegister(path, 2); };
+    const QString basisUrl = m_out.basisUrl();
+    FileLocaliser localiser({ exportFolder, m_request.programFolder, basisUrl, m_request.ownFolders });
+    localiser.registerFile = [this](const QString &path) { m_out.registerFile(path, 2); };
     RenderContext ctx;
     ctx.pages = &m_pages;
-    ctx.links = { m_request.basisUrl, m_request.namenszusatz };
+    ctx.links = { basisUrl, m_request.namenszusatz };
     ctx.localise = [&localiser](const QString &text, const QString &baseLink) {
         return localiser.localise(text, baseLink);
     };
 
-    const QList<const PageRow *> selected = selectPages();
-    m_report.pagesSelected = int(selected.size());
     QHash<QString, QString> writtenBy; // file name (lower case) -> page ID
-    int done = 0;
-    for (const PageRow *row : selected) {
-        const QString fileName = outputFileName(*row, m_request.namenszusatz);
-        const QString status = QStringLiteral("ID:") + row->id + QStringLiteral(" - ") + fileName
-            + QStringLiteral(": ") + row->ueberschrift;
-        if (progress && !progress(done, int(selected.size()), status)) {
-            m_report.outcome = TemplateRunReport::Cancelled;
-            break;
-        }
-        ++done;
-        if (!isBareFileName(fileName)) {
-            problem(TemplateRunProblem::Failure, Stage::Write, row->id,
-                    QStringLiteral("Der Dateiname \"%1\" ist kein einfacher Dateiname.").arg(fileName));
+    for (const QString &id : std::as_const(m_selected)) {
+        const PageRow *row = m_pages.byId(id);
+        if (!row)
             continue;
+        const QString fileName = outputFileName(*row, m_request.namenszusatz);
+        if (!m_out.beginPage(*row, fileName)) {
+            m_cancelled = true;
+            break;
         }
         ctx.error.clear();
         ctx.depth = 0;
         QString page = layout.root->getHtmlZeile(ctx, row->id, QStringLiteral("00"), row->ueberschrift, row->html,
                                                  row->typeNumber(), row->dateiname, row->script);
         if (ctx.failed()) {
-            problem(TemplateRunProblem::Failure, Stage::Render, row->id, ctx.error);
+            m_out.addProblem(TemplateOutput::Failure, Stage::Render, QStringLiteral("Seite ") + row->id, ctx.error);
             continue;
         }
         wandelUmlaute(page);
         page += crlf;
-        const QString path = m_export + u'/' + fileName;
-        const QString error = writeAnsiFile(path, page);
-        if (!error.isEmpty()) {
-            problem(TemplateRunProblem::Failure, Stage::Write, path, error);
+        if (!m_out.writePageFile(*row, fileName, page))
             continue;
-        }
         const QString key = fileName.toLower();
         if (writtenBy.contains(key))
-            problem(TemplateRunProblem::Warning, Stage::Write, fileName,
-                    QStringLiteral("Die Seiten %1 und %2 schreiben dieselbe Datei; es gilt %2.")
-                        .arg(writtenBy.value(key), row->id));
+            m_out.addProblem(TemplateOutput::Warning, Stage::Write, fileName,
+                             QStringLiteral("Die Seiten %1 und %2 schreiben dieselbe Datei; es gilt %2.")
+                                 .arg(writtenBy.value(key), row->id));
         writtenBy.insert(key, row->id);
-        addRegister(path, 1);
+    }
+
+    for (const FileLocaliser::Copy &c : localiser.outsideCopies()) {
+        m_outsideCopies.append({ c.source, c.target });
+        m_out.addProblem(TemplateOutput::Warning, Stage::Pictures, c.source,
+                         QStringLiteral("von außerhalb des Exportordners kopiert nach %1").arg(c.target));
+    }
+    m_missing = localiser.missingFiles();
+    for (const QString &f : localiser.failures())
+        m_out.addProblem(TemplateOutput::Failure, Stage::Pictures, QString(), f);
+    if (localiser.basisUrlNeedsSlash())
+        m_out.setBasisUrl(basisUrl + u'/');
+    return true;
+}
+
+namespace {
+// The output of runTemplateSite: a folder, with the report as its record.
+class FolderOutput final : public TemplateOutput
+{
+public:
+    FolderOutput(const QString &folder, const QString &programFolder, TemplateRunReport &report,
+                 const std::function<bool(int, int, const QString &)> &progress)
+        : m_folder(folder), m_program(programFolder), m_report(report), m_progress(progress)
+    {
+    }
+
+    QString exportFolder() const override { return m_folder; }
+
+    bool beginPage(const PageRow &page, const QString &fileName) override
+    {
+        const QString status = QStringLiteral("ID:") + page.id + QStringLiteral(" - ") + fileName
+            + QStringLiteral(": ") + page.ueberschrift;
+        return !m_progress || m_progress(m_done++, m_report.pagesSelected, status);
+    }
+
+    bool writePageFile(const PageRow &page, const QString &fileName, const QString &text) override
+    {
+        if (!isBareFileName(fileName)) {
+            addProblem(Failure, Stage::Write, QStringLiteral("Seite ") + page.id,
+                       QStringLiteral("Der Dateiname \"%1\" ist kein einfacher Dateiname.").arg(fileName));
+            return false;
+        }
+        const QString path = m_folder + u'/' + fileName;
+        const QString error = writeAnsiFile(path, text);
+        if (!error.isEmpty()) {
+            addProblem(Failure, Stage::Write, path, error);
+            return false;
+        }
+        registerFile(path, 1);
         m_report.writtenPages << path;
         if (m_report.startPageFile.isEmpty())
             m_report.startPageFile = path;
         ++m_report.pagesWritten;
+        return true;
     }
 
-    for (const FileLocaliser::Copy &c : localiser.outsideCopies())
-        m_report.outsideCopies.append({ c.source, c.target });
-    m_report.missingFiles = localiser.missingFiles();
-    for (const QString &f : localiser.failures())
-        problem(TemplateRunProblem::Failure, Stage::Pictures, QString(), f);
-    if (localiser.basisUrlNeedsSlash()) {
-        m_report.basisUrl = m_request.basisUrl + u'/';
-        m_report.basisUrlChanged = true;
+    bool copySupportFile(const QString &programRelative, const QString &targetRelative, int registerType,
+                         bool onlyWhenMissing) override
+    {
+        const QString target = m_folder + u'/' + targetRelative;
+        if (onlyWhenMissing && QFileInfo(target).isFile()) {
+            registerFile(target, registerType);
+            return true;
+        }
+        const QString source = m_program + u'/' + programRelative;
+        if (!QFileInfo(source).isFile())
+            return false;
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        const QString error = copyFileSafely(source, target);
+        if (!error.isEmpty()) {
+            addProblem(Failure, Stage::Support, target, error);
+            return false;
+        }
+        registerFile(target, registerType);
+        return true;
     }
-    if (m_report.outcome != TemplateRunReport::Cancelled) {
-        bool failed = false;
-        for (const TemplateRunProblem &p : m_report.problems)
-            failed = failed || p.severity == TemplateRunProblem::Failure;
-        m_report.outcome = failed ? TemplateRunReport::CompletedWithFailures : TemplateRunReport::Completed;
+
+    void registerFile(const QString &path, int type) override
+    {
+        const QString key = path.toLower();
+        if (m_registered.contains(key))
+            return;
+        m_registered.insert(key, true);
+        m_report.registerEntries.append({ path, type });
     }
-    return m_report;
+
+    void addProblem(Severity severity, const QString &stage, const QString &item, const QString &message) override
+    {
+        m_report.problems.append({ severity == Failure ? TemplateRunProblem::Failure : TemplateRunProblem::Warning,
+                                   stage, item, message });
+    }
+
+    QString basisUrl() const override { return m_report.basisUrl; }
+    void setBasisUrl(const QString &basisUrl) override
+    {
+        m_report.basisUrlChanged = m_report.basisUrlChanged || basisUrl != m_report.basisUrl;
+        m_report.basisUrl = basisUrl;
+    }
+
+private:
+    QString m_folder;
+    QString m_program;
+    TemplateRunReport &m_report;
+    const std::function<bool(int, int, const QString &)> &m_progress;
+    QHash<QString, bool> m_registered;
+    int m_done = 0;
+};
+}
+
+TemplateRunReport runTemplateSite(const TemplateRunRequest &request, QList<PageRow> pages,
+                                  const std::function<bool(int, int, const QString &)> &progress)
+{
+    TemplateRunReport report;
+    report.basisUrl = request.basisUrl;
+    const QString folder = QDir::cleanPath(QDir(request.exportFolder).absolutePath());
+    if (!isEnterableFolder(request.exportFolder.isEmpty() ? QString() : folder)) {
+        report.outcome = TemplateRunReport::FolderMissing;
+        report.problems.append({ TemplateRunProblem::Failure, Stage::Folder, folder,
+                                 QStringLiteral("Der Exportordner kann nicht geöffnet werden.") });
+        return report;
+    }
+
+    QStringList selected;
+    switch (request.mode) {
+    case TemplateRunRequest::WholeSite:
+        for (const PageRow &row : pages)
+            selected << row.id;
+        break;
+    case TemplateRunRequest::ChangedPages: {
+        QDateTime since = request.lastgendate;
+        if (!since.isValid())
+            since = QDateTime(QDate(1900, 1, 1), QTime(0, 0));
+        // Compared to the second.
+        const qint64 sinceSecs = since.toSecsSinceEpoch();
+        for (const PageRow &row : pages) {
+            if (row.id == QLatin1String("00")
+                || (row.changingdate.isValid() && row.changingdate.toSecsSinceEpoch() > sinceSecs))
+                selected << row.id;
+        }
+        break;
+    }
+    case TemplateRunRequest::SinglePage:
+        for (const PageRow &row : pages) {
+            if (row.id == request.pageId) {
+                selected << row.id;
+                break;
+            }
+        }
+        break;
+    }
+    report.pagesSelected = int(selected.size());
+
+    FolderOutput output(folder, request.programFolder, report, progress);
+    TemplateRun run({ request.layoutIndex, request.layoutEntry, request.site, request.namenszusatz,
+                      request.programFolder, request.ownFolders },
+                    std::move(pages), selected, output);
+    const bool written = run.generiereSeiten();
+    report.layoutError = run.layoutError();
+    report.layoutName = run.layoutName();
+    report.missingFiles = run.missingFiles();
+    report.outsideCopies = run.outsideCopies();
+    if (!written)
+        report.outcome = TemplateRunReport::LayoutUnavailable;
+    else if (run.cancelled())
+        report.outcome = TemplateRunReport::Cancelled;
+    else
+        report.outcome = report.failureCount() ? TemplateRunReport::CompletedWithFailures : TemplateRunReport::Completed;
+    return report;
 }

@@ -1,6 +1,7 @@
 #include "templatetext.h"
 
 #include <array>
+#include <cstring>
 
 bool replaceAllBounded(QString &text, const QString &placeholder, const QString &value, qsizetype limit,
                        qsizetype from)
@@ -56,6 +57,48 @@ QString htmlEscape(const QString &text)
     return out;
 }
 
+QString htmlUnescapeAttribute(const QString &value)
+{
+    if (!value.contains(u'&'))
+        return value;
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        const qsizetype semi = c == u'&' ? value.indexOf(u';', i + 1) : -1;
+        if (semi < 0 || semi - i > 10) {
+            out += c;
+            continue;
+        }
+        const QStringView name = QStringView(value).mid(i + 1, semi - i - 1);
+        char32_t decoded = 0;
+        if (name == u"amp")
+            decoded = u'&';
+        else if (name == u"lt")
+            decoded = u'<';
+        else if (name == u"gt")
+            decoded = u'>';
+        else if (name == u"quot")
+            decoded = u'"';
+        else if (name == u"apos")
+            decoded = u'\'';
+        else if (name.startsWith(u'#')) {
+            bool ok = false;
+            const uint n = (name.size() > 1 && (name.at(1) == u'x' || name.at(1) == u'X')) ? name.mid(2).toUInt(&ok, 16)
+                                                                                        : name.mid(1).toUInt(&ok, 10);
+            if (ok && n > 0 && n <= 0x10FFFF)
+                decoded = n;
+        }
+        if (decoded == 0) {
+            out += c;
+            continue;
+        }
+        out += QString::fromUcs4(&decoded, 1);
+        i = semi;
+    }
+    return out;
+}
+
 QString wandelUmlaute(QString &text)
 {
     static const std::array<std::pair<char16_t, const char *>, 7> table { {
@@ -96,14 +139,15 @@ int cp1252Byte(char32_t u)
 
 QByteArray toAnsi(const QString &text)
 {
-    QByteArray out;
-    out.reserve(text.size());
     const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
     const qsizetype n = text.size();
+    QByteArray out(n, Qt::Uninitialized);
+    char *w = out.data();
+    qsizetype used = 0;
     for (qsizetype i = 0; i < n; ++i) {
         char32_t u = p[i];
         if (u < 0x80) {
-            out.append(char(u));
+            w[used++] = char(u);
             continue;
         }
         if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
@@ -111,11 +155,18 @@ QByteArray toAnsi(const QString &text)
             ++i;
         }
         const int b = cp1252Byte(u);
-        if (b >= 0)
-            out.append(char(b));
-        else
-            out.append("&#" + QByteArray::number(quint32(u)) + ';');
+        if (b >= 0) {
+            w[used++] = char(b);
+            continue;
+        }
+        // A numeric character reference takes more room than the character.
+        const QByteArray ref = "&#" + QByteArray::number(quint32(u)) + ';';
+        out.resize(out.size() + ref.size());
+        w = out.data();
+        memcpy(w + used, ref.constData(), ref.size());
+        used += ref.size();
     }
+    out.resize(used);
     return out;
 }
 

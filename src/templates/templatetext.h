@@ -23,6 +23,10 @@ bool replaceAllBounded(QString &text, const QString &placeholder, const QString 
 // Text made safe for HTML element content and quoted attribute values (either quote).
 QString htmlEscape(const QString &text);
 
+// The text of an attribute value as a browser reads it: character references ("&amp;",
+// "&#39;", "&#x27;", "&lt;", "&gt;", "&quot;") decoded; anything else stays.
+QString htmlUnescapeAttribute(const QString &value);
+
 // ä Ä ö Ö ü Ü ß to their HTML entities, in that order; changes text and returns it.
 QString wandelUmlaute(QString &text);
 

@@ -1,4 +1,5 @@
 #include "menuwalk.h"
+#include "standardlayout.h"
 
 #include <QtTest>
 
@@ -35,6 +36,8 @@ private slots:
     void walk();
     void basePrefixAndOutsideAddresses();
     void firstEntryLivesForTheRun();
+    void pagingBar_data();
+    void pagingBar();
 };
 
 void TestMenuWalk::walk_data()
@@ -132,6 +135,70 @@ void TestMenuWalk::firstEntryLivesForTheRun()
     WalkValues other;
     menuWalk(hiddenFirst, QStringLiteral("02"), QString(), other, [](int, const QString &, const QString &) { });
     QVERIFY(other.first.id.isEmpty());
+}
+
+void TestMenuWalk::pagingBar_data()
+{
+    // previous, next and current as the walk left them; parent "id|heading|target" or "".
+    QTest::addColumn<QString>("pageId");
+    QTest::addColumn<QString>("previous");
+    QTest::addColumn<QString>("next");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("expected"); // "<prev target>|<prev heading>|<parent>|<next target>|<next heading>"
+    QTest::newRow("home page: previous last row, next the first entry")
+        << "00" << "07|Auktion|07.htm" << "" << "" << "" << "" << "07.htm|Auktion||01.htm|Erste";
+    QTest::newRow("last row: next is the home page")
+        << "07" << "06|Kontakt|kontakt.php" << "" << "07" << "00|Homepage|index.htm" << ""
+        << "kontakt.php|Kontakt|index.htm:Homepage|index.htm|Start";
+    QTest::newRow("previous is the parent: no parent link")
+        << "0101" << "01|Eins|01.htm" << "0102|Zwei|0102.htm" << "0101" << "01|Eins|01.htm" << ""
+        << "01.htm|Eins||0102.htm|Zwei";
+    QTest::newRow("parent differs from previous")
+        << "0102" << "0101|A|0101.htm" << "" << "0102" << "01|Eins|01.htm" << ""
+        << "0101.htm|A|01.htm:Eins|index.htm|Start";
+    QTest::newRow("hidden page: next is the first entry")
+        << "03" << "07|Auktion|07.htm" << "" << "" << "00|Homepage|index.htm" << ""
+        << "07.htm|Auktion|index.htm:Homepage|01.htm|Erste";
+    QTest::newRow("absolute page: prefix except for outside addresses")
+        << "05" << "02|Galerie|02.htm" << "06|Shop|http://shop.example/" << "05" << "00|Homepage|index.htm"
+        << "http://site/" << "http://site/02.htm|Galerie|http://site/index.htm:Homepage|http://shop.example/|Shop";
+    QTest::newRow("headings are escaped") << "02" << "01|A & <B>|01.htm" << "" << "02" << "" << ""
+                                          << "01.htm|A &amp; &lt;B&gt;||index.htm|Start";
+}
+
+void TestMenuWalk::pagingBar()
+{
+    QFETCH(QString, pageId);
+    QFETCH(QString, previous);
+    QFETCH(QString, next);
+    QFETCH(QString, current);
+    QFETCH(QString, parent);
+    QFETCH(QString, prefix);
+    QFETCH(QString, expected);
+    auto entryOf = [](const QString &spec) {
+        const QStringList f = spec.split(QLatin1Char('|'));
+        return f.size() == 3 ? MenuEntry { f.at(0), f.at(1), f.at(2) } : MenuEntry();
+    };
+    WalkValues v;
+    v.previous = entryOf(previous);
+    v.next = entryOf(next);
+    v.current = current;
+    v.first = { QStringLiteral("01"), QStringLiteral("Erste"), QStringLiteral("01.htm") };
+    const MenuEntry home { QStringLiteral("00"), QStringLiteral("Start"), QStringLiteral("index.htm") };
+    const QString bar = ::pagingBar(pageId, v, home, entryOf(parent), prefix);
+
+    const QStringList e = expected.split(QLatin1Char('|'));
+    QString parentLink;
+    if (!e.at(2).isEmpty())
+        parentLink = QStringLiteral("<a href='%1'><FONT color=[gvr:Menütextfarbe]>%2</font></a> | ")
+                         .arg(e.at(2).section(QLatin1Char(':'), 0, -2), e.at(2).section(QLatin1Char(':'), -1));
+    const QString want = QStringLiteral("<font size=2 face='[gvr:Schriftart]'><a href='%1'><FONT color=[gvr:Menütextfarbe]>"
+                                        "&lt; %2</font></a> | %3<a href='#oben'><FONT color=[gvr:Menütextfarbe]>oben</font>"
+                                        "</a> | <a href='%4'><FONT color=[gvr:Menütextfarbe]>%5 &gt;</font></a></font>\r\n")
+                             .arg(e.at(0), e.at(1), parentLink, e.at(3), e.at(4));
+    QCOMPARE(bar, want);
 }
 
 QTEST_APPLESS_MAIN(TestMenuWalk)

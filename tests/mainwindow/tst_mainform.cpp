@@ -3,6 +3,7 @@
 #include "apppaths.h"
 #include "fakehtmleditor.h"
 #include "fakes.h"
+#include "frmmove1.h"
 #include "ftppassword.h"
 #include "globals.h"
 #include "ini.h"
@@ -12,6 +13,8 @@
 #include "testenv.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -131,6 +134,11 @@ private slots:
     void secondProjectStartsFromInitialSettings();
     void iniLanguage_data();
     void iniLanguage();
+    void dropMovesPageAndShowsItByKey();
+    void droppedHomePageIsRefused();
+    void cancelledMoveChangesNothing();
+    void newPageIsSavedOnNextPress();
+    void deletedPageLeavesHomePageShown();
     void closeWithChangedPageAsks_data();
     void closeWithChangedPageAsks();
 
@@ -138,12 +146,16 @@ private:
     void openWindow(const QList<Page> &pages);
     void press(const QString &key);
     void pressAt(const QPoint &viewportPos);
+    // Drops the current page onto the node of targetKey; the move dialog gets the option
+    // (-1: cancel) and its move button.
+    void dropOnto(const QString &targetKey, int option);
 
     std::unique_ptr<TestEnvironment> m_env;
     std::unique_ptr<FakePrompter> m_prompter;
     std::unique_ptr<FakeSecretStore> m_secrets;
     FakeHtmlEditor *m_editor = nullptr;
     std::unique_ptr<Mainform> m_w;
+    bool m_dialogSeen = false;
 };
 
 
@@ -196,6 +208,26 @@ void TestMainform::press(const QString &key)
     pressAt(m_w->TreeView1->visualItemRect(node).center());
 }
 
+void TestMainform::dropOnto(const QString &targetKey, int option)
+{
+    bool dialogSeen = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<frmMove1 *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        dialogSeen = true;
+        if (option < 0) {
+            dialog->btnCancel->click();
+            return;
+        }
+        dialog->optMove[option]->click();
+        dialog->btnMove->click();
+    });
+    auto *view = static_cast<PageTreeView *>(m_w->TreeView1);
+    emit view->nodeDropped(m_w->pageTree()->ensureNode(targetKey));
+    m_dialogSeen = dialogSeen;
+}
+
 void TestMainform::childrenInIdOrder()
 {
     openWindow(kSmallSite);
@@ -216,6 +248,13 @@ void TestMainform::childrenInIdOrder()
     QTreeWidgetItem *root = tree->node(QStringLiteral("@00"));
     QCOMPARE(root->childCount(), 2);
     QCOMPARE(root->icon(0).cacheKey(), PageTree::typeIcon(5).cacheKey());
+    // A page without a type is listed as a normal page, and the pages after it still are.
+    exec(QStringLiteral("UPDATE Seite SET \"seitentyp-id\" = NULL WHERE id = '0102'"));
+    exec(QStringLiteral("UPDATE Seite SET \"seitentyp-id\" = 3 WHERE id = '0110'"));
+    exec(QStringLiteral("UPDATE Seite SET expanded = 1 WHERE id = '01'"));
+    m_w->ZeigeStruktur();
+    QCOMPARE(tree->node(QStringLiteral("@0102"))->icon(0).cacheKey(), PageTree::typeIcon(1).cacheKey());
+    QCOMPARE(tree->node(QStringLiteral("@0110"))->icon(0).cacheKey(), PageTree::typeIcon(3).cacheKey());
 }
 
 void TestMainform::expandedNodesRestoredThreeLevelsDeep()
@@ -464,8 +503,71 @@ void TestMainform::iniLanguage()
     QCOMPARE(m_w->ENG->isChecked(), language == QLatin1String("ENG"));
     QCOMPARE(m_w->GER->isChecked(), language == QLatin1String("GER"));
     QCOMPARE(m_w->TabTree->tabText(0), treeTab);
+    // Every row of the window's texts found its control.
+    QVERIFY(m_prompter->boxes.isEmpty());
     // The last project is open with its home page shown.
     QCOMPARE(dbProjektPfad(), project);
+    QCOMPARE(m_w->AktSeitenKey, QStringLiteral("@00"));
+    QVERIFY(m_editor->bodyInnerHTML().contains(QStringLiteral("Text 00")));
+}
+
+void TestMainform::dropMovesPageAndShowsItByKey()
+{
+    // Two pages with the same heading: the moved one must be found by its new ID.
+    openWindow({{"00", "Start"}, {"01", "- - -"}, {"02", "X"}, {"03", "- - -"}});
+    press(QStringLiteral("@01"));
+    dropOnto(QStringLiteral("@03"), 1); // behind 03
+    QVERIFY(m_dialogSeen);
+    QCOMPARE(pageHtml(QStringLiteral("03")).contains(QStringLiteral("Text 01")), true);
+    QCOMPARE(pageHeading(QStringLiteral("01")), QStringLiteral("X"));
+    QCOMPARE(m_w->AktSeitenKey, QStringLiteral("@03"));
+    QCOMPARE(PageTree::keyOf(m_w->pageTree()->selected()), QStringLiteral("@03"));
+    QVERIFY(m_editor->bodyInnerHTML().contains(QStringLiteral("Text 01")));
+    QCOMPARE(m_w->pageTree()->node(QStringLiteral("@01"))->text(0), QStringLiteral("X"));
+}
+
+void TestMainform::droppedHomePageIsRefused()
+{
+    openWindow(kSmallSite);
+    dropOnto(QStringLiteral("@02"), 1);
+    QVERIFY(!m_dialogSeen);
+    QVERIFY(m_prompter->shown(8));
+    QCOMPARE(pageHeading(QStringLiteral("02")), QStringLiteral("Kontakt"));
+}
+
+void TestMainform::cancelledMoveChangesNothing()
+{
+    openWindow(kSmallSite);
+    press(QStringLiteral("@02"));
+    dropOnto(QStringLiteral("@01"), -1);
+    QVERIFY(m_dialogSeen);
+    QCOMPARE(pageHeading(QStringLiteral("02")), QStringLiteral("Kontakt"));
+    QCOMPARE(pageHeading(QStringLiteral("01")), QStringLiteral("Reisen"));
+    QCOMPARE(m_w->AktSeitenKey, QStringLiteral("@02"));
+}
+
+void TestMainform::newPageIsSavedOnNextPress()
+{
+    openWindow(kSmallSite);
+    press(QStringLiteral("@02"));
+    m_w->seiteneu->trigger();
+    QCOMPARE(m_w->AktSeitenKey, QStringLiteral("@0201"));
+    QVERIFY(m_w->SeiteGeaendert);
+    QVERIFY(m_editor->bodyInnerHTML().contains(QStringLiteral("neue Seite:@0201")));
+    press(QStringLiteral("@01"));
+    QCOMPARE(pageHeading(QStringLiteral("0201")), QStringLiteral("neue Seite:@0201"));
+    QVERIFY(m_w->pageTree()->node(QStringLiteral("@0201")));
+}
+
+void TestMainform::deletedPageLeavesHomePageShown()
+{
+    openWindow(kSmallSite);
+    press(QStringLiteral("@01"));
+    m_prompter->answers.enqueue(MsgBox::Yes);
+    m_w->seiteloeschen->trigger();
+    QVERIFY(m_prompter->shown(23)); // the page has sub-pages
+    QCOMPARE(pageHeading(QStringLiteral("01")), QStringLiteral("Kontakt"));
+    QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM Seite")).toInt(), 2);
     QCOMPARE(m_w->AktSeitenKey, QStringLiteral("@00"));
     QVERIFY(m_editor->bodyInnerHTML().contains(QStringLiteral("Text 00")));
 }

@@ -49,6 +49,7 @@ void TestTemplateLocaliser::init()
     m_outside = m_dir->filePath(QStringLiteral("Bilder"));
     file(m_export + QStringLiteral("/vok/bild.jpg"), "editor picture");
     file(m_export + QStringLiteral("/picturetransfer.js"), "js");
+    file(m_export + QStringLiteral("/vok/a&b.jpg"), "ampersand");
     file(m_export + QStringLiteral("/unter/seite.gif"), "inside");
     file(m_program + QStringLiteral("/xml/vok/knopf.gif"), "layout picture");
     file(m_outside + QStringLiteral("/Groß Bild.JPG"), "full size");
@@ -63,6 +64,8 @@ void TestTemplateLocaliser::references_data()
 
     QTest::newRow("editor picture") << "<img src='file://%E/vok/bild.jpg'><img src=\"file://%E/vok/bild.jpg\">" << ""
                                     << "<img src='vok/bild.jpg'><img src=\"vok/bild.jpg\">";
+    QTest::newRow("attribute text decoded before the file is looked up")
+        << "<img src=\"file://%E/vok/a&amp;b.jpg\">" << "" << "<img src=\"vok/a%26b.jpg\">";
     QTest::newRow("layout picture by bare name, any case") << "<img src='KNOPF.GIF'>" << "" << "<img src='vok/knopf.gif'>";
     QTest::newRow("file inside the export folder") << "<img src='unter/seite.gif'>" << "" << "<img src='vok/seite.gif'>";
     QTest::newRow("missing file with folder") << "<img src='bilder/x.gif'>" << "" << "<img src='vok/x.gif'>";

@@ -659,7 +659,7 @@
     // Dragging an absolutely positioned element, on the grid when SnapToGrid is on.
     let drag = null;
     function onMouseDown(e) {
-        if (e.button !== 0 || !inBody(e.target)) return;
+        if ((e.button !== 0 && e.button !== 2) || !inBody(e.target)) return;
         const t = e.target;
         let target = null;
         if (CONTROL_TAGS.has(t.tagName)) target = t;
@@ -669,7 +669,7 @@
         e.preventDefault();
         selectNode(target);
         scheduleStatus();
-        if (isAbsolute(target) && !state.locked.has(target)) {
+        if (e.button === 0 && isAbsolute(target) && !state.locked.has(target)) {
             drag = { el: target, x: e.clientX, y: e.clientY,
                 left: parseFloat(target.style.left) || 0, top: parseFloat(target.style.top) || 0, moved: false };
         }
@@ -824,8 +824,22 @@
         }
         return NOTSUPPORTED;
     }
+    // The engine's undo history outlives the documents put in; only the steps of
+    // the present document are offered.
+    const history = { undo: 0, redo: 0 };
     function queryEnabled(name) {
+        if (history[name] <= 0) return DISABLED;
         try { return document.queryCommandEnabled(name) ? ENABLED : DISABLED; } catch (e) { return DISABLED; }
+    }
+    function onInput(e) {
+        if (e.inputType === 'historyUndo') { history.undo--; history.redo++; }
+        else if (e.inputType === 'historyRedo') { history.redo--; history.undo++; }
+        else { history.undo++; history.redo = 0; }
+    }
+    function onBeforeInput(e) {
+        if ((e.inputType === 'historyUndo' && history.undo <= 0) || (e.inputType === 'historyRedo' && history.redo <= 0)) {
+            e.preventDefault();
+        }
     }
 
     function snapshot() {
@@ -1068,15 +1082,24 @@
         }
         return out;
     }
+    // The editing settings belong to the frame and outlive every document put in.
+    function startEditing() {
+        if (document.designMode !== 'on') document.designMode = 'on';
+        try {
+            // Fonts, colours and sizes as font elements; new paragraphs as p.
+            document.execCommand('styleWithCSS', false, false);
+            document.execCommand('defaultParagraphSeparator', false, 'p');
+        } catch (e) { /* older engines */ }
+    }
     function afterNewContent() {
+        // Handles of elements that are gone are of no more use.
+        for (const [h, ref] of byHandle) if (!ref.deref() || !ref.deref().isConnected) byHandle.delete(h);
+        history.undo = 0;
+        history.redo = 0;
         state.userSheets = [];
         coloursSheet.replaceSync('');
         applySheets();
         if (document.designMode !== 'on') document.designMode = 'on';
-        try {
-            document.execCommand('styleWithCSS', false, false);
-            document.execCommand('defaultParagraphSeparator', false, 'p');
-        } catch (e) { /* older engines */ }
         const b = body();
         if (b) placeCaretIn(b);
         startObserving();
@@ -1111,6 +1134,7 @@
     GV.api = {
         init: function (settings) {
             Object.assign(state, settings || {});
+            startEditing();
             afterNewContent();
             return withStatus({});
         },
@@ -1247,7 +1271,9 @@
     // ---------------------------------------------------------------------
     // Events of the document.
     document.addEventListener('selectionchange', scheduleStatus);
-    document.addEventListener('input', function () {
+    document.addEventListener('beforeinput', onBeforeInput, true);
+    document.addEventListener('input', function (e) {
+        onInput(e);
         if (!inCall) notify('changed');
         scheduleStatus();
     }, true);

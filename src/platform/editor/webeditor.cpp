@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -176,7 +177,16 @@ protected:
     void contextMenuEvent(QContextMenuEvent *e) override
     {
         e->accept();
-        m_editor->showContextMenu(e->pos(), e->globalPos());
+        // The engine asks from inside its own work; the menu and its handlers, which
+        // talk to the engine, run after that has returned.
+        const QPoint pos = e->pos(), globalPos = e->globalPos();
+        QPointer<WebEditor> editor(m_editor);
+        QMetaObject::invokeMethod(
+            m_editor, [editor, pos, globalPos] {
+                if (editor)
+                    editor->showContextMenu(pos, globalPos);
+            },
+            Qt::QueuedConnection);
     }
 
 private:
@@ -310,10 +320,8 @@ void WebEditor::shellLoaded(bool ok)
                                  { QStringLiteral("snapToGrid"), m_snapToGrid } };
     post(QStringLiteral("init"), { settings }, [this](const QVariant &r) {
         takeResult(r, false);
-        if (m_loadsPending == 0) {
-            emit DocumentComplete();
-            emit DisplayChanged();
-        }
+        if (m_loadsPending == 0)
+            announceDocument();
     });
     // Work that arrived while the shell was loading, in its order.
     const auto queued = std::exchange(m_queued, {});
@@ -432,17 +440,28 @@ void WebEditor::takeSnapshot(const QVariant &snapshot, bool announce)
     m_values = values;
     m_selectionType = type;
     if (announce && differs)
+        announceDisplayChange();
+}
+
+void WebEditor::announceDisplayChange()
+{
+    if (m_displayChangePending)
+        return;
+    m_displayChangePending = true;
+    later([this] {
+        m_displayChangePending = false;
         emit DisplayChanged();
+    });
 }
 
 void WebEditor::hostEvent(const QString &kind, const QVariant &data)
 {
     if (kind == QLatin1String("status")) {
         takeSnapshot(data, false);
-        emit DisplayChanged();
+        announceDisplayChange();
     } else if (kind == QLatin1String("changed")) {
         m_dirty = true;
-        emit contentChanged();
+        later([this] { emit contentChanged(); });
     }
 }
 
@@ -594,10 +613,25 @@ void WebEditor::documentArrived(const QVariant &result)
     m_loadsPending = qMax(0, m_loadsPending - 1);
     takeResult(result, false);
     m_dirty = false;
-    if (m_loadsPending == 0) {
+    if (m_loadsPending == 0)
+        announceDocument();
+}
+
+void WebEditor::announceDocument()
+{
+    later([this] {
+        if (Busy())
+            return; // another document is on its way; it will be announced
         emit DocumentComplete();
-        emit DisplayChanged();
-    }
+        announceDisplayChange();
+    });
+}
+
+// Answers of the engine arrive inside the engine's own work, where nothing may
+// wait for it again. What the owner hears of them, it hears from the event loop.
+void WebEditor::later(const std::function<void()> &f)
+{
+    QMetaObject::invokeMethod(this, f, Qt::QueuedConnection);
 }
 
 QString WebEditor::DocumentHTML() const { return call(QStringLiteral("getDocument")).toString(); }

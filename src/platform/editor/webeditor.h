@@ -110,6 +110,9 @@ private:
     void shellLoaded(bool ok);
     void startDocument(const QString &html);
     void documentArrived(const QVariant &result);
+    void announceDocument();
+    void announceDisplayChange();
+    void later(const std::function<void()> &f);
     // Takes statuses and values from a call's answer; with countChange a change it
     // reports marks the document changed.
     void takeResult(const QVariant &result, bool countChange);
@@ -145,6 +148,7 @@ private:
     bool m_snapToGrid = false;
     QString m_lastFind;
 
+    bool m_displayChangePending = false;
     QStringList m_menuCaptions;
     QList<int> m_menuStates;
 };

@@ -2,10 +2,14 @@
 // statuses, the round trip of a user's page, pictures, scripts, and events.
 #include "webeditor.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QImage>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
@@ -104,6 +108,11 @@ private slots:
     void pictureAddressedByFileShows();
     void displayStylesStayOutOfThePage();
     void loadAndSaveFile();
+    void contextMenuOnAPicture();
+    void dragOnTheGrid();
+    void hiddenEditorWorks();
+    void handlersMayUseTheEditor();
+    void clipboardAndUndo();
 
 private:
     void load(const QString &body);
@@ -663,6 +672,157 @@ void TestWebEditor::loadAndSaveFile()
     QVERIFY2(saved.contains("&#9786;"), saved.constData());
     QVERIFY(!m_editor->LoadDocument(dir.filePath(QStringLiteral("fehlt.htm"))));
     QVERIFY(!m_editor->SaveDocument(dir.filePath(QStringLiteral("kein/ordner/x.htm"))));
+}
+
+// A right press on a picture selects it; the handler of ShowContextMenu reads the
+// picture's statuses and sets the menu; the entry chosen comes back by its index.
+void TestWebEditor::contextMenuOnAPicture()
+{
+    load(QStringLiteral("<p>Text</p><p><img id=\"pic\" width=\"50\" height=\"50\"></p>"));
+    QWidget *target = m_editor->view()->focusProxy();
+    const QPoint centre = centreOf(*m_editor, QStringLiteral("pic"));
+
+    QString typeSeen;
+    int positionSeen = -1;
+    auto c1 = connect(m_editor, &HtmlEditor::ShowContextMenu, this, [&] {
+        typeSeen = m_editor->selectionType();
+        positionSeen = m_editor->QueryStatus(DECMD_MAKE_ABSOLUTE);
+        m_editor->SetContextMenu({ QStringLiteral("Ausschneiden"), QString(), QStringLiteral("Bildeigenschaften"),
+                                   QStringLiteral("Schatten hinzufügen") },
+                                 { CtxMenuGrayed, CtxMenuNormal, CtxMenuNormal, CtxMenuNormal });
+    });
+    QList<int> chosen;
+    auto c2 = connect(m_editor, &HtmlEditor::ContextMenuAction, this, [&](int i) { chosen << i; });
+    QStringList shown;
+    QList<bool> enabled;
+    QTimer picker;
+    connect(&picker, &QTimer::timeout, this, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        picker.stop();
+        for (QAction *a : menu->actions()) {
+            shown << (a->isSeparator() ? QStringLiteral("-") : a->text());
+            enabled << a->isEnabled();
+        }
+        menu->setActiveAction(menu->actions().constLast());
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    picker.start(20);
+    QTest::mouseClick(target, Qt::RightButton, {}, centre);
+    QTRY_COMPARE_WITH_TIMEOUT(chosen, QList<int> { 3 }, 5000);
+    disconnect(c1);
+    disconnect(c2);
+    QCOMPARE(typeSeen, QStringLiteral("Control"));
+    QCOMPARE(positionSeen, int(DECMDF_ENABLED));
+    QCOMPARE(shown, (QStringList { QStringLiteral("Ausschneiden"), QStringLiteral("-"), QStringLiteral("Bildeigenschaften"),
+                                   QStringLiteral("Schatten hinzufügen") }));
+    QCOMPARE(enabled.value(0), false);
+    QCOMPARE(enabled.value(2), true);
+}
+
+// A positioned picture is dragged in steps of the grid; a locked one stays.
+void TestWebEditor::dragOnTheGrid()
+{
+    load(QStringLiteral("<img id=\"p\" width=\"40\" height=\"40\" style=\"position: absolute; left: 100px; top: 100px; z-index: 1;\">"));
+    QWidget *target = m_editor->view()->focusProxy();
+    m_editor->setSnapToGrid(true);
+    const QPoint start = centreOf(*m_editor, QStringLiteral("p"));
+    QCOMPARE(start, QPoint(120, 120));
+    QTest::mousePress(target, Qt::LeftButton, {}, start);
+    QTest::mouseMove(target, start + QPoint(20, 30));
+    QTest::mouseMove(target, start + QPoint(37, 61));
+    QTest::mouseRelease(target, Qt::LeftButton, {}, start + QPoint(37, 61));
+    const HtmlElement picture = m_editor->elementById(QStringLiteral("p"));
+    QTRY_COMPARE_WITH_TIMEOUT(picture.styleProperty(QStringLiteral("left")), QStringLiteral("150px"), 5000);
+    QCOMPARE(picture.styleProperty(QStringLiteral("top")), QStringLiteral("150px"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_editor->IsDirty(), 5000);
+
+    m_editor->selectElement(picture);
+    QVERIFY(m_editor->ExecCommand(DECMD_LOCK_ELEMENT, OLECMDEXECOPT_DONTPROMPTUSER).toBool());
+    QCOMPARE(m_editor->QueryStatus(DECMD_LOCK_ELEMENT), int(DECMDF_LATCHED));
+    const QPoint moved = centreOf(*m_editor, QStringLiteral("p"));
+    QTest::mousePress(target, Qt::LeftButton, {}, moved);
+    QTest::mouseMove(target, moved + QPoint(80, 80));
+    QTest::mouseRelease(target, Qt::LeftButton, {}, moved + QPoint(80, 80));
+    QTest::qWait(200);
+    QCOMPARE(picture.styleProperty(QStringLiteral("left")), QStringLiteral("150px"));
+    m_editor->setSnapToGrid(false);
+}
+
+// The hidden loaders of the picture code are editors that are never shown.
+void TestWebEditor::hiddenEditorWorks()
+{
+    WebEditor hidden;
+    hidden.setDocumentHTML(page(QStringLiteral("<div id=\"thumbs\">alt</div>")));
+    QVERIFY(hidden.waitUntilReady());
+    hidden.elementById(QStringLiteral("thumbs")).setInnerHTML(QStringLiteral("<b>neu</b>"));
+    QCOMPARE(hidden.bodyInnerHTML(), QStringLiteral("<div id=\"thumbs\"><b>neu</b></div>"));
+    // The shown editor is not touched.
+    QVERIFY(!m_editor->bodyInnerHTML().contains(QStringLiteral("thumbs")));
+}
+
+// The owner's handlers of the editor's events ask the editor again (the font boxes,
+// the Format menu); those questions are answered, not stuck until the time limit.
+void TestWebEditor::handlersMayUseTheEditor()
+{
+    m_editor->setCallTimeout(3000);
+    QStringList seen;
+    auto c1 = connect(m_editor, &HtmlEditor::DocumentComplete, this, [&] {
+        seen << QStringLiteral("complete:") + m_editor->ExecCommand(DECMD_GETBLOCKFMTNAMES, 2).toStringList().value(0)
+                + QLatin1Char(':') + m_editor->elementById(QStringLiteral("h")).innerText();
+    });
+    auto c2 = connect(m_editor, &HtmlEditor::DisplayChanged, this, [&] {
+        seen << QStringLiteral("display:") + m_editor->ExecCommand(DECMD_GETBLOCKFMT, 2).toString();
+    });
+    auto c3 = connect(m_editor, &HtmlEditor::contentChanged, this, [&] {
+        seen << QStringLiteral("changed:") + m_editor->bodyInnerHTML();
+    });
+    load(QStringLiteral("<h3 id=\"h\">Kopf</h3><p id=\"p\">Absatz</p>"));
+    QTRY_VERIFY_WITH_TIMEOUT(seen.contains(QStringLiteral("complete:Normal:Kopf")), 5000);
+
+    QWidget *target = m_editor->view()->focusProxy();
+    QTest::mouseClick(target, Qt::LeftButton, {}, centreOf(*m_editor, QStringLiteral("h")));
+    QTRY_VERIFY_WITH_TIMEOUT(seen.contains(QStringLiteral("display:Heading 3")), 5000);
+    QTest::keyClick(target, Qt::Key_Z);
+    QTRY_VERIFY_WITH_TIMEOUT(seen.filter(QStringLiteral("changed:<h3 id=\"h\">")).size() == 1, 5000);
+    QVERIFY(seen.filter(QStringLiteral("changed:"))[0].contains(QLatin1Char('z')));
+    // No question went unanswered.
+    QVERIFY2(!seen.contains(QStringLiteral("display:")), qPrintable(seen.join(QLatin1Char('|'))));
+    QVERIFY(!seen.contains(QStringLiteral("complete::")));
+    disconnect(c1);
+    disconnect(c2);
+    disconnect(c3);
+    m_editor->setCallTimeout(20000);
+}
+
+void TestWebEditor::clipboardAndUndo()
+{
+    load(QStringLiteral("<p>eins zwei</p>"));
+    select(*m_editor, QStringLiteral("find:zwei"));
+    QVERIFY(m_editor->ExecCommand(DECMD_CUT, OLECMDEXECOPT_DODEFAULT).isValid());
+    QCOMPARE(m_editor->bodyInnerHTML(), QStringLiteral("<p>eins&nbsp;</p>"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("zwei"));
+    select(*m_editor, QStringLiteral("caret:eins"));
+    QVERIFY(isAvailable(m_editor->QueryStatus(DECMD_PASTE)));
+    QVERIFY(m_editor->ExecCommand(DECMD_PASTE, OLECMDEXECOPT_DODEFAULT).isValid());
+    QVERIFY2(m_editor->bodyInnerHTML().startsWith(QStringLiteral("<p>zwei")), qPrintable(m_editor->bodyInnerHTML()));
+
+    load(QStringLiteral("<p>eins zwei</p>"));
+    select(*m_editor, QStringLiteral("find:eins"));
+    QVERIFY(m_editor->ExecCommand(DECMD_BOLD, 2).toBool());
+    QCOMPARE(m_editor->QueryStatus(DECMD_UNDO), int(DECMDF_ENABLED));
+    QVERIFY(m_editor->ExecCommand(DECMD_UNDO, 0).toBool());
+    QCOMPARE(m_editor->bodyInnerHTML(), QStringLiteral("<p>eins zwei</p>"));
+    QVERIFY(m_editor->ExecCommand(DECMD_REDO, 0).toBool());
+    QCOMPARE(m_editor->bodyInnerHTML(), QStringLiteral("<p><b>eins</b> zwei</p>"));
+    QCOMPARE(m_editor->QueryStatus(DECMD_REDO), int(DECMDF_DISABLED));
+
+    // The next page starts without anything to undo: the edits of the last one
+    // are not offered.
+    load(QStringLiteral("<p>drei</p>"));
+    QCOMPARE(m_editor->QueryStatus(DECMD_UNDO), int(DECMDF_DISABLED));
+    QVERIFY(!m_editor->ExecCommand(DECMD_UNDO, 0).isValid());
 }
 
 QTEST_MAIN(TestWebEditor)

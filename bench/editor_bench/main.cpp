@@ -1,0 +1,144 @@
+// Times what the page store does with a large page: the whole document into the
+// editor until it is complete, the body's HTML back out, and the body set again.
+// Run headless: QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 (as root)
+// QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu ./editor_bench [kilobytes]
+#include "webeditor.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+// A thumbnail table of sub-pages, four to a row, as the thumbnail maker writes it,
+// with a real 120 x 90 JPEG for every thumbnail in `folder`.
+QString thumbnailTable(int targetBytes, const QString &folder)
+{
+    QString rows;
+    int n = 0;
+    while (rows.size() < targetBytes) {
+        rows += QStringLiteral("<tr>");
+        for (int c = 0; c < 4; ++c, ++n) {
+            const QString name = QStringLiteral("thumb_%1.jpg").arg(n, 4, 10, QLatin1Char('0'));
+            QImage thumb(120, 90, QImage::Format_RGB32);
+            thumb.fill(QColor::fromHsv((n * 37) % 360, 160, 220));
+            thumb.save(folder + QLatin1Char('/') + name, "JPEG", 80);
+            rows += QStringLiteral("<td align=\"center\" valign=\"top\" width=\"25%\"><a href=\"seite%1.htm\">"
+                                   "<img src=\"file://%2/%3\" border=\"0\" width=\"120\" "
+                                   "height=\"90\" alt=\"Bild %1\"></a><br><font size=\"2\"><b>Seite %1:</b> Überschrift</font></td>")
+                        .arg(n, 4, 10, QLatin1Char('0'))
+                        .arg(folder, name);
+        }
+        rows += QStringLiteral("</tr>");
+    }
+    return QStringLiteral("<h3 align=\"center\" style=\"font-size:16pt;\" id=\"ueberschrift\">Vorschaubilder</h3>\n"
+                          "<div id=\"thumbs\"><table border=\"0\" cellpadding=\"4\" cellspacing=\"0\" width=\"100%\"><tbody>")
+        + rows + QStringLiteral("</tbody></table></div>");
+}
+
+// Lets the engine finish laying out and loading the pictures of what it was given.
+void settle()
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v.at(v.size() / 2);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const int kilobytes = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 300;
+    // "--settled": read back only after the engine has laid the page out.
+    const bool settled = argc > 2 && qstrcmp(argv[2], "--settled") == 0;
+    QTextStream out(stdout);
+
+    QElapsedTimer clock;
+    clock.start();
+    WebEditor editor;
+    editor.widget()->resize(1000, 800);
+    editor.widget()->show();
+    if (!editor.waitUntilReady(60000)) {
+        out << "the editor did not start\n";
+        return 1;
+    }
+    out << "editor started in " << clock.elapsed() << " ms\n";
+
+    QTemporaryDir vok;
+    const QString body = thumbnailTable(kilobytes * 1024, vok.path());
+    const QString document = QStringLiteral("<html><head><title>Bench</title></head><body>") + body
+        + QStringLiteral("</body></html>");
+    out << "page: " << body.toUtf8().size() / 1024 << " KB body HTML, " << body.count(QStringLiteral("<img")) << " pictures\n";
+
+    QList<double> load, readBody, readBody2, selectAll, readDocument, setBody;
+    const int runs = 7;
+    for (int i = 0; i < runs; ++i) {
+        clock.restart();
+        editor.setDocumentHTML(document);
+        if (!editor.waitUntilReady(60000)) {
+            out << "load did not complete\n";
+            return 1;
+        }
+        load << clock.nsecsElapsed() / 1e6;
+        if (settled)
+            settle();
+
+        clock.restart();
+        const QString back = editor.bodyInnerHTML();
+        readBody << clock.nsecsElapsed() / 1e6;
+        if (back != body) {
+            out << "the body read back differs from the page loaded\n";
+            return 1;
+        }
+
+        clock.restart();
+        editor.bodyInnerHTML();
+        readBody2 << clock.nsecsElapsed() / 1e6;
+
+        clock.restart();
+        const QString whole = editor.DocumentHTML();
+        readDocument << clock.nsecsElapsed() / 1e6;
+        if (!whole.contains(body)) {
+            out << "the document read back lacks the page\n";
+            return 1;
+        }
+
+        clock.restart();
+        editor.ExecCommand(DECMD_SELECTALL, OLECMDEXECOPT_DONTPROMPTUSER);
+        const int bold = editor.QueryStatus(DECMD_BOLD);
+        selectAll << clock.nsecsElapsed() / 1e6;
+        if (bold != DECMDF_NINCHED) {
+            out << "the whole page should be partly bold, status " << bold << "\n";
+            return 1;
+        }
+
+        clock.restart();
+        editor.setBodyInnerHTML(back);
+        setBody << clock.nsecsElapsed() / 1e6;
+        settle();
+    }
+    out << Qt::fixed;
+    out.setRealNumberPrecision(1);
+    out << "median of " << runs << " runs:\n"
+        << "  document in until complete: " << median(load) << " ms\n"
+        << "  body HTML out:              " << median(readBody) << " ms\n"
+        << "  body HTML out again:        " << median(readBody2) << " ms\n"
+        << "  document HTML out:          " << median(readDocument) << " ms\n"
+        << "  select all with statuses:   " << median(selectAll) << " ms\n"
+        << "  body HTML in:               " << median(setBody) << " ms\n"
+        << "  load and read back:         " << median(load) + median(readBody) << " ms\n";
+    return 0;
+}

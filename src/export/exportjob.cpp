@@ -1,0 +1,436 @@
+#include "exportjob.h"
+
+#include "fileregister.h"
+#include "files.h"
+
+#include "generator.h"
+
+#include "ansitext.h"
+#include "apppaths.h"
+#include "clock.h"
+#include "pagepaths.h"
+#include "projectdb.h"
+#include "standardlayout.h"
+#include "voklocaliser.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSet>
+#include <QSqlQuery>
+#include <QThread>
+
+#include <algorithm>
+
+namespace {
+
+const QString kStageRead = QStringLiteral("Projekt lesen");
+const QString kStageTree = QStringLiteral("Seitenbaum");
+const QString kStageWrite = QStringLiteral("Schreiben");
+const QString kStageEnd = QStringLiteral("Abschluss");
+
+ExportPage fromRecord(const PageRecord &r)
+{
+    ExportPage p;
+    p.id = r.id;
+    p.heading = r.ueberschrift;
+    p.html = r.html;
+    p.type = r.seitentypId;
+    p.dateiname = r.dateiname;
+    p.script = r.script;
+    p.changingdate = r.changingdate;
+    return p;
+}
+
+QDateTime toSeconds(const QDateTime &t)
+{
+    QDateTime s = t;
+    s.setTime(QTime(t.time().hour(), t.time().minute(), t.time().second()));
+    return s;
+}
+
+} // namespace
+
+// ---- ExportContext ----
+
+ExportContext::ExportContext(ExportJob *job, ExportRequest request) : m_job(job), m_request(std::move(request))
+{
+    m_folder = QDir::fromNativeSeparators(m_request.exportFolder.trimmed());
+    if (!m_folder.isEmpty() && !m_folder.endsWith(QLatin1Char('/')))
+        m_folder += QLatin1Char('/');
+    m_result.basisUrl = m_request.settings.basisUrl;
+}
+
+ExportContext::~ExportContext()
+{
+    if (m_writers)
+        m_writers->waitForDone();
+}
+
+bool ExportContext::cancelled() const { return m_job->isCancelled(); }
+
+bool ExportContext::beginPage(const ExportPage &page, const QString &fileName)
+{
+    return beginPage(QStringLiteral("ID:") + page.id + QStringLiteral(" - ") + fileName + QStringLiteral(": ")
+                     + page.heading);
+}
+
+bool ExportContext::beginPage(const QString &statusText)
+{
+    if (cancelled())
+        return false;
+    ++m_pageIndex;
+    emit m_job->pageStarted(m_pageIndex, int(m_selection.size()), statusText);
+    if (m_job->m_yield)
+        m_job->m_yield();
+    return !cancelled();
+}
+
+bool ExportContext::writePageFile(const ExportPage &page, const QString &fileName, const QString &text)
+{
+    const QString problem = PagePaths::fileNameProblem(fileName);
+    if (!problem.isEmpty()) {
+        addProblem(ExportProblem::Failure, kStageTree, QStringLiteral("Seite ") + page.id,
+                   problem + QStringLiteral(" (") + fileName + QStringLiteral("); die Seite wurde nicht geschrieben."));
+        return false;
+    }
+    // Written on the writer threads (encoding and the save with its flush to disk); the results
+    // are taken in page order when the writers are done.
+    if (!m_writers) {
+        m_writers = std::make_unique<QThreadPool>();
+        m_writers->setMaxThreadCount(16);
+    }
+    m_writeSlots.acquire();
+    auto write = std::make_shared<PendingWrite>();
+    write->path = m_folder + fileName;
+    write->home = page.id == QLatin1String("00");
+    m_writes.push_back(write);
+    m_writers->start([this, write, text] {
+        write->ok = writeWindows1252File(write->path, text, &write->error);
+        m_writeSlots.release();
+    });
+    return true;
+}
+
+void ExportContext::finishWrites()
+{
+    if (m_writers)
+        m_writers->waitForDone();
+    for (const std::shared_ptr<PendingWrite> &w : m_writes) {
+        if (!w->ok) {
+            addProblem(ExportProblem::Failure, kStageWrite, w->path, w->error);
+            continue;
+        }
+        registerFile(w->path, 1);
+        m_result.writtenFiles << w->path;
+        ++m_result.pagesWritten;
+        if (w->home)
+            m_result.startPageFile = w->path;
+    }
+    m_writes.clear();
+}
+
+bool ExportContext::copySupportFile(const QString &programRelative, const QString &targetRelative, int registerType,
+                                    bool onlyWhenMissing)
+{
+    const QString target = m_folder + targetRelative;
+    if (onlyWhenMissing && QFileInfo(target).isFile()) {
+        registerFile(target, registerType);
+        return true;
+    }
+    const QString source = AppPaths::programFolder() + QLatin1Char('/') + programRelative;
+    if (!QFileInfo(source).isFile())
+        return false;
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QString error;
+    if (!copyFileSafely(source, target, &error)) {
+        addProblem(ExportProblem::Failure, kStageWrite, target, error);
+        return false;
+    }
+    registerFile(target, registerType);
+    return true;
+}
+
+void ExportContext::registerFile(const QString &path, int type) { m_register.add(path, type); }
+
+VokLocaliser &ExportContext::localiser() { return *m_localiser; }
+
+void ExportContext::addProblem(ExportProblem::Severity severity, const QString &stage, const QString &item,
+                               const QString &message)
+{
+    const ExportProblem p { severity, stage, item, message };
+    m_result.problems << p;
+    emit m_job->problemFound(p);
+}
+
+void ExportContext::addRawPage(const QString &fileName) { m_result.rawPages << fileName; }
+
+QString ExportContext::basisUrl() const { return m_localiser ? m_localiser->basisUrl() : m_result.basisUrl; }
+
+void ExportContext::setBasisUrl(const QString &basisUrl)
+{
+    m_result.basisUrl = basisUrl;
+    if (m_localiser)
+        m_localiser->setBasisUrl(basisUrl);
+}
+
+// ---- ExportJob ----
+
+ExportJob::ExportJob(ExportRequest request, QObject *parent)
+    : QObject(parent), m_request(std::move(request)), m_registerWriter(writeFileRegister)
+{
+}
+
+ExportJob::~ExportJob() = default;
+
+ExportResult ExportJob::run()
+{
+    m_cancel = false;
+    ExportContext ctx(this, m_request);
+    ExportResult &r = ctx.m_result;
+
+    if (!dbProjekt().isValid()) {
+        r.outcome = ExportResult::NoProject;
+        emit finished(r);
+        return r;
+    }
+    // The export folder must exist and be usable; otherwise nothing at all is written.
+    const QFileInfo folder(ctx.m_folder);
+    if (ctx.m_folder.isEmpty() || !folder.isDir() || !folder.isExecutable() || !folder.isWritable()) {
+        r.outcome = ExportResult::FolderMissing;
+        emit finished(r);
+        return r;
+    }
+    const int layout = m_request.layoutIndex;
+    if (layout < 0) {
+        r.outcome = ExportResult::LayoutUnavailable;
+        emit finished(r);
+        return r;
+    }
+    QDir().mkpath(ctx.m_folder + QStringLiteral("vok"));
+
+    // Read the project.
+    QList<ExportPage> pages;
+    const QList<PageRecord> records = allPages();
+    pages.reserve(records.size());
+    for (const PageRecord &rec : records)
+        if (!rec.id.startsWith(QLatin1Char('M'))) // a page move that did not finish
+            pages << fromRecord(rec);
+
+    // Build the page tree and the selection.
+    ctx.m_tree = PageTree(pages);
+    QList<const ExportPage *> selection;
+    if (m_request.mode == ExportRequest::Mode::SinglePage) {
+        if (const ExportPage *p = ctx.m_tree.page(m_request.pageId))
+            selection << p;
+    } else {
+        QDateTime since;
+        if (m_request.mode == ExportRequest::Mode::ChangedPages) {
+            const std::optional<QString> stored = readSetting(QStringLiteral("lastgendate"));
+            if (stored)
+                since = dbDateValue(*stored);
+            if (stored && !since.isValid())
+                ctx.addProblem(ExportProblem::Warning, kStageRead, QStringLiteral("lastgendate"),
+                               QStringLiteral("Der Zeitpunkt des letzten Exports ist unlesbar; alle Seiten werden "
+                                              "geschrieben."));
+            if (!since.isValid())
+                since = QDateTime(QDate(1900, 1, 1), QTime(0, 0));
+            since = toSeconds(since);
+        }
+        for (const ExportPage &p : ctx.m_tree.pages()) {
+            if (m_request.mode == ExportRequest::Mode::WholeSite || p.id == QLatin1String("00")
+                || (p.changingdate.isValid() && toSeconds(p.changingdate) > since))
+                selection << &p;
+        }
+        // The most recently changed page first, equal times in ID order, pages without a time last.
+        std::stable_sort(selection.begin(), selection.end(), [](const ExportPage *a, const ExportPage *b) {
+            if (a->changingdate.isValid() != b->changingdate.isValid())
+                return a->changingdate.isValid();
+            if (a->changingdate.isValid() && toSeconds(a->changingdate) != toSeconds(b->changingdate))
+                return toSeconds(a->changingdate) > toSeconds(b->changingdate);
+            return a->id < b->id;
+        });
+    }
+    ctx.m_selection = selection;
+    r.pagesSelected = int(selection.size());
+    r.noPagesSelected = selection.isEmpty();
+    ctx.m_localiser = std::make_unique<VokLocaliser>(ctx.m_folder, m_request.settings.basisUrl, &ctx.m_register);
+    emit started(r.pagesSelected);
+
+    if (layout == 0)
+        runStandardLayout(ctx);
+    else
+        runTemplateLayout(ctx);
+    return finish(ctx);
+}
+
+void ExportJob::runStandardLayout(ExportContext &context)
+{
+    StandardLayout layout(context);
+    layout.run();
+}
+
+void ExportJob::runTemplateLayout(ExportContext &ctx)
+{
+    const SiteSettings &s = m_request.settings;
+    TemplateRunRequest t;
+    t.layoutIndex = m_request.layoutIndex;
+    t.layoutEntry = m_request.layoutEntry;
+    t.site = { s.schriftart, s.hintergrundfarbe, s.hintergrundfarbeaussen, s.textfarbe, s.menuetextfarbe,
+               s.tabellenfarbe, s.menueaktivfarbe, s.hyperlink, s.inhaltBreite, m_request.headerHtml,
+               s.rahmeninaktivfarbe, s.titel, s.metaDescription, s.metaAuthor, s.metaKeywords, s.blaettern };
+    t.basisUrl = s.basisUrl;
+    t.namenszusatz = m_request.namenszusatz;
+    switch (m_request.mode) {
+    case ExportRequest::Mode::WholeSite:
+        t.mode = TemplateRunRequest::WholeSite;
+        break;
+    case ExportRequest::Mode::ChangedPages:
+        t.mode = TemplateRunRequest::ChangedPages;
+        if (const std::optional<QString> stored = readSetting(QStringLiteral("lastgendate")))
+            t.lastgendate = dbDateValue(*stored);
+        break;
+    case ExportRequest::Mode::SinglePage:
+        t.mode = TemplateRunRequest::SinglePage;
+        t.pageId = m_request.pageId;
+        // Files of the site's own export folder are no outside copies in a preview.
+        if (!s.exportpfad.isEmpty())
+            t.ownFolders << s.exportpfad;
+        break;
+    }
+    t.exportFolder = ctx.m_folder;
+    t.exportFolder.chop(1);
+    t.programFolder = AppPaths::programFolder();
+
+    QList<PageRow> rows;
+    rows.reserve(ctx.m_tree.pages().size());
+    for (const ExportPage &p : ctx.m_tree.pages())
+        rows << PageRow { p.id, p.heading, p.htmlText(), p.type, p.dateiname.value_or(QString()),
+                          p.script.value_or(QString()), p.changingdate };
+
+    TemplateGenerator generator(t, rows);
+    generator.progress = [&ctx](int, int, const QString &status) { return ctx.beginPage(status); };
+    const TemplateRunReport report = generator.generiereSeiten();
+
+    ExportResult &r = ctx.m_result;
+    r.pagesSelected = report.pagesSelected;
+    r.noPagesSelected = report.pagesSelected == 0 && !report.nothingWritten();
+    for (const TemplateRunProblem &p : report.problems)
+        ctx.addProblem(p.severity == TemplateRunProblem::Failure ? ExportProblem::Failure : ExportProblem::Warning,
+                       p.stage, p.item, p.message);
+    if (report.nothingWritten()) {
+        ctx.m_nothingWritten = report.outcome == TemplateRunReport::FolderMissing ? ExportResult::FolderMissing
+                                                                                  : ExportResult::LayoutUnavailable;
+        return;
+    }
+    for (const TemplateRunReport::RegisterEntry &e : report.registerEntries)
+        ctx.registerFile(e.path, e.type);
+    r.writtenFiles = report.writtenPages;
+    r.pagesWritten = report.pagesWritten;
+    r.startPageFile = report.startPageFile;
+    ctx.m_templateMissing = report.missingFiles;
+    if (report.basisUrlChanged)
+        ctx.setBasisUrl(report.basisUrl);
+}
+
+ExportResult ExportJob::finish(ExportContext &ctx)
+{
+    ExportResult &r = ctx.m_result;
+    ctx.finishWrites();
+    VokLocaliser &loc = *ctx.m_localiser;
+    for (const ExportProblem &p : loc.takeProblems())
+        ctx.addProblem(p.severity, p.stage, p.item, p.message);
+    QString error;
+    if (!loc.saveRecord(&error))
+        ctx.addProblem(ExportProblem::Warning, kStageEnd, ctx.m_folder + QStringLiteral("vok"), error);
+    r.missingFiles = loc.missingFiles() + ctx.m_templateMissing;
+    r.basisUrl = loc.basisUrl();
+
+    // A layout that could not be used wrote nothing: register and lastgendate stay.
+    if (ctx.m_nothingWritten != ExportResult::Completed) {
+        r.outcome = ctx.m_nothingWritten;
+        emit finished(r);
+        return r;
+    }
+    if (m_cancel)
+        r.outcome = ExportResult::Cancelled;
+    else
+        r.outcome = r.failureCount() ? ExportResult::CompletedWithFailures : ExportResult::Completed;
+
+    // A preview leaves the register and the time of the last export alone.
+    if (!m_request.isPreview()) {
+        if (m_registerWriter(ctx.m_register, ctx.m_folder, &error)) {
+            r.registerWritten = true;
+        } else {
+            ctx.addProblem(ExportProblem::Failure, kStageEnd, QStringLiteral("Dateien"),
+                           QStringLiteral("Das Dateiregister konnte nicht geschrieben werden: ") + error);
+            if (r.outcome == ExportResult::Completed)
+                r.outcome = ExportResult::CompletedWithFailures;
+        }
+        if (r.outcome == ExportResult::Completed) {
+            if (writeSetting(QStringLiteral("lastgendate"), dbDateText(appClock().now()), &error)) {
+                r.lastgendateWritten = true;
+            } else {
+                ctx.addProblem(ExportProblem::Failure, kStageEnd, QStringLiteral("lastgendate"), error);
+                r.outcome = ExportResult::CompletedWithFailures;
+            }
+        }
+    }
+    emit finished(r);
+    return r;
+}
+
+bool writeFileRegister(const RegisterList &entries, const QString &exportFolder, QString *error)
+{
+    QSqlDatabase db = dbProjekt();
+    if (!db.transaction()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    auto fail = [&](const QString &text) {
+        *error = text;
+        db.rollback();
+        return false;
+    };
+    // The i-mode export keeps its own rows.
+    if (!clearRegisterRun(RegisterScope::Site, exportFolder, error)) {
+        db.rollback();
+        return false;
+    }
+    // The rows as dateiindatenbank writes them, for a whole run at once: the rows that stay (the
+    // server listings, the i-mode site) are read once, and a file is added unless a row names
+    // the same folder, name and extension.
+    QSet<QString> present;
+    QSqlQuery rows(db);
+    if (!rows.exec(QStringLiteral("SELECT pfad, dateiname, erweiterung FROM Dateien")))
+        return fail(rows.lastError().text());
+    while (rows.next())
+        present.insert(rows.value(0).toString() + QLatin1Char('|') + rows.value(1).toString().toLower()
+                       + QLatin1Char('|') + rows.value(2).toString().toLower());
+    QSqlQuery add(db);
+    add.prepare(QStringLiteral("INSERT INTO Dateien (pfad, dateiname, erweiterung, \"dateityp-id\", \"übertragen\", "
+                               "dateidatum) VALUES (?, ?, ?, ?, 1, ?)"));
+    for (const RegisterList::Entry &e : entries.entries()) {
+        const QFileInfo fi(e.path);
+        if (!fi.isFile() || !fi.isAbsolute())
+            continue;
+        QString folder, name, extension;
+        SplitPath(fi.absoluteFilePath(), folder, name, extension);
+        name = name.toLower();
+        extension = extension.toLower();
+        const QString key = folder + QLatin1Char('|') + name + QLatin1Char('|') + extension;
+        if (present.contains(key))
+            continue;
+        present.insert(key);
+        add.addBindValue(sqlText(folder));
+        add.addBindValue(sqlText(name));
+        add.addBindValue(extension.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(extension));
+        add.addBindValue(e.type);
+        add.addBindValue(dbDateText(fi.lastModified()));
+        if (!add.exec())
+            return fail(add.lastError().text());
+    }
+    if (!db.commit())
+        return fail(db.lastError().text());
+    return true;
+}

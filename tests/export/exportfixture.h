@@ -1,0 +1,167 @@
+#pragma once
+
+// A small project for the export tests: a copy of the built empty project in a temporary
+// folder, ten pages over four levels, an export folder with pictures, and pictures outside it.
+
+#include "apppaths.h"
+#include "exportrequest.h"
+#include "projectdb.h"
+
+#include <QDir>
+#include <QImage>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace fixture {
+
+inline bool exec(const QString &sql, const QVariantList &binds = {})
+{
+    QSqlQuery q(dbProjekt());
+    q.prepare(sql);
+    for (const QVariant &b : binds)
+        q.addBindValue(b);
+    if (!q.exec()) {
+        qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+        return false;
+    }
+    return true;
+}
+
+// A picture file of a given colour (JPEG by the name's extension).
+inline bool writePicture(const QString &path, const QColor &colour, int size = 24)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QImage img(size, size, QImage::Format_RGB32);
+    img.fill(colour);
+    return img.save(path, "JPEG");
+}
+
+struct PageRow
+{
+    QString id;
+    QString heading;
+    QVariant html;
+    QVariant type;
+    QVariant dateiname;
+    QVariant script;
+    QVariant changed; // QDateTime or null
+};
+
+inline bool addPage(const PageRow &p)
+{
+    return exec(QStringLiteral("INSERT INTO Seite (id, \"Überschrift\", html, \"seitentyp-id\", dateiname, script, "
+                               "changingdate) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                { p.id, p.heading, p.html, p.type, p.dateiname, p.script,
+                  p.changed.isNull() ? QVariant() : QVariant(dbDateText(p.changed.toDateTime())) });
+}
+
+// The project of the tests. root holds "projekt.db", the export folder "site/" and the
+// photo folder "Fotos/".
+class Project
+{
+public:
+    Project()
+    {
+        const QString db = m_dir.filePath(QStringLiteral("projekt.db"));
+        QFile::copy(AppPaths::programFolder() + QStringLiteral("/gvrleer.db"), db);
+        QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
+        ProjectOpenError error;
+        m_open = openProjectDb(db, &error);
+        if (!m_open)
+            qWarning("project: %s", qPrintable(error.text));
+        QDir().mkpath(exportFolder() + QStringLiteral("vok"));
+    }
+    ~Project() { closeProjectDb(); }
+
+    bool isOpen() const { return m_open; }
+    QString root() const { return m_dir.path(); }
+    QString exportFolder() const { return m_dir.filePath(QStringLiteral("site")) + QLatin1Char('/'); }
+    QString fotos() const { return m_dir.filePath(QStringLiteral("Fotos")) + QLatin1Char('/'); }
+    QString fileUrl(const QString &path) const { return QUrl::fromLocalFile(path).toString(); }
+
+    // Ten pages: home, four levels, a hidden page, a page without type, an external page, a
+    // ".php" page, an auction page; pictures in vok and outside it, a popup and a print-order
+    // link, umlauts and a character outside Windows-1252.
+    bool fill()
+    {
+        const QDateTime t0(QDate(2024, 4, 1), QTime(10, 0));
+        const QString vok = exportFolder() + QStringLiteral("vok/");
+        bool ok = writePicture(vok + QStringLiteral("bild1.jpg"), Qt::red)
+            && writePicture(fotos() + QStringLiteral("Urlaub.JPG"), Qt::green)
+            && writePicture(fotos() + QStringLiteral("Gross.jpg"), Qt::blue, 64)
+            && writePicture(fotos() + QStringLiteral("Kopf.jpg"), Qt::yellow);
+        ok = ok && exec(QStringLiteral("DELETE FROM Seite"));
+        const QString img = QStringLiteral("<img border=0 alt=\"bild1\" src=\"%1\" />").arg(fileUrl(vok + "bild1.jpg"));
+        const QString popup = QStringLiteral("<a href=\"javascript:popupfenster('%1','Gro&szlig;es Bild')\">"
+                                             "<img src=\"%2\"></a>")
+                                  .arg(fileUrl(fotos() + "Gross.jpg"), fileUrl(vok + "bild1.jpg"));
+        const QString order = QStringLiteral("<a href=\"javascript:picturetransfer('%1','4711')\"><img "
+                                             "alt='Papierbild bestellen' src='%2' border=0></a>")
+                                  .arg(fileUrl(fotos() + "Urlaub.JPG"), fileUrl(AppPaths::programFolder() + "/karre.gif"));
+        const QList<PageRow> pages {
+            { "00", QString::fromUtf8("Willkommen & Grüße"),
+              QString::fromUtf8("<h3 id=\"ueberschrift\">Willkommen &amp; Grüße</h3>\r\n<div align=\"center\"><br />")
+                  + img + QStringLiteral("<br /></div>"),
+              1, "*.htm", QVariant(), t0 },
+            { "01", QString::fromUtf8("Über uns"),
+              QString::fromUtf8("<h3 id=\"ueberschrift\">Über uns</h3><p>Schnee ☃ und Euro €, Platzhalter "
+                                "[gvr:Textfarbe].</p>"),
+              1, QVariant(), "", t0.addSecs(60) },
+            { "0101", "Team", QStringLiteral("<h3 id=\"ueberschrift\">Team</h3><p>Wir.</p>"), 1, "team*.htm", QVariant(),
+              t0.addSecs(120) },
+            { "010101", "Anna", QStringLiteral("<p>Anna</p>"), 1, QVariant(), QVariant(), t0.addSecs(180) },
+            { "01010101", "Details", QStringLiteral("<p>Ganz unten.</p>"), 1, QVariant(), QVariant(), t0.addSecs(240) },
+            { "02", "Galerie", QStringLiteral("<h3 id=\"ueberschrift\">Galerie</h3>") + popup + order, 1, "*.htm",
+              QStringLiteral("<script>var galerie = 1;</script>"), t0.addSecs(300) },
+            { "03", "Versteckt", QStringLiteral("<p>nicht im Men&uuml;</p>"), 3, QVariant(), QVariant(), t0.addSecs(360) },
+            { "04", "Neu importiert",
+              QStringLiteral("<body><p align=\"center\"><img alt=\"Urlaub\" src=\"%1\" /><br></p></body>")
+                  .arg(fileUrl(fotos() + "Urlaub.JPG")),
+              QVariant(), "*.htm", QVariant(), QVariant() },
+            { "05", "Shop", QStringLiteral("<p>extern</p>"), 2, "http://shop.example.org/", QVariant(), t0.addSecs(420) },
+            { "06", "Kontakt", QStringLiteral("<?php echo 'Hallo'; ?>\r\n<img src=\"vok/fehlt.jpg\">"), 1, "kontakt.php",
+              QVariant(), t0.addSecs(480) },
+            { "07", "Auktion", QStringLiteral("<p>") + img + QStringLiteral("</p>"), 4, QVariant(), QVariant(),
+              t0.addSecs(540) },
+        };
+        for (const PageRow &p : pages)
+            ok = ok && addPage(p);
+        return ok;
+    }
+
+    // The settings of the fixture's site.
+    SiteSettings settings() const
+    {
+        SiteSettings s = SiteSettings::initial();
+        s.exportpfad = exportFolder();
+        s.titel = QStringLiteral("Meine Seite");
+        s.basisUrl = QStringLiteral("www.example.org");
+        s.metaDescription = QStringLiteral("Fotos & mehr");
+        s.metaAuthor = QStringLiteral("Anna's Team");
+        s.metaKeywords = QString();
+        s.rundeEcke = true;
+        s.eckradius = QStringLiteral("8");
+        s.grundlayout = QStringLiteral("Navigation linke Seite");
+        return s;
+    }
+
+    QString header() const
+    {
+        return QStringLiteral("<font face='[gvr:Schriftart]'><div align=center><img src=\"%1\"> Meine Seite</div></font>")
+            .arg(fileUrl(fotos() + "Kopf.jpg"));
+    }
+
+    ExportRequest request(ExportRequest::Mode mode = ExportRequest::Mode::WholeSite) const
+    {
+        ExportRequest r = ExportRequest::fromSettings(settings(), header(), mode);
+        return r;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_open = false;
+};
+
+} // namespace fixture

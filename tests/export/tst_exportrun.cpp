@@ -1,0 +1,404 @@
+#include "exportfixture.h"
+#include "exportjob.h"
+#include "exportmessages.h"
+#include "fakes.h"
+#include "messages.h"
+#include "preview.h"
+#include "testenv.h"
+
+#include <QDirIterator>
+#include <QImageReader>
+#include <QtTest>
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every file below folder, as relative paths, sorted.
+QStringList filesBelow(const QString &folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(folder).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+// The register rows of types 1 and 2 as "type folder-relative-name", sorted.
+QStringList registerRows(const QString &folder)
+{
+    QStringList out;
+    QSqlQuery q(dbProjekt());
+    q.exec(QStringLiteral("SELECT \"dateityp-id\", pfad, dateiname, erweiterung, \"übertragen\" FROM Dateien "
+                          "WHERE \"dateityp-id\" IN (1, 2)"));
+    while (q.next()) {
+        QString path = q.value(1).toString() + q.value(2).toString();
+        if (!q.value(3).toString().isEmpty())
+            path += QLatin1Char('.') + q.value(3).toString();
+        out << q.value(0).toString() + QLatin1Char(' ') + QDir(folder).relativeFilePath(path)
+                + (q.value(4).toInt() == 1 ? QString() : QStringLiteral(" (sent)"));
+    }
+    out.sort();
+    return out;
+}
+
+QString lastgendate() { return readSetting(QStringLiteral("lastgendate")).value_or(QStringLiteral("none")); }
+
+const QStringList kSupport { "1 cookiefunctions.js", "1 gvrnav.js", "1 gvrshop.js", "2 vok/ecke-ol.jpg",
+                             "2 vok/ecke-or.jpg", "2 vok/ecke-ul.jpg", "2 vok/ecke-ur.jpg", "2 vok/gvrbanner.gif" };
+
+} // namespace
+
+class TestExportRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void wholeSiteMatchesGolden();
+    void onlyChangedPages();
+    void missingExportFolderWritesNothing();
+    void previewTouchesNeitherFolderNorRegister();
+    void cancelKeepsLastgendate();
+    void refusedFileNamesAreReported();
+    void emptyBaseUrlIsReported();
+    void otherLayoutsGoToTheTemplateGenerator();
+    void unusableLayoutWritesNothing();
+    void noPagesSelected();
+    void seitenvorschauOpensThePage();
+
+private:
+    ExportResult runExport(const ExportRequest &request, ExportJob **jobOut = nullptr);
+
+    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<FakeClock> m_clock;
+    std::unique_ptr<FakePrompter> m_prompter;
+    std::unique_ptr<fixture::Project> m_project;
+};
+
+void TestExportRun::init()
+{
+    m_env = std::make_unique<TestEnvironment>();
+    m_clock = std::make_unique<FakeClock>();
+    m_prompter = std::make_unique<FakePrompter>();
+    m_project = std::make_unique<fixture::Project>();
+    QVERIFY(m_project->isOpen());
+    QVERIFY(m_project->fill());
+    QVERIFY(OpenLanguageDb());
+}
+
+void TestExportRun::cleanup()
+{
+    m_project.reset();
+    m_prompter.reset();
+    m_clock.reset();
+    m_env.reset();
+}
+
+ExportResult TestExportRun::runExport(const ExportRequest &request, ExportJob **jobOut)
+{
+    ExportJob job(request);
+    if (jobOut)
+        *jobOut = &job;
+    return job.run();
+}
+
+void TestExportRun::wholeSiteMatchesGolden()
+{
+    const QString site = m_project->exportFolder();
+    const QStringList fotosBefore = filesBelow(m_project->fotos());
+    // Rows of the i-mode site and of the server listing stay; the site's old rows go.
+    QVERIFY(fixture::exec(QStringLiteral("INSERT INTO Dateien (pfad, dateiname, erweiterung, \"dateityp-id\", "
+                                         "\"übertragen\") VALUES (?, 'index', 'htm', 1, 1), (?, 'alt', 'htm', 1, 1), "
+                                         "('/', 'server', 'htm', 4, 0)"),
+                          { site + QStringLiteral("imode/"), site }));
+    ExportJob job(m_project->request());
+    QStringList statusLines;
+    connect(&job, &ExportJob::pageStarted, this,
+            [&](int index, int count, const QString &text) { statusLines << QStringLiteral("%1/%2 %3").arg(index).arg(count).arg(text); });
+    const ExportResult r = job.run();
+
+    QCOMPARE(r.outcome, ExportResult::Completed);
+    QCOMPARE(r.pagesWritten, 11);
+    QCOMPARE(r.pagesSelected, 11);
+    // Most recently changed first; the page without a change time last.
+    QCOMPARE(statusLines.first(), QStringLiteral("1/11 ID:07 - 07.htm: Auktion"));
+    QCOMPARE(statusLines.last(), QStringLiteral("11/11 ID:04 - 04.htm: Neu importiert"));
+    QCOMPARE(r.rawPages, QStringList { "kontakt.php" });
+    QVERIFY(r.missingFiles.isEmpty());
+    QCOMPARE(r.startPageFile, site + QStringLiteral("index.htm"));
+    QCOMPARE(r.basisUrl, QStringLiteral("www.example.org/"));
+    QVERIFY2(r.problems.isEmpty(), qPrintable(r.problems.isEmpty() ? QString() : r.problems.first().text()));
+
+    const QStringList pages { "01.htm", "team0101.htm", "010101.htm", "01010101.htm", "02.htm", "03.htm",
+                              "04.htm", "05.htm", "07.htm", "index.htm", "kontakt.php" };
+    QStringList expectedFiles = pages;
+    expectedFiles << "cookiefunctions.js" << "gvrnav.js" << "gvrshop.js" << "picturetransfer.js" << "popupbild.htm"
+                  << "vok/.galvora-kopien" << "vok/bild1.jpg" << "vok/ecke-ol.jpg" << "vok/ecke-or.jpg"
+                  << "vok/ecke-ul.jpg" << "vok/ecke-ur.jpg" << "vok/gross.jpg" << "vok/gvrbanner.gif"
+                  << "vok/karre.gif" << "vok/kopf.jpg" << "vok/urlaub.jpg";
+    expectedFiles.sort();
+    QCOMPARE(filesBelow(site), expectedFiles);
+    // Nothing was written beside the export folder.
+    QCOMPARE(filesBelow(m_project->fotos()), fotosBefore);
+
+    // The register lists exactly the run's files, each still to be sent.
+    QStringList expectedRows = kSupport;
+    for (const QString &p : pages)
+        expectedRows << QStringLiteral("1 ") + p;
+    expectedRows << "1 imode/index.htm" << "1 picturetransfer.js" << "1 popupbild.htm" << "2 vok/bild1.jpg" << "2 vok/gross.jpg"
+                 << "2 vok/karre.gif" << "2 vok/kopf.jpg" << "2 vok/urlaub.jpg";
+    expectedRows.sort();
+    QCOMPARE(registerRows(site), expectedRows);
+    QCOMPARE(lastgendate(), QStringLiteral("2024-05-01T12:00:00"));
+
+    // Corner pictures of radius 8.
+    QImageReader corner(site + QStringLiteral("vok/ecke-ol.jpg"));
+    QCOMPARE(corner.size(), QSize(8, 8));
+
+    // The pages, byte for byte, against the reviewed golden files.
+    const QString goldenDir = QStringLiteral(GALVORA_TEST_SOURCE_DIR "/golden/");
+    const bool update = qEnvironmentVariableIsSet("GALVORA_UPDATE_GOLDEN");
+    for (const QString &p : pages) {
+        const QByteArray actual = readFile(site + p);
+        if (update) {
+            QFile g(goldenDir + p);
+            QVERIFY(g.open(QIODevice::WriteOnly));
+            g.write(actual);
+            continue;
+        }
+        const QByteArray golden = readFile(goldenDir + p);
+        QVERIFY2(!golden.isEmpty(), qPrintable(QStringLiteral("no golden file ") + p));
+        if (actual != golden) {
+            const QList<QByteArray> a = actual.split('\n'), g = golden.split('\n');
+            for (int i = 0; i < qMax(a.size(), g.size()); ++i)
+                if (a.value(i) != g.value(i))
+                    QFAIL(qPrintable(QStringLiteral("%1 line %2:\n  actual: %3\n  golden: %4")
+                                         .arg(p)
+                                         .arg(i + 1)
+                                         .arg(QString::fromLatin1(a.value(i)), QString::fromLatin1(g.value(i)))));
+        }
+    }
+
+    // The message of the pages written as source text.
+    reportExportResult(r);
+    QCOMPARE(m_prompter->messageNumbers(), QList<int> { 38 });
+    QVERIFY2(m_prompter->boxes.first().text.endsWith(QStringLiteral("Bilderkopie): kontakt.php")), qPrintable(m_prompter->boxes.first().text));
+}
+
+void TestExportRun::onlyChangedPages()
+{
+    const QString site = m_project->exportFolder();
+    QCOMPARE(runExport(m_project->request()).outcome, ExportResult::Completed);
+    // Later, one page is saved again.
+    m_clock->advance(3600 * 1000);
+    std::optional<PageRecord> team = readPage(QStringLiteral("0101"));
+    QVERIFY(team);
+    team->html = QStringLiteral("<p>Neu: wir alle.</p>");
+    QCOMPARE(writePage(*team), PageWriteResult::Written);
+    m_clock->advance(60 * 1000);
+
+    ExportJob job(m_project->request(ExportRequest::Mode::ChangedPages));
+    QStringList written;
+    connect(&job, &ExportJob::pageStarted, this, [&](int, int, const QString &text) { written << text; });
+    const ExportResult r = job.run();
+    QCOMPARE(r.outcome, ExportResult::Completed);
+    QCOMPARE(written, QStringList({ "ID:0101 - team0101.htm: Team", QString::fromUtf8("ID:00 - index.htm: Willkommen & Grüße") }));
+    QVERIFY(readFile(site + QStringLiteral("team0101.htm")).contains("Neu: wir alle."));
+    QStringList rows = kSupport;
+    rows << "1 team0101.htm" << "1 index.htm" << "2 vok/bild1.jpg" << "2 vok/kopf.jpg";
+    rows.sort();
+    QCOMPARE(registerRows(site), rows);
+    QCOMPARE(lastgendate(), QStringLiteral("2024-05-01T13:01:00"));
+
+    // Nothing changed since: only the home page.
+    m_clock->advance(60 * 1000);
+    const ExportResult again = runExport(m_project->request(ExportRequest::Mode::ChangedPages));
+    QCOMPARE(again.pagesWritten, 1);
+    QCOMPARE(again.writtenFiles, QStringList { site + QStringLiteral("index.htm") });
+}
+
+void TestExportRun::missingExportFolderWritesNothing()
+{
+    QVERIFY(fixture::exec(QStringLiteral("INSERT INTO Dateien (pfad, dateiname, erweiterung, \"dateityp-id\", "
+                                         "\"übertragen\") VALUES ('/old/', 'index', 'htm', 1, 1)")));
+    QVERIFY(writeSetting(QStringLiteral("lastgendate"), QStringLiteral("2024-01-01T00:00:00")));
+    ExportRequest request = m_project->request();
+    request.exportFolder = m_project->root() + QStringLiteral("/gibtsnicht");
+    const QStringList before = filesBelow(m_project->root());
+    const ExportResult r = runExport(request);
+    QCOMPARE(r.outcome, ExportResult::FolderMissing);
+    QCOMPARE(r.pagesWritten, 0);
+    QCOMPARE(filesBelow(m_project->root()), before);
+    QCOMPARE(registerRows(QStringLiteral("/")), QStringList { "1 old/index.htm" });
+    QCOMPARE(lastgendate(), QStringLiteral("2024-01-01T00:00:00"));
+    reportExportResult(r);
+    QCOMPARE(m_prompter->messageNumbers(), QList<int> { 37 });
+}
+
+void TestExportRun::previewTouchesNeitherFolderNorRegister()
+{
+    const QString preview = m_project->root() + QStringLiteral("/vorschau/");
+    QDir().mkpath(preview);
+    QVERIFY(writeSetting(QStringLiteral("lastgendate"), QStringLiteral("2024-01-01T00:00:00")));
+    const QStringList siteBefore = filesBelow(m_project->exportFolder());
+    ExportRequest request = m_project->request(ExportRequest::Mode::SinglePage);
+    request.pageId = QStringLiteral("0101");
+    request.exportFolder = preview;
+    const ExportResult r = runExport(request);
+    QCOMPARE(r.outcome, ExportResult::Completed);
+    QCOMPARE(r.writtenFiles, QStringList { preview + QStringLiteral("team0101.htm") });
+    QCOMPARE(filesBelow(m_project->exportFolder()), siteBefore);
+    QVERIFY(registerRows(QStringLiteral("/")).isEmpty());
+    QCOMPARE(lastgendate(), QStringLiteral("2024-01-01T00:00:00"));
+    QVERIFY(QFileInfo::exists(preview + QStringLiteral("vok/kopf.jpg")));
+    // The home values come from the home page in a preview too; no base prefix on a type-4 page.
+    const QByteArray page = readFile(preview + QStringLiteral("team0101.htm"));
+    QVERIFY(page.contains("<A href='index.htm'>"));
+    request.pageId = QStringLiteral("07");
+    runExport(request);
+    const QByteArray auction = readFile(preview + QStringLiteral("07.htm"));
+    QVERIFY(auction.contains("src=\"vok/bild1.jpg\""));
+    QVERIFY(!auction.contains("http://www.example.org/"));
+}
+
+void TestExportRun::cancelKeepsLastgendate()
+{
+    ExportJob job(m_project->request());
+    int pages = 0;
+    job.setYield([&] {
+        if (++pages == 3)
+            job.cancel();
+    });
+    const ExportResult r = job.run();
+    QCOMPARE(r.outcome, ExportResult::Cancelled);
+    QCOMPARE(r.pagesWritten, 2);
+    QCOMPARE(lastgendate(), QStringLiteral("none"));
+    // The files that were written are registered.
+    QVERIFY(registerRows(m_project->exportFolder()).contains(QStringLiteral("1 07.htm")));
+    QVERIFY(r.statusText().startsWith(QStringLiteral("Abgebrochen")));
+}
+
+void TestExportRun::refusedFileNamesAreReported()
+{
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET dateiname = '../raus*.htm' WHERE id = '0101'")));
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET dateiname = '02.htm' WHERE id = '03'")));
+    const ExportResult r = runExport(m_project->request());
+    QCOMPARE(r.outcome, ExportResult::CompletedWithFailures);
+    QCOMPARE(r.pagesWritten, 9);
+    QCOMPARE(r.failureCount(), 2);
+    QVERIFY(!QFileInfo::exists(m_project->root() + QStringLiteral("/raus0101.htm")));
+    // Page 03 (changed later) wrote 02.htm first; 02 was refused, not silently overwritten.
+    QVERIFY(readFile(m_project->exportFolder() + QStringLiteral("02.htm")).contains("nicht im Men"));
+    QCOMPARE(lastgendate(), QStringLiteral("none"));
+    QVERIFY(!r.succeeded());
+    reportExportResult(r);
+    QVERIFY(m_prompter->boxes.size() >= 1);
+    QVERIFY(m_prompter->boxes.first().text.contains(QStringLiteral("Seite 0101")));
+}
+
+void TestExportRun::emptyBaseUrlIsReported()
+{
+    ExportRequest request = m_project->request();
+    request.settings.basisUrl.clear();
+    const ExportResult r = runExport(request);
+    QCOMPARE(r.outcome, ExportResult::Completed);
+    QCOMPARE(r.problems.size(), 2); // type-2/4 pages and the print-order link
+    for (const ExportProblem &p : r.problems)
+        QCOMPARE(p.severity, ExportProblem::Warning);
+    const QByteArray auction = readFile(m_project->exportFolder() + QStringLiteral("07.htm"));
+    QVERIFY(!auction.contains("http:///"));
+    QVERIFY(auction.contains("src=\"vok/bild1.jpg\""));
+    QCOMPARE(r.basisUrl, QString());
+}
+
+void TestExportRun::otherLayoutsGoToTheTemplateGenerator()
+{
+    ExportRequest request = m_project->request();
+    request.layoutIndex = 1; // "Navigation in Laschen oben"
+    request.layoutEntry = QStringLiteral("Navigation in Laschen oben");
+    request.settings.blaettern = 0;
+    ExportJob job(request);
+    int pages = 0;
+    connect(&job, &ExportJob::pageStarted, this, [&] { ++pages; });
+    const ExportResult r = job.run();
+    QVERIFY2(r.outcome == ExportResult::Completed, qPrintable(r.statusText()));
+    QCOMPARE(r.pagesWritten, 11);
+    QCOMPARE(pages, 11);
+    const QString site = m_project->exportFolder();
+    QVERIFY(QFileInfo::exists(site + QStringLiteral("gvrstyle.css")));
+    QVERIFY(QFileInfo::exists(site + QStringLiteral("index.htm")));
+    const QStringList rows = registerRows(site);
+    QVERIFY(rows.contains(QStringLiteral("1 gvrstyle.css")));
+    QVERIFY(rows.contains(QStringLiteral("1 index.htm")));
+    QCOMPARE(lastgendate(), QStringLiteral("2024-05-01T12:00:00"));
+    // No corner pictures: they belong to the standard layout.
+    QVERIFY(!QFileInfo::exists(site + QStringLiteral("vok/ecke-ol.jpg")));
+}
+
+void TestExportRun::unusableLayoutWritesNothing()
+{
+    QVERIFY(fixture::exec(QStringLiteral("INSERT INTO Dateien (pfad, dateiname, erweiterung, \"dateityp-id\", "
+                                         "\"übertragen\") VALUES ('/old/', 'index', 'htm', 1, 1)")));
+    for (const auto &[index, entry] : { std::pair { 5, QStringLiteral("Weg (gibtsnicht.xml)") },
+                                        std::pair { -1, QStringLiteral("unbekannt") } }) {
+        ExportRequest request = m_project->request();
+        request.layoutIndex = index;
+        request.layoutEntry = entry;
+        const QStringList before = filesBelow(m_project->root());
+        const ExportResult r = runExport(request);
+        QCOMPARE(r.outcome, ExportResult::LayoutUnavailable);
+        QCOMPARE(filesBelow(m_project->root()), before);
+        QCOMPARE(lastgendate(), QStringLiteral("none"));
+        QCOMPARE(registerRows(QStringLiteral("/")), QStringList { "1 old/index.htm" });
+    }
+    QCOMPARE(baseLayoutIndex(QStringLiteral("Navigation linke Seite")), 0);
+    QCOMPARE(baseLayoutIndex(QString()), 0);
+    QCOMPARE(baseLayoutIndex(QStringLiteral("einfache Tabelle")), 3);
+    QCOMPARE(baseLayoutIndex(QStringLiteral("navigation linke seite")), -1);
+}
+
+void TestExportRun::noPagesSelected()
+{
+    ExportRequest request = m_project->request(ExportRequest::Mode::SinglePage);
+    request.pageId = QString();
+    request.exportFolder = m_project->root() + QStringLiteral("/");
+    const ExportResult r = runExport(request);
+    QVERIFY(r.noPagesSelected);
+    QCOMPARE(r.outcome, ExportResult::Completed);
+    QCOMPARE(r.statusText(), QStringLiteral("Fertig! Es wurden 0 Seiten generiert."));
+    reportExportResult(r);
+    QCOMPARE(m_prompter->boxes.size(), 1);
+    QCOMPARE(m_prompter->boxes.first().text, QStringLiteral("Es wurden keine Seiten zum Generieren gefunden."));
+}
+
+void TestExportRun::seitenvorschauOpensThePage()
+{
+    FakeShell shell;
+    QVERIFY(writeSetting(QStringLiteral("KopfHTML"), QStringLiteral("<b>Gespeicherter Kopf</b>")));
+    const QStringList siteBefore = filesBelow(m_project->exportFolder());
+    const ExportResult r = seitenvorschau(m_project->settings(), QStringLiteral("ID:@02"));
+    QCOMPARE(r.outcome, ExportResult::Completed);
+    QVERIFY(previewFolder().startsWith(m_env->path()));
+    QCOMPARE(shell.opened, QStringList { previewFolder() + QStringLiteral("02.htm") });
+    QVERIFY(readFile(previewFolder() + QStringLiteral("02.htm")).contains("<b>Gespeicherter Kopf</b>"));
+    QCOMPARE(filesBelow(m_project->exportFolder()), siteBefore);
+    QVERIFY(registerRows(QStringLiteral("/")).isEmpty());
+    QCOMPARE(lastgendate(), QStringLiteral("none"));
+    QVERIFY(m_prompter->boxes.isEmpty());
+
+    // An empty status panel: no page, the box, nothing opened.
+    const ExportResult none = seitenvorschau(m_project->settings(), QString());
+    QVERIFY(none.noPagesSelected);
+    QCOMPARE(shell.opened.size(), 1);
+    QCOMPARE(m_prompter->boxes.size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestExportRun)
+#include "tst_exportrun.moc"

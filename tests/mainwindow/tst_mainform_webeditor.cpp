@@ -1,0 +1,160 @@
+// The main window with the real editing control: pages go from the project into the editor
+// and back, and loading a page never counts as a change.
+
+#include "mainform.h"
+
+#include "apppaths.h"
+#include "fakes.h"
+#include "globals.h"
+#include "messages.h"
+#include "pagetree.h"
+#include "projectdb.h"
+#include "testenv.h"
+#include "webeditor.h"
+
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+bool exec(const QString &sql, const QVariantList &binds = {})
+{
+    QSqlQuery q(dbProjekt());
+    q.prepare(sql);
+    for (const QVariant &b : binds)
+        q.addBindValue(b);
+    return q.exec();
+}
+
+QVariant value(const QString &sql, const QVariantList &binds = {})
+{
+    QSqlQuery q(dbProjekt());
+    q.prepare(sql);
+    for (const QVariant &b : binds)
+        q.addBindValue(b);
+    return q.exec() && q.next() ? q.value(0) : QVariant();
+}
+
+} // namespace
+
+class TestMainformWebEditor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void pagesLoadAndSaveThroughTheEditor();
+    void headerThroughTheEditor();
+
+private:
+    void press(const QString &key);
+
+    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<FakePrompter> m_prompter;
+    WebEditor *m_editor = nullptr;
+    std::unique_ptr<Mainform> m_w;
+};
+
+void TestMainformWebEditor::init()
+{
+    m_env = std::make_unique<TestEnvironment>();
+    m_prompter = std::make_unique<FakePrompter>();
+    m_prompter->defaultAnswer = MsgBox::No;
+    AktSprache = QStringLiteral("GER");
+    CloseLanguageDb();
+    QVERIFY(OpenLanguageDb());
+
+    const QString path = m_env->file(QStringLiteral("p.db"));
+    QVERIFY(QFile::copy(AppPaths::programFolder() + QStringLiteral("/gvrleer.db"), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    QVERIFY(openProjectDb(path));
+    QVERIFY(exec(QStringLiteral("DELETE FROM Seite")));
+    const QList<QStringList> pages{{"00", "Start", "<h3 id=\"ueberschrift\">Start</h3><p>Willkommen</p>"},
+                                   {"01", "Rom & Umgebung", "<p>Kolosseum</p>"},
+                                   {"02", "Paris", "<h3 id=\"ueberschrift\">Paris</h3><p>Eiffelturm</p>"}};
+    for (const QStringList &p : pages)
+        QVERIFY(exec(QStringLiteral("INSERT INTO Seite (id, \"Überschrift\", html, \"seitentyp-id\", dateiname) "
+                                    "VALUES (?, ?, ?, 1, '*.htm')"),
+                     {p.at(0), p.at(1), p.at(2)}));
+    QVERIFY(exec(QStringLiteral("INSERT INTO Einstellungen (Einstellung, Wert) VALUES ('LastActivePage', '00')")));
+
+    m_editor = new WebEditor;
+    m_w = std::make_unique<Mainform>(m_editor, m_editor->widget());
+    m_w->resize(1000, 700);
+    m_w->show();
+    QVERIFY(m_editor->waitUntilReady());
+    QVERIFY(m_w->einstellungenladen(nullptr));
+    m_w->ZeigeStruktur();
+    m_w->loadCurrentPage();
+}
+
+void TestMainformWebEditor::cleanup()
+{
+    m_w.reset();
+    closeProjectDb();
+    m_prompter.reset();
+    m_env.reset();
+}
+
+void TestMainformWebEditor::press(const QString &key)
+{
+    QTreeWidgetItem *node = m_w->pageTree()->ensureNode(key);
+    QVERIFY2(node, qPrintable(key));
+    QTest::mouseClick(m_w->TreeView1->viewport(), Qt::LeftButton, {},
+                      m_w->TreeView1->visualItemRect(node).center());
+}
+
+void TestMainformWebEditor::pagesLoadAndSaveThroughTheEditor()
+{
+    QVERIFY(m_editor->bodyInnerHTML().contains(QStringLiteral("Willkommen")));
+    press(QStringLiteral("@01"));
+    QVERIFY(m_editor->bodyInnerHTML().contains(QStringLiteral("Kolosseum")));
+    // The page lacked its heading element: it got one, with the heading escaped.
+    QCOMPARE(m_editor->elementById(QStringLiteral("ueberschrift")).innerText().trimmed(),
+             QStringLiteral("Rom & Umgebung"));
+    // Loading is no change, also once the engine has settled.
+    QTest::qWait(300);
+    QVERIFY(!m_w->SeiteGeaendert);
+
+    m_editor->placeCaret(m_editor->elementById(QStringLiteral("ueberschrift")), true);
+    m_editor->pasteHTML(QStringLiteral(" am Tiber"));
+    QTRY_VERIFY(m_w->SeiteGeaendert);
+    press(QStringLiteral("@02"));
+    QVERIFY(m_editor->bodyInnerHTML().contains(QStringLiteral("Eiffelturm")));
+    QCOMPARE(value(QStringLiteral("SELECT \"Überschrift\" FROM Seite WHERE id = '01'")).toString(),
+             QStringLiteral("Rom & Umgebung am Tiber"));
+    const QString stored = value(QStringLiteral("SELECT html FROM Seite WHERE id = '01'")).toString();
+    QVERIFY(stored.contains(QStringLiteral("Kolosseum")));
+    QVERIFY(stored.contains(QStringLiteral("Rom &amp; Umgebung am Tiber")));
+    QCOMPARE(m_w->pageTree()->node(QStringLiteral("@01"))->text(0), QStringLiteral("Rom & Umgebung am Tiber"));
+
+    // Edited in the source box, saved with the page toolbar.
+    m_w->tabHtml->setCurrentIndex(1);
+    m_w->tbhtml->setPlainText(QStringLiteral("<h3 id=\"ueberschrift\">Paris</h3><p>Louvre</p>"));
+    QVERIFY(m_w->SeiteGeaendert);
+    QVERIFY(m_w->SavePage(m_w->AktSeitenKey));
+    QCOMPARE(value(QStringLiteral("SELECT html FROM Seite WHERE id = '02'")).toString(),
+             QStringLiteral("<h3 id=\"ueberschrift\">Paris</h3><p>Louvre</p>"));
+    m_w->tabHtml->setCurrentIndex(0);
+    QVERIFY(m_editor->bodyInnerHTML().contains(QStringLiteral("Louvre")));
+}
+
+void TestMainformWebEditor::headerThroughTheEditor()
+{
+    m_w->TabTree->setCurrentIndex(1);
+    QVERIFY(m_editor->bodyInnerHTML().contains(QStringLiteral("Meine Website")));
+    m_editor->pasteHTML(QStringLiteral("<b>Kopf</b>"));
+    QTRY_VERIFY(m_w->SeiteGeaendert);
+    m_w->TabTree->setCurrentIndex(0);
+    QVERIFY(readSetting(QStringLiteral("KopfHTML")).value_or(QString()).contains(QStringLiteral("<b>Kopf</b>")));
+    QVERIFY(m_editor->bodyInnerHTML().contains(QStringLiteral("Willkommen")));
+    QVERIFY(!value(QStringLiteral("SELECT html FROM Seite WHERE id = '00'")).toString().contains(QStringLiteral("Kopf")));
+}
+
+QTEST_MAIN(TestMainformWebEditor)
+#include "tst_mainform_webeditor.moc"

@@ -1,0 +1,383 @@
+#include "generator.h"
+#include "template.h"
+#include "templatetext.h"
+
+#include "apppaths.h"
+#include "fakes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The template generation run: stages, files written and registered, refusals before
+// anything is written.
+class TestTemplateGenerator : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void layoutProblemsStopBeforeWriting_data();
+    void layoutProblemsStopBeforeWriting();
+    void missingExportFolder();
+    void wholeSite();
+    void supportFilesFromTheProgramFolder();
+    void userLayoutWithPicture();
+    void pagePictures();
+    void selection_data();
+    void selection();
+    void fileNames();
+    void cancel();
+
+private:
+    void file(const QString &path, const QByteArray &content);
+    QByteArray read(const QString &path);
+    TemplateRunRequest request(int index, const QString &entry = QString());
+    QStringList exportFiles() const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_export, m_program;
+    FakeClock m_clock;
+};
+
+namespace {
+PageRow page(const QString &id, const QString &heading, std::optional<int> type = 1, const QString &pattern = QString(),
+             const QDateTime &changed = QDateTime())
+{
+    PageRow r;
+    r.id = id;
+    r.ueberschrift = heading;
+    r.typ = type;
+    r.dateiname = pattern;
+    r.html = QStringLiteral("<h3 id=\"ueberschrift\">%1</h3><p>Text</p>").arg(heading);
+    r.changingdate = changed;
+    return r;
+}
+
+QList<PageRow> pages()
+{
+    const QDateTime may(QDate(2024, 5, 1), QTime(10, 0));
+    return { page("00", "Startseite", 1, "*.htm", may),
+             page("01", "Über uns ☃", 1, QString(), may.addDays(2)),
+             page("0101", "Team", 1, "Team*.HTM", may.addSecs(-1)),
+             page("02", "Extern", 2, "http://www.example.org/", may.addDays(3)),
+             page("03", "Versteckt", 3, QString(), QDateTime()) };
+}
+}
+
+void TestTemplateGenerator::file(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+QByteArray TestTemplateGenerator::read(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+QStringList TestTemplateGenerator::exportFiles() const
+{
+    QStringList files;
+    QDir dir(m_export);
+    for (const QFileInfo &fi : dir.entryInfoList(QDir::Files))
+        files << fi.fileName();
+    for (const QFileInfo &fi : QDir(m_export + "/vok").entryInfoList(QDir::Files))
+        files << "vok/" + fi.fileName();
+    return files;
+}
+
+void TestTemplateGenerator::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_export = m_dir->filePath("export");
+    m_program = m_dir->filePath("program");
+    QDir().mkpath(m_export);
+    // The program folder: the built stylesheet template, pictures and layout, stand-ins
+    // for the export's support files.
+    const QString built = AppPaths::programFolder();
+    for (const QString &name : { "gvrdefault.css", "pixel.gif", "nav_home.gif", "nav_links.gif", "nav_rechts.gif",
+                                 "nav_oben.gif", "nav_top.gif", "xml/seitenleiste.xml", "xml/vok/galvora-logo.gif" }) {
+        QDir().mkpath(QFileInfo(m_program + "/" + name).absolutePath());
+        QVERIFY2(QFile::copy(built + "/" + name, m_program + "/" + name), qPrintable(name));
+    }
+    file(m_program + "/hilfe/vok/gvrbanner.gif", "banner");
+    file(m_program + "/gvrnav.js", "nav");
+    file(m_program + "/hilfe/gvrshop.js", "shop");
+    file(m_program + "/picturetransfer.js", "transfer 2");
+}
+
+TemplateRunRequest TestTemplateGenerator::request(int index, const QString &entry)
+{
+    TemplateRunRequest r;
+    r.layoutIndex = index;
+    r.layoutEntry = entry;
+    r.site.schriftart = "Georgia";
+    r.site.hintergrundfarbe = "ffffff";
+    r.site.hintergrundfarbeAussen = "eeeeee";
+    r.site.textfarbe = "000000";
+    r.site.menuetextfarbe = "333333";
+    r.site.tabellenfarbe = "0080FF";
+    r.site.menueaktivfarbe = "ff0000";
+    r.site.hyperlinkfarbe = "0000ff";
+    r.site.inhaltbreite = "90%";
+    r.site.kopfHtml = "<b>Kopf</b>";
+    r.site.rahmeninaktivfarbe = "aaaaaa";
+    r.site.titel = "Meine Seiten";
+    r.site.blaetternTyp = 1;
+    r.basisUrl = "www.example.org";
+    r.exportFolder = m_export;
+    r.programFolder = m_program;
+    return r;
+}
+
+void TestTemplateGenerator::layoutProblemsStopBeforeWriting_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("messagePart");
+
+    QTest::newRow("malformed layout file") << 5 << "Kaputt (kaputt.xml)"
+                                           << QByteArray("<root name='Kaputt'>\n<template>\n</root>") << "Zeile 3";
+    QTest::newRow("missing layout file") << 5 << "Weg (weg.xml)" << QByteArray()
+                                         << "Folgende Layoutdatei wurde nicht gefunden:\r\n";
+    QTest::newRow("separator") << 4 << "-- benutzerdefinierte Layouts --" << QByteArray() << "kein Layout";
+    QTest::newRow("nothing chosen") << -1 << "" << QByteArray() << "kein Grundlayout";
+    QTest::newRow("entry with a path") << 6 << "Böse (../../etc/passwd)" << QByteArray() << "einfacher Dateiname";
+}
+
+void TestTemplateGenerator::layoutProblemsStopBeforeWriting()
+{
+    QFETCH(int, index);
+    QFETCH(QString, entry);
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, messagePart);
+    if (!xml.isEmpty())
+        file(m_program + "/xml/kaputt.xml", xml);
+    const TemplateRunReport report = runTemplateSite(request(index, entry), pages());
+    QCOMPARE(report.outcome, TemplateRunReport::LayoutUnavailable);
+    QVERIFY(report.nothingWritten());
+    QVERIFY(report.layoutError.has_value());
+    QVERIFY2(report.layoutError->message().contains(messagePart), qPrintable(report.layoutError->message()));
+    QVERIFY(report.registerEntries.isEmpty());
+    QCOMPARE(exportFiles(), QStringList());
+}
+
+void TestTemplateGenerator::missingExportFolder()
+{
+    TemplateRunRequest r = request(1);
+    r.exportFolder = m_dir->filePath("gibt es nicht");
+    const TemplateRunReport report = runTemplateSite(r, pages());
+    QCOMPARE(report.outcome, TemplateRunReport::FolderMissing);
+    QVERIFY(report.registerEntries.isEmpty());
+    QVERIFY(!QFileInfo::exists(r.exportFolder));
+}
+
+void TestTemplateGenerator::wholeSite()
+{
+    const TemplateRunReport report = runTemplateSite(request(3), pages());
+    QCOMPARE(report.outcome, TemplateRunReport::Completed);
+    QCOMPARE(report.layoutName, QStringLiteral("einfachetabelle"));
+    QCOMPARE(report.pagesSelected, 5);
+    QCOMPARE(report.pagesWritten, 5);
+    QCOMPARE(report.statusText(), QStringLiteral("Fertig! Es wurden 5 Seiten generiert!"));
+    QCOMPARE(report.startPageFile, m_export + "/index.htm");
+    // Every page in ID order, hidden and outside pages included, under lower-case names.
+    QStringList names;
+    for (const QString &p : report.writtenPages)
+        names << QFileInfo(p).fileName();
+    QCOMPARE(names, QStringList({ "index.htm", "01.htm", "team0101.htm", "02.htm", "03.htm" }));
+
+    QHash<QString, int> types;
+    for (const auto &e : report.registerEntries)
+        types.insert(e.path.mid(m_export.size() + 1), e.type);
+    QCOMPARE(types.value("gvrstyle.css"), 1);
+    QCOMPARE(types.value("index.htm"), 1);
+    QCOMPARE(types.value("team0101.htm"), 1);
+    QCOMPARE(types.value("vok/pixel.gif"), 2);
+    QCOMPARE(types.value("vok/gvrbanner.gif"), 2);
+    QCOMPARE(types.value("gvrnav.js"), 1);
+    QCOMPARE(types.value("picturetransfer.js"), 1);
+    QCOMPARE(types.size(), report.registerEntries.size());
+
+    // Umlauts as entities, characters outside Windows-1252 as numeric references.
+    const QByteArray home = read(m_export + "/index.htm");
+    QVERIFY(home.contains("<a href='01.htm'>&Uuml;ber uns &#9731;</a><br>"));
+    QVERIFY(home.contains("<a href='team0101.htm'>Team</a>"));
+    QVERIFY(home.contains("<a href='http://www.example.org/'>Extern</a>"));
+    QVERIFY(!home.contains("Versteckt"));
+    QVERIFY(home.endsWith("\r\n\r\n\r\n\r\n"));
+
+    const QByteArray css = read(m_export + "/gvrstyle.css");
+    QVERIFY(css.contains("font-family: Georgia, Arial"));
+    QVERIFY(css.contains("background-color: #eeeeee;"));
+    QVERIFY(css.contains("color: #ff0000"));
+    QVERIFY(!css.contains("[gvr:"));
+    QVERIFY(css.contains("\r\n"));
+    QCOMPARE(css.count("\r\n"), css.count("\n"));
+}
+
+void TestTemplateGenerator::supportFilesFromTheProgramFolder()
+{
+    file(m_export + "/cookiefunctions.js", "own");
+    file(m_export + "/picturetransfer.js", "transfer 1");
+    QFile::remove(m_program + "/nav_top.gif");
+    const TemplateRunReport report = runTemplateSite(request(2), pages());
+    QCOMPARE(report.outcome, TemplateRunReport::CompletedWithFailures);
+    QCOMPARE(report.problems.size(), 1);
+    QCOMPARE(report.problems.first().message, QStringLiteral("Datei nav_top.gif nicht gefunden."));
+    QCOMPARE(report.pagesWritten, 5);
+    QCOMPARE(read(m_export + "/vok/gvrbanner.gif"), QByteArray("banner"));
+    QCOMPARE(read(m_export + "/gvrshop.js"), QByteArray("shop"));
+    QCOMPARE(read(m_export + "/cookiefunctions.js"), QByteArray("own"));
+    QCOMPARE(read(m_export + "/picturetransfer.js"), QByteArray("transfer 2"));
+    // Only files of the export folder are registered.
+    for (const auto &e : report.registerEntries)
+        QVERIFY2(e.path.startsWith(m_export + "/"), qPrintable(e.path));
+}
+
+void TestTemplateGenerator::userLayoutWithPicture()
+{
+    TemplateRunRequest r = request(5, "Seitenleiste mit Logo (seitenleiste.xml)");
+    r.site.blaetternTyp = 0;
+    const TemplateRunReport report = runTemplateSite(r, pages());
+    QCOMPARE(report.outcome, TemplateRunReport::Completed);
+    QCOMPARE(report.layoutName, QStringLiteral("seitenleiste.xml"));
+    QCOMPARE(read(m_export + "/vok/galvora-logo.gif"), read(m_program + "/xml/vok/galvora-logo.gif"));
+    // The copy from the program folder is listed, once.
+    QStringList warnings;
+    for (const auto &p : report.problems)
+        warnings << p.item + ": " + p.message;
+    QCOMPARE(warnings, QStringList({ m_program + "/xml/vok/galvora-logo.gif: von außerhalb des Exportordners kopiert nach "
+                                     + m_export + "/vok/galvora-logo.gif" }));
+    QCOMPARE(report.outsideCopies.size(), 1);
+    QCOMPARE(report.outsideCopies.first().target, m_export + "/vok/galvora-logo.gif");
+    QVERIFY(report.missingFiles.isEmpty());
+    QVERIFY(!report.basisUrlChanged);
+    const QByteArray team = read(m_export + "/team0101.htm");
+    QVERIFY(team.contains("<img src='vok/galvora-logo.gif'"));
+    QVERIFY(team.contains("<div class=m1aktiv><a href='01.htm'>&Uuml;ber uns &#9731;</a></div>"));
+    QVERIFY(team.contains("<div class=m2aktiv><a href='team0101.htm'>Team</a></div>"));
+    QVERIFY(team.contains("<div ID='gvrnav' STYLE='position:absolute;'>"));
+    QVERIFY(team.contains("setInterval('navposition()', 500);"));
+    QVERIFY(team.contains("src='gvrnav.js'"));
+    // The external page links absolutely, its own navigation included.
+    const QByteArray external = read(m_export + "/02.htm");
+    QVERIFY(external.contains("<img src='http://www.example.org/vok/galvora-logo.gif'"));
+    QVERIFY(external.contains("href='http://www.example.org/01.htm'"));
+    QVERIFY(!external.contains("[gvr:"));
+}
+
+void TestTemplateGenerator::pagePictures()
+{
+    file(m_dir->filePath("Fotos/Groß.JPG"), "full size");
+    file(m_export + "/vok/klein.jpg", "small");
+    QList<PageRow> rows = pages();
+    rows[1].html = QStringLiteral("<a href='file://%1/Fotos/Gro%C3%9F.JPG'><img src='file://%2/vok/klein.jpg'></a>"
+                                  "<img src='bilder/fehlt.gif'>")
+                       .arg(m_dir->path(), m_export);
+    const TemplateRunReport report = runTemplateSite(request(2), rows);
+    QCOMPARE(report.outcome, TemplateRunReport::Completed);
+    const QByteArray page = read(m_export + "/01.htm");
+    QVERIFY(page.contains("<a href='http://www.example.org/vok/gro%C3%9F.jpg'><img src='vok/klein.jpg'></a>"
+                          "<img src='vok/fehlt.gif'>"));
+    QCOMPARE(read(m_export + "/vok/groß.jpg"), QByteArray("full size"));
+    QCOMPARE(report.missingFiles, QStringList({ m_export + "/bilder/fehlt.gif" }));
+    QCOMPARE(report.outsideCopies.size(), 1);
+    QVERIFY(report.basisUrlChanged);
+    QCOMPARE(report.basisUrl, QStringLiteral("www.example.org/"));
+    bool registered = false;
+    for (const auto &e : report.registerEntries)
+        registered = registered || (e.path == m_export + "/vok/groß.jpg" && e.type == 2);
+    QVERIFY(registered);
+}
+
+void TestTemplateGenerator::selection_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QDateTime>("since");
+    QTest::addColumn<QString>("pageId");
+    QTest::addColumn<QStringList>("written");
+    const QDateTime may(QDate(2024, 5, 1), QTime(10, 0));
+    QTest::newRow("changed, no earlier run") << int(TemplateRunRequest::ChangedPages) << QDateTime() << ""
+                                             << QStringList { "index.htm", "01.htm", "team0101.htm", "02.htm" };
+    QTest::newRow("changed since, to the second")
+        << int(TemplateRunRequest::ChangedPages) << may.addSecs(-1) << ""
+        << QStringList { "index.htm", "01.htm", "02.htm" };
+    QTest::newRow("changed, home page always") << int(TemplateRunRequest::ChangedPages) << may.addYears(1) << ""
+                                               << QStringList { "index.htm" };
+    QTest::newRow("single page") << int(TemplateRunRequest::SinglePage) << QDateTime() << "0101"
+                                 << QStringList { "team0101.htm" };
+    QTest::newRow("single page that does not exist") << int(TemplateRunRequest::SinglePage) << QDateTime() << "09"
+                                                     << QStringList {};
+}
+
+void TestTemplateGenerator::selection()
+{
+    QFETCH(int, mode);
+    QFETCH(QDateTime, since);
+    QFETCH(QString, pageId);
+    QFETCH(QStringList, written);
+    TemplateRunRequest r = request(1);
+    r.mode = TemplateRunRequest::Mode(mode);
+    r.lastgendate = since;
+    r.pageId = pageId;
+    const TemplateRunReport report = runTemplateSite(r, pages());
+    QStringList names;
+    for (const QString &p : report.writtenPages)
+        names << QFileInfo(p).fileName();
+    QCOMPARE(names, written);
+}
+
+void TestTemplateGenerator::fileNames()
+{
+    QList<PageRow> rows = pages();
+    rows << page("04", "Böse", 1, "../x*.htm") << page("05", "Doppelt A", 1, "fest.htm")
+         << page("06", "Doppelt B", 1, "fest.htm");
+    TemplateRunRequest r = request(1);
+    r.namenszusatz = "Neu_";
+    const TemplateRunReport report = runTemplateSite(r, rows);
+    QCOMPARE(report.outcome, TemplateRunReport::CompletedWithFailures);
+    QStringList names;
+    for (const QString &p : report.writtenPages)
+        names << QFileInfo(p).fileName();
+    QCOMPARE(names, QStringList({ "neu_index.htm", "neu_01.htm", "neu_team0101.htm", "neu_02.htm", "neu_03.htm",
+                                  "neu_fest.htm", "neu_fest.htm" }));
+    QVERIFY(!QFileInfo::exists(m_dir->filePath("x04.htm")));
+    QStringList problems;
+    for (const auto &p : report.problems)
+        problems << QString::number(p.severity) + ":" + p.item;
+    QCOMPARE(problems, QStringList({ "0:Seite 04", "1:neu_fest.htm" }));
+    // Links carry the prefix like the files they name.
+    const QByteArray home = read(m_export + "/neu_index.htm");
+    QVERIFY(home.contains("href='neu_01.htm'"));
+    QVERIFY(home.contains("href='http://www.example.org/'"));
+    QVERIFY(!home.contains("href='01.htm'"));
+}
+
+void TestTemplateGenerator::cancel()
+{
+    TemplateGenerator generator(request(1), pages());
+    QStringList statuses;
+    QList<int> totals;
+    generator.progress = [&](int done, int total, const QString &status) {
+        statuses << status;
+        totals << total;
+        return done < 2;
+    };
+    const TemplateRunReport report = generator.generiereSeiten();
+    QCOMPARE(report.outcome, TemplateRunReport::Cancelled);
+    QCOMPARE(report.pagesWritten, 2);
+    QCOMPARE(statuses.first(), QStringLiteral("ID:00 - index.htm: Startseite"));
+    QCOMPARE(totals, QList<int>({ 5, 5, 5 }));
+    QCOMPARE(report.statusText(), QStringLiteral("Abgebrochen! Es wurden 2 Seiten generiert."));
+}
+
+QTEST_GUILESS_MAIN(TestTemplateGenerator)
+#include "tst_templategenerator.moc"
