@@ -94,9 +94,10 @@ private:
     QStringList m_templateMissing;
 };
 
-// Writes the register rows of a run: every row of type 1 and 2 removed, then one row per
-// entry, in one transaction. Replaceable for tests.
-using RegisterWriter = std::function<bool(const RegisterList &entries, QString *error)>;
+// Writes the register rows of a site export in one transaction: the rows of type 1 and 2
+// removed, except those of the i-mode site (below exportFolder's "imode/"), then one row per
+// entry. Replaceable for tests.
+using RegisterWriter = std::function<bool(const RegisterList &entries, const QString &exportFolder, QString *error)>;
 
 // One export run: read the project, build the page tree, render, write. The base layout picks
 // the writer: the standard layout ("Navigation linke Seite", StandardLayout) or, for every
@@ -142,4 +143,4 @@ private:
 };
 
 // The default register writer: the project's table Dateien.
-bool writeFileRegister(const RegisterList &entries, QString *error);
+bool writeFileRegister(const RegisterList &entries, const QString &exportFolder, QString *error);

@@ -189,8 +189,22 @@ void VokLocaliser::findebilder(HtmlDocument &doc, const QString &basePrefix)
         if (p < 0)
             continue;
         // Pictures, and files handed to a script as a quoted argument (popup and print-order links).
-        if (!h.contains(QLatin1Char('\'')) && !h.contains(QLatin1String("jpg"), Qt::CaseInsensitive))
+        if (!h.contains(QLatin1Char('\'')) && !h.contains(QLatin1String("jpg"), Qt::CaseInsensitive)) {
+            // A link written as the file address of a page of the export folder itself would
+            // lead nowhere on the web: it becomes the page's name.
+            if (a.attribute(QStringLiteral("href")).trimmed().startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+                const QUrl url = a.url(QStringLiteral("href"));
+                const QFileInfo target(url.toLocalFile());
+                if (url.isLocalFile() && !target.fileName().isEmpty()
+                    && QFileInfo(target.absolutePath()) == QFileInfo(m_folder)) {
+                    QString address = basePrefix + addressName(target.fileName());
+                    if (url.hasFragment())
+                        address += QLatin1Char('#') + url.fragment(QUrl::FullyEncoded);
+                    a.setAttribute(QStringLiteral("href"), address);
+                }
+            }
             continue;
+        }
         const QString lead = h.left(p);
         QString address = h.mid(p);
         QString tail;
@@ -217,6 +231,12 @@ void VokLocaliser::findebilder(HtmlDocument &doc, const QString &basePrefix)
                                                    "sie ist leer, die Links bleiben relativ.") });
             }
         }
-        a.setAttribute(QStringLiteral("href"), lead + prefix + QStringLiteral("vok/") + addressName(name) + tail);
+        QString target = prefix + QStringLiteral("vok/") + addressName(name);
+        if (!lead.isEmpty()) {
+            // The address is an argument of a script call: a string in apostrophes.
+            target.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+            target.replace(QLatin1Char('\''), QLatin1String("\\'"));
+        }
+        a.setAttribute(QStringLiteral("href"), lead + target + tail);
     }
 }

@@ -13,7 +13,8 @@ class HtmlDocument;
 // script-argument link of the document is copied into the export folder's "vok" under a
 // lower-case name, registered (type 2) and pointed at "vok/<name>".
 //
-// Only "file:" addresses are local; web, data and script addresses are left alone. Two
+// A link written as the file address of a page in the export folder itself becomes that
+// page's name. Only "file:" addresses are local; web, data and script addresses are left alone. Two
 // different source files with one name get two files in vok ("bild.jpg", "bild_2.jpg"); a
 // file in vok is overwritten only when it is this run's or an earlier run's copy of the same
 // source and that source has changed since. Which source each copy came from is kept in

@@ -155,10 +155,6 @@ void Mainform::connectHandlers()
     connect(tbpfadexport, &QLineEdit::editingFinished, this, &Mainform::tbpfadexport_LostFocus);
     for (QLineEdit *colour : {tbText, tbmenuetext, Tbtabelle, tbhintergrund, tbHyperlink})
         connect(colour, &QLineEdit::editingFinished, this, &Mainform::farbenaktualisieren);
-    connect(tbschriftart, &QPlainTextEdit::textChanged, this, [this] {
-        if (!m_loadingSettings)
-            farbenaktualisieren();
-    });
 
     connect(imgSplitter, &SplitterBar::dragStarted, this, [this] {
         picSplitter->setGeometry(imgSplitter->x(), imgSplitter->y(), std::max(1, imgSplitter->width() / 2),
@@ -310,7 +306,8 @@ void Mainform::NewProject_Click()
 
 void Mainform::loadCurrentPage()
 {
-    LoadPage(m_tree->node(AktSeitenKey), QString());
+    if (QTreeWidgetItem *node = m_tree->node(AktSeitenKey))
+        LoadPage(node, QString());
     GeladenerSeitenKey = AktSeitenKey;
 }
 

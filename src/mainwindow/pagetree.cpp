@@ -31,6 +31,7 @@ PageTreeView::PageTreeView(QWidget *parent) : QTreeWidget(parent)
     setAcceptDrops(true);
     setAutoScroll(true);
     setAutoScrollMargin(3);
+    setDropIndicatorShown(false); // the target node is highlighted instead
     setExpandsOnDoubleClick(true);
     header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     header()->setStretchLastSection(false);

@@ -113,6 +113,11 @@ void TestExportRun::wholeSiteMatchesGolden()
 {
     const QString site = m_project->exportFolder();
     const QStringList fotosBefore = filesBelow(m_project->fotos());
+    // Rows of the i-mode site and of the server listing stay; the site's old rows go.
+    QVERIFY(fixture::exec(QStringLiteral("INSERT INTO Dateien (pfad, dateiname, erweiterung, \"dateityp-id\", "
+                                         "\"übertragen\") VALUES (?, 'index', 'htm', 1, 1), (?, 'alt', 'htm', 1, 1), "
+                                         "('/', 'server', 'htm', 4, 0)"),
+                          { site + QStringLiteral("imode/"), site }));
     ExportJob job(m_project->request());
     QStringList statusLines;
     connect(&job, &ExportJob::pageStarted, this,
@@ -147,7 +152,7 @@ void TestExportRun::wholeSiteMatchesGolden()
     QStringList expectedRows = kSupport;
     for (const QString &p : pages)
         expectedRows << QStringLiteral("1 ") + p;
-    expectedRows << "1 picturetransfer.js" << "1 popupbild.htm" << "2 vok/bild1.jpg" << "2 vok/gross.jpg"
+    expectedRows << "1 imode/index.htm" << "1 picturetransfer.js" << "1 popupbild.htm" << "2 vok/bild1.jpg" << "2 vok/gross.jpg"
                  << "2 vok/karre.gif" << "2 vok/kopf.jpg" << "2 vok/urlaub.jpg";
     expectedRows.sort();
     QCOMPARE(registerRows(site), expectedRows);

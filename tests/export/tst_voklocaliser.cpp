@@ -59,6 +59,7 @@ void TestVokLocaliser::init()
     writeFile(m_fotos + QStringLiteral("Urlaub.JPG"), "urlaub");
     writeFile(m_fotos + QStringLiteral("Gross.jpg"), "gross");
     writeFile(m_fotos + QStringLiteral("doc.pdf"), "pdf");
+    writeFile(m_fotos + QStringLiteral("it's.jpg"), "apostrophe");
     writeFile(m_export + QStringLiteral("vok/bild1.jpg"), "bild1");
     writeFile(m_export + QStringLiteral("vok/Mixed.JPG"), "mixed");
     m_register = RegisterList();
@@ -109,10 +110,18 @@ void TestVokLocaliser::addresses_data()
         << "<a href=\"javascript:picturetransfer('$FUrlaub.JPG','4711')\">x</a>" << ""
         << "<a href=\"javascript:picturetransfer('http://www.example.org/vok/urlaub.jpg','4711')\">x</a>"
         << QStringList { "urlaub.jpg" };
+    QTest::newRow("name in a script string is escaped")
+        << "<a href=\"javascript:popupfenster('$Fit%27s.jpg')\">x</a><img src=\"$Fit%27s.jpg\">" << ""
+        << "<a href=\"javascript:popupfenster('vok/it\\'s.jpg')\">x</a><img src=\"vok/it's.jpg\">"
+        << QStringList { "it's.jpg" };
     QTest::newRow("file link without picture untouched")
         << "<a href=\"$Fdoc.pdf\">pdf</a>" << "" << "<a href=\"$Fdoc.pdf\">pdf</a>" << QStringList {};
     QTest::newRow("web link to a picture untouched")
         << "<a href=\"http://example.org/x.jpg\">x</a>" << "" << "<a href=\"http://example.org/x.jpg\">x</a>"
+        << QStringList {};
+    QTest::newRow("file address of a page of the site becomes its name")
+        << "<a href=\"$Eseite01.htm#unten\">x</a><a href=\"$Esub/andere.htm\">y</a>" << "http://www.example.org/"
+        << "<a href=\"http://www.example.org/seite01.htm#unten\">x</a><a href=\"$Esub/andere.htm\">y</a>"
         << QStringList {};
     QTest::newRow("page link untouched") << "<a href=\"seite01.htm\">x</a>" << ""
                                          << "<a href=\"seite01.htm\">x</a>" << QStringList {};
