@@ -2,6 +2,8 @@
 // statuses, the round trip of a user's page, pictures, scripts, and events.
 #include "webeditor.h"
 
+#include "fakes.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
@@ -114,6 +116,7 @@ private slots:
     void hiddenEditorWorks();
     void handlersMayUseTheEditor();
     void clipboardAndUndo();
+    void dialogsGoThroughThePrompter();
 
 private:
     void load(const QString &body);
@@ -853,6 +856,44 @@ void TestWebEditor::clipboardAndUndo()
     load(QStringLiteral("<p>drei</p>"));
     QCOMPARE(m_editor->QueryStatus(DECMD_UNDO), int(DECMDF_DISABLED));
     QVERIFY(!m_editor->ExecCommand(DECMD_UNDO, 0).isValid());
+}
+
+// With option 0 and no argument, find, hyperlink and picture ask their question.
+void TestWebEditor::dialogsGoThroughThePrompter()
+{
+    FakePrompter prompter;
+    load(QStringLiteral("<p>eins zwei</p>"));
+    prompter.inputs.enqueue(QStringLiteral("zwei"));
+    QVERIFY(m_editor->ExecCommand(DECMD_FINDTEXT, OLECMDEXECOPT_DODEFAULT).toBool());
+    QCOMPARE(m_editor->selectionText(), QStringLiteral("zwei"));
+    prompter.inputs.enqueue(QStringLiteral("http://example.org/"));
+    QVERIFY(m_editor->ExecCommand(DECMD_HYPERLINK, OLECMDEXECOPT_DODEFAULT).toBool());
+    QCOMPARE(m_editor->bodyInnerHTML(), QStringLiteral("<p>eins <a href=\"http://example.org/\">zwei</a></p>"));
+
+    // A text that is nowhere: the control says so.
+    prompter.inputs.enqueue(QStringLiteral("drei"));
+    QVERIFY(m_editor->ExecCommand(DECMD_FINDTEXT, OLECMDEXECOPT_DODEFAULT).isValid());
+    QCOMPARE(prompter.boxes.size(), 1);
+    QCOMPARE(prompter.boxes.at(0).text, QStringLiteral("Der Suchtext wurde nicht gefunden."));
+
+    // A picture from a file; cancelling inserts nothing.
+    select(*m_editor, QStringLiteral("caret:eins"));
+    prompter.files.enqueue(QStringLiteral("/tmp/bilder/x 1.jpg"));
+    QVERIFY(m_editor->ExecCommand(DECMD_IMAGE, OLECMDEXECOPT_DODEFAULT).toBool());
+    QVERIFY(m_editor->bodyInnerHTML().startsWith(QStringLiteral("<p><img src=\"file:///tmp/bilder/x 1.jpg\">eins")));
+    prompter.files.enqueue(QString());
+    QCOMPARE(m_editor->ExecCommand(DECMD_IMAGE, OLECMDEXECOPT_DODEFAULT), QVariant(false));
+    QCOMPARE(m_editor->images().size(), 1);
+
+    // The picture dialog of a selected picture changes its address.
+    m_editor->selectElement(m_editor->images().at(0));
+    prompter.inputs.enqueue(QStringLiteral("file:///tmp/bilder/y.jpg"));
+    QVERIFY(m_editor->ExecCommand(DECMD_IMAGE, OLECMDEXECOPT_DODEFAULT).toBool());
+    QCOMPARE(m_editor->images().at(0).getAttribute(QStringLiteral("src")).toString(), QStringLiteral("file:///tmp/bilder/y.jpg"));
+    // Option 2 never asks: without an address there is no link.
+    const qsizetype asked = prompter.dialogTitles.size();
+    QVERIFY(!m_editor->ExecCommand(DECMD_IMAGE, OLECMDEXECOPT_DONTPROMPTUSER).isValid());
+    QCOMPARE(prompter.dialogTitles.size(), asked);
 }
 
 QTEST_MAIN(TestWebEditor)
