@@ -736,10 +736,10 @@ bool WebEditor::SaveDocument(const QString &path)
                     auto it = known.find(cp);
                     if (it == known.end()) {
                         QStringEncoder one(m_encoding.constData());
-                        QByteArray piece = one.encode(QStringView(html).mid(i, len));
-                        if (one.hasError() || piece.isEmpty())
-                            piece = "&#" + QByteArray::number(quint32(cp)) + ';';
-                        it = known.insert(cp, piece);
+                        QByteArray encoded = one.encode(QStringView(html).mid(i, len));
+                        if (one.hasError() || encoded.isEmpty())
+                            encoded = "&#" + QByteArray::number(quint32(cp)) + ';';
+                        it = known.insert(cp, encoded);
                     }
                     bytes += *it;
                     i += len;
