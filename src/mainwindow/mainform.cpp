@@ -415,9 +415,14 @@ void Mainform::treeNodeDropped(const QString &targetKey, const QString &targetTe
     }
     if (MoveZielId.trimmed() == DragQuelleId.trimmed())
         return;
-    // The page in the editor is stored before its ID can change.
-    if (SeiteGeaendert && !SavePage(AktSeitenKey))
-        return;
+    // The page in the editor is stored before its ID can change; the dialog then names it
+    // by the heading it was just stored with.
+    if (SeiteGeaendert) {
+        if (!SavePage(AktSeitenKey))
+            return;
+        if (QTreeWidgetItem *saved = m_tree->node(AktSeitenKey))
+            MoveQuelleText = saved->text(0);
+    }
     // The expanded states belong to the IDs as they are before the move.
     WriteExpandedNodes();
     Moving();

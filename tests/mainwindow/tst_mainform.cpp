@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -137,6 +138,7 @@ private slots:
     void dropMovesPageAndShowsItByKey();
     void droppedHomePageIsRefused();
     void cancelledMoveChangesNothing();
+    void droppedChangedPageIsSavedAndNamedByItsNewHeading();
     void newPageIsSavedOnNextPress();
     void deletedPageLeavesHomePageShown();
     void closeWithChangedPageAsks_data();
@@ -156,6 +158,7 @@ private:
     FakeHtmlEditor *m_editor = nullptr;
     std::unique_ptr<Mainform> m_w;
     bool m_dialogSeen = false;
+    QString m_dialogSource; // the moved page as the move dialog names it
 };
 
 
@@ -211,11 +214,16 @@ void TestMainform::press(const QString &key)
 void TestMainform::dropOnto(const QString &targetKey, int option)
 {
     bool dialogSeen = false;
-    QTimer::singleShot(0, this, [&] {
+    // Looks for the dialog until it shows: the drop may serve events before it opens it.
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
         auto *dialog = qobject_cast<frmMove1 *>(QApplication::activeModalWidget());
         if (!dialog)
             return;
+        poll.stop();
         dialogSeen = true;
+        m_dialogSource = dialog->lblMove[0]->text();
         if (option < 0) {
             dialog->btnCancel->click();
             return;
@@ -223,8 +231,10 @@ void TestMainform::dropOnto(const QString &targetKey, int option)
         dialog->optMove[option]->click();
         dialog->btnMove->click();
     });
+    poll.start();
     auto *view = static_cast<PageTreeView *>(m_w->TreeView1);
     emit view->nodeDropped(m_w->pageTree()->ensureNode(targetKey));
+    poll.stop();
     m_dialogSeen = dialogSeen;
 }
 
@@ -544,6 +554,20 @@ void TestMainform::cancelledMoveChangesNothing()
     QCOMPARE(pageHeading(QStringLiteral("02")), QStringLiteral("Kontakt"));
     QCOMPARE(pageHeading(QStringLiteral("01")), QStringLiteral("Reisen"));
     QCOMPARE(m_w->AktSeitenKey, QStringLiteral("@02"));
+}
+
+void TestMainform::droppedChangedPageIsSavedAndNamedByItsNewHeading()
+{
+    openWindow(kSmallSite);
+    press(QStringLiteral("@02"));
+    m_editor->setBodyInnerHTML(QStringLiteral("<h3 id=\"ueberschrift\">Impressum</h3><p>neu</p>"));
+    m_w->SeiteGeaendert = true;
+    dropOnto(QStringLiteral("@01"), -1);
+    QVERIFY(m_dialogSeen);
+    QCOMPARE(pageHeading(QStringLiteral("02")), QStringLiteral("Impressum"));
+    // The dialog names the page as it was just saved, not by the heading it had before.
+    QCOMPARE(m_dialogSource, QStringLiteral("Impressum"));
+    QVERIFY(!m_w->SeiteGeaendert);
 }
 
 void TestMainform::newPageIsSavedOnNextPress()
