@@ -481,9 +481,20 @@ void Mainform::seiteloeschen_Click()
         return;
     QTreeWidgetItem *selected = m_tree->selected();
     const QString key = selected ? PageTree::keyOf(selected) : AktSeitenKey;
-    GeladenerSeitenKey = key;
     if (key.isEmpty())
         return;
+    // The keyboard moves the selection without loading: the page in the editor may be another
+    // one. Its changes are stored before the deletion renumbers its siblings or shows the home
+    // page; the save rebuilds the tree, so the chosen page is selected again.
+    if (key != AktSeitenKey && SeiteGeaendert) {
+        if (!SavePage(AktSeitenKey))
+            return;
+        selected = m_tree->ensureNode(key);
+        if (!selected)
+            return; // an unsaved page, gone with the rebuild
+        m_tree->select(selected);
+    }
+    GeladenerSeitenKey = key;
     switch (DelPage(key)) {
     case DeleteOutcome::Deleted:
         break;

@@ -141,6 +141,7 @@ private slots:
     void droppedChangedPageIsSavedAndNamedByItsNewHeading();
     void newPageIsSavedOnNextPress();
     void deletedPageLeavesHomePageShown();
+    void deletingKeyboardSelectedPageKeepsChangedPage();
     void closeWithChangedPageAsks_data();
     void closeWithChangedPageAsks();
 
@@ -594,6 +595,26 @@ void TestMainform::deletedPageLeavesHomePageShown()
     QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM Seite")).toInt(), 2);
     QCOMPARE(m_w->AktSeitenKey, QStringLiteral("@00"));
     QVERIFY(m_editor->bodyInnerHTML().contains(QStringLiteral("Text 00")));
+}
+
+void TestMainform::deletingKeyboardSelectedPageKeepsChangedPage()
+{
+    openWindow(kSmallSite);
+    press(QStringLiteral("@02"));
+    m_editor->pasteHTML(QStringLiteral("<p>bearbeitet</p>"));
+    // The keyboard moves the selection without loading the page.
+    m_w->TreeView1->setFocus();
+    QTest::keyClick(m_w->TreeView1, Qt::Key_Up);
+    QCOMPARE(PageTree::keyOf(m_w->pageTree()->selected()), QStringLiteral("@01"));
+    QCOMPARE(m_w->AktSeitenKey, QStringLiteral("@02"));
+    m_prompter->answers.enqueue(MsgBox::Yes);
+    m_w->seiteloeschen->trigger();
+    QVERIFY(m_prompter->shown(23));
+    // The page that was in the editor kept its changes and moved up into the gap.
+    QCOMPARE(pageHeading(QStringLiteral("01")), QStringLiteral("Kontakt"));
+    QVERIFY(pageHtml(QStringLiteral("01")).contains(QStringLiteral("bearbeitet")));
+    QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM Seite")).toInt(), 2);
+    QCOMPARE(m_w->AktSeitenKey, QStringLiteral("@00"));
 }
 
 void TestMainform::closeWithChangedPageAsks_data()
