@@ -343,6 +343,9 @@ void TestMainform::failingSaveKeepsPage()
     m_w->tbdateiname->setText(QStringLiteral("../../etc/*.htm"));
     press(QStringLiteral("@02"));
     QVERIFY(m_prompter->shown(kMsgBadFileName));
+    // The reason follows the request as a sentence of its own.
+    QVERIFY2(m_prompter->boxes.last().text.contains(QStringLiteral("\"Seiteneinstellungen\": Der Dateiname")),
+             qPrintable(m_prompter->boxes.last().text));
     QCOMPARE(m_w->AktSeitenKey, QStringLiteral("@01"));
     QVERIFY(m_w->SeiteGeaendert);
     QVERIFY(m_editor->bodyInnerHTML().contains(QStringLiteral("wichtig")));
