@@ -284,6 +284,8 @@ void Mainform::openLastProject()
         }
     }
     ::DialogOpenChangeNewDB(file);
+    if (!dbProjekt().isValid())
+        SeiteGeaendert = false; // no project, no page: nothing waits to be saved
 }
 
 void Mainform::OpenProject_Click()
@@ -779,7 +781,7 @@ void Mainform::tabHtml_Click(int previousTab)
 void Mainform::TabTree_Click(int previousTab)
 {
     if (previousTab == 0 && TabTree->currentIndex() == 1) {
-        if (SeiteGeaendert && !SavePage(AktSeitenKey)) {
+        if (!keepChangesBeforeLeaving(false)) {
             QSignalBlocker block(TabTree);
             TabTree->setCurrentIndex(0);
             m_tabTreeShown = 0;
@@ -806,7 +808,7 @@ void Mainform::TabTree_Click(int previousTab)
         return;
     }
     if (previousTab != 0 && TabTree->currentIndex() == 0 && m_kopfModus) {
-        if (SeiteGeaendert && !SavePage(AktSeitenKey)) {
+        if (!keepChangesBeforeLeaving(false)) {
             QSignalBlocker block(TabTree);
             TabTree->setCurrentIndex(1);
             m_tabTreeShown = 1;

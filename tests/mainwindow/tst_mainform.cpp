@@ -135,6 +135,7 @@ private slots:
     void secondProjectStartsFromInitialSettings();
     void iniLanguage_data();
     void iniLanguage();
+    void cancelledStartLeavesUsableWindowWithoutProject();
     void dropMovesPageAndShowsItByKey();
     void droppedHomePageIsRefused();
     void cancelledMoveChangesNothing();
@@ -523,6 +524,25 @@ void TestMainform::iniLanguage()
     QCOMPARE(dbProjektPfad(), project);
     QCOMPARE(m_w->AktSeitenKey, QStringLiteral("@00"));
     QVERIFY(m_editor->bodyInnerHTML().contains(QStringLiteral("Text 00")));
+}
+
+void TestMainform::cancelledStartLeavesUsableWindowWithoutProject()
+{
+    WriteINI(QStringLiteral("LastFile"), QStringLiteral("File1"), m_env->file(QStringLiteral("weg.db")), iniFilePath());
+    m_prompter->answers.enqueue(MsgBox::Cancel); // message 14: no other file
+    m_editor = new FakeHtmlEditor;
+    m_w = std::make_unique<Mainform>(m_editor, new QWidget);
+    m_w->Form_Load();
+    QVERIFY(m_prompter->shown(14));
+    QVERIFY(m_prompter->shown(15));
+    QVERIFY(!m_w->isUnloaded());
+    QVERIFY(!dbProjekt().isValid());
+    // Nothing is waiting to be saved, so the tabs switch as usual.
+    QVERIFY(!m_w->SeiteGeaendert);
+    m_w->TabTree->setCurrentIndex(1);
+    QVERIFY(m_w->kopfModus());
+    m_w->TabTree->setCurrentIndex(0);
+    QVERIFY(!m_w->kopfModus());
 }
 
 void TestMainform::dropMovesPageAndShowsItByKey()
