@@ -872,7 +872,12 @@ void WebEditor::addDisplayStyleSheet(const QList<StyleRule> &rules)
     post(QStringLiteral("addSheet"), QVariantList { QVariant(list) });
 }
 
-void WebEditor::setEditorFocus() { m_view->setFocus(Qt::OtherFocusReason); }
+void WebEditor::setEditorFocus()
+{
+    // The widget's focus alone leaves the document without one until it is clicked.
+    m_view->setFocus(Qt::OtherFocusReason);
+    call(QStringLiteral("focus"));
+}
 
 // --- Context menu -------------------------------------------------------------
 
