@@ -228,8 +228,8 @@ void Mainform::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    // The page in the editor is never dropped without the user's word.
-    if (!keepChangesBeforeLeaving(true)) {
+    // The page in the editor and the site settings are never dropped without the user's word.
+    if (!keepChangesBeforeLeaving(true) || !keepSettingsBeforeLeaving()) {
         event->ignore();
         return;
     }
@@ -269,6 +269,20 @@ bool Mainform::keepChangesBeforeLeaving(bool ask)
     }
 }
 
+bool Mainform::keepSettingsBeforeLeaving()
+{
+    if (!dbProjekt().isValid() || m_settings->collect() == m_storedSettings)
+        return true;
+    switch (GetMsg(kMsgSettingsChanged, AktSprache.trimmed())) {
+    case MsgBox::Yes:
+        return cbeinstellungen_Click();
+    case MsgBox::No:
+        return true;
+    default:
+        return false; // Cancel, or no box could be shown
+    }
+}
+
 // ---- Projects ----------------------------------------------------------------------------------
 
 void Mainform::openLastProject()
@@ -290,7 +304,7 @@ void Mainform::openLastProject()
 
 void Mainform::OpenProject_Click()
 {
-    if (!keepChangesBeforeLeaving(true))
+    if (!keepChangesBeforeLeaving(true) || !keepSettingsBeforeLeaving())
         return;
     const bool changed = SeiteGeaendert;
     if (!::DialogOpenChangeNewDB(QString()))
@@ -299,7 +313,7 @@ void Mainform::OpenProject_Click()
 
 void Mainform::NewProject_Click()
 {
-    if (!keepChangesBeforeLeaving(true))
+    if (!keepChangesBeforeLeaving(true) || !keepSettingsBeforeLeaving())
         return;
     const bool changed = SeiteGeaendert;
     if (::NewProject_Click().isEmpty())
@@ -697,6 +711,7 @@ bool Mainform::einstellungenladen(QString *error)
     tbpfadexport_Change(tbpfadexport->text());
     tbpfadexport_LostFocus();
     m_loadingSettings = false;
+    m_storedSettings = m_settings->collect();
     if (!layoutFound) {
         hideSplashIfVisible();
         plainMessageBox(QStringLiteral("Bitte überpüfen Sie auf der Lasche 'Layout' das Feld 'Grundlayout'!"));
@@ -705,17 +720,21 @@ bool Mainform::einstellungenladen(QString *error)
     return true;
 }
 
-void Mainform::cbeinstellungen_Click()
+bool Mainform::cbeinstellungen_Click()
 {
     if (!dbProjekt().isValid()) {
         GetMsg(24, AktSprache.trimmed());
-        return;
+        return false;
     }
     const SiteSettings s = m_settings->collect();
     FtpPassword::remember(s.ftpServer, s.ftpUser, s.ftpPasswort);
     const SiteSettingsSave saved = saveSiteSettings(dbProjekt(), s);
-    if (!saved.ok)
+    if (!saved.ok) {
         ReportFormA(saved.error, 0, QStringLiteral("cbeinstellungen_Click"));
+        return false;
+    }
+    m_storedSettings = s;
+    return true;
 }
 
 SiteSettings Mainform::siteSettings() const { return m_settings->collect(); }

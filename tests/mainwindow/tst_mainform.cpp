@@ -145,6 +145,8 @@ private slots:
     void deletingKeyboardSelectedPageKeepsChangedPage();
     void closeWithChangedPageAsks_data();
     void closeWithChangedPageAsks();
+    void closeWithUnsavedSettingsAsks_data();
+    void closeWithUnsavedSettingsAsks();
 
 private:
     void openWindow(const QList<Page> &pages);
@@ -673,6 +675,46 @@ void TestMainform::closeWithChangedPageAsks()
     QVERIFY(openProjectDb(project));
     QCOMPARE(pageHtml(QStringLiteral("01")).contains(QStringLiteral("zuletzt")), saved);
     QCOMPARE(readSetting(QStringLiteral("LastActivePage")).value_or(QString()), QStringLiteral("01"));
+}
+
+void TestMainform::closeWithUnsavedSettingsAsks_data()
+{
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("nothing changed: no question") << false << int(MsgBox::Cancel) << true << "Meine Website";
+    QTest::newRow("yes saves") << true << int(MsgBox::Yes) << true << "Reisebilder";
+    QTest::newRow("no drops") << true << int(MsgBox::No) << true << "Meine Website";
+    QTest::newRow("cancel stays") << true << int(MsgBox::Cancel) << false << "Meine Website";
+    QTest::newRow("no box stays") << true << int(MsgBox::None) << false << "Meine Website";
+}
+
+void TestMainform::closeWithUnsavedSettingsAsks()
+{
+    QFETCH(bool, edit);
+    QFETCH(int, answer);
+    QFETCH(bool, closed);
+    QFETCH(QString, stored);
+    openWindow(kSmallSite);
+    const QString project = dbProjektPfad();
+    // A saved setting is no longer pending.
+    m_w->tbradius->setText(QStringLiteral("12"));
+    m_w->cbeinstellungen_Click();
+    if (edit)
+        m_w->tbtitel->setPlainText(QStringLiteral("Reisebilder"));
+    m_prompter->answers.enqueue(answer);
+    m_w->FileExit->trigger();
+    QCOMPARE(m_prompter->shown(kMsgSettingsChanged), edit);
+    QCOMPARE(m_w->isUnloaded(), closed);
+    if (!closed) {
+        QCOMPARE(m_w->tbtitel->toPlainText(), QStringLiteral("Reisebilder"));
+        return;
+    }
+    QVERIFY(openProjectDb(project));
+    QCOMPARE(value(QStringLiteral("SELECT Wert FROM Einstellungen WHERE Einstellung = 'Titel'")).toString(), stored);
+    QCOMPARE(value(QStringLiteral("SELECT Wert FROM Einstellungen WHERE Einstellung = 'Eckradius'")).toString(),
+             QStringLiteral("12"));
 }
 
 QTEST_MAIN(TestMainform)

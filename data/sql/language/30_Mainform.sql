@@ -155,3 +155,8 @@ INSERT INTO tbl_Language (FormName, ControlType, controlname, "Index", Language,
 INSERT INTO Messages (MsgNo, MsgLang, MsgActive, MsgPrompt1, MsgPrompt2, MsgPrompt3, MsgTitle, MsgCButtons) VALUES
 (310, 'GER', 1, 'Die Seite wurde nicht gespeichert. Bitte korrigieren Sie den Dateinamen auf der Lasche "Seiteneinstellungen":', '', '', 'Seite speichern', '48'),
 (310, 'ENG', 1, 'The page was not saved. Please correct the file name on the tab "Page settings":', '', '', 'Save page', '48');
+
+-- Unsaved site settings before the window closes or another project is opened.
+INSERT INTO Messages (MsgNo, MsgLang, MsgActive, MsgPrompt1, MsgPrompt2, MsgPrompt3, MsgTitle, MsgCButtons) VALUES
+(311, 'GER', 1, 'Die Einstellungen wurden geändert, aber noch nicht gespeichert.', 'Wollen Sie die Änderungen speichern?', '', 'Einstellungen', '35'),
+(311, 'ENG', 1, 'The settings have been changed but not saved yet.', 'Do you want to save the changes?', '', 'Settings', '35');
