@@ -28,16 +28,6 @@ bool sameContent(const QString &a, const QString &b)
     return true;
 }
 
-// A name as it goes into an address: characters that end a path are escaped.
-QString addressName(const QString &name)
-{
-    QString out = name;
-    out.replace(QLatin1Char('%'), QLatin1String("%25"));
-    out.replace(QLatin1Char('#'), QLatin1String("%23"));
-    out.replace(QLatin1Char('?'), QLatin1String("%3F"));
-    return out;
-}
-
 } // namespace
 
 VokLocaliser::VokLocaliser(const QString &exportFolder, const QString &basisUrl, RegisterList *registerList)
@@ -179,7 +169,7 @@ void VokLocaliser::findebilder(HtmlDocument &doc, const QString &basePrefix)
             continue;
         const QString name = localCopy(url.toLocalFile());
         if (!name.isEmpty())
-            img.setAttribute(QStringLiteral("src"), QStringLiteral("vok/") + addressName(name));
+            img.setAttribute(QStringLiteral("src"), QStringLiteral("vok/") + PagePaths::addressName(name));
     }
 
     const QList<HtmlDocument::Element> links = doc.links();
@@ -193,14 +183,15 @@ void VokLocaliser::findebilder(HtmlDocument &doc, const QString &basePrefix)
                 const QString name = localCopy(target.filePath());
                 if (!name.isEmpty()) {
                     m_basisUrl = PagePaths::basisUrlWithSlash(m_basisUrl);
-                    a.setAttribute(QStringLiteral("href"), basePrefix + QStringLiteral("vok/") + addressName(name));
+                    a.setAttribute(QStringLiteral("href"),
+                                   basePrefix + QStringLiteral("vok/") + PagePaths::addressName(name));
                 }
             } else if (a.attribute(QStringLiteral("href")).trimmed().startsWith(QLatin1String("file:"),
                                                                                 Qt::CaseInsensitive)
                        && !target.fileName().isEmpty() && QFileInfo(target.absolutePath()) == QFileInfo(m_folder)) {
                 // A link written as the file address of a page of the export folder itself
                 // would lead nowhere on the web: it becomes the page's name.
-                QString address = basePrefix + addressName(target.fileName());
+                QString address = basePrefix + PagePaths::addressName(target.fileName());
                 if (url.hasFragment())
                     address += QLatin1Char('#') + url.fragment(QUrl::FullyEncoded);
                 a.setAttribute(QStringLiteral("href"), address);
@@ -238,7 +229,7 @@ void VokLocaliser::findebilder(HtmlDocument &doc, const QString &basePrefix)
                                                    "sie ist leer, die Links bleiben relativ.") });
             }
         }
-        QString target = prefix + QStringLiteral("vok/") + addressName(name);
+        QString target = prefix + QStringLiteral("vok/") + PagePaths::addressName(name);
         if (!lead.isEmpty()) {
             // The address is an argument of a script call: a string in apostrophes.
             target.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
