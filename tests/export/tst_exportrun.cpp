@@ -72,6 +72,7 @@ private slots:
     void unusableLayoutWritesNothing();
     void noPagesSelected();
     void seitenvorschauOpensThePage();
+    void previewResolvesAddressesAgainstTheSite();
 
 private:
     ExportResult runExport(const ExportRequest &request, ExportJob **jobOut = nullptr);
@@ -398,6 +399,24 @@ void TestExportRun::seitenvorschauOpensThePage()
     QVERIFY(none.noPagesSelected);
     QCOMPARE(shell.opened.size(), 1);
     QCOMPARE(m_prompter->boxes.size(), 1);
+}
+
+void TestExportRun::previewResolvesAddressesAgainstTheSite()
+{
+    // The page's own relative addresses mean files of the site's export folder, in a preview
+    // too: its pictures are copied from there into the preview folder.
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = ? WHERE id = '01'"),
+                          { QStringLiteral("<p><img src=\"vok/bild1.jpg\"><a href=\"vok/bild1.jpg\">gross</a></p>") }));
+    const QStringList siteBefore = filesBelow(m_project->exportFolder());
+    const ExportResult r = seitenvorschau(m_project->settings(), QStringLiteral("ID:@01"));
+    QCOMPARE(r.outcome, ExportResult::Completed);
+    QVERIFY2(r.missingFiles.isEmpty(), qPrintable(r.missingFiles.join(QLatin1Char(' '))));
+    QCOMPARE(readFile(previewFolder() + QStringLiteral("vok/bild1.jpg")),
+             readFile(m_project->exportFolder() + QStringLiteral("vok/bild1.jpg")));
+    QVERIFY(readFile(previewFolder() + QStringLiteral("01.htm"))
+                .contains("<p><img src=\"vok/bild1.jpg\"><a href=\"vok/bild1.jpg\">gross</a></p>"));
+    QCOMPARE(filesBelow(m_project->exportFolder()), siteBefore);
+    QVERIFY(m_prompter->boxes.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestExportRun)
