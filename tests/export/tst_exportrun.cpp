@@ -63,6 +63,8 @@ private slots:
     void cleanup();
     void wholeSiteMatchesGolden();
     void onlyChangedPages();
+    void changedPagesWithoutLastgendate();
+    void roundCornersOff();
     void missingExportFolderWritesNothing();
     void previewTouchesNeitherFolderNorRegister();
     void cancelKeepsLastgendate();
@@ -223,6 +225,37 @@ void TestExportRun::onlyChangedPages()
     const ExportResult again = runExport(m_project->request(ExportRequest::Mode::ChangedPages));
     QCOMPARE(again.pagesWritten, 1);
     QCOMPARE(again.writtenFiles, QStringList { site + QStringLiteral("index.htm") });
+}
+
+void TestExportRun::changedPagesWithoutLastgendate()
+{
+    // No export yet: every page with a change time, and the home page; the page without a
+    // change time (04) is left out.
+    QVERIFY(!readSetting(QStringLiteral("lastgendate")));
+    const ExportResult r = runExport(m_project->request(ExportRequest::Mode::ChangedPages));
+    QCOMPARE(r.outcome, ExportResult::Completed);
+    QCOMPARE(r.pagesWritten, 10);
+    QVERIFY(!r.writtenFiles.contains(m_project->exportFolder() + QStringLiteral("04.htm")));
+    QVERIFY(r.writtenFiles.contains(m_project->exportFolder() + QStringLiteral("index.htm")));
+}
+
+void TestExportRun::roundCornersOff()
+{
+    const QString site = m_project->exportFolder();
+    QVERIFY(fixture::writePicture(site + QStringLiteral("vok/ecke-ol.jpg"), Qt::gray, 4)); // from an earlier run
+    ExportRequest request = m_project->request();
+    request.settings.rundeEcke = false;
+    QCOMPARE(runExport(request).outcome, ExportResult::Completed);
+    QVERIFY(QFileInfo::exists(site + QStringLiteral("vok/ecke-ol.jpg")));
+    QCOMPARE(QImageReader(site + QStringLiteral("vok/ecke-ol.jpg")).size(), QSize(4, 4));
+    for (const char *corner : { "ecke-ur.jpg", "ecke-or.jpg", "ecke-ul.jpg" })
+        QVERIFY(!QFileInfo::exists(site + QStringLiteral("vok/") + QLatin1String(corner)));
+    for (const QString &row : registerRows(site))
+        QVERIFY2(!row.contains(QStringLiteral("ecke-")), qPrintable(row));
+    const QByteArray page = readFile(site + QStringLiteral("index.htm"));
+    QVERIFY(page.contains("<TD bgcolor=#0080FF>&nbsp;&nbsp;</td><TD align=left"));
+    QVERIFY(page.contains("<TD bgColor=#0080FF>&nbsp;&nbsp;&nbsp;</td></TR>"));
+    QVERIFY(!page.contains("ecke-"));
 }
 
 void TestExportRun::missingExportFolderWritesNothing()
