@@ -207,14 +207,10 @@ int main(int argc, char **argv)
     ExportRequest request = ExportRequest::fromSettings(settings, header, ExportRequest::Mode::WholeSite);
     if (layout != -2) {
         request.layoutIndex = layout;
-        const QStringList builtIn = builtInLayouts();
-        const QStringList user = userLayoutEntries();
-        if (layout >= 0 && layout < builtIn.size())
-            request.layoutEntry = builtIn.at(layout);
-        else if (layout > builtIn.size() && layout - builtIn.size() - 1 < user.size())
-            request.layoutEntry = user.at(layout - builtIn.size() - 1);
-        else
-            request.layoutEntry.clear();
+        // The list as the base-layout box holds it: the built-in layouts, then the separator
+        // and the user layouts (userLayoutEntries() begins with the separator).
+        const QStringList entries = builtInLayouts() + userLayoutEntries();
+        request.layoutEntry = layout >= 0 ? entries.value(layout) : QString();
         // The template layouts take their paging style from the settings; one must be chosen.
         if (settings.blaettern < 0)
             request.settings.blaettern = 0;
