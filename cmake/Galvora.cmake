@@ -9,7 +9,9 @@ function(galvora_add_test)
     add_dependencies(${T_NAME} programdata)
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
     set_tests_properties(${T_NAME} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu"
+        # A test never reaches the user's own config or data folders, even before its
+        # TestEnvironment exists.
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/${T_NAME}/config;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home/${T_NAME}/data;XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-home/${T_NAME}/cache"
         TIMEOUT 300)
 endfunction()
 

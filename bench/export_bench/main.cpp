@@ -63,6 +63,8 @@ QStringList treeIds(int n)
     return ids;
 }
 
+bool writePages(const QString &pictures, int pictureCount, int pages);
+
 bool generateProject(const QString &project, int pages)
 {
     const QString templ = AppPaths::programFolder() + QStringLiteral("/gvrleer.db");
@@ -89,6 +91,17 @@ bool generateProject(const QString &project, int pages)
         err() << "cannot open " << project << ": " << error.text << Qt::endl;
         return false;
     }
+    const bool written = writePages(pictures, pictureCount, pages);
+    if (written)
+        writeSetting(QStringLiteral("Titel"), QStringLiteral("Benchmark"));
+    closeProjectDb();
+    return written;
+}
+
+// The pages of the synthetic project, in one transaction of the open project. The database
+// handles live only here, so that the project closes cleanly afterwards.
+bool writePages(const QString &pictures, int pictureCount, int pages)
+{
     QSqlDatabase db = dbProjekt();
     db.transaction();
     QSqlQuery q(db);
@@ -132,8 +145,6 @@ bool generateProject(const QString &project, int pages)
         err() << "SQL: " << db.lastError().text() << Qt::endl;
         return false;
     }
-    writeSetting(QStringLiteral("Titel"), QStringLiteral("Benchmark"));
-    closeProjectDb();
     return true;
 }
 
@@ -196,14 +207,10 @@ int main(int argc, char **argv)
     ExportRequest request = ExportRequest::fromSettings(settings, header, ExportRequest::Mode::WholeSite);
     if (layout != -2) {
         request.layoutIndex = layout;
-        const QStringList builtIn = builtInLayouts();
-        const QStringList user = userLayoutEntries();
-        if (layout >= 0 && layout < builtIn.size())
-            request.layoutEntry = builtIn.at(layout);
-        else if (layout > builtIn.size() && layout - builtIn.size() - 1 < user.size())
-            request.layoutEntry = user.at(layout - builtIn.size() - 1);
-        else
-            request.layoutEntry.clear();
+        // The list as the base-layout box holds it: the built-in layouts, then the separator
+        // and the user layouts (userLayoutEntries() begins with the separator).
+        const QStringList entries = builtInLayouts() + userLayoutEntries();
+        request.layoutEntry = layout >= 0 ? entries.value(layout) : QString();
         // The template layouts take their paging style from the settings; one must be chosen.
         if (settings.blaettern < 0)
             request.settings.blaettern = 0;

@@ -1,5 +1,8 @@
 #include "exportjob.h"
 
+#include "fileregister.h"
+#include "files.h"
+
 #include "generator.h"
 
 #include "ansitext.h"
@@ -52,9 +55,16 @@ QDateTime toSeconds(const QDateTime &t)
 
 ExportContext::ExportContext(ExportJob *job, ExportRequest request) : m_job(job), m_request(std::move(request))
 {
-    m_folder = QDir::fromNativeSeparators(m_request.exportFolder.trimmed());
-    if (!m_folder.isEmpty() && !m_folder.endsWith(QLatin1Char('/')))
-        m_folder += QLatin1Char('/');
+    auto folderPath = [](const QString &text) {
+        QString f = QDir::fromNativeSeparators(text.trimmed());
+        if (!f.isEmpty() && !f.endsWith(QLatin1Char('/')))
+            f += QLatin1Char('/');
+        return f;
+    };
+    m_folder = folderPath(m_request.exportFolder);
+    m_documentFolder = m_folder;
+    if (m_request.isPreview() && QFileInfo(folderPath(m_request.settings.exportpfad)).isDir())
+        m_documentFolder = folderPath(m_request.settings.exportpfad);
     m_result.basisUrl = m_request.settings.basisUrl;
 }
 
@@ -356,7 +366,7 @@ ExportResult ExportJob::finish(ExportContext &ctx)
 
     // A preview leaves the register and the time of the last export alone.
     if (!m_request.isPreview()) {
-        if (m_registerWriter(ctx.m_register, &error)) {
+        if (m_registerWriter(ctx.m_register, ctx.m_folder, &error)) {
             r.registerWritten = true;
         } else {
             ctx.addProblem(ExportProblem::Failure, kStageEnd, QStringLiteral("Dateien"),
@@ -377,59 +387,57 @@ ExportResult ExportJob::finish(ExportContext &ctx)
     return r;
 }
 
-bool writeFileRegister(const RegisterList &entries, QString *error)
+bool writeFileRegister(const RegisterList &entries, const QString &exportFolder, QString *error)
 {
     QSqlDatabase db = dbProjekt();
     if (!db.transaction()) {
         *error = db.lastError().text();
         return false;
     }
-    auto fail = [&](const QSqlQuery &q) {
-        *error = q.lastError().text();
+    auto fail = [&](const QString &text) {
+        *error = text;
         db.rollback();
         return false;
     };
-    QSqlQuery del(db);
-    if (!del.exec(QStringLiteral("DELETE FROM Dateien WHERE \"dateityp-id\" = 1 OR \"dateityp-id\" = 2")))
-        return fail(del);
-    // The rows that stay (the server listings) are read once; each file is added unless a row
-    // names the same folder, name and extension.
+    // The i-mode export keeps its own rows.
+    if (!clearRegisterRun(RegisterScope::Site, exportFolder, error)) {
+        db.rollback();
+        return false;
+    }
+    // The rows as dateiindatenbank writes them, for a whole run at once: the rows that stay (the
+    // server listings, the i-mode site) are read once, and a file is added unless a row names
+    // the same folder, name and extension.
     QSet<QString> present;
     QSqlQuery rows(db);
     if (!rows.exec(QStringLiteral("SELECT pfad, dateiname, erweiterung FROM Dateien")))
-        return fail(rows);
+        return fail(rows.lastError().text());
     while (rows.next())
-        present.insert((rows.value(0).toString() + QLatin1Char('|') + rows.value(1).toString() + QLatin1Char('|')
-                        + rows.value(2).toString())
-                           .toLower());
+        present.insert(rows.value(0).toString() + QLatin1Char('|') + rows.value(1).toString().toLower()
+                       + QLatin1Char('|') + rows.value(2).toString().toLower());
     QSqlQuery add(db);
     add.prepare(QStringLiteral("INSERT INTO Dateien (pfad, dateiname, erweiterung, \"dateityp-id\", \"übertragen\", "
                                "dateidatum) VALUES (?, ?, ?, ?, 1, ?)"));
     for (const RegisterList::Entry &e : entries.entries()) {
         const QFileInfo fi(e.path);
-        if (!fi.isFile())
+        if (!fi.isFile() || !fi.isAbsolute())
             continue;
-        const QString folder = fi.absolutePath() + QLatin1Char('/');
-        const QString file = fi.fileName();
-        const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
-        const QString name = (dot > 0 ? file.left(dot) : file).toLower();
-        const QString ext = (dot > 0 ? file.mid(dot + 1) : QString()).toLower();
-        const QString key = (folder + QLatin1Char('|') + name + QLatin1Char('|') + ext).toLower();
+        QString folder, name, extension;
+        SplitPath(fi.absoluteFilePath(), folder, name, extension);
+        name = name.toLower();
+        extension = extension.toLower();
+        const QString key = folder + QLatin1Char('|') + name + QLatin1Char('|') + extension;
         if (present.contains(key))
             continue;
         present.insert(key);
-        add.addBindValue(folder);
-        add.addBindValue(name);
-        add.addBindValue(ext);
+        add.addBindValue(sqlText(folder));
+        add.addBindValue(sqlText(name));
+        add.addBindValue(extension.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(extension));
         add.addBindValue(e.type);
         add.addBindValue(dbDateText(fi.lastModified()));
         if (!add.exec())
-            return fail(add);
+            return fail(add.lastError().text());
     }
-    if (!db.commit()) {
-        *error = db.lastError().text();
-        db.rollback();
-        return false;
-    }
+    if (!db.commit())
+        return fail(db.lastError().text());
     return true;
 }

@@ -26,6 +26,9 @@ public:
     const ExportRequest &request() const { return m_request; }
     // The export folder, ending with "/".
     const QString &exportFolder() const { return m_folder; }
+    // The folder the relative addresses of pages and header mean, ending with "/": the site's
+    // export folder, also when a preview writes into a folder of its own.
+    const QString &documentFolder() const { return m_documentFolder; }
     // Every page of the project, in ID order.
     const PageTree &tree() const { return m_tree; }
     // The selected pages in the order they are written.
@@ -84,6 +87,7 @@ private:
     QSemaphore m_writeSlots { 64 }; // pages in flight at most
     std::vector<std::shared_ptr<PendingWrite>> m_writes;
     QString m_folder;
+    QString m_documentFolder;
     PageTree m_tree;
     QList<const ExportPage *> m_selection;
     RegisterList m_register;
@@ -94,9 +98,10 @@ private:
     QStringList m_templateMissing;
 };
 
-// Writes the register rows of a run: every row of type 1 and 2 removed, then one row per
-// entry, in one transaction. Replaceable for tests.
-using RegisterWriter = std::function<bool(const RegisterList &entries, QString *error)>;
+// Writes the register rows of a site export in one transaction: the rows of type 1 and 2
+// removed, except those of the i-mode site (below exportFolder's "imode/"), then one row per
+// entry. Replaceable for tests.
+using RegisterWriter = std::function<bool(const RegisterList &entries, const QString &exportFolder, QString *error)>;
 
 // One export run: read the project, build the page tree, render, write. The base layout picks
 // the writer: the standard layout ("Navigation linke Seite", StandardLayout) or, for every
@@ -142,4 +147,4 @@ private:
 };
 
 // The default register writer: the project's table Dateien.
-bool writeFileRegister(const RegisterList &entries, QString *error);
+bool writeFileRegister(const RegisterList &entries, const QString &exportFolder, QString *error);

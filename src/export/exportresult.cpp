@@ -41,7 +41,7 @@ QString ExportResult::statusText() const
     case FolderMissing:
         return QStringLiteral("Das Export-Verzeichnis kann nicht geöffnet werden; es wurde nichts geschrieben.");
     case LayoutUnavailable:
-        return QStringLiteral("Dieses Grundlayout kann noch nicht exportiert werden; es wurde nichts geschrieben.");
+        return QStringLiteral("Das gewählte Grundlayout kann nicht geladen werden; es wurde nichts geschrieben.");
     case NoProject:
         return QStringLiteral("Es ist kein Projekt geöffnet.");
     }

@@ -11,9 +11,13 @@ class HtmlDocument;
 
 // findebilder: makes a page's HTML self-contained. Every picture and every local picture or
 // script-argument link of the document is copied into the export folder's "vok" under a
-// lower-case name, registered (type 2) and pointed at "vok/<name>".
+// lower-case name, registered (type 2) and pointed at "vok/<name>". A link is a picture link
+// when the name of the file it addresses holds "jpg", and a script-argument link when it is a
+// script call with a quoted "file:" address; the folder a relative address is resolved
+// against plays no part in either test.
 //
-// Only "file:" addresses are local; web, data and script addresses are left alone. Two
+// A link written as the file address of a page in the export folder itself becomes that
+// page's name. Only "file:" addresses are local; web, data and script addresses are left alone. Two
 // different source files with one name get two files in vok ("bild.jpg", "bild_2.jpg"); a
 // file in vok is overwritten only when it is this run's or an earlier run's copy of the same
 // source and that source has changed since. Which source each copy came from is kept in

@@ -35,7 +35,7 @@ RegisterResult dateiindatenbank(const QString& fullPath, int fileType)
         plainMessageBox(QStringLiteral("Die Datei ") + fullPath + QStringLiteral(" wurde nicht gefunden!"));
         return RegisterResult::Missing;
     }
-    QSqlDatabase db = dbProjekt();
+    QSqlDatabase db = dbProjektForThread();
     if (!db.isValid()) {
         ReportFormA(QStringLiteral("Es ist kein Projekt geöffnet."), 91, procedure);
         return RegisterResult::Failed;
@@ -78,7 +78,7 @@ RegisterResult dateiindatenbank(const QString& fullPath, int fileType)
 
 bool clearRegisterRun(RegisterScope scope, const QString& exportFolder, QString* error)
 {
-    QSqlDatabase db = dbProjekt();
+    QSqlDatabase db = dbProjektForThread();
     if (!db.isValid()) {
         if (error)
             *error = QStringLiteral("Es ist kein Projekt geöffnet.");

@@ -16,7 +16,8 @@ enum class RegisterResult {
     Failed, // a database failure, reported with message 1
 };
 
-// Registers one file the export wrote or copied. fileType is 1 or 2.
+// Registers one file the export wrote or copied. fileType is 1 or 2. Both functions may be
+// called from an export run's worker thread (dbProjektForThread()).
 RegisterResult dateiindatenbank(const QString& fullPath, int fileType);
 
 // Which rows an export run replaces. The site export owns every row of kinds 1 and 2 except

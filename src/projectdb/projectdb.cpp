@@ -279,7 +279,7 @@ QString pageSelectList(QSqlDatabase db)
 QList<PageRecord> pagesWhere(const QString& where, const QVariantList& binds)
 {
     QList<PageRecord> out;
-    QSqlDatabase db = dbProjekt();
+    QSqlDatabase db = dbProjektForThread();
     if (!db.isValid())
         return out;
     QSqlQuery q(db);
@@ -306,7 +306,7 @@ std::optional<PageRecord> readPage(const QString& id)
 
 int pageRowCount(const QString& id)
 {
-    QSqlDatabase db = dbProjekt();
+    QSqlDatabase db = dbProjektForThread();
     if (!db.isValid())
         return 0;
     QSqlQuery q(db);
@@ -337,7 +337,7 @@ QList<PageRecord> childPages(const QString& id)
 
 PageWriteResult writePage(const PageRecord& page, QString* error)
 {
-    QSqlDatabase db = dbProjekt();
+    QSqlDatabase db = dbProjektForThread();
     if (!db.isValid()) {
         if (error)
             *error = QStringLiteral("Es ist kein Projekt geöffnet.");
@@ -410,7 +410,7 @@ bool writeExpandedStates(const QHash<QString, bool>& expandedById, QString* erro
 
 std::optional<QString> readSetting(const QString& key)
 {
-    QSqlDatabase db = dbProjekt();
+    QSqlDatabase db = dbProjektForThread();
     if (!db.isValid())
         return std::nullopt;
     QSqlQuery q(db);
@@ -424,7 +424,7 @@ std::optional<QString> readSetting(const QString& key)
 
 bool writeSetting(const QString& key, const QString& value, QString* error)
 {
-    QSqlDatabase db = dbProjekt();
+    QSqlDatabase db = dbProjektForThread();
     if (!db.isValid()) {
         if (error)
             *error = QStringLiteral("Es ist kein Projekt geöffnet.");

@@ -45,7 +45,9 @@ void closeProjectDb();
 // A connection to the open project for the calling thread: dbProjekt() on the thread that
 // opened the project; on any other thread (a worker of a long run) a connection of that
 // thread's own to the same file, made on first use. Invalid when no project is open. A worker
-// calls releaseProjectDbForThread() before it ends.
+// calls releaseProjectDbForThread() before it ends. The page reads, writePage, the settings
+// rows (below) and the file register (fileregister.h) go through it, so a worker may call
+// them; the other operations of this folder belong to the thread that opened the project.
 QSqlDatabase dbProjektForThread();
 void releaseProjectDbForThread();
 

@@ -19,19 +19,38 @@ QString quoted(const QString& name)
 
 // The failure of the step that ended the upgrade, reported once by UpdDatabase.
 struct StepFailure {
+    bool recorded = false;
     QString text;
-    QString procedure;
+    QString procedure; // "" for a box with a text of its own
 };
 StepFailure* g_failure = nullptr; // set while UpdDatabase runs: failures are collected, not shown
 
+void show(const StepFailure& f)
+{
+    if (f.procedure.isEmpty())
+        plainMessageBox(f.text);
+    else
+        ReportFormB(f.text, f.procedure);
+}
+
+void record(const StepFailure& f)
+{
+    if (!g_failure)
+        show(f);
+    else if (!g_failure->recorded)
+        *g_failure = f;
+}
+
+// "Fehler <text> in Modul <procedure>."
 void report(const QString& text, const QString& procedure)
 {
-    if (g_failure) {
-        if (g_failure->procedure.isEmpty())
-            *g_failure = StepFailure { text, procedure };
-        return;
-    }
-    ReportFormB(text, procedure);
+    record(StepFailure { true, text, procedure });
+}
+
+// A box whose whole text is given.
+void reportPlain(const QString& text)
+{
+    record(StepFailure { true, text, QString() });
 }
 
 bool noProject(const QString& procedure)
@@ -75,11 +94,7 @@ bool UpdTblEinstellungenWriteRec(const QString& name, const QString& value)
         return false;
     }
     if (q.numRowsAffected() < 1) {
-        const QString text = name + QStringLiteral("  konnte nicht aktualisiert werden.  Wert: ") + value;
-        if (g_failure)
-            report(text, QStringLiteral("UpdTblEinstellungenWriteRec"));
-        else
-            plainMessageBox(text);
+        reportPlain(name + QStringLiteral("  konnte nicht aktualisiert werden.  Wert: ") + value);
         return false;
     }
     return true;
@@ -156,7 +171,7 @@ bool addTableArtikel()
             "CREATE TABLE Artikel (Artikel_deutsch TEXT, Artikel_englisch TEXT, Preis_Euro DOUBLE, "
             "Preis_Dollar DOUBLE, Artikelnummer INTEGER CONSTRAINT Artikelnummer PRIMARY KEY "
             "AUTOINCREMENT)"))) {
-        report(q.lastError().text(), QStringLiteral("addTableArtikel"));
+        reportPlain(QStringLiteral("addTableArtikel:") + q.lastError().text());
         return false;
     }
     return true;
@@ -170,7 +185,8 @@ bool ensureColumn(const QString& table, const QString& column, const QString& ty
     if (state == 0)
         return true;
     if (state < 0) {
-        report(QStringLiteral("Die Tabelle %1 fehlt.").arg(table), QStringLiteral("CheckColumnExistInTable"));
+        // The column check has no report of its own; the upgrade names itself.
+        report(QStringLiteral("Die Tabelle %1 fehlt.").arg(table), QStringLiteral("UpdDatabase"));
         return false;
     }
     return AddColumn(table, column, type);
@@ -191,7 +207,7 @@ bool runSteps()
         return false;
 
     const QString v = UpdTblEinstellungenReadRec(QStringLiteral("dbVersion"), true);
-    if (g_failure && !g_failure->procedure.isEmpty())
+    if (g_failure && g_failure->recorded)
         return false;
     if (v == QLatin1String("9999"))
         return true;
@@ -250,10 +266,9 @@ bool UpdDatabase()
         return true;
     const QString commitError = ok ? db.lastError().text() : QString();
     db.rollback();
-    if (!ok)
-        ReportFormB(
-            failure.text, failure.procedure.isEmpty() ? QStringLiteral("UpdDatabase") : failure.procedure);
+    if (!ok && failure.recorded)
+        show(failure);
     else
-        ReportFormB(commitError, QStringLiteral("UpdDatabase"));
+        ReportFormB(ok ? commitError : failure.text, QStringLiteral("UpdDatabase"));
     return false;
 }

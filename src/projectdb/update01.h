@@ -8,7 +8,8 @@
 #include <QString>
 
 // Runs the upgrade on dbProjekt(). True when it ran through; false after a failure, which it
-// has reported (a plain box "Fehler <text> in Modul <procedure>.") and rolled back.
+// has rolled back and reported with the box of the operation that failed (mostly
+// "Fehler <text> in Modul <procedure>."; "addTableArtikel:<text>" when Artikel cannot be made).
 bool UpdDatabase();
 
 // The settings-row operations the upgrade uses; each works on dbProjekt() and reports its
@@ -31,4 +32,5 @@ int CheckColumnExistInTable(const QString& table, const QString& column);
 // ALTER TABLE <table> ADD COLUMN <column> <type>; names are quoted.
 bool AddColumn(const QString& table, const QString& column, const QString& type);
 // Creates table Artikel; true also when a table of that name exists already (any case).
+// A failure shows "addTableArtikel:" followed by the database's description.
 bool addTableArtikel();

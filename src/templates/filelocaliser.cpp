@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringMatcher>
 #include <QUrl>
 
 QString rewriteAttributeValues(const QString &text, QLatin1String name,
@@ -16,10 +15,17 @@ QString rewriteAttributeValues(const QString &text, QLatin1String name,
     QString out;
     out.reserve(text.size() + 256);
     const qsizetype n = text.size();
-    const QStringMatcher matcher(QString(name), Qt::CaseInsensitive);
+    // The name is found without regard to ASCII letter case in a copy with the letters A to Z
+    // lowered (same length, so positions carry over).
+    QString lowered = text;
+    for (QChar &c : lowered) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+    }
+    const QString lowerName = QString(name).toLower();
     qsizetype pos = 0;
     while (true) {
-        const qsizetype at = matcher.indexIn(text, pos);
+        const qsizetype at = lowered.indexOf(lowerName, pos);
         if (at < 0) {
             out.append(QStringView(text).mid(pos));
             break;

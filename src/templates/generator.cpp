@@ -11,6 +11,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSemaphore>
+#include <QSet>
+#include <QThread>
+#include <QThreadPool>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -152,6 +156,11 @@ void TemplateRun::copySupportFiles()
         if (!m_out.copySupportFile(name, name, 1, true))
             m_out.copySupportFile(QStringLiteral("hilfe/") + name, name, 1, true);
     }
+    // The popup window of the head block's popupfenster() opens this page; without it every
+    // popup link of a page would fail.
+    const QString popup = QStringLiteral("popupbild.htm");
+    if (!m_out.copySupportFile(popup, popup, 1, true))
+        m_out.copySupportFile(QStringLiteral("hilfe/") + popup, popup, 1, true);
     const QString transfer = QStringLiteral("picturetransfer.js");
     if (!m_out.copySupportFile(transfer, transfer, 1, false))
         m_out.copySupportFile(QStringLiteral("hilfe/") + transfer, transfer, 1, false);
@@ -263,7 +272,9 @@ public:
                  const std::function<bool(int, int, const QString &)> &progress)
         : m_folder(folder), m_program(programFolder), m_report(report), m_progress(progress)
     {
+        m_pool.setMaxThreadCount(qBound(1, QThread::idealThreadCount(), 4));
     }
+    ~FolderOutput() override { m_pool.waitForDone(); }
 
     QString exportFolder() const override { return m_folder; }
 
@@ -274,6 +285,8 @@ public:
         return !m_progress || m_progress(m_done++, m_report.pagesSelected, status);
     }
 
+    // Pages are encoded and written on worker threads while the next page renders; finish()
+    // waits for them and records them in page order.
     bool writePageFile(const PageRow &page, const QString &fileName, const QString &text) override
     {
         if (!isBareFileName(fileName)) {
@@ -282,17 +295,36 @@ public:
             return false;
         }
         const QString path = m_folder + u'/' + fileName;
-        const QString error = writeAnsiFile(path, text);
-        if (!error.isEmpty()) {
-            addProblem(Failure, Stage::Write, path, error);
-            return false;
-        }
-        registerFile(path, 1);
-        m_report.writtenPages << path;
-        if (m_report.startPageFile.isEmpty())
-            m_report.startPageFile = path;
-        ++m_report.pagesWritten;
+        // A second page with the same file waits for the first, so the later page wins.
+        if (m_pendingNames.contains(path))
+            m_pool.waitForDone();
+        m_pendingNames.insert(path);
+        auto error = std::make_shared<QString>();
+        m_inFlight.acquire();
+        m_pool.start([this, path, text, error] {
+            *error = writeAnsiFile(path, text);
+            m_inFlight.release();
+        });
+        m_pending.append({ path, error });
         return true;
+    }
+
+    void finish()
+    {
+        m_pool.waitForDone();
+        for (const Pending &p : std::as_const(m_pending)) {
+            if (!p.error->isEmpty()) {
+                addProblem(Failure, Stage::Write, p.path, *p.error);
+                continue;
+            }
+            registerFile(p.path, 1);
+            m_report.writtenPages << p.path;
+            if (m_report.startPageFile.isEmpty())
+                m_report.startPageFile = p.path;
+            ++m_report.pagesWritten;
+        }
+        m_pending.clear();
+        m_pendingNames.clear();
     }
 
     bool copySupportFile(const QString &programRelative, const QString &targetRelative, int registerType,
@@ -345,6 +377,16 @@ private:
     const std::function<bool(int, int, const QString &)> &m_progress;
     QHash<QString, bool> m_registered;
     int m_done = 0;
+
+    struct Pending
+    {
+        QString path;
+        std::shared_ptr<QString> error;
+    };
+    QThreadPool m_pool;
+    QSemaphore m_inFlight { 32 }; // rendered pages waiting to be written, at most
+    QList<Pending> m_pending;
+    QSet<QString> m_pendingNames;
 };
 }
 
@@ -396,6 +438,7 @@ TemplateRunReport runTemplateSite(const TemplateRunRequest &request, QList<PageR
                       request.programFolder, request.ownFolders },
                     std::move(pages), selected, output);
     const bool written = run.generiereSeiten();
+    output.finish();
     report.layoutError = run.layoutError();
     report.layoutName = run.layoutName();
     report.missingFiles = run.missingFiles();

@@ -1,33 +1,39 @@
 #include "templatetext.h"
 
+#include <QVarLengthArray>
+
 #include <array>
 #include <cstring>
 
 bool replaceAllBounded(QString &text, const QString &placeholder, const QString &value, qsizetype limit,
-                       qsizetype from)
+                       qsizetype from, qsizetype *replaced)
 {
+    if (replaced)
+        *replaced = 0;
     if (placeholder.isEmpty() || from >= text.size())
         return true;
-    qsizetype at = text.indexOf(placeholder, qMax<qsizetype>(0, from));
-    if (at < 0)
+    QVarLengthArray<qsizetype, 64> at;
+    for (qsizetype p = text.indexOf(placeholder, qMax<qsizetype>(0, from)); p >= 0;
+         p = text.indexOf(placeholder, p + placeholder.size()))
+        at.append(p);
+    if (at.isEmpty())
         return true;
-    // Count first, so an oversized result is refused before anything is built.
-    qsizetype count = 0;
-    for (qsizetype p = at; p >= 0; p = text.indexOf(placeholder, p + placeholder.size()))
-        ++count;
-    const qsizetype grown = text.size() + count * (value.size() - placeholder.size());
+    // An oversized result is refused before anything is built.
+    const qsizetype grown = text.size() + at.size() * (value.size() - placeholder.size());
     if (grown > limit)
         return false;
     QString out;
     out.reserve(grown);
     qsizetype copied = 0;
-    for (qsizetype p = at; p >= 0; p = text.indexOf(placeholder, p + placeholder.size())) {
+    for (const qsizetype p : at) {
         out.append(QStringView(text).mid(copied, p - copied));
         out.append(value);
         copied = p + placeholder.size();
     }
     out.append(QStringView(text).mid(copied));
     text = std::move(out);
+    if (replaced)
+        *replaced = at.size();
     return true;
 }
 

@@ -17,8 +17,11 @@ inline constexpr int maxTreeDepth = 32;
 // Replaces every occurrence of placeholder in text, scanning once from position from;
 // inserted text is not searched again. Returns false, leaving text unchanged, when the
 // result would be longer than limit characters. An empty placeholder replaces nothing.
+// replaced (may be null) receives the number of occurrences replaced.
 bool replaceAllBounded(QString &text, const QString &placeholder, const QString &value,
-                       qsizetype limit = TemplateLimits::maxPageChars, qsizetype from = 0);
+                       qsizetype limit = TemplateLimits::maxPageChars, qsizetype from = 0,
+                       qsizetype *replaced = nullptr);
+
 
 // Text made safe for HTML element content and quoted attribute values (either quote).
 QString htmlEscape(const QString &text);

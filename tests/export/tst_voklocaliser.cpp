@@ -39,6 +39,7 @@ private slots:
     void newerSourceCopiedAgain();
     void missingFilesListedOnce();
     void printOrderLinkWithoutBaseUrl();
+    void exportFolderPathIsNoPartOfTheTest();
 
 private:
     QString localise(const QString &body, const QString &prefix = QString(), const QString &basisUrl = QString());
@@ -59,6 +60,7 @@ void TestVokLocaliser::init()
     writeFile(m_fotos + QStringLiteral("Urlaub.JPG"), "urlaub");
     writeFile(m_fotos + QStringLiteral("Gross.jpg"), "gross");
     writeFile(m_fotos + QStringLiteral("doc.pdf"), "pdf");
+    writeFile(m_fotos + QStringLiteral("it's.jpg"), "apostrophe");
     writeFile(m_export + QStringLiteral("vok/bild1.jpg"), "bild1");
     writeFile(m_export + QStringLiteral("vok/Mixed.JPG"), "mixed");
     m_register = RegisterList();
@@ -109,10 +111,18 @@ void TestVokLocaliser::addresses_data()
         << "<a href=\"javascript:picturetransfer('$FUrlaub.JPG','4711')\">x</a>" << ""
         << "<a href=\"javascript:picturetransfer('http://www.example.org/vok/urlaub.jpg','4711')\">x</a>"
         << QStringList { "urlaub.jpg" };
+    QTest::newRow("name in a script string is escaped")
+        << "<a href=\"javascript:popupfenster('$Fit%27s.jpg')\">x</a><img src=\"$Fit%27s.jpg\">" << ""
+        << "<a href=\"javascript:popupfenster('vok/it\\'s.jpg')\">x</a><img src=\"vok/it's.jpg\">"
+        << QStringList { "it's.jpg" };
     QTest::newRow("file link without picture untouched")
         << "<a href=\"$Fdoc.pdf\">pdf</a>" << "" << "<a href=\"$Fdoc.pdf\">pdf</a>" << QStringList {};
     QTest::newRow("web link to a picture untouched")
         << "<a href=\"http://example.org/x.jpg\">x</a>" << "" << "<a href=\"http://example.org/x.jpg\">x</a>"
+        << QStringList {};
+    QTest::newRow("file address of a page of the site becomes its name")
+        << "<a href=\"$Eseite01.htm#unten\">x</a><a href=\"$Esub/andere.htm\">y</a>" << "http://www.example.org/"
+        << "<a href=\"http://www.example.org/seite01.htm#unten\">x</a><a href=\"$Esub/andere.htm\">y</a>"
         << QStringList {};
     QTest::newRow("page link untouched") << "<a href=\"seite01.htm\">x</a>" << ""
                                          << "<a href=\"seite01.htm\">x</a>" << QStringList {};
@@ -240,6 +250,28 @@ void TestVokLocaliser::printOrderLinkWithoutBaseUrl()
     // A base URL without "/" gets one, as the settings box does.
     localise(body, QString(), QStringLiteral("http://site.example"));
     QCOMPARE(m_localiser->basisUrl(), QStringLiteral("http://site.example/"));
+}
+
+void TestVokLocaliser::exportFolderPathIsNoPartOfTheTest()
+{
+    // Which links are pictures or script arguments is decided by the link itself: an
+    // apostrophe or "jpg" in the export folder's path makes no page link a picture link.
+    m_export = m_dir->filePath(QStringLiteral("Anna's jpg Site")) + QLatin1Char('/');
+    writeFile(m_export + QStringLiteral("vok/bild1.jpg"), "bild1");
+    writeFile(m_export + QStringLiteral("02.htm"), "page");
+    m_register = RegisterList();
+    const QString body = QStringLiteral("<a href=\"02.htm\">a</a><a href=\"#unten\">b</a><a href=\"vok/bild1.jpg\">c</a>"
+                                        "<a href=\"javascript:popupfenster('%1','Bild')\">d</a><img src=\"vok/bild1.jpg\">")
+                             .arg(fileUrl(m_fotos + QStringLiteral("Gross.jpg")));
+    QCOMPARE(localise(body, QString(), QStringLiteral("www.example.org")),
+             QStringLiteral("<a href=\"02.htm\">a</a><a href=\"#unten\">b</a><a href=\"vok/bild1.jpg\">c</a>"
+                            "<a href=\"javascript:popupfenster('vok/gross.jpg','Bild')\">d</a><img src=\"vok/bild1.jpg\">"));
+    QVERIFY(m_localiser->missingFiles().isEmpty());
+    QVERIFY(!QFileInfo::exists(m_export + QStringLiteral("vok/02.htm")));
+    QStringList names;
+    for (const RegisterList::Entry &entry : m_register.entries())
+        names << QFileInfo(entry.path).fileName();
+    QCOMPARE(names, QStringList({ "bild1.jpg", "gross.jpg" }));
 }
 
 QTEST_GUILESS_MAIN(TestVokLocaliser)

@@ -3,6 +3,7 @@
 // Projects for tests: copies of the built template in a temporary folder, filled with pages.
 
 #include "apppaths.h"
+#include "messages.h"
 #include "projectdb.h"
 
 #include <QFile>
@@ -16,6 +17,15 @@
 inline QString builtTemplate()
 {
     return AppPaths::programFolder() + QStringLiteral("/gvrleer.db");
+}
+
+// Opens the language database of this build's program folder. Call it once a TestEnvironment
+// exists: its fresh INI file names no other database, and the INI the opening writes stays in
+// the temporary folder instead of the user's configuration.
+inline bool openOwnLanguageDb()
+{
+    CloseLanguageDb();
+    return OpenLanguageDb() && dbLanguagePfad() == AppPaths::programFolder() + QStringLiteral("/language.db");
 }
 
 // Copies the template to path; false when that failed.
@@ -107,7 +117,12 @@ public:
         }
         return true;
     }
-    void ZeigeStruktur() override { calls << QStringLiteral("ZeigeStruktur"); }
+    QString versionAtTree; // dbVersion when the tree was rebuilt
+    void ZeigeStruktur() override
+    {
+        calls << QStringLiteral("ZeigeStruktur");
+        versionAtTree = readSetting(QStringLiteral("dbVersion")).value_or(QString());
+    }
     void loadCurrentPage() override { calls << QStringLiteral("loadCurrentPage"); }
     void setSeiteGeaendert(bool c) override { changed = c; }
     QString aktSeitenKey() const override { return key; }

@@ -17,7 +17,6 @@ class TestFrmMove1 : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void textsInBothLanguages_data();
@@ -45,15 +44,11 @@ private:
     RecordingHost* m_host = nullptr;
 };
 
-void TestFrmMove1::initTestCase()
-{
-    QVERIFY(OpenLanguageDb());
-}
-
 void TestFrmMove1::init()
 {
     m_env = new TestEnvironment;
     m_prompter = new FakePrompter;
+    QVERIFY(openOwnLanguageDb());
     m_host = new RecordingHost;
     AktSprache = QStringLiteral("GER");
     const QString path = m_env->file(QStringLiteral("m.db"));

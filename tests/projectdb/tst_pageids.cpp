@@ -1,7 +1,11 @@
 #include "pageids.h"
 
 #include <QMap>
+#include <QRandomGenerator>
 #include <QtTest>
+
+#include <algorithm>
+#include <functional>
 
 using IdMap = QMap<QString, QString>; // ID -> heading
 
@@ -53,6 +57,75 @@ QList<PageIdRow> idRows(const QStringList& ids)
     return out;
 }
 
+// The move carried out row by row the way the renumbering is described step by step: the
+// source and its subtree get "M" + their new IDs under n = P(t) + (pos(t) + 1); then, when s
+// sorts before t or equals it, the pages behind t make room, the marks go, and the pages
+// behind s's old place close the gap; otherwise the gap is closed first, then room is made
+// and the marks go. Each step works on the rows it selected at its start.
+QStringList stepwiseMove(QStringList ids, const QString& s, const QString& t)
+{
+    using namespace PageIds;
+    auto select = [&](const std::function<bool(const QString&)>& pred, bool descending) {
+        QList<int> out;
+        for (int i = 0; i < ids.size(); ++i)
+            if (pred(ids.at(i)))
+                out << i;
+        std::sort(out.begin(), out.end(),
+            [&](int a, int b) { return descending ? ids.at(a) > ids.at(b) : ids.at(a) < ids.at(b); });
+        return out;
+    };
+    const QString n = parentPart(t) + two(position(t) + 1);
+    const int src = int(ids.indexOf(s));
+    if (src < 0)
+        return ids;
+    ids[src] = QStringLiteral("M") + n;
+    for (int k : select([&](const QString& x) { return x.startsWith(s) && x.size() > s.size(); }, false))
+        ids[k] = QStringLiteral("M") + n + ids.at(k).mid(s.size());
+    auto makeRoom = [&] {
+        for (int k :
+            select([&](const QString& x) { return x.startsWith(parentPart(t)) && x.size() == t.size(); },
+                true)) {
+            const QString o = ids.at(k);
+            if (!(o > t))
+                continue;
+            const QString moved = parentPart(o) + two(position(o) + 1);
+            ids[k] = moved;
+            for (int j : select([&](const QString& x) { return x.startsWith(o); }, false))
+                ids[j] = moved + ids.at(j).mid(moved.size());
+        }
+    };
+    auto closeGap = [&] {
+        const QString next = parentPart(s) + two(position(s) + 1);
+        for (int k : select(
+                 [&](const QString& x) { return x.startsWith(parentPart(next)) && x.size() == next.size(); },
+                 false)) {
+            const QString o = ids.at(k);
+            if (o < next || o == QLatin1String("00") || o.startsWith(u'M'))
+                continue;
+            const QString moved = parentPart(o) + two(position(o) - 1);
+            ids[k] = moved;
+            for (int j :
+                select([&](const QString& x) { return x.startsWith(o) && x.size() > o.size(); }, false))
+                ids[j] = moved + ids.at(j).mid(moved.size());
+        }
+    };
+    auto unmark = [&] {
+        for (QString& x : ids)
+            if (x.startsWith(u'M'))
+                x.remove(0, 1);
+    };
+    if (s <= t) {
+        makeRoom();
+        unmark();
+        closeGap();
+    } else {
+        closeGap();
+        makeRoom();
+        unmark();
+    }
+    return ids;
+}
+
 QStringList fullLevel(const QString& parent, int count)
 {
     QStringList out;
@@ -72,6 +145,7 @@ private slots:
     void move();
     void moveRefused_data();
     void moveRefused();
+    void moveMatchesStepwiseRenumbering();
     void deletion_data();
     void deletion();
     void defects_data();
@@ -247,6 +321,63 @@ void TestPageIds::moveRefused()
     const IdPlan plan = planMove(idRows(ids), source, target);
     QCOMPARE(int(plan.problem), problem);
     QVERIFY(!plan.problemText.isEmpty());
+}
+
+void TestPageIds::moveMatchesStepwiseRenumbering()
+{
+    // Random trees, now and then with a full level; random sources and targets as the dialog
+    // makes them (a page, or the place before one). Where renumbering row by row gives a sound
+    // tree, the plan gives the same IDs; where the plan refuses, row by row would not.
+    QRandomGenerator rng(4711);
+    int compared = 0, refused = 0;
+    for (int round = 0; round < 4000; ++round) {
+        QStringList ids { QStringLiteral("00") };
+        std::function<void(const QString&, int)> grow = [&](const QString& parent, int depth) {
+            int children = int(depth == 0 ? 1 + rng.bounded(5) : rng.bounded(depth >= 3 ? 2 : 4));
+            if (rng.bounded(30) == 0)
+                children = 99;
+            for (int i = 1; i <= children; ++i) {
+                const QString id = parent + PageIds::two(i);
+                ids << id;
+                if (id.size() < 8 && children < 99)
+                    grow(id, depth + 1);
+            }
+        };
+        grow(QString(), 0);
+        std::sort(ids.begin(), ids.end());
+        const QString s = ids.at(1 + int(rng.bounded(qint64(ids.size() - 1))));
+        const QString d = ids.at(int(rng.bounded(qint64(ids.size()))));
+        QString t = d;
+        if (rng.bounded(2) == 0) {
+            const int before = PageIds::position(d) - 1;
+            if (before < 0)
+                continue; // before the home page: the dialog asks again
+            t = PageIds::parentPart(d) + PageIds::two(before);
+        }
+        if (t.startsWith(s) && t.size() > s.size())
+            continue; // into its own subtree: refused by the dialog
+
+        const QStringList stepwise = stepwiseMove(ids, s, t);
+        const bool sound = std::all_of(stepwise.cbegin(), stepwise.cend(), PageIds::isWellFormed)
+            && idDefects(idRows(stepwise), QString()).isEmpty();
+        const QList<PageIdRow> rows = idRows(ids);
+        const IdPlan plan = planMove(rows, s, t);
+        const QString what = QStringLiteral("%1 behind %2 in %3").arg(s, t, ids.join(u' '));
+        if (plan.problem != IdPlan::NoProblem) {
+            QVERIFY2(!sound, qPrintable(what));
+            ++refused;
+            continue;
+        }
+        if (!sound)
+            continue; // a full level: the plan keeps every position within 99
+        QStringList planned;
+        for (const PageIdRow& r : rows)
+            planned << plan.renamed.value(r.rowid, r.id);
+        QVERIFY2(planned == stepwise, qPrintable(what));
+        ++compared;
+    }
+    QVERIFY(compared > 1000);
+    QVERIFY(refused > 100);
 }
 
 void TestPageIds::deletion_data()

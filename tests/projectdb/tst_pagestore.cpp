@@ -57,7 +57,6 @@ class TestPageStore : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -75,6 +74,8 @@ private slots:
     void moveFailureHalfWayLeavesEveryId_data();
     void moveFailureHalfWayLeavesEveryId();
     void deleteFailureHalfWayLeavesEveryId();
+    void moveCheckedBeforeCommit_data();
+    void moveCheckedBeforeCommit();
     void manyMovesAndDeletionsKeepIdsSound();
 
 private:
@@ -83,15 +84,11 @@ private:
     RecordingHost* m_host = nullptr;
 };
 
-void TestPageStore::initTestCase()
-{
-    QVERIFY(OpenLanguageDb());
-}
-
 void TestPageStore::init()
 {
     m_env = new TestEnvironment;
     m_prompter = new FakePrompter;
+    QVERIFY(openOwnLanguageDb());
     m_host = new RecordingHost;
     AktSprache = QStringLiteral("GER");
     const QString path = m_env->file(QStringLiteral("p.db"));
@@ -183,6 +180,8 @@ void TestPageStore::deletePage_data()
                                   << pagesOf({ "00", "01", "0101", "0102", "0103", "010301", "02", "0201" });
     QTest::newRow("answer No") << four << "@0102" << int(MsgBox::No) << int(DeleteOutcome::Declined)
                                << QList<int> { 22 } << four;
+    QTest::newRow("answer No to a page with sub-pages")
+        << four << "@0103" << int(MsgBox::No) << int(DeleteOutcome::Declined) << QList<int> { 23 } << four;
     QTest::newRow("no box could be shown counts as No")
         << four << "@0102" << int(MsgBox::None) << int(DeleteOutcome::Declined) << QList<int> { 22 } << four;
     QTest::newRow("home page") << four << "@00" << int(MsgBox::Yes) << int(DeleteOutcome::HomePage)
@@ -436,6 +435,45 @@ void TestPageStore::deleteFailureHalfWayLeavesEveryId()
     QCOMPARE(pageMap(), before);
     QCOMPARE(m_prompter->messageNumbers(), (QList<int> { 23, 1 }));
     QVERIFY(m_prompter->boxes.last().text.contains(QStringLiteral("in Modul DelPage.")));
+}
+
+void TestPageStore::moveCheckedBeforeCommit_data()
+{
+    QTest::addColumn<IdMap>("before");
+    QTest::addColumn<QString>("dropTarget");
+    QTest::addColumn<QString>("sabotage"); // SQL run first, "" for none
+    QTest::addColumn<QString>("why"); // what the report names
+    // The database does something other than planned, leaving a sound tree: only reading the
+    // IDs back finds it.
+    QTest::newRow("a page swaps places on the way")
+        << pagesOf({ "00", "01", "02", "0201", "03", "04", "0401", "05" }) << "04"
+        << "CREATE TRIGGER swap AFTER UPDATE OF id ON Seite WHEN NEW.id = '0301' BEGIN "
+           "UPDATE Seite SET id = CASE id WHEN '01' THEN '05' ELSE '01' END WHERE id IN ('01', '05'); END"
+        << "nicht die geplante Nummer";
+    // A new page that was never saved has a tree node but no row: behind it the moved page
+    // would leave a gap, which the check of the level finds.
+    QTest::newRow("dropped behind a page that was never saved")
+        << pagesOf({ "00", "01", "0101", "0102", "02" }) << "0103"
+        << ""
+        << "Lücke unter 01";
+}
+
+void TestPageStore::moveCheckedBeforeCommit()
+{
+    QFETCH(IdMap, before);
+    QFETCH(QString, dropTarget);
+    QFETCH(QString, sabotage);
+    QFETCH(QString, why);
+    QVERIFY(setPages(before));
+    if (!sabotage.isEmpty())
+        QVERIFY(execOn(dbProjekt(), sabotage));
+    QCOMPARE(runDialog(QStringLiteral("02"), dropTarget, {}),
+        QList<MoveDialogLogic::Result> { MoveDialogLogic::Result::MoveFailed });
+    QCOMPARE(pageMap(), before);
+    QCOMPARE(m_prompter->messageNumbers(), (QList<int> { 42, 1 }));
+    QVERIFY2(m_prompter->boxes.last().text.contains(why), qPrintable(m_prompter->boxes.last().text));
+    QVERIFY(MoveErfolgt); // the tree is rebuilt all the same
+    QCOMPARE(MoveGeschobenId, QString());
 }
 
 void TestPageStore::manyMovesAndDeletionsKeepIdsSound()

@@ -15,7 +15,6 @@ class TestProjectOpen : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void openExistingFileWithoutDialog();
@@ -42,15 +41,11 @@ private:
     RecordingHost* m_host = nullptr;
 };
 
-void TestProjectOpen::initTestCase()
-{
-    QVERIFY(OpenLanguageDb());
-}
-
 void TestProjectOpen::init()
 {
     m_env = new TestEnvironment;
     m_prompter = new FakePrompter;
+    QVERIFY(openOwnLanguageDb());
     m_host = new RecordingHost;
 }
 
@@ -71,6 +66,7 @@ void TestProjectOpen::openExistingFileWithoutDialog()
     QCOMPARE(iniFile1(), p);
     QCOMPARE(m_host->calls, QStringList({ "einstellungenladen:" + p, "ZeigeStruktur", "loadCurrentPage" }));
     QCOMPARE(readSetting(QStringLiteral("dbVersion")), std::optional<QString>(QStringLiteral("5")));
+    QCOMPARE(m_host->versionAtTree, QStringLiteral("5")); // upgraded before the tree is built
     QVERIFY(m_prompter->boxes.isEmpty());
 }
 
@@ -112,6 +108,7 @@ void TestProjectOpen::failingFileLeavesEverythingAsItWas_data()
     QTest::addColumn<int>("message");
     QTest::newRow("not a database") << QByteArray(2048, 'x') << 1;
     QTest::newRow("empty file") << QByteArray() << 1;
+    QTest::newRow("write-protected project") << QByteArray("readonly") << 16;
 }
 
 void TestProjectOpen::failingFileLeavesEverythingAsItWas()
@@ -122,13 +119,20 @@ void TestProjectOpen::failingFileLeavesEverythingAsItWas()
     QVERIFY(DialogOpenChangeNewDB(a));
     m_host->calls.clear();
     const QString bad = m_env->file(QStringLiteral("kaputt.db"));
-    QFile f(bad);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(content);
-    f.close();
-    QVERIFY(!DialogOpenChangeNewDB(bad));
+    if (content == "readonly") {
+        QVERIFY(copyTemplate(bad));
+        QVERIFY(QFile::setPermissions(bad, QFile::ReadOwner));
+        if (QFileInfo(bad).isWritable())
+            QSKIP("running with rights that ignore file permissions");
+    } else {
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    QVERIFY(!DialogOpenChangeNewDB(bad)); // never reported as opened
     QCOMPARE(m_prompter->messageNumbers(), QList<int> { message });
-    QVERIFY(m_prompter->boxes.last().text.contains(QStringLiteral("in Modul DialogOpenChangeNewDB.")));
+    if (message == 1)
+        QVERIFY(m_prompter->boxes.last().text.contains(QStringLiteral("in Modul DialogOpenChangeNewDB.")));
     QCOMPARE(dbProjektPfad(), a);
     QCOMPARE(iniFile1(), a);
     QVERIFY(readPage(QStringLiteral("00")).has_value());

@@ -9,6 +9,7 @@
 #include "testenv.h"
 
 #include <QDir>
+#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -51,7 +52,6 @@ class TestRegister : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -63,6 +63,7 @@ private slots:
     void refusedNames();
     void existingRowKeepsItsMark();
     void clearRunScopes();
+    void exportRunOnAWorkerThread();
 
     void exportFolder_data();
     void exportFolder();
@@ -82,15 +83,11 @@ private:
     QString m_program; // a program folder of stand-in support files
 };
 
-void TestRegister::initTestCase()
-{
-    QVERIFY(OpenLanguageDb());
-}
-
 void TestRegister::init()
 {
     m_env = new TestEnvironment;
     m_prompter = new FakePrompter;
+    QVERIFY(openOwnLanguageDb());
     m_host = new RecordingHost;
     const QString path = m_env->file(QStringLiteral("r.db"));
     QVERIFY(copyTemplate(path));
@@ -238,6 +235,45 @@ void TestRegister::clearRunScopes()
     fill();
     QVERIFY(clearRegisterRun(RegisterScope::IMode, exp));
     QCOMPARE(names(), QStringList({ "seite", "bild", "veraltet", "server", "servervok" }));
+}
+
+void TestRegister::exportRunOnAWorkerThread()
+{
+    // An export run working off the main thread replaces its rows, registers its files and
+    // reads and stamps its settings row like one on the main thread.
+    const QString exp = m_env->file(QStringLiteral("exp/"));
+    const QString file = exp + QStringLiteral("seite01.htm");
+    writeFile(file);
+    QVERIFY(execOn(dbProjekt(),
+        QStringLiteral("INSERT INTO Dateien (pfad, dateiname, erweiterung, \"dateityp-id\") VALUES (?, "
+                       "'alt', 'htm', 1)"),
+        { exp }));
+    QVERIFY(writeSetting(QStringLiteral("Titel"), QStringLiteral("Meine Seite")));
+    bool cleared = false, stamped = false;
+    RegisterResult added = RegisterResult::Failed;
+    std::optional<QString> title;
+    int pages = -1;
+    QThread* worker = QThread::create([&] {
+        cleared = clearRegisterRun(RegisterScope::Site, exp);
+        added = dateiindatenbank(file, 1);
+        title = readSetting(QStringLiteral("Titel"));
+        pages = int(allPages().size());
+        stamped = writeSetting(QStringLiteral("lastgendate"), QStringLiteral("2024-05-01T12:00:00"));
+        releaseProjectDbForThread();
+    });
+    worker->start();
+    QVERIFY(worker->wait(10000));
+    delete worker;
+    QVERIFY(cleared);
+    QCOMPARE(added, RegisterResult::Added);
+    QCOMPARE(title, std::optional<QString>(QStringLiteral("Meine Seite")));
+    QCOMPARE(pages, 1);
+    QVERIFY(stamped);
+    QCOMPARE(registerRows().size(), 1);
+    QCOMPARE(registerRows().first().dateiname, QStringLiteral("seite01"));
+    QCOMPARE(readSetting(QStringLiteral("lastgendate")),
+        std::optional<QString>(QStringLiteral("2024-05-01T12:00:00")));
+    QVERIFY(m_prompter->boxes.isEmpty());
 }
 
 void TestRegister::exportFolder_data()

@@ -50,7 +50,6 @@ class TestUpgrade : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void fromOlderStates_data();
@@ -59,6 +58,8 @@ private slots:
     void homePageIndex();
     void existingRowsKeepTheirValues();
     void failureHalfWayLeavesProjectAsItWas();
+    void failureBoxes_data();
+    void failureBoxes();
     void templateRisesToNewest();
     void settingsRowOperations();
 
@@ -67,15 +68,11 @@ private:
     FakePrompter* m_prompter = nullptr;
 };
 
-void TestUpgrade::initTestCase()
-{
-    QVERIFY(OpenLanguageDb());
-}
-
 void TestUpgrade::init()
 {
     m_env = new TestEnvironment;
     m_prompter = new FakePrompter;
+    QVERIFY(openOwnLanguageDb());
 }
 
 void TestUpgrade::cleanup()
@@ -224,6 +221,46 @@ void TestUpgrade::failureHalfWayLeavesProjectAsItWas()
         QStringList({ "id", "überschrift", "html", "seitentyp-id", "dateiname" }));
     QVERIFY(!tableExists(dbProjekt(), QStringLiteral("Artikel")));
     QVERIFY(!lowerColumns(QStringLiteral("Dateien")).contains(QStringLiteral("pfadlokal")));
+}
+
+void TestUpgrade::failureBoxes_data()
+{
+    QTest::addColumn<QStringList>("sabotage"); // SQL run on the opened copy of the template
+    QTest::addColumn<QString>("boxStart");
+    QTest::addColumn<QString>("boxEnd");
+    QTest::addColumn<QString>("version"); // dbVersion afterwards
+    // Every write fails, so creating Artikel is the first thing the upgrade cannot do.
+    QTest::newRow("table Artikel cannot be created")
+        << QStringList { "INSERT INTO Einstellungen VALUES ('dbVersion', '4')",
+               "INSERT INTO Einstellungen VALUES ('LastActivePage', '00')", "PRAGMA query_only = ON" }
+        << "addTableArtikel:"
+        << ""
+        << "4";
+    QTest::newRow("a table the column check needs is missing")
+        << QStringList { "ALTER TABLE Dateien RENAME TO DateienWeg" } << "Fehler "
+        << " in Modul UpdDatabase."
+        << "";
+}
+
+void TestUpgrade::failureBoxes()
+{
+    QFETCH(QStringList, sabotage);
+    QFETCH(QString, boxStart);
+    QFETCH(QString, boxEnd);
+    QFETCH(QString, version);
+    const QString path = m_env->file(QStringLiteral("b.db"));
+    QVERIFY(copyTemplate(path));
+    QVERIFY(openProjectDb(path));
+    for (const QString& sql : sabotage)
+        QVERIFY(execOn(dbProjekt(), sql));
+    QVERIFY(!UpdDatabase());
+    execOn(dbProjekt(), QStringLiteral("PRAGMA query_only = OFF"));
+    QCOMPARE(m_prompter->boxes.size(), 1);
+    const QString text = m_prompter->boxes.first().text;
+    QVERIFY2(text.startsWith(boxStart) && text.endsWith(boxEnd), qPrintable(text));
+    QVERIFY2(text.size() > boxStart.size() + boxEnd.size(), qPrintable(text)); // names the cause
+    QCOMPARE(readSetting(QStringLiteral("dbVersion")).value_or(QString()), version);
+    QVERIFY(!tableExists(dbProjekt(), QStringLiteral("Artikel")));
 }
 
 void TestUpgrade::templateRisesToNewest()

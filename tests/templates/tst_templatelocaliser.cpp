@@ -66,7 +66,7 @@ void TestTemplateLocaliser::references_data()
                                     << "<img src='vok/bild.jpg'><img src=\"vok/bild.jpg\">";
     QTest::newRow("attribute text decoded before the file is looked up")
         << "<img src=\"file://%E/vok/a&amp;b.jpg\">" << "" << "<img src=\"vok/a%26b.jpg\">";
-    QTest::newRow("layout picture by bare name, any case") << "<img src='KNOPF.GIF'>" << "" << "<img src='vok/knopf.gif'>";
+    QTest::newRow("layout picture by bare name, any case") << "<IMG SRC='KNOPF.GIF'>" << "" << "<IMG SRC='vok/knopf.gif'>";
     QTest::newRow("file inside the export folder") << "<img src='unter/seite.gif'>" << "" << "<img src='vok/seite.gif'>";
     QTest::newRow("missing file with folder") << "<img src='bilder/x.gif'>" << "" << "<img src='vok/x.gif'>";
     QTest::newRow("bare name of a file beside the pages stays") << "<script src='picturetransfer.js'>" << ""
