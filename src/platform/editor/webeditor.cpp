@@ -935,8 +935,11 @@ void WebEditor::addDisplayStyleSheet(const QList<StyleRule> &rules)
 
 void WebEditor::setEditorFocus()
 {
-    if (m_view)
-        m_view->setFocus(Qt::OtherFocusReason);
+    if (!m_view)
+        return;
+    // The widget's focus alone leaves the document without one until it is clicked.
+    m_view->setFocus(Qt::OtherFocusReason);
+    call(QStringLiteral("focus"));
 }
 
 // --- Context menu -------------------------------------------------------------
