@@ -1104,8 +1104,25 @@
         if (b) placeCaretIn(b);
         startObserving();
     }
+    // A whole document begins (after blanks and comments) with its doctype or its
+    // html, head or body tag. Anything else is the content of a body, as a page's
+    // HTML is: parsed as a document it would lose what stands before its first
+    // visible element (a comment, a style or script block, a base or title) to the
+    // head or to the document, and that would be gone from the page when it is read
+    // back. So such content goes into the body as it is.
+    function isWholeDocument(html) {
+        const rest = html.replace(/^(?:\s|<!--[\s\S]*?-->)*/, '');
+        return /^<(?:!doctype|html|head|body)[\s>\/]/i.test(rest);
+    }
     function replaceDocument(html) {
-        const parsed = new DOMParser().parseFromString(html, 'text/html');
+        const parser = new DOMParser();
+        let parsed;
+        if (isWholeDocument(html)) {
+            parsed = parser.parseFromString(html, 'text/html');
+        } else {
+            parsed = parser.parseFromString('<html><head></head><body></body></html>', 'text/html');
+            parsed.body.innerHTML = html;
+        }
         const imported = Array.from(parsed.childNodes, n => document.importNode(n, true));
         while (document.firstChild) document.removeChild(document.firstChild);
         for (const n of imported) document.appendChild(n);

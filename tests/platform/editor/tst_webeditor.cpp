@@ -103,6 +103,8 @@ private slots:
     void queries();
     void roundTripKeepsTheUsersPage();
     void documentRoundTrip();
+    void pageGivenAsDocumentComesBackWhole_data();
+    void pageGivenAsDocumentComesBackWhole();
     void scriptsInThePageNeverRun();
     void pressedPictureIsTheSelectedElement();
     void pressesReachTheOwnerFirst();
@@ -438,6 +440,30 @@ void TestWebEditor::documentRoundTrip()
     QVERIFY(m_editor->waitUntilReady());
     QCOMPARE(m_editor->bodyInnerHTML(), QString());
     QCOMPARE(m_editor->DocumentHTML(), QStringLiteral("<html><head></head><body></body></html>"));
+}
+
+void TestWebEditor::pageGivenAsDocumentComesBackWhole_data()
+{
+    QTest::addColumn<QString>("html");
+    const QString heading = QStringLiteral("<h3 style=\"font-size:16pt;\" id=\"ueberschrift\">Kopf</h3>\n<div></div>");
+    QTest::newRow("comment first") << QStringLiteral("<!-- Kommentar -->") + heading;
+    QTest::newRow("style block first") << QStringLiteral("<style>p { color: red; }</style>") + heading;
+    QTest::newRow("script first") << QStringLiteral("<script>var a = 1;</script>") + heading;
+    QTest::newRow("base of a new page") << QStringLiteral("<base fontsize=\"2\">") + heading;
+    QTest::newRow("title and meta") << QStringLiteral("<title>T</title><meta name=\"x\" content=\"y\">") + heading;
+    QTest::newRow("line break first") << QStringLiteral("\n") + heading;
+    QTest::newRow("text only") << QStringLiteral("nur Text");
+}
+
+// The page store gives a page's HTML as the document; what comes back as the body
+// is that page, also when it begins with what a document keeps in its head.
+void TestWebEditor::pageGivenAsDocumentComesBackWhole()
+{
+    QFETCH(QString, html);
+    m_editor->setDocumentHTML(html);
+    QVERIFY(m_editor->waitUntilReady());
+    QCOMPARE(m_editor->bodyInnerHTML(), html);
+    QCOMPARE(m_editor->DocumentHTML(), page(html));
 }
 
 void TestWebEditor::scriptsInThePageNeverRun()
