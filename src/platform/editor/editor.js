@@ -122,6 +122,34 @@
     function startObserving() {
         observer.disconnect();
         observer.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+        splitObserver.disconnect();
+        splitObserver.observe(document, { subtree: true, childList: true });
+        splitting = false;
+    }
+
+    // Enter splits the block at the caret into the old element and a copy of it,
+    // ids included: the page heading would then be there twice. The copy, the element
+    // the split added, gives up an id that an element already there has.
+    let splitting = false;
+    const splitObserver = new MutationObserver(function (records) {
+        if (!splitting) return;
+        splitting = false;
+        keepIdsOfSplitUnique(records);
+    });
+    function keepIdsOfSplitUnique(records) {
+        const added = new Set();
+        for (const rec of records) {
+            for (const n of rec.addedNodes) {
+                if (n.nodeType !== 1 || !n.isConnected) continue;
+                added.add(n);
+                for (const d of n.querySelectorAll('[id]')) added.add(d);
+            }
+        }
+        for (const el of added) {
+            if (!el.id) continue;
+            const same = document.querySelectorAll('[id="' + CSS.escape(el.id) + '"]');
+            if (Array.from(same).some(other => other !== el && !added.has(other))) el.removeAttribute('id');
+        }
     }
     let changeSeen = false;
     function changedSinceLastLook() {
@@ -840,6 +868,10 @@
         if ((e.inputType === 'historyUndo' && history.undo <= 0) || (e.inputType === 'historyRedo' && history.redo <= 0)) {
             e.preventDefault();
         }
+        if (e.inputType === 'insertParagraph' && !e.defaultPrevented) {
+            splitObserver.takeRecords();
+            splitting = true;
+        }
     }
 
     function snapshot() {
@@ -1301,6 +1333,10 @@
     document.addEventListener('selectionchange', scheduleStatus);
     document.addEventListener('beforeinput', onBeforeInput, true);
     document.addEventListener('input', function (e) {
+        if (splitting) {
+            keepIdsOfSplitUnique(splitObserver.takeRecords());
+            splitting = false;
+        }
         onInput(e);
         if (!inCall) notify('changed');
         scheduleStatus();

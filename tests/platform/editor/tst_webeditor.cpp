@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QMenu>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -108,6 +110,8 @@ private slots:
     void scriptsInThePageNeverRun();
     void pressedPictureIsTheSelectedElement();
     void pressesReachTheOwnerFirst();
+    void enterKeepsIdsUnique_data();
+    void enterKeepsIdsUnique();
     void commandChangeCountsAsChange();
     void elementAccess();
     void pasteKeepsMarkupAsWritten();
@@ -555,6 +559,48 @@ void TestWebEditor::pressesReachTheOwnerFirst()
     // The typed key reached the page and counts as a change.
     QTRY_VERIFY_WITH_TIMEOUT(m_editor->bodyInnerHTML().contains(QLatin1Char('x')), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(m_editor->IsDirty(), 5000);
+}
+
+void TestWebEditor::enterKeepsIdsUnique_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("caretBefore");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("idHolds");
+
+    const QString heading = QStringLiteral("<h3 style=\"font-size:16pt;\" id=\"ueberschrift\">KopfZeile</h3><p>Text</p>");
+    QTest::newRow("heading split") << heading << "Zeile" << "ueberschrift" << "Kopf";
+    QTest::newRow("heading, at its start") << heading << "KopfZeile" << "ueberschrift" << "KopfZeile";
+    QTest::newRow("div at its end") << "<div id=\"thumbs\">eins</div>" << "" << "thumbs" << "eins";
+    QTest::newRow("bold part of a heading") << "<h3 id=\"ueberschrift\">Kopf<b id=\"f\">fettdick</b></h3>" << "dick"
+                                            << "ueberschrift" << "Kopffett";
+}
+
+// Enter splits the block at the caret; the new part is no second element with the
+// id of the old one (the page heading is found by its id).
+void TestWebEditor::enterKeepsIdsUnique()
+{
+    QFETCH(QString, html);
+    QFETCH(QString, caretBefore);
+    QFETCH(QString, id);
+    QFETCH(QString, idHolds);
+
+    load(html);
+    if (caretBefore.isEmpty())
+        m_editor->placeCaret(m_editor->elementById(id), true);
+    else
+        select(*m_editor, QStringLiteral("caret:") + caretBefore);
+    m_editor->setEditorFocus();
+    QTest::keyClick(m_editor->view()->focusProxy(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(m_editor->bodyInnerHTML() != html, 5000);
+    QTest::qWait(50);
+    const QString after = m_editor->bodyInnerHTML();
+    QStringList ids;
+    static const QRegularExpression idAttribute(QStringLiteral(" id=\"([^\"]*)\""));
+    for (auto it = idAttribute.globalMatch(after); it.hasNext();)
+        ids << it.next().captured(1);
+    QCOMPARE(ids.size(), QSet<QString>(ids.cbegin(), ids.cend()).size());
+    QCOMPARE(m_editor->elementById(id).innerText(), idHolds);
 }
 
 void TestWebEditor::commandChangeCountsAsChange()
