@@ -940,12 +940,14 @@
         }
         return ok;
     }
-    // A list cannot stand inside a paragraph: the engine puts it there, we move it out.
+    // A list cannot stand inside a paragraph (read in again, the paragraph would be
+    // closed before it): the engine puts it there, we move it out. A heading may hold
+    // a list, and stays whole with its id and text (the page heading).
     function listCommand(name) {
         touchedElements();
         const ok = document.execCommand(name);
         for (const el of touchedElements()) {
-            if ((el.tagName === 'OL' || el.tagName === 'UL') && el.parentElement) moveBlockOutOf(el, 'p,h1,h2,h3,h4,h5,h6');
+            if ((el.tagName === 'OL' || el.tagName === 'UL') && el.parentElement) moveBlockOutOf(el, 'p');
         }
         return ok;
     }

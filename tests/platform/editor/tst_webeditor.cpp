@@ -190,6 +190,9 @@ void TestWebEditor::commands_data()
                                    << "<ol><li>one</li></ol>";
     QTest::newRow("bulleted list") << int(DECMD_UNORDERLIST) << none << "<p>one</p>" << "caret:one"
                                    << "<ul><li>one</li></ul>";
+    QTest::newRow("numbered list in the heading") << int(DECMD_ORDERLIST) << none
+                                                  << "<h3 id=\"ueberschrift\">Kopf</h3><p>Text</p>" << "caret:Kopf"
+                                                  << "<h3 id=\"ueberschrift\"><ol><li>Kopf</li></ol></h3><p>Text</p>";
     QTest::newRow("block format") << int(DECMD_SETBLOCKFMT) << QVariant(QStringLiteral("Heading 2"))
                                   << "<p>one</p>" << "caret:one" << "<h2>one</h2>";
     QTest::newRow("hyperlink") << int(DECMD_HYPERLINK) << QVariant(QStringLiteral("http://example.org/"))
