@@ -771,6 +771,63 @@
         }
     }
 
+    // ---------------------------------------------------------------------
+    // The clipboard gets the selected markup itself. The engine would write every
+    // computed style of the selection into it (the display styles of the editor
+    // among them) and turn font elements into styled spans; a paste would carry all
+    // that into the page.
+    const INLINE_FORMATTING = new Set(['A', 'ABBR', 'B', 'BIG', 'CITE', 'CODE', 'DEL', 'DFN', 'EM',
+        'FONT', 'I', 'INS', 'KBD', 'MARK', 'NOBR', 'Q', 'S', 'SAMP', 'SMALL', 'SPAN', 'STRIKE',
+        'STRONG', 'SUB', 'SUP', 'TT', 'U', 'VAR']);
+    function selectionMarkup(r) {
+        const holder = document.createElement('div');
+        holder.appendChild(r.cloneContents());
+        // The inline elements around the selection carry its formatting (bold, font).
+        let el = r.commonAncestorContainer;
+        if (el.nodeType !== 1) el = el.parentElement;
+        if (!controlElement(r)) {
+            for (; el && el !== body() && INLINE_FORMATTING.has(el.tagName); el = el.parentElement) {
+                const wrapper = el.cloneNode(false);
+                wrapper.removeAttribute('id');
+                while (holder.firstChild) wrapper.appendChild(holder.firstChild);
+                holder.appendChild(wrapper);
+            }
+        }
+        return holder.innerHTML;
+    }
+    // Answers whether the clipboard was filled.
+    function fillClipboard(e) {
+        const r = currentRange();
+        if (!r || r.collapsed || !e.clipboardData) return false;
+        e.clipboardData.setData('text/html', selectionMarkup(r));
+        e.clipboardData.setData('text/plain', window.getSelection().toString());
+        e.preventDefault();
+        return true;
+    }
+    function onCopy(e) { fillClipboard(e); }
+    // The engine leaves the selection in place when the event is handled here; inside
+    // its own cut command it takes no second command, which then follows it.
+    let cutLeftSelection = false;
+    function onCut(e) {
+        if (fillClipboard(e) && !document.execCommand('delete')) cutLeftSelection = true;
+    }
+    // HTML from the clipboard goes in as written, as pasteHTML puts it: the engine's
+    // own paste would turn font elements into styled spans. Another program's copy
+    // may wrap the fragment into a document with a character set.
+    function clipboardFragment(html) {
+        const start = html.indexOf('<!--StartFragment-->'), end = html.lastIndexOf('<!--EndFragment-->');
+        if (start >= 0 && end > start) html = html.slice(start + '<!--StartFragment-->'.length, end);
+        return html.replace(/^\s*<meta\b[^>]*>/i, '');
+    }
+    function onPaste(e) {
+        const html = e.clipboardData ? e.clipboardData.getData('text/html') : '';
+        if (!html) return;
+        e.preventDefault();
+        insertHtml(clipboardFragment(html));
+        if (!inCall) notify('changed');
+        scheduleStatus();
+    }
+
     function buildTable(p) {
         const rows = Math.max(1, p.rows | 0), cols = Math.max(1, p.cols | 0);
         const esc = s => String(s).replace(/&/g, '&amp;').replace(/</g, '&lt;');
@@ -1010,7 +1067,13 @@
         case C.GETBLOCKFMTNAMES: return { ok: true, value: BLOCK_FORMATS.map(b => b[0]) };
         case C.UNDO: return { ok: exec('undo') };
         case C.REDO: return { ok: exec('redo') };
-        case C.CUT: return { ok: exec('cut') };
+        case C.CUT: {
+            cutLeftSelection = false;
+            const ok = exec('cut');
+            if (cutLeftSelection) exec('delete');
+            cutLeftSelection = false;
+            return { ok: ok };
+        }
         case C.COPY: return { ok: exec('copy') };
         case C.PASTE: return { ok: exec('paste') };
         case C.DELETE:
@@ -1343,6 +1406,9 @@
         if (!inCall) notify('changed');
         scheduleStatus();
     }, true);
+    document.addEventListener('copy', onCopy, true);
+    document.addEventListener('cut', onCut, true);
+    document.addEventListener('paste', onPaste, true);
     document.addEventListener('keyup', scheduleStatus, true);
     document.addEventListener('mouseup', scheduleStatus, true);
     document.addEventListener('mousedown', onMouseDown, true);

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QImage>
 #include <QMenu>
+#include <QMimeData>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
@@ -123,6 +124,9 @@ private slots:
     void hiddenEditorWorks();
     void handlersMayUseTheEditor();
     void clipboardAndUndo();
+    void clipboardCarriesNoDisplayStyles_data();
+    void clipboardCarriesNoDisplayStyles();
+    void pasteFromAnotherProgram();
     void dialogsGoThroughThePrompter();
     void callFromAQueuedHandlerIsAnswered();
 
@@ -933,6 +937,84 @@ void TestWebEditor::clipboardAndUndo()
     load(QStringLiteral("<p>drei</p>"));
     QCOMPARE(m_editor->QueryStatus(DECMD_UNDO), int(DECMDF_DISABLED));
     QVERIFY(!m_editor->ExecCommand(DECMD_UNDO, 0).isValid());
+}
+
+void TestWebEditor::clipboardCarriesNoDisplayStyles_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("selection");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("clipboardText");
+
+    const QString page = QStringLiteral("<h3 id=\"ueberschrift\">Kopf</h3><p>eins <b>zwei</b> drei</p>");
+    QTest::newRow("cut into the heading")
+        << int(DECMD_CUT) << page << "find:zwei dr"
+        << "<h3 id=\"ueberschrift\"><b>zwei</b> drKopf</h3><p>eins ei</p>" << "zwei dr";
+    QTest::newRow("copy inside bold keeps the bold")
+        << int(DECMD_COPY) << page << "find:wei"
+        << "<h3 id=\"ueberschrift\"><b>wei</b>Kopf</h3><p>eins <b>zwei</b> drei</p>" << "wei";
+    QTest::newRow("cut inside a font element")
+        << int(DECMD_CUT) << "<h3 id=\"ueberschrift\">Kopf</h3><p><font face=\"Arial\" color=\"#ff0000\">rot blau</font></p>"
+        << "find:blau"
+        << "<h3 id=\"ueberschrift\"><font face=\"Arial\" color=\"#ff0000\">blau</font>Kopf</h3><p><font face=\"Arial\" color=\"#ff0000\">rot&nbsp;</font></p>"
+        << "blau";
+    QTest::newRow("cut and paste by the keyboard")
+        << 0 << page << "find:zwei dr"
+        << "<h3 id=\"ueberschrift\"><b>zwei</b> drKopf</h3><p>eins ei</p>" << "zwei dr";
+}
+
+// Cut and copy put the selected markup itself on the clipboard, so pasting it back
+// brings neither the display styles of the editor nor the engine's computed styles
+// into the page.
+void TestWebEditor::clipboardCarriesNoDisplayStyles()
+{
+    QFETCH(int, command);
+    QFETCH(QString, html);
+    QFETCH(QString, selection);
+    QFETCH(QString, expected);
+    QFETCH(QString, clipboardText);
+
+    load(html);
+    m_editor->setDisplayColors(QStringLiteral("#ffffee"), QStringLiteral("#000080"));
+    m_editor->addDisplayStyleSheet({ { QStringLiteral("p"), QStringLiteral("FONT-SIZE: 10pt") },
+                                     { QStringLiteral("p"), QStringLiteral("FONT-FAMILY: Verdana") },
+                                     { QStringLiteral("h3"), QStringLiteral("FONT-FAMILY: Verdana") } });
+    QGuiApplication::clipboard()->clear();
+    select(*m_editor, selection);
+    QWidget *keys = m_editor->view()->focusProxy();
+    if (command == 0) {
+        m_editor->setEditorFocus();
+        QTest::keyClick(keys, Qt::Key_X, Qt::ControlModifier);
+    } else {
+        QVERIFY(m_editor->ExecCommand(command, OLECMDEXECOPT_DODEFAULT).isValid());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), clipboardText, 5000);
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(data && data->hasHtml());
+    QVERIFY2(!data->html().contains(QStringLiteral("style")), qPrintable(data->html()));
+    select(*m_editor, QStringLiteral("caret:Kopf"));
+    if (command == 0)
+        QTest::keyClick(keys, Qt::Key_V, Qt::ControlModifier);
+    else
+        QVERIFY(m_editor->ExecCommand(DECMD_PASTE, OLECMDEXECOPT_DODEFAULT).isValid());
+    QTRY_COMPARE_WITH_TIMEOUT(m_editor->bodyInnerHTML(), expected, 5000);
+}
+
+// What another program copied comes in as its fragment, without the document and
+// character set around it, and with its font elements.
+void TestWebEditor::pasteFromAnotherProgram()
+{
+    load(QStringLiteral("<p>eins</p>"));
+    auto *data = new QMimeData;
+    data->setHtml(QStringLiteral("<meta charset=\"utf-8\"><html><body>\n<!--StartFragment--><font color=\"#008000\">gr\u00fcn</font> "
+                                 "<i>kursiv</i><!--EndFragment-->\n</body></html>"));
+    data->setText(QStringLiteral("grün kursiv"));
+    QGuiApplication::clipboard()->setMimeData(data);
+    select(*m_editor, QStringLiteral("caret:eins"));
+    QVERIFY(m_editor->ExecCommand(DECMD_PASTE, OLECMDEXECOPT_DODEFAULT).isValid());
+    QCOMPARE(m_editor->bodyInnerHTML(), QStringLiteral("<p><font color=\"#008000\">grün</font> <i>kursiv</i>eins</p>"));
+    QVERIFY(m_editor->IsDirty());
 }
 
 // With option 0 and no argument, find, hyperlink and picture ask their question.
