@@ -92,7 +92,32 @@
         'form { outline: 1px dashed #a0a0a0; }');
     const coloursSheet = new CSSStyleSheet();
 
+    // While the engine edits, the display sheets are off. It would otherwise write the
+    // styles they give into the page: a paragraph merged into a heading keeps its
+    // display font size as an inline style, a list keeps the paragraph's display font.
+    let sheetsHeld = false;
+    function holdDisplaySheets() {
+        if (sheetsHeld) return;
+        sheetsHeld = true;
+        document.adoptedStyleSheets = [];
+    }
+    function releaseDisplaySheets() {
+        if (!sheetsHeld) return;
+        sheetsHeld = false;
+        applySheets();
+    }
+    // One of the engine's editing commands, with the display sheets off.
+    function engineCommand(name, value) {
+        const held = sheetsHeld;
+        holdDisplaySheets();
+        try {
+            return document.execCommand(name, false, value);
+        } finally {
+            if (!held) releaseDisplaySheets();
+        }
+    }
     function applySheets() {
+        if (sheetsHeld) return;
         const sheets = [];
         if (state.showBorders) sheets.push(bordersSheet);
         if (state.showDetails) sheets.push(detailsSheet);
@@ -809,7 +834,7 @@
     // its own cut command it takes no second command, which then follows it.
     let cutLeftSelection = false;
     function onCut(e) {
-        if (fillClipboard(e) && !document.execCommand('delete')) cutLeftSelection = true;
+        if (fillClipboard(e) && !engineCommand('delete')) cutLeftSelection = true;
     }
     // HTML from the clipboard goes in as written, as pasteHTML puts it: the engine's
     // own paste would turn font elements into styled spans. Another program's copy
@@ -925,10 +950,14 @@
         if ((e.inputType === 'historyUndo' && history.undo <= 0) || (e.inputType === 'historyRedo' && history.redo <= 0)) {
             e.preventDefault();
         }
-        if (e.inputType === 'insertParagraph' && !e.defaultPrevented) {
+        if (e.defaultPrevented) return;
+        if (e.inputType === 'insertParagraph') {
             splitObserver.takeRecords();
             splitting = true;
         }
+        // The user's edit runs without the display sheets; its input event (or, when
+        // none comes, the next key, mouse or selection event) brings them back.
+        holdDisplaySheets();
     }
 
     function snapshot() {
@@ -973,9 +1002,9 @@
         const entry = BLOCK_FORMATS.find(b => b[0] === name);
         if (!entry) return false;
         const tag = entry[1];
-        if (tag === 'ol') return document.execCommand('insertOrderedList');
-        if (tag === 'ul' || tag === 'dir' || tag === 'menu') return document.execCommand('insertUnorderedList');
-        return document.execCommand('formatBlock', false, '<' + tag + '>');
+        if (tag === 'ol') return engineCommand('insertOrderedList');
+        if (tag === 'ul' || tag === 'dir' || tag === 'menu') return engineCommand('insertUnorderedList');
+        return engineCommand('formatBlock', '<' + tag + '>');
     }
     function colourArg(v) {
         v = String(v == null ? '' : v).trim();
@@ -987,7 +1016,7 @@
     // written it, instead of the engine's text-align style.
     function justify(name) {
         touchedElements();
-        const ok = document.execCommand(name);
+        const ok = engineCommand(name);
         for (const el of touchedElements()) {
             const align = el.style.textAlign;
             if (!align || !/^(left|center|right|justify)$/.test(align)) continue;
@@ -1002,7 +1031,7 @@
     // a list, and stays whole with its id and text (the page heading).
     function listCommand(name) {
         touchedElements();
-        const ok = document.execCommand(name);
+        const ok = engineCommand(name);
         for (const el of touchedElements()) {
             if ((el.tagName === 'OL' || el.tagName === 'UL') && el.parentElement) moveBlockOutOf(el, 'p');
         }
@@ -1040,7 +1069,7 @@
         if (status === undefined || status < ENABLED) return { ok: false };
         const cells = r ? cellsOfRange(r) : [];
         const ctrl = controlElement(r);
-        const exec = (name, value) => document.execCommand(name, false, value);
+        const exec = (name, value) => engineCommand(name, value);
         switch (cmd) {
         case C.BOLD: return { ok: exec('bold') };
         case C.ITALIC: return { ok: exec('italic') };
@@ -1395,9 +1424,13 @@
 
     // ---------------------------------------------------------------------
     // Events of the document.
-    document.addEventListener('selectionchange', scheduleStatus);
+    document.addEventListener('selectionchange', function () {
+        releaseDisplaySheets();
+        scheduleStatus();
+    });
     document.addEventListener('beforeinput', onBeforeInput, true);
     document.addEventListener('input', function (e) {
+        releaseDisplaySheets();
         if (splitting) {
             keepIdsOfSplitUnique(splitObserver.takeRecords());
             splitting = false;
@@ -1409,8 +1442,14 @@
     document.addEventListener('copy', onCopy, true);
     document.addEventListener('cut', onCut, true);
     document.addEventListener('paste', onPaste, true);
-    document.addEventListener('keyup', scheduleStatus, true);
-    document.addEventListener('mouseup', scheduleStatus, true);
+    document.addEventListener('keyup', function () {
+        releaseDisplaySheets();
+        scheduleStatus();
+    }, true);
+    document.addEventListener('mouseup', function () {
+        releaseDisplaySheets();
+        scheduleStatus();
+    }, true);
     document.addEventListener('mousedown', onMouseDown, true);
     document.addEventListener('mousemove', onMouseMove, true);
     document.addEventListener('mouseup', onMouseUp, true);

@@ -127,6 +127,8 @@ private slots:
     void clipboardCarriesNoDisplayStyles_data();
     void clipboardCarriesNoDisplayStyles();
     void pasteFromAnotherProgram();
+    void editingLeavesNoDisplayStyles_data();
+    void editingLeavesNoDisplayStyles();
     void dialogsGoThroughThePrompter();
     void callFromAQueuedHandlerIsAnswered();
 
@@ -1015,6 +1017,62 @@ void TestWebEditor::pasteFromAnotherProgram()
     QVERIFY(m_editor->ExecCommand(DECMD_PASTE, OLECMDEXECOPT_DODEFAULT).isValid());
     QCOMPARE(m_editor->bodyInnerHTML(), QStringLiteral("<p><font color=\"#008000\">grün</font> <i>kursiv</i>eins</p>"));
     QVERIFY(m_editor->IsDirty());
+}
+
+void TestWebEditor::editingLeavesNoDisplayStyles_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("selection");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("paragraph joined to the heading")
+        << "<h3 id=\"ueberschrift\">Kopf</h3><p>Text <b>fett</b></p>" << "caret:Text" << "Backspace"
+        << "<h3 id=\"ueberschrift\">KopfText <b>fett</b></h3>";
+    QTest::newRow("paragraph joined to a div")
+        << "<div align=\"center\">Kopf</div><p>Text <b>fett</b></p>" << "caret:Text" << "Backspace"
+        << "<div align=\"center\">KopfText <b>fett</b></div>";
+    QTest::newRow("paragraph taken out after a table")
+        << "<table><tbody><tr><td>A</td></tr></tbody></table><p>Text</p>" << "caret:Text" << "Backspace"
+        << "<table><tbody><tr><td>A</td></tr></tbody></table>Text";
+    QTest::newRow("numbered list")
+        << "<h3 id=\"ueberschrift\">Kopf</h3><p>eins <b>zwei</b></p>" << "caret:eins" << QString::number(DECMD_ORDERLIST)
+        << "<h3 id=\"ueberschrift\">Kopf</h3><ol><li>eins <b>zwei</b></li></ol>";
+    QTest::newRow("font of the display")
+        << "<p>eins zwei</p>" << "find:zwei" << QString::number(DECMD_SETFONTNAME)
+        << "<p>eins <font face=\"Verdana\">zwei</font></p>";
+}
+
+// The display styles (the site's font and sizes for the editor's view) never come
+// into the page through the engine's editing, by the keyboard or by a command.
+void TestWebEditor::editingLeavesNoDisplayStyles()
+{
+    QFETCH(QString, html);
+    QFETCH(QString, selection);
+    QFETCH(QString, action);
+    QFETCH(QString, expected);
+
+    load(html);
+    m_editor->setDisplayColors(QStringLiteral("#ffffee"), QStringLiteral("#000080"));
+    const QString font = QStringLiteral("FONT-FAMILY: Verdana");
+    const QString size = QStringLiteral("FONT-SIZE: 10pt");
+    m_editor->addDisplayStyleSheet({ { QStringLiteral("div"), font }, { QStringLiteral("div"), size },
+                                     { QStringLiteral("p"), size }, { QStringLiteral("p"), font },
+                                     { QStringLiteral("td"), size }, { QStringLiteral("td"), font },
+                                     { QStringLiteral("h3"), font } });
+    select(*m_editor, selection);
+    bool isCommand = false;
+    const int command = action.toInt(&isCommand);
+    if (isCommand) {
+        QVERIFY(m_editor->ExecCommand(command, OLECMDEXECOPT_DONTPROMPTUSER, QStringLiteral("Verdana")).isValid());
+    } else {
+        m_editor->setEditorFocus();
+        QTest::keyClick(m_editor->view()->focusProxy(), action == QLatin1String("Backspace") ? Qt::Key_Backspace : Qt::Key_Delete);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_editor->bodyInnerHTML(), expected, 5000);
+    // The display is back: the paragraph font is the display's again.
+    QCOMPARE(evaluate(*m_editor, QStringLiteral("getComputedStyle(document.body).backgroundColor")).toString(),
+             QStringLiteral("rgb(255, 255, 238)"));
 }
 
 // With option 0 and no argument, find, hyperlink and picture ask their question.
