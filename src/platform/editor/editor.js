@@ -956,8 +956,12 @@
             splitting = true;
         }
         // The user's edit runs without the display sheets; its input event (or, when
-        // none comes, the next key, mouse or selection event) brings them back.
-        holdDisplaySheets();
+        // none comes, the next key, mouse or selection event) brings them back. Typing
+        // at a caret moves nothing and keeps them, which spares a large page the
+        // restyling on every key.
+        const r = currentRange();
+        const typing = (e.inputType === 'insertText' || e.inputType === 'insertCompositionText') && r && r.collapsed;
+        if (!typing) holdDisplaySheets();
     }
 
     function snapshot() {
