@@ -21,6 +21,8 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
+#include <memory>
+
 namespace {
 
 QString page(const QString &body) { return QStringLiteral("<html><head></head><body>") + body + QStringLiteral("</body></html>"); }
@@ -57,18 +59,23 @@ void select(WebEditor &editor, const QString &how)
     }
 }
 
-// Evaluates a script in the editor's world, for looking at the shown page.
+// Evaluates a script in the editor's world, for looking at the shown page. The
+// answer lives as long as the engine may still give it, also after a wait that gave up.
 QVariant evaluate(WebEditor &editor, const QString &js)
 {
-    QVariant result;
-    bool done = false;
-    editor.view()->page()->runJavaScript(js, QWebEngineScript::ApplicationWorld, [&](const QVariant &v) {
-        result = v;
-        done = true;
+    struct Answer
+    {
+        QVariant value;
+        bool done = false;
+    };
+    auto answer = std::make_shared<Answer>();
+    editor.view()->page()->runJavaScript(js, QWebEngineScript::ApplicationWorld, [answer](const QVariant &v) {
+        answer->value = v;
+        answer->done = true;
     });
-    for (int i = 0; i < 500 && !done; ++i)
-        QTest::qWait(10);
-    return result;
+    if (!QTest::qWaitFor([&] { return answer->done; }, 10000))
+        qWarning("no answer to %s", qPrintable(js));
+    return answer->value;
 }
 
 // The centre of an element in the view's coordinates.
@@ -552,8 +559,9 @@ void TestWebEditor::pressesReachTheOwnerFirst()
     QVERIFY(target);
     int mouse = 0, keys = 0;
     QString bodyAtPress;
-    auto c1 = connect(m_editor, &HtmlEditor::onmousedown, this, [&] { ++mouse; });
-    auto c2 = connect(m_editor, &HtmlEditor::onkeypress, this, [&] { ++keys; });
+    QObject handlers; // the handlers go when the test ends, also when it fails
+    connect(m_editor, &HtmlEditor::onmousedown, &handlers, [&] { ++mouse; });
+    connect(m_editor, &HtmlEditor::onkeypress, &handlers, [&] { ++keys; });
     QTest::mousePress(target, Qt::LeftButton, {}, QPoint(20, 16));
     QCOMPARE(mouse, 1);
     QTest::mouseRelease(target, Qt::LeftButton, {}, QPoint(20, 16));
@@ -563,8 +571,6 @@ void TestWebEditor::pressesReachTheOwnerFirst()
     QTest::keyPress(target, Qt::Key_Shift);
     QCOMPARE(keys, 1); // a modifier alone is no key press
     QTest::keyRelease(target, Qt::Key_Shift);
-    disconnect(c1);
-    disconnect(c2);
     // The typed key reached the page and counts as a change.
     QTRY_VERIFY_WITH_TIMEOUT(m_editor->bodyInnerHTML().contains(QLatin1Char('x')), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(m_editor->IsDirty(), 5000);
@@ -712,14 +718,7 @@ void TestWebEditor::pictureAddressedByFileShows()
     QVERIFY(img.save(file));
     load(QStringLiteral("<img id=\"p\" src=\"file://%1\">").arg(file));
     // A picture that loaded has its own size.
-    bool shown = false;
-    for (int i = 0; i < 50 && !shown; ++i) {
-        m_editor->view()->page()->runJavaScript(QStringLiteral("document.images[0].naturalWidth"),
-                                                QWebEngineScript::ApplicationWorld,
-                                                [&](const QVariant &v) { shown = v.toInt() == 33; });
-        QTest::qWait(50);
-    }
-    QVERIFY(shown);
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(*m_editor, QStringLiteral("document.images[0].naturalWidth")).toInt(), 33, 10000);
 }
 
 void TestWebEditor::displayStylesStayOutOfThePage()
@@ -728,17 +727,10 @@ void TestWebEditor::displayStylesStayOutOfThePage()
     m_editor->setDisplayColors(QStringLiteral("#123456"), QStringLiteral("#ffffff"));
     m_editor->addDisplayStyleSheet({ { QStringLiteral("p"), QStringLiteral("FONT-SIZE: 10pt") },
                                      { QStringLiteral("A:hover"), QStringLiteral("TEXT-DECORATION: underline;color : #ff0000; ") } });
-    QString background;
-    for (int i = 0; i < 50 && background.isEmpty(); ++i) {
-        m_editor->view()->page()->runJavaScript(
-            QStringLiteral("getComputedStyle(document.body).backgroundColor + '|' + getComputedStyle(document.querySelector('p')).fontSize"),
-            QWebEngineScript::ApplicationWorld, [&](const QVariant &v) {
-                if (v.toString().startsWith(QStringLiteral("rgb(18, 52, 86)")))
-                    background = v.toString();
-            });
-        QTest::qWait(20);
-    }
-    QCOMPARE(background, QStringLiteral("rgb(18, 52, 86)|13.3333px"));
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(*m_editor, QStringLiteral("getComputedStyle(document.body).backgroundColor + '|' + "
+                                                                 "getComputedStyle(document.querySelector('p')).fontSize"))
+                                  .toString(),
+                              QStringLiteral("rgb(18, 52, 86)|13.3333px"), 10000);
     QCOMPARE(m_editor->DocumentHTML(), page(QStringLiteral("<p>x</p>")));
 }
 
@@ -780,7 +772,8 @@ void TestWebEditor::contextMenuOnAPicture()
 
     QString typeSeen;
     int positionSeen = -1;
-    auto c1 = connect(m_editor, &HtmlEditor::ShowContextMenu, this, [&] {
+    QObject handlers; // the handlers go when the test ends, also when it fails
+    connect(m_editor, &HtmlEditor::ShowContextMenu, &handlers, [&] {
         typeSeen = m_editor->selectionType();
         positionSeen = m_editor->QueryStatus(DECMD_MAKE_ABSOLUTE);
         m_editor->SetContextMenu({ QStringLiteral("Ausschneiden"), QString(), QStringLiteral("Bildeigenschaften"),
@@ -788,7 +781,7 @@ void TestWebEditor::contextMenuOnAPicture()
                                  { CtxMenuGrayed, CtxMenuNormal, CtxMenuNormal, CtxMenuNormal });
     });
     QList<int> chosen;
-    auto c2 = connect(m_editor, &HtmlEditor::ContextMenuAction, this, [&](int i) { chosen << i; });
+    connect(m_editor, &HtmlEditor::ContextMenuAction, &handlers, [&](int i) { chosen << i; });
     QStringList shown;
     QList<bool> enabled;
     QTimer picker;
@@ -807,8 +800,6 @@ void TestWebEditor::contextMenuOnAPicture()
     picker.start(20);
     QTest::mouseClick(target, Qt::RightButton, {}, centre);
     QTRY_COMPARE_WITH_TIMEOUT(chosen, QList<int> { 3 }, 5000);
-    disconnect(c1);
-    disconnect(c2);
     QCOMPARE(typeSeen, QStringLiteral("Control"));
     QCOMPARE(positionSeen, int(DECMDF_ENABLED));
     QCOMPARE(shown, (QStringList { QStringLiteral("Ausschneiden"), QStringLiteral("-"), QStringLiteral("Bildeigenschaften"),
@@ -884,14 +875,15 @@ void TestWebEditor::handlersMayUseTheEditor()
 {
     m_editor->setCallTimeout(3000);
     QStringList seen;
-    auto c1 = connect(m_editor, &HtmlEditor::DocumentComplete, this, [&] {
+    QObject handlers; // the handlers go when the test ends, also when it fails
+    connect(m_editor, &HtmlEditor::DocumentComplete, &handlers, [&] {
         seen << QStringLiteral("complete:") + m_editor->ExecCommand(DECMD_GETBLOCKFMTNAMES, 2).toStringList().value(0)
                 + QLatin1Char(':') + m_editor->elementById(QStringLiteral("h")).innerText();
     });
-    auto c2 = connect(m_editor, &HtmlEditor::DisplayChanged, this, [&] {
+    connect(m_editor, &HtmlEditor::DisplayChanged, &handlers, [&] {
         seen << QStringLiteral("display:") + m_editor->ExecCommand(DECMD_GETBLOCKFMT, 2).toString();
     });
-    auto c3 = connect(m_editor, &HtmlEditor::contentChanged, this, [&] {
+    connect(m_editor, &HtmlEditor::contentChanged, &handlers, [&] {
         seen << QStringLiteral("changed:") + m_editor->bodyInnerHTML();
     });
     load(QStringLiteral("<h3 id=\"h\">Kopf</h3><p id=\"p\">Absatz</p>"));
@@ -906,9 +898,6 @@ void TestWebEditor::handlersMayUseTheEditor()
     // No question went unanswered.
     QVERIFY2(!seen.contains(QStringLiteral("display:")), qPrintable(seen.join(QLatin1Char('|'))));
     QVERIFY(!seen.contains(QStringLiteral("complete::")));
-    disconnect(c1);
-    disconnect(c2);
-    disconnect(c3);
     m_editor->setCallTimeout(20000);
 }
 
