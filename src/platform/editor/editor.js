@@ -756,6 +756,29 @@
         for (const el of fragment.querySelectorAll('*')) if (BLOCK_TAGS.has(el.tagName)) return true;
         return false;
     }
+    // The inline elements (bold, font, link) that hold a node, innermost first.
+    function inlineAncestors(node) {
+        const list = [];
+        let el = node.nodeType === 1 ? node : node.parentElement;
+        for (; el && el !== body() && INLINE_FORMATTING.has(el.tagName); el = el.parentElement) list.push(el);
+        return list;
+    }
+    // Deletes the selected content. An inline element that the deletion leaves empty
+    // goes as well: no empty <b></b> stays in the page, and what comes in its place
+    // does not take the formatting of the text it replaces.
+    function deleteSelected(r) {
+        if (r.collapsed) return;
+        const around = inlineAncestors(r.startContainer).concat(inlineAncestors(r.endContainer));
+        r.deleteContents();
+        for (const el of around) {
+            if (!el.isConnected || el.firstElementChild || el.textContent !== '') continue;
+            if (el.contains(r.startContainer)) {
+                r.setStartBefore(el);
+                r.collapse(true);
+            }
+            el.remove();
+        }
+    }
     function insertHtml(html) {
         let r = currentRange();
         if (!r) {
@@ -763,7 +786,7 @@
             r.selectNodeContents(body());
             r.collapse(false);
         }
-        r.deleteContents();
+        deleteSelected(r);
         const fragment = fragmentOf(html);
         const nodes = Array.from(fragment.childNodes);
         const last = nodes[nodes.length - 1];

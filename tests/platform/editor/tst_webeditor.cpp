@@ -123,6 +123,8 @@ private slots:
     void commandChangeCountsAsChange();
     void elementAccess();
     void pasteKeepsMarkupAsWritten();
+    void pasteReplacesTheSelection_data();
+    void pasteReplacesTheSelection();
     void pictureAddressedByFileShows();
     void displayStylesStayOutOfThePage();
     void loadAndSaveFile();
@@ -707,6 +709,30 @@ void TestWebEditor::pasteKeepsMarkupAsWritten()
     // The next paste goes after what was pasted.
     m_editor->pasteHTML(QStringLiteral("<b>B</b>"));
     QVERIFY(m_editor->bodyInnerHTML().contains(QStringLiteral("</form><b>B</b><p>nach</p>")));
+}
+
+void TestWebEditor::pasteReplacesTheSelection_data()
+{
+    QTest::addColumn<QString>("selection");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("from bold text on") << "find:zwei drei" << "<p>eins <marquee>zwei drei</marquee></p>";
+    QTest::newRow("up to the end of bold text") << "find:eins zwei" << "<p><marquee>eins zwei</marquee> drei</p>";
+    QTest::newRow("the bold text") << "find:zwei" << "<p>eins <marquee>zwei</marquee> drei</p>";
+    QTest::newRow("part of the bold text") << "find:wei dr" << "<p>eins <b>z</b><marquee>wei dr</marquee>ei</p>";
+}
+
+// The marquee of the Insert menu replaces the selected text: the bold element the
+// selection emptied does not stay behind, nor does the marquee go into it.
+void TestWebEditor::pasteReplacesTheSelection()
+{
+    QFETCH(QString, selection);
+    QFETCH(QString, expected);
+
+    load(QStringLiteral("<p>eins <b>zwei</b> drei</p>"));
+    select(*m_editor, selection);
+    m_editor->pasteHTML(QStringLiteral("<marquee>") + m_editor->selectionText() + QStringLiteral("</marquee>"));
+    QCOMPARE(m_editor->bodyInnerHTML(), expected);
 }
 
 void TestWebEditor::pictureAddressedByFileShows()
