@@ -125,6 +125,7 @@ int FakeHtmlEditor::QueryStatus(int command) const { return statuses.value(comma
 
 void FakeHtmlEditor::setDocumentHTML(const QString &html)
 {
+    m_path.clear();
     m_documentHtml = html;
     if (!bodyPattern().match(html).hasMatch())
         m_documentHtml = QStringLiteral("<html><head></head><body>") + html + QStringLiteral("</body></html>");

@@ -201,7 +201,8 @@ public:
     virtual bool LoadDocument(const QString &path) = 0;
     // Saves the document into a file; false when it could not be written.
     virtual bool SaveDocument(const QString &path) = 0;
-    // The file of the document, empty when it has none.
+    // The file of the document, empty when it has none (after NewDocument and
+    // setDocumentHTML).
     virtual QString CurrentDocumentPath() const = 0;
     // The document changed since it was loaded or saved.
     virtual bool IsDirty() const = 0;

@@ -697,7 +697,13 @@ void WebEditor::flushDeferred()
 
 QString WebEditor::DocumentHTML() const { return call(QStringLiteral("getDocument")).toString(); }
 
-void WebEditor::setDocumentHTML(const QString &html) { startDocument(html); }
+void WebEditor::setDocumentHTML(const QString &html)
+{
+    // HTML put in is no file's document.
+    m_path.clear();
+    m_encoding.clear();
+    startDocument(html);
+}
 
 QString WebEditor::bodyInnerHTML() const { return call(QStringLiteral("getBody")).toString(); }
 

@@ -2,7 +2,9 @@
 // statuses, keep the body HTML and raise events the way the real control does.
 #include "fakehtmleditor.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestFakeHtmlEditor : public QObject
@@ -16,6 +18,7 @@ private slots:
     void contextMenuHandshake();
     void elementWritesAreChanges();
     void selectedPictureIsAControlSelection();
+    void htmlPutInHasNoFile();
 };
 
 void TestFakeHtmlEditor::commandsAreRecordedAndStatusesHonoured()
@@ -125,6 +128,21 @@ void TestFakeHtmlEditor::selectedPictureIsAControlSelection()
     QCOMPARE(editor.caretElement(), paragraph);
     editor.setSelectedElement(HtmlElement());
     QCOMPARE(editor.selectionType(), QStringLiteral("None"));
+}
+
+void TestFakeHtmlEditor::htmlPutInHasNoFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.htm"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("<html><body><p>a</p></body></html>");
+    f.close();
+    FakeHtmlEditor editor;
+    QVERIFY(editor.LoadDocument(path));
+    QCOMPARE(editor.CurrentDocumentPath(), path);
+    editor.setDocumentHTML(QStringLiteral("<p>Seite</p>"));
+    QCOMPARE(editor.CurrentDocumentPath(), QString());
 }
 
 QTEST_GUILESS_MAIN(TestFakeHtmlEditor)

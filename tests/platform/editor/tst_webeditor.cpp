@@ -786,6 +786,11 @@ void TestWebEditor::loadAndSaveFile()
     QVERIFY2(saved.contains("&#9786;"), saved.constData());
     QVERIFY(!m_editor->LoadDocument(dir.filePath(QStringLiteral("fehlt.htm"))));
     QVERIFY(!m_editor->SaveDocument(dir.filePath(QStringLiteral("kein/ordner/x.htm"))));
+
+    // A page put in as HTML has no file: saving it cannot overwrite the file before.
+    m_editor->setDocumentHTML(QStringLiteral("<h3 id=\"ueberschrift\">Seite</h3>"));
+    QVERIFY(m_editor->waitUntilReady());
+    QCOMPARE(m_editor->CurrentDocumentPath(), QString());
 }
 
 // A right press on a picture selects it; the handler of ShowContextMenu reads the
