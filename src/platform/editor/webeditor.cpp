@@ -156,6 +156,11 @@ protected:
 
     bool eventFilter(QObject *watched, QEvent *e) override
     {
+        // Menus and dialogs made with the view as parent are windows of their own:
+        // their presses are not the document's.
+        const auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget || widget->window() != window())
+            return QWebEngineView::eventFilter(watched, e);
         switch (e->type()) {
         case QEvent::KeyPress: {
             const int key = static_cast<QKeyEvent *>(e)->key();

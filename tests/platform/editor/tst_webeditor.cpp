@@ -813,6 +813,9 @@ void TestWebEditor::contextMenuOnAPicture()
     });
     QList<int> chosen;
     connect(m_editor, &HtmlEditor::ContextMenuAction, &handlers, [&](int i) { chosen << i; });
+    int mouse = 0, keys = 0;
+    connect(m_editor, &HtmlEditor::onmousedown, &handlers, [&] { ++mouse; });
+    connect(m_editor, &HtmlEditor::onkeypress, &handlers, [&] { ++keys; });
     QStringList shown;
     QList<bool> enabled;
     QTimer picker;
@@ -837,6 +840,10 @@ void TestWebEditor::contextMenuOnAPicture()
                                    QStringLiteral("Schatten hinzufügen") }));
     QCOMPARE(enabled.value(0), false);
     QCOMPARE(enabled.value(2), true);
+    // The press on the picture came from the document; the key that chose in the
+    // menu did not.
+    QCOMPARE(mouse, 1);
+    QCOMPARE(keys, 0);
 }
 
 // A positioned picture is dragged in steps of the grid; a locked one stays.
