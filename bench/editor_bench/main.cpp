@@ -1,4 +1,4 @@
-// Times what the page store does with a large page: the whole document into the
+// Times what the page store does with a large page: the page's HTML into the
 // editor until it is complete, the body's HTML back out, and the body set again.
 // Run headless: QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 (as root)
 // QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu ./editor_bench [kilobytes]
@@ -79,9 +79,9 @@ int main(int argc, char **argv)
 
     QTemporaryDir vok;
     const QString body = thumbnailTable(kilobytes * 1024, vok.path());
-    const QString document = QStringLiteral("<html><head><title>Bench</title></head><body>") + body
-        + QStringLiteral("</body></html>");
-    out << "page: " << body.toUtf8().size() / 1024 << " KB body HTML, " << body.count(QStringLiteral("<img")) << " pictures\n";
+    // The page store gives the editor a page's HTML as its document.
+    const QString &document = body;
+    out << "page: " << body.toUtf8().size() / 1024 << " KB of page HTML, " << body.count(QStringLiteral("<img")) << " pictures\n";
 
     QList<double> load, readBody, readBody2, selectAll, readDocument, setBody;
     const int runs = 7;
