@@ -47,7 +47,10 @@ QString pageFileName(const QString &pattern, const QString &id, const QString &n
 
 QString normalisedBaseUrl(const QString &basisUrl)
 {
-    QString base = basisUrl;
+    QString base = basisUrl.trimmed();
+    // Without a base URL there is no address to put in front: "http:///" names no host.
+    if (base.isEmpty() || base == QLatin1String("/"))
+        return QString();
     if (!base.endsWith(u'/'))
         base += u'/';
     // "host:8080/" is a host with a port, not a scheme: only "scheme://" counts here.

@@ -25,6 +25,8 @@ private slots:
     void supportFilesFromTheProgramFolder();
     void userLayoutWithPicture();
     void pagePictures();
+    void withoutBaseUrlEveryLinkIsRelative_data();
+    void withoutBaseUrlEveryLinkIsRelative();
     void selection_data();
     void selection();
     void fileNames();
@@ -296,6 +298,40 @@ void TestTemplateGenerator::pagePictures()
     for (const auto &e : report.registerEntries)
         registered = registered || (e.path == m_export + "/vok/groß.jpg" && e.type == 2);
     QVERIFY(registered);
+}
+
+void TestTemplateGenerator::withoutBaseUrlEveryLinkIsRelative_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("Navigation in Laschen oben") << 1 << "";
+    QTest::newRow("ohne alles") << 2 << "";
+    QTest::newRow("user layout") << 5 << "Seitenleiste mit Logo (seitenleiste.xml)";
+}
+
+void TestTemplateGenerator::withoutBaseUrlEveryLinkIsRelative()
+{
+    // Outside and auction pages put the base URL in front of their links; with none set they
+    // link like every other page instead of to "http:///".
+    QFETCH(int, index);
+    QFETCH(QString, entry);
+    file(m_export + "/vok/klein.jpg", "small");
+    QList<PageRow> rows = pages();
+    rows << page("04", "Auktion", 4) << page("05", "Ausgelagert", 2, "extern*.htm");
+    rows[5].html = QStringLiteral("<img src='file://%1/vok/klein.jpg'>").arg(m_export);
+    TemplateRunRequest r = request(index, entry);
+    r.basisUrl = QString();
+    r.site.blaetternTyp = 0;
+    const TemplateRunReport report = runTemplateSite(r, rows);
+    QCOMPARE(report.outcome, TemplateRunReport::Completed);
+    QVERIFY(!report.basisUrlChanged);
+    for (const char *name : { "04.htm", "extern05.htm" }) {
+        const QByteArray page = read(m_export + "/" + name);
+        QVERIFY2(!page.isEmpty(), name);
+        QVERIFY2(!page.contains("http:///"), page.mid(qMax(0, int(page.indexOf("http:///")) - 60), 120).constData());
+        QVERIFY2(page.contains("href='index.htm'"), name);
+    }
+    QVERIFY(read(m_export + "/04.htm").contains("<img src='vok/klein.jpg'>"));
 }
 
 void TestTemplateGenerator::selection_data()
