@@ -67,9 +67,16 @@ QString baseForPageType(const QString &basisUrl, int pageType)
 
 QString pageHref(const QString &pattern, const QString &id, const QString &namenszusatz, const QString &base)
 {
-    const QString name = pageLinkName(pattern, id, namenszusatz);
+    QString name = pageLinkName(pattern, id, namenszusatz);
     if (hasUrlScheme(name))
         return name;
+    // A "%" would start an escape, "#" and "?" would end the path: escaped, the link names
+    // the file as it is written.
+    if (name.contains(u'%') || name.contains(u'#') || name.contains(u'?')) {
+        name.replace(u'%', QLatin1String("%25"));
+        name.replace(u'#', QLatin1String("%23"));
+        name.replace(u'?', QLatin1String("%3F"));
+    }
     return base + name;
 }
 

@@ -44,7 +44,7 @@ QString normalisedBaseUrl(const QString &basisUrl);
 QString baseForPageType(const QString &basisUrl, int pageType);
 
 // The complete link to a page from a page whose base is base: the absolute address as it
-// stands, or base followed by the link name.
+// stands, or base followed by the link name with "%", "#" and "?" escaped.
 QString pageHref(const QString &pattern, const QString &id, const QString &namenszusatz, const QString &base);
 
 // A bare file name: not empty, not "." or "..", no path separator, no control character.

@@ -53,6 +53,10 @@ void TestTemplateLinks::pageLink_data()
     QTest::newRow("mailto is absolute") << "mailto:Info@Example.org" << "" << "06" << 1 << "" << "mailto:Info@Example.org"
                                         << "06.htm";
     QTest::newRow("absolute home page file") << "http://x/" << "" << "00" << 1 << "" << "http://x/" << "index.htm";
+    // Characters that would end a link's path or start an escape are escaped in the link, so
+    // it names the file written.
+    QTest::newRow("percent, hash and question mark") << "100%*#a?b.htm" << "" << "05" << 1 << ""
+                                                     << "100%2505%23a%3Fb.htm" << "100%05#a?b.htm";
     QTest::newRow("drive letter is no scheme") << "c:seite.htm" << "" << "05" << 1 << "" << "c:seite.htm" << "c:seite.htm";
 }
 
