@@ -18,6 +18,8 @@ class TestTemplateGenerator : public QObject
 
 private slots:
     void init();
+    void layoutChoice_data();
+    void layoutChoice();
     void layoutProblemsStopBeforeWriting_data();
     void layoutProblemsStopBeforeWriting();
     void missingExportFolder();
@@ -136,6 +138,53 @@ TemplateRunRequest TestTemplateGenerator::request(int index, const QString &entr
     r.exportFolder = m_export;
     r.programFolder = m_program;
     return r;
+}
+
+void TestTemplateGenerator::layoutChoice_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("firstNode"); // of the loaded tree; "!" + text: the load is refused with it
+
+    QTest::newRow("1 is tabnavigation, whatever the text") << 1 << "x" << "tabnavigation" << "head";
+    QTest::newRow("2 is sparta") << 2 << "ohne alles" << "sparta" << "htm1";
+    QTest::newRow("3 is einfachetabelle") << 3 << "einfache Tabelle" << "einfachetabelle" << "htm1";
+    QTest::newRow("user layout") << 5 << "Seitenleiste mit Logo (seitenleiste.xml)" << "seitenleiste.xml" << "Kopf";
+    QTest::newRow("a file named like a built-in layout is that layout") << 5 << "Eigen (sparta)" << "sparta"
+                                                                          << "htm1";
+    QTest::newRow("another letter case is a file name") << 5 << "Eigen (Sparta)" << "Sparta"
+                                                        << "!Folgende Layoutdatei wurde nicht gefunden:";
+    QTest::newRow("display name with \" (\"") << 6 << "Meine (alte) Seiten (seitenleiste.xml)" << "seitenleiste.xml"
+                                            << "Kopf";
+    QTest::newRow("display name with \" (\", no such file") << 6 << "Meine (alte) Seiten (weg.xml)"
+                                                          << "alte) Seiten (weg.xml"
+                                                          << "!Folgende Layoutdatei wurde nicht gefunden:";
+    QTest::newRow("separator") << 4 << "-- benutzerdefinierte Layouts --" << "" << "!kein Layout";
+    QTest::newRow("standard layout") << 0 << "Navigation linke Seite" << "" << "!Standardlayout";
+}
+
+void TestTemplateGenerator::layoutChoice()
+{
+    QFETCH(int, index);
+    QFETCH(QString, entry);
+    QFETCH(QString, name);
+    QFETCH(QString, firstNode);
+    const LayoutChoice choice = layoutNameForChoice(index, entry, m_program + "/xml");
+    if (choice.error) {
+        QVERIFY(name.isEmpty());
+        QVERIFY2(choice.error->message().contains(firstNode.mid(1)), qPrintable(choice.error->message()));
+        return;
+    }
+    QCOMPARE(choice.name, name);
+    const LoadedLayout layout = LadeTemplate(choice.name, request(index).site, m_program);
+    if (firstNode.startsWith(u'!')) {
+        QVERIFY(layout.error.has_value());
+        QVERIFY2(layout.error->message().contains(firstNode.mid(1)), qPrintable(layout.error->message()));
+        return;
+    }
+    QVERIFY2(!layout.error, qPrintable(layout.error ? layout.error->message() : QString()));
+    QCOMPARE(layout.root->Children()->Item(1)->TemplateName(), firstNode);
 }
 
 void TestTemplateGenerator::layoutProblemsStopBeforeWriting_data()
