@@ -24,6 +24,7 @@ private slots:
     void layoutProblemsStopBeforeWriting();
     void missingExportFolder();
     void wholeSite();
+    void stylesheet();
     void supportFilesFromTheProgramFolder();
     void userLayoutWithPicture();
     void pagePictures();
@@ -272,6 +273,33 @@ void TestTemplateGenerator::wholeSite()
     QVERIFY(!css.contains("[gvr:"));
     QVERIFY(css.contains("\r\n"));
     QCOMPARE(css.count("\r\n"), css.count("\n"));
+}
+
+void TestTemplateGenerator::stylesheet()
+{
+    // Lines end at CR LF, a lone CR or a lone LF; each is written with CR LF. The values go in
+    // in list order: one that brings in a later placeholder gets it filled, one that holds its
+    // own placeholder is written once. The template's Windows-1252 text stays as it was.
+    file(m_program + "/gvrdefault.css",
+         "a { color: [gvr:Textfarbe]; }\r\nb { font: [gvr:Schriftart]; }\rc { background: #[gvr:Hintergrundfarbeaussen]; }"
+         "\n/* Gr\xfc\xdf" "e */ d { x: [gvr:Titel]; }");
+    SeitenAttribute attrs;
+    attrs.Add("[gvr:Schriftart]", "[gvr:Schriftart], [gvr:Textfarbe]");
+    attrs.Add("[gvr:Hintergrundfarbeaussen]", "eeeeee");
+    attrs.Add("[gvr:Textfarbe]", "#123456");
+    attrs.Add("[gvr:Titel]", "A & B");
+    QCOMPARE(erzeugeStylesheet(attrs, m_program, m_export), QString());
+    QCOMPARE(read(m_export + "/gvrstyle.css"),
+             QByteArray("a { color: #123456; }\r\nb { font: [gvr:Schriftart], #123456; }\r\n"
+                        "c { background: #eeeeee; }\r\n/* Gr\xfc\xdf" "e */ d { x: A & B; }\r\n"));
+
+    // A template saved as UTF-8 is read as such.
+    file(m_program + "/gvrdefault.css", "/* Gr\xc3\xbc\xc3\x9f */\n");
+    QCOMPARE(erzeugeStylesheet(attrs, m_program, m_export), QString());
+    QCOMPARE(read(m_export + "/gvrstyle.css"), QByteArray("/* Gr\xfc\xdf */\r\n"));
+
+    QFile::remove(m_program + "/gvrdefault.css");
+    QVERIFY(!erzeugeStylesheet(attrs, m_program, m_export).isEmpty());
 }
 
 void TestTemplateGenerator::supportFilesFromTheProgramFolder()
