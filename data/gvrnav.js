@@ -1,6 +1,8 @@
 // Galvora: keeps the paging box of an exported page (the element "gvrnav", in old Netscape
 // browsers the layer "nsgvrnav") at the bottom edge of the visible part of the window.
-// The pages call navposition() every few hundred milliseconds.
+// The pages call navposition() every few hundred milliseconds where the browser knows
+// document.all or document.layers; every other browser gets the box in its cell of the bottom
+// row (gvrBoxInZelle, run when this script loads).
 
 function gvrFensterHoehe() {
     if (window.innerHeight) return window.innerHeight;
@@ -34,3 +36,17 @@ function navposition() {
         layer.top = window.pageYOffset + window.innerHeight - layer.clip.height - 4;
     }
 }
+
+// Browsers that know neither document.all nor document.layers never call navposition(). The
+// box and the layer inside it are positioned absolutely, so the cell around them has no width
+// and the paging links would stand word by word down the page: there both take their place in
+// the cell, which runs across the bottom row.
+function gvrBoxInZelle() {
+    if (document.all || document.layers || !document.getElementById) return;
+    var ids = ['gvrnav', 'nsgvrnav'];
+    for (var i = 0; i < ids.length; i++) {
+        var e = document.getElementById(ids[i]);
+        if (e && e.style) e.style.position = 'static';
+    }
+}
+gvrBoxInZelle();

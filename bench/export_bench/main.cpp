@@ -63,6 +63,8 @@ QStringList treeIds(int n)
     return ids;
 }
 
+bool writePages(const QString &pictures, int pictureCount, int pages);
+
 bool generateProject(const QString &project, int pages)
 {
     const QString templ = AppPaths::programFolder() + QStringLiteral("/gvrleer.db");
@@ -89,6 +91,17 @@ bool generateProject(const QString &project, int pages)
         err() << "cannot open " << project << ": " << error.text << Qt::endl;
         return false;
     }
+    const bool written = writePages(pictures, pictureCount, pages);
+    if (written)
+        writeSetting(QStringLiteral("Titel"), QStringLiteral("Benchmark"));
+    closeProjectDb();
+    return written;
+}
+
+// The pages of the synthetic project, in one transaction of the open project. The database
+// handles live only here, so that the project closes cleanly afterwards.
+bool writePages(const QString &pictures, int pictureCount, int pages)
+{
     QSqlDatabase db = dbProjekt();
     db.transaction();
     QSqlQuery q(db);
@@ -132,8 +145,6 @@ bool generateProject(const QString &project, int pages)
         err() << "SQL: " << db.lastError().text() << Qt::endl;
         return false;
     }
-    writeSetting(QStringLiteral("Titel"), QStringLiteral("Benchmark"));
-    closeProjectDb();
     return true;
 }
 

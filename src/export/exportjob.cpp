@@ -55,9 +55,16 @@ QDateTime toSeconds(const QDateTime &t)
 
 ExportContext::ExportContext(ExportJob *job, ExportRequest request) : m_job(job), m_request(std::move(request))
 {
-    m_folder = QDir::fromNativeSeparators(m_request.exportFolder.trimmed());
-    if (!m_folder.isEmpty() && !m_folder.endsWith(QLatin1Char('/')))
-        m_folder += QLatin1Char('/');
+    auto folderPath = [](const QString &text) {
+        QString f = QDir::fromNativeSeparators(text.trimmed());
+        if (!f.isEmpty() && !f.endsWith(QLatin1Char('/')))
+            f += QLatin1Char('/');
+        return f;
+    };
+    m_folder = folderPath(m_request.exportFolder);
+    m_documentFolder = m_folder;
+    if (m_request.isPreview() && QFileInfo(folderPath(m_request.settings.exportpfad)).isDir())
+        m_documentFolder = folderPath(m_request.settings.exportpfad);
     m_result.basisUrl = m_request.settings.basisUrl;
 }
 

@@ -26,6 +26,9 @@ public:
     const ExportRequest &request() const { return m_request; }
     // The export folder, ending with "/".
     const QString &exportFolder() const { return m_folder; }
+    // The folder the relative addresses of pages and header mean, ending with "/": the site's
+    // export folder, also when a preview writes into a folder of its own.
+    const QString &documentFolder() const { return m_documentFolder; }
     // Every page of the project, in ID order.
     const PageTree &tree() const { return m_tree; }
     // The selected pages in the order they are written.
@@ -84,6 +87,7 @@ private:
     QSemaphore m_writeSlots { 64 }; // pages in flight at most
     std::vector<std::shared_ptr<PendingWrite>> m_writes;
     QString m_folder;
+    QString m_documentFolder;
     PageTree m_tree;
     QList<const ExportPage *> m_selection;
     RegisterList m_register;

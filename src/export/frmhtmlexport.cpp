@@ -76,6 +76,7 @@ frmHTMLExport::frmHTMLExport(QWidget *parent, SettingsSource source) : QDialog(p
     labelSeite = new QLabel(QStringLiteral(" --"), this);
     labelSeite->setObjectName(QStringLiteral("labelSeite"));
     labelSeite->setWordWrap(true);
+    labelSeite->setTextFormat(Qt::PlainText); // page headings are shown as written
     labelSeite->setMinimumWidth(px(5055));
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));

@@ -36,7 +36,16 @@ QString linkTarget(const QString &id, const std::optional<QString> &dateiname)
 
 QString link(const QString &basePrefix, const QString &target)
 {
-    return isOutsideAddress(target) ? target : basePrefix + target;
+    return isOutsideAddress(target) ? target : basePrefix + addressName(target);
+}
+
+QString addressName(const QString &fileName)
+{
+    QString out = fileName;
+    out.replace(QLatin1Char('%'), QLatin1String("%25"));
+    out.replace(QLatin1Char('#'), QLatin1String("%23"));
+    out.replace(QLatin1Char('?'), QLatin1String("%3F"));
+    return out;
 }
 
 bool isRawPage(const std::optional<QString> &dateiname)

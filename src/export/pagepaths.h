@@ -25,9 +25,13 @@ QString fileName(const QString &id, const std::optional<QString> &dateiname);
 // stands, otherwise fileName().
 QString linkTarget(const QString &id, const std::optional<QString> &dateiname);
 
-// A link address: the base prefix followed by the target, except for an outside address,
-// which is used as it stands.
+// A link address: the base prefix followed by the target as an address (addressName), except
+// for an outside address, which is used as it stands.
 QString link(const QString &basePrefix, const QString &target);
+
+// A file name as it goes into a relative address: "%", "#" and "?", which would start an
+// escape, a fragment or a query, are escaped, so that the address names that very file.
+QString addressName(const QString &fileName);
 
 // A page written as source text (its pattern names a ".php" or ".asp" file, any letter case).
 bool isRawPage(const std::optional<QString> &dateiname);

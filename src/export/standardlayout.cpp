@@ -107,7 +107,7 @@ StandardLayout::StandardLayout(ExportContext &context) : m_ctx(context)
     }
     m_generatorTag = QStringLiteral("<meta name='generator' content='") + kProductAddress + QStringLiteral(" Version ")
         + versionText() + QStringLiteral("'>");
-    m_baseHref = escapeForHtml(QUrl::fromLocalFile(m_ctx.exportFolder()).toString(QUrl::FullyEncoded));
+    m_baseHref = escapeForHtml(QUrl::fromLocalFile(m_ctx.documentFolder()).toString(QUrl::FullyEncoded));
 }
 
 void StandardLayout::run()
@@ -331,7 +331,7 @@ void StandardLayout::section8()
     // The header is the same on every page of a prefix: rendered once each.
     auto it = m_headerByPrefix.find(m_prefix);
     if (it == m_headerByPrefix.end()) {
-        HtmlDocument doc(m_ctx.request().headerHtml, QUrl::fromLocalFile(m_ctx.exportFolder()));
+        HtmlDocument doc(m_ctx.request().headerHtml, QUrl::fromLocalFile(m_ctx.documentFolder()));
         m_ctx.localiser().findebilder(doc, m_prefix);
         QString header = doc.bodyInnerHtml();
         header.replace(QLatin1Char('\n'), CRLF);

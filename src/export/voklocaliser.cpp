@@ -28,16 +28,6 @@ bool sameContent(const QString &a, const QString &b)
     return true;
 }
 
-// A name as it goes into an address: characters that end a path are escaped.
-QString addressName(const QString &name)
-{
-    QString out = name;
-    out.replace(QLatin1Char('%'), QLatin1String("%25"));
-    out.replace(QLatin1Char('#'), QLatin1String("%23"));
-    out.replace(QLatin1Char('?'), QLatin1String("%3F"));
-    return out;
-}
-
 } // namespace
 
 VokLocaliser::VokLocaliser(const QString &exportFolder, const QString &basisUrl, RegisterList *registerList)
@@ -179,32 +169,40 @@ void VokLocaliser::findebilder(HtmlDocument &doc, const QString &basePrefix)
             continue;
         const QString name = localCopy(url.toLocalFile());
         if (!name.isEmpty())
-            img.setAttribute(QStringLiteral("src"), QStringLiteral("vok/") + addressName(name));
+            img.setAttribute(QStringLiteral("src"), QStringLiteral("vok/") + PagePaths::addressName(name));
     }
 
     const QList<HtmlDocument::Element> links = doc.links();
     for (HtmlDocument::Element a : links) {
-        const QString h = a.resolvedAttribute(QStringLiteral("href"));
-        const qsizetype p = h.indexOf(QLatin1String("file:"), 0, Qt::CaseInsensitive);
-        if (p < 0)
-            continue;
-        // Pictures, and files handed to a script as a quoted argument (popup and print-order links).
-        if (!h.contains(QLatin1Char('\'')) && !h.contains(QLatin1String("jpg"), Qt::CaseInsensitive)) {
-            // A link written as the file address of a page of the export folder itself would
-            // lead nowhere on the web: it becomes the page's name.
-            if (a.attribute(QStringLiteral("href")).trimmed().startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
-                const QUrl url = a.url(QStringLiteral("href"));
-                const QFileInfo target(url.toLocalFile());
-                if (url.isLocalFile() && !target.fileName().isEmpty()
-                    && QFileInfo(target.absolutePath()) == QFileInfo(m_folder)) {
-                    QString address = basePrefix + addressName(target.fileName());
-                    if (url.hasFragment())
-                        address += QLatin1Char('#') + url.fragment(QUrl::FullyEncoded);
-                    a.setAttribute(QStringLiteral("href"), address);
+        // Which links are localised is decided by the link's own address, never by the path of
+        // the export folder that relative addresses are resolved against.
+        if (const QUrl url = a.url(QStringLiteral("href")); url.isLocalFile()) {
+            // A plain address of a local file: a picture is copied into vok.
+            const QFileInfo target(url.toLocalFile());
+            if (target.fileName().contains(QLatin1String("jpg"), Qt::CaseInsensitive)) {
+                const QString name = localCopy(target.filePath());
+                if (!name.isEmpty()) {
+                    m_basisUrl = PagePaths::basisUrlWithSlash(m_basisUrl);
+                    a.setAttribute(QStringLiteral("href"),
+                                   basePrefix + QStringLiteral("vok/") + PagePaths::addressName(name));
                 }
+            } else if (a.attribute(QStringLiteral("href")).trimmed().startsWith(QLatin1String("file:"),
+                                                                                Qt::CaseInsensitive)
+                       && !target.fileName().isEmpty() && QFileInfo(target.absolutePath()) == QFileInfo(m_folder)) {
+                // A link written as the file address of a page of the export folder itself
+                // would lead nowhere on the web: it becomes the page's name.
+                QString address = basePrefix + PagePaths::addressName(target.fileName());
+                if (url.hasFragment())
+                    address += QLatin1Char('#') + url.fragment(QUrl::FullyEncoded);
+                a.setAttribute(QStringLiteral("href"), address);
             }
             continue;
         }
+        // A file handed to a script as a quoted argument (popup and print-order links).
+        const QString h = a.resolvedAttribute(QStringLiteral("href"));
+        const qsizetype p = h.indexOf(QLatin1String("file:"), 0, Qt::CaseInsensitive);
+        if (p < 0 || !h.contains(QLatin1Char('\'')))
+            continue;
         const QString lead = h.left(p);
         QString address = h.mid(p);
         QString tail;
@@ -231,7 +229,7 @@ void VokLocaliser::findebilder(HtmlDocument &doc, const QString &basePrefix)
                                                    "sie ist leer, die Links bleiben relativ.") });
             }
         }
-        QString target = prefix + QStringLiteral("vok/") + addressName(name);
+        QString target = prefix + QStringLiteral("vok/") + PagePaths::addressName(name);
         if (!lead.isEmpty()) {
             // The address is an argument of a script call: a string in apostrophes.
             target.replace(QLatin1Char('\\'), QLatin1String("\\\\"));

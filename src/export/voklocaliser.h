@@ -11,7 +11,10 @@ class HtmlDocument;
 
 // findebilder: makes a page's HTML self-contained. Every picture and every local picture or
 // script-argument link of the document is copied into the export folder's "vok" under a
-// lower-case name, registered (type 2) and pointed at "vok/<name>".
+// lower-case name, registered (type 2) and pointed at "vok/<name>". A link is a picture link
+// when the name of the file it addresses holds "jpg", and a script-argument link when it is a
+// script call with a quoted "file:" address; the folder a relative address is resolved
+// against plays no part in either test.
 //
 // A link written as the file address of a page in the export folder itself becomes that
 // page's name. Only "file:" addresses are local; web, data and script addresses are left alone. Two

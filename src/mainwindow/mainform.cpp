@@ -228,8 +228,8 @@ void Mainform::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    // The page in the editor is never dropped without the user's word.
-    if (!keepChangesBeforeLeaving(true)) {
+    // The page in the editor and the site settings are never dropped without the user's word.
+    if (!keepChangesBeforeLeaving(true) || !keepSettingsBeforeLeaving()) {
         event->ignore();
         return;
     }
@@ -269,6 +269,20 @@ bool Mainform::keepChangesBeforeLeaving(bool ask)
     }
 }
 
+bool Mainform::keepSettingsBeforeLeaving()
+{
+    if (!dbProjekt().isValid() || m_settings->collect() == m_storedSettings)
+        return true;
+    switch (GetMsg(kMsgSettingsChanged, AktSprache.trimmed())) {
+    case MsgBox::Yes:
+        return cbeinstellungen_Click();
+    case MsgBox::No:
+        return true;
+    default:
+        return false; // Cancel, or no box could be shown
+    }
+}
+
 // ---- Projects ----------------------------------------------------------------------------------
 
 void Mainform::openLastProject()
@@ -284,11 +298,13 @@ void Mainform::openLastProject()
         }
     }
     ::DialogOpenChangeNewDB(file);
+    if (!dbProjekt().isValid())
+        SeiteGeaendert = false; // no project, no page: nothing waits to be saved
 }
 
 void Mainform::OpenProject_Click()
 {
-    if (!keepChangesBeforeLeaving(true))
+    if (!keepChangesBeforeLeaving(true) || !keepSettingsBeforeLeaving())
         return;
     const bool changed = SeiteGeaendert;
     if (!::DialogOpenChangeNewDB(QString()))
@@ -297,7 +313,7 @@ void Mainform::OpenProject_Click()
 
 void Mainform::NewProject_Click()
 {
-    if (!keepChangesBeforeLeaving(true))
+    if (!keepChangesBeforeLeaving(true) || !keepSettingsBeforeLeaving())
         return;
     const bool changed = SeiteGeaendert;
     if (::NewProject_Click().isEmpty())
@@ -415,9 +431,14 @@ void Mainform::treeNodeDropped(const QString &targetKey, const QString &targetTe
     }
     if (MoveZielId.trimmed() == DragQuelleId.trimmed())
         return;
-    // The page in the editor is stored before its ID can change.
-    if (SeiteGeaendert && !SavePage(AktSeitenKey))
-        return;
+    // The page in the editor is stored before its ID can change; the dialog then names it
+    // by the heading it was just stored with.
+    if (SeiteGeaendert) {
+        if (!SavePage(AktSeitenKey))
+            return;
+        if (QTreeWidgetItem *saved = m_tree->node(AktSeitenKey))
+            MoveQuelleText = saved->text(0);
+    }
     // The expanded states belong to the IDs as they are before the move.
     WriteExpandedNodes();
     Moving();
@@ -476,9 +497,20 @@ void Mainform::seiteloeschen_Click()
         return;
     QTreeWidgetItem *selected = m_tree->selected();
     const QString key = selected ? PageTree::keyOf(selected) : AktSeitenKey;
-    GeladenerSeitenKey = key;
     if (key.isEmpty())
         return;
+    // The keyboard moves the selection without loading: the page in the editor may be another
+    // one. Its changes are stored before the deletion renumbers its siblings or shows the home
+    // page; the save rebuilds the tree, so the chosen page is selected again.
+    if (key != AktSeitenKey && SeiteGeaendert) {
+        if (!SavePage(AktSeitenKey))
+            return;
+        selected = m_tree->ensureNode(key);
+        if (!selected)
+            return; // an unsaved page, gone with the rebuild
+        m_tree->select(selected);
+    }
+    GeladenerSeitenKey = key;
     switch (DelPage(key)) {
     case DeleteOutcome::Deleted:
         break;
@@ -679,6 +711,7 @@ bool Mainform::einstellungenladen(QString *error)
     tbpfadexport_Change(tbpfadexport->text());
     tbpfadexport_LostFocus();
     m_loadingSettings = false;
+    m_storedSettings = m_settings->collect();
     if (!layoutFound) {
         hideSplashIfVisible();
         plainMessageBox(QStringLiteral("Bitte überpüfen Sie auf der Lasche 'Layout' das Feld 'Grundlayout'!"));
@@ -687,17 +720,21 @@ bool Mainform::einstellungenladen(QString *error)
     return true;
 }
 
-void Mainform::cbeinstellungen_Click()
+bool Mainform::cbeinstellungen_Click()
 {
     if (!dbProjekt().isValid()) {
         GetMsg(24, AktSprache.trimmed());
-        return;
+        return false;
     }
     const SiteSettings s = m_settings->collect();
     FtpPassword::remember(s.ftpServer, s.ftpUser, s.ftpPasswort);
     const SiteSettingsSave saved = saveSiteSettings(dbProjekt(), s);
-    if (!saved.ok)
+    if (!saved.ok) {
         ReportFormA(saved.error, 0, QStringLiteral("cbeinstellungen_Click"));
+        return false;
+    }
+    m_storedSettings = s;
+    return true;
 }
 
 SiteSettings Mainform::siteSettings() const { return m_settings->collect(); }
@@ -763,7 +800,7 @@ void Mainform::tabHtml_Click(int previousTab)
 void Mainform::TabTree_Click(int previousTab)
 {
     if (previousTab == 0 && TabTree->currentIndex() == 1) {
-        if (SeiteGeaendert && !SavePage(AktSeitenKey)) {
+        if (!keepChangesBeforeLeaving(false)) {
             QSignalBlocker block(TabTree);
             TabTree->setCurrentIndex(0);
             m_tabTreeShown = 0;
@@ -790,7 +827,7 @@ void Mainform::TabTree_Click(int previousTab)
         return;
     }
     if (previousTab != 0 && TabTree->currentIndex() == 0 && m_kopfModus) {
-        if (SeiteGeaendert && !SavePage(AktSeitenKey)) {
+        if (!keepChangesBeforeLeaving(false)) {
             QSignalBlocker block(TabTree);
             TabTree->setCurrentIndex(1);
             m_tabTreeShown = 1;

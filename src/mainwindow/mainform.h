@@ -33,6 +33,8 @@ class QTreeWidgetItem;
 
 // The numbered message for a page file name that cannot be saved.
 inline constexpr int kMsgBadFileName = 310;
+// The numbered question before unsaved site settings would be dropped (Yes, No, Cancel).
+inline constexpr int kMsgSettingsChanged = 311;
 
 // The main window. Its controls are public members named as the program's texts and the
 // window translation name them (objectName = the member's name, with umlauts); a control
@@ -75,10 +77,14 @@ public:
     // Saves a changed page (or header) before something replaces it: the page is saved, or,
     // when the user is asked (ask), saved or dropped as the user says. False: keep the page.
     bool keepChangesBeforeLeaving(bool ask);
+    // The same for the site settings: when the controls hold values that were never saved,
+    // the user is asked whether to save them. False: keep the project open as it is.
+    bool keepSettingsBeforeLeaving();
 
     // ---- Site settings -------------------------------------------------------------------
     void einstellungenladen();
-    void cbeinstellungen_Click();
+    // Saves the settings controls into the project; false when nothing could be stored.
+    bool cbeinstellungen_Click();
     void farbenaktualisieren();
     // The site settings as the controls hold them now (the exports take this snapshot).
     SiteSettings siteSettings() const;
@@ -226,6 +232,7 @@ private:
     bool m_translating = false;  // tab switches of the translation are no user's switches
     bool m_loadingSettings = false;
     bool m_unloaded = false;
+    SiteSettings m_storedSettings; // the settings as the project's table holds them
     QString m_tab0Caption;       // the editor tab's caption outside header mode
     int m_tabHtmlShown = 0;
     int m_tabTreeShown = 0;

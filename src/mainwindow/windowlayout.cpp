@@ -46,7 +46,13 @@ std::optional<double> placementNumber(const QString &text)
     return v;
 }
 
-QString placementText(double value) { return QLocale().toString(float(value), 'g', 7); }
+QString placementText(double value)
+{
+    // Without group separators: another locale would read "18.000" or "18,000" as 18.
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return locale.toString(float(value), 'g', 7);
+}
 
 QRect placementOnScreens(const WindowPlacement &stored, const QList<QRect> &screens)
 {

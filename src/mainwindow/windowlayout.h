@@ -52,7 +52,7 @@ struct WindowPlacement
 
 // Reads a stored number in the user's locale (or the C form); std::nullopt when it is none.
 std::optional<double> placementNumber(const QString &text);
-// The text a number is stored as.
+// The text a number is stored as: the user's locale, without group separators.
 QString placementText(double value);
 
 // The window's rectangle in pixels for a stored placement, or for the default placement when

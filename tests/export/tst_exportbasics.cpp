@@ -17,6 +17,8 @@ class TestExportBasics : public QObject
 private slots:
     void fileNames_data();
     void fileNames();
+    void linkAddresses_data();
+    void linkAddresses();
     void fileNameProblems_data();
     void fileNameProblems();
     void basePrefix_data();
@@ -71,6 +73,31 @@ void TestExportBasics::fileNames()
     QCOMPARE(PagePaths::isRawPage(dateiname), raw);
     QCOMPARE(PagePaths::link(QStringLiteral("http://site/"), target),
              PagePaths::isOutsideAddress(target) ? target : QStringLiteral("http://site/") + target);
+}
+
+void TestExportBasics::linkAddresses_data()
+{
+    // A file name goes into an address so that the address names that file: characters that
+    // would end its path or start an escape are escaped.
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("link");
+    QTest::newRow("plain") << "" << "seite01.htm" << "seite01.htm";
+    QTest::newRow("percent sign") << "" << "100%04.htm" << "100%2504.htm";
+    QTest::newRow("number sign") << "" << "nr#05.htm" << "nr%2305.htm";
+    QTest::newRow("question mark") << "" << "frage?01.htm" << "frage%3F01.htm";
+    QTest::newRow("blank and apostrophe stay") << "" << "anna's seite.htm" << "anna's seite.htm";
+    QTest::newRow("with base prefix") << "http://www.example.org/" << "nr#05.htm" << "http://www.example.org/nr%2305.htm";
+    QTest::newRow("outside address as it stands") << "http://www.example.org/" << "http://shop.example/?a=1#b"
+                                                  << "http://shop.example/?a=1#b";
+}
+
+void TestExportBasics::linkAddresses()
+{
+    QFETCH(QString, prefix);
+    QFETCH(QString, target);
+    QFETCH(QString, link);
+    QCOMPARE(PagePaths::link(prefix, target), link);
 }
 
 void TestExportBasics::fileNameProblems_data()

@@ -63,6 +63,8 @@ private slots:
     void cleanup();
     void wholeSiteMatchesGolden();
     void onlyChangedPages();
+    void changedPagesWithoutLastgendate();
+    void roundCornersOff();
     void missingExportFolderWritesNothing();
     void previewTouchesNeitherFolderNorRegister();
     void cancelKeepsLastgendate();
@@ -72,6 +74,7 @@ private slots:
     void unusableLayoutWritesNothing();
     void noPagesSelected();
     void seitenvorschauOpensThePage();
+    void previewResolvesAddressesAgainstTheSite();
 
 private:
     ExportResult runExport(const ExportRequest &request, ExportJob **jobOut = nullptr);
@@ -222,6 +225,37 @@ void TestExportRun::onlyChangedPages()
     const ExportResult again = runExport(m_project->request(ExportRequest::Mode::ChangedPages));
     QCOMPARE(again.pagesWritten, 1);
     QCOMPARE(again.writtenFiles, QStringList { site + QStringLiteral("index.htm") });
+}
+
+void TestExportRun::changedPagesWithoutLastgendate()
+{
+    // No export yet: every page with a change time, and the home page; the page without a
+    // change time (04) is left out.
+    QVERIFY(!readSetting(QStringLiteral("lastgendate")));
+    const ExportResult r = runExport(m_project->request(ExportRequest::Mode::ChangedPages));
+    QCOMPARE(r.outcome, ExportResult::Completed);
+    QCOMPARE(r.pagesWritten, 10);
+    QVERIFY(!r.writtenFiles.contains(m_project->exportFolder() + QStringLiteral("04.htm")));
+    QVERIFY(r.writtenFiles.contains(m_project->exportFolder() + QStringLiteral("index.htm")));
+}
+
+void TestExportRun::roundCornersOff()
+{
+    const QString site = m_project->exportFolder();
+    QVERIFY(fixture::writePicture(site + QStringLiteral("vok/ecke-ol.jpg"), Qt::gray, 4)); // from an earlier run
+    ExportRequest request = m_project->request();
+    request.settings.rundeEcke = false;
+    QCOMPARE(runExport(request).outcome, ExportResult::Completed);
+    QVERIFY(QFileInfo::exists(site + QStringLiteral("vok/ecke-ol.jpg")));
+    QCOMPARE(QImageReader(site + QStringLiteral("vok/ecke-ol.jpg")).size(), QSize(4, 4));
+    for (const char *corner : { "ecke-ur.jpg", "ecke-or.jpg", "ecke-ul.jpg" })
+        QVERIFY(!QFileInfo::exists(site + QStringLiteral("vok/") + QLatin1String(corner)));
+    for (const QString &row : registerRows(site))
+        QVERIFY2(!row.contains(QStringLiteral("ecke-")), qPrintable(row));
+    const QByteArray page = readFile(site + QStringLiteral("index.htm"));
+    QVERIFY(page.contains("<TD bgcolor=#0080FF>&nbsp;&nbsp;</td><TD align=left"));
+    QVERIFY(page.contains("<TD bgColor=#0080FF>&nbsp;&nbsp;&nbsp;</td></TR>"));
+    QVERIFY(!page.contains("ecke-"));
 }
 
 void TestExportRun::missingExportFolderWritesNothing()
@@ -398,6 +432,24 @@ void TestExportRun::seitenvorschauOpensThePage()
     QVERIFY(none.noPagesSelected);
     QCOMPARE(shell.opened.size(), 1);
     QCOMPARE(m_prompter->boxes.size(), 1);
+}
+
+void TestExportRun::previewResolvesAddressesAgainstTheSite()
+{
+    // The page's own relative addresses mean files of the site's export folder, in a preview
+    // too: its pictures are copied from there into the preview folder.
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = ? WHERE id = '01'"),
+                          { QStringLiteral("<p><img src=\"vok/bild1.jpg\"><a href=\"vok/bild1.jpg\">gross</a></p>") }));
+    const QStringList siteBefore = filesBelow(m_project->exportFolder());
+    const ExportResult r = seitenvorschau(m_project->settings(), QStringLiteral("ID:@01"));
+    QCOMPARE(r.outcome, ExportResult::Completed);
+    QVERIFY2(r.missingFiles.isEmpty(), qPrintable(r.missingFiles.join(QLatin1Char(' '))));
+    QCOMPARE(readFile(previewFolder() + QStringLiteral("vok/bild1.jpg")),
+             readFile(m_project->exportFolder() + QStringLiteral("vok/bild1.jpg")));
+    QVERIFY(readFile(previewFolder() + QStringLiteral("01.htm"))
+                .contains("<p><img src=\"vok/bild1.jpg\"><a href=\"vok/bild1.jpg\">gross</a></p>"));
+    QCOMPARE(filesBelow(m_project->exportFolder()), siteBefore);
+    QVERIFY(m_prompter->boxes.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestExportRun)

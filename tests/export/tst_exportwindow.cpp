@@ -135,6 +135,8 @@ void TestExportWindow::buttonsDisabledWhileRunning()
         if (v != 2 || checked)
             return;
         checked = true;
+        // Page headings are the user's text: the status line shows them as they are, never as markup.
+        QCOMPARE(w.labelSeite->textFormat(), Qt::PlainText);
         seen << w.cbHTML->isEnabled() << w.cbvorschau->isEnabled() << w.cbschliessen->isEnabled()
              << w.OpAlle->isEnabled() << w.opneue->isEnabled() << w.cbabbrechen->isVisible()
              << w.ProgressBar1->isVisible() << w.isRunning();

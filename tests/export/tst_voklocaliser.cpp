@@ -39,6 +39,7 @@ private slots:
     void newerSourceCopiedAgain();
     void missingFilesListedOnce();
     void printOrderLinkWithoutBaseUrl();
+    void exportFolderPathIsNoPartOfTheTest();
 
 private:
     QString localise(const QString &body, const QString &prefix = QString(), const QString &basisUrl = QString());
@@ -249,6 +250,28 @@ void TestVokLocaliser::printOrderLinkWithoutBaseUrl()
     // A base URL without "/" gets one, as the settings box does.
     localise(body, QString(), QStringLiteral("http://site.example"));
     QCOMPARE(m_localiser->basisUrl(), QStringLiteral("http://site.example/"));
+}
+
+void TestVokLocaliser::exportFolderPathIsNoPartOfTheTest()
+{
+    // Which links are pictures or script arguments is decided by the link itself: an
+    // apostrophe or "jpg" in the export folder's path makes no page link a picture link.
+    m_export = m_dir->filePath(QStringLiteral("Anna's jpg Site")) + QLatin1Char('/');
+    writeFile(m_export + QStringLiteral("vok/bild1.jpg"), "bild1");
+    writeFile(m_export + QStringLiteral("02.htm"), "page");
+    m_register = RegisterList();
+    const QString body = QStringLiteral("<a href=\"02.htm\">a</a><a href=\"#unten\">b</a><a href=\"vok/bild1.jpg\">c</a>"
+                                        "<a href=\"javascript:popupfenster('%1','Bild')\">d</a><img src=\"vok/bild1.jpg\">")
+                             .arg(fileUrl(m_fotos + QStringLiteral("Gross.jpg")));
+    QCOMPARE(localise(body, QString(), QStringLiteral("www.example.org")),
+             QStringLiteral("<a href=\"02.htm\">a</a><a href=\"#unten\">b</a><a href=\"vok/bild1.jpg\">c</a>"
+                            "<a href=\"javascript:popupfenster('vok/gross.jpg','Bild')\">d</a><img src=\"vok/bild1.jpg\">"));
+    QVERIFY(m_localiser->missingFiles().isEmpty());
+    QVERIFY(!QFileInfo::exists(m_export + QStringLiteral("vok/02.htm")));
+    QStringList names;
+    for (const RegisterList::Entry &entry : m_register.entries())
+        names << QFileInfo(entry.path).fileName();
+    QCOMPARE(names, QStringList({ "bild1.jpg", "gross.jpg" }));
 }
 
 QTEST_GUILESS_MAIN(TestVokLocaliser)

@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -134,13 +135,18 @@ private slots:
     void secondProjectStartsFromInitialSettings();
     void iniLanguage_data();
     void iniLanguage();
+    void cancelledStartLeavesUsableWindowWithoutProject();
     void dropMovesPageAndShowsItByKey();
     void droppedHomePageIsRefused();
     void cancelledMoveChangesNothing();
+    void droppedChangedPageIsSavedAndNamedByItsNewHeading();
     void newPageIsSavedOnNextPress();
     void deletedPageLeavesHomePageShown();
+    void deletingKeyboardSelectedPageKeepsChangedPage();
     void closeWithChangedPageAsks_data();
     void closeWithChangedPageAsks();
+    void closeWithUnsavedSettingsAsks_data();
+    void closeWithUnsavedSettingsAsks();
 
 private:
     void openWindow(const QList<Page> &pages);
@@ -156,6 +162,7 @@ private:
     FakeHtmlEditor *m_editor = nullptr;
     std::unique_ptr<Mainform> m_w;
     bool m_dialogSeen = false;
+    QString m_dialogSource; // the moved page as the move dialog names it
 };
 
 
@@ -211,11 +218,16 @@ void TestMainform::press(const QString &key)
 void TestMainform::dropOnto(const QString &targetKey, int option)
 {
     bool dialogSeen = false;
-    QTimer::singleShot(0, this, [&] {
+    // Looks for the dialog until it shows: the drop may serve events before it opens it.
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
         auto *dialog = qobject_cast<frmMove1 *>(QApplication::activeModalWidget());
         if (!dialog)
             return;
+        poll.stop();
         dialogSeen = true;
+        m_dialogSource = dialog->lblMove[0]->text();
         if (option < 0) {
             dialog->btnCancel->click();
             return;
@@ -223,8 +235,10 @@ void TestMainform::dropOnto(const QString &targetKey, int option)
         dialog->optMove[option]->click();
         dialog->btnMove->click();
     });
+    poll.start();
     auto *view = static_cast<PageTreeView *>(m_w->TreeView1);
     emit view->nodeDropped(m_w->pageTree()->ensureNode(targetKey));
+    poll.stop();
     m_dialogSeen = dialogSeen;
 }
 
@@ -332,6 +346,9 @@ void TestMainform::failingSaveKeepsPage()
     m_w->tbdateiname->setText(QStringLiteral("../../etc/*.htm"));
     press(QStringLiteral("@02"));
     QVERIFY(m_prompter->shown(kMsgBadFileName));
+    // The reason follows the request as a sentence of its own.
+    QVERIFY2(m_prompter->boxes.last().text.contains(QStringLiteral("\"Seiteneinstellungen\": Der Dateiname")),
+             qPrintable(m_prompter->boxes.last().text));
     QCOMPARE(m_w->AktSeitenKey, QStringLiteral("@01"));
     QVERIFY(m_w->SeiteGeaendert);
     QVERIFY(m_editor->bodyInnerHTML().contains(QStringLiteral("wichtig")));
@@ -511,6 +528,25 @@ void TestMainform::iniLanguage()
     QVERIFY(m_editor->bodyInnerHTML().contains(QStringLiteral("Text 00")));
 }
 
+void TestMainform::cancelledStartLeavesUsableWindowWithoutProject()
+{
+    WriteINI(QStringLiteral("LastFile"), QStringLiteral("File1"), m_env->file(QStringLiteral("weg.db")), iniFilePath());
+    m_prompter->answers.enqueue(MsgBox::Cancel); // message 14: no other file
+    m_editor = new FakeHtmlEditor;
+    m_w = std::make_unique<Mainform>(m_editor, new QWidget);
+    m_w->Form_Load();
+    QVERIFY(m_prompter->shown(14));
+    QVERIFY(m_prompter->shown(15));
+    QVERIFY(!m_w->isUnloaded());
+    QVERIFY(!dbProjekt().isValid());
+    // Nothing is waiting to be saved, so the tabs switch as usual.
+    QVERIFY(!m_w->SeiteGeaendert);
+    m_w->TabTree->setCurrentIndex(1);
+    QVERIFY(m_w->kopfModus());
+    m_w->TabTree->setCurrentIndex(0);
+    QVERIFY(!m_w->kopfModus());
+}
+
 void TestMainform::dropMovesPageAndShowsItByKey()
 {
     // Two pages with the same heading: the moved one must be found by its new ID.
@@ -546,6 +582,20 @@ void TestMainform::cancelledMoveChangesNothing()
     QCOMPARE(m_w->AktSeitenKey, QStringLiteral("@02"));
 }
 
+void TestMainform::droppedChangedPageIsSavedAndNamedByItsNewHeading()
+{
+    openWindow(kSmallSite);
+    press(QStringLiteral("@02"));
+    m_editor->setBodyInnerHTML(QStringLiteral("<h3 id=\"ueberschrift\">Impressum</h3><p>neu</p>"));
+    m_w->SeiteGeaendert = true;
+    dropOnto(QStringLiteral("@01"), -1);
+    QVERIFY(m_dialogSeen);
+    QCOMPARE(pageHeading(QStringLiteral("02")), QStringLiteral("Impressum"));
+    // The dialog names the page as it was just saved, not by the heading it had before.
+    QCOMPARE(m_dialogSource, QStringLiteral("Impressum"));
+    QVERIFY(!m_w->SeiteGeaendert);
+}
+
 void TestMainform::newPageIsSavedOnNextPress()
 {
     openWindow(kSmallSite);
@@ -570,6 +620,26 @@ void TestMainform::deletedPageLeavesHomePageShown()
     QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM Seite")).toInt(), 2);
     QCOMPARE(m_w->AktSeitenKey, QStringLiteral("@00"));
     QVERIFY(m_editor->bodyInnerHTML().contains(QStringLiteral("Text 00")));
+}
+
+void TestMainform::deletingKeyboardSelectedPageKeepsChangedPage()
+{
+    openWindow(kSmallSite);
+    press(QStringLiteral("@02"));
+    m_editor->pasteHTML(QStringLiteral("<p>bearbeitet</p>"));
+    // The keyboard moves the selection without loading the page.
+    m_w->TreeView1->setFocus();
+    QTest::keyClick(m_w->TreeView1, Qt::Key_Up);
+    QCOMPARE(PageTree::keyOf(m_w->pageTree()->selected()), QStringLiteral("@01"));
+    QCOMPARE(m_w->AktSeitenKey, QStringLiteral("@02"));
+    m_prompter->answers.enqueue(MsgBox::Yes);
+    m_w->seiteloeschen->trigger();
+    QVERIFY(m_prompter->shown(23));
+    // The page that was in the editor kept its changes and moved up into the gap.
+    QCOMPARE(pageHeading(QStringLiteral("01")), QStringLiteral("Kontakt"));
+    QVERIFY(pageHtml(QStringLiteral("01")).contains(QStringLiteral("bearbeitet")));
+    QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM Seite")).toInt(), 2);
+    QCOMPARE(m_w->AktSeitenKey, QStringLiteral("@00"));
 }
 
 void TestMainform::closeWithChangedPageAsks_data()
@@ -605,6 +675,46 @@ void TestMainform::closeWithChangedPageAsks()
     QVERIFY(openProjectDb(project));
     QCOMPARE(pageHtml(QStringLiteral("01")).contains(QStringLiteral("zuletzt")), saved);
     QCOMPARE(readSetting(QStringLiteral("LastActivePage")).value_or(QString()), QStringLiteral("01"));
+}
+
+void TestMainform::closeWithUnsavedSettingsAsks_data()
+{
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("nothing changed: no question") << false << int(MsgBox::Cancel) << true << "Meine Website";
+    QTest::newRow("yes saves") << true << int(MsgBox::Yes) << true << "Reisebilder";
+    QTest::newRow("no drops") << true << int(MsgBox::No) << true << "Meine Website";
+    QTest::newRow("cancel stays") << true << int(MsgBox::Cancel) << false << "Meine Website";
+    QTest::newRow("no box stays") << true << int(MsgBox::None) << false << "Meine Website";
+}
+
+void TestMainform::closeWithUnsavedSettingsAsks()
+{
+    QFETCH(bool, edit);
+    QFETCH(int, answer);
+    QFETCH(bool, closed);
+    QFETCH(QString, stored);
+    openWindow(kSmallSite);
+    const QString project = dbProjektPfad();
+    // A saved setting is no longer pending.
+    m_w->tbradius->setText(QStringLiteral("12"));
+    m_w->cbeinstellungen_Click();
+    if (edit)
+        m_w->tbtitel->setPlainText(QStringLiteral("Reisebilder"));
+    m_prompter->answers.enqueue(answer);
+    m_w->FileExit->trigger();
+    QCOMPARE(m_prompter->shown(kMsgSettingsChanged), edit);
+    QCOMPARE(m_w->isUnloaded(), closed);
+    if (!closed) {
+        QCOMPARE(m_w->tbtitel->toPlainText(), QStringLiteral("Reisebilder"));
+        return;
+    }
+    QVERIFY(openProjectDb(project));
+    QCOMPARE(value(QStringLiteral("SELECT Wert FROM Einstellungen WHERE Einstellung = 'Titel'")).toString(), stored);
+    QCOMPARE(value(QStringLiteral("SELECT Wert FROM Einstellungen WHERE Einstellung = 'Eckradius'")).toString(),
+             QStringLiteral("12"));
 }
 
 QTEST_MAIN(TestMainform)

@@ -13,6 +13,7 @@
 #include "webeditor.h"
 
 #include <QFile>
+#include <QWebEngineView>
 #include <QPlainTextEdit>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -50,6 +51,7 @@ private slots:
     void cleanup();
     void pagesLoadAndSaveThroughTheEditor();
     void headerThroughTheEditor();
+    void newPageTakesTypingAtOnce();
 
 private:
     void press(const QString &key);
@@ -154,6 +156,21 @@ void TestMainformWebEditor::headerThroughTheEditor()
     QVERIFY(readSetting(QStringLiteral("KopfHTML")).value_or(QString()).contains(QStringLiteral("<b>Kopf</b>")));
     QVERIFY(m_editor->bodyInnerHTML().contains(QStringLiteral("Willkommen")));
     QVERIFY(!value(QStringLiteral("SELECT html FROM Seite WHERE id = '00'")).toString().contains(QStringLiteral("Kopf")));
+}
+
+void TestMainformWebEditor::newPageTakesTypingAtOnce()
+{
+    // A new page gives the editor the focus: what is typed next goes into the page, without
+    // a click into the editor first.
+    press(QStringLiteral("@02"));
+    m_w->seiteneu->trigger();
+    QCOMPARE(m_w->AktSeitenKey, QStringLiteral("@0201"));
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QCOMPARE(focus, m_editor->view()->focusProxy());
+    QTest::keyClicks(focus, QStringLiteral("Getippt"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_editor->bodyInnerHTML().contains(QStringLiteral("Getippt")), 5000);
+    QVERIFY(m_w->SeiteGeaendert);
 }
 
 QTEST_MAIN(TestMainformWebEditor)

@@ -86,6 +86,34 @@ private slots:
         QVERIFY(!placementNumber(QStringLiteral("breit")).has_value());
     }
 
+    // A number stored under one locale reads back the same under another (the user's locale
+    // may change between two sessions): no group separators that another locale reads as a
+    // decimal point.
+    void placementNumbersAcrossLocales_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<double>("number");
+        QTest::newRow("German to English") << "de_DE" << "en_US" << 18000.0;
+        QTest::newRow("English to German") << "en_US" << "de_DE" << 12000.0;
+        QTest::newRow("German to C") << "de_DE" << "C" << 6500.0;
+        QTest::newRow("fraction, same locale") << "de_DE" << "de_DE" << 1234.5;
+    }
+    void placementNumbersAcrossLocales()
+    {
+        QFETCH(QString, writer);
+        QFETCH(QString, reader);
+        QFETCH(double, number);
+        const QLocale before;
+        QLocale::setDefault(QLocale(writer));
+        const QString text = placementText(number);
+        QLocale::setDefault(QLocale(reader));
+        const std::optional<double> read = placementNumber(text);
+        QLocale::setDefault(before);
+        QVERIFY2(read.has_value(), qPrintable(text));
+        QCOMPARE(*read, number);
+    }
+
     void withHeading_data()
     {
         QTest::addColumn<QString>("html");

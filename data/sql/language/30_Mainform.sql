@@ -150,6 +150,13 @@ INSERT INTO tbl_Language (FormName, ControlType, controlname, "Index", Language,
 ('Mainform', 'Frame', 'FrameImode', NULL, 'ENG', 'Header of the i-mode pages', '', 1, 1);
 
 -- A page file name that cannot be saved (the reason and the name are inserted at the end).
+-- The texts are read trimmed and the inserted text follows prompt 2 directly, so the whole
+-- request stands in prompt 1: the blank between them and the reason comes after prompt 1.
 INSERT INTO Messages (MsgNo, MsgLang, MsgActive, MsgPrompt1, MsgPrompt2, MsgPrompt3, MsgTitle, MsgCButtons) VALUES
-(310, 'GER', 1, 'Die Seite wurde nicht gespeichert.', 'Bitte korrigieren Sie den Dateinamen auf der Lasche "Seiteneinstellungen": ', '', 'Seite speichern', '48'),
-(310, 'ENG', 1, 'The page was not saved.', 'Please correct the file name on the tab "Page settings": ', '', 'Save page', '48');
+(310, 'GER', 1, 'Die Seite wurde nicht gespeichert. Bitte korrigieren Sie den Dateinamen auf der Lasche "Seiteneinstellungen":', '', '', 'Seite speichern', '48'),
+(310, 'ENG', 1, 'The page was not saved. Please correct the file name on the tab "Page settings":', '', '', 'Save page', '48');
+
+-- Unsaved site settings before the window closes or another project is opened.
+INSERT INTO Messages (MsgNo, MsgLang, MsgActive, MsgPrompt1, MsgPrompt2, MsgPrompt3, MsgTitle, MsgCButtons) VALUES
+(311, 'GER', 1, 'Die Einstellungen wurden geändert, aber noch nicht gespeichert.', 'Wollen Sie die Änderungen speichern?', '', 'Einstellungen', '35'),
+(311, 'ENG', 1, 'The settings have been changed but not saved yet.', 'Do you want to save the changes?', '', 'Settings', '35');

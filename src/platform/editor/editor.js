@@ -1162,6 +1162,17 @@
             const r = currentRange();
             return r ? r.toString() : '';
         },
+        // The frame and its document take the keyboard focus, keeping the caret where it is
+        // (at the start when there is none), so that typing goes into the document at once.
+        focus: function () {
+            const r = currentRange();
+            window.focus();
+            const b = body();
+            if (b) b.focus();
+            if (r) setRange(r);
+            else if (b) placeCaretIn(b);
+            return true;
+        },
         collapse: function (toStart) {
             const r = currentRange();
             if (r) { r.collapse(!!toStart); setRange(r); }

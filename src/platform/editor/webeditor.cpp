@@ -286,17 +286,23 @@ WebEditor::WebEditor(QWidget *parentWidget)
 
 WebEditor::~WebEditor()
 {
-    disconnect(m_page, nullptr, this, nullptr);
-    delete m_view;
+    if (m_page)
+        disconnect(m_page, nullptr, this, nullptr);
+    delete m_view.data();
+    delete m_page.data(); // when the view left it behind
 }
 
-QWidget *WebEditor::widget() const { return m_view; }
-QWebEngineView *WebEditor::view() const { return m_view; }
+bool WebEditor::alive() const { return m_view && m_page; }
+
+QWidget *WebEditor::widget() const { return m_view.data(); }
+QWebEngineView *WebEditor::view() const { return m_view.data(); }
 
 // --- Shell and bridge ---------------------------------------------------------
 
 void WebEditor::loadShell(const QUrl &base)
 {
+    if (!alive())
+        return;
     m_shellReady = false;
     m_shellFailed = false;
     m_base = base;
@@ -331,6 +337,8 @@ void WebEditor::shellLoaded(bool ok)
 
 bool WebEditor::ensureShell() const
 {
+    if (!alive())
+        return false;
     if (m_shellReady)
         return true;
     if (m_shellFailed)
@@ -342,8 +350,11 @@ bool WebEditor::ensureShell() const
         QTimer::singleShot(0, &loop, &QEventLoop::quit);
     });
     QTimer::singleShot(m_callTimeoutMs, &loop, &QEventLoop::quit);
+    ++m_waiting;
     while (!m_shellReady && !m_shellFailed && clock.elapsed() < m_callTimeoutMs)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (--m_waiting == 0 && !m_deferred.isEmpty())
+        scheduleFlush();
     disconnect(connection);
     return m_shellReady;
 }
@@ -358,6 +369,8 @@ QString WebEditor::script(const QString &function, const QVariantList &args) con
 void WebEditor::post(const QString &function, const QVariantList &args,
                      const std::function<void(const QVariant &)> &done)
 {
+    if (!alive())
+        return;
     const QString js = script(function, args);
     if (!m_shellReady) {
         m_queued.append({ js, done });
@@ -385,7 +398,10 @@ QVariant WebEditor::call(const QString &function, const QVariantList &args) cons
     if (!wait->done) {
         auto abort = connect(m_page, &QWebEnginePage::renderProcessTerminated, &wait->loop, &QEventLoop::quit);
         QTimer::singleShot(m_callTimeoutMs, &wait->loop, &QEventLoop::quit);
+        ++m_waiting;
         wait->loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (--m_waiting == 0 && !m_deferred.isEmpty())
+            scheduleFlush();
         disconnect(abort);
     }
     if (!wait->done)
@@ -629,9 +645,35 @@ void WebEditor::announceDocument()
 
 // Answers of the engine arrive inside the engine's own work, where nothing may
 // wait for it again. What the owner hears of them, it hears from the event loop.
+// and never while a call waits for the engine: a handler does not run inside
+// another handler's question to the editor.
 void WebEditor::later(const std::function<void()> &f)
 {
-    QMetaObject::invokeMethod(this, f, Qt::QueuedConnection);
+    m_deferred.append(f);
+    scheduleFlush();
+}
+
+void WebEditor::scheduleFlush() const
+{
+    if (m_flushPosted)
+        return;
+    m_flushPosted = true;
+    auto *self = const_cast<WebEditor *>(this);
+    QMetaObject::invokeMethod(
+        self, [self] {
+            self->m_flushPosted = false;
+            self->flushDeferred();
+        },
+        Qt::QueuedConnection);
+}
+
+void WebEditor::flushDeferred()
+{
+    if (m_waiting > 0)
+        return; // the wait ends with another flush
+    const auto pending = std::exchange(m_deferred, {});
+    for (const auto &f : pending)
+        f();
 }
 
 QString WebEditor::DocumentHTML() const { return call(QStringLiteral("getDocument")).toString(); }
@@ -694,10 +736,10 @@ bool WebEditor::SaveDocument(const QString &path)
                     auto it = known.find(cp);
                     if (it == known.end()) {
                         QStringEncoder one(m_encoding.constData());
-                        QByteArray piece = one.encode(QStringView(html).mid(i, len));
-                        if (one.hasError() || piece.isEmpty())
-                            piece = "&#" + QByteArray::number(quint32(cp)) + ';';
-                        it = known.insert(cp, piece);
+                        QByteArray encoded = one.encode(QStringView(html).mid(i, len));
+                        if (one.hasError() || encoded.isEmpty())
+                            encoded = "&#" + QByteArray::number(quint32(cp)) + ';';
+                        it = known.insert(cp, encoded);
                     }
                     bytes += *it;
                     i += len;
@@ -872,7 +914,14 @@ void WebEditor::addDisplayStyleSheet(const QList<StyleRule> &rules)
     post(QStringLiteral("addSheet"), QVariantList { QVariant(list) });
 }
 
-void WebEditor::setEditorFocus() { m_view->setFocus(Qt::OtherFocusReason); }
+void WebEditor::setEditorFocus()
+{
+    if (!m_view)
+        return;
+    // The widget's focus alone leaves the document without one until it is clicked.
+    m_view->setFocus(Qt::OtherFocusReason);
+    call(QStringLiteral("focus"));
+}
 
 // --- Context menu -------------------------------------------------------------
 
@@ -889,7 +938,7 @@ void WebEditor::showContextMenu(const QPoint &pos, const QPoint &globalPos)
     m_menuCaptions.clear();
     m_menuStates.clear();
     emit ShowContextMenu(pos.x(), pos.y());
-    if (m_menuCaptions.isEmpty())
+    if (m_menuCaptions.isEmpty() || !m_view)
         return;
     QMenu menu(m_view);
     for (int i = 0; i < m_menuCaptions.size(); ++i) {

@@ -13,6 +13,7 @@
 #include "htmleditor.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QUrl>
 
 #include <functional>
@@ -106,6 +107,7 @@ private:
               const std::function<void(const QVariant &)> &done = {});
     QString script(const QString &function, const QVariantList &args) const;
     bool ensureShell() const;
+    bool alive() const;
     void loadShell(const QUrl &base);
     void shellLoaded(bool ok);
     void startDocument(const QString &html);
@@ -113,6 +115,8 @@ private:
     void announceDocument();
     void announceDisplayChange();
     void later(const std::function<void()> &f);
+    void scheduleFlush() const;
+    void flushDeferred();
     // Takes statuses and values from a call's answer; with countChange a change it
     // reports marks the document changed.
     void takeResult(const QVariant &result, bool countChange);
@@ -124,8 +128,10 @@ private:
     QVariant askArgument(int command);
     QList<HtmlElement> toElements(const QVariant &handles);
 
-    EditorView *m_view = nullptr;
-    EditorPage *m_page = nullptr;
+    // The view may go with the window it was placed in; the editor then answers
+    // nothing and waits for nothing.
+    QPointer<EditorView> m_view;
+    QPointer<EditorPage> m_page;
     QWebChannel *m_channel = nullptr;
     EditorHost *m_host = nullptr;
 
@@ -149,6 +155,10 @@ private:
     QString m_lastFind;
 
     bool m_displayChangePending = false;
+    // Events for the owner wait here while a call waits for the engine.
+    QList<std::function<void()>> m_deferred;
+    mutable bool m_flushPosted = false;
+    mutable int m_waiting = 0;
     QStringList m_menuCaptions;
     QList<int> m_menuStates;
 };

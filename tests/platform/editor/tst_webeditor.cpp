@@ -2,10 +2,13 @@
 // statuses, the round trip of a user's page, pictures, scripts, and events.
 #include "webeditor.h"
 
+#include "fakes.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
 #include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -113,6 +116,7 @@ private slots:
     void hiddenEditorWorks();
     void handlersMayUseTheEditor();
     void clipboardAndUndo();
+    void dialogsGoThroughThePrompter();
 
 private:
     void load(const QString &body);
@@ -451,10 +455,19 @@ void TestWebEditor::scriptsInThePageNeverRun()
     QVERIFY(!m_editor->elementById(QStringLiteral("t")).hasAttribute(QStringLiteral("data-ran")));
     // The scripts are still part of the page.
     QVERIFY(m_editor->bodyInnerHTML().contains(QStringLiteral("<script>document.title = 'lief';")));
-    // The shell stays: a press on the link navigates nowhere.
-    const HtmlElement link = m_editor->tags(QStringLiteral("a")).value(0);
-    QVERIFY(!link.isNull());
-    QCOMPARE(m_editor->view()->url().scheme(), QStringLiteral("file"));
+
+    // A whole document with a load handler and a refresh to elsewhere: nothing runs,
+    // and the editor stays where it is.
+    const QUrl shell = m_editor->view()->url();
+    m_editor->setDocumentHTML(QStringLiteral(
+        "<html><head><meta http-equiv=\"refresh\" content=\"0; url=file:///etc/hostname\"></head>"
+        "<body onload=\"document.title = 'lief'\"><p id=\"t\">x</p></body></html>"));
+    QVERIFY(m_editor->waitUntilReady());
+    QTest::qWait(300);
+    QVERIFY(m_editor->view()->title() != QStringLiteral("lief"));
+    QCOMPARE(m_editor->bodyInnerHTML(), QStringLiteral("<p id=\"t\">x</p>"));
+    QCOMPARE(m_editor->view()->url(), shell);
+    QVERIFY(m_editor->DocumentHTML().contains(QStringLiteral("http-equiv=\"refresh\"")));
 }
 
 void TestWebEditor::pressedPictureIsTheSelectedElement()
@@ -760,6 +773,26 @@ void TestWebEditor::hiddenEditorWorks()
     QCOMPARE(hidden.bodyInnerHTML(), QStringLiteral("<div id=\"thumbs\"><b>neu</b></div>"));
     // The shown editor is not touched.
     QVERIFY(!m_editor->bodyInnerHTML().contains(QStringLiteral("thumbs")));
+
+    // An editor made with a window goes with it.
+    auto *window = new QWidget;
+    QPointer<WebEditor> owned = new WebEditor(window);
+    QVERIFY(owned->waitUntilReady());
+    delete window;
+    QVERIFY(owned.isNull());
+
+    // A view placed into a window that went leaves an editor that answers nothing.
+    window = new QWidget;
+    auto *placed = new WebEditor;
+    placed->widget()->setParent(window);
+    QVERIFY(placed->waitUntilReady());
+    delete window;
+    QVERIFY(placed->widget() == nullptr);
+    QCOMPARE(placed->bodyInnerHTML(), QString());
+    QVERIFY(!placed->ExecCommand(DECMD_BOLD, 2).isValid());
+    placed->setDocumentHTML(page(QStringLiteral("x")));
+    delete placed;
+
 }
 
 // The owner's handlers of the editor's events ask the editor again (the font boxes,
@@ -823,6 +856,44 @@ void TestWebEditor::clipboardAndUndo()
     load(QStringLiteral("<p>drei</p>"));
     QCOMPARE(m_editor->QueryStatus(DECMD_UNDO), int(DECMDF_DISABLED));
     QVERIFY(!m_editor->ExecCommand(DECMD_UNDO, 0).isValid());
+}
+
+// With option 0 and no argument, find, hyperlink and picture ask their question.
+void TestWebEditor::dialogsGoThroughThePrompter()
+{
+    FakePrompter prompter;
+    load(QStringLiteral("<p>eins zwei</p>"));
+    prompter.inputs.enqueue(QStringLiteral("zwei"));
+    QVERIFY(m_editor->ExecCommand(DECMD_FINDTEXT, OLECMDEXECOPT_DODEFAULT).toBool());
+    QCOMPARE(m_editor->selectionText(), QStringLiteral("zwei"));
+    prompter.inputs.enqueue(QStringLiteral("http://example.org/"));
+    QVERIFY(m_editor->ExecCommand(DECMD_HYPERLINK, OLECMDEXECOPT_DODEFAULT).toBool());
+    QCOMPARE(m_editor->bodyInnerHTML(), QStringLiteral("<p>eins <a href=\"http://example.org/\">zwei</a></p>"));
+
+    // A text that is nowhere: the control says so.
+    prompter.inputs.enqueue(QStringLiteral("drei"));
+    QVERIFY(m_editor->ExecCommand(DECMD_FINDTEXT, OLECMDEXECOPT_DODEFAULT).isValid());
+    QCOMPARE(prompter.boxes.size(), 1);
+    QCOMPARE(prompter.boxes.at(0).text, QStringLiteral("Der Suchtext wurde nicht gefunden."));
+
+    // A picture from a file; cancelling inserts nothing.
+    select(*m_editor, QStringLiteral("caret:eins"));
+    prompter.files.enqueue(QStringLiteral("/tmp/bilder/x 1.jpg"));
+    QVERIFY(m_editor->ExecCommand(DECMD_IMAGE, OLECMDEXECOPT_DODEFAULT).toBool());
+    QVERIFY(m_editor->bodyInnerHTML().startsWith(QStringLiteral("<p><img src=\"file:///tmp/bilder/x 1.jpg\">eins")));
+    prompter.files.enqueue(QString());
+    QCOMPARE(m_editor->ExecCommand(DECMD_IMAGE, OLECMDEXECOPT_DODEFAULT), QVariant(false));
+    QCOMPARE(m_editor->images().size(), 1);
+
+    // The picture dialog of a selected picture changes its address.
+    m_editor->selectElement(m_editor->images().at(0));
+    prompter.inputs.enqueue(QStringLiteral("file:///tmp/bilder/y.jpg"));
+    QVERIFY(m_editor->ExecCommand(DECMD_IMAGE, OLECMDEXECOPT_DODEFAULT).toBool());
+    QCOMPARE(m_editor->images().at(0).getAttribute(QStringLiteral("src")).toString(), QStringLiteral("file:///tmp/bilder/y.jpg"));
+    // Option 2 never asks: without an address there is no link.
+    const qsizetype asked = prompter.dialogTitles.size();
+    QVERIFY(!m_editor->ExecCommand(DECMD_IMAGE, OLECMDEXECOPT_DONTPROMPTUSER).isValid());
+    QCOMPARE(prompter.dialogTitles.size(), asked);
 }
 
 QTEST_MAIN(TestWebEditor)
