@@ -23,6 +23,7 @@
 #include "prompter.h"
 #include "registry.h"
 #include "settingsbinding.h"
+#include "qttranslations.h"
 #include "setlanguage.h"
 #include "splitterbar.h"
 #include "windowlayout.h"
@@ -915,6 +916,7 @@ void Mainform::applyLanguage()
     m_translating = true;
     if (m_kopfModus)
         tabHtml->setTabText(0, m_tab0Caption);
+    applyQtTranslations(AktSprache);
     Setlanguage(this);
     m_tab0Caption = tabHtml->tabText(0);
     if (m_kopfModus) {
