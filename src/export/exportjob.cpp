@@ -225,7 +225,7 @@ ExportResult ExportJob::run()
             pages << fromRecord(rec);
 
     // Build the page tree and the selection.
-    ctx.m_tree = PageTree(pages);
+    ctx.m_tree = ExportPageTree(pages);
     QList<const ExportPage *> selection;
     if (m_request.mode == ExportRequest::Mode::SinglePage) {
         if (const ExportPage *p = ctx.m_tree.page(m_request.pageId))

@@ -2,6 +2,7 @@
 
 #include "prompter.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -350,11 +351,8 @@ bool WebEditor::ensureShell() const
         QTimer::singleShot(0, &loop, &QEventLoop::quit);
     });
     QTimer::singleShot(m_callTimeoutMs, &loop, &QEventLoop::quit);
-    ++m_waiting;
     while (!m_shellReady && !m_shellFailed && clock.elapsed() < m_callTimeoutMs)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (--m_waiting == 0 && !m_deferred.isEmpty())
-        scheduleFlush();
+        waitIn(loop);
     disconnect(connection);
     return m_shellReady;
 }
@@ -398,10 +396,7 @@ QVariant WebEditor::call(const QString &function, const QVariantList &args) cons
     if (!wait->done) {
         auto abort = connect(m_page, &QWebEnginePage::renderProcessTerminated, &wait->loop, &QEventLoop::quit);
         QTimer::singleShot(m_callTimeoutMs, &wait->loop, &QEventLoop::quit);
-        ++m_waiting;
-        wait->loop.exec(QEventLoop::ExcludeUserInputEvents);
-        if (--m_waiting == 0 && !m_deferred.isEmpty())
-            scheduleFlush();
+        waitIn(wait->loop);
         disconnect(abort);
     }
     if (!wait->done)
@@ -417,9 +412,33 @@ bool WebEditor::waitUntilReady(int timeoutMs)
         QEventLoop loop;
         connect(this, &HtmlEditor::DocumentComplete, &loop, &QEventLoop::quit);
         QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        wakeDispatcher();
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     return !Busy();
+}
+
+// A wait may begin inside the delivery of posted events: in a queued slot of the
+// owner, in one of this editor's own events, in the context menu. The events posted
+// before it that still wait behind the one being delivered, the engine's scheduled
+// work among them, come through the nested loop only once the dispatcher is woken,
+// and the engine asks for no second wake while its first is pending. Unwoken, such
+// a wait starves the engine until its time limit.
+void WebEditor::wakeDispatcher()
+{
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
+        dispatcher->wakeUp();
+}
+
+// The nested loop of the bridge: engine work and timers run, user input waits, and
+// the editor's own events for the owner are held until the outermost wait ends.
+void WebEditor::waitIn(QEventLoop &loop) const
+{
+    ++m_waiting;
+    wakeDispatcher();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (--m_waiting == 0 && !m_deferred.isEmpty())
+        scheduleFlush();
 }
 
 bool WebEditor::Busy() const { return !m_shellReady || m_loadsPending > 0 || !m_queued.isEmpty(); }

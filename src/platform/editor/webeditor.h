@@ -18,6 +18,7 @@
 
 #include <functional>
 
+class QEventLoop;
 class QWebEngineView;
 class QWidget;
 class EditorView;
@@ -106,6 +107,8 @@ private:
     void post(const QString &function, const QVariantList &args = {},
               const std::function<void(const QVariant &)> &done = {});
     QString script(const QString &function, const QVariantList &args) const;
+    void waitIn(QEventLoop &loop) const;
+    static void wakeDispatcher();
     bool ensureShell() const;
     bool alive() const;
     void loadShell(const QUrl &base);

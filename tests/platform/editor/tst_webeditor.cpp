@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -117,6 +118,7 @@ private slots:
     void handlersMayUseTheEditor();
     void clipboardAndUndo();
     void dialogsGoThroughThePrompter();
+    void callFromAQueuedHandlerIsAnswered();
 
 private:
     void load(const QString &body);
@@ -894,6 +896,29 @@ void TestWebEditor::dialogsGoThroughThePrompter()
     const qsizetype asked = prompter.dialogTitles.size();
     QVERIFY(!m_editor->ExecCommand(DECMD_IMAGE, OLECMDEXECOPT_DONTPROMPTUSER).isValid());
     QCOMPARE(prompter.dialogTitles.size(), asked);
+}
+
+// A handler the engine's own work posted (as the context menu is), with more of
+// the engine's work queued behind it, asks the editor: the question is answered,
+// not left waiting for the time limit. No caret blinks here, so nothing else wakes
+// the event loop.
+void TestWebEditor::callFromAQueuedHandlerIsAnswered()
+{
+    load(QStringLiteral("<p>eins</p>"));
+    m_editor->setCallTimeout(5000);
+    m_editor->view()->clearFocus();
+    QTest::qWait(100);
+    QString seen;
+    QWebEnginePage *page = m_editor->view()->page();
+    page->runJavaScript(QStringLiteral("1"), QWebEngineScript::ApplicationWorld, [&](const QVariant &) {
+        QMetaObject::invokeMethod(
+            this, [&] { seen = m_editor->bodyInnerHTML(); }, Qt::QueuedConnection);
+        QThread::msleep(200); // the next answer arrives meanwhile and waits behind
+    });
+    page->runJavaScript(QStringLiteral("2"), QWebEngineScript::ApplicationWorld, [](const QVariant &) {});
+    QTRY_VERIFY_WITH_TIMEOUT(!seen.isNull(), 10000);
+    m_editor->setCallTimeout(20000);
+    QCOMPARE(seen, QStringLiteral("<p>eins</p>"));
 }
 
 QTEST_MAIN(TestWebEditor)
