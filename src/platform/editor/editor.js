@@ -92,7 +92,32 @@
         'form { outline: 1px dashed #a0a0a0; }');
     const coloursSheet = new CSSStyleSheet();
 
+    // While the engine edits, the display sheets are off. It would otherwise write the
+    // styles they give into the page: a paragraph merged into a heading keeps its
+    // display font size as an inline style, a list keeps the paragraph's display font.
+    let sheetsHeld = false;
+    function holdDisplaySheets() {
+        if (sheetsHeld) return;
+        sheetsHeld = true;
+        document.adoptedStyleSheets = [];
+    }
+    function releaseDisplaySheets() {
+        if (!sheetsHeld) return;
+        sheetsHeld = false;
+        applySheets();
+    }
+    // One of the engine's editing commands, with the display sheets off.
+    function engineCommand(name, value) {
+        const held = sheetsHeld;
+        holdDisplaySheets();
+        try {
+            return document.execCommand(name, false, value);
+        } finally {
+            if (!held) releaseDisplaySheets();
+        }
+    }
     function applySheets() {
+        if (sheetsHeld) return;
         const sheets = [];
         if (state.showBorders) sheets.push(bordersSheet);
         if (state.showDetails) sheets.push(detailsSheet);
@@ -122,6 +147,34 @@
     function startObserving() {
         observer.disconnect();
         observer.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+        splitObserver.disconnect();
+        splitObserver.observe(document, { subtree: true, childList: true });
+        splitting = false;
+    }
+
+    // Enter splits the block at the caret into the old element and a copy of it,
+    // ids included: the page heading would then be there twice. The copy, the element
+    // the split added, gives up an id that an element already there has.
+    let splitting = false;
+    const splitObserver = new MutationObserver(function (records) {
+        if (!splitting) return;
+        splitting = false;
+        keepIdsOfSplitUnique(records);
+    });
+    function keepIdsOfSplitUnique(records) {
+        const added = new Set();
+        for (const rec of records) {
+            for (const n of rec.addedNodes) {
+                if (n.nodeType !== 1 || !n.isConnected) continue;
+                added.add(n);
+                for (const d of n.querySelectorAll('[id]')) added.add(d);
+            }
+        }
+        for (const el of added) {
+            if (!el.id) continue;
+            const same = document.querySelectorAll('[id="' + CSS.escape(el.id) + '"]');
+            if (Array.from(same).some(other => other !== el && !added.has(other))) el.removeAttribute('id');
+        }
     }
     let changeSeen = false;
     function changedSinceLastLook() {
@@ -743,6 +796,63 @@
         }
     }
 
+    // ---------------------------------------------------------------------
+    // The clipboard gets the selected markup itself. The engine would write every
+    // computed style of the selection into it (the display styles of the editor
+    // among them) and turn font elements into styled spans; a paste would carry all
+    // that into the page.
+    const INLINE_FORMATTING = new Set(['A', 'ABBR', 'B', 'BIG', 'CITE', 'CODE', 'DEL', 'DFN', 'EM',
+        'FONT', 'I', 'INS', 'KBD', 'MARK', 'NOBR', 'Q', 'S', 'SAMP', 'SMALL', 'SPAN', 'STRIKE',
+        'STRONG', 'SUB', 'SUP', 'TT', 'U', 'VAR']);
+    function selectionMarkup(r) {
+        const holder = document.createElement('div');
+        holder.appendChild(r.cloneContents());
+        // The inline elements around the selection carry its formatting (bold, font).
+        let el = r.commonAncestorContainer;
+        if (el.nodeType !== 1) el = el.parentElement;
+        if (!controlElement(r)) {
+            for (; el && el !== body() && INLINE_FORMATTING.has(el.tagName); el = el.parentElement) {
+                const wrapper = el.cloneNode(false);
+                wrapper.removeAttribute('id');
+                while (holder.firstChild) wrapper.appendChild(holder.firstChild);
+                holder.appendChild(wrapper);
+            }
+        }
+        return holder.innerHTML;
+    }
+    // Answers whether the clipboard was filled.
+    function fillClipboard(e) {
+        const r = currentRange();
+        if (!r || r.collapsed || !e.clipboardData) return false;
+        e.clipboardData.setData('text/html', selectionMarkup(r));
+        e.clipboardData.setData('text/plain', window.getSelection().toString());
+        e.preventDefault();
+        return true;
+    }
+    function onCopy(e) { fillClipboard(e); }
+    // The engine leaves the selection in place when the event is handled here; inside
+    // its own cut command it takes no second command, which then follows it.
+    let cutLeftSelection = false;
+    function onCut(e) {
+        if (fillClipboard(e) && !engineCommand('delete')) cutLeftSelection = true;
+    }
+    // HTML from the clipboard goes in as written, as pasteHTML puts it: the engine's
+    // own paste would turn font elements into styled spans. Another program's copy
+    // may wrap the fragment into a document with a character set.
+    function clipboardFragment(html) {
+        const start = html.indexOf('<!--StartFragment-->'), end = html.lastIndexOf('<!--EndFragment-->');
+        if (start >= 0 && end > start) html = html.slice(start + '<!--StartFragment-->'.length, end);
+        return html.replace(/^\s*<meta\b[^>]*>/i, '');
+    }
+    function onPaste(e) {
+        const html = e.clipboardData ? e.clipboardData.getData('text/html') : '';
+        if (!html) return;
+        e.preventDefault();
+        insertHtml(clipboardFragment(html));
+        if (!inCall) notify('changed');
+        scheduleStatus();
+    }
+
     function buildTable(p) {
         const rows = Math.max(1, p.rows | 0), cols = Math.max(1, p.cols | 0);
         const esc = s => String(s).replace(/&/g, '&amp;').replace(/</g, '&lt;');
@@ -840,6 +950,18 @@
         if ((e.inputType === 'historyUndo' && history.undo <= 0) || (e.inputType === 'historyRedo' && history.redo <= 0)) {
             e.preventDefault();
         }
+        if (e.defaultPrevented) return;
+        if (e.inputType === 'insertParagraph') {
+            splitObserver.takeRecords();
+            splitting = true;
+        }
+        // The user's edit runs without the display sheets; its input event (or, when
+        // none comes, the next key, mouse or selection event) brings them back. Typing
+        // at a caret moves nothing and keeps them, which spares a large page the
+        // restyling on every key.
+        const r = currentRange();
+        const typing = (e.inputType === 'insertText' || e.inputType === 'insertCompositionText') && r && r.collapsed;
+        if (!typing) holdDisplaySheets();
     }
 
     function snapshot() {
@@ -884,9 +1006,9 @@
         const entry = BLOCK_FORMATS.find(b => b[0] === name);
         if (!entry) return false;
         const tag = entry[1];
-        if (tag === 'ol') return document.execCommand('insertOrderedList');
-        if (tag === 'ul' || tag === 'dir' || tag === 'menu') return document.execCommand('insertUnorderedList');
-        return document.execCommand('formatBlock', false, '<' + tag + '>');
+        if (tag === 'ol') return engineCommand('insertOrderedList');
+        if (tag === 'ul' || tag === 'dir' || tag === 'menu') return engineCommand('insertUnorderedList');
+        return engineCommand('formatBlock', '<' + tag + '>');
     }
     function colourArg(v) {
         v = String(v == null ? '' : v).trim();
@@ -898,7 +1020,7 @@
     // written it, instead of the engine's text-align style.
     function justify(name) {
         touchedElements();
-        const ok = document.execCommand(name);
+        const ok = engineCommand(name);
         for (const el of touchedElements()) {
             const align = el.style.textAlign;
             if (!align || !/^(left|center|right|justify)$/.test(align)) continue;
@@ -908,12 +1030,14 @@
         }
         return ok;
     }
-    // A list cannot stand inside a paragraph: the engine puts it there, we move it out.
+    // A list cannot stand inside a paragraph (read in again, the paragraph would be
+    // closed before it): the engine puts it there, we move it out. A heading may hold
+    // a list, and stays whole with its id and text (the page heading).
     function listCommand(name) {
         touchedElements();
-        const ok = document.execCommand(name);
+        const ok = engineCommand(name);
         for (const el of touchedElements()) {
-            if ((el.tagName === 'OL' || el.tagName === 'UL') && el.parentElement) moveBlockOutOf(el, 'p,h1,h2,h3,h4,h5,h6');
+            if ((el.tagName === 'OL' || el.tagName === 'UL') && el.parentElement) moveBlockOutOf(el, 'p');
         }
         return ok;
     }
@@ -949,7 +1073,7 @@
         if (status === undefined || status < ENABLED) return { ok: false };
         const cells = r ? cellsOfRange(r) : [];
         const ctrl = controlElement(r);
-        const exec = (name, value) => document.execCommand(name, false, value);
+        const exec = (name, value) => engineCommand(name, value);
         switch (cmd) {
         case C.BOLD: return { ok: exec('bold') };
         case C.ITALIC: return { ok: exec('italic') };
@@ -976,7 +1100,13 @@
         case C.GETBLOCKFMTNAMES: return { ok: true, value: BLOCK_FORMATS.map(b => b[0]) };
         case C.UNDO: return { ok: exec('undo') };
         case C.REDO: return { ok: exec('redo') };
-        case C.CUT: return { ok: exec('cut') };
+        case C.CUT: {
+            cutLeftSelection = false;
+            const ok = exec('cut');
+            if (cutLeftSelection) exec('delete');
+            cutLeftSelection = false;
+            return { ok: ok };
+        }
         case C.COPY: return { ok: exec('copy') };
         case C.PASTE: return { ok: exec('paste') };
         case C.DELETE:
@@ -1104,8 +1234,25 @@
         if (b) placeCaretIn(b);
         startObserving();
     }
+    // A whole document begins (after blanks and comments) with its doctype or its
+    // html, head or body tag. Anything else is the content of a body, as a page's
+    // HTML is: parsed as a document it would lose what stands before its first
+    // visible element (a comment, a style or script block, a base or title) to the
+    // head or to the document, and that would be gone from the page when it is read
+    // back. So such content goes into the body as it is.
+    function isWholeDocument(html) {
+        const rest = html.replace(/^(?:\s|<!--[\s\S]*?-->)*/, '');
+        return /^<(?:!doctype|html|head|body)[\s>\/]/i.test(rest);
+    }
     function replaceDocument(html) {
-        const parsed = new DOMParser().parseFromString(html, 'text/html');
+        const parser = new DOMParser();
+        let parsed;
+        if (isWholeDocument(html)) {
+            parsed = parser.parseFromString(html, 'text/html');
+        } else {
+            parsed = parser.parseFromString('<html><head></head><body></body></html>', 'text/html');
+            parsed.body.innerHTML = html;
+        }
         const imported = Array.from(parsed.childNodes, n => document.importNode(n, true));
         while (document.firstChild) document.removeChild(document.firstChild);
         for (const n of imported) document.appendChild(n);
@@ -1281,15 +1428,32 @@
 
     // ---------------------------------------------------------------------
     // Events of the document.
-    document.addEventListener('selectionchange', scheduleStatus);
+    document.addEventListener('selectionchange', function () {
+        releaseDisplaySheets();
+        scheduleStatus();
+    });
     document.addEventListener('beforeinput', onBeforeInput, true);
     document.addEventListener('input', function (e) {
+        releaseDisplaySheets();
+        if (splitting) {
+            keepIdsOfSplitUnique(splitObserver.takeRecords());
+            splitting = false;
+        }
         onInput(e);
         if (!inCall) notify('changed');
         scheduleStatus();
     }, true);
-    document.addEventListener('keyup', scheduleStatus, true);
-    document.addEventListener('mouseup', scheduleStatus, true);
+    document.addEventListener('copy', onCopy, true);
+    document.addEventListener('cut', onCut, true);
+    document.addEventListener('paste', onPaste, true);
+    document.addEventListener('keyup', function () {
+        releaseDisplaySheets();
+        scheduleStatus();
+    }, true);
+    document.addEventListener('mouseup', function () {
+        releaseDisplaySheets();
+        scheduleStatus();
+    }, true);
     document.addEventListener('mousedown', onMouseDown, true);
     document.addEventListener('mousemove', onMouseMove, true);
     document.addEventListener('mouseup', onMouseUp, true);

@@ -28,6 +28,19 @@ bool isQuery(int command)
     }
 }
 
+// "font-size" for "fontSize": the two spellings of one style property.
+QString cssName(const QString &property)
+{
+    QString name;
+    for (const QChar c : property) {
+        if (c.isUpper())
+            name += QLatin1Char('-') + c.toLower();
+        else
+            name += c;
+    }
+    return name;
+}
+
 bool changesNothing(int command)
 {
     return isQuery(command) || command == DECMD_COPY || command == DECMD_SELECTALL
@@ -64,6 +77,13 @@ HtmlElement FakeHtmlEditor::addElement(const QString &tagName, const QList<QPair
     m_nodes.insert(h, n);
     m_nodes[parentHandle].children << h;
     return HtmlElement(this, h);
+}
+
+// A write through an element changes the page, as in the real editor.
+void FakeHtmlEditor::changed()
+{
+    m_dirty = true;
+    emit contentChanged();
 }
 
 void FakeHtmlEditor::completeLoading()
@@ -300,6 +320,7 @@ void FakeHtmlEditor::setElementAttribute(qint64 handle, const QString &name, con
     Node *n = node(handle);
     if (!n)
         return;
+    changed();
     for (auto &a : n->attributes) {
         if (a.first.compare(name, Qt::CaseInsensitive) == 0) {
             a.second = value;
@@ -312,8 +333,9 @@ void FakeHtmlEditor::setElementAttribute(qint64 handle, const QString &name, con
 void FakeHtmlEditor::removeElementAttribute(qint64 handle, const QString &name)
 {
     if (Node *n = node(handle)) {
-        n->attributes.removeIf(
-            [&](const QPair<QString, QString> &a) { return a.first.compare(name, Qt::CaseInsensitive) == 0; });
+        if (n->attributes.removeIf(
+                [&](const QPair<QString, QString> &a) { return a.first.compare(name, Qt::CaseInsensitive) == 0; }))
+            changed();
     }
 }
 
@@ -349,6 +371,7 @@ void FakeHtmlEditor::setElementText(qint64 handle, ElementText which, const QStr
     Node *n = node(handle);
     if (!n)
         return;
+    changed();
     if (which == ElementText::OuterHtml) {
         n->removed = true;
         Node replacement;
@@ -370,11 +393,13 @@ void FakeHtmlEditor::setElementText(qint64 handle, ElementText which, const QStr
 QString FakeHtmlEditor::elementStyle(qint64 handle, const QString &property)
 {
     const Node *n = node(handle);
-    return n ? n->style.value(property) : QString();
+    return n ? n->style.value(cssName(property)) : QString();
 }
 
 void FakeHtmlEditor::setElementStyle(qint64 handle, const QString &property, const QString &value)
 {
-    if (Node *n = node(handle))
-        n->style.insert(property, value);
+    if (Node *n = node(handle)) {
+        n->style.insert(cssName(property), value);
+        changed();
+    }
 }

@@ -42,7 +42,8 @@ public:
     // Adds an element under parent (null: under the body) and returns it.
     HtmlElement addElement(const QString &tagName, const QList<QPair<QString, QString>> &attributes = {},
                            const HtmlElement &parent = HtmlElement(), const QString &innerHtml = QString());
-    void setSelectedElement(const HtmlElement &element) { m_selected = element.handle(); }
+    // Selects the element as a whole ("Control" selection); a null element selects nothing.
+    void setSelectedElement(const HtmlElement &element) { selectElement(element); }
     void setCaretElement(const HtmlElement &element) { m_caret = element.handle(); }
 
     // --- What the test reads ---
@@ -132,6 +133,7 @@ private:
     void startLoading();
     void descendants(qint64 handle, const QString &tag, QList<qint64> &out);
     static QString serialiseStart(const Node &n);
+    void changed();
 
     QMap<qint64, Node> m_nodes;
     qint64 m_nextHandle = 2;

@@ -188,7 +188,9 @@ public:
     // --- Document -------------------------------------------------------------
     // The whole document's HTML, as the user's page: no editor additions.
     virtual QString DocumentHTML() const = 0;
-    // Starts loading a whole document; Busy() until DocumentComplete.
+    // Starts loading a document; Busy() until DocumentComplete. HTML that does not
+    // begin with a doctype or an html, head or body tag is a page's HTML and becomes
+    // the body's content exactly as given.
     virtual void setDocumentHTML(const QString &html) = 0;
     // The body's inner HTML (the page HTML of the page store).
     virtual QString bodyInnerHTML() const = 0;

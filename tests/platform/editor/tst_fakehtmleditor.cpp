@@ -14,6 +14,8 @@ private slots:
     void loadCompletesAfterwards();
     void elementTree();
     void contextMenuHandshake();
+    void elementWritesAreChanges();
+    void selectedPictureIsAControlSelection();
 };
 
 void TestFakeHtmlEditor::commandsAreRecordedAndStatusesHonoured()
@@ -88,6 +90,41 @@ void TestFakeHtmlEditor::contextMenuHandshake()
     QCOMPARE(editor.contextCaptions.size(), 2);
     editor.chooseContextEntry(0);
     QCOMPARE(chosen, QList<int> { 0 });
+}
+
+// As in the real editor, a write through an element changes the page.
+void TestFakeHtmlEditor::elementWritesAreChanges()
+{
+    FakeHtmlEditor editor;
+    HtmlElement picture = editor.addElement(QStringLiteral("img"), { { QStringLiteral("src"), QStringLiteral("a.jpg") },
+                                                                     { QStringLiteral("alt"), QStringLiteral("A") } });
+    QSignalSpy changed(&editor, &HtmlEditor::contentChanged);
+    QVERIFY(!editor.IsDirty());
+    picture.getAttribute(QStringLiteral("src"));
+    picture.outerHTML();
+    picture.removeAttribute(QStringLiteral("width")); // nothing to remove
+    QCOMPARE(changed.size(), 0);
+    picture.setAttribute(QStringLiteral("src"), QStringLiteral("a_shd.jpg"));
+    picture.removeAttribute(QStringLiteral("alt"));
+    picture.setStyleProperty(QStringLiteral("fontSize"), QStringLiteral("12pt"));
+    editor.body().setInnerHTML(QStringLiteral("<p>x</p>"));
+    QCOMPARE(changed.size(), 4);
+    QVERIFY(editor.IsDirty());
+    // Both spellings of a style property name the same property.
+    QCOMPARE(picture.styleProperty(QStringLiteral("font-size")), QStringLiteral("12pt"));
+}
+
+// A picture the test marks as selected is a "Control" selection, as a pressed one is.
+void TestFakeHtmlEditor::selectedPictureIsAControlSelection()
+{
+    FakeHtmlEditor editor;
+    HtmlElement paragraph = editor.addElement(QStringLiteral("p"));
+    HtmlElement picture = editor.addElement(QStringLiteral("img"), {}, paragraph);
+    editor.setSelectedElement(picture);
+    QCOMPARE(editor.selectionType(), QStringLiteral("Control"));
+    QCOMPARE(editor.caretElement(), paragraph);
+    editor.setSelectedElement(HtmlElement());
+    QCOMPARE(editor.selectionType(), QStringLiteral("None"));
 }
 
 QTEST_GUILESS_MAIN(TestFakeHtmlEditor)

@@ -8,7 +8,10 @@
 #include <QClipboard>
 #include <QImage>
 #include <QMenu>
+#include <QMimeData>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -103,9 +106,13 @@ private slots:
     void queries();
     void roundTripKeepsTheUsersPage();
     void documentRoundTrip();
+    void pageGivenAsDocumentComesBackWhole_data();
+    void pageGivenAsDocumentComesBackWhole();
     void scriptsInThePageNeverRun();
     void pressedPictureIsTheSelectedElement();
     void pressesReachTheOwnerFirst();
+    void enterKeepsIdsUnique_data();
+    void enterKeepsIdsUnique();
     void commandChangeCountsAsChange();
     void elementAccess();
     void pasteKeepsMarkupAsWritten();
@@ -117,6 +124,11 @@ private slots:
     void hiddenEditorWorks();
     void handlersMayUseTheEditor();
     void clipboardAndUndo();
+    void clipboardCarriesNoDisplayStyles_data();
+    void clipboardCarriesNoDisplayStyles();
+    void pasteFromAnotherProgram();
+    void editingLeavesNoDisplayStyles_data();
+    void editingLeavesNoDisplayStyles();
     void dialogsGoThroughThePrompter();
     void callFromAQueuedHandlerIsAnswered();
 
@@ -184,6 +196,9 @@ void TestWebEditor::commands_data()
                                    << "<ol><li>one</li></ol>";
     QTest::newRow("bulleted list") << int(DECMD_UNORDERLIST) << none << "<p>one</p>" << "caret:one"
                                    << "<ul><li>one</li></ul>";
+    QTest::newRow("numbered list in the heading") << int(DECMD_ORDERLIST) << none
+                                                  << "<h3 id=\"ueberschrift\">Kopf</h3><p>Text</p>" << "caret:Kopf"
+                                                  << "<h3 id=\"ueberschrift\"><ol><li>Kopf</li></ol></h3><p>Text</p>";
     QTest::newRow("block format") << int(DECMD_SETBLOCKFMT) << QVariant(QStringLiteral("Heading 2"))
                                   << "<p>one</p>" << "caret:one" << "<h2>one</h2>";
     QTest::newRow("hyperlink") << int(DECMD_HYPERLINK) << QVariant(QStringLiteral("http://example.org/"))
@@ -440,6 +455,30 @@ void TestWebEditor::documentRoundTrip()
     QCOMPARE(m_editor->DocumentHTML(), QStringLiteral("<html><head></head><body></body></html>"));
 }
 
+void TestWebEditor::pageGivenAsDocumentComesBackWhole_data()
+{
+    QTest::addColumn<QString>("html");
+    const QString heading = QStringLiteral("<h3 style=\"font-size:16pt;\" id=\"ueberschrift\">Kopf</h3>\n<div></div>");
+    QTest::newRow("comment first") << QStringLiteral("<!-- Kommentar -->") + heading;
+    QTest::newRow("style block first") << QStringLiteral("<style>p { color: red; }</style>") + heading;
+    QTest::newRow("script first") << QStringLiteral("<script>var a = 1;</script>") + heading;
+    QTest::newRow("base of a new page") << QStringLiteral("<base fontsize=\"2\">") + heading;
+    QTest::newRow("title and meta") << QStringLiteral("<title>T</title><meta name=\"x\" content=\"y\">") + heading;
+    QTest::newRow("line break first") << QStringLiteral("\n") + heading;
+    QTest::newRow("text only") << QStringLiteral("nur Text");
+}
+
+// The page store gives a page's HTML as the document; what comes back as the body
+// is that page, also when it begins with what a document keeps in its head.
+void TestWebEditor::pageGivenAsDocumentComesBackWhole()
+{
+    QFETCH(QString, html);
+    m_editor->setDocumentHTML(html);
+    QVERIFY(m_editor->waitUntilReady());
+    QCOMPARE(m_editor->bodyInnerHTML(), html);
+    QCOMPARE(m_editor->DocumentHTML(), page(html));
+}
+
 void TestWebEditor::scriptsInThePageNeverRun()
 {
     QTemporaryDir dir;
@@ -529,6 +568,48 @@ void TestWebEditor::pressesReachTheOwnerFirst()
     // The typed key reached the page and counts as a change.
     QTRY_VERIFY_WITH_TIMEOUT(m_editor->bodyInnerHTML().contains(QLatin1Char('x')), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(m_editor->IsDirty(), 5000);
+}
+
+void TestWebEditor::enterKeepsIdsUnique_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("caretBefore");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("idHolds");
+
+    const QString heading = QStringLiteral("<h3 style=\"font-size:16pt;\" id=\"ueberschrift\">KopfZeile</h3><p>Text</p>");
+    QTest::newRow("heading split") << heading << "Zeile" << "ueberschrift" << "Kopf";
+    QTest::newRow("heading, at its start") << heading << "KopfZeile" << "ueberschrift" << "KopfZeile";
+    QTest::newRow("div at its end") << "<div id=\"thumbs\">eins</div>" << "" << "thumbs" << "eins";
+    QTest::newRow("bold part of a heading") << "<h3 id=\"ueberschrift\">Kopf<b id=\"f\">fettdick</b></h3>" << "dick"
+                                            << "ueberschrift" << "Kopffett";
+}
+
+// Enter splits the block at the caret; the new part is no second element with the
+// id of the old one (the page heading is found by its id).
+void TestWebEditor::enterKeepsIdsUnique()
+{
+    QFETCH(QString, html);
+    QFETCH(QString, caretBefore);
+    QFETCH(QString, id);
+    QFETCH(QString, idHolds);
+
+    load(html);
+    if (caretBefore.isEmpty())
+        m_editor->placeCaret(m_editor->elementById(id), true);
+    else
+        select(*m_editor, QStringLiteral("caret:") + caretBefore);
+    m_editor->setEditorFocus();
+    QTest::keyClick(m_editor->view()->focusProxy(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(m_editor->bodyInnerHTML() != html, 5000);
+    QTest::qWait(50);
+    const QString after = m_editor->bodyInnerHTML();
+    QStringList ids;
+    static const QRegularExpression idAttribute(QStringLiteral(" id=\"([^\"]*)\""));
+    for (auto it = idAttribute.globalMatch(after); it.hasNext();)
+        ids << it.next().captured(1);
+    QCOMPARE(ids.size(), QSet<QString>(ids.cbegin(), ids.cend()).size());
+    QCOMPARE(m_editor->elementById(id).innerText(), idHolds);
 }
 
 void TestWebEditor::commandChangeCountsAsChange()
@@ -858,6 +939,140 @@ void TestWebEditor::clipboardAndUndo()
     load(QStringLiteral("<p>drei</p>"));
     QCOMPARE(m_editor->QueryStatus(DECMD_UNDO), int(DECMDF_DISABLED));
     QVERIFY(!m_editor->ExecCommand(DECMD_UNDO, 0).isValid());
+}
+
+void TestWebEditor::clipboardCarriesNoDisplayStyles_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("selection");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("clipboardText");
+
+    const QString page = QStringLiteral("<h3 id=\"ueberschrift\">Kopf</h3><p>eins <b>zwei</b> drei</p>");
+    QTest::newRow("cut into the heading")
+        << int(DECMD_CUT) << page << "find:zwei dr"
+        << "<h3 id=\"ueberschrift\"><b>zwei</b> drKopf</h3><p>eins ei</p>" << "zwei dr";
+    QTest::newRow("copy inside bold keeps the bold")
+        << int(DECMD_COPY) << page << "find:wei"
+        << "<h3 id=\"ueberschrift\"><b>wei</b>Kopf</h3><p>eins <b>zwei</b> drei</p>" << "wei";
+    QTest::newRow("cut inside a font element")
+        << int(DECMD_CUT) << "<h3 id=\"ueberschrift\">Kopf</h3><p><font face=\"Arial\" color=\"#ff0000\">rot blau</font></p>"
+        << "find:blau"
+        << "<h3 id=\"ueberschrift\"><font face=\"Arial\" color=\"#ff0000\">blau</font>Kopf</h3><p><font face=\"Arial\" color=\"#ff0000\">rot&nbsp;</font></p>"
+        << "blau";
+    QTest::newRow("cut and paste by the keyboard")
+        << 0 << page << "find:zwei dr"
+        << "<h3 id=\"ueberschrift\"><b>zwei</b> drKopf</h3><p>eins ei</p>" << "zwei dr";
+}
+
+// Cut and copy put the selected markup itself on the clipboard, so pasting it back
+// brings neither the display styles of the editor nor the engine's computed styles
+// into the page.
+void TestWebEditor::clipboardCarriesNoDisplayStyles()
+{
+    QFETCH(int, command);
+    QFETCH(QString, html);
+    QFETCH(QString, selection);
+    QFETCH(QString, expected);
+    QFETCH(QString, clipboardText);
+
+    load(html);
+    m_editor->setDisplayColors(QStringLiteral("#ffffee"), QStringLiteral("#000080"));
+    m_editor->addDisplayStyleSheet({ { QStringLiteral("p"), QStringLiteral("FONT-SIZE: 10pt") },
+                                     { QStringLiteral("p"), QStringLiteral("FONT-FAMILY: Verdana") },
+                                     { QStringLiteral("h3"), QStringLiteral("FONT-FAMILY: Verdana") } });
+    QGuiApplication::clipboard()->clear();
+    select(*m_editor, selection);
+    QWidget *keys = m_editor->view()->focusProxy();
+    if (command == 0) {
+        m_editor->setEditorFocus();
+        QTest::keyClick(keys, Qt::Key_X, Qt::ControlModifier);
+    } else {
+        QVERIFY(m_editor->ExecCommand(command, OLECMDEXECOPT_DODEFAULT).isValid());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), clipboardText, 5000);
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(data && data->hasHtml());
+    QVERIFY2(!data->html().contains(QStringLiteral("style")), qPrintable(data->html()));
+    select(*m_editor, QStringLiteral("caret:Kopf"));
+    if (command == 0)
+        QTest::keyClick(keys, Qt::Key_V, Qt::ControlModifier);
+    else
+        QVERIFY(m_editor->ExecCommand(DECMD_PASTE, OLECMDEXECOPT_DODEFAULT).isValid());
+    QTRY_COMPARE_WITH_TIMEOUT(m_editor->bodyInnerHTML(), expected, 5000);
+}
+
+// What another program copied comes in as its fragment, without the document and
+// character set around it, and with its font elements.
+void TestWebEditor::pasteFromAnotherProgram()
+{
+    load(QStringLiteral("<p>eins</p>"));
+    auto *data = new QMimeData;
+    data->setHtml(QStringLiteral("<meta charset=\"utf-8\"><html><body>\n<!--StartFragment--><font color=\"#008000\">gr\u00fcn</font> "
+                                 "<i>kursiv</i><!--EndFragment-->\n</body></html>"));
+    data->setText(QStringLiteral("grün kursiv"));
+    QGuiApplication::clipboard()->setMimeData(data);
+    select(*m_editor, QStringLiteral("caret:eins"));
+    QVERIFY(m_editor->ExecCommand(DECMD_PASTE, OLECMDEXECOPT_DODEFAULT).isValid());
+    QCOMPARE(m_editor->bodyInnerHTML(), QStringLiteral("<p><font color=\"#008000\">grün</font> <i>kursiv</i>eins</p>"));
+    QVERIFY(m_editor->IsDirty());
+}
+
+void TestWebEditor::editingLeavesNoDisplayStyles_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("selection");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("paragraph joined to the heading")
+        << "<h3 id=\"ueberschrift\">Kopf</h3><p>Text <b>fett</b></p>" << "caret:Text" << "Backspace"
+        << "<h3 id=\"ueberschrift\">KopfText <b>fett</b></h3>";
+    QTest::newRow("paragraph joined to a div")
+        << "<div align=\"center\">Kopf</div><p>Text <b>fett</b></p>" << "caret:Text" << "Backspace"
+        << "<div align=\"center\">KopfText <b>fett</b></div>";
+    QTest::newRow("paragraph taken out after a table")
+        << "<table><tbody><tr><td>A</td></tr></tbody></table><p>Text</p>" << "caret:Text" << "Backspace"
+        << "<table><tbody><tr><td>A</td></tr></tbody></table>Text";
+    QTest::newRow("numbered list")
+        << "<h3 id=\"ueberschrift\">Kopf</h3><p>eins <b>zwei</b></p>" << "caret:eins" << QString::number(DECMD_ORDERLIST)
+        << "<h3 id=\"ueberschrift\">Kopf</h3><ol><li>eins <b>zwei</b></li></ol>";
+    QTest::newRow("font of the display")
+        << "<p>eins zwei</p>" << "find:zwei" << QString::number(DECMD_SETFONTNAME)
+        << "<p>eins <font face=\"Verdana\">zwei</font></p>";
+}
+
+// The display styles (the site's font and sizes for the editor's view) never come
+// into the page through the engine's editing, by the keyboard or by a command.
+void TestWebEditor::editingLeavesNoDisplayStyles()
+{
+    QFETCH(QString, html);
+    QFETCH(QString, selection);
+    QFETCH(QString, action);
+    QFETCH(QString, expected);
+
+    load(html);
+    m_editor->setDisplayColors(QStringLiteral("#ffffee"), QStringLiteral("#000080"));
+    const QString font = QStringLiteral("FONT-FAMILY: Verdana");
+    const QString size = QStringLiteral("FONT-SIZE: 10pt");
+    m_editor->addDisplayStyleSheet({ { QStringLiteral("div"), font }, { QStringLiteral("div"), size },
+                                     { QStringLiteral("p"), size }, { QStringLiteral("p"), font },
+                                     { QStringLiteral("td"), size }, { QStringLiteral("td"), font },
+                                     { QStringLiteral("h3"), font } });
+    select(*m_editor, selection);
+    bool isCommand = false;
+    const int command = action.toInt(&isCommand);
+    if (isCommand) {
+        QVERIFY(m_editor->ExecCommand(command, OLECMDEXECOPT_DONTPROMPTUSER, QStringLiteral("Verdana")).isValid());
+    } else {
+        m_editor->setEditorFocus();
+        QTest::keyClick(m_editor->view()->focusProxy(), action == QLatin1String("Backspace") ? Qt::Key_Backspace : Qt::Key_Delete);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_editor->bodyInnerHTML(), expected, 5000);
+    // The display is back: the paragraph font is the display's again.
+    QCOMPARE(evaluate(*m_editor, QStringLiteral("getComputedStyle(document.body).backgroundColor")).toString(),
+             QStringLiteral("rgb(255, 255, 238)"));
 }
 
 // With option 0 and no argument, find, hyperlink and picture ask their question.
