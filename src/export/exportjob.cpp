@@ -214,8 +214,6 @@ ExportResult ExportJob::run()
         emit finished(r);
         return r;
     }
-    QDir().mkpath(ctx.m_folder + QStringLiteral("vok"));
-
     // Read the project.
     QList<ExportPage> pages;
     const QList<PageRecord> records = allPages();
@@ -273,6 +271,8 @@ ExportResult ExportJob::run()
 
 void ExportJob::runStandardLayout(ExportContext &context)
 {
+    // The template generator makes its picture folder itself, once its layout has loaded.
+    QDir().mkpath(context.m_folder + QStringLiteral("vok"));
     StandardLayout layout(context);
     layout.run();
 }

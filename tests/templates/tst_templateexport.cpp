@@ -208,6 +208,9 @@ void TestTemplateExport::damagedLayoutFileWritesNothing()
 
     QVERIFY(fixture::exec(QStringLiteral("INSERT INTO Dateien (pfad, dateiname, erweiterung, \"dateityp-id\", "
                                          "\"übertragen\") VALUES ('/alt/', 'index', 'htm', 1, 1)")));
+    // No picture folder yet: a refused layout must not make one either.
+    QDir vok(m_project->exportFolder() + QStringLiteral("/vok"));
+    QVERIFY(vok.removeRecursively());
     const QStringList before = filesBelow(m_project->root());
     ExportRequest request = m_project->request();
     request.layoutIndex = 5;
@@ -216,6 +219,7 @@ void TestTemplateExport::damagedLayoutFileWritesNothing()
     const ExportResult r = job.run();
     QCOMPARE(r.outcome, ExportResult::LayoutUnavailable);
     QCOMPARE(filesBelow(m_project->root()), before);
+    QVERIFY(!vok.exists());
     QVERIFY(!readSetting(QStringLiteral("lastgendate")).has_value());
     QCOMPARE(registerRows(QStringLiteral("/")), QStringList { "1 alt/index.htm" });
 
