@@ -214,8 +214,6 @@ ExportResult ExportJob::run()
         emit finished(r);
         return r;
     }
-    QDir().mkpath(ctx.m_folder + QStringLiteral("vok"));
-
     // Read the project.
     QList<ExportPage> pages;
     const QList<PageRecord> records = allPages();
@@ -225,7 +223,7 @@ ExportResult ExportJob::run()
             pages << fromRecord(rec);
 
     // Build the page tree and the selection.
-    ctx.m_tree = PageTree(pages);
+    ctx.m_tree = ExportPageTree(pages);
     QList<const ExportPage *> selection;
     if (m_request.mode == ExportRequest::Mode::SinglePage) {
         if (const ExportPage *p = ctx.m_tree.page(m_request.pageId))
@@ -273,6 +271,8 @@ ExportResult ExportJob::run()
 
 void ExportJob::runStandardLayout(ExportContext &context)
 {
+    // The template generator makes its picture folder itself, once its layout has loaded.
+    QDir().mkpath(context.m_folder + QStringLiteral("vok"));
     StandardLayout layout(context);
     layout.run();
 }

@@ -30,7 +30,7 @@ public:
     // export folder, also when a preview writes into a folder of its own.
     const QString &documentFolder() const { return m_documentFolder; }
     // Every page of the project, in ID order.
-    const PageTree &tree() const { return m_tree; }
+    const ExportPageTree &tree() const { return m_tree; }
     // The selected pages in the order they are written.
     const QList<const ExportPage *> &selection() const { return m_selection; }
     // The home page "00" (nullptr when the project has none).
@@ -88,7 +88,7 @@ private:
     std::vector<std::shared_ptr<PendingWrite>> m_writes;
     QString m_folder;
     QString m_documentFolder;
-    PageTree m_tree;
+    ExportPageTree m_tree;
     QList<const ExportPage *> m_selection;
     RegisterList m_register;
     std::unique_ptr<VokLocaliser> m_localiser;

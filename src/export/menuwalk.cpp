@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-PageTree::PageTree(QList<ExportPage> pages) : m_pages(std::move(pages))
+ExportPageTree::ExportPageTree(QList<ExportPage> pages) : m_pages(std::move(pages))
 {
     std::stable_sort(m_pages.begin(), m_pages.end(),
                      [](const ExportPage &a, const ExportPage &b) { return a.id < b.id; });
@@ -21,13 +21,13 @@ PageTree::PageTree(QList<ExportPage> pages) : m_pages(std::move(pages))
     }
 }
 
-const ExportPage *PageTree::page(const QString &id) const
+const ExportPage *ExportPageTree::page(const QString &id) const
 {
     const auto it = m_byId.constFind(id);
     return it == m_byId.cend() ? nullptr : &m_pages.at(*it);
 }
 
-const std::vector<int> &PageTree::listedChildren(const QString &parentId) const
+const std::vector<int> &ExportPageTree::listedChildren(const QString &parentId) const
 {
     const auto it = m_children.constFind(parentId);
     return it == m_children.cend() ? m_none : *it;
@@ -38,7 +38,7 @@ namespace {
 constexpr int kActiveSnippet[5] = { 0, 18, 20, 22, 24 };
 constexpr int kLinkSnippet[5] = { 0, 12, 19, 21, 23 };
 
-void walkLevel(const PageTree &tree, const std::vector<int> &rows, int level, const QString &currentId,
+void walkLevel(const ExportPageTree &tree, const std::vector<int> &rows, int level, const QString &currentId,
                const QString &basePrefix, WalkValues &values, const MenuRowWriter &writeRow)
 {
     for (const int index : rows) {
@@ -67,7 +67,7 @@ void walkLevel(const PageTree &tree, const std::vector<int> &rows, int level, co
 
 } // namespace
 
-void menuWalk(const PageTree &tree, const QString &currentId, const QString &basePrefix, WalkValues &values,
+void menuWalk(const ExportPageTree &tree, const QString &currentId, const QString &basePrefix, WalkValues &values,
               const MenuRowWriter &writeRow)
 {
     walkLevel(tree, tree.levelOneRows(), 1, currentId, basePrefix, values, writeRow);

@@ -11,10 +11,10 @@
 
 // The page tree as the menus see it, read once per run: every page by ID, and the listed
 // children of every page in ID order (listed: a page type that is set and is not 3).
-class PageTree
+class ExportPageTree
 {
 public:
-    explicit PageTree(QList<ExportPage> pages = {});
+    explicit ExportPageTree(QList<ExportPage> pages = {});
 
     // Every page in ID order.
     const QList<ExportPage> &pages() const { return m_pages; }
@@ -60,5 +60,5 @@ using MenuRowWriter = std::function<void(int snippet, const QString &heading, co
 // every row on the current path its listed children, down to level 4. The current page's row
 // takes the active snippet (18, 20, 22, 24), every other row the link snippet (12, 19, 21, 23).
 // Records the current page's neighbours in values.
-void menuWalk(const PageTree &tree, const QString &currentId, const QString &basePrefix, WalkValues &values,
+void menuWalk(const ExportPageTree &tree, const QString &currentId, const QString &basePrefix, WalkValues &values,
               const MenuRowWriter &writeRow);

@@ -13,14 +13,17 @@
 #include "projectdb.h"
 #include "exportfolder.h"
 #include "firststart.h"
+#include "frmhtmlexport.h"
 #include "frmmove1.h"
 #include "lastactivepage.h"
 #include "movestate.h"
 #include "pages.h"
+#include "preview.h"
 #include "projectopen.h"
 #include "prompter.h"
 #include "registry.h"
 #include "settingsbinding.h"
+#include "qttranslations.h"
 #include "setlanguage.h"
 #include "splitterbar.h"
 #include "windowlayout.h"
@@ -110,6 +113,11 @@ void Mainform::connectHandlers()
     connect(seitespeichern, &QAction::triggered, this, &Mainform::seitespeichern_Click);
     connect(seiteneu, &QAction::triggered, this, &Mainform::seiteneu_Click);
     connect(seiteloeschen, &QAction::triggered, this, &Mainform::seiteloeschen_Click);
+    connect(html, &QAction::triggered, this, &Mainform::html_Click);
+    connect(seitenvorschauButton, &QAction::triggered, this, &Mainform::seitenvorschau);
+    for (int i = 0; i < SeiteSub.size(); ++i)
+        connect(SeiteSub.at(i), &QAction::triggered, this, [this, i] { SeiteSub_Click(i); });
+    connect(NetSub.at(0), &QAction::triggered, this, &Mainform::html_Click);
 
     auto *view = static_cast<PageTreeView *>(TreeView1);
     view->dragAllowed = [this] { return SeiteGeladen && !m_kopfModus; };
@@ -676,6 +684,36 @@ bool Mainform::SavePage(const QString &key)
 
 void Mainform::seitespeichern_Click() { SavePage(AktSeitenKey); }
 
+void Mainform::SeiteSub_Click(int index)
+{
+    switch (index) {
+    case 0: seiteneu_Click(); break;
+    case 1: seiteloeschen_Click(); break;
+    case 2: seitenvorschau(); break;
+    default: break;
+    }
+}
+
+void Mainform::html_Click()
+{
+    // A changed page that cannot be saved stays in the editor; the export then shows the
+    // site as last saved, as it would anyway.
+    if (SeiteGeaendert)
+        SavePage(AktSeitenKey);
+    frmHTMLExport::SettingsSource source;
+    source.settings = [this] { return siteSettings(); };
+    source.setBasisUrl = [this](const QString &basisUrl) { tbbasisurl->setPlainText(basisUrl); };
+    frmHTMLExport::zeigen(this, source);
+}
+
+void Mainform::seitenvorschau()
+{
+    // The preview shows the page as last saved; the page in the editor is not saved first.
+    const ExportResult result = ::seitenvorschau(siteSettings(), StatusBar1.at(1)->text());
+    if (!result.basisUrl.isEmpty() && result.basisUrl != tbbasisurl->toPlainText())
+        tbbasisurl->setPlainText(result.basisUrl);
+}
+
 // ---- Site settings ------------------------------------------------------------------------------
 
 void Mainform::einstellungenladen()
@@ -878,6 +916,7 @@ void Mainform::applyLanguage()
     m_translating = true;
     if (m_kopfModus)
         tabHtml->setTabText(0, m_tab0Caption);
+    applyQtTranslations(AktSprache);
     Setlanguage(this);
     m_tab0Caption = tabHtml->tabText(0);
     if (m_kopfModus) {

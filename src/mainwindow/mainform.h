@@ -124,6 +124,10 @@ public:
     QAction *NewProject = nullptr;
     QAction *OpenProject = nullptr;
     QAction *FileExit = nullptr;
+    QMenu *Seite = nullptr;
+    QList<QAction *> SeiteSub;  // 0 new page, 1 delete page, 2 page preview
+    QMenu *Net = nullptr;
+    QList<QAction *> NetSub;    // 0 export the whole site
     QMenu *Extras = nullptr;
     QMenu *Language = nullptr;
     QAction *ENG = nullptr;
@@ -133,6 +137,8 @@ public:
     QAction *seitespeichern = nullptr;
     QAction *seiteneu = nullptr;
     QAction *seiteloeschen = nullptr;
+    QAction *html = nullptr;
+    QAction *seitenvorschauButton = nullptr; // objectName "seitenvorschau"
     QList<QLabel *> StatusBar1; // panels 1 to 3 at indexes 0 to 2
     // Left pane
     QTabWidget *TabTree = nullptr;
@@ -218,6 +224,11 @@ private:
     void seitespeichern_Click();
     void seiteneu_Click();
     void seiteloeschen_Click();
+    void SeiteSub_Click(int index);
+    // Publishing: the export window for the whole site (the changed page saved first), and the
+    // preview of the current page as last saved.
+    void html_Click();
+    void seitenvorschau();
     void cbpfad_Click();
     void tbpfadexport_LostFocus();
     bool waitForEditor();

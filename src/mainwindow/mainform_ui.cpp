@@ -10,6 +10,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeySequence>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -93,6 +94,16 @@ void Mainform::buildMenus()
     File->addSeparator();
     FileExit = named(File->addAction(QStringLiteral("E&xit")), QStringLiteral("FileExit"));
 
+    Seite = named(menuBar()->addMenu(QStringLiteral("&Page")), QStringLiteral("Seite"));
+    const QStringList seiteCaptions = {QStringLiteral("new"), QStringLiteral("delete"),
+                                       QStringLiteral("Seitenvorschau")};
+    for (int i = 0; i < seiteCaptions.size(); ++i)
+        SeiteSub << element(Seite->addAction(seiteCaptions.at(i)), QStringLiteral("SeiteSub"), i);
+    SeiteSub.at(2)->setShortcut(QKeySequence(Qt::Key_F3));
+
+    Net = named(menuBar()->addMenu(QStringLiteral("&net")), QStringLiteral("Net"));
+    NetSub << element(Net->addAction(QStringLiteral("move pages to Internet")), QStringLiteral("NetSub"), 0);
+
     Extras = named(menuBar()->addMenu(QStringLiteral("E&xtras")), QStringLiteral("Extras"));
     Language = named(Extras->addMenu(QStringLiteral("&Language")), QStringLiteral("Language"));
     ENG = named(Language->addAction(QStringLiteral("&English")), QStringLiteral("ENG"));
@@ -118,6 +129,12 @@ void Mainform::buildToolbarAndStatus()
                                               QStringLiteral("Seite löschen")),
                           QStringLiteral("seitelöschen"));
     seiteloeschen->setToolTip(QStringLiteral("Seite löschen"));
+    html = named(Toolbar2->addAction(style()->standardIcon(QStyle::SP_DriveNetIcon), QStringLiteral("ins Internet")),
+                 QStringLiteral("html"));
+    html->setToolTip(QStringLiteral("HTML erstellen und exportieren"));
+    seitenvorschauButton = named(Toolbar2->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
+                                                     QString()),
+                                 QStringLiteral("seitenvorschau"));
 
     auto *bar = named(new QStatusBar, QStringLiteral("StatusBar1"));
     setStatusBar(bar);

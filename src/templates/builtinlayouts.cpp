@@ -300,8 +300,10 @@ void baueEinfacheTabelle(Template &root, int blaetterntyp)
 void baueSparta(Template &root, int blaetterntyp)
 {
     auto top = std::make_shared<HTMLTemplates>();
+    // The anchor "oben" is the target of the paging navigation's "hoch" link, as in the
+    // other layouts; without it that link would lead nowhere.
     auto n1 = node(QStringLiteral("htm1"), Kind::Plain,
-                   QStringLiteral("<html><body bgcolor='[gvr:Hintergrundfarbeaussen]'><span id=tabelle></span>"),
+                   QStringLiteral("<html><body bgcolor='[gvr:Hintergrundfarbeaussen]'><a name='oben'></a><span id=tabelle></span>"),
                    QString());
     top->Add(n1);
     auto n2 = node(QStringLiteral("Kopf"), Kind::Plain,

@@ -275,13 +275,13 @@ QString FileLocaliser::resolveHref(const QString &value)
         name = name.toLower();
     }
     // The link works outside the site: the base URL in its complete form (the setting itself
-    // only gets its closing "/"); without a base URL it stays relative.
-    const QString base = m_options.basisUrl.trimmed();
-    if (!m_options.basisUrl.endsWith(u'/'))
+    // only gets its closing "/"); without a base URL it stays relative and the setting as it is.
+    const QString base = normalisedBaseUrl(m_options.basisUrl);
+    if (!base.isEmpty() && !m_options.basisUrl.endsWith(u'/'))
         m_basisUrlNeedsSlash = true;
     const QString reference = vokReference(name);
     const bool relative = pre.contains(QLatin1String("popup")) || base.isEmpty();
-    const QString newPath = relative ? reference : normalisedBaseUrl(base) + reference;
+    const QString newPath = relative ? reference : base + reference;
     return pre + newPath + post;
 }
 

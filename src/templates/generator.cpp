@@ -4,6 +4,7 @@
 #include "pagelinks.h"
 #include "template.h"
 #include "templatetext.h"
+#include "windows1252.h"
 
 #include "clock.h"
 
@@ -37,7 +38,7 @@ QString writeAnsiFile(const QString &path, const QString &text)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
-    const QByteArray bytes = toAnsi(text);
+    const QByteArray bytes = toWindows1252(text);
     if (file.write(bytes) != bytes.size())
         return file.errorString();
     if (!file.commit())
@@ -108,7 +109,7 @@ QString erzeugeStylesheet(const SeitenAttribute &attrs, const QString &programFo
     auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString source = decoder(bytes);
     if (decoder.hasError())
-        source = fromAnsi(bytes);
+        source = fromWindows1252(bytes);
     // A line ends at CR LF, at a lone CR or at a lone LF.
     QString normalised = source;
     normalised.replace(crlf, QStringLiteral("\n"));

@@ -20,9 +20,9 @@ class SeitenAttribute;
 // pictures and support scripts, and every selected page (render, umlauts, Windows-1252).
 // Nothing is written before the layout is known to be usable.
 
-// Where a template run writes: the export run's context (templateexport.h) or a folder of
-// its own (runTemplateSite). Both keep the same rules: bare file names only, Windows-1252
-// through a temporary file, every written file registered.
+// Where a template run writes. runTemplateSite (which the export run calls through
+// TemplateGenerator) writes into a folder; an output keeps these rules: bare file names
+// only, Windows-1252 through a temporary file, every written file registered.
 class TemplateOutput
 {
 public:

@@ -60,7 +60,8 @@ std::optional<LayoutError> parseLayoutFile(const QString &path, QList<XmlNode> &
                                      QStringLiteral("Die Elemente sind tiefer als %1 Ebenen verschachtelt.")
                                          .arg(LayoutXmlLimits::maxElementDepth) };
             XmlNode node;
-            node.name = xml.name().toString();
+            // The name as written, prefix included: "x:code" is no "code".
+            node.name = xml.qualifiedName().toString();
             const QXmlStreamAttributes attrs = xml.attributes();
             for (const QXmlStreamAttribute &a : attrs)
                 node.attributes.append({ a.qualifiedName().toString(), a.value().toString() });
@@ -174,7 +175,7 @@ qint64 lineOfDeepTemplate(const QString &path)
     while (!xml.atEnd()) {
         const auto token = xml.readNext();
         if (token == QXmlStreamReader::StartElement) {
-            const bool t = xml.name() == QLatin1String("template");
+            const bool t = xml.qualifiedName() == QLatin1String("template");
             isTemplate.append(t);
             if (t && ++depth >= TemplateLimits::maxTreeDepth)
                 return xml.lineNumber();

@@ -47,7 +47,10 @@ QString pageFileName(const QString &pattern, const QString &id, const QString &n
 
 QString normalisedBaseUrl(const QString &basisUrl)
 {
-    QString base = basisUrl;
+    QString base = basisUrl.trimmed();
+    // Without a base URL there is no address to put in front: "http:///" names no host.
+    if (base.isEmpty() || base == QLatin1String("/"))
+        return QString();
     if (!base.endsWith(u'/'))
         base += u'/';
     // "host:8080/" is a host with a port, not a scheme: only "scheme://" counts here.
@@ -64,9 +67,16 @@ QString baseForPageType(const QString &basisUrl, int pageType)
 
 QString pageHref(const QString &pattern, const QString &id, const QString &namenszusatz, const QString &base)
 {
-    const QString name = pageLinkName(pattern, id, namenszusatz);
+    QString name = pageLinkName(pattern, id, namenszusatz);
     if (hasUrlScheme(name))
         return name;
+    // A "%" would start an escape, "#" and "?" would end the path: escaped, the link names
+    // the file as it is written.
+    if (name.contains(u'%') || name.contains(u'#') || name.contains(u'?')) {
+        name.replace(u'%', QLatin1String("%25"));
+        name.replace(u'#', QLatin1String("%23"));
+        name.replace(u'?', QLatin1String("%3F"));
+    }
     return base + name;
 }
 

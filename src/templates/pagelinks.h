@@ -36,15 +36,15 @@ bool isAbsolutePattern(const QString &pattern);
 QString pageFileName(const QString &pattern, const QString &id, const QString &namenszusatz);
 
 // The base URL in the form links use: "/" at the end, "http://" in front unless it
-// already has a scheme.
+// already has a scheme. Empty when no base URL is set (empty, blanks or "/").
 QString normalisedBaseUrl(const QString &basisUrl);
 
 // The base of the links of a page of this type: the normalised base URL for outside and
-// auction pages (types 2 and 4), empty for every other page.
+// auction pages (types 2 and 4), empty for every other page and when no base URL is set.
 QString baseForPageType(const QString &basisUrl, int pageType);
 
 // The complete link to a page from a page whose base is base: the absolute address as it
-// stands, or base followed by the link name.
+// stands, or base followed by the link name with "%", "#" and "?" escaped.
 QString pageHref(const QString &pattern, const QString &id, const QString &namenszusatz, const QString &base);
 
 // A bare file name: not empty, not "." or "..", no path separator, no control character.

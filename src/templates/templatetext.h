@@ -33,8 +33,3 @@ QString htmlUnescapeAttribute(const QString &value);
 // ä Ä ö Ö ü Ü ß to their HTML entities, in that order; changes text and returns it.
 QString wandelUmlaute(QString &text);
 
-// The page file encoding: Windows-1252; a character outside it becomes a numeric
-// character reference, so nothing is lost.
-QByteArray toAnsi(const QString &text);
-// Windows-1252 bytes to text (for reading the stylesheet template).
-QString fromAnsi(const QByteArray &bytes);

@@ -5,104 +5,12 @@
 #include "exportfixture.h"
 #include "exportjob.h"
 #include "fakes.h"
-#include "htmldocument.h"
 #include "messages.h"
+#include "sitecheck.h"
 #include "testenv.h"
 
-#include <QDirIterator>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QRegularExpression>
-#include <QSignalSpy>
-#include <QStringDecoder>
-#include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QtTest>
-
-namespace {
-
-QString pageText(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QString();
-    QStringDecoder decoder("windows-1252");
-    return decoder.isValid() ? decoder.decode(f.readAll()) : QString::fromLatin1(f.readAll());
-}
-
-// The page files of the export folder (not the support page popupbild.htm), sorted.
-QStringList pageFiles(const QString &folder)
-{
-    QStringList out;
-    QDirIterator it(folder, { "*.htm", "*.html", "*.php" }, QDir::Files);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (QFileInfo(path).fileName() != QLatin1String("popupbild.htm"))
-            out << path;
-    }
-    out.sort();
-    return out;
-}
-
-// Everything wrong with the addresses of one page: an internal address whose file is missing
-// or lies outside the export folder, a fragment without its anchor, a file address.
-QStringList addressProblems(const QString &folder, const QString &path)
-{
-    QString text = pageText(path);
-    if (path.endsWith(QLatin1String(".php"))) {
-        // A server page's content is its author's source text, written as it stands.
-        const qsizetype begin = text.indexOf(QLatin1String("<!-- Beginn Inhalt -->"));
-        const qsizetype end = text.indexOf(QLatin1String("<!-- Ende Inhalt -->"));
-        if (begin >= 0 && end > begin)
-            text.remove(begin, end - begin);
-    }
-    const HtmlDocument doc(text, QUrl::fromLocalFile(path));
-    QSet<QString> anchors;
-    for (const HtmlDocument::Element &e : doc.elementsByTagName(QStringLiteral("*"))) {
-        if (e.hasAttribute(QStringLiteral("id")))
-            anchors << e.attribute(QStringLiteral("id"));
-        if (e.tagName() == QLatin1String("a") && e.hasAttribute(QStringLiteral("name")))
-            anchors << e.attribute(QStringLiteral("name"));
-    }
-    QList<std::pair<QString, QString>> addresses; // what, address as written
-    const std::pair<const char *, const char *> kinds[] = { { "img", "src" }, { "script", "src" },
-                                                            { "a", "href" },  { "area", "href" },
-                                                            { "link", "href" } };
-    for (const auto &[tag, attribute] : kinds)
-        for (const HtmlDocument::Element &e : doc.elementsByTagName(QLatin1String(tag)))
-            if (e.hasAttribute(QLatin1String(attribute)))
-                addresses.append({ QLatin1String(tag), e.attribute(QLatin1String(attribute)) });
-    // Files handed to the popup and print-order scripts.
-    static const QRegularExpression scriptArgument(QStringLiteral("(?:popupfenster|picturetransfer)\\('([^']*)'"));
-    for (const auto &[what, address] : QList(addresses))
-        if (address.startsWith(QLatin1String("javascript:")))
-            for (const QRegularExpressionMatch &m : scriptArgument.globalMatch(address))
-                addresses.append({ what + QStringLiteral(" script argument"), m.captured(1) });
-
-    QStringList problems;
-    const QString name = QFileInfo(path).fileName();
-    for (const auto &[what, address] : addresses) {
-        const QUrl url = doc.resolve(address);
-        const QString scheme = url.scheme().toLower();
-        if (scheme == QLatin1String("javascript") || scheme == QLatin1String("mailto") || scheme == QLatin1String("data")
-            || scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-            continue; // outside addresses, and the absolute addresses of external and auction pages
-        if (address.trimmed().startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
-            problems << name + QStringLiteral(": file address in ") + what + QStringLiteral(": ") + address;
-            continue;
-        }
-        const QString file = QFileInfo(url.toLocalFile()).absoluteFilePath();
-        if (!url.isLocalFile() || !file.startsWith(folder))
-            problems << name + QStringLiteral(": outside the export folder: ") + address;
-        else if (!QFileInfo(file).isFile())
-            problems << name + QStringLiteral(": missing ") + what + QStringLiteral(": ") + address;
-        else if (url.hasFragment() && file == QFileInfo(path).absoluteFilePath() && !anchors.contains(url.fragment()))
-            problems << name + QStringLiteral(": no anchor for ") + address;
-    }
-    return problems;
-}
-
-} // namespace
 
 class TestExportBrowser : public QObject
 {
@@ -168,39 +76,17 @@ void TestExportBrowser::everyPageOpensInABrowser()
     QWebEngineView view;
     view.resize(1200, 900);
     view.show();
-    // Per page: the local pictures that did not load, and the size of the paging bar.
-    const QString probe = QStringLiteral(R"((function () {
-        var broken = [];
-        for (var i = 0; i < document.images.length; i++) {
-            var img = document.images[i];
-            if (img.src.indexOf('file:') == 0 && !(img.complete && img.naturalWidth > 0))
-                broken.push(img.getAttribute('src'));
-        }
-        var bar = document.getElementById('nsgvrnav');
-        var box = bar ? bar.getBoundingClientRect() : null;
-        return JSON.stringify({ broken: broken.join(' '), title: document.title,
-                                barWidth: box ? box.width : -1, barHeight: box ? box.height : -1 });
-    })())");
     for (const QString &page : pageFiles(m_project->exportFolder())) {
         if (page.endsWith(QLatin1String(".php")))
             continue; // source text for a server
         const QString name = QFileInfo(page).fileName();
-        QSignalSpy loaded(view.page(), &QWebEnginePage::loadFinished);
-        view.load(QUrl::fromLocalFile(page));
-        QVERIFY2(loaded.wait(20000), qPrintable(name));
-        QVERIFY2(loaded.first().first().toBool(), qPrintable(name));
-        QString answer;
-        view.page()->runJavaScript(probe, [&answer](const QVariant &v) { answer = v.toString(); });
-        QTRY_VERIFY_WITH_TIMEOUT(!answer.isEmpty(), 10000);
-        const QJsonObject o = QJsonDocument::fromJson(answer.toUtf8()).object();
-        QVERIFY2(o.value(QStringLiteral("title")).toString().startsWith(QStringLiteral("Meine Seite: ")), qPrintable(name));
-        QVERIFY2(o.value(QStringLiteral("broken")).toString().isEmpty(),
-                 qPrintable(name + QStringLiteral(": ") + o.value(QStringLiteral("broken")).toString()));
+        const PageLook look = lookAtPage(view, page);
+        QVERIFY2(look.loaded, qPrintable(name));
+        QVERIFY2(look.title.startsWith(QStringLiteral("Meine Seite: ")), qPrintable(name));
+        QVERIFY2(look.brokenPictures.isEmpty(), qPrintable(name + QStringLiteral(": ") + look.brokenPictures));
         // The paging bar runs across the bottom row in one line, not word by word down the page.
-        const double width = o.value(QStringLiteral("barWidth")).toDouble();
-        const double height = o.value(QStringLiteral("barHeight")).toDouble();
-        QVERIFY2(width > 100 && height > 0 && height < 25,
-                 qPrintable(QStringLiteral("%1: paging bar %2 x %3").arg(name).arg(width).arg(height)));
+        QVERIFY2(look.barWidth > 100 && look.barHeight > 0 && look.barHeight < 25,
+                 qPrintable(QStringLiteral("%1: paging bar %2 x %3").arg(name).arg(look.barWidth).arg(look.barHeight)));
     }
 }
 

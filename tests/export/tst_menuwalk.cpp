@@ -90,7 +90,7 @@ void TestMenuWalk::walk()
     QFETCH(QString, previous);
     QFETCH(QString, next);
 
-    const PageTree tree(pagesFrom(pages));
+    const ExportPageTree tree(pagesFrom(pages));
     WalkValues values;
     values.previous = { QStringLiteral("00"), QStringLiteral("home"), QStringLiteral("index.htm") };
     QStringList written;
@@ -111,7 +111,7 @@ void TestMenuWalk::walk()
 
 void TestMenuWalk::basePrefixAndOutsideAddresses()
 {
-    const PageTree tree(pagesFrom({ "01|1|-", "02|2|http://example.org/shop", "03|1|-|Titel [gvr:ID]" }));
+    const ExportPageTree tree(pagesFrom({ "01|1|-", "02|2|http://example.org/shop", "03|1|-|Titel [gvr:ID]" }));
     WalkValues values;
     QStringList links, headings;
     menuWalk(tree, QStringLiteral("01"), QStringLiteral("http://site.example/"), values,
@@ -127,11 +127,11 @@ void TestMenuWalk::basePrefixAndOutsideAddresses()
 
 void TestMenuWalk::firstEntryLivesForTheRun()
 {
-    const PageTree tree(pagesFrom({ "01|1|-|Erste", "02|1|-" }));
+    const ExportPageTree tree(pagesFrom({ "01|1|-|Erste", "02|1|-" }));
     WalkValues values;
     menuWalk(tree, QStringLiteral("02"), QString(), values, [](int, const QString &, const QString &) { });
     QCOMPARE(entry(values.first), QStringLiteral("Erste>01.htm"));
-    const PageTree hiddenFirst(pagesFrom({ "01|3|-", "02|1|-" }));
+    const ExportPageTree hiddenFirst(pagesFrom({ "01|3|-", "02|1|-" }));
     WalkValues other;
     menuWalk(hiddenFirst, QStringLiteral("02"), QString(), other, [](int, const QString &, const QString &) { });
     QVERIFY(other.first.id.isEmpty());

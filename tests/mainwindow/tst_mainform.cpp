@@ -3,12 +3,14 @@
 #include "apppaths.h"
 #include "fakehtmleditor.h"
 #include "fakes.h"
+#include "frmhtmlexport.h"
 #include "frmmove1.h"
 #include "ftppassword.h"
 #include "globals.h"
 #include "ini.h"
 #include "messages.h"
 #include "pagetree.h"
+#include "preview.h"
 #include "projectdb.h"
 #include "testenv.h"
 
@@ -147,6 +149,8 @@ private slots:
     void closeWithChangedPageAsks();
     void closeWithUnsavedSettingsAsks_data();
     void closeWithUnsavedSettingsAsks();
+    void previewShowsPageAsLastSaved();
+    void publishingSavesChangedPageFirst();
 
 private:
     void openWindow(const QList<Page> &pages);
@@ -715,6 +719,54 @@ void TestMainform::closeWithUnsavedSettingsAsks()
     QCOMPARE(value(QStringLiteral("SELECT Wert FROM Einstellungen WHERE Einstellung = 'Titel'")).toString(), stored);
     QCOMPARE(value(QStringLiteral("SELECT Wert FROM Einstellungen WHERE Einstellung = 'Eckradius'")).toString(),
              QStringLiteral("12"));
+}
+
+
+void TestMainform::previewShowsPageAsLastSaved()
+{
+    FakeShell shell;
+    openWindow(kSmallSite);
+    press(QStringLiteral("@01"));
+    m_editor->pasteHTML(QStringLiteral("<p>Noch nicht gespeichert</p>"));
+    QVERIFY(m_w->SeiteGeaendert);
+
+    m_w->SeiteSub.at(2)->trigger();
+
+    QCOMPARE(shell.opened.size(), 1);
+    const QString opened = shell.opened.first();
+    QVERIFY2(opened.startsWith(previewFolder()), qPrintable(opened));
+    QFile page(opened);
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    const QByteArray written = page.readAll();
+    QVERIFY(written.contains("Text 01"));
+    QVERIFY(!written.contains("Noch nicht gespeichert"));
+    // The page in the editor stays as it was, still to be saved.
+    QVERIFY(m_w->SeiteGeaendert);
+    QVERIFY(!pageHtml(QStringLiteral("01")).contains(QStringLiteral("Noch nicht gespeichert")));
+}
+
+void TestMainform::publishingSavesChangedPageFirst()
+{
+    openWindow(kSmallSite);
+    press(QStringLiteral("@01"));
+    m_editor->pasteHTML(QStringLiteral("<p>Vor dem Export</p>"));
+    bool windowSeen = false;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto *window = qobject_cast<frmHTMLExport *>(QApplication::activeModalWidget());
+        if (!window)
+            return;
+        poll.stop();
+        windowSeen = true;
+        window->close();
+    });
+    poll.start();
+    m_w->NetSub.at(0)->trigger();
+    poll.stop();
+    QVERIFY(windowSeen);
+    QVERIFY(pageHtml(QStringLiteral("01")).contains(QStringLiteral("Vor dem Export")));
+    QVERIFY(!m_w->SeiteGeaendert);
 }
 
 QTEST_MAIN(TestMainform)

@@ -3,6 +3,7 @@
 #include "fakes.h"
 #include "globals.h"
 #include "messages.h"
+#include "qttranslations.h"
 #include "setlanguage.h"
 #include "testenv.h"
 
@@ -100,6 +101,7 @@ private slots:
     void otherLanguageAndWrongCaseTypeChangeNothing();
     void noDatabaseKeepsDesignedTexts();
     void missingArrayElementEndsTranslation();
+    void qtTextsFollowTheLanguage();
 
 private:
     void open(const QStringList &rows)
@@ -199,6 +201,14 @@ void TestSetlanguage::missingArrayElementEndsTranslation()
     Setlanguage(&win.w);
     QCOMPARE(m_prompter->boxes.size(), 1);
     QCOMPARE(win.arr0->text(), QStringLiteral("a0"));
+}
+
+void TestSetlanguage::qtTextsFollowTheLanguage()
+{
+    applyQtTranslations(QStringLiteral("GER"));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+    applyQtTranslations(QStringLiteral("ENG"));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
 }
 
 QTEST_MAIN(TestSetlanguage)

@@ -110,6 +110,10 @@ void TestLayoutXml::loads_data()
                       "<Template name='u'><code>u</code></Template><CODE>c</CODE><template name='v'>"
                       "<x><code>no</code></x><code>v</code></template></root>")
         << "root{v[v]}";
+    QTest::newRow("names with a namespace prefix are other names")
+        << QByteArray("<root xmlns:x='urn:x'><x:template name='p'><code>no</code></x:template><x:code>no</x:code>"
+                      "<template name='t' x:ismenuitem='true'><code>t</code></template></root>")
+        << "root{t[t]}";
     QTest::newRow("empty template elements are no nodes")
         << QByteArray("<root><template name='e' ismenuitem='true'/><template name='f'></template>"
                       "<template name='w'>\n   </template><template name='c'><!-- c --></template></root>")
@@ -154,6 +158,14 @@ void TestLayoutXml::refuses_data()
     QTest::newRow("empty file") << QByteArray() << qint64(1) << "wohlgeformt";
     QTest::newRow("text, not XML") << QByteArray("Meine Seiten") << qint64(1) << "wohlgeformt";
     QTest::newRow("unknown entity") << QByteArray("<root>\n<code>&nbsp;</code></root>") << qint64(2) << "";
+    QTest::newRow("entities that expand without end")
+        << QByteArray("<!DOCTYPE root [<!ENTITY a 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa'>\n"
+                      "<!ENTITY b '&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;'>\n"
+                      "<!ENTITY c '&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;'>\n"
+                      "<!ENTITY d '&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;'>\n"
+                      "<!ENTITY e '&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;'>]>\n"
+                      "<root><code>&e;&e;&e;&e;&e;&e;&e;&e;</code></root>")
+        << qint64(6) << "";
     QTest::newRow("elements nested too deep")
         << deep("<x>", "</x>", LayoutXmlLimits::maxElementDepth, "") << qint64(LayoutXmlLimits::maxElementDepth + 1)
         << "tiefer";

@@ -33,21 +33,8 @@ private:
 };
 
 namespace {
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QStringList filesBelow(const QString &folder)
-{
-    QStringList out;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(folder).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
+using fixture::filesBelow;
+using fixture::readFile;
 
 QStringList registerRows(const QString &folder)
 {
@@ -208,6 +195,9 @@ void TestTemplateExport::damagedLayoutFileWritesNothing()
 
     QVERIFY(fixture::exec(QStringLiteral("INSERT INTO Dateien (pfad, dateiname, erweiterung, \"dateityp-id\", "
                                          "\"übertragen\") VALUES ('/alt/', 'index', 'htm', 1, 1)")));
+    // No picture folder yet: a refused layout must not make one either.
+    QDir vok(m_project->exportFolder() + QStringLiteral("/vok"));
+    QVERIFY(vok.removeRecursively());
     const QStringList before = filesBelow(m_project->root());
     ExportRequest request = m_project->request();
     request.layoutIndex = 5;
@@ -216,6 +206,7 @@ void TestTemplateExport::damagedLayoutFileWritesNothing()
     const ExportResult r = job.run();
     QCOMPARE(r.outcome, ExportResult::LayoutUnavailable);
     QCOMPARE(filesBelow(m_project->root()), before);
+    QVERIFY(!vok.exists());
     QVERIFY(!readSetting(QStringLiteral("lastgendate")).has_value());
     QCOMPARE(registerRows(QStringLiteral("/")), QStringList { "1 alt/index.htm" });
 

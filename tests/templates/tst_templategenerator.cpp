@@ -18,13 +18,18 @@ class TestTemplateGenerator : public QObject
 
 private slots:
     void init();
+    void layoutChoice_data();
+    void layoutChoice();
     void layoutProblemsStopBeforeWriting_data();
     void layoutProblemsStopBeforeWriting();
     void missingExportFolder();
     void wholeSite();
+    void stylesheet();
     void supportFilesFromTheProgramFolder();
     void userLayoutWithPicture();
     void pagePictures();
+    void withoutBaseUrlEveryLinkIsRelative_data();
+    void withoutBaseUrlEveryLinkIsRelative();
     void selection_data();
     void selection();
     void fileNames();
@@ -136,6 +141,53 @@ TemplateRunRequest TestTemplateGenerator::request(int index, const QString &entr
     return r;
 }
 
+void TestTemplateGenerator::layoutChoice_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("firstNode"); // of the loaded tree; "!" + text: the load is refused with it
+
+    QTest::newRow("1 is tabnavigation, whatever the text") << 1 << "x" << "tabnavigation" << "head";
+    QTest::newRow("2 is sparta") << 2 << "ohne alles" << "sparta" << "htm1";
+    QTest::newRow("3 is einfachetabelle") << 3 << "einfache Tabelle" << "einfachetabelle" << "htm1";
+    QTest::newRow("user layout") << 5 << "Seitenleiste mit Logo (seitenleiste.xml)" << "seitenleiste.xml" << "Kopf";
+    QTest::newRow("a file named like a built-in layout is that layout") << 5 << "Eigen (sparta)" << "sparta"
+                                                                          << "htm1";
+    QTest::newRow("another letter case is a file name") << 5 << "Eigen (Sparta)" << "Sparta"
+                                                        << "!Folgende Layoutdatei wurde nicht gefunden:";
+    QTest::newRow("display name with \" (\"") << 6 << "Meine (alte) Seiten (seitenleiste.xml)" << "seitenleiste.xml"
+                                            << "Kopf";
+    QTest::newRow("display name with \" (\", no such file") << 6 << "Meine (alte) Seiten (weg.xml)"
+                                                          << "alte) Seiten (weg.xml"
+                                                          << "!Folgende Layoutdatei wurde nicht gefunden:";
+    QTest::newRow("separator") << 4 << "-- benutzerdefinierte Layouts --" << "" << "!kein Layout";
+    QTest::newRow("standard layout") << 0 << "Navigation linke Seite" << "" << "!Standardlayout";
+}
+
+void TestTemplateGenerator::layoutChoice()
+{
+    QFETCH(int, index);
+    QFETCH(QString, entry);
+    QFETCH(QString, name);
+    QFETCH(QString, firstNode);
+    const LayoutChoice choice = layoutNameForChoice(index, entry, m_program + "/xml");
+    if (choice.error) {
+        QVERIFY(name.isEmpty());
+        QVERIFY2(choice.error->message().contains(firstNode.mid(1)), qPrintable(choice.error->message()));
+        return;
+    }
+    QCOMPARE(choice.name, name);
+    const LoadedLayout layout = LadeTemplate(choice.name, request(index).site, m_program);
+    if (firstNode.startsWith(u'!')) {
+        QVERIFY(layout.error.has_value());
+        QVERIFY2(layout.error->message().contains(firstNode.mid(1)), qPrintable(layout.error->message()));
+        return;
+    }
+    QVERIFY2(!layout.error, qPrintable(layout.error ? layout.error->message() : QString()));
+    QCOMPARE(layout.root->Children()->Item(1)->TemplateName(), firstNode);
+}
+
 void TestTemplateGenerator::layoutProblemsStopBeforeWriting_data()
 {
     QTest::addColumn<int>("index");
@@ -223,6 +275,33 @@ void TestTemplateGenerator::wholeSite()
     QCOMPARE(css.count("\r\n"), css.count("\n"));
 }
 
+void TestTemplateGenerator::stylesheet()
+{
+    // Lines end at CR LF, a lone CR or a lone LF; each is written with CR LF. The values go in
+    // in list order: one that brings in a later placeholder gets it filled, one that holds its
+    // own placeholder is written once. The template's Windows-1252 text stays as it was.
+    file(m_program + "/gvrdefault.css",
+         "a { color: [gvr:Textfarbe]; }\r\nb { font: [gvr:Schriftart]; }\rc { background: #[gvr:Hintergrundfarbeaussen]; }"
+         "\n/* Gr\xfc\xdf" "e */ d { x: [gvr:Titel]; }");
+    SeitenAttribute attrs;
+    attrs.Add("[gvr:Schriftart]", "[gvr:Schriftart], [gvr:Textfarbe]");
+    attrs.Add("[gvr:Hintergrundfarbeaussen]", "eeeeee");
+    attrs.Add("[gvr:Textfarbe]", "#123456");
+    attrs.Add("[gvr:Titel]", "A & B");
+    QCOMPARE(erzeugeStylesheet(attrs, m_program, m_export), QString());
+    QCOMPARE(read(m_export + "/gvrstyle.css"),
+             QByteArray("a { color: #123456; }\r\nb { font: [gvr:Schriftart], #123456; }\r\n"
+                        "c { background: #eeeeee; }\r\n/* Gr\xfc\xdf" "e */ d { x: A & B; }\r\n"));
+
+    // A template saved as UTF-8 is read as such.
+    file(m_program + "/gvrdefault.css", "/* Gr\xc3\xbc\xc3\x9f */\n");
+    QCOMPARE(erzeugeStylesheet(attrs, m_program, m_export), QString());
+    QCOMPARE(read(m_export + "/gvrstyle.css"), QByteArray("/* Gr\xfc\xdf */\r\n"));
+
+    QFile::remove(m_program + "/gvrdefault.css");
+    QVERIFY(!erzeugeStylesheet(attrs, m_program, m_export).isEmpty());
+}
+
 void TestTemplateGenerator::supportFilesFromTheProgramFolder()
 {
     file(m_export + "/cookiefunctions.js", "own");
@@ -296,6 +375,40 @@ void TestTemplateGenerator::pagePictures()
     for (const auto &e : report.registerEntries)
         registered = registered || (e.path == m_export + "/vok/groß.jpg" && e.type == 2);
     QVERIFY(registered);
+}
+
+void TestTemplateGenerator::withoutBaseUrlEveryLinkIsRelative_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("Navigation in Laschen oben") << 1 << "";
+    QTest::newRow("ohne alles") << 2 << "";
+    QTest::newRow("user layout") << 5 << "Seitenleiste mit Logo (seitenleiste.xml)";
+}
+
+void TestTemplateGenerator::withoutBaseUrlEveryLinkIsRelative()
+{
+    // Outside and auction pages put the base URL in front of their links; with none set they
+    // link like every other page instead of to "http:///".
+    QFETCH(int, index);
+    QFETCH(QString, entry);
+    file(m_export + "/vok/klein.jpg", "small");
+    QList<PageRow> rows = pages();
+    rows << page("04", "Auktion", 4) << page("05", "Ausgelagert", 2, "extern*.htm");
+    rows[5].html = QStringLiteral("<img src='file://%1/vok/klein.jpg'>").arg(m_export);
+    TemplateRunRequest r = request(index, entry);
+    r.basisUrl = QString();
+    r.site.blaetternTyp = 0;
+    const TemplateRunReport report = runTemplateSite(r, rows);
+    QCOMPARE(report.outcome, TemplateRunReport::Completed);
+    QVERIFY(!report.basisUrlChanged);
+    for (const char *name : { "04.htm", "extern05.htm" }) {
+        const QByteArray page = read(m_export + "/" + name);
+        QVERIFY2(!page.isEmpty(), name);
+        QVERIFY2(!page.contains("http:///"), page.mid(qMax(0, int(page.indexOf("http:///")) - 60), 120).constData());
+        QVERIFY2(page.contains("href='index.htm'"), name);
+    }
+    QVERIFY(read(m_export + "/04.htm").contains("<img src='vok/klein.jpg'>"));
 }
 
 void TestTemplateGenerator::selection_data()

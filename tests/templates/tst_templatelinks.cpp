@@ -42,6 +42,8 @@ void TestTemplateLinks::pageLink_data()
     QTest::newRow("type 2 gets the base") << "" << "" << "0102" << 2 << "www.example.org" << "http://www.example.org/0102.htm"
                                           << "0102.htm";
     QTest::newRow("type 4 gets the base") << "" << "p" << "07" << 4 << "http://h/" << "http://h/p07.htm" << "p07.htm";
+    QTest::newRow("type 2 without base URL stays relative") << "" << "" << "0102" << 2 << "" << "0102.htm"
+                                                            << "0102.htm";
     QTest::newRow("type 3 relative") << "" << "" << "07" << 3 << "http://h/" << "07.htm" << "07.htm";
     QTest::newRow("absolute address kept as it is") << "http://Example.ORG/Seite.HTM" << "pre" << "04" << 2
                                                     << "http://h/" << "http://Example.ORG/Seite.HTM" << "pre04.htm";
@@ -51,6 +53,10 @@ void TestTemplateLinks::pageLink_data()
     QTest::newRow("mailto is absolute") << "mailto:Info@Example.org" << "" << "06" << 1 << "" << "mailto:Info@Example.org"
                                         << "06.htm";
     QTest::newRow("absolute home page file") << "http://x/" << "" << "00" << 1 << "" << "http://x/" << "index.htm";
+    // Characters that would end a link's path or start an escape are escaped in the link, so
+    // it names the file written.
+    QTest::newRow("percent, hash and question mark") << "100%*#a?b.htm" << "" << "05" << 1 << ""
+                                                     << "100%2505%23a%3Fb.htm" << "100%05#a?b.htm";
     QTest::newRow("drive letter is no scheme") << "c:seite.htm" << "" << "05" << 1 << "" << "c:seite.htm" << "c:seite.htm";
 }
 
@@ -76,7 +82,12 @@ void TestTemplateLinks::baseUrl_data()
     QTest::newRow("https kept") << "https://example.org/site" << "https://example.org/site/";
     QTest::newRow("upper-case scheme kept") << "HTTP://example.org/" << "HTTP://example.org/";
     QTest::newRow("host with port") << "localhost:8080" << "http://localhost:8080/";
-    QTest::newRow("empty") << "" << "http:///";
+    // No base URL: no address without a host; the links of outside and auction pages stay
+    // relative, as on every other page.
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("blanks only") << "   " << "";
+    QTest::newRow("slash only") << "/" << "";
+    QTest::newRow("blanks around") << " www.example.org " << "http://www.example.org/";
 }
 
 void TestTemplateLinks::baseUrl()

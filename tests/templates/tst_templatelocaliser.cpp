@@ -187,6 +187,15 @@ void TestTemplateLocaliser::fullSizeLinkMakesBaseUrlEndWithSlash()
     QCOMPARE(localiser.localise(QStringLiteral("<a href='file://%1/Groß Bild.JPG'>").arg(m_outside), QString()),
              QStringLiteral("<a href='http://example.org/vok/gro%C3%9F%20bild.jpg'>"));
     QVERIFY(localiser.basisUrlNeedsSlash());
+
+    // Without a base URL the link stays relative and the setting is left as it is.
+    for (const QString &none : { QString(), QStringLiteral("/") }) {
+        o.basisUrl = none;
+        FileLocaliser withoutBase(o);
+        QCOMPARE(withoutBase.localise(QStringLiteral("<a href='file://%1/Groß Bild.JPG'>").arg(m_outside), QString()),
+                 QStringLiteral("<a href='vok/gro%C3%9F%20bild.jpg'>"));
+        QVERIFY(!withoutBase.basisUrlNeedsSlash());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTemplateLocaliser)

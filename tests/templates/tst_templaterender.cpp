@@ -36,6 +36,8 @@ private slots:
     void siteValuesInOrder();
     void builtInLayoutsByBranch_data();
     void builtInLayoutsByBranch();
+    void topOfPageLinkHasItsAnchor_data();
+    void topOfPageLinkHasItsAnchor();
     void startnavOnlyForFloatingStyles_data();
     void startnavOnlyForFloatingStyles();
 };
@@ -578,6 +580,35 @@ void TestTemplateRender::builtInLayoutsByBranch()
     for (const QString &a : absent)
         QVERIFY2(!out.contains(a), qPrintable(a));
     QVERIFY2(!out.contains(QStringLiteral("[gvr:")), qPrintable(out.mid(out.indexOf(QStringLiteral("[gvr:")), 40)));
+}
+
+void TestTemplateRender::topOfPageLinkHasItsAnchor_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<int>("style");
+    for (const QString &layout : { LayoutName::Tabnavigation, LayoutName::Sparta, LayoutName::EinfacheTabelle }) {
+        for (int style : { 0, 1, 2, 3 })
+            QTest::addRow("%s %d", qPrintable(layout), style) << layout << style;
+    }
+}
+
+void TestTemplateRender::topOfPageLinkHasItsAnchor()
+{
+    // The paging navigation's "hoch" link goes to the anchor "oben" of the page; every
+    // built-in layout that shows the navigation holds it.
+    QFETCH(QString, layout);
+    QFETCH(int, style);
+    FakeClock clock;
+    TemplateSiteSettings s = site();
+    s.blaetternTyp = style;
+    PageTable pages(fixturePages());
+    LoadedLayout loaded = LadeTemplate(layout, s, QStringLiteral("/nowhere"));
+    QVERIFY(!loaded.error);
+    const QString out = render(*loaded.root, pages, "0102");
+    if (out.contains(QStringLiteral("href='#oben'")))
+        QVERIFY(out.contains(QStringLiteral("<a name='oben'></a>")));
+    else
+        QCOMPARE(layout, LayoutName::EinfacheTabelle); // shows no paging navigation
 }
 
 void TestTemplateRender::startnavOnlyForFloatingStyles_data()

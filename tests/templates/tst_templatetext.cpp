@@ -1,4 +1,5 @@
 #include "templatetext.h"
+#include "windows1252.h"
 
 #include <QtTest>
 
@@ -83,9 +84,9 @@ void TestTemplateText::ansi()
 {
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
-    QCOMPARE(toAnsi(text), bytes);
+    QCOMPARE(toWindows1252(text), bytes);
     if (!bytes.contains("&#"))
-        QCOMPARE(fromAnsi(bytes), text);
+        QCOMPARE(fromWindows1252(bytes), text);
 }
 
 QTEST_GUILESS_MAIN(TestTemplateText)
