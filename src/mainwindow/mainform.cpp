@@ -28,6 +28,7 @@
 #include "splitterbar.h"
 #include "windowlayout.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -142,8 +143,14 @@ void Mainform::connectHandlers()
     });
 
     // Edits of the page mark it as changed; loads clear the mark at their end.
-    if (m_editor)
+    // Key and mouse presses arrive at once, before any other click is handled, so a tree
+    // press right after typing still finds the page marked; a change by a command arrives
+    // later as contentChanged.
+    if (m_editor) {
+        connect(m_editor, &HtmlEditor::onkeypress, this, &Mainform::pageChangedByUser);
+        connect(m_editor, &HtmlEditor::onmousedown, this, &Mainform::pageChangedByUser);
         connect(m_editor, &HtmlEditor::contentChanged, this, &Mainform::pageChangedByUser);
+    }
     connect(tbhtml, &QPlainTextEdit::textChanged, this, &Mainform::pageChangedByUser);
     connect(tbdateiname, &QLineEdit::textChanged, this, &Mainform::pageChangedByUser);
     connect(tbScript, &QPlainTextEdit::textChanged, this, &Mainform::pageChangedByUser);
@@ -563,8 +570,13 @@ bool Mainform::waitForEditor()
     limit.setSingleShot(true);
     connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
     limit.start(kEditorWaitMs);
-    while (m_editor->Busy() && limit.isActive())
+    while (m_editor->Busy() && limit.isActive()) {
+        // Started from inside a posted event, the loop would otherwise not see the engine's
+        // queued work until something else woke the dispatcher.
+        if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
+            dispatcher->wakeUp();
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
     setStatusPanel(3, QString());
     return !m_editor->Busy();
 }

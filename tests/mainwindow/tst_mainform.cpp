@@ -149,6 +149,8 @@ private slots:
     void closeWithChangedPageAsks();
     void closeWithUnsavedSettingsAsks_data();
     void closeWithUnsavedSettingsAsks();
+    void editorPressesMarkThePage_data();
+    void editorPressesMarkThePage();
     void previewShowsPageAsLastSaved();
     void publishingSavesChangedPageFirst();
 
@@ -721,6 +723,27 @@ void TestMainform::closeWithUnsavedSettingsAsks()
              QStringLiteral("12"));
 }
 
+
+void TestMainform::editorPressesMarkThePage_data()
+{
+    QTest::addColumn<bool>("key");
+    QTest::newRow("key press") << true;
+    QTest::newRow("mouse press") << false;
+}
+
+void TestMainform::editorPressesMarkThePage()
+{
+    QFETCH(bool, key);
+    openWindow(kSmallSite);
+    press(QStringLiteral("@01"));
+    QVERIFY(!m_w->SeiteGeaendert);
+    // The press alone marks the page, before the engine reports what it changed.
+    if (key)
+        m_editor->pressKey();
+    else
+        m_editor->pressMouse();
+    QVERIFY(m_w->SeiteGeaendert);
+}
 
 void TestMainform::previewShowsPageAsLastSaved()
 {
