@@ -640,6 +640,16 @@ bool Mainform::SavePage(const QString &key)
     if (!dbProjekt().isValid())
         return false;
     const bool sourceShown = tabHtml->currentIndex() == 1;
+    // The engine lost its document and started again empty: what the editor holds is not the
+    // user's page, so the stored page (or header) is kept as it is.
+    if (!sourceShown && m_editor && m_editor->documentLost()) {
+        if (SeiteGeaendert)
+            plainMessageBox(QStringLiteral("Der HTML-Editor musste neu gestartet werden. Die Änderungen seit dem "
+                                           "letzten Speichern sind verloren; die gespeicherte Seite bleibt erhalten."),
+                            MsgBox::Exclamation);
+        SeiteGeaendert = false;
+        return true;
+    }
     if (m_kopfModus) {
         const QString header = tabHtml->currentIndex() == 0 ? m_editor->bodyInnerHTML() : tbhtml->toPlainText();
         QString error;

@@ -151,6 +151,7 @@ private slots:
     void closeWithUnsavedSettingsAsks();
     void editorPressesMarkThePage_data();
     void editorPressesMarkThePage();
+    void lostEditorDocumentIsNotStored();
     void previewShowsPageAsLastSaved();
     void publishingSavesChangedPageFirst();
 
@@ -743,6 +744,23 @@ void TestMainform::editorPressesMarkThePage()
     else
         m_editor->pressMouse();
     QVERIFY(m_w->SeiteGeaendert);
+}
+
+void TestMainform::lostEditorDocumentIsNotStored()
+{
+    openWindow(kSmallSite);
+    press(QStringLiteral("@01"));
+    const QString stored = pageHtml(QStringLiteral("01"));
+    QVERIFY(stored.contains(QStringLiteral("Text 01")));
+    m_editor->pasteHTML(QStringLiteral("<p>geändert</p>"));
+    m_editor->loseDocument();
+    press(QStringLiteral("@02"));
+    // The empty document of the restarted engine never replaces the stored page.
+    QCOMPARE(pageHtml(QStringLiteral("01")), stored);
+    QCOMPARE(m_w->AktSeitenKey, QStringLiteral("@02"));
+    QVERIFY(m_editor->bodyInnerHTML().contains(QStringLiteral("Text 02")));
+    QVERIFY(!m_editor->documentLost());
+    QCOMPARE(m_prompter->boxes.size(), 1);
 }
 
 void TestMainform::previewShowsPageAsLastSaved()

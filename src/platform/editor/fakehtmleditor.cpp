@@ -125,6 +125,7 @@ int FakeHtmlEditor::QueryStatus(int command) const { return statuses.value(comma
 
 void FakeHtmlEditor::setDocumentHTML(const QString &html)
 {
+    m_documentLost = false;
     m_path.clear();
     m_documentHtml = html;
     if (!bodyPattern().match(html).hasMatch())
@@ -141,6 +142,7 @@ QString FakeHtmlEditor::bodyInnerHTML() const
 
 void FakeHtmlEditor::setBodyInnerHTML(const QString &html)
 {
+    m_documentLost = false;
     const auto m = bodyPattern().match(m_documentHtml);
     if (m.hasMatch())
         m_documentHtml.replace(m.capturedStart(2), m.capturedLength(2), html);
@@ -149,6 +151,7 @@ void FakeHtmlEditor::setBodyInnerHTML(const QString &html)
 
 void FakeHtmlEditor::NewDocument()
 {
+    m_documentLost = false;
     ++newDocumentCount;
     m_path.clear();
     m_documentHtml = QStringLiteral("<html><head></head><body></body></html>");

@@ -67,6 +67,12 @@ public:
     void requestContextMenu(int x = 0, int y = 0) { emit ShowContextMenu(x, y); }
     void chooseContextEntry(int index) { emit ContextMenuAction(index); }
     void changeDisplay() { emit DisplayChanged(); }
+    // The engine lost its document and started again, empty.
+    void loseDocument()
+    {
+        m_documentHtml = QStringLiteral("<html><head></head><body></body></html>");
+        m_documentLost = true;
+    }
     void setDirty(bool dirty) { m_dirty = dirty; }
 
     // HtmlEditor
@@ -83,6 +89,7 @@ public:
     QString CurrentDocumentPath() const override { return m_path; }
     bool IsDirty() const override { return m_dirty; }
     bool Busy() const override { return m_busy; }
+    bool documentLost() const override { return m_documentLost; }
     HtmlElement elementById(const QString &id) override;
     QList<HtmlElement> elementsByName(const QString &name) override;
     QList<HtmlElement> tags(const QString &tagName) override;
@@ -142,6 +149,7 @@ private:
     QString m_documentHtml;
     QString m_path;
     bool m_dirty = false;
+    bool m_documentLost = false;
     bool m_busy = false;
     bool m_showBorders = false;
     bool m_showDetails = false;

@@ -208,6 +208,10 @@ public:
     virtual bool IsDirty() const = 0;
     // True while a document is still loading.
     virtual bool Busy() const = 0;
+    // True after the engine lost the document (its process ended and the editor started
+    // again, empty) until the next document or body is put in. What the editor holds then is
+    // not the user's page and must not be stored over it.
+    virtual bool documentLost() const { return false; }
 
     // --- Elements -------------------------------------------------------------
     // The element with that id (first in document order), or null.

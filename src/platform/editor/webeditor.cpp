@@ -282,6 +282,7 @@ WebEditor::WebEditor(QWidget *parentWidget)
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] {
         qWarning("HTML editor: the rendering process ended; the editor starts again");
         m_loadsPending = 0;
+        m_documentLost = true;
         loadShell(m_base);
     });
 
@@ -644,6 +645,7 @@ QVariant WebEditor::ExecCommand(int command, int option, const QVariant &argumen
 void WebEditor::startDocument(const QString &html)
 {
     m_dirty = false;
+    m_documentLost = false;
     ++m_loadsPending;
     post(QStringLiteral("setDocument"), { html }, [this](const QVariant &r) { documentArrived(r); });
 }
@@ -712,7 +714,11 @@ void WebEditor::setDocumentHTML(const QString &html)
 
 QString WebEditor::bodyInnerHTML() const { return call(QStringLiteral("getBody")).toString(); }
 
-void WebEditor::setBodyInnerHTML(const QString &html) { takeResult(call(QStringLiteral("setBody"), { html }), false); }
+void WebEditor::setBodyInnerHTML(const QString &html)
+{
+    m_documentLost = false;
+    takeResult(call(QStringLiteral("setBody"), { html }), false);
+}
 
 void WebEditor::NewDocument()
 {

@@ -62,6 +62,7 @@ public:
     QString CurrentDocumentPath() const override { return m_path; }
     bool IsDirty() const override { return m_dirty; }
     bool Busy() const override;
+    bool documentLost() const override { return m_documentLost; }
     HtmlElement elementById(const QString &id) override;
     QList<HtmlElement> elementsByName(const QString &name) override;
     QList<HtmlElement> tags(const QString &tagName) override;
@@ -142,6 +143,7 @@ private:
     bool m_shellFailed = false;
     QUrl m_base;
     int m_loadsPending = 0;
+    bool m_documentLost = false;
     // Scripts posted while the shell was loading, run when it is ready.
     QList<QPair<QString, std::function<void(const QVariant &)>>> m_queued;
     QByteArray m_encoding; // of the file loaded, for saving it back
