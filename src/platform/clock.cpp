@@ -2,6 +2,7 @@
 
 #include "service.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -17,8 +18,13 @@ public:
     {
         const qint64 end = monotonicMs() + ms;
         while (monotonicMs() < end) {
-            if (QCoreApplication::instance())
+            if (QCoreApplication::instance()) {
+                // Inside a posted event the dispatcher may not look at newly queued work
+                // until something wakes it.
+                if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
+                    dispatcher->wakeUp();
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            }
             QThread::msleep(static_cast<unsigned long>(qMin<qint64>(10, qMax<qint64>(0, end - monotonicMs()))));
         }
     }
