@@ -95,7 +95,7 @@ bool ExportContext::beginPage(const QString &statusText)
 
 bool ExportContext::writePageFile(const ExportPage &page, const QString &fileName, const QString &text)
 {
-    const QString problem = PagePaths::fileNameProblem(fileName);
+    const QString problem = bareFileNameProblem(fileName);
     if (!problem.isEmpty()) {
         addProblem(ExportProblem::Failure, kStageTree, QStringLiteral("Seite ") + page.id,
                    problem + QStringLiteral(" (") + fileName + QStringLiteral("); die Seite wurde nicht geschrieben."));

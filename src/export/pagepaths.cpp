@@ -55,20 +55,6 @@ bool isRawPage(const std::optional<QString> &dateiname)
             || dateiname->contains(QLatin1String(".asp"), Qt::CaseInsensitive));
 }
 
-QString fileNameProblem(const QString &name)
-{
-    if (name.isEmpty())
-        return QStringLiteral("leerer Dateiname");
-    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
-        return QStringLiteral("Dateiname mit Verzeichnistrenner");
-    if (name == QLatin1String(".") || name.contains(QLatin1String("..")))
-        return QStringLiteral("Dateiname mit \"..\"");
-    for (const QChar c : name)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            return QStringLiteral("Dateiname mit Steuerzeichen");
-    return QString();
-}
-
 QString basisUrlWithSlash(const QString &basisUrl)
 {
     if (basisUrl.isEmpty() || basisUrl.endsWith(QLatin1Char('/')))

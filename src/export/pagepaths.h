@@ -36,9 +36,6 @@ QString addressName(const QString &fileName);
 // A page written as source text (its pattern names a ".php" or ".asp" file, any letter case).
 bool isRawPage(const std::optional<QString> &dateiname);
 
-// Why a file name may not be written into the export folder ("" when it may): it must be a
-// bare name, without "/" or "\", not "." or "..", without ".." and without control characters.
-QString fileNameProblem(const QString &name);
 
 // The base prefix of pages with absolute addresses, made from the base-URL setting: "/"
 // appended when missing, "http://" put in front unless it begins with "http" (any case).

@@ -1,5 +1,6 @@
 #include "standardlayout.h"
 
+#include "files.h"
 #include "clock.h"
 #include "colours.h"
 #include "corners.h"
@@ -120,7 +121,7 @@ void StandardLayout::run()
         const QString fileName = PagePaths::fileName(page->id, page->dateiname);
         if (!m_ctx.beginPage(*page, fileName))
             break;
-        const QString problem = PagePaths::fileNameProblem(fileName);
+        const QString problem = bareFileNameProblem(fileName);
         if (!problem.isEmpty()) {
             m_ctx.addProblem(ExportProblem::Failure, kStageTree, QStringLiteral("Seite ") + page->id,
                              problem + QStringLiteral(" (") + fileName

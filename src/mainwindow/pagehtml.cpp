@@ -1,5 +1,6 @@
 #include "pagehtml.h"
 
+#include "files.h"
 #include "htmldocument.h"
 
 namespace PageHtml {
@@ -51,14 +52,8 @@ QString patternProblem(const QString &fileNamePattern)
     const QString p = fileNamePattern.trimmed();
     if (p.startsWith(QLatin1String("http"), Qt::CaseInsensitive))
         return QString();
-    for (const QChar c : p)
-        if (c.category() == QChar::Other_Control)
-            return QStringLiteral("Der Dateiname enthält ein Steuerzeichen.");
-    if (p.contains(u'/') || p.contains(u'\\'))
-        return QStringLiteral("Der Dateiname darf keinen Ordner enthalten (\"/\" oder \"\\\").");
-    if (p.contains(QLatin1String("..")))
-        return QStringLiteral("Der Dateiname darf \"..\" nicht enthalten.");
-    return QString();
+    // An empty pattern stands for "*.htm".
+    return p.isEmpty() ? QString() : bareFileNameProblem(p);
 }
 
 }

@@ -9,24 +9,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-namespace {
-bool isBareName(const QString& name)
-{
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
-    for (QChar c : name)
-        if (c == u'/' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7f
-            || c.category() == QChar::Other_Control)
-            return false;
-    return true;
-}
-} // namespace
-
 RegisterResult dateiindatenbank(const QString& fullPath, int fileType)
 {
     const QString procedure = QStringLiteral("dateiindatenbank");
     const QString fileName = fullPath.mid(fullPath.lastIndexOf(u'/') + 1);
-    if (!QFileInfo(fullPath).isAbsolute() || !isBareName(fileName)) {
+    if (!QFileInfo(fullPath).isAbsolute() || !isBareFileName(fileName)) {
         plainMessageBox(QStringLiteral("Die Datei ") + fullPath
             + QStringLiteral(" hat keinen zulässigen Namen und wird nicht registriert."));
         return RegisterResult::Refused;

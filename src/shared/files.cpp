@@ -61,4 +61,18 @@ QString MakeSafeFileName(const QString &name)
     return s;
 }
 
+QString bareFileNameProblem(const QString &name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("Der Dateiname ist leer.");
+    for (const QChar c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.category() == QChar::Other_Control)
+            return QStringLiteral("Der Dateiname enthält ein Steuerzeichen.");
+    if (name.contains(u'/') || name.contains(u'\\'))
+        return QStringLiteral("Der Dateiname darf keinen Ordner enthalten (\"/\" oder \"\\\").");
+    if (name == QLatin1String(".") || name.contains(QLatin1String("..")))
+        return QStringLiteral("Der Dateiname darf \"..\" nicht enthalten.");
+    return QString();
+}
+
 void WriteLogFile(const QString &) { }

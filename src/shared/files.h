@@ -18,5 +18,11 @@ void SplitPath(const QString &fullPath, QString &folder, QString &name, QString 
 // Umlauts to ae, oe, ue, ss (capitals too, in lower case); blank, "&", "'" and '"' to "_".
 QString MakeSafeFileName(const QString &name);
 
+// Why name is not a bare file name ("" when it is one): empty, ".", holding "..", a folder
+// separator ("/" or "\\") or a control character. Names from pages, the file register
+// and server listings pass this before anything is written, registered or sent.
+QString bareFileNameProblem(const QString &name);
+inline bool isBareFileName(const QString &name) { return bareFileNameProblem(name).isEmpty(); }
+
 // Trace lines of the page-move and last-active-page code; recorded nowhere.
 void WriteLogFile(const QString &text);

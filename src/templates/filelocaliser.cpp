@@ -1,5 +1,6 @@
 #include "filelocaliser.h"
 
+#include "files.h"
 #include "pagelinks.h"
 #include "templatetext.h"
 

@@ -1,5 +1,6 @@
 #include "generator.h"
 
+#include "files.h"
 #include "filelocaliser.h"
 #include "pagelinks.h"
 #include "template.h"

@@ -79,14 +79,3 @@ QString pageHref(const QString &pattern, const QString &id, const QString &namen
     }
     return base + name;
 }
-
-bool isBareFileName(const QString &name)
-{
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
-    for (const QChar c : name) {
-        if (c == u'/' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7f)
-            return false;
-    }
-    return true;
-}

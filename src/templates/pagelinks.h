@@ -46,6 +46,3 @@ QString baseForPageType(const QString &basisUrl, int pageType);
 // The complete link to a page from a page whose base is base: the absolute address as it
 // stands, or base followed by the link name with "%", "#" and "?" escaped.
 QString pageHref(const QString &pattern, const QString &id, const QString &namenszusatz, const QString &base);
-
-// A bare file name: not empty, not "." or "..", no path separator, no control character.
-bool isBareFileName(const QString &name);

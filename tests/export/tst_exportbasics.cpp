@@ -19,8 +19,6 @@ private slots:
     void fileNames();
     void linkAddresses_data();
     void linkAddresses();
-    void fileNameProblems_data();
-    void fileNameProblems();
     void basePrefix_data();
     void basePrefix();
     void windows1252_data();
@@ -98,28 +96,6 @@ void TestExportBasics::linkAddresses()
     QFETCH(QString, target);
     QFETCH(QString, link);
     QCOMPARE(PagePaths::link(prefix, target), link);
-}
-
-void TestExportBasics::fileNameProblems_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("refused");
-    QTest::newRow("plain") << "seite01.htm" << false;
-    QTest::newRow("umlaut") << QString::fromUtf8("grüße.htm") << false;
-    QTest::newRow("blank") << "meine seite.htm" << false;
-    QTest::newRow("slash") << "sub/01.htm" << true;
-    QTest::newRow("backslash") << "sub\\01.htm" << true;
-    QTest::newRow("parent") << "..htm" << true;
-    QTest::newRow("dot dot") << ".." << true;
-    QTest::newRow("control character") << "a\tb.htm" << true;
-    QTest::newRow("empty") << "" << true;
-}
-
-void TestExportBasics::fileNameProblems()
-{
-    QFETCH(QString, name);
-    QFETCH(bool, refused);
-    QCOMPARE(!PagePaths::fileNameProblem(name).isEmpty(), refused);
 }
 
 void TestExportBasics::basePrefix_data()

@@ -24,6 +24,8 @@ private slots:
     void splitPath();
     void makeSafeFileName_data();
     void makeSafeFileName();
+    void bareFileName_data();
+    void bareFileName();
     void fileExists();
     void winColorToHtml_data();
     void winColorToHtml();
@@ -137,6 +139,33 @@ void TestSharedHelpers::makeSafeFileName()
 {
     QFETCH(QString, in);
     QTEST(MakeSafeFileName(in), "out");
+}
+
+void TestSharedHelpers::bareFileName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("plain") << "seite01.htm" << false;
+    QTest::newRow("umlaut") << QString::fromUtf8("grüße.htm") << false;
+    QTest::newRow("blank and umlaut") << QString::fromUtf8("meine seite ä.htm") << false;
+    QTest::newRow("pattern") << "reise_*.html" << false;
+    QTest::newRow("slash") << "sub/01.htm" << true;
+    QTest::newRow("backslash") << "sub\\01.htm" << true;
+    QTest::newRow("parent") << "..htm" << true;
+    QTest::newRow("dot dot") << ".." << true;
+    QTest::newRow("dot") << "." << true;
+    QTest::newRow("tab") << "a\tb.htm" << true;
+    QTest::newRow("line break") << "a\n.htm" << true;
+    QTest::newRow("C1 control character") << QStringLiteral("a\u0085.htm") << true;
+    QTest::newRow("empty") << "" << true;
+}
+
+void TestSharedHelpers::bareFileName()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, refused);
+    QCOMPARE(!bareFileNameProblem(name).isEmpty(), refused);
+    QCOMPARE(isBareFileName(name), !refused);
 }
 
 void TestSharedHelpers::fileExists()

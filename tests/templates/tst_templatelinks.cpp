@@ -15,8 +15,6 @@ private slots:
     void baseUrl_data();
     void baseUrl();
     void linkInfoUsesTheSameNames();
-    void bareFileName_data();
-    void bareFileName();
 };
 
 void TestTemplateLinks::pageLink_data()
@@ -115,26 +113,6 @@ void TestTemplateLinks::linkInfoUsesTheSameNames()
 
     LinkInfo empty;
     QCOMPARE(empty.href(), QStringLiteral("index.htm"));
-}
-
-void TestTemplateLinks::bareFileName_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("bare");
-    QTest::newRow("plain") << "seite.htm" << true;
-    QTest::newRow("blank and umlaut") << "meine seite ä.htm" << true;
-    QTest::newRow("empty") << "" << false;
-    QTest::newRow("dot dot") << ".." << false;
-    QTest::newRow("folder") << "sub/seite.htm" << false;
-    QTest::newRow("backslash") << "sub\\seite.htm" << false;
-    QTest::newRow("control character") << QStringLiteral("a\tb.htm") << false;
-}
-
-void TestTemplateLinks::bareFileName()
-{
-    QFETCH(QString, name);
-    QFETCH(bool, bare);
-    QCOMPARE(isBareFileName(name), bare);
 }
 
 QTEST_GUILESS_MAIN(TestTemplateLinks)
