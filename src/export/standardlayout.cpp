@@ -1,6 +1,7 @@
 #include "standardlayout.h"
 
 #include "files.h"
+#include "htmlescape.h"
 #include "clock.h"
 #include "colours.h"
 #include "corners.h"
@@ -47,34 +48,6 @@ QString versionText()
 
 } // namespace
 
-QString escapeForHtml(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&':
-            out += QLatin1String("&amp;");
-            break;
-        case '<':
-            out += QLatin1String("&lt;");
-            break;
-        case '>':
-            out += QLatin1String("&gt;");
-            break;
-        case '"':
-            out += QLatin1String("&quot;");
-            break;
-        case '\'':
-            out += QLatin1String("&#39;");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 QString pagingBar(const QString &pageId, WalkValues &values, const MenuEntry &home, const MenuEntry &parent,
                   const QString &basePrefix)
 {
@@ -82,16 +55,16 @@ QString pagingBar(const QString &pageId, WalkValues &values, const MenuEntry &ho
         values.next = values.current.isEmpty() ? values.first : home;
     QString parentLink;
     if (pageId != QLatin1String("00") && !parent.id.isEmpty() && values.previous.target != parent.target)
-        parentLink = QStringLiteral("<a href='") + escapeForHtml(PagePaths::link(basePrefix, parent.target))
-            + QStringLiteral("'><FONT color=[gvr:Menütextfarbe]>") + escapeForHtml(parent.heading)
+        parentLink = QStringLiteral("<a href='") + htmlEscape(PagePaths::link(basePrefix, parent.target))
+            + QStringLiteral("'><FONT color=[gvr:Menütextfarbe]>") + htmlEscape(parent.heading)
             + QStringLiteral("</font></a> | ");
     return QStringLiteral("<font size=2 face='[gvr:Schriftart]'><a href='")
-        + escapeForHtml(PagePaths::link(basePrefix, values.previous.target))
-        + QStringLiteral("'><FONT color=[gvr:Menütextfarbe]>&lt; ") + escapeForHtml(values.previous.heading)
+        + htmlEscape(PagePaths::link(basePrefix, values.previous.target))
+        + QStringLiteral("'><FONT color=[gvr:Menütextfarbe]>&lt; ") + htmlEscape(values.previous.heading)
         + QStringLiteral("</font></a> | ") + parentLink
         + QStringLiteral("<a href='#oben'><FONT color=[gvr:Menütextfarbe]>oben</font></a> | <a href='")
-        + escapeForHtml(PagePaths::link(basePrefix, values.next.target))
-        + QStringLiteral("'><FONT color=[gvr:Menütextfarbe]>") + escapeForHtml(values.next.heading)
+        + htmlEscape(PagePaths::link(basePrefix, values.next.target))
+        + QStringLiteral("'><FONT color=[gvr:Menütextfarbe]>") + htmlEscape(values.next.heading)
         + QStringLiteral(" &gt;</font></a></font>") + CRLF;
 }
 
@@ -108,7 +81,7 @@ StandardLayout::StandardLayout(ExportContext &context) : m_ctx(context)
     }
     m_generatorTag = QStringLiteral("<meta name='generator' content='") + kProductAddress + QStringLiteral(" Version ")
         + versionText() + QStringLiteral("'>");
-    m_baseHref = escapeForHtml(QUrl::fromLocalFile(m_ctx.documentFolder()).toString(QUrl::FullyEncoded));
+    m_baseHref = htmlEscape(QUrl::fromLocalFile(m_ctx.documentFolder()).toString(QUrl::FullyEncoded));
 }
 
 void StandardLayout::run()
@@ -207,8 +180,8 @@ void StandardLayout::menuRow(int snippet, const QString &heading, const QString 
     auto it = m_cache.constFind(key);
     if (it == m_cache.cend()) {
         QString text = m_snippets.at(snippet);
-        text.replace(QStringLiteral("[gvr:Überschrift]"), escapeForHtml(heading));
-        text.replace(QStringLiteral("[gvr:ID]"), escapeForHtml(link));
+        text.replace(QStringLiteral("[gvr:Überschrift]"), htmlEscape(heading));
+        text.replace(QStringLiteral("[gvr:ID]"), htmlEscape(link));
         it = m_cache.insert(key, colours(text));
     }
     line(*it);
@@ -239,8 +212,8 @@ QString StandardLayout::renderPage(const ExportPage &page, const QString &fileNa
     section1(page);
     {
         QString text = m_snippets.at(2);
-        text.replace(QStringLiteral("[gvr:Überschrift]"), escapeForHtml(page.heading));
-        text.replace(QStringLiteral("[gvr:Titel]"), escapeForHtml(m_ctx.request().settings.titel));
+        text.replace(QStringLiteral("[gvr:Überschrift]"), htmlEscape(page.heading));
+        text.replace(QStringLiteral("[gvr:Titel]"), htmlEscape(m_ctx.request().settings.titel));
         line(absolute(colours(text)));
     }
     for (int n : { 3, 4, 5, 6, 7 })
@@ -282,7 +255,7 @@ QString StandardLayout::headText(const QString &today)
     for (const auto &[name, value] : metas)
         if (!value->isEmpty())
             text += QStringLiteral("<meta name='") + QLatin1String(name) + QStringLiteral("' content='")
-                + escapeForHtml(*value) + QStringLiteral("'>") + CRLF;
+                + htmlEscape(*value) + QStringLiteral("'>") + CRLF;
     text += QStringLiteral("<meta name='date' content='") + today + QStringLiteral("'>") + CRLF;
     text += QStringLiteral("<meta name='revisit' content='After 20 days'>") + CRLF
         + QStringLiteral("<meta name='expires' content='NEVER'>") + CRLF

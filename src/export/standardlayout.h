@@ -18,9 +18,6 @@ struct ExportPage;
 QString pagingBar(const QString &pageId, WalkValues &values, const MenuEntry &home, const MenuEntry &parent,
                   const QString &basePrefix);
 
-// Text for HTML: & < > " ' as entities.
-QString escapeForHtml(const QString &text);
-
 // The standard layout ("Navigation linke Seite"): the snippet table, corner pictures and
 // support files, then every selected page written section by section (sections 1 to 17).
 class StandardLayout

@@ -1,5 +1,6 @@
 #include "layoutloader.h"
 
+#include "htmlescape.h"
 #include "files.h"
 #include "builtinlayouts.h"
 #include "filelocaliser.h"

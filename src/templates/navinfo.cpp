@@ -1,5 +1,6 @@
 #include "navinfo.h"
 
+#include "htmlescape.h"
 #include "pagetable.h"
 #include "templatetext.h"
 

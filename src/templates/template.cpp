@@ -1,5 +1,6 @@
 #include "template.h"
 
+#include "htmlescape.h"
 #include "pagetable.h"
 
 namespace {

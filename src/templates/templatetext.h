@@ -23,9 +23,6 @@ bool replaceAllBounded(QString &text, const QString &placeholder, const QString 
                        qsizetype *replaced = nullptr);
 
 
-// Text made safe for HTML element content and quoted attribute values (either quote).
-QString htmlEscape(const QString &text);
-
 // The text of an attribute value as a browser reads it: character references ("&amp;",
 // "&#39;", "&#x27;", "&lt;", "&gt;", "&quot;") decoded; anything else stays.
 QString htmlUnescapeAttribute(const QString &value);

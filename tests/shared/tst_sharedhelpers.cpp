@@ -4,6 +4,7 @@
 #include "files.h"
 #include "globals.h"
 #include "help.h"
+#include "htmlescape.h"
 #include "ini.h"
 #include "testenv.h"
 
@@ -24,6 +25,8 @@ private slots:
     void splitPath();
     void makeSafeFileName_data();
     void makeSafeFileName();
+    void htmlEscape_data();
+    void htmlEscape();
     void bareFileName_data();
     void bareFileName();
     void fileExists();
@@ -139,6 +142,21 @@ void TestSharedHelpers::makeSafeFileName()
 {
     QFETCH(QString, in);
     QTEST(MakeSafeFileName(in), "out");
+}
+
+void TestSharedHelpers::htmlEscape_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("html");
+    QTest::newRow("plain text stays") << QString::fromUtf8("Grüße aus Köln") << QString::fromUtf8("Grüße aus Köln");
+    QTest::newRow("markup") << "<b>A & B</b>" << "&lt;b&gt;A &amp; B&lt;/b&gt;";
+    QTest::newRow("both quotes") << "Anna's \"Reise\"" << "Anna&#39;s &quot;Reise&quot;";
+}
+
+void TestSharedHelpers::htmlEscape()
+{
+    QFETCH(QString, text);
+    QTEST(::htmlEscape(text), "html");
 }
 
 void TestSharedHelpers::bareFileName_data()
