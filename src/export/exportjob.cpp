@@ -5,7 +5,8 @@
 
 #include "generator.h"
 
-#include "ansitext.h"
+#include "files.h"
+#include "windows1252.h"
 #include "apppaths.h"
 #include "clock.h"
 #include "pagepaths.h"

@@ -1,6 +1,7 @@
 #include "voklocaliser.h"
 
-#include "ansitext.h"
+#include "files.h"
+#include "windows1252.h"
 #include "htmldocument.h"
 #include "pagepaths.h"
 

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 QString withSlash(QString p)
@@ -32,21 +31,6 @@ bool folderExists(const QString& p)
     return info.isAbsolute() && info.isDir() && !QDir(p).isRoot();
 }
 
-// Copies through a temporary file, so an interrupted copy leaves no half file behind.
-bool copyFile(const QString& from, const QString& to, QString* failure)
-{
-    QFile in(from);
-    if (!in.open(QIODevice::ReadOnly)) {
-        *failure = from + QStringLiteral(": ") + in.errorString();
-        return false;
-    }
-    QSaveFile out(to);
-    if (!out.open(QIODevice::WriteOnly) || out.write(in.readAll()) < 0 || !out.commit()) {
-        *failure = to + QStringLiteral(": ") + out.errorString();
-        return false;
-    }
-    return true;
-}
 } // namespace
 
 ExportFolderPreparation prepareExportFolder(const QString& boxText)
@@ -69,9 +53,9 @@ ExportFolderPreparation prepareExportFolder(const QString& boxText)
         const QString name = QString::fromLatin1(file);
         if (QFileInfo::exists(p + name) || !FileExists(hilfe + name))
             continue;
-        QString failure;
-        if (!copyFile(hilfe + name, p + name, &failure)) {
-            r.failure = failure;
+        QString error;
+        if (!copyFileSafely(hilfe + name, p + name, &error)) {
+            r.failure = p + name + QStringLiteral(": ") + error;
             return r;
         }
     }

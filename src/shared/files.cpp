@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 
 QString BrowseForFolder(const QString &title, const QString &startFolder)
 {
@@ -73,6 +74,37 @@ QString bareFileNameProblem(const QString &name)
     if (name == QLatin1String(".") || name.contains(QLatin1String("..")))
         return QStringLiteral("Der Dateiname darf \"..\" nicht enthalten.");
     return QString();
+}
+
+bool copyFileSafely(const QString &from, const QString &to, QString *error)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = in.errorString();
+        return false;
+    }
+    QSaveFile out(to);
+    if (!out.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = out.errorString();
+        return false;
+    }
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        if ((chunk.isEmpty() && in.error() != QFileDevice::NoError) || out.write(chunk) != chunk.size()) {
+            if (error)
+                *error = chunk.isEmpty() ? in.errorString() : out.errorString();
+            out.cancelWriting();
+            return false;
+        }
+    }
+    if (!out.commit()) {
+        if (error)
+            *error = out.errorString();
+        return false;
+    }
+    return true;
 }
 
 void WriteLogFile(const QString &) { }

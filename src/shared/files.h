@@ -24,5 +24,9 @@ QString MakeSafeFileName(const QString &name);
 QString bareFileNameProblem(const QString &name);
 inline bool isBareFileName(const QString &name) { return bareFileNameProblem(name).isEmpty(); }
 
+// Copies a file through a temporary file and a rename, so an interrupted copy leaves no half
+// file behind; false with a description in *error on failure.
+bool copyFileSafely(const QString &from, const QString &to, QString *error = nullptr);
+
 // Trace lines of the page-move and last-active-page code; recorded nowhere.
 void WriteLogFile(const QString &text);

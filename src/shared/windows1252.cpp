@@ -1,5 +1,7 @@
 #include "windows1252.h"
 
+#include <QSaveFile>
+
 #include <cstring>
 
 namespace {
@@ -67,4 +69,22 @@ QString fromWindows1252(const QByteArray &bytes)
             out += QChar(b);
     }
     return out;
+}
+
+bool writeWindows1252File(const QString &path, const QString &text, QString *error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    const QByteArray bytes = toWindows1252(text);
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    return true;
 }

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUrl>
 
 QString rewriteAttributeValues(const QString &text, QLatin1String name,
@@ -75,27 +74,6 @@ QString localPathOfFileUrl(const QString &value)
     return QUrl::fromPercentEncoding(path.toUtf8());
 }
 
-}
-
-QString copyFileSafely(const QString &source, const QString &target)
-{
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return in.errorString();
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return out.errorString();
-    QByteArray buffer;
-    while (!in.atEnd()) {
-        buffer = in.read(1 << 20);
-        if (buffer.isEmpty() && in.error() != QFile::NoError)
-            return in.errorString();
-        if (out.write(buffer) != buffer.size())
-            return out.errorString();
-    }
-    if (!out.commit())
-        return out.errorString();
-    return QString();
 }
 
 namespace {
@@ -318,7 +296,8 @@ QString FileLocaliser::place(const QString &source)
         const QFileInfo targetInfo(target);
         if (!targetInfo.exists() && !targetInfo.isSymLink()) {
             QDir().mkpath(m_vok);
-            const QString error = copyFileSafely(source, target);
+            QString error;
+            copyFileSafely(source, target, &error);
             if (!error.isEmpty()) {
                 m_failures << QStringLiteral("%1 nach %2: %3").arg(source, target, error);
                 m_placedBySource.insert(canonical, QString());

@@ -14,9 +14,6 @@
 QString rewriteAttributeValues(const QString &text, QLatin1String name,
                                const std::function<QString(const QString &)> &process);
 
-// Copies a file through a temporary file and a rename; an error text, empty on success.
-QString copyFileSafely(const QString &source, const QString &target);
-
 // Copies the files a rendered page refers to into the export folder's "vok" and rewrites
 // the references, so the page works from the export folder and on the web server.
 //

@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSemaphore>
 #include <QSet>
 #include <QThread>
@@ -32,19 +31,6 @@ const QString Support = QStringLiteral("Hilfsdateien");
 const QString Render = QStringLiteral("Rendern");
 const QString Write = QStringLiteral("Schreiben");
 const QString Pictures = QStringLiteral("Dateien");
-}
-
-QString writeAnsiFile(const QString &path, const QString &text)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    const QByteArray bytes = toWindows1252(text);
-    if (file.write(bytes) != bytes.size())
-        return file.errorString();
-    if (!file.commit())
-        return file.errorString();
-    return QString();
 }
 
 bool isEnterableFolder(const QString &folder)
@@ -127,7 +113,8 @@ QString erzeugeStylesheet(const SeitenAttribute &attrs, const QString &programFo
         out += line + crlf;
     }
     const QString target = exportFolder + QStringLiteral("/gvrstyle.css");
-    const QString error = writeAnsiFile(target, out);
+    QString error;
+    writeWindows1252File(target, out, &error);
     return error.isEmpty() ? QString() : target + QStringLiteral(": ") + error;
 }
 
@@ -304,7 +291,7 @@ public:
         auto error = std::make_shared<QString>();
         m_inFlight.acquire();
         m_pool.start([this, path, text, error] {
-            *error = writeAnsiFile(path, text);
+            writeWindows1252File(path, text, error.get());
             m_inFlight.release();
         });
         m_pending.append({ path, error });
@@ -341,7 +328,8 @@ public:
         if (!QFileInfo(source).isFile())
             return false;
         QDir().mkpath(QFileInfo(target).absolutePath());
-        const QString error = copyFileSafely(source, target);
+        QString error;
+        copyFileSafely(source, target, &error);
         if (!error.isEmpty()) {
             addProblem(Failure, Stage::Support, target, error);
             return false;

@@ -1,4 +1,5 @@
-#include "ansitext.h"
+#include "files.h"
+#include "windows1252.h"
 #include "corners.h"
 #include "pagepaths.h"
 #include "snippets.h"
