@@ -13,21 +13,6 @@ const QRegularExpression &bodyPattern()
     return re;
 }
 
-bool isQuery(int command)
-{
-    switch (command) {
-    case DECMD_GETBLOCKFMT:
-    case DECMD_GETBLOCKFMTNAMES:
-    case DECMD_GETFONTNAME:
-    case DECMD_GETFONTSIZE:
-    case DECMD_GETFORECOLOR:
-    case DECMD_GETBACKCOLOR:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // "font-size" for "fontSize": the two spellings of one style property.
 QString cssName(const QString &property)
 {
@@ -43,7 +28,7 @@ QString cssName(const QString &property)
 
 bool changesNothing(int command)
 {
-    return isQuery(command) || command == DECMD_COPY || command == DECMD_SELECTALL
+    return isQueryCommand(command) || command == DECMD_COPY || command == DECMD_SELECTALL
         || command == DECMD_FINDTEXT;
 }
 }
@@ -112,7 +97,7 @@ QVariant FakeHtmlEditor::ExecCommand(int command, int option, const QVariant &ar
         return queryValues.value(command);
     if (command == DECMD_GETBLOCKFMTNAMES)
         return blockFormatNames;
-    if (isQuery(command))
+    if (isQueryCommand(command))
         return QVariant(QString());
     if (!changesNothing(command)) {
         m_dirty = true;

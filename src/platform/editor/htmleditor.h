@@ -73,6 +73,14 @@ enum DecmdCommand : int {
     DECMD_PROPERTIES = 5052,
 };
 
+// The commands that answer a value (block format, its names, font name and size, colours)
+// instead of changing the document.
+constexpr bool isQueryCommand(int command)
+{
+    return command == DECMD_GETBLOCKFMT || command == DECMD_GETBLOCKFMTNAMES || command == DECMD_GETFONTNAME
+        || command == DECMD_GETFONTSIZE || command == DECMD_GETFORECOLOR || command == DECMD_GETBACKCOLOR;
+}
+
 // Values of QueryStatus. A command is available at 3 or more.
 enum DecmdStatus : int {
     DECMDF_NOTSUPPORTED = 0,

@@ -49,21 +49,6 @@ QString resourceText(const QString &path)
     return QString::fromUtf8(f.readAll());
 }
 
-bool isQueryCommand(int command)
-{
-    switch (command) {
-    case DECMD_GETBLOCKFMT:
-    case DECMD_GETBLOCKFMTNAMES:
-    case DECMD_GETFONTNAME:
-    case DECMD_GETFONTSIZE:
-    case DECMD_GETFORECOLOR:
-    case DECMD_GETBACKCOLOR:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Font size 1..7 of the font element for a point size.
 int htmlFontSize(int points)
 {
