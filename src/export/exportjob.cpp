@@ -1,11 +1,11 @@
 #include "exportjob.h"
 
+#include "exportrules.h"
 #include "fileregister.h"
 #include "files.h"
 
 #include "generator.h"
 
-#include "files.h"
 #include "windows1252.h"
 #include "apppaths.h"
 #include "clock.h"
@@ -215,13 +215,22 @@ ExportResult ExportJob::run()
         emit finished(r);
         return r;
     }
-    // Read the project.
+    // Read the project. A page without a proper ID is no part of the site: neither written
+    // nor linked.
+    ctx.m_projectFile = dbProjektPfad();
     QList<ExportPage> pages;
     const QList<PageRecord> records = allPages();
     pages.reserve(records.size());
-    for (const PageRecord &rec : records)
-        if (!rec.id.startsWith(QLatin1Char('M'))) // a page move that did not finish
-            pages << fromRecord(rec);
+    for (const PageRecord &rec : records) {
+        if (rec.id.startsWith(QLatin1Char('M'))) // a page move that did not finish
+            continue;
+        if (const QString problem = pageIdProblem(rec.id); !problem.isEmpty()) {
+            if (!m_request.isPreview())
+                ctx.addProblem(ExportProblem::Failure, kStageRead, pageItem(rec.id), pageNotWritten(problem));
+            continue;
+        }
+        pages << fromRecord(rec);
+    }
 
     // Build the page tree and the selection.
     ctx.m_tree = ExportPageTree(pages);
@@ -260,7 +269,8 @@ ExportResult ExportJob::run()
     ctx.m_selection = selection;
     r.pagesSelected = int(selection.size());
     r.noPagesSelected = selection.isEmpty();
-    ctx.m_localiser = std::make_unique<VokLocaliser>(ctx.m_folder, m_request.settings.basisUrl, &ctx.m_register);
+    ctx.m_localiser = std::make_unique<VokLocaliser>(ctx.m_folder, ctx.m_documentFolder, m_request.settings.basisUrl,
+                                                     &ctx.m_register);
     emit started(r.pagesSelected);
 
     if (layout == 0)
@@ -308,6 +318,7 @@ void ExportJob::runTemplateLayout(ExportContext &ctx)
     }
     t.exportFolder = ctx.m_folder;
     t.exportFolder.chop(1);
+    t.projectFile = ctx.m_projectFile;
     t.programFolder = AppPaths::programFolder();
 
     QList<PageRow> rows;
@@ -423,7 +434,8 @@ bool writeFileRegister(const RegisterList &entries, const QString &exportFolder,
         if (!fi.isFile() || !fi.isAbsolute())
             continue;
         QString folder, name, extension;
-        SplitPath(fi.absoluteFilePath(), folder, name, extension);
+        if (!registerPathParts(fi.absoluteFilePath(), folder, name, extension))
+            continue;
         name = name.toLower();
         extension = extension.toLower();
         const QString key = folder + QLatin1Char('|') + name + QLatin1Char('|') + extension;

@@ -29,6 +29,8 @@ public:
     // The folder the relative addresses of pages and header mean, ending with "/": the site's
     // export folder, also when a preview writes into a folder of its own.
     const QString &documentFolder() const { return m_documentFolder; }
+    // The open project file, which no page may overwrite.
+    const QString &projectFile() const { return m_projectFile; }
     // Every page of the project, in ID order.
     const ExportPageTree &tree() const { return m_tree; }
     // The selected pages in the order they are written.
@@ -88,6 +90,7 @@ private:
     std::vector<std::shared_ptr<PendingWrite>> m_writes;
     QString m_folder;
     QString m_documentFolder;
+    QString m_projectFile;
     ExportPageTree m_tree;
     QList<const ExportPage *> m_selection;
     RegisterList m_register;

@@ -1,5 +1,6 @@
 #include "standardlayout.h"
 
+#include "exportrules.h"
 #include "files.h"
 #include "htmlescape.h"
 #include "clock.h"
@@ -37,6 +38,13 @@ QString popupScript()
         + QStringLiteral("</script>") + CRLF;
 }
 
+QString tooDeepText()
+{
+    return QStringLiteral("Die Elemente sind tiefer als %1 Ebenen verschachtelt, oder Tabellen stehen in SVG- oder "
+                          "MathML-Grafiken.")
+        .arg(HtmlLimits::maxNesting);
+}
+
 // Four version numbers: major, minor, revision and a fourth.
 QString versionText()
 {
@@ -68,7 +76,8 @@ QString pagingBar(const QString &pageId, WalkValues &values, const MenuEntry &ho
         + QStringLiteral(" &gt;</font></a></font>") + CRLF;
 }
 
-StandardLayout::StandardLayout(ExportContext &context) : m_ctx(context)
+StandardLayout::StandardLayout(ExportContext &context)
+    : m_ctx(context), m_targets(context.exportFolder(), context.projectFile())
 {
     const SiteSettings &s = m_ctx.request().settings;
     m_values = { s.hintergrundfarbe, s.hintergrundfarbeaussen, s.textfarbe, s.menuetextfarbe,
@@ -94,25 +103,20 @@ void StandardLayout::run()
         const QString fileName = PagePaths::fileName(page->id, page->dateiname);
         if (!m_ctx.beginPage(*page, fileName))
             break;
-        const QString problem = bareFileNameProblem(fileName);
+        QString problem = m_targets.claim(page->id, fileName);
+        if (problem.isEmpty())
+            problem = pageTextProblem(page->htmlText().size());
         if (!problem.isEmpty()) {
-            m_ctx.addProblem(ExportProblem::Failure, kStageTree, QStringLiteral("Seite ") + page->id,
-                             problem + QStringLiteral(" (") + fileName
-                                 + QStringLiteral("); die Seite wurde nicht geschrieben."));
+            m_ctx.addProblem(ExportProblem::Failure, kStageTree, pageItem(page->id), pageNotWritten(problem));
             continue;
         }
-        const QString key = fileName.toLower();
-        if (const QString owner = m_fileOwners.value(key); !owner.isEmpty()) {
-            m_ctx.addProblem(ExportProblem::Failure, kStageTree, QStringLiteral("Seite ") + page->id,
-                             QStringLiteral("Die Datei %1 schreibt schon die Seite %2; die Seite wurde nicht "
-                                            "geschrieben.")
-                                 .arg(fileName, owner));
-            continue;
-        }
-        m_fileOwners.insert(key, page->id);
         const QString text = renderPage(*page, fileName);
         for (const ExportProblem &p : m_ctx.localiser().takeProblems())
             m_ctx.addProblem(p.severity, p.stage, p.item.isEmpty() ? fileName : p.item, p.message);
+        if (!m_pageProblem.isEmpty()) {
+            m_ctx.addProblem(ExportProblem::Failure, kStageRender, pageItem(page->id), m_pageProblem);
+            continue;
+        }
         m_ctx.writePageFile(*page, fileName, text);
     }
 }
@@ -189,6 +193,7 @@ void StandardLayout::menuRow(int snippet, const QString &heading, const QString 
 
 QString StandardLayout::renderPage(const ExportPage &page, const QString &fileName)
 {
+    m_pageProblem.clear();
     m_out.clear();
     m_out.reserve(16384);
     // Absolute addresses only on external and auction pages of a whole-site run.
@@ -306,6 +311,8 @@ void StandardLayout::section8()
     auto it = m_headerByPrefix.find(m_prefix);
     if (it == m_headerByPrefix.end()) {
         HtmlDocument doc(m_ctx.request().headerHtml, QUrl::fromLocalFile(m_ctx.documentFolder()));
+        if (doc.isRefused() && m_headerByPrefix.isEmpty())
+            m_ctx.addProblem(ExportProblem::Failure, kStageRender, QStringLiteral("Kopf"), tooDeepText());
         m_ctx.localiser().findebilder(doc, m_prefix);
         QString header = doc.bodyInnerHtml();
         header.replace(QLatin1Char('\n'), CRLF);
@@ -328,6 +335,10 @@ void StandardLayout::section15(const ExportPage &page, const QString &fileName)
         // Page scripts never run here, so the page's own script is not part of the document.
         HtmlDocument doc(QStringLiteral("<html><head><title>generator</title><base href=\"") + m_baseHref
                          + QStringLiteral("\"></head><body>") + page.htmlText() + QStringLiteral("</body></html>"));
+        if (doc.isRefused()) {
+            m_pageProblem = pageNotWritten(tooDeepText());
+            return;
+        }
         m_ctx.localiser().findebilder(doc, m_prefix);
         text = doc.bodyInnerHtml();
         // The parser reads every line break as LF; the page file keeps CR LF throughout.

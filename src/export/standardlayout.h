@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exportrules.h"
 #include "menuwalk.h"
 #include "snippets.h"
 
@@ -27,7 +28,9 @@ public:
     void run();
 
     // The text of one page file (sections 1 to 17). fileName is the page's output file name.
+    // When the page cannot be rendered, pageProblem() tells why and the text is of no use.
     QString renderPage(const ExportPage &page, const QString &fileName);
+    const QString &pageProblem() const { return m_pageProblem; }
 
 private:
     void writeCorners();
@@ -59,6 +62,7 @@ private:
     bool m_popupReported = false;
     bool m_transferCopied = false;
     bool m_baseUrlReported = false;
-    QHash<QString, QString> m_fileOwners; // lower-cased file name -> page ID, this run
+    PageTargets m_targets;                // the page files of this run
+    QString m_pageProblem;                // why the current page cannot be written
     QHash<QString, QString> m_cache;      // finished texts of sections and menu rows, this run
 };

@@ -16,6 +16,17 @@ namespace {
 const QString kRecordName = QStringLiteral(".galvora-kopien");
 const QString kStage = QStringLiteral("Rendern");
 
+// An address with a scheme ("file:", "http:"); a single letter before ":" is a drive.
+bool hasScheme(const QString &address)
+{
+    const QString a = address.trimmed();
+    qsizetype i = 0;
+    while (i < a.size() && a.at(i).unicode() < 128
+           && (a.at(i).isLetterOrNumber() || a.at(i) == u'+' || a.at(i) == u'-' || a.at(i) == u'.'))
+        ++i;
+    return i > 1 && i < a.size() && a.at(i) == u':' && a.at(0).isLetter();
+}
+
 bool sameContent(const QString &a, const QString &b)
 {
     QFile fa(a), fb(b);
@@ -31,10 +42,38 @@ bool sameContent(const QString &a, const QString &b)
 
 } // namespace
 
-VokLocaliser::VokLocaliser(const QString &exportFolder, const QString &basisUrl, RegisterList *registerList)
+VokLocaliser::VokLocaliser(const QString &exportFolder, const QString &documentFolder, const QString &basisUrl,
+                           RegisterList *registerList)
     : m_folder(exportFolder), m_vok(exportFolder + QStringLiteral("vok/")), m_basisUrl(basisUrl),
-      m_register(registerList)
+      m_register(registerList), m_sources(documentFolder)
 {
+}
+
+void VokLocaliser::collectRefused()
+{
+    for (const CopySources::Refused &r : m_sources.takeRefused())
+        m_problems.append({ ExportProblem::Warning, kStage, r.source,
+                            QStringLiteral("nicht nach vok kopiert: ") + r.reason });
+}
+
+const QList<ExportProblem> &VokLocaliser::problems()
+{
+    collectRefused();
+    return m_problems;
+}
+
+QString VokLocaliser::localSource(const HtmlDocument::Element &element, const QString &attribute)
+{
+    const QUrl url = element.url(attribute);
+    if (!url.isLocalFile())
+        return QString();
+    const QString path = url.toLocalFile();
+    // A relative address ("/etc/x", "../../x") never leads out of the folder it is relative to.
+    if (!hasScheme(element.attribute(attribute)) && !m_sources.isInside(path)) {
+        m_sources.refuse(path, QStringLiteral("die Adresse führt aus dem Exportordner hinaus"));
+        return QString();
+    }
+    return path;
 }
 
 void VokLocaliser::loadRecord()
@@ -72,6 +111,7 @@ bool VokLocaliser::saveRecord(QString *error)
 
 QList<ExportProblem> VokLocaliser::takeProblems()
 {
+    collectRefused();
     const QList<ExportProblem> out = m_problems.mid(m_problemsTaken);
     m_problemsTaken = m_problems.size();
     return out;
@@ -82,6 +122,8 @@ QString VokLocaliser::localCopy(const QString &sourcePath)
     const QFileInfo src(sourcePath);
     const QString fileName = src.fileName();
     if (fileName.isEmpty() || sourcePath.endsWith(QLatin1Char('/')))
+        return QString();
+    if (!m_sources.refusal(sourcePath).isEmpty())
         return QString();
     const bool srcExists = src.isFile();
     const QString source = srcExists ? src.canonicalFilePath() : src.absoluteFilePath();
@@ -165,10 +207,10 @@ void VokLocaliser::findebilder(HtmlDocument &doc, const QString &basePrefix)
 {
     const QList<HtmlDocument::Element> images = doc.images();
     for (HtmlDocument::Element img : images) {
-        const QUrl url = img.url(QStringLiteral("src"));
-        if (!url.isLocalFile())
+        const QString path = localSource(img, QStringLiteral("src"));
+        if (path.isEmpty())
             continue;
-        const QString name = localCopy(url.toLocalFile());
+        const QString name = localCopy(path);
         if (!name.isEmpty())
             img.setAttribute(QStringLiteral("src"), QStringLiteral("vok/") + PagePaths::addressName(name));
     }
@@ -181,6 +223,8 @@ void VokLocaliser::findebilder(HtmlDocument &doc, const QString &basePrefix)
             // A plain address of a local file: a picture is copied into vok.
             const QFileInfo target(url.toLocalFile());
             if (target.fileName().contains(QLatin1String("jpg"), Qt::CaseInsensitive)) {
+                if (localSource(a, QStringLiteral("href")).isEmpty())
+                    continue;
                 const QString name = localCopy(target.filePath());
                 if (!name.isEmpty()) {
                     m_basisUrl = PagePaths::basisUrlWithSlash(m_basisUrl);

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "exportresult.h"
+#include "exportrules.h"
+#include "htmldocument.h"
 
 #include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
-class HtmlDocument;
 
 // findebilder: makes a page's HTML self-contained. Every picture and every local picture or
 // script-argument link of the document is copied into the export folder's "vok" under a
@@ -22,12 +23,18 @@ class HtmlDocument;
 // file in vok is overwritten only when it is this run's or an earlier run's copy of the same
 // source and that source has changed since. Which source each copy came from is kept in
 // vok/.galvora-kopien (not registered, never uploaded).
+//
+// Only pictures are copied: a source whose content does not read as a picture, or that is no
+// regular file, stays where it is, and so does a relative address that leads out of the folder
+// relative addresses mean; each such source is reported once per run.
 class VokLocaliser
 {
 public:
-    // exportFolder ends with "/"; basisUrl is the base-URL setting, which print-order links
-    // need and which gets "/" appended when a link is localised.
-    VokLocaliser(const QString &exportFolder, const QString &basisUrl, RegisterList *registerList);
+    // exportFolder ends with "/"; documentFolder is the folder relative addresses mean (the
+    // site's export folder, also for a preview); basisUrl is the base-URL setting, which
+    // print-order links need and which gets "/" appended when a link is localised.
+    VokLocaliser(const QString &exportFolder, const QString &documentFolder, const QString &basisUrl,
+                 RegisterList *registerList);
 
     // Localises doc's pictures and links. basePrefix (empty, or the absolute site address
     // ending in "/") goes in front of localised links.
@@ -40,8 +47,8 @@ public:
     QString basisUrl() const { return m_basisUrl; }
     void setBasisUrl(const QString &basisUrl) { m_basisUrl = basisUrl; }
     QStringList missingFiles() const { return m_missing; }
-    // Copies that failed and print-order links without a base URL, in order.
-    const QList<ExportProblem> &problems() const { return m_problems; }
+    // Copies that failed, refused sources and print-order links without a base URL, in order.
+    const QList<ExportProblem> &problems();
     // The problems found since the last call, for the caller's own list.
     QList<ExportProblem> takeProblems();
 
@@ -50,11 +57,15 @@ public:
 
 private:
     void loadRecord();
+    void collectRefused();
+    // The local file an address attribute names, "" for none or a refused one.
+    QString localSource(const HtmlDocument::Element &element, const QString &attribute);
 
     QString m_folder;
     QString m_vok;
     QString m_basisUrl;
     RegisterList *m_register;
+    CopySources m_sources;
     QHash<QString, QString> m_bySource;   // canonical source -> name in vok, this run
     QHash<QString, QString> m_claims;     // name in vok -> canonical source, this run
     QHash<QString, QString> m_record;     // name in vok -> canonical source it was copied from

@@ -668,7 +668,8 @@ bool Mainform::SavePage(const QString &key)
         return false;
     }
     const QString pattern = m_fields->dateiname();
-    if (const QString problem = PageHtml::patternProblem(pattern); !problem.isEmpty()) {
+    if (const QString problem = PageHtml::patternProblem(pattern, id, siteSettings().exportpfad, dbProjektPfad());
+        !problem.isEmpty()) {
         GetMsg(kMsgBadFileName, AktSprache.trimmed(), problem + QStringLiteral(" (") + pattern + u')',
                QStringLiteral("R"));
         return false;

@@ -1,7 +1,9 @@
 #include "pagehtml.h"
 
+#include "exportrules.h"
 #include "files.h"
 #include "htmldocument.h"
+#include "pagepaths.h"
 
 namespace PageHtml {
 
@@ -47,13 +49,25 @@ bool isServerScriptPage(const QString &fileNamePattern)
     return fileNamePattern.contains(QLatin1String(".php")) || fileNamePattern.contains(QLatin1String(".asp"));
 }
 
-QString patternProblem(const QString &fileNamePattern)
+QString patternProblem(const QString &fileNamePattern, const QString &id, const QString &exportFolder,
+                       const QString &projectFile)
 {
     const QString p = fileNamePattern.trimmed();
     if (p.startsWith(QLatin1String("http"), Qt::CaseInsensitive))
         return QString();
     // An empty pattern stands for "*.htm".
-    return p.isEmpty() ? QString() : bareFileNameProblem(p);
+    if (const QString problem = p.isEmpty() ? QString() : bareFileNameProblem(p); !problem.isEmpty())
+        return problem;
+    if (exportFolder.isEmpty() || !isBareFileName(id))
+        return QString();
+    // The standard layout writes the name as it is, the template layouts in lower case.
+    const PageTargets targets(exportFolder, projectFile);
+    const QString name = PagePaths::fileName(id, p);
+    for (const QString &candidate : { name, name.toLower() }) {
+        if (const QString problem = targets.problem(id, candidate); !problem.isEmpty())
+            return problem;
+    }
+    return QString();
 }
 
 }

@@ -29,6 +29,9 @@ bool isServerScriptPage(const QString &fileNamePattern);
 
 // Why a file-name pattern cannot be saved, or "" when it can: a pattern is a bare file name
 // ("*" stands for the page ID); an external page may hold an address beginning with "http".
-QString patternProblem(const QString &fileNamePattern);
+// With an export folder, the file the pattern gives page id must also be one a page may write
+// there (no file of the export's own, not the open project file projectFile or its journal).
+QString patternProblem(const QString &fileNamePattern, const QString &id = QString(),
+                       const QString &exportFolder = QString(), const QString &projectFile = QString());
 
 }

@@ -9,11 +9,20 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+bool registerPathParts(const QString& fullPath, QString& folder, QString& name, QString& extension)
+{
+    SplitPath(fullPath, folder, name, extension);
+    // SplitPath hands back an empty name as the folder, with no folder.
+    return !folder.isEmpty() && !name.isEmpty();
+}
+
 RegisterResult dateiindatenbank(const QString& fullPath, int fileType)
 {
     const QString procedure = QStringLiteral("dateiindatenbank");
     const QString fileName = fullPath.mid(fullPath.lastIndexOf(u'/') + 1);
-    if (!QFileInfo(fullPath).isAbsolute() || !isBareFileName(fileName)) {
+    QString folder, name, extension;
+    if (!QFileInfo(fullPath).isAbsolute() || !isBareFileName(fileName)
+        || !registerPathParts(fullPath, folder, name, extension)) {
         plainMessageBox(QStringLiteral("Die Datei ") + fullPath
             + QStringLiteral(" hat keinen zulässigen Namen und wird nicht registriert."));
         return RegisterResult::Refused;
@@ -27,8 +36,6 @@ RegisterResult dateiindatenbank(const QString& fullPath, int fileType)
         ReportFormA(QStringLiteral("Es ist kein Projekt geöffnet."), 91, procedure);
         return RegisterResult::Failed;
     }
-    QString folder, name, extension;
-    SplitPath(fullPath, folder, name, extension);
     const QString lowerName = name.toLower();
     const QString lowerExt = extension.toLower();
 

@@ -16,6 +16,11 @@ enum class RegisterResult {
     Failed, // a database failure, reported with message 1
 };
 
+// The register's parts of an absolute path: folder (ending in "/"), name and extension (as
+// SplitPath gives them). false when the path has no name before its extension (".htm"): such
+// a file is never registered.
+bool registerPathParts(const QString& fullPath, QString& folder, QString& name, QString& extension);
+
 // Registers one file the export wrote or copied. fileType is 1 or 2. Both functions may be
 // called from an export run's worker thread (dbProjektForThread()).
 RegisterResult dateiindatenbank(const QString& fullPath, int fileType);

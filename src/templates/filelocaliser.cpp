@@ -101,7 +101,7 @@ bool isInside(const QString &path, const QString &folder)
 }
 }
 
-FileLocaliser::FileLocaliser(const Options &options) : m_options(options)
+FileLocaliser::FileLocaliser(const Options &options) : m_options(options), m_sources(options.exportFolder)
 {
     m_options.exportFolder = QDir::cleanPath(QDir(options.exportFolder).absolutePath());
     m_vok = m_options.exportFolder + QStringLiteral("/vok");
@@ -158,20 +158,6 @@ QString FileLocaliser::vokReference(const QString &name) const
     return QStringLiteral("vok/") + QString::fromLatin1(QUrl::toPercentEncoding(name));
 }
 
-QString FileLocaliser::insideExportFolder(const QString &relative) const
-{
-    QString rel = relative;
-    while (rel.startsWith(u'/'))
-        rel.remove(0, 1);
-    const QString path = QDir::cleanPath(m_options.exportFolder + u'/' + rel);
-    if (!isInside(path, m_options.exportFolder))
-        return QString();
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    if (!canonical.isEmpty() && !isInside(canonical, m_canonicalExport))
-        return QString();
-    return path;
-}
-
 QString FileLocaliser::resolveSrc(const QString &value)
 {
     auto layoutPicture = [this](const QString &name) -> QString {
@@ -199,7 +185,7 @@ QString FileLocaliser::resolveSrc(const QString &value)
         const QString name = QFileInfo(path).fileName();
         if (name.isEmpty())
             return value;
-        if (QFileInfo(path).isFile())
+        if (QFileInfo(path).exists())
             return placed(path);
         noteMissing(path);
         return vokReference(name.toLower());
@@ -218,13 +204,17 @@ QString FileLocaliser::resolveSrc(const QString &value)
         const QString picture = layoutPicture(nameExt);
         return picture.isEmpty() ? value : placed(picture);
     }
-    const QString inside = insideExportFolder(path);
-    if (!inside.isEmpty() && QFileInfo(inside).isFile())
+    const QString inside = m_sources.insideFolder(path);
+    if (!inside.isEmpty() && QFileInfo(inside).exists())
         return placed(inside);
     const QString picture = layoutPicture(nameExt);
     if (!picture.isEmpty())
         return placed(picture);
-    noteMissing(inside.isEmpty() ? path : inside);
+    if (inside.isEmpty()) {
+        m_sources.refuse(path, QStringLiteral("die Adresse führt aus dem Exportordner hinaus"));
+        return value;
+    }
+    noteMissing(inside);
     return vokReference(nameExt.toLower());
 }
 
@@ -244,7 +234,7 @@ QString FileLocaliser::resolveHref(const QString &value)
     QString name = QFileInfo(path).fileName();
     if (name.isEmpty())
         return value;
-    if (QFileInfo(path).isFile()) {
+    if (QFileInfo(path).exists()) {
         name = place(path);
         if (name.isEmpty())
             return value;
@@ -268,13 +258,17 @@ QString FileLocaliser::place(const QString &source)
 {
     const QFileInfo info(source);
     const QString canonical = info.canonicalFilePath();
-    if (canonical.isEmpty() || !info.isFile()) {
+    if (canonical.isEmpty()) {
         noteMissing(source);
         return QString();
     }
     const auto known = m_placedBySource.constFind(canonical);
     if (known != m_placedBySource.cend())
         return *known;
+    if (!m_sources.refusal(source).isEmpty()) {
+        m_placedBySource.insert(canonical, QString());
+        return QString();
+    }
     const QString lower = info.fileName().toLower();
     if (!isBareFileName(lower)) {
         m_failures << QStringLiteral("%1: der Dateiname kann nicht verwendet werden.").arg(source);

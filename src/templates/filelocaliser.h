@@ -1,5 +1,7 @@
 #pragma once
 
+#include "exportrules.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -16,6 +18,9 @@ QString rewriteAttributeValues(const QString &text, QLatin1String name,
 
 // Copies the files a rendered page refers to into the export folder's "vok" and rewrites
 // the references, so the page works from the export folder and on the web server.
+//
+// Only regular files whose content reads as a picture are copied (CopySources); every other
+// source is listed in refused(), once.
 //
 // Pass 1 looks at every "src" value: a "file:" address (a picture inserted in the editor,
 // a program picture) names a file anywhere; any other value is a path inside the export
@@ -60,6 +65,8 @@ public:
     const QStringList &missingFiles() const { return m_missing; }
     // Files that could not be copied, or whose names cannot be used, with the reason.
     const QStringList &failures() const { return m_failures; }
+    // Sources that were not copied because they are no pictures or lie outside the folder.
+    QList<CopySources::Refused> refused() { return m_sources.takeRefused(); }
     // Pass 2 made absolute links with the base URL and it lacked its closing "/".
     bool basisUrlNeedsSlash() const { return m_basisUrlNeedsSlash; }
 
@@ -77,9 +84,9 @@ private:
     void noteMissing(const QString &path);
     void registerOnce(const QString &name);
     bool isOwnFile(const QString &canonicalPath) const;
-    QString insideExportFolder(const QString &relative) const;
 
     Options m_options;
+    CopySources m_sources;
     QString m_vok;
     QString m_canonicalExport;
     QStringList m_canonicalOwn;

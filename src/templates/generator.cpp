@@ -1,5 +1,6 @@
 #include "generator.h"
 
+#include "exportrules.h"
 #include "files.h"
 #include "filelocaliser.h"
 #include "pagelinks.h"
@@ -209,7 +210,7 @@ bool TemplateRun::generiereSeiten()
         return localiser.localise(text, baseLink);
     };
 
-    QHash<QString, QString> writtenBy; // file name (lower case) -> page ID
+    PageTargets targets(exportFolder, m_request.projectFile);
     for (const QString &id : std::as_const(m_selected)) {
         const PageRow *row = m_pages.byId(id);
         if (!row)
@@ -218,6 +219,13 @@ bool TemplateRun::generiereSeiten()
         if (!m_out.beginPage(*row, fileName)) {
             m_cancelled = true;
             break;
+        }
+        QString problem = targets.claim(row->id, fileName);
+        if (problem.isEmpty())
+            problem = pageTextProblem(row->html.size());
+        if (!problem.isEmpty()) {
+            m_out.addProblem(TemplateOutput::Failure, Stage::Write, pageItem(row->id), pageNotWritten(problem));
+            continue;
         }
         ctx.error.clear();
         ctx.depth = 0;
@@ -229,14 +237,7 @@ bool TemplateRun::generiereSeiten()
         }
         wandelUmlaute(page);
         page += crlf;
-        if (!m_out.writePageFile(*row, fileName, page))
-            continue;
-        const QString key = fileName.toLower();
-        if (writtenBy.contains(key))
-            m_out.addProblem(TemplateOutput::Warning, Stage::Write, fileName,
-                             QStringLiteral("Die Seiten %1 und %2 schreiben dieselbe Datei; es gilt %2.")
-                                 .arg(writtenBy.value(key), row->id));
-        writtenBy.insert(key, row->id);
+        m_out.writePageFile(*row, fileName, page);
     }
 
     for (const FileLocaliser::Copy &c : localiser.outsideCopies()) {
@@ -244,6 +245,9 @@ bool TemplateRun::generiereSeiten()
         m_out.addProblem(TemplateOutput::Warning, Stage::Pictures, c.source,
                          QStringLiteral("von außerhalb des Exportordners kopiert nach %1").arg(c.target));
     }
+    for (const CopySources::Refused &r : localiser.refused())
+        m_out.addProblem(TemplateOutput::Warning, Stage::Pictures, r.source,
+                         QStringLiteral("nicht nach vok kopiert: ") + r.reason);
     m_missing = localiser.missingFiles();
     for (const QString &f : localiser.failures())
         m_out.addProblem(TemplateOutput::Failure, Stage::Pictures, QString(), f);
@@ -425,7 +429,7 @@ TemplateRunReport runTemplateSite(const TemplateRunRequest &request, QList<PageR
 
     FolderOutput output(folder, request.programFolder, report, progress);
     TemplateRun run({ request.layoutIndex, request.layoutEntry, request.site, request.namenszusatz,
-                      request.programFolder, request.ownFolders },
+                      request.programFolder, request.ownFolders, request.projectFile },
                     std::move(pages), selected, output);
     const bool written = run.generiereSeiten();
     output.finish();

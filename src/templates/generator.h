@@ -67,6 +67,7 @@ struct TemplateLayoutRequest
     // Folders whose files count as the site's own besides the export folder (a preview
     // folder's source export folder): copies from there are not listed.
     QStringList ownFolders;
+    QString projectFile;    // the open project file, which no page may overwrite
 };
 
 // One template generation run (generiereSeiten) into an output.
@@ -129,6 +130,7 @@ struct TemplateRunRequest
     QString exportFolder;   // the pages' folder
     QString programFolder;
     QStringList ownFolders;
+    QString projectFile;    // the open project file, which no page may overwrite
 };
 
 struct TemplateRunProblem

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "exportrules.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -8,8 +10,8 @@
 
 namespace TemplateLimits {
 // A rendered page never grows beyond this many characters; a layout or a page whose
-// placeholders would make it larger is refused for that page.
-inline constexpr qsizetype maxPageChars = 32 * 1024 * 1024;
+// placeholders would make it larger is refused for that page (the bound of both exports).
+inline constexpr qsizetype maxPageChars = PageLimits::maxPageChars;
 // Deepest nesting of template nodes that is loaded or rendered.
 inline constexpr int maxTreeDepth = 32;
 }

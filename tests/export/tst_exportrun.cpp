@@ -1,6 +1,7 @@
 #include "exportfixture.h"
 #include "exportjob.h"
 #include "exportmessages.h"
+#include "exportrules.h"
 #include "fakes.h"
 #include "messages.h"
 #include "preview.h"
@@ -9,6 +10,8 @@
 #include <QDirIterator>
 #include <QImageReader>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -55,6 +58,11 @@ private slots:
     void previewTouchesNeitherFolderNorRegister();
     void cancelKeepsLastgendate();
     void refusedFileNamesAreReported();
+    void refusedPageFiles_data();
+    void refusedPageFiles();
+    void onlyPicturesAreCopied_data();
+    void onlyPicturesAreCopied();
+    void pagesTooLargeOrDeepAreRefused();
     void emptyBaseUrlIsReported();
     void otherLayoutsGoToTheTemplateGenerator();
     void unusableLayoutWritesNothing();
@@ -321,6 +329,190 @@ void TestExportRun::refusedFileNamesAreReported()
     reportExportResult(r);
     QVERIFY(m_prompter->boxes.size() >= 1);
     QVERIFY(m_prompter->boxes.first().text.contains(QStringLiteral("Seite 0101")));
+}
+
+// The two writers of a site: the standard layout and a template layout.
+static void addLayoutColumns()
+{
+    QTest::addColumn<int>("layout");
+}
+
+static void chooseLayout(ExportRequest &request, int layout)
+{
+    request.layoutIndex = layout;
+    if (layout == 1) {
+        request.layoutEntry = QStringLiteral("Navigation in Laschen oben");
+        request.settings.grundlayout = request.layoutEntry;
+    }
+}
+
+void TestExportRun::refusedPageFiles_data()
+{
+    addLayoutColumns();
+    QTest::addColumn<QString>("pageCase");
+    QTest::addColumn<QString>("item");
+    QStringList cases { "project file", "null id", "empty id", "two pages one file" };
+    for (const QString &name : reservedPageNames())
+        cases << QStringLiteral("reserved ") + name;
+    for (int layout : { 0, 1 }) {
+        for (const QString &c : cases) {
+            // The standard layout writes the most recently changed page first (03), the template
+            // layouts go by ID (02): the second one to claim a file is refused.
+            QString item = c.endsWith(QLatin1String("id")) ? QStringLiteral("Seite (ohne ID)") : QStringLiteral("Seite 03");
+            if (c == QLatin1String("two pages one file") && layout == 0)
+                item = QStringLiteral("Seite 02");
+            QTest::addRow("%s, layout %d", qPrintable(c), layout) << layout << c << item;
+        }
+    }
+}
+
+// A page that would write over the project, a support file of the export or another page's
+// file, and a page without a proper ID: each is a failure of that page, the other pages are
+// written, the project stays intact and lastgendate does not move.
+void TestExportRun::refusedPageFiles()
+{
+    QFETCH(int, layout);
+    QFETCH(QString, pageCase);
+    QFETCH(QString, item);
+    ExportRequest request = m_project->request();
+    chooseLayout(request, layout);
+    int pages = 11;
+    const QString projectFile = m_project->root() + QStringLiteral("/projekt.db");
+    if (pageCase == QLatin1String("project file")) {
+        // The export folder is the project's own folder.
+        request.exportFolder = m_project->root() + QStringLiteral("/");
+        request.settings.exportpfad = request.exportFolder;
+        QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET dateiname = 'projekt.db' WHERE id = '03'")));
+    } else if (pageCase.endsWith(QLatin1String("id"))) {
+        const QVariant id = pageCase.startsWith(QLatin1String("null")) ? QVariant() : QVariant(QString());
+        QVERIFY(fixture::addPage({ QString(), QStringLiteral("Ohne ID"), QStringLiteral("<p>x</p>"), 1, QVariant(),
+                                   QVariant(), QDateTime(QDate(2024, 4, 2), QTime(9, 0)) }));
+        QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET id = ? WHERE \"Überschrift\" = 'Ohne ID'"), { id }));
+        pages = 12;
+    } else if (pageCase == QLatin1String("two pages one file")) {
+        QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET dateiname = '02.htm' WHERE id = '03'")));
+    } else {
+        QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET dateiname = ? WHERE id = '03'"),
+                              { pageCase.mid(QStringLiteral("reserved ").size()) }));
+    }
+    const QByteArray navBefore = readFile(AppPaths::programFolder() + QStringLiteral("/gvrnav.js"));
+
+    const ExportResult r = runExport(request);
+    QCOMPARE(r.outcome, ExportResult::CompletedWithFailures);
+    QCOMPARE(r.failureCount(), 1);
+    QStringList failed;
+    for (const ExportProblem &p : r.problems)
+        if (p.severity == ExportProblem::Failure)
+            failed << p.item;
+    QCOMPARE(failed, QStringList { item });
+    QCOMPARE(r.pagesWritten, pages - 1);
+    QCOMPARE(lastgendate(), QStringLiteral("none"));
+
+    // The project is intact and still the open database.
+    QVERIFY(readFile(projectFile).startsWith("SQLite format 3"));
+    QSqlQuery q(dbProjekt());
+    QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM Seite")) && q.next());
+    QCOMPARE(q.value(0).toInt(), pages);
+    // Neither a hidden ".htm" nor a register row without a name; support files are the export's own.
+    const QString folder = request.exportFolder.isEmpty() ? request.settings.exportpfad : request.exportFolder;
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral(".htm")));
+    QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM Dateien WHERE dateiname IS NULL OR dateiname = ''")) && q.next());
+    QCOMPARE(q.value(0).toInt(), 0);
+    QCOMPARE(readFile(folder + QStringLiteral("gvrnav.js")), navBefore);
+    QVERIFY(QFileInfo(folder + QStringLiteral("vok")).isDir());
+    if (pageCase == QLatin1String("two pages one file"))
+        QVERIFY(readFile(folder + QStringLiteral("02.htm")).contains(layout == 0 ? "nicht im Men" : "Galerie"));
+}
+
+void TestExportRun::onlyPicturesAreCopied_data()
+{
+    addLayoutColumns();
+    QTest::addColumn<QString>("reference"); // "%1" stands for the project folder
+    QTest::addColumn<QString>("marker");    // names the source in the report
+    for (int layout : { 0, 1 }) {
+        QTest::addRow("text file by file address, layout %d", layout)
+            << layout << QStringLiteral("<img src=\"file://%1/geheim.txt\">") << QStringLiteral("geheim.txt");
+        QTest::addRow("link to a text file named jpg, layout %d", layout)
+            << layout << QStringLiteral("<a href=\"file://%1/notiz.jpg\">n</a>") << QStringLiteral("notiz.jpg");
+        QTest::addRow("symlink x.jpg to a text file, layout %d", layout)
+            << layout << QStringLiteral("<img src=\"file://%1/Fotos/x.jpg\">") << QStringLiteral("x.jpg");
+        QTest::addRow("fifo named jpg, layout %d", layout)
+            << layout << QStringLiteral("<img src=\"file://%1/Fotos/fifo.jpg\">") << QStringLiteral("fifo.jpg");
+        QTest::addRow("relative address out of the folder, layout %d", layout)
+            << layout << QStringLiteral("<img src=\"../outside.jpg\">") << QStringLiteral("outside.jpg");
+        QTest::addRow("root-relative system file, layout %d", layout)
+            << layout << QStringLiteral("<img src=\"/etc/hostname\">") << QStringLiteral("hostname");
+    }
+}
+
+// Whatever a page refers to, "vok" receives only pictures, and each source that is not copied
+// is reported once.
+void TestExportRun::onlyPicturesAreCopied()
+{
+    QFETCH(int, layout);
+    QFETCH(QString, reference);
+    QFETCH(QString, marker);
+    const QString root = m_project->root();
+    auto text = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write("root:x:0:0\n") > 0;
+    };
+    QVERIFY(text(root + QStringLiteral("/geheim.txt")));
+    QVERIFY(text(root + QStringLiteral("/notiz.jpg")));
+    QVERIFY(QFile::link(root + QStringLiteral("/geheim.txt"), m_project->fotos() + QStringLiteral("x.jpg")));
+    QCOMPARE(::mkfifo(QFile::encodeName(m_project->fotos() + QStringLiteral("fifo.jpg")).constData(), 0600), 0);
+    QVERIFY(fixture::writePicture(root + QStringLiteral("/outside.jpg"), Qt::red));
+    const QString html = QStringLiteral("<p>") + reference.arg(root) + QStringLiteral("</p>");
+    // The reference on two pages: still one report line.
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = html || ? WHERE id IN ('01', '0101')"), { html }));
+
+    ExportRequest request = m_project->request();
+    chooseLayout(request, layout);
+    const ExportResult r = runExport(request);
+    QVERIFY2(r.outcome == ExportResult::Completed, qPrintable(r.statusText()));
+
+    const QString vok = m_project->exportFolder() + QStringLiteral("vok/");
+    for (const QString &name : filesBelow(vok)) {
+        if (name == QLatin1String(".galvora-kopien"))
+            continue;
+        QImageReader reader(vok + name);
+        reader.setDecideFormatFromContent(true);
+        QVERIFY2(reader.canRead(), qPrintable(name));
+    }
+    QVERIFY(!QFileInfo::exists(vok + marker));
+    int lines = 0;
+    for (const ExportProblem &p : r.problems)
+        lines += (p.item + p.message).contains(marker) ? 1 : 0;
+    for (const QString &m : r.missingFiles)
+        lines += m.contains(marker) ? 1 : 0;
+    QCOMPARE(lines, 1);
+}
+
+// A page longer than the bound, or nested too deeply for the parser, is that page's failure;
+// the run goes on.
+void TestExportRun::pagesTooLargeOrDeepAreRefused()
+{
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = ? WHERE id = '03'"),
+                          { QStringLiteral("<div>").repeated(200000) }));
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = ? WHERE id = '0101'"),
+                          { QString(PageLimits::maxPageChars + 1, u'x') }));
+    const ExportResult r = runExport(m_project->request());
+    QCOMPARE(r.outcome, ExportResult::CompletedWithFailures);
+    QStringList failed;
+    for (const ExportProblem &p : r.problems)
+        if (p.severity == ExportProblem::Failure)
+            failed << p.item;
+    failed.sort();
+    QCOMPARE(failed, QStringList({ "Seite 0101", "Seite 03" }));
+    QCOMPARE(r.pagesWritten, 9);
+    QVERIFY(!QFileInfo::exists(m_project->exportFolder() + QStringLiteral("03.htm")));
+
+    // The template layouts do not parse a page, but keep the same bound on its length.
+    ExportRequest request = m_project->request();
+    chooseLayout(request, 1);
+    const ExportResult t = runExport(request);
+    QCOMPARE(t.failureCount(), 1);
+    QCOMPARE(t.pagesWritten, 10);
 }
 
 void TestExportRun::emptyBaseUrlIsReported()

@@ -8,18 +8,23 @@
 
 namespace {
 
+// Only pictures are copied, and the content decides: the test's pictures begin with the PNG
+// signature and go on with a text that tells them apart.
+const QByteArray kPicture("\x89PNG\r\n\x1a\n");
+
 void writeFile(const QString &path, const QByteArray &content)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(content);
+    f.write(path.contains(QLatin1String(".jpg"), Qt::CaseInsensitive) ? kPicture + content : content);
 }
 
 QByteArray readFile(const QString &path)
 {
     QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    const QByteArray content = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return content.startsWith(kPicture) ? content.mid(kPicture.size()) : content;
 }
 
 QString fileUrl(const QString &path) { return QUrl::fromLocalFile(path).toString(); }
@@ -64,13 +69,13 @@ void TestVokLocaliser::init()
     writeFile(m_export + QStringLiteral("vok/bild1.jpg"), "bild1");
     writeFile(m_export + QStringLiteral("vok/Mixed.JPG"), "mixed");
     m_register = RegisterList();
-    m_localiser = std::make_unique<VokLocaliser>(m_export, QStringLiteral("www.example.org"), &m_register);
+    m_localiser = std::make_unique<VokLocaliser>(m_export, m_export, QStringLiteral("www.example.org"), &m_register);
 }
 
 QString TestVokLocaliser::localise(const QString &body, const QString &prefix, const QString &basisUrl)
 {
     if (!basisUrl.isNull())
-        m_localiser = std::make_unique<VokLocaliser>(m_export, basisUrl, &m_register);
+        m_localiser = std::make_unique<VokLocaliser>(m_export, m_export, basisUrl, &m_register);
     HtmlDocument doc(QStringLiteral("<html><head><base href=\"%1\"></head><body>%2</body></html>")
                          .arg(fileUrl(m_export), body));
     m_localiser->findebilder(doc, prefix);
@@ -171,7 +176,7 @@ void TestVokLocaliser::samePictureCopiedOnce()
     QVERIFY(m_localiser->problems().isEmpty());
     QCOMPARE(m_register.entries().size(), 1);
     // A later run (new localiser) finds the copy and the record.
-    VokLocaliser again(m_export, QString(), &m_register);
+    VokLocaliser again(m_export, m_export, QString(), &m_register);
     QCOMPARE(again.localCopy(m_fotos + QStringLiteral("Urlaub.JPG")), QStringLiteral("urlaub.jpg"));
     QVERIFY(again.problems().isEmpty());
 }
@@ -190,7 +195,7 @@ void TestVokLocaliser::twoSourcesOneName()
 
     // The next run sees them the other way round: the names stay with their sources.
     RegisterList reg;
-    VokLocaliser next(m_export, QString(), &reg);
+    VokLocaliser next(m_export, m_export, QString(), &reg);
     QCOMPARE(next.localCopy(m_dir->filePath(QStringLiteral("b/bild.JPG"))), QStringLiteral("bild_2.jpg"));
     QCOMPARE(next.localCopy(m_dir->filePath(QStringLiteral("a/Bild.jpg"))), QStringLiteral("bild.jpg"));
     QCOMPARE(readFile(m_export + QStringLiteral("vok/bild.jpg")), QByteArray("AAAA"));
@@ -216,7 +221,7 @@ void TestVokLocaliser::newerSourceCopiedAgain()
     c.close();
     writeFile(src, "urlaub, bearbeitet");
     RegisterList reg;
-    VokLocaliser next(m_export, QString(), &reg);
+    VokLocaliser next(m_export, m_export, QString(), &reg);
     QCOMPARE(next.localCopy(src), QStringLiteral("urlaub.jpg"));
     QCOMPARE(readFile(copy), QByteArray("urlaub, bearbeitet"));
 

@@ -170,21 +170,43 @@ private slots:
     {
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("default") << "*.htm" << false;
-        QTest::newRow("own name") << "reise_*.html" << false;
-        QTest::newRow("server script") << "shop.php" << false;
-        QTest::newRow("address of an external page") << "http://example.org/buch.php?a=1" << false;
-        QTest::newRow("folder") << "sub/*.htm" << true;
-        QTest::newRow("backslash") << "sub\\*.htm" << true;
-        QTest::newRow("parent folder") << "..*.htm" << true;
-        QTest::newRow("control character") << QStringLiteral("a\u0001.htm") << true;
-        QTest::newRow("line break") << "a\n.htm" << true;
+        QTest::addColumn<bool>("projectFolder"); // the export folder is the project's folder
+        QTest::newRow("project file in its folder") << "site.db" << true << true;
+        QTest::newRow("its journal") << "site.db-journal" << true << true;
+        QTest::newRow("its write-ahead log") << "site.db-wal" << true << true;
+        QTest::newRow("project name in upper case, written in lower case") << "SITE.db" << true << true;
+        QTest::newRow("a support file's name") << "gvrnav.js" << true << true;
+        QTest::newRow("vok") << "vok" << true << true;
+        QTest::newRow("page beside the project") << "*.htm" << false << true;
+        QTest::newRow("default") << "*.htm" << false << false;
+        QTest::newRow("own name") << "reise_*.html" << false << false;
+        QTest::newRow("server script") << "shop.php" << false << false;
+        QTest::newRow("address of an external page") << "http://example.org/buch.php?a=1" << false << false;
+        QTest::newRow("folder") << "sub/*.htm" << true << false;
+        QTest::newRow("backslash") << "sub\\*.htm" << true << false;
+        QTest::newRow("parent folder") << "..*.htm" << true << false;
+        QTest::newRow("control character") << QStringLiteral("a\u0001.htm") << true << false;
+        QTest::newRow("line break") << "a\n.htm" << true << false;
     }
     void patternProblem()
     {
         QFETCH(QString, pattern);
         QFETCH(bool, refused);
-        QCOMPARE(!PageHtml::patternProblem(pattern).isEmpty(), refused);
+        QFETCH(bool, projectFolder);
+        if (!projectFolder) {
+            QCOMPARE(!PageHtml::patternProblem(pattern).isEmpty(), refused);
+            return;
+        }
+        QTemporaryDir dir;
+        QFile project(dir.filePath(QStringLiteral("site.db")));
+        QVERIFY(project.open(QIODevice::WriteOnly));
+        project.close();
+        QCOMPARE(!PageHtml::patternProblem(pattern, QStringLiteral("03"), dir.path(), project.fileName()).isEmpty(),
+                 refused);
+        // Another export folder: the same names are pages like any other (but support files).
+        QTemporaryDir other;
+        QCOMPARE(!PageHtml::patternProblem(pattern, QStringLiteral("03"), other.path(), project.fileName()).isEmpty(),
+                 refused && (pattern == QLatin1String("gvrnav.js") || pattern == QLatin1String("vok")));
     }
 };
 

@@ -177,6 +177,7 @@ void TestRegister::refusedNames_data()
     QTest::newRow("parent folder") << "%1/exp/..";
     QTest::newRow("backslash") << "%1/exp/a\\b.htm";
     QTest::newRow("folder") << "%1/exp/";
+    QTest::newRow("no name before the extension") << "%1/exp/.htm";
 }
 
 void TestRegister::refusedNames()

@@ -76,14 +76,20 @@ void TestTemplateGenerator::file(const QString &path, const QByteArray &content)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(content);
+    // Only pictures are copied into vok, and the content decides: a picture of the test begins
+    // with the PNG signature.
+    const bool picture = path.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive)
+        || path.endsWith(QLatin1String(".gif"), Qt::CaseInsensitive);
+    f.write(picture ? QByteArray("\x89PNG\r\n\x1a\n") + content : content);
 }
 
 QByteArray TestTemplateGenerator::read(const QString &path)
 {
     QFile f(path);
     f.open(QIODevice::ReadOnly);
-    return f.readAll();
+    const QByteArray signature("\x89PNG\r\n\x1a\n");
+    const QByteArray content = f.readAll();
+    return content.startsWith(signature) ? content.mid(signature.size()) : content;
 }
 
 QStringList TestTemplateGenerator::exportFiles() const
@@ -460,13 +466,15 @@ void TestTemplateGenerator::fileNames()
     QStringList names;
     for (const QString &p : report.writtenPages)
         names << QFileInfo(p).fileName();
+    // The second page with the same file is refused, not written over the first.
     QCOMPARE(names, QStringList({ "neu_index.htm", "neu_01.htm", "neu_team0101.htm", "neu_02.htm", "neu_03.htm",
-                                  "neu_fest.htm", "neu_fest.htm" }));
+                                  "neu_fest.htm" }));
     QVERIFY(!QFileInfo::exists(m_dir->filePath("x04.htm")));
     QStringList problems;
     for (const auto &p : report.problems)
         problems << QString::number(p.severity) + ":" + p.item;
-    QCOMPARE(problems, QStringList({ "0:Seite 04", "1:neu_fest.htm" }));
+    QCOMPARE(problems, QStringList({ "0:Seite 04", "0:Seite 06" }));
+    QVERIFY(read(m_export + "/neu_fest.htm").contains("Doppelt A"));
     // Links carry the prefix like the files they name.
     const QByteArray home = read(m_export + "/neu_index.htm");
     QVERIFY(home.contains("href='neu_01.htm'"));

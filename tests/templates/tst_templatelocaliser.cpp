@@ -28,12 +28,18 @@ private:
     QString m_export, m_program, m_outside;
 };
 
+// Only pictures are copied, and the content decides: the test's pictures begin with the PNG
+// signature and go on with a text that tells them apart.
+static const QByteArray kPicture("\x89PNG\r\n\x1a\n");
+
 void TestTemplateLocaliser::file(const QString &path, const QByteArray &content)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(content);
+    const bool picture = path.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive)
+        || path.endsWith(QLatin1String(".gif"), Qt::CaseInsensitive);
+    f.write(picture ? kPicture + content : content);
 }
 
 FileLocaliser::Options TestTemplateLocaliser::options() const
@@ -72,7 +78,7 @@ void TestTemplateLocaliser::references_data()
     QTest::newRow("bare name of a file beside the pages stays") << "<script src='picturetransfer.js'>" << ""
                                                                   << "<script src='picturetransfer.js'>";
     QTest::newRow("path leaving the export folder is not followed") << "<img src='../geheim.txt'>" << ""
-                                                                      << "<img src='vok/geheim.txt'>";
+                                                                      << "<img src='../geheim.txt'>";
     QTest::newRow("type 2 puts the base in front")
         << "<img src='vok/bild.jpg'><script src='http://example.org/x.js'><img src=''>" << "http://example.org/"
         << "<img src='http://example.org/vok/bild.jpg'><script src='http://example.org/x.js'><img src='http://example.org/'>";
@@ -151,7 +157,7 @@ void TestTemplateLocaliser::nameClashGetsANewName()
     auto content = [&](const QString &name) {
         QFile f(m_export + "/vok/" + name);
         f.open(QIODevice::ReadOnly);
-        return f.readAll();
+        return f.readAll().mid(kPicture.size());
     };
     QCOMPARE(content("bild.jpg"), QByteArray("editor picture"));
     QCOMPARE(content("bild-2.jpg"), QByteArray("other picture A"));
@@ -175,7 +181,10 @@ void TestTemplateLocaliser::onlyRegularFiles()
     QVERIFY(!QFileInfo(m_export + "/vok/null").exists());
     QVERIFY(!QFileInfo(m_export + "/vok/geheim.txt").exists());
     QVERIFY(localiser.outsideCopies().isEmpty());
-    QCOMPARE(localiser.missingFiles().size(), 4);
+    // A folder, a device and the addresses that lead out of the export folder are refused, each
+    // listed once.
+    QVERIFY(localiser.missingFiles().isEmpty());
+    QCOMPARE(localiser.refused().size(), 4);
 }
 
 void TestTemplateLocaliser::fullSizeLinkMakesBaseUrlEndWithSlash()

@@ -5,6 +5,10 @@
 #include <QByteArray>
 
 #include <deque>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace htmldoc {
@@ -28,6 +32,7 @@ struct DocumentData
     std::deque<Node> pool; // stable addresses; nodes removed from the tree stay here
     Node *root = nullptr;
     bool hasDoctype = false;
+    bool refused = false; // the last whole-document text nested too deeply
     QString doctypeName;
     QString doctypePublic;
     QString doctypeSystem;
@@ -259,60 +264,96 @@ void escapeInto(QString &out, const QString &text, bool attributeMode)
     }
 }
 
-void serializeChildren(const Node *parent, QString &out);
+void writeStartTag(const Node *n, QString &out)
+{
+    out += QLatin1Char('<');
+    out += n->name;
+    for (const auto &[name, value] : n->attrs) {
+        out += QLatin1Char(' ');
+        out += name;
+        out += QLatin1String("=\"");
+        escapeInto(out, value, true);
+        out += QLatin1Char('"');
+    }
+    out += QLatin1Char('>');
+}
 
-void serializeNode(const Node *n, QString &out)
+// Writes what a node opens; true when its children follow (and then its end tag).
+bool openNode(const Node *n, QString &out)
 {
     switch (n->type) {
     case NodeType::Element:
-        out += QLatin1Char('<');
-        out += n->name;
-        for (const auto &[name, value] : n->attrs) {
-            out += QLatin1Char(' ');
-            out += name;
-            out += QLatin1String("=\"");
-            escapeInto(out, value, true);
-            out += QLatin1Char('"');
-        }
-        out += QLatin1Char('>');
-        if (isVoid(n))
-            return;
-        serializeChildren(n, out);
-        out += QLatin1String("</");
-        out += n->name;
-        out += QLatin1Char('>');
-        return;
+        writeStartTag(n, out);
+        return !isVoid(n);
     case NodeType::Text:
         if (isRawTextParent(n->parent))
             out += n->text;
         else
             escapeInto(out, n->text, false);
-        return;
+        return false;
     case NodeType::Comment:
         out += QLatin1String("<!--");
         out += n->text;
         out += QLatin1String("-->");
-        return;
+        return false;
     case NodeType::Document:
-        serializeChildren(n, out);
+        return true;
+    }
+    return false;
+}
+
+void closeNode(const Node *n, QString &out)
+{
+    if (n->type != NodeType::Element)
         return;
+    out += QLatin1String("</");
+    out += n->name;
+    out += QLatin1Char('>');
+}
+
+// Serialises root (or only its children) with a stack of its own, so that no nesting depth can
+// exhaust the thread's stack.
+void serialize(const Node *root, QString &out, bool childrenOnly)
+{
+    struct Frame
+    {
+        const Node *node;
+        std::size_t next;
+    };
+    std::vector<Frame> stack;
+    if (childrenOnly || openNode(root, out))
+        stack.push_back({ root, 0 });
+    while (!stack.empty()) {
+        Frame &top = stack.back();
+        if (top.next < top.node->children.size()) {
+            const Node *child = top.node->children[top.next++];
+            if (openNode(child, out))
+                stack.push_back({ child, 0 });
+            continue;
+        }
+        const Node *done = top.node;
+        stack.pop_back();
+        if (!childrenOnly || !stack.empty())
+            closeNode(done, out);
     }
 }
 
-// Iterative over siblings, recursive over depth; the parser bounds the depth it builds.
-void serializeChildren(const Node *parent, QString &out)
-{
-    for (const Node *c : parent->children)
-        serializeNode(c, out);
-}
+void serializeNode(const Node *n, QString &out) { serialize(n, out, false); }
+void serializeChildren(const Node *parent, QString &out) { serialize(parent, out, true); }
 
-void collectText(const Node *n, QString &out)
+void collectText(const Node *root, QString &out)
 {
-    for (const Node *c : n->children) {
-        if (c->type == NodeType::Text)
-            out += c->text;
-        else if (c->type == NodeType::Element)
-            collectText(c, out);
+    std::vector<const Node *> stack;
+    for (auto it = root->children.rbegin(); it != root->children.rend(); ++it)
+        stack.push_back(*it);
+    while (!stack.empty()) {
+        const Node *n = stack.back();
+        stack.pop_back();
+        if (n->type == NodeType::Text)
+            out += n->text;
+        else if (n->type == NodeType::Element)
+            for (auto it = n->children.rbegin(); it != n->children.rend(); ++it)
+                stack.push_back(*it);
     }
 }
 
@@ -423,6 +464,552 @@ const QUrl &baseOf(DocumentData *d)
     return d->base;
 }
 
+// ---- Nesting estimate ----
+//
+// A single pass over the tags as the tokenizer sees them, keeping a stack of the elements a
+// parser would hold open. Where the tree builder's rules are involved the estimate keeps an
+// element open rather than closing it early, so it never comes out below the parser's depth:
+// an end tag closes the current element of that name, or one below elements that every end tag
+// of its kind closes implicitly (an open "p" before "</div>"); start tags close only what their
+// start surely closes (a "p" before a block, an "li" before the next "li"). Formatting
+// elements closed implicitly still count, because the parser may reopen them later. Also
+// refused, as if too deep: table, select and template elements inside svg or MathML, which
+// make this version of the parser abort.
+
+enum class Ctx : unsigned char { Html, Foreign, Unsure };
+
+struct OpenTag
+{
+    std::string name;
+    Ctx children;
+    bool foreign; // the element itself is an svg or MathML element
+};
+
+bool inList(const std::string &name, std::initializer_list<std::string_view> list)
+{
+    for (std::string_view s : list)
+        if (name == s)
+            return true;
+    return false;
+}
+
+bool isVoidName(const std::string &n)
+{
+    return inList(n, { "area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr", "img", "input",
+                       "keygen", "link", "meta", "param", "source", "track", "wbr" });
+}
+
+bool isHeading(const std::string &n)
+{
+    return n.size() == 2 && n[0] == 'h' && n[1] >= '1' && n[1] <= '6';
+}
+
+// Start tags that close an open "p" (a table does not, in quirks mode).
+bool closesParagraph(const std::string &n)
+{
+    return isHeading(n)
+        || inList(n, { "address", "article", "aside", "blockquote", "center", "details", "dialog", "dir", "div",
+                       "dl", "fieldset", "figcaption", "figure", "footer", "header", "hgroup", "main", "menu",
+                       "nav", "ol", "p", "section", "summary", "ul", "pre", "listing", "form", "hr", "xmp", "li",
+                       "dd", "dt", "plaintext" });
+}
+
+// End tags that close their element together with the elements of impliedlyClosed() above it.
+bool isBlockCloser(const std::string &n)
+{
+    return isHeading(n)
+        || inList(n, { "address", "article", "aside", "blockquote", "button", "center", "details", "dialog", "dir",
+                       "div", "dl", "fieldset", "figcaption", "figure", "footer", "header", "hgroup", "listing",
+                       "main", "menu", "nav", "ol", "pre", "section", "summary", "ul", "p", "li", "dd", "dt" });
+}
+
+bool impliedlyClosed(const std::string &n)
+{
+    return inList(n, { "p", "li", "dd", "dt", "option", "optgroup", "rb", "rp", "rt", "rtc" });
+}
+
+// Start tags that leave foreign content (svg, math) for HTML ("font" with or without attributes).
+bool breaksOutOfForeign(const std::string &n)
+{
+    return isHeading(n)
+        || inList(n, { "b", "big", "blockquote", "body", "br", "center", "code", "dd", "div", "dl", "dt", "em",
+                       "embed", "head", "hr", "i", "img", "li", "listing", "menu", "meta", "nobr", "ol", "p", "pre",
+                       "ruby", "s", "small", "span", "strong", "strike", "sub", "sup", "table", "tt", "u", "ul", "var",
+                       "font" });
+}
+
+// Elements whose content may be HTML again inside foreign content.
+bool isIntegrationPoint(const std::string &n)
+{
+    return inList(n, { "foreignobject", "desc", "title", "mi", "mo", "mn", "ms", "mtext", "annotation-xml" });
+}
+
+bool isFormatting(const std::string &n)
+{
+    return inList(n, { "a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike", "strong", "tt",
+                       "u" });
+}
+
+// Elements whose end clears the list of formatting elements back to their marker: the
+// formatting elements inside are not reopened.
+bool isMarker(const std::string &n) { return inList(n, { "td", "th", "caption", "template" }); }
+
+bool isTableContainer(const std::string &n) { return inList(n, { "tr", "tbody", "thead", "tfoot", "table" }); }
+bool isRowGroup(const std::string &n) { return inList(n, { "tbody", "thead", "tfoot" }); }
+
+bool isTableScopeEnd(const std::string &n) { return n == "table" || n == "html" || n == "template"; }
+
+bool isRawText(const std::string &n)
+{
+    return inList(n, { "script", "style", "xmp", "iframe", "noembed", "noframes", "textarea", "title" });
+}
+
+bool isSpace(char16_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool isAsciiLetter(char16_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+struct Tag
+{
+    std::string name;          // lower case
+    bool selfClosing = false;  // "/>"
+    bool fontAttributes = false; // color, face or size: a "font" that leaves foreign content
+};
+
+class NestingScan
+{
+public:
+    NestingScan(QStringView text, int limit, Ctx start) : m_s(text), m_limit(limit), m_start(start) { }
+
+    bool exceeds()
+    {
+        const qsizetype n = m_s.size();
+        qsizetype i = 0;
+        while (i < n) {
+            const qsizetype lt = m_s.indexOf(u'<', i);
+            if (lt < 0 || lt + 1 >= n)
+                return false;
+            const char16_t c = m_s.at(lt + 1).unicode();
+            if (c == '!' && m_s.mid(lt, 4) == u"<!--") {
+                i = commentEnd(lt + 4);
+            } else if (c == '!' || c == '?' || (c == '/' && (lt + 2 >= n || !isAsciiLetter(m_s.at(lt + 2).unicode())))) {
+                const qsizetype gt = m_s.indexOf(u'>', lt + 1);
+                i = gt < 0 ? n : gt + 1;
+            } else if (c == '/') {
+                Tag tag;
+                i = readTag(lt + 2, tag);
+                if (endTag(tag.name))
+                    return true;
+            } else if (isAsciiLetter(c)) {
+                Tag tag;
+                i = readTag(lt + 1, tag);
+                if (i > n)
+                    return false; // the tag runs to the end: the tokenizer drops it
+                bool rawText = false;
+                if (startTag(tag, rawText))
+                    return true;
+                if (rawText) {
+                    if (tag.name == "plaintext")
+                        return false;
+                    i = rawTextEnd(i, tag.name);
+                }
+            } else {
+                i = lt + 1;
+            }
+        }
+        return false;
+    }
+
+private:
+    Ctx context() const { return m_stack.empty() ? m_start : m_stack.back().children; }
+    const std::string &top() const { return m_stack.back().name; }
+    int depth() const { return int(m_stack.size()) + m_reopenable; }
+
+    // Returns true when the depth goes beyond the limit.
+    bool push(const std::string &name, Ctx ctx, Ctx children)
+    {
+        m_stack.push_back({ name, children, ctx == Ctx::Foreign || name == "svg" || name == "math" });
+        m_templates += name == "template" ? 1 : 0;
+        return depth() > m_limit;
+    }
+    void popTo(std::size_t k)
+    {
+        while (m_stack.size() > k) {
+            m_templates -= top() == "template" ? 1 : 0;
+            m_stack.pop_back();
+        }
+    }
+    // In template content (whose parsing mode depends on its first tag) and where content may or
+    // may not be foreign, only the plainest rules hold: an end tag closes the current element of
+    // its name, and nothing is read as raw text.
+    bool cautious() const { return m_templates > 0 || context() == Ctx::Unsure; }
+    // Pops the elements from index k up. A formatting element among them without a marker below
+    // it may be reopened by the parser later: it still counts as a level.
+    void popCounting(std::size_t k)
+    {
+        bool marker = false;
+        for (auto j = k; j < m_stack.size(); ++j) {
+            if (isMarker(m_stack[j].name))
+                marker = true;
+            else if (!marker && isFormatting(m_stack[j].name))
+                ++m_reopenable;
+        }
+        popTo(k);
+    }
+    // The index of the nearest open element for which pred holds, scanning down to (and not
+    // past) a table, template or html element; none when it is not found there.
+    template <class Pred>
+    std::optional<std::size_t> nearest(Pred pred) const
+    {
+        for (auto k = m_stack.size(); k-- > 0;) {
+            const std::string &n = m_stack[k].name;
+            if (pred(n))
+                return k;
+            if (isTableScopeEnd(n))
+                return std::nullopt;
+        }
+        return std::nullopt;
+    }
+    // A table holds the element at k.
+    bool tableBelow(std::size_t k) const
+    {
+        for (auto t = k; t-- > 0;) {
+            if (m_stack[t].name == "table")
+                return true;
+        }
+        return false;
+    }
+    // Whether the parser is in a select: a select is open above every table and template.
+    bool inSelect() const
+    {
+        for (auto k = m_stack.size(); k-- > 0;) {
+            if (m_stack[k].name == "template" || m_stack[k].name == "table")
+                return false;
+            if (m_stack[k].name == "select")
+                return true;
+        }
+        return false;
+    }
+    // The index of a select with only options above it.
+    std::optional<std::size_t> selectInScope() const
+    {
+        for (auto k = m_stack.size(); k-- > 0;) {
+            if (m_stack[k].name == "select")
+                return k;
+            if (m_stack[k].name != "option" && m_stack[k].name != "optgroup")
+                return std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+    // Closes the open cell or caption of a table (the start of a row or a cell, the end of the
+    // row or table), or the cell named by its end tag.
+    void closeCell(const std::string &cell = std::string())
+    {
+        const auto k = nearest([&](const std::string &n) {
+            return cell.empty() ? n == "td" || n == "th" || n == "caption" : n == cell;
+        });
+        if (k && tableBelow(*k))
+            popCounting(*k);
+    }
+
+    // A start tag of the table's own structure inside a table: the cell closed, what was put
+    // in front of the table removed, the row groups and rows the table lacks added.
+    bool tableStructure(const std::string &name, Ctx ctx)
+    {
+        closeCell();
+        auto container = nearest(isTableContainer);
+        if (container)
+            popCounting(*container + 1);
+        if (!container)
+            return push(name, ctx, ctx);
+        const bool cell = name == "td" || name == "th";
+        if (!cell && top() == "tr") {
+            popTo(m_stack.size() - 1);
+            container = nearest(isTableContainer);
+        }
+        if (!cell && name != "tr" && container && isRowGroup(top()))
+            popTo(m_stack.size() - 1);
+        if (cell && isRowGroup(top()) && push("tr", ctx, ctx))
+            return true;
+        if (cell && top() == "table" && (push("tbody", ctx, ctx) || push("tr", ctx, ctx)))
+            return true;
+        if (name == "tr" && top() == "table" && push("tbody", ctx, ctx))
+            return true;
+        if (name == "col") {
+            if (top() != "colgroup" && push("colgroup", ctx, ctx))
+                return true;
+            return depth() + 1 > m_limit;
+        }
+        return push(name, ctx, ctx);
+    }
+
+    // Returns true when the depth goes beyond the limit. An element that opens nothing still
+    // is one level below the open ones.
+    bool startTag(const Tag &tag, bool &rawText)
+    {
+        const std::string &name = tag.name;
+        const bool breaksOut = name == "font" ? tag.fontAttributes : breaksOutOfForeign(name);
+        if (context() == Ctx::Foreign && breaksOut) {
+            while (!m_stack.empty() && m_stack.back().children == Ctx::Foreign)
+                popTo(m_stack.size() - 1);
+        }
+        const Ctx ctx = context();
+        // Tables, selects and templates inside svg or MathML trip the parser's own assertions.
+        if (ctx != Ctx::Html
+            && inList(name, { "select", "template", "table", "tbody", "thead", "tfoot", "tr", "td", "th", "caption",
+                              "col", "colgroup" }))
+            return true;
+        const bool leaf = depth() + 1 > m_limit;
+        if ((name == "svg" || name == "math") && tag.selfClosing)
+            return leaf;
+        if (cautious()) {
+            if ((name == "td" || name == "th") && (push("tbody", ctx, ctx) || push("tr", ctx, ctx)))
+                return true;
+            if ((name == "tr" || name == "col") && push(name == "tr" ? "tbody" : "colgroup", ctx, ctx))
+                return true;
+            if ((ctx == Ctx::Html && isVoidName(name)) || (ctx == Ctx::Foreign && tag.selfClosing))
+                return leaf;
+            return push(name, ctx, childContext(name, ctx));
+        }
+        const bool selecting = ctx == Ctx::Html && inSelect();
+        if (selecting) {
+            const std::optional<std::size_t> select = selectInScope();
+            const bool endsSelect = inList(name, { "select", "input", "keygen", "textarea" })
+                || (inList(name, { "caption", "table", "tbody", "tfoot", "thead", "tr", "td", "th" }) && select
+                    && tableBelow(*select));
+            if (endsSelect) {
+                if (select)
+                    popTo(*select);
+                if (name == "select")
+                    return leaf;
+            } else if (!inList(name, { "option", "optgroup", "script", "template", "hr" })) {
+                return false; // dropped by the parser
+            }
+        }
+        if (ctx == Ctx::Html) {
+            if (inList(name, { "tr", "td", "th", "tbody", "thead", "tfoot", "caption", "col", "colgroup" })
+                && tableBelow(m_stack.size()))
+                return tableStructure(name, ctx);
+            if (name == "table") {
+                // A table started in a table (not in a cell) ends that table first.
+                for (auto k = m_stack.size(); k-- > 0;) {
+                    const std::string &open = m_stack[k].name;
+                    if (open == "table") {
+                        popCounting(k);
+                        break;
+                    }
+                    if (inList(open, { "td", "th", "caption", "template", "html" }))
+                        break;
+                }
+            }
+            for (bool closed = true; closed && !m_stack.empty();) {
+                const std::string &open = top();
+                closed = (open == "p" && closesParagraph(name)) || (open == "li" && name == "li")
+                    || ((open == "dd" || open == "dt") && (name == "dd" || name == "dt"))
+                    || (open == "option" && (name == "option" || name == "optgroup"))
+                    || (isHeading(open) && isHeading(name));
+                if (closed)
+                    popTo(m_stack.size() - 1);
+            }
+            if (isVoidName(name))
+                return leaf;
+            // Inside a select the parser drops most start tags; a script still holds text, and a
+            // text area has ended the select.
+            rawText = selecting ? name == "script" || name == "textarea" : isRawText(name) || name == "plaintext";
+        } else if (tag.selfClosing) {
+            return leaf;
+        }
+        return push(name, ctx, childContext(name, ctx));
+    }
+
+    static Ctx childContext(const std::string &name, Ctx ctx)
+    {
+        if (name == "svg" || name == "math")
+            return Ctx::Foreign;
+        if (ctx == Ctx::Foreign && isIntegrationPoint(name))
+            return Ctx::Unsure;
+        return ctx;
+    }
+
+    // Returns true when the depth goes beyond the limit.
+    bool endTag(const std::string &name)
+    {
+        // "</br>" is read as "<br>", and "</p>" without an open "p" as "<p></p>".
+        const bool leaf = depth() + 1 > m_limit;
+        if (name == "br")
+            return leaf;
+        const std::size_t before = m_stack.size();
+        closeElement(name);
+        return name == "p" && m_stack.size() == before && leaf;
+    }
+
+    void closeElement(const std::string &name)
+    {
+        if (m_stack.empty())
+            return;
+        if (top() == name) {
+            popTo(m_stack.size() - 1);
+            return;
+        }
+        // In foreign content an end tag closes the nearest foreign element of its name.
+        if (m_stack.back().foreign) {
+            for (auto k = m_stack.size(); k-- > 0 && m_stack[k].foreign;) {
+                if (m_stack[k].name == name) {
+                    popTo(k);
+                    return;
+                }
+            }
+        }
+        if (name == "template") {
+            // Everything opened inside a template ends with it (a marker: nothing is reopened),
+            // unless the end tag may stand in the text of an element above.
+            for (auto k = m_stack.size(); k-- > 0;) {
+                if (m_stack[k].name == name) {
+                    popTo(k);
+                    return;
+                }
+                if (isRawText(m_stack[k].name) || m_stack[k].name == "plaintext")
+                    return;
+            }
+            return;
+        }
+        if (cautious())
+            return;
+        if (isBlockCloser(name)) {
+            for (auto k = m_stack.size(); k-- > 0;) {
+                const std::string &open = m_stack[k].name;
+                if (open == name || (isHeading(name) && isHeading(open))) {
+                    popCounting(k);
+                    return;
+                }
+                // Foreign and formatting elements close with it, unless they bound the scope.
+                if (!impliedlyClosed(open) && !isFormatting(open)
+                    && !(m_stack[k].foreign && !isIntegrationPoint(open)))
+                    return;
+            }
+            return;
+        }
+        if (name == "td" || name == "th") {
+            closeCell(name);
+        } else if (name == "select") {
+            if (const std::optional<std::size_t> k = selectInScope())
+                popTo(*k);
+        } else if (inList(name, { "tr", "tbody", "thead", "tfoot", "table", "caption" })) {
+            const auto k = nearest([&](const std::string &n) { return n == name; });
+            if (k && (name == "table" || tableBelow(*k)))
+                popCounting(*k);
+        }
+    }
+
+    // Reads a tag from its name on; the position after its ">" (beyond the text's end when the
+    // text ends inside the tag). name comes back in lower case.
+    qsizetype readTag(qsizetype i, Tag &tag)
+    {
+        std::string &name = tag.name;
+        const qsizetype n = m_s.size();
+        while (i < n) {
+            const char16_t c = m_s.at(i).unicode();
+            if (isSpace(c) || c == '/' || c == '>')
+                break;
+            if (name.size() < 64)
+                name += c < 128 ? char(c >= 'A' && c <= 'Z' ? c + 32 : c) : '?';
+            ++i;
+        }
+        while (i < n) {
+            const char16_t c = m_s.at(i).unicode();
+            if (isSpace(c)) {
+                ++i;
+            } else if (c == '>') {
+                return i + 1;
+            } else if (c == '/') {
+                ++i;
+                if (i < n && m_s.at(i) == u'>') {
+                    tag.selfClosing = true;
+                    return i + 1;
+                }
+            } else {
+                // An attribute: its name, then "=" and a value.
+                const qsizetype nameStart = i++;
+                while (i < n && !isSpace(m_s.at(i).unicode()) && m_s.at(i) != u'/' && m_s.at(i) != u'>'
+                       && m_s.at(i) != u'=')
+                    ++i;
+                const QStringView attribute = m_s.mid(nameStart, i - nameStart);
+                if (attribute.compare(u"color", Qt::CaseInsensitive) == 0
+                    || attribute.compare(u"face", Qt::CaseInsensitive) == 0
+                    || attribute.compare(u"size", Qt::CaseInsensitive) == 0)
+                    tag.fontAttributes = true;
+                qsizetype j = i;
+                while (j < n && isSpace(m_s.at(j).unicode()))
+                    ++j;
+                if (j >= n || m_s.at(j) != u'=')
+                    continue;
+                i = j + 1;
+                while (i < n && isSpace(m_s.at(i).unicode()))
+                    ++i;
+                if (i < n && (m_s.at(i) == u'"' || m_s.at(i) == u'\'')) {
+                    const qsizetype close = m_s.indexOf(m_s.at(i), i + 1);
+                    if (close < 0)
+                        return n + 1;
+                    i = close + 1;
+                } else {
+                    while (i < n && !isSpace(m_s.at(i).unicode()) && m_s.at(i) != u'>')
+                        ++i;
+                }
+            }
+        }
+        return n + 1;
+    }
+
+    qsizetype commentEnd(qsizetype i) const
+    {
+        const qsizetype n = m_s.size();
+        if (m_s.mid(i).startsWith(u">"))
+            return i + 1;
+        if (m_s.mid(i).startsWith(u"->"))
+            return i + 2;
+        const qsizetype a = m_s.indexOf(u"-->", i);
+        const qsizetype b = m_s.indexOf(u"--!>", i);
+        if (a < 0 && b < 0)
+            return n;
+        if (b < 0 || (a >= 0 && a < b))
+            return a + 3;
+        return b + 4;
+    }
+
+    // The position of the end tag that closes the raw text of element name (the text's end when
+    // there is none).
+    qsizetype rawTextEnd(qsizetype i, const std::string &name) const
+    {
+        const qsizetype n = m_s.size();
+        const auto len = qsizetype(name.size());
+        for (qsizetype at = m_s.indexOf(u"</", i); at >= 0; at = m_s.indexOf(u"</", at + 2)) {
+            if (at + 2 + len > n)
+                return n;
+            bool same = true;
+            for (qsizetype k = 0; k < len && same; ++k) {
+                char16_t c = m_s.at(at + 2 + k).unicode();
+                if (c >= 'A' && c <= 'Z')
+                    c += 32;
+                same = c == char16_t(name[std::size_t(k)]);
+            }
+            if (!same)
+                continue;
+            if (at + 2 + len == n)
+                return n;
+            const char16_t after = m_s.at(at + 2 + len).unicode();
+            if (isSpace(after) || after == '/' || after == '>')
+                return at;
+        }
+        return n;
+    }
+
+    QStringView m_s;
+    int m_limit;
+    Ctx m_start;
+    std::vector<OpenTag> m_stack;
+    int m_reopenable = 0; // formatting elements closed with nothing to keep them closed
+    int m_templates = 0;  // open template elements
+};
+
 } // namespace
 
 // ---- HtmlDocument::Element ----
@@ -502,10 +1089,12 @@ QString HtmlDocument::Element::outerHtml() const
     return out;
 }
 
-void HtmlDocument::Element::setInnerHtml(const QString &html)
+bool HtmlDocument::Element::setInnerHtml(const QString &html)
 {
     if (!m_node)
-        return;
+        return false;
+    if (NestingScan(html, HtmlLimits::maxNesting, m_node->ns == Ns::Html ? Ctx::Html : Ctx::Foreign).exceeds())
+        return false;
     for (Node *c : m_node->children)
         c->parent = nullptr;
     m_node->children.clear();
@@ -528,6 +1117,7 @@ void HtmlDocument::Element::setInnerHtml(const QString &html)
     if (root && (root->type == GUMBO_NODE_ELEMENT || root->type == GUMBO_NODE_TEMPLATE))
         copyChildren(*m_doc, root->v.element.children, m_node);
     m_doc->changed();
+    return true;
 }
 
 QString HtmlDocument::Element::textContent() const
@@ -569,10 +1159,19 @@ HtmlDocument::~HtmlDocument() = default;
 HtmlDocument::HtmlDocument(HtmlDocument &&other) noexcept = default;
 HtmlDocument &HtmlDocument::operator=(HtmlDocument &&other) noexcept = default;
 
-void HtmlDocument::setHtml(const QString &html, const QUrl &documentUrl)
+bool HtmlDocument::setHtml(const QString &html, const QUrl &documentUrl)
 {
     d->documentUrl = documentUrl;
-    parseDocument(*d, html);
+    d->refused = nestsDeeperThan(html);
+    parseDocument(*d, d->refused ? QString() : html);
+    return !d->refused;
+}
+
+bool HtmlDocument::isRefused() const { return d->refused; }
+
+bool HtmlDocument::nestsDeeperThan(QStringView html, int limit)
+{
+    return NestingScan(html, limit, Ctx::Html).exceeds();
 }
 
 QUrl HtmlDocument::documentUrl() const { return d->documentUrl; }
@@ -657,12 +1256,10 @@ QList<HtmlDocument::Element> HtmlDocument::elementsByName(const QString &name) c
 
 QString HtmlDocument::bodyInnerHtml() const { return body().innerHtml(); }
 
-void HtmlDocument::setBodyInnerHtml(const QString &html)
+bool HtmlDocument::setBodyInnerHtml(const QString &html)
 {
     HtmlDocument::Element b = body();
-    if (b.isNull())
-        return;
-    b.setInnerHtml(html);
+    return !b.isNull() && b.setInnerHtml(html);
 }
 
 QString HtmlDocument::html() const

@@ -17,6 +17,15 @@
 // text with &, <, >, U+00A0 escaped (noscript content is parsed as markup, scripting being off).
 // Unknown tags, comments and every attribute are kept.
 
+// How deeply a text may nest its elements. The parser's work grows with the square of the
+// nesting depth (and its clean-up recurses per level), so a text nested deeper is refused
+// before it is parsed; no page of a site comes near it. The depth is estimated from the tags
+// as written, never below what the parser would build. A text with table, select or template
+// elements inside svg or MathML is refused the same way: they make the parser abort.
+namespace HtmlLimits {
+inline constexpr int maxNesting = 4096;
+}
+
 namespace htmldoc {
 struct Node;
 struct DocumentData;
@@ -57,8 +66,10 @@ public:
 
         QString innerHtml() const;
         QString outerHtml() const;
-        // Replaces the children with the fragment parsed in the context of this element.
-        void setInnerHtml(const QString &html);
+        // Replaces the children with the fragment parsed in the context of this element; false,
+        // with the children left as they were, when the fragment nests deeper than
+        // HtmlLimits::maxNesting.
+        bool setInnerHtml(const QString &html);
         // The concatenated text of all descendant text nodes.
         QString textContent() const;
 
@@ -83,8 +94,14 @@ public:
     HtmlDocument(const HtmlDocument &) = delete;
     HtmlDocument &operator=(const HtmlDocument &) = delete;
 
-    // Replaces the whole document; earlier element handles become invalid.
-    void setHtml(const QString &html, const QUrl &documentUrl = QUrl());
+    // Replaces the whole document; earlier element handles become invalid. false when html
+    // nests deeper than HtmlLimits::maxNesting: it is not parsed, and the document is the
+    // empty one (isRefused()).
+    bool setHtml(const QString &html, const QUrl &documentUrl = QUrl());
+    // The text of the last setHtml (or of the constructor) was refused as nested too deeply.
+    bool isRefused() const;
+    // True when html nests its elements deeper than limit, by the estimate the parse uses.
+    static bool nestsDeeperThan(QStringView html, int limit = HtmlLimits::maxNesting);
 
     QUrl documentUrl() const;
     // The first <base href> resolved against the document address, else the document address.
@@ -108,7 +125,8 @@ public:
     QList<Element> elementsByName(const QString &name) const;
 
     QString bodyInnerHtml() const;
-    void setBodyInnerHtml(const QString &html);
+    // false when refused (see Element::setInnerHtml) or when there is no body.
+    bool setBodyInnerHtml(const QString &html);
     // The whole document: the doctype when there was one, then the html element.
     QString html() const;
 

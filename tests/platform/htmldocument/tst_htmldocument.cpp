@@ -18,7 +18,31 @@ private slots:
     void setInnerHtml();
     void wholeDocument();
     void textContentAndParents();
+    void deepNesting_data();
+    void deepNesting();
+    void nestingEstimateNeverBelowTheTree();
+    void deepTreeSerialisesWithoutRecursion();
 };
+
+namespace {
+
+QString times(const QString &piece, int n) { return piece.repeated(n); }
+
+// The deepest chain of elements below element (element itself not counted).
+int depthBelow(const HtmlDocument::Element &element)
+{
+    int deepest = 0;
+    QList<std::pair<HtmlDocument::Element, int>> stack { { element, 0 } };
+    while (!stack.isEmpty()) {
+        const auto [e, d] = stack.takeLast();
+        deepest = qMax(deepest, d);
+        for (const HtmlDocument::Element &c : e.children())
+            stack.append({ c, d + 1 });
+    }
+    return deepest;
+}
+
+} // namespace
 
 void TestHtmlDocument::serialiseBody_data()
 {
@@ -189,6 +213,123 @@ void TestHtmlDocument::textContentAndParents()
     QCOMPARE(h.children().first().tagName(), QStringLiteral("b"));
     QCOMPARE(h.children().first().parent(), h);
     QCOMPARE(h.parent(), doc.body());
+}
+
+void TestHtmlDocument::deepNesting_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("refused");
+    const int deep = HtmlLimits::maxNesting + 100;
+    QTest::newRow("200,000 nested div") << times(QStringLiteral("<div>"), 200000) << true;
+    QTest::newRow("stray end tags hide nothing") << times(QStringLiteral("<div></span>"), deep) << true;
+    QTest::newRow("end tag out of scope") << times(QStringLiteral("<div><object></div>"), deep / 2 + 1) << true;
+    QTest::newRow("self-closing html element") << times(QStringLiteral("<div/>"), deep) << true;
+    QTest::newRow("breaking out of svg") << QStringLiteral("<svg><div/>") + times(QStringLiteral("<x/>"), deep) << true;
+    QTest::newRow("comment ended by --!>") << QStringLiteral("<!-- a --!>") + times(QStringLiteral("<div>"), deep)
+                                            << true;
+    QTest::newRow("formatting reopened after its block")
+        << times(QStringLiteral("<div>") + times(QStringLiteral("<b>"), 1000) + QStringLiteral("</div>x"), 5) << true;
+    QTest::newRow("table and select inside MathML (the parser would abort)")
+        << QStringLiteral("<table><math><th><mi><select></table>") << true;
+    QTest::newRow("closed nesting") << times(QStringLiteral("<div>"), 3000) + times(QStringLiteral("</div>"), 3000)
+                                    << false;
+    QTest::newRow("svg with many self-closed paths")
+        << QStringLiteral("<svg>") + times(QStringLiteral("<path d='M0 0'/>"), 20000) + QStringLiteral("</svg>")
+        << false;
+    QTest::newRow("paragraphs and items without end tags")
+        << times(QStringLiteral("<p>a"), 20000) + QStringLiteral("<ul>") + times(QStringLiteral("<li>b"), 20000)
+        << false;
+    QTest::newRow("table without end tags")
+        << QStringLiteral("<table>") + times(QStringLiteral("<tr><td>a<td><b>b</b><font>c"), 10000) << false;
+    QTest::newRow("markup in script text")
+        << QStringLiteral("<script>") + times(QStringLiteral("s += '<div>';"), 20000) + QStringLiteral("</script>")
+        << false;
+}
+
+// A page nested too deeply is refused before it is parsed: no crash, no long parse.
+void TestHtmlDocument::deepNesting()
+{
+    QFETCH(QString, body);
+    QFETCH(bool, refused);
+    HtmlDocument doc(QStringLiteral("<html><body>") + body + QStringLiteral("</body></html>"));
+    QCOMPARE(doc.isRefused(), refused);
+    if (refused)
+        QCOMPARE(doc.bodyInnerHtml(), QString());
+    else
+        QVERIFY(depthBelow(doc.body()) <= HtmlLimits::maxNesting);
+
+    // A fragment is refused the same way and leaves the element as it was.
+    HtmlDocument page(QStringLiteral("<body><p>kept</p></body>"));
+    QCOMPARE(page.setBodyInnerHtml(body), !refused);
+    if (refused)
+        QCOMPARE(page.bodyInnerHtml(), QStringLiteral("<p>kept</p>"));
+}
+
+// Random tag soup: wherever the estimate says "not deeper than d", the parsed tree is not
+// deeper than d either.
+void TestHtmlDocument::nestingEstimateNeverBelowTheTree()
+{
+    const QStringList names { "div", "p", "b", "i", "a", "font", "span", "li", "ul", "dd", "dt", "h1", "h2",
+                              "table", "tr", "td", "th", "tbody", "caption", "svg", "math", "path", "foreignObject",
+                              "mi", "annotation-xml", "title", "desc", "object", "select", "option", "button", "form",
+                              "template", "script", "textarea", "br", "img", "source", "input", "nobr", "marquee" };
+    for (quint32 seed = 1; seed <= 400; ++seed) {
+        QRandomGenerator random(seed);
+        QString html;
+        for (int k = 0; k < 300; ++k) {
+            const QString name = names.at(random.bounded(int(names.size())));
+            switch (random.bounded(10)) {
+            case 0:
+            case 1:
+            case 2:
+                html += QStringLiteral("</") + name + u'>';
+                break;
+            case 3:
+                html += u'<' + name + QStringLiteral("/>");
+                break;
+            case 4:
+                html += QStringLiteral("x");
+                break;
+            case 5:
+                html += u'<' + name + QStringLiteral(" id=") + QString::number(k) + u'>';
+                break;
+            default:
+                html += u'<' + name + u'>';
+            }
+        }
+        HtmlDocument doc(html);
+        if (doc.isRefused()) // tables or selects inside svg or MathML
+            continue;
+        // Levels below html, head and body, which every document has.
+        const int depth = qMax(depthBelow(doc.head()), depthBelow(doc.body()));
+        QVERIFY2(depth == 0 || HtmlDocument::nestsDeeperThan(html, depth - 1),
+                 qPrintable(QStringLiteral("seed %1: tree depth %2 not reached by the estimate: %3")
+                                .arg(seed)
+                                .arg(depth)
+                                .arg(html)));
+    }
+}
+
+// A tree deeper than any stack would allow, built from fragments each within the bound, is
+// serialised, searched and read without recursion.
+void TestHtmlDocument::deepTreeSerialisesWithoutRecursion()
+{
+    const int step = 2000;
+    const int steps = 100;
+    HtmlDocument doc(QStringLiteral("<body><div id=d></div></body>"));
+    HtmlDocument::Element deepest = doc.elementById(QStringLiteral("d"));
+    const QString fragment = times(QStringLiteral("<div>"), step) + QStringLiteral("<img src=x.jpg>t");
+    for (int k = 0; k < steps; ++k) {
+        QVERIFY(deepest.setInnerHtml(fragment));
+        for (int level = 0; level < step; ++level)
+            deepest = deepest.children().first();
+    }
+    const QString html = doc.bodyInnerHtml();
+    QVERIFY(html.startsWith(QStringLiteral("<div id=\"d\"><div><div>")));
+    QVERIFY(html.endsWith(QStringLiteral("</div></div>")));
+    QCOMPARE(html.count(QStringLiteral("<div>")), step * steps);
+    QCOMPARE(doc.body().textContent(), QStringLiteral("t"));
+    QCOMPARE(doc.images().size(), 1);
 }
 
 QTEST_APPLESS_MAIN(TestHtmlDocument)

@@ -1,0 +1,183 @@
+#include "exportrules.h"
+
+#include "files.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+
+#include <algorithm>
+
+namespace {
+
+QString canonicalFolderOf(const QString &folder)
+{
+    const QString c = QFileInfo(folder).canonicalFilePath();
+    return c.isEmpty() ? QDir::cleanPath(QDir(folder).absolutePath()) : c;
+}
+
+// The canonical path a file of folder would have: the file's own when it exists (links
+// resolved), else the canonical folder followed by the name.
+QString canonicalTarget(const QString &canonicalFolder, const QString &path, const QString &name)
+{
+    const QFileInfo info(path);
+    if (info.exists() || info.isSymLink()) {
+        const QString c = info.canonicalFilePath();
+        if (!c.isEmpty())
+            return c;
+    }
+    return canonicalFolder + name;
+}
+
+} // namespace
+
+QString pageIdProblem(const QString &id)
+{
+    const bool digits = std::all_of(id.cbegin(), id.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (id.size() < 2 || id.size() > 8 || id.size() % 2 != 0 || !digits)
+        return QStringLiteral("Die Seite hat keine gültige ID (zwei bis acht Ziffern, paarweise).");
+    return QString();
+}
+
+QString pageTextProblem(qsizetype length)
+{
+    if (length <= PageLimits::maxPageChars)
+        return QString();
+    return QStringLiteral("Die Seite ist länger als %1 Zeichen.").arg(PageLimits::maxPageChars);
+}
+
+const QStringList &reservedPageNames()
+{
+    static const QStringList names { QStringLiteral("gvrnav.js"),          QStringLiteral("popupbild.htm"),
+                                     QStringLiteral("cookiefunctions.js"), QStringLiteral("gvrshop.js"),
+                                     QStringLiteral("picturetransfer.js"), QStringLiteral("gvrstyle.css"),
+                                     QStringLiteral("vok"),                QStringLiteral(".galvora-kopien") };
+    return names;
+}
+
+QString pageNotWritten(const QString &reason)
+{
+    return reason + QStringLiteral(" Die Seite wurde nicht geschrieben.");
+}
+
+QString pageItem(const QString &id)
+{
+    return id.isEmpty() ? QStringLiteral("Seite (ohne ID)") : QStringLiteral("Seite ") + id;
+}
+
+// ---- PageTargets ----
+
+PageTargets::PageTargets(const QString &exportFolder, const QString &projectFile)
+{
+    m_folder = QDir::fromNativeSeparators(exportFolder);
+    if (!m_folder.endsWith(u'/'))
+        m_folder += u'/';
+    if (QFileInfo(m_folder).isDir())
+        m_canonicalFolder = canonicalFolderOf(m_folder) + u'/';
+    if (!projectFile.isEmpty()) {
+        const QFileInfo project(projectFile);
+        const QString folder = canonicalFolderOf(project.absolutePath()) + u'/';
+        const QString name = project.fileName();
+        // The project and the files SQLite keeps beside it while it is open.
+        for (const QString &suffix : { QString(), QStringLiteral("-journal"), QStringLiteral("-wal"),
+                                       QStringLiteral("-shm") })
+            m_protected.insert(canonicalTarget(folder, project.absoluteFilePath() + suffix, name + suffix).toLower());
+    }
+}
+
+QString PageTargets::problem(const QString &id, const QString &fileName) const
+{
+    if (QString p = pageIdProblem(id); !p.isEmpty())
+        return p;
+    if (const QString p = bareFileNameProblem(fileName); !p.isEmpty())
+        return p + QStringLiteral(" (") + fileName + QStringLiteral(")");
+    const QString lower = fileName.toLower();
+    if (reservedPageNames().contains(lower))
+        return QStringLiteral("Der Dateiname %1 gehört einer Datei, die der Export selbst schreibt.").arg(fileName);
+    if (!m_protected.isEmpty() && !m_canonicalFolder.isEmpty()
+        && m_protected.contains(canonicalTarget(m_canonicalFolder, m_folder + fileName, fileName).toLower()))
+        return QStringLiteral("Die Datei %1 ist die geöffnete Projektdatei oder ihr Journal.").arg(fileName);
+    if (const QString owner = m_owners.value(lower); !owner.isEmpty() && owner != id)
+        return QStringLiteral("Die Datei %1 schreibt schon die Seite %2.").arg(fileName, owner);
+    return QString();
+}
+
+QString PageTargets::claim(const QString &id, const QString &fileName)
+{
+    QString p = problem(id, fileName);
+    if (p.isEmpty())
+        m_owners.insert(fileName.toLower(), id);
+    return p;
+}
+
+// ---- CopySources ----
+
+CopySources::CopySources(const QString &folder)
+    : m_folder(QDir::cleanPath(QDir(QDir::fromNativeSeparators(folder)).absolutePath())),
+      m_canonicalFolder(canonicalFolderOf(m_folder))
+{
+}
+
+QString CopySources::insideFolder(const QString &relative) const
+{
+    QString rel = relative;
+    while (rel.startsWith(u'/'))
+        rel.remove(0, 1);
+    const QString path = QDir::cleanPath(m_folder + u'/' + rel);
+    if (!path.startsWith(m_folder + u'/'))
+        return QString();
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (!canonical.isEmpty() && !canonical.startsWith(m_canonicalFolder + u'/'))
+        return QString();
+    return path;
+}
+
+bool CopySources::isInside(const QString &path) const
+{
+    const QString clean = QDir::cleanPath(path);
+    if (!clean.startsWith(m_folder + u'/') && !clean.startsWith(m_canonicalFolder + u'/'))
+        return false;
+    const QString canonical = QFileInfo(clean).canonicalFilePath();
+    return canonical.isEmpty() || canonical.startsWith(m_canonicalFolder + u'/');
+}
+
+QString CopySources::refusal(const QString &sourcePath)
+{
+    const QFileInfo info(sourcePath);
+    if (!info.exists())
+        return QString();
+    const QString canonical = info.canonicalFilePath();
+    if (const auto it = m_checked.constFind(canonical); it != m_checked.cend())
+        return *it;
+    QString reason;
+    if (!info.isFile()) {
+        reason = QStringLiteral("keine gewöhnliche Datei");
+    } else {
+        // The content decides, never the name: a text file called "x.jpg" is no picture.
+        QImageReader reader(canonical);
+        reader.setDecideFormatFromContent(true);
+        if (!reader.canRead())
+            reason = QStringLiteral("kein Bild");
+    }
+    m_checked.insert(canonical, reason);
+    if (!reason.isEmpty())
+        refuse(sourcePath, reason);
+    return reason;
+}
+
+void CopySources::refuse(const QString &sourcePath, const QString &reason)
+{
+    const QString canonical = QFileInfo(sourcePath).canonicalFilePath();
+    const QString key = canonical.isEmpty() ? QDir::cleanPath(sourcePath) : canonical;
+    if (m_reported.contains(key))
+        return;
+    m_reported.insert(key);
+    m_refused.append({ sourcePath, reason });
+}
+
+QList<CopySources::Refused> CopySources::takeRefused()
+{
+    const QList<Refused> out = m_refused.mid(m_taken);
+    m_taken = m_refused.size();
+    return out;
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+// What a page may write and which files a run may copy: the one set of rules both exports (the
+// standard layout and the template layouts) and the page store apply, so that a project made
+// by someone else can neither overwrite the project nor publish files that are no pictures.
+
+namespace PageLimits {
+// The longest page text an export renders (characters); a longer page is refused before it is
+// parsed.
+inline constexpr qsizetype maxPageChars = 32 * 1024 * 1024;
+}
+
+// Why id is no page ID ("" when it is one): two to eight digits, in pairs ("00", "0102").
+QString pageIdProblem(const QString &id);
+
+// Why a page's text is too long to be rendered ("" when it is not).
+QString pageTextProblem(qsizetype length);
+
+// The names of the files and folders an export writes for itself beside the pages (lower case):
+// no page may take one of them.
+const QStringList &reservedPageNames();
+
+// The failure line of a page refused for reason.
+QString pageNotWritten(const QString &reason);
+
+// The item a page is reported under ("Seite 0102", "Seite (ohne ID)").
+QString pageItem(const QString &id);
+
+// The files the pages of one run write, checked before each page is rendered: a bare file name
+// that is no reserved name, not the open project file or its journal, and not written by
+// another page of the run. One object per run; it caches the run's facts.
+class PageTargets
+{
+public:
+    // exportFolder is where the pages go; projectFile the open project ("" for none).
+    PageTargets(const QString &exportFolder, const QString &projectFile);
+
+    // Why page id may not write fileName ("" when it may). Without claiming it.
+    QString problem(const QString &id, const QString &fileName) const;
+    // problem(), and when there is none the file is this page's for the rest of the run; a
+    // second page with that file is refused.
+    QString claim(const QString &id, const QString &fileName);
+
+private:
+    QString m_folder;          // ends with "/"
+    QString m_canonicalFolder; // ends with "/", empty when the folder does not exist
+    QSet<QString> m_protected; // canonical paths of the project file and its journals
+    QHash<QString, QString> m_owners; // lower-cased file name -> page ID
+};
+
+// The files a run copies into "vok": a source is copied only when it is a regular file whose
+// content reads as a picture, and a relative address only when it leads to a file inside the
+// folder it is relative to. Each source is checked once per run, and every refused source is
+// listed once.
+class CopySources
+{
+public:
+    // folder: the folder relative addresses are resolved against (the site's export folder).
+    explicit CopySources(const QString &folder);
+
+    // The path inside the folder that a relative path names (leading "/" dropped, ".."
+    // resolved), or "" when it leads outside the folder, also through a symbolic link.
+    QString insideFolder(const QString &relative) const;
+    // Whether an absolute path lies inside the folder (after resolving links).
+    bool isInside(const QString &path) const;
+
+    // Why sourcePath may not be copied ("" when it may, or when it does not exist, which the
+    // caller reports as missing). A refusal is recorded for refused().
+    QString refusal(const QString &sourcePath);
+    // Records a source refused by its caller (an address outside the folder).
+    void refuse(const QString &sourcePath, const QString &reason);
+
+    struct Refused
+    {
+        QString source;
+        QString reason;
+    };
+    // The sources refused since the last call, each once per run.
+    QList<Refused> takeRefused();
+
+private:
+    QString m_folder;          // without trailing "/"
+    QString m_canonicalFolder; // without trailing "/"
+    QHash<QString, QString> m_checked; // canonical source -> reason ("" when allowed)
+    QSet<QString> m_reported;
+    QList<Refused> m_refused;
+    qsizetype m_taken = 0;
+};
