@@ -2,6 +2,7 @@
 
 #include "apppaths.h"
 #include "exportmessages.h"
+#include "ftptab.h"
 #include "globals.h"
 #include "imodejob.h"
 #include "imodepreview.h"
@@ -15,10 +16,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -50,38 +49,8 @@ frmimode::frmimode(QWidget *parent, SettingsSource source) : QDialog(parent), m_
     };
     cbHTML = button(QStringLiteral("cbHTML"), QStringLiteral("&1. i-mode Seiten erstellen"));
     cbHTML->setDefault(true);
-    cbftpverbindung = button(QStringLiteral("cbftpverbindung"), QStringLiteral("&2. Verbindung zu FTP-Server herstellen"));
-    cbftp = button(QStringLiteral("cbftp"), QStringLiteral("&3. Dateien übertragen"));
-    cbftploeschen = button(QStringLiteral("cbftplöschen"), QStringLiteral("Markierte Dateien löschen"));
-    cbzusaetzlichftp = button(QStringLiteral("cbzusätzlichftp"), QStringLiteral("zusätzliche Datei übertragen"));
     cbvorschau = button(QStringLiteral("cbvorschau"), QStringLiteral("Vorschau lokal"));
     cbschliessen = button(QStringLiteral("cbschließen"), QStringLiteral("&Schließen"));
-    // The upload buttons belong to the FTP publishing; until it is part of the program they
-    // stay disabled.
-    for (QPushButton *b : { cbftpverbindung, cbftp, cbftploeschen, cbzusaetzlichftp })
-        b->setEnabled(false);
-
-    tabFTP = new QTabWidget(this);
-    tabFTP->setObjectName(QStringLiteral("tabFTP"));
-    const QString note = QStringLiteral("Hinweis: Markierte Dateien konnten den aktuellen Seiten nicht zugeordnet werden.");
-    for (int i = 0; i < 2; ++i) {
-        auto *page = new QWidget(tabFTP);
-        auto *v = new QVBoxLayout(page);
-        auto *list = new QListWidget(page);
-        list->setObjectName(i == 0 ? QStringLiteral("ListFTPvok") : QStringLiteral("ListFTPHTML"));
-        list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        auto *hint = new QLabel(note, page);
-        hint->setObjectName(QStringLiteral("Label8"));
-        hint->setProperty("index", i);
-        hint->setWordWrap(true);
-        v->addWidget(list, 1);
-        v->addWidget(hint);
-        Label8 << hint;
-        (i == 0 ? ListFTPvok : ListFTPHTML) = list;
-        tabFTP->addTab(page, i == 0 ? QStringLiteral("Bildverzeichnis") : QStringLiteral(" HTML-Verzeichnis"));
-    }
-    Label2 = label(QStringLiteral("Label2"), QStringLiteral("FTP-Verzeichnis:"));
-    Labelftpverzeichnis = label(QStringLiteral("Labelftpverzeichnis"), QStringLiteral(" --"));
     Label1 = label(QStringLiteral("Label1"), QStringLiteral("Status: "));
     labelSeite = label(QStringLiteral("labelSeite"), QStringLiteral(" --"));
     labelSeite->setTextFormat(Qt::PlainText); // page headings are shown as written
@@ -94,7 +63,9 @@ frmimode::frmimode(QWidget *parent, SettingsSource source) : QDialog(parent), m_
     Image1 = label(QStringLiteral("Image1"), QString());
     Image1->setPixmap(QPixmap(AppPaths::programFolder() + QStringLiteral("/gvrbanner.gif")));
 
-    // Status, progress and the server lists on the left; the buttons on the right.
+    ftp = new FtpTab(FtpSiteKind::IMode, labelSeite, ProgressBar1, [this] { return currentSettings(); }, this);
+
+    // Status and progress on the left, the buttons on the right, the FTP tab below.
     auto *left = new QVBoxLayout;
     auto *top = new QHBoxLayout;
     top->addWidget(Image1);
@@ -106,27 +77,24 @@ frmimode::frmimode(QWidget *parent, SettingsSource source) : QDialog(parent), m_
     status->addWidget(labelSeite, 1);
     left->addLayout(status);
     left->addWidget(ProgressBar1);
-    auto *folder = new QHBoxLayout;
-    folder->addWidget(Label2);
-    folder->addWidget(Labelftpverzeichnis, 1);
-    left->addLayout(folder);
-    left->addWidget(tabFTP, 1);
+    left->addStretch(1);
     auto *right = new QVBoxLayout;
-    for (QPushButton *b : { cbHTML, cbftpverbindung, cbftp, cbvorschau })
-        right->addWidget(b);
-    right->addSpacing(12);
-    right->addWidget(cbftploeschen);
-    right->addWidget(cbzusaetzlichftp);
+    right->addWidget(cbHTML);
+    right->addWidget(cbvorschau);
     right->addStretch(1);
     right->addWidget(cbschliessen);
-    auto *main = new QHBoxLayout(this);
-    main->addLayout(left, 1);
-    main->addLayout(right);
-    resize(px(9600), px(6300));
+    auto *upper = new QHBoxLayout;
+    upper->addLayout(left, 1);
+    upper->addLayout(right);
+    auto *main = new QVBoxLayout(this);
+    main->addLayout(upper);
+    main->addWidget(ftp, 1);
+    resize(px(9600), px(7300));
 
     connect(cbHTML, &QPushButton::clicked, this, &frmimode::cbHTML_Click);
     connect(cbvorschau, &QPushButton::clicked, this, &frmimode::cbvorschau_Click);
     connect(cbschliessen, &QPushButton::clicked, this, &frmimode::cbschliessen_Click);
+    connect(ftp, &FtpTab::runningChanged, this, &frmimode::setFtpRunning);
 
     Form_Load();
 }
@@ -156,10 +124,20 @@ SiteSettings frmimode::currentSettings() const
     return s;
 }
 
+void frmimode::setFtpRunning(bool running)
+{
+    // While the FTP tab works, no run starts and the window stays.
+    m_ftpRunning = running;
+    for (QPushButton *b : { cbHTML, cbvorschau, cbschliessen })
+        b->setEnabled(!running);
+}
+
 void frmimode::setRunning(bool running)
 {
     for (QPushButton *b : { cbHTML, cbvorschau, cbschliessen })
         b->setEnabled(!running);
+    // Nor does an FTP step start during a run.
+    ftp->setEnabled(!running);
     ProgressBar1->setVisible(running);
     if (running) {
         ProgressBar1->setMinimum(0);
@@ -172,7 +150,7 @@ void frmimode::setRunning(bool running)
 
 void frmimode::cbHTML_Click()
 {
-    if (m_job || !m_loaded)
+    if (m_job || m_ftpRunning || !m_loaded)
         return;
     ImodeRequest request;
     request.settings = currentSettings();
@@ -221,14 +199,14 @@ void frmimode::cbvorschau_Click()
 
 void frmimode::cbschliessen_Click()
 {
-    if (!m_job)
+    if (!m_job && !m_ftpRunning)
         done(QDialog::Rejected);
 }
 
 void frmimode::closeEvent(QCloseEvent *event)
 {
-    // The window stays while a run is going.
-    if (m_job) {
+    // The window stays while a run or an FTP step is going.
+    if (m_job || m_ftpRunning) {
         event->ignore();
         return;
     }
@@ -237,6 +215,6 @@ void frmimode::closeEvent(QCloseEvent *event)
 
 void frmimode::reject()
 {
-    if (!m_job)
+    if (!m_job && !m_ftpRunning)
         QDialog::reject();
 }

@@ -8,18 +8,18 @@
 
 #include <functional>
 
+class FtpTab;
 class ImodeExportJob;
 class QLabel;
-class QListWidget;
 class QProgressBar;
 class QPushButton;
-class QTabWidget;
 struct ExportResult;
 
 // The i-mode export window "i-mode Export - Test" (fixed German texts, not translated): builds
-// the i-mode site (ImodeExportJob), shows it in the local viewer and holds the controls of the
-// i-mode upload. While a run goes, the buttons that would start other work or close the window
-// are disabled; the window only watches the run.
+// the i-mode site (ImodeExportJob), shows it in the local viewer and publishes it into the
+// i-mode folder of the server (the FTP tab, FtpTab of src/ftp). While a run or an FTP step
+// goes, the buttons that would start other work or close the window are disabled; the window
+// only watches.
 class frmimode : public QDialog
 {
     Q_OBJECT
@@ -44,6 +44,7 @@ public:
     // False when the load found no open project; the window is then not to be shown.
     bool isLoaded() const { return m_loaded; }
     bool isRunning() const { return m_job != nullptr; }
+    bool isFtpRunning() const { return m_ftpRunning; }
 
     // The export run ("&1. i-mode Seiten erstellen").
     void cbHTML_Click();
@@ -55,20 +56,13 @@ public:
     // The home page file of this window's last run ("" before one).
     QString HomepageDatei;
 
-    // Controls, named as the program names them.
+    // Controls, named as the program names them; the FTP controls (cbftpverbindung, cbftp,
+    // cbftplöschen, cbzusätzlichftp, tabFTP, ListFTPvok, ListFTPHTML, Labelftpverzeichnis)
+    // are those of ftp.
     QPushButton *cbHTML = nullptr;
-    QPushButton *cbftpverbindung = nullptr;
-    QPushButton *cbftp = nullptr;
-    QPushButton *cbftploeschen = nullptr;     // "cbftplöschen"
-    QPushButton *cbzusaetzlichftp = nullptr;  // "cbzusätzlichftp"
     QPushButton *cbvorschau = nullptr;
     QPushButton *cbschliessen = nullptr;      // "cbschließen"
-    QTabWidget *tabFTP = nullptr;
-    QListWidget *ListFTPvok = nullptr;
-    QListWidget *ListFTPHTML = nullptr;
-    QList<QLabel *> Label8;                   // the note of each tab
-    QLabel *Label2 = nullptr;
-    QLabel *Labelftpverzeichnis = nullptr;
+    FtpTab *ftp = nullptr;
     QLabel *Label1 = nullptr;
     QLabel *labelSeite = nullptr;
     QProgressBar *ProgressBar1 = nullptr;
@@ -87,9 +81,11 @@ private:
     void Form_Load();
     void cbschliessen_Click();
     void setRunning(bool running);
+    void setFtpRunning(bool running);
     SiteSettings currentSettings() const;
 
     SettingsSource m_source;
     ImodeExportJob *m_job = nullptr;
+    bool m_ftpRunning = false;
     bool m_loaded = false;
 };

@@ -2,6 +2,8 @@
 #include "fakehtmleditor.h"
 #include "fakes.h"
 #include "frmimode.h"
+#include "ftppublisher.h"
+#include "ftptab.h"
 #include "gifwriter.h"
 #include "globals.h"
 #include "imodehead.h"
@@ -78,6 +80,9 @@ void TestImodeWindow::runDisablesButtonsAndSetsHomeFile()
     frmimode w(nullptr, source);
     QVERIFY(w.isLoaded());
     QCOMPARE(w.windowTitle(), QStringLiteral("i-mode Export - Test"));
+    // The FTP tab publishes the i-mode site.
+    QCOMPARE(w.ftp->publisher().config().site, FtpSiteKind::IMode);
+    QCOMPARE(w.findChild<QPushButton *>(QStringLiteral("cbftpverbindung")), w.ftp->cbftpverbindung);
     QVERIFY(w.cbHTML->isDefault());
     QVERIFY(!w.ProgressBar1->isVisible());
     w.show();
@@ -88,6 +93,7 @@ void TestImodeWindow::runDisablesButtonsAndSetsHomeFile()
         QVERIFY(!w.cbHTML->isEnabled());
         QVERIFY(!w.cbvorschau->isEnabled());
         QVERIFY(!w.cbschliessen->isEnabled());
+        QVERIFY(!w.ftp->cbftp->isEnabled() || !w.ftp->isEnabled());
         QVERIFY(w.ProgressBar1->isVisible());
         // Closing is refused while the run goes.
         w.cbschliessen->click();
@@ -97,6 +103,7 @@ void TestImodeWindow::runDisablesButtonsAndSetsHomeFile()
     w.cbHTML_Click();
     QVERIFY(seen);
     QVERIFY(w.cbHTML->isEnabled());
+    QVERIFY(w.ftp->isEnabled());
     QVERIFY(w.cbschliessen->isDefault());
     QCOMPARE(w.labelSeite->text(), QStringLiteral("Fertig!"));
     QCOMPARE(w.HomepageDatei, QStringLiteral("index.htm"));
