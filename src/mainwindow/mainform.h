@@ -10,6 +10,7 @@
 #include <memory>
 
 class HtmlEditor;
+class ImodeHead;
 class PageFields;
 class PageTree;
 class SettingsBinding;
@@ -35,6 +36,8 @@ class QTreeWidgetItem;
 inline constexpr int kMsgBadFileName = 310;
 // The numbered question before unsaved site settings would be dropped (Yes, No, Cancel).
 inline constexpr int kMsgSettingsChanged = 311;
+// The editor gave no answer: its page is not taken (nothing is saved or shown as the source).
+inline constexpr int kMsgEditorSilent = 330;
 
 // The main window. Its controls are public members named as the program's texts and the
 // window translation name them (objectName = the member's name, with umlauts); a control
@@ -106,6 +109,7 @@ public:
 
     HtmlEditor *editor() const { return m_editor; }
     PageTree *pageTree() const { return m_tree.get(); }
+    ImodeHead *imodeHead() const { return m_imode.get(); }
 
     // ---- ProjectHost ----------------------------------------------------------------------
     bool einstellungenladen(QString *error) override;
@@ -120,18 +124,28 @@ public:
 
     // ---- Controls ------------------------------------------------------------------------------
     // Menus
+    // The menu bar, left to right: File, Edit, View, Seite, vok, Net, Insert1, Format, Table,
+    // D2D_xxxx (hidden), Extras, Help1.
     QMenu *File = nullptr;
     QAction *NewProject = nullptr;
     QAction *OpenProject = nullptr;
     QAction *FileExit = nullptr;
+    QMenu *Edit = nullptr;
+    QMenu *View = nullptr;
     QMenu *Seite = nullptr;
     QList<QAction *> SeiteSub;  // 0 new page, 1 delete page, 2 page preview
+    QMenu *vok = nullptr;
     QMenu *Net = nullptr;
     QList<QAction *> NetSub;    // 0 export the whole site
+    QMenu *Insert1 = nullptr;
+    QMenu *Format = nullptr;
+    QMenu *Table = nullptr;
+    QMenu *D2D_xxxx = nullptr;
     QMenu *Extras = nullptr;
     QMenu *Language = nullptr;
     QAction *ENG = nullptr;
     QAction *GER = nullptr;
+    QMenu *Help1 = nullptr;
     // Page toolbar and status bar
     QToolBar *Toolbar2 = nullptr;
     QAction *seitespeichern = nullptr;
@@ -239,6 +253,7 @@ private:
     std::unique_ptr<PageTree> m_tree;
     std::unique_ptr<PageFields> m_fields;
     std::unique_ptr<SettingsBinding> m_settings;
+    std::unique_ptr<ImodeHead> m_imode;
     bool m_kopfModus = false;    // the editor holds the site header
     bool m_translating = false;  // tab switches of the translation are no user's switches
     bool m_loadingSettings = false;

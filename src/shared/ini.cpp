@@ -66,27 +66,37 @@ QString ReadINI(const QString &section, const QString &key, const QString &file)
 
 QString WriteINI(const QString &section, const QString &key, const QString &value, const QString &file)
 {
-    QStringList lines;
+    // The file is kept as bytes: every line but the written key stays as it was, whatever its
+    // encoding (a path in a Linux file name's own bytes) and its line end.
+    QList<QByteArray> lines;
+    bool endsWithBreak = true;
     {
         QFile f(file);
         if (f.exists()) {
-            if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            if (!f.open(QIODevice::ReadOnly)) {
                 ReportFormC(f.error(), f.errorString(), false);
                 return QStringLiteral("Fehler");
             }
-            lines = QString::fromUtf8(f.readAll()).split(u'\n');
-            while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
-                lines.removeLast();
+            const QByteArray bytes = f.readAll();
+            if (!bytes.isEmpty()) {
+                lines = bytes.split('\n');
+                endsWithBreak = bytes.endsWith('\n');
+                if (endsWithBreak)
+                    lines.removeLast();
+            }
         }
     }
+    const bool crlf = !lines.isEmpty() && lines.first().endsWith('\r');
+    auto text = [](const QByteArray &line) { return QString::fromUtf8(line).trimmed(); };
     // A value is one line: line breaks in it would open new keys.
     QString clean = value;
     clean.replace(u'\r', u' ').replace(u'\n', u' ');
-    const QString entry = key + u'=' + clean;
+    const QByteArray lineEnd = crlf ? QByteArray("\r") : QByteArray();
+    const QByteArray entry = (key + u'=' + clean).toUtf8() + lineEnd;
 
     qsizetype sectionStart = -1, sectionEnd = lines.size(), keyLine = -1;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString line = lines.at(i).trimmed();
+        const QString line = text(lines.at(i));
         QString name;
         if (isSectionHeader(line, &name)) {
             if (sectionStart >= 0) {
@@ -98,30 +108,32 @@ QString WriteINI(const QString &section, const QString &key, const QString &valu
             continue;
         }
         QString k, v;
-        if (sectionStart >= 0 && keyLine < 0 && splitKey(line, &k, &v)
-            && k.compare(key, Qt::CaseInsensitive) == 0)
+        if (sectionStart >= 0 && keyLine < 0 && splitKey(line, &k, &v) && k.compare(key, Qt::CaseInsensitive) == 0)
             keyLine = i;
     }
     if (keyLine >= 0) {
         lines[keyLine] = entry;
     } else if (sectionStart >= 0) {
         qsizetype at = sectionEnd;
-        while (at > sectionStart + 1 && lines.at(at - 1).trimmed().isEmpty())
+        while (at > sectionStart + 1 && text(lines.at(at - 1)).isEmpty())
             --at;
         lines.insert(at, entry);
     } else {
-        if (!lines.isEmpty())
-            lines << QString();
-        lines << u'[' + section + u']' << entry;
+        if (!lines.isEmpty() && !text(lines.last()).isEmpty())
+            lines << lineEnd;
+        lines << (u'[' + section + u']').toUtf8() + lineEnd << entry;
     }
 
     QDir().mkpath(QFileInfo(file).absolutePath());
     QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Text)) {
+    if (!out.open(QIODevice::WriteOnly)) {
         ReportFormC(out.error(), out.errorString(), false);
         return QStringLiteral("Fehler");
     }
-    out.write((lines.join(u'\n') + u'\n').toUtf8());
+    QByteArray bytes = lines.join('\n');
+    if (endsWithBreak)
+        bytes += '\n';
+    out.write(bytes);
     if (!out.commit()) {
         ReportFormC(out.error(), out.errorString(), false);
         return QStringLiteral("Fehler");

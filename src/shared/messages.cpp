@@ -43,21 +43,10 @@ void CloseLanguageDb()
     }
 }
 
-bool OpenLanguageDb()
+namespace {
+// Opens path as the language database; the error text when it is none.
+QString openLanguageFile(const QString &path)
 {
-    const QString ini = iniFilePath();
-    QString path = ReadINI(QStringLiteral("LastFile"), QStringLiteral("LangFile"), ini).trimmed();
-    if (!FileExists(path)) {
-        path = AppPaths::programFolder() + QStringLiteral("/language.db");
-        if (!FileExists(path)) {
-            hideSplashIfVisible();
-            plainMessageBox(QStringLiteral("Language Database konnte nicht gefunden werden. \n"
-                                           "Bitte wenden Sie sich an den Support."),
-                            MsgBox::Critical);
-            CloseLanguageDb();
-            return false;
-        }
-    }
     CloseLanguageDb();
     QString error;
     {
@@ -73,16 +62,46 @@ bool OpenLanguageDb()
                 error = probe.lastError().text();
         }
     }
-    if (!error.isEmpty()) {
+    if (!error.isEmpty())
         CloseLanguageDb();
+    return error;
+}
+} // namespace
+
+bool OpenLanguageDb()
+{
+    const QString ini = iniFilePath();
+    const QString named = ReadINI(QStringLiteral("LastFile"), QStringLiteral("LangFile"), ini).trimmed();
+    const QString own = AppPaths::programFolder() + QStringLiteral("/language.db");
+    // The file the INI names, else (missing or broken) the program folder's own.
+    QStringList candidates;
+    if (FileExists(named))
+        candidates << named;
+    if (FileExists(own) && !candidates.contains(own))
+        candidates << own;
+    if (candidates.isEmpty()) {
         hideSplashIfVisible();
-        ReportFormC(3049, error, true);
+        plainMessageBox(QStringLiteral("Language Database konnte nicht gefunden werden. \n"
+                                       "Bitte wenden Sie sich an den Support."),
+                        MsgBox::Critical);
+        CloseLanguageDb();
         return false;
     }
-    g_path = path;
-    // Recorded only once the file opened, so a broken file is not remembered.
-    WriteINI(QStringLiteral("LastFile"), QStringLiteral("LangFile"), path, ini);
-    return true;
+    QString firstError;
+    for (const QString &path : std::as_const(candidates)) {
+        const QString error = openLanguageFile(path);
+        if (error.isEmpty()) {
+            g_path = path;
+            // Recorded only once the file opened, so a broken file is not remembered.
+            WriteINI(QStringLiteral("LastFile"), QStringLiteral("LangFile"), path, ini);
+            return true;
+        }
+        if (firstError.isEmpty())
+            firstError = error;
+    }
+    hideSplashIfVisible();
+    ReportFormC(3049, firstError, true);
+    return false;
 }
 
 QString composeMessagePrompt(const QString &p1, const QString &p2, const QString &p3, const QString &param,

@@ -20,6 +20,7 @@ private slots:
     void inactiveOrMissingRowGivesFallback_data();
     void inactiveOrMissingRowGivesFallback();
     void failureAnswersNoButton();
+    void missingIniFileFallsBackToProgramFolder_data();
     void missingIniFileFallsBackToProgramFolder();
     void brokenFileIsNotRemembered();
     void builtDatabaseHasEveryMessage();
@@ -125,11 +126,25 @@ void TestMessages::failureAnswersNoButton()
     CloseLanguageDb();
 }
 
+void TestMessages::missingIniFileFallsBackToProgramFolder_data()
+{
+    QTest::addColumn<QByteArray>("content"); // of the file the INI names; empty: no such file
+    QTest::newRow("missing file") << QByteArray();
+    QTest::newRow("file that is no database") << QByteArray("this is not a database at all, just text");
+}
+
 void TestMessages::missingIniFileFallsBackToProgramFolder()
 {
+    QFETCH(QByteArray, content);
     TestEnvironment env;
     FakePrompter prompter;
-    WriteINI(QStringLiteral("LastFile"), QStringLiteral("LangFile"), env.file(QStringLiteral("gone.db")), iniFilePath());
+    const QString named = env.file(QStringLiteral("named.db"));
+    if (!content.isEmpty()) {
+        QFile f(named);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    WriteINI(QStringLiteral("LastFile"), QStringLiteral("LangFile"), named, iniFilePath());
     QVERIFY(OpenLanguageDb());
     const QString expected = AppPaths::programFolder() + QStringLiteral("/language.db");
     QCOMPARE(dbLanguagePfad(), expected);

@@ -20,6 +20,8 @@ private slots:
     void readIni_data();
     void readIni();
     void writeIniKeepsOtherKeys();
+    void writeIniKeepsOtherLinesByteForByte_data();
+    void writeIniKeepsOtherLinesByteForByte();
     void writeIniReportsFailure();
     void splitPath_data();
     void splitPath();
@@ -88,6 +90,39 @@ void TestSharedHelpers::writeIniKeepsOtherKeys()
     QFile f(file);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(f.readAll()).count(QStringLiteral("[LastFile]"), Qt::CaseInsensitive), 1);
+}
+
+void TestSharedHelpers::writeIniKeepsOtherLinesByteForByte_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after"); // once Language/Lang is written as ENG
+    QTest::newRow("path in non-UTF-8 bytes")
+        << QByteArray("[LastFile]\nFile1=/home/b\xe4r/\xff.db\n[Language]\nLang=GER\n")
+        << QByteArray("[LastFile]\nFile1=/home/b\xe4r/\xff.db\n[Language]\nLang=ENG\n");
+    QTest::newRow("CR LF line ends and a comment")
+        << QByteArray("; mine\r\n[Language]\r\nLang=GER\r\n\r\n[X]\r\ny = 1 \r\n")
+        << QByteArray("; mine\r\n[Language]\r\nLang=ENG\r\n\r\n[X]\r\ny = 1 \r\n");
+    QTest::newRow("no line break at the end")
+        << QByteArray("[LastFile]\nFile1=/a \xfc.db\n[Language]\nLang=GER")
+        << QByteArray("[LastFile]\nFile1=/a \xfc.db\n[Language]\nLang=ENG");
+    QTest::newRow("new section after the others")
+        << QByteArray("[LastFile]\nFile1=/\xe9.db\n") << QByteArray("[LastFile]\nFile1=/\xe9.db\n\n[Language]\nLang=ENG\n");
+}
+
+// Writing one key leaves every other line as it was, byte for byte.
+void TestSharedHelpers::writeIniKeepsOtherLinesByteForByte()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    TestEnvironment env;
+    const QString file = env.file(QStringLiteral("x.INI"));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(before);
+    f.close();
+    QCOMPARE(WriteINI(QStringLiteral("Language"), QStringLiteral("Lang"), QStringLiteral("ENG"), file), QString());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), after);
 }
 
 void TestSharedHelpers::writeIniReportsFailure()

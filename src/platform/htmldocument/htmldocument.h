@@ -70,6 +70,11 @@ public:
         // with the children left as they were, when the fragment nests deeper than
         // HtmlLimits::maxNesting.
         bool setInnerHtml(const QString &html);
+        // Replaces the element itself with the fragment parsed in the context of its parent
+        // (a browser's outerHTML assignment). Nothing happens to an element without a parent
+        // element, nor when the fragment nests deeper than HtmlLimits::maxNesting (false); the
+        // handle afterwards belongs to no tree.
+        bool setOuterHtml(const QString &html);
         // The concatenated text of all descendant text nodes.
         QString textContent() const;
 
