@@ -2,6 +2,7 @@
 
 #include "colours.h"
 #include "htmleditor.h"
+#include "imodehead.h"
 #include "layoutscheme.h"
 #include "mainform.h"
 #include "prompter.h"
@@ -375,5 +376,8 @@ void LayoutTab::tbradius_Change()
 
 void Mainform::farbenaktualisieren() { m_layout->farbenaktualisieren(); }
 
-// The i-mode tab draws its head logo here; until it does, there is nothing to redraw.
-void Mainform::imodelogo() { }
+void Mainform::imodelogo()
+{
+    if (m_imode)
+        m_imode->imodelogo();
+}

@@ -5,6 +5,7 @@
 #include "ftppassword.h"
 #include "globals.h"
 #include "htmleditor.h"
+#include "imodehead.h"
 #include "ini.h"
 #include "layoutscheme.h"
 #include "layouttab.h"
@@ -96,6 +97,7 @@ Mainform::Mainform(HtmlEditor *editor, QWidget *editorView, QWidget *parent)
     m_settings = std::make_unique<SettingsBinding>(*this);
     m_settings->fillLists();
     m_settings->apply(SiteSettings::initial());
+    m_imode = std::make_unique<ImodeHead>(*this);
     m_tab0Caption = tabHtml->tabText(0);
     centralWidget()->installEventFilter(this);
     connectHandlers();

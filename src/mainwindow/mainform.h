@@ -11,6 +11,7 @@
 
 class HtmlEditor;
 class LayoutTab;
+class ImodeHead;
 class PageFields;
 class PageTree;
 class SettingsBinding;
@@ -114,6 +115,7 @@ public:
 
     HtmlEditor *editor() const { return m_editor; }
     PageTree *pageTree() const { return m_tree.get(); }
+    ImodeHead *imodeHead() const { return m_imode.get(); }
 
     // ---- ProjectHost ----------------------------------------------------------------------
     bool einstellungenladen(QString *error) override;
@@ -271,6 +273,7 @@ private:
     std::unique_ptr<PageFields> m_fields;
     std::unique_ptr<SettingsBinding> m_settings;
     LayoutTab *m_layout = nullptr; // child object: the tab "Layout"
+    std::unique_ptr<ImodeHead> m_imode;
     bool m_kopfModus = false;    // the editor holds the site header
     bool m_translating = false;  // tab switches of the translation are no user's switches
     bool m_loadingSettings = false;
