@@ -3,6 +3,7 @@
 #include "exportpage.h"
 #include "exportrequest.h"
 #include "exportresult.h"
+#include "filebatch.h"
 #include "menuwalk.h"
 
 #include <QObject>
@@ -19,7 +20,9 @@ class ExportJob;
 // What the standard layout has of the run it works in: the request, the project's pages, the
 // selection, the export folder, and the services of the run (writing a page file, copying
 // support files, the file register, progress, cancel and problems): bare file names only,
-// Windows-1252 through a temporary file, every written file registered.
+// Windows-1252, every written file registered. Every file of the run goes through one
+// FileBatch: temporary files inside the export folder, made durable with one flush and renamed
+// into place when the run ends, before the register and lastgendate are written.
 class ExportContext
 {
 public:
@@ -52,8 +55,13 @@ public:
     // the copy failed (reported).
     bool copySupportFile(const QString &programRelative, const QString &targetRelative, int registerType,
                          bool onlyWhenMissing);
+    // Writes a file the run makes (bytes) below the export folder and registers it; a
+    // failure is reported (false).
+    bool writeFile(const QString &path, const QByteArray &bytes, int registerType);
     // Registers a file below the export folder that the run wrote or found (type 1 or 2).
     void registerFile(const QString &path, int type);
+    // The run's files in flight; put into place when the run ends.
+    FileBatch &batch() { return m_batch; }
 
     // Localises the pictures and files a page's HTML refers to (findebilder); the document's
     // base is the export folder.
@@ -74,15 +82,22 @@ private:
     struct PendingWrite
     {
         QString path;
+        int slot = -1;
         bool home = false;
         bool ok = false;
         QString error;
     };
     // Waits for the writer threads and takes their results in page order.
     void finishWrites();
+    // Puts the run's files into place (one flush, renames); a file that did not get there is
+    // reported and no longer counted as written.
+    void commitFiles();
+    // Removes the temporary files that killed runs left in the export folder and its vok.
+    void removeLeftovers();
 
     ExportJob *m_job;
     ExportRequest m_request;
+    FileBatch m_batch;
     std::unique_ptr<QThreadPool> m_writers;
     QSemaphore m_writeSlots { 64 }; // pages in flight at most
     std::vector<std::shared_ptr<PendingWrite>> m_writes;

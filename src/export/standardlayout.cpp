@@ -126,10 +126,11 @@ void StandardLayout::writeCorners()
     for (const Corner c : { Corner::UntenRechts, Corner::ObenLinks, Corner::ObenRechts, Corner::UntenLinks }) {
         const QString path = m_ctx.exportFolder() + cornerFileName(c);
         QString error;
-        if (saveCornerPicture(cornerPicture(c, r, outer, table), path, &error))
-            m_ctx.registerFile(path, 2);
-        else
+        const QByteArray jpeg = cornerPictureJpeg(cornerPicture(c, r, outer, table), &error);
+        if (jpeg.isEmpty())
             m_ctx.addProblem(ExportProblem::Failure, QStringLiteral("Schreiben"), path, error);
+        else
+            m_ctx.writeFile(path, jpeg, 2);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "generator.h"
 
+#include "filebatch.h"
 #include "files.h"
 #include "filelocaliser.h"
 #include "pagelinks.h"
@@ -86,7 +87,26 @@ QStringList supportScripts()
     return { QStringLiteral("gvrnav.js"), QStringLiteral("gvrshop.js"), QStringLiteral("cookiefunctions.js") };
 }
 
-QString erzeugeStylesheet(const SeitenAttribute &attrs, const QString &programFolder, const QString &exportFolder)
+void removeRunLeftovers(const QString &folder, const QSet<QString> &pageNames)
+{
+    QSet<QString> names = pageNames;
+    for (const QString &name : supportScripts() + QStringList { QStringLiteral("popupbild.htm"),
+                                                                QStringLiteral("picturetransfer.js"),
+                                                                QStringLiteral("gvrstyle.css") })
+        names.insert(name);
+    FileBatch::removeLeftovers(folder, names);
+    // In vok: the files there (the copies and pictures of earlier runs) and the pictures.
+    const QString vok = folder + QStringLiteral("/vok");
+    QSet<QString> pictures;
+    for (const QString &name : QDir(vok).entryList(QDir::Files | QDir::Hidden))
+        pictures.insert(name.toLower());
+    for (const QString &name : navigationPictures())
+        pictures.insert(name);
+    FileBatch::removeLeftovers(vok, pictures);
+}
+
+QString erzeugeStylesheet(const SeitenAttribute &attrs, const QString &programFolder, const QString &exportFolder,
+                          FileBatch *batch)
 {
     QFile in(programFolder + QStringLiteral("/gvrdefault.css"));
     if (!in.open(QIODevice::ReadOnly))
@@ -114,7 +134,10 @@ QString erzeugeStylesheet(const SeitenAttribute &attrs, const QString &programFo
     }
     const QString target = exportFolder + QStringLiteral("/gvrstyle.css");
     QString error;
-    writeWindows1252File(target, out, &error);
+    if (batch)
+        batch->add(target, toWindows1252(out), &error);
+    else
+        writeWindows1252File(target, out, &error);
     return error.isEmpty() ? QString() : target + QStringLiteral(": ") + error;
 }
 
@@ -191,7 +214,8 @@ bool TemplateRun::generiereSeiten()
 
     // Stylesheet, navigation pictures and support scripts.
     const auto stylesheetValues = siteValues(m_request.site, appClock().now().date(), SiteValuesFor::Stylesheet);
-    const QString cssError = erzeugeStylesheet(*stylesheetValues, m_request.programFolder, exportFolder);
+    const QString cssError = erzeugeStylesheet(*stylesheetValues, m_request.programFolder, exportFolder,
+                                               m_request.batch);
     if (cssError.isEmpty())
         m_out.registerFile(exportFolder + QStringLiteral("/gvrstyle.css"), 1);
     else
@@ -200,7 +224,7 @@ bool TemplateRun::generiereSeiten()
 
     // Pages.
     const QString basisUrl = m_out.basisUrl();
-    FileLocaliser localiser({ exportFolder, m_request.programFolder, basisUrl, m_request.ownFolders });
+    FileLocaliser localiser({ exportFolder, m_request.programFolder, basisUrl, m_request.ownFolders, m_request.batch });
     localiser.registerFile = [this](const QString &path) { m_out.registerFile(path, 2); };
     RenderContext ctx;
     ctx.pages = &m_pages;
@@ -257,9 +281,9 @@ namespace {
 class FolderOutput final : public TemplateOutput
 {
 public:
-    FolderOutput(const QString &folder, const QString &programFolder, TemplateRunReport &report,
+    FolderOutput(const QString &folder, const QString &programFolder, FileBatch &batch, TemplateRunReport &report,
                  const std::function<bool(int, int, const QString &)> &progress)
-        : m_folder(folder), m_program(programFolder), m_report(report), m_progress(progress)
+        : m_folder(folder), m_program(programFolder), m_batch(batch), m_report(report), m_progress(progress)
     {
         m_pool.setMaxThreadCount(qBound(1, QThread::idealThreadCount(), 4));
     }
@@ -284,14 +308,13 @@ public:
             return false;
         }
         const QString path = m_folder + u'/' + fileName;
-        // A second page with the same file waits for the first, so the later page wins.
-        if (m_pendingNames.contains(path))
-            m_pool.waitForDone();
-        m_pendingNames.insert(path);
+        // Slots are put into place in the order they were reserved: of two pages with the same
+        // file, the later wins.
+        const int slot = m_batch.reserve(path);
         auto error = std::make_shared<QString>();
         m_inFlight.acquire();
-        m_pool.start([this, path, text, error] {
-            writeWindows1252File(path, text, error.get());
+        m_pool.start([this, slot, text, error] {
+            m_batch.write(slot, toWindows1252(text), error.get());
             m_inFlight.release();
         });
         m_pending.append({ path, error });
@@ -313,14 +336,13 @@ public:
             ++m_report.pagesWritten;
         }
         m_pending.clear();
-        m_pendingNames.clear();
     }
 
     bool copySupportFile(const QString &programRelative, const QString &targetRelative, int registerType,
                          bool onlyWhenMissing) override
     {
         const QString target = m_folder + u'/' + targetRelative;
-        if (onlyWhenMissing && QFileInfo(target).isFile()) {
+        if (onlyWhenMissing && (m_batch.isPending(target) || QFileInfo(target).isFile())) {
             registerFile(target, registerType);
             return true;
         }
@@ -329,8 +351,7 @@ public:
             return false;
         QDir().mkpath(QFileInfo(target).absolutePath());
         QString error;
-        copyFileSafely(source, target, &error);
-        if (!error.isEmpty()) {
+        if (!m_batch.addCopy(source, target, &error)) {
             addProblem(Failure, Stage::Support, target, error);
             return false;
         }
@@ -363,6 +384,7 @@ public:
 private:
     QString m_folder;
     QString m_program;
+    FileBatch &m_batch;
     TemplateRunReport &m_report;
     const std::function<bool(int, int, const QString &)> &m_progress;
     QHash<QString, bool> m_registered;
@@ -376,7 +398,6 @@ private:
     QThreadPool m_pool;
     QSemaphore m_inFlight { 32 }; // rendered pages waiting to be written, at most
     QList<Pending> m_pending;
-    QSet<QString> m_pendingNames;
 };
 }
 
@@ -423,12 +444,33 @@ TemplateRunReport runTemplateSite(const TemplateRunRequest &request, QList<PageR
     }
     report.pagesSelected = int(selected.size());
 
-    FolderOutput output(folder, request.programFolder, report, progress);
+    // A run of its own removes what killed runs left and puts its files into place itself.
+    std::unique_ptr<FileBatch> ownBatch;
+    FileBatch *batch = request.batch;
+    if (!batch) {
+        ownBatch = std::make_unique<FileBatch>();
+        batch = ownBatch.get();
+        QSet<QString> names;
+        for (const PageRow &row : std::as_const(pages))
+            names.insert(TemplateRun::outputFileName(row, request.namenszusatz).toLower());
+        removeRunLeftovers(folder, names);
+    }
+    FolderOutput output(folder, request.programFolder, *batch, report, progress);
     TemplateRun run({ request.layoutIndex, request.layoutEntry, request.site, request.namenszusatz,
-                      request.programFolder, request.ownFolders },
+                      request.programFolder, request.ownFolders, batch },
                     std::move(pages), selected, output);
     const bool written = run.generiereSeiten();
     output.finish();
+    if (ownBatch) {
+        for (const FileBatch::Failure &f : ownBatch->commit()) {
+            if (report.writtenPages.removeOne(f.path)) {
+                --report.pagesWritten;
+                if (report.startPageFile == f.path)
+                    report.startPageFile.clear();
+            }
+            report.problems.append({ TemplateRunProblem::Failure, Stage::Write, f.path, f.error });
+        }
+    }
     report.layoutError = run.layoutError();
     report.layoutName = run.layoutName();
     report.missingFiles = run.missingFiles();
