@@ -4,6 +4,7 @@
 #include "exportrequest.h"
 #include "exportresult.h"
 #include "filebatch.h"
+#include "fileregister.h"
 #include "menuwalk.h"
 
 #include <QObject>
@@ -163,3 +164,6 @@ private:
 
 // The default register writer: the project's table Dateien.
 bool writeFileRegister(const RegisterList &entries, const QString &exportFolder, QString *error);
+// The same for the rows of one scope: the rows of type 1 and 2 of that scope (the site's, or
+// those below exportFolder's "imode/") replaced by entries, in one transaction.
+bool writeScopedFileRegister(RegisterScope scope, const RegisterList &entries, const QString &exportFolder, QString *error);

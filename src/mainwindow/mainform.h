@@ -120,18 +120,28 @@ public:
 
     // ---- Controls ------------------------------------------------------------------------------
     // Menus
+    // The menu bar, left to right: File, Edit, View, Seite, vok, Net, Insert1, Format, Table,
+    // D2D_xxxx (hidden), Extras, Help1.
     QMenu *File = nullptr;
     QAction *NewProject = nullptr;
     QAction *OpenProject = nullptr;
     QAction *FileExit = nullptr;
+    QMenu *Edit = nullptr;
+    QMenu *View = nullptr;
     QMenu *Seite = nullptr;
     QList<QAction *> SeiteSub;  // 0 new page, 1 delete page, 2 page preview
+    QMenu *vok = nullptr;
     QMenu *Net = nullptr;
     QList<QAction *> NetSub;    // 0 export the whole site
+    QMenu *Insert1 = nullptr;
+    QMenu *Format = nullptr;
+    QMenu *Table = nullptr;
+    QMenu *D2D_xxxx = nullptr;
     QMenu *Extras = nullptr;
     QMenu *Language = nullptr;
     QAction *ENG = nullptr;
     QAction *GER = nullptr;
+    QMenu *Help1 = nullptr;
     // Page toolbar and status bar
     QToolBar *Toolbar2 = nullptr;
     QAction *seitespeichern = nullptr;

@@ -94,6 +94,10 @@ void Mainform::buildMenus()
     File->addSeparator();
     FileExit = named(File->addAction(QStringLiteral("E&xit")), QStringLiteral("FileExit"));
 
+    // The menu bar in its design order; each menu's items are added by the part of the
+    // window that owns them.
+    Edit = named(menuBar()->addMenu(QStringLiteral("&Edit")), QStringLiteral("Edit"));
+    View = named(menuBar()->addMenu(QStringLiteral("&View")), QStringLiteral("View"));
     Seite = named(menuBar()->addMenu(QStringLiteral("&Page")), QStringLiteral("Seite"));
     const QStringList seiteCaptions = {QStringLiteral("new"), QStringLiteral("delete"),
                                        QStringLiteral("Seitenvorschau")};
@@ -101,8 +105,16 @@ void Mainform::buildMenus()
         SeiteSub << element(Seite->addAction(seiteCaptions.at(i)), QStringLiteral("SeiteSub"), i);
     SeiteSub.at(2)->setShortcut(QKeySequence(Qt::Key_F3));
 
+    vok = named(menuBar()->addMenu(QStringLiteral("&vok")), QStringLiteral("vok"));
+
     Net = named(menuBar()->addMenu(QStringLiteral("&net")), QStringLiteral("Net"));
     NetSub << element(Net->addAction(QStringLiteral("move pages to Internet")), QStringLiteral("NetSub"), 0);
+
+    Insert1 = named(menuBar()->addMenu(QStringLiteral("&Insert")), QStringLiteral("Insert1"));
+    Format = named(menuBar()->addMenu(QStringLiteral("F&ormat")), QStringLiteral("Format"));
+    Table = named(menuBar()->addMenu(QStringLiteral("T&able")), QStringLiteral("Table"));
+    D2D_xxxx = named(menuBar()->addMenu(QStringLiteral("&2D")), QStringLiteral("D2D_xxxx"));
+    D2D_xxxx->menuAction()->setVisible(false);
 
     Extras = named(menuBar()->addMenu(QStringLiteral("E&xtras")), QStringLiteral("Extras"));
     Language = named(Extras->addMenu(QStringLiteral("&Language")), QStringLiteral("Language"));
@@ -110,6 +122,8 @@ void Mainform::buildMenus()
     GER = named(Language->addAction(QStringLiteral("&Deutsch")), QStringLiteral("GER"));
     ENG->setCheckable(true);
     GER->setCheckable(true);
+
+    Help1 = named(menuBar()->addMenu(QStringLiteral("?")), QStringLiteral("Help1"));
 }
 
 void Mainform::buildToolbarAndStatus()
