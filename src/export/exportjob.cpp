@@ -70,11 +70,18 @@ ExportContext::ExportContext(ExportJob *job, ExportRequest request) : m_job(job)
     m_result.basisUrl = m_request.settings.basisUrl;
 }
 
-ExportContext::~ExportContext()
-{
-    if (m_writers)
-        m_writers->waitForDone();
+ExportContext::~ExportContext() = default;
+
+namespace {
+thread_local QList<ExportProblem> *t_deferredProblems = nullptr;
 }
+
+ExportContext::DeferredProblems::DeferredProblems(QList<ExportProblem> *list) : m_previous(t_deferredProblems)
+{
+    t_deferredProblems = list;
+}
+
+ExportContext::DeferredProblems::~DeferredProblems() { t_deferredProblems = m_previous; }
 
 bool ExportContext::cancelled() const { return m_job->isCancelled(); }
 
@@ -95,38 +102,24 @@ bool ExportContext::beginPage(const QString &statusText)
     return !cancelled();
 }
 
-bool ExportContext::writePageFile(const ExportPage &page, const QString &fileName, const QString &text)
+std::shared_ptr<ExportContext::PageFile> ExportContext::reservePageFile(const QString &fileName, bool home)
 {
-    const QString problem = bareFileNameProblem(fileName);
-    if (!problem.isEmpty()) {
-        addProblem(ExportProblem::Failure, kStageTree, QStringLiteral("Seite ") + page.id,
-                   problem + QStringLiteral(" (") + fileName + QStringLiteral("); die Seite wurde nicht geschrieben."));
-        return false;
-    }
-    // Written on the writer threads (encoding and the save with its flush to disk); the results
-    // are taken in page order when the writers are done.
-    if (!m_writers) {
-        m_writers = std::make_unique<QThreadPool>();
-        m_writers->setMaxThreadCount(16);
-    }
-    m_writeSlots.acquire();
-    auto write = std::make_shared<PendingWrite>();
-    write->path = m_folder + fileName;
-    write->slot = m_batch.reserve(write->path);
-    write->home = page.id == QLatin1String("00");
-    m_writes.push_back(write);
-    m_writers->start([this, write, text] {
-        write->ok = m_batch.write(write->slot, toWindows1252(text), &write->error);
-        m_writeSlots.release();
-    });
-    return true;
+    auto file = std::make_shared<PageFile>();
+    file->path = m_folder + fileName;
+    file->slot = m_batch.reserve(file->path);
+    file->home = home;
+    m_writes.push_back(file);
+    return file;
+}
+
+void ExportContext::writePageFile(PageFile &file, const QString &text)
+{
+    file.ok = m_batch.write(file.slot, toWindows1252(text), &file.error);
 }
 
 void ExportContext::finishWrites()
 {
-    if (m_writers)
-        m_writers->waitForDone();
-    for (const std::shared_ptr<PendingWrite> &w : m_writes) {
+    for (const std::shared_ptr<PageFile> &w : m_writes) {
         if (!w->ok) {
             addProblem(ExportProblem::Failure, kStageWrite, w->path, w->error);
             continue;
@@ -207,6 +200,10 @@ void ExportContext::addProblem(ExportProblem::Severity severity, const QString &
                                const QString &message)
 {
     const ExportProblem p { severity, stage, item, message };
+    if (t_deferredProblems) {
+        t_deferredProblems->append(p);
+        return;
+    }
     m_result.problems << p;
     emit m_job->problemFound(p);
 }

@@ -8,8 +8,6 @@
 #include "menuwalk.h"
 
 #include <QObject>
-#include <QSemaphore>
-#include <QThreadPool>
 
 #include <atomic>
 #include <functional>
@@ -46,10 +44,36 @@ public:
     bool beginPage(const QString &statusText);
     bool cancelled() const;
 
-    // Writes text as the page file fileName (a bare name below the export folder) and
-    // registers it (type 1). A refused name is reported at once (false); the file is written
-    // by a writer thread, and a failed write is reported when the run ends.
-    bool writePageFile(const ExportPage &page, const QString &fileName, const QString &text);
+    // A page file of the run: reserved in page order, written on any thread, taken in page
+    // order when the run ends (registered, type 1; a failed write is reported then).
+    struct PageFile
+    {
+        QString path;
+        int slot = -1;
+        bool home = false;
+        bool ok = false;
+        QString error;
+    };
+    // Reserves the page file fileName (a bare name below the export folder; the caller has
+    // checked it).
+    std::shared_ptr<PageFile> reservePageFile(const QString &fileName, bool home);
+    // Writes text into a reserved page file, Windows-1252; any thread.
+    void writePageFile(PageFile &file, const QString &text);
+
+    // While one lives on a thread, the problems reported on that thread go into list instead of
+    // the run; the caller adds them to the run later, in the order the pages were selected.
+    class DeferredProblems
+    {
+    public:
+        explicit DeferredProblems(QList<ExportProblem> *list);
+        ~DeferredProblems();
+        DeferredProblems(const DeferredProblems &) = delete;
+        DeferredProblems &operator=(const DeferredProblems &) = delete;
+
+    private:
+        QList<ExportProblem> *m_previous;
+    };
+
     // Copies a file of the program folder (relative name, "vok/gvrbanner.gif") to the same
     // relative name below the export folder and registers the target. onlyWhenMissing keeps
     // an existing target. false when the program folder lacks the file (nothing reported) or
@@ -80,15 +104,7 @@ private:
     explicit ExportContext(ExportJob *job, ExportRequest request);
     ~ExportContext();
 
-    struct PendingWrite
-    {
-        QString path;
-        int slot = -1;
-        bool home = false;
-        bool ok = false;
-        QString error;
-    };
-    // Waits for the writer threads and takes their results in page order.
+    // Takes the page files' results in page order.
     void finishWrites();
     // Puts the run's files into place (one flush, renames); a file that did not get there is
     // reported and no longer counted as written.
@@ -99,9 +115,7 @@ private:
     ExportJob *m_job;
     ExportRequest m_request;
     FileBatch m_batch;
-    std::unique_ptr<QThreadPool> m_writers;
-    QSemaphore m_writeSlots { 64 }; // pages in flight at most
-    std::vector<std::shared_ptr<PendingWrite>> m_writes;
+    std::vector<std::shared_ptr<PageFile>> m_writes;
     QString m_folder;
     QString m_documentFolder;
     ExportPageTree m_tree;

@@ -3,6 +3,7 @@
 #include "filebatch.h"
 #include "files.h"
 #include "filelocaliser.h"
+#include "orderedpipeline.h"
 #include "pagelinks.h"
 #include "template.h"
 #include "templatetext.h"
@@ -20,6 +21,9 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <atomic>
+#include <deque>
+#include <memory>
 
 namespace {
 const QString crlf = QStringLiteral("\r\n");
@@ -229,11 +233,38 @@ bool TemplateRun::generiereSeiten()
     RenderContext ctx;
     ctx.pages = &m_pages;
     ctx.links = { basisUrl, m_request.namenszusatz };
-    ctx.localise = [&localiser](const QString &text, const QString &baseLink) {
-        return localiser.localise(text, baseLink);
-    };
 
+    // Pages render on every core; the localisation of each (copies into vok, its names and
+    // registrations) runs one page at a time in page order, and the results are taken here in
+    // page order: everything comes out as if the pages were rendered one after the other.
+    struct PageJob
+    {
+        const PageRow *row = nullptr;
+        QString fileName;
+        QString text;
+        QString error;
+        std::atomic<bool> done { false };
+    };
     QHash<QString, QString> writtenBy; // file name (lower case) -> page ID
+    std::deque<std::shared_ptr<PageJob>> rendered;
+    auto takeRendered = [&](bool all) {
+        while (!rendered.empty() && (all || rendered.front()->done.load())) {
+            const PageJob &job = *rendered.front();
+            const PageRow *row = job.row;
+            if (!job.error.isEmpty()) {
+                m_out.addProblem(TemplateOutput::Failure, Stage::Render, QStringLiteral("Seite ") + row->id, job.error);
+            } else if (m_out.writePageFile(*row, job.fileName, job.text)) {
+                const QString key = job.fileName.toLower();
+                if (writtenBy.contains(key))
+                    m_out.addProblem(TemplateOutput::Warning, Stage::Write, job.fileName,
+                                     QStringLiteral("Die Seiten %1 und %2 schreiben dieselbe Datei; es gilt %2.")
+                                         .arg(writtenBy.value(key), row->id));
+                writtenBy.insert(key, row->id);
+            }
+            rendered.pop_front();
+        }
+    };
+    OrderedPipeline pipeline;
     for (const QString &id : std::as_const(m_selected)) {
         const PageRow *row = m_pages.byId(id);
         if (!row)
@@ -243,25 +274,34 @@ bool TemplateRun::generiereSeiten()
             m_cancelled = true;
             break;
         }
-        ctx.error.clear();
-        ctx.depth = 0;
-        QString page = layout.root->getHtmlZeile(ctx, row->id, QStringLiteral("00"), row->ueberschrift, row->html,
-                                                 row->typeNumber(), row->dateiname, row->script);
-        if (ctx.failed()) {
-            m_out.addProblem(TemplateOutput::Failure, Stage::Render, QStringLiteral("Seite ") + row->id, ctx.error);
-            continue;
-        }
-        wandelUmlaute(page);
-        page += crlf;
-        if (!m_out.writePageFile(*row, fileName, page))
-            continue;
-        const QString key = fileName.toLower();
-        if (writtenBy.contains(key))
-            m_out.addProblem(TemplateOutput::Warning, Stage::Write, fileName,
-                             QStringLiteral("Die Seiten %1 und %2 schreiben dieselbe Datei; es gilt %2.")
-                                 .arg(writtenBy.value(key), row->id));
-        writtenBy.insert(key, row->id);
+        auto job = std::make_shared<PageJob>();
+        job->row = row;
+        job->fileName = fileName;
+        rendered.push_back(job);
+        pipeline.submit([&ctx, &localiser, &layout, job](OrderedPipeline::Turn &turn) {
+            const PageRow *row = job->row;
+            RenderContext page = ctx;
+            // From the first localisation to the end of the rendering the page has the turn.
+            page.localise = [&localiser, &turn](const QString &text, const QString &baseLink) {
+                turn.enter();
+                return localiser.localise(text, baseLink);
+            };
+            QString text = layout.root->getHtmlZeile(page, row->id, QStringLiteral("00"), row->ueberschrift, row->html,
+                                                     row->typeNumber(), row->dateiname, row->script);
+            turn.leave();
+            if (page.failed()) {
+                job->error = page.error;
+            } else {
+                wandelUmlaute(text);
+                text += crlf;
+                job->text = std::move(text);
+            }
+            job->done = true;
+        });
+        takeRendered(false);
     }
+    pipeline.waitForDone();
+    takeRendered(true);
 
     for (const FileLocaliser::Copy &c : localiser.outsideCopies()) {
         m_outsideCopies.append({ c.source, c.target });
