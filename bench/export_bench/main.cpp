@@ -1,17 +1,19 @@
-// export_bench PROJECT EXPORT-FOLDER [--layout INDEX] [--generate N] [--changed] [--repeat K]
+// export_bench PROJECT EXPORT-FOLDER [--layout INDEX] [--generate N] [--imode] [--changed] [--repeat K]
 //
 // Runs the whole-site export of the project file PROJECT into EXPORT-FOLDER headlessly, with
 // the project's own settings but that export folder, and prints as its last line
 // "pages=N seconds=S pages_per_second=R". --layout chooses the base-layout entry (0 the
 // standard layout); --generate N first writes a synthetic project of N pages (four levels,
-// pictures in the pages) to PROJECT. --changed exports the home page and the pages changed
-// since the last run instead, as the export window's second mode does; before each run one
-// page is marked as changed one second after the last run. --repeat K runs K times and prints
-// a line per run and the median last. Exits non-zero when a run failed.
+// pictures in the pages) to PROJECT; --imode runs the i-mode export (EXPORT-FOLDER/imode)
+// instead. --changed exports the home page and the pages changed since the last run, as the
+// export window's second mode does; before each run one page is marked as changed one second
+// after the last run. --repeat K runs K times and prints a line per run and the median last.
+// Exits non-zero when a run failed.
 
 #include "apppaths.h"
 #include "projectgen.h"
 #include "exportjob.h"
+#include "imodejob.h"
 #include "layoutlist.h"
 #include "projectdb.h"
 #include "sitesettings.h"
@@ -68,7 +70,8 @@ bool touchOnePage()
 
 int usage()
 {
-    err() << "usage: export_bench PROJECT EXPORT-FOLDER [--layout INDEX] [--generate N] [--changed] [--repeat K]"
+    err() << "usage: export_bench PROJECT EXPORT-FOLDER [--layout INDEX] [--generate N] [--imode] [--changed] "
+             "[--repeat K]"
           << Qt::endl;
     return 2;
 }
@@ -85,6 +88,7 @@ int main(int argc, char **argv)
     int generate = 0;
     int repeat = 1;
     bool changed = false;
+    bool imode = false;
     QStringList positional;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args.at(i);
@@ -97,6 +101,8 @@ int main(int argc, char **argv)
             repeat = args.at(++i).toInt(&ok);
         else if (a == QLatin1String("--changed"))
             changed = true;
+        else if (a == QLatin1String("--imode"))
+            imode = true;
         else if (a.startsWith(QLatin1String("--")))
             return usage();
         else
@@ -148,10 +154,19 @@ int main(int argc, char **argv)
     for (int run = 0; run < repeat; ++run) {
         if (changed && !touchOnePage())
             return 1;
-        ExportJob job(request);
         QElapsedTimer timer;
-        timer.start();
-        const ExportResult result = job.run();
+        ExportResult result;
+        if (imode) {
+            ImodeRequest imodeRequest;
+            imodeRequest.settings = settings;
+            ImodeExportJob job(imodeRequest);
+            timer.start();
+            result = job.run();
+        } else {
+            ExportJob job(request);
+            timer.start();
+            result = job.run();
+        }
         const double seconds = timer.nsecsElapsed() / 1e9;
 
         for (const ExportProblem &p : result.problems)

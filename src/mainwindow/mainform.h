@@ -10,6 +10,7 @@
 #include <memory>
 
 class HtmlEditor;
+class ImodeHead;
 class PageFields;
 class PageTree;
 class SettingsBinding;
@@ -108,6 +109,7 @@ public:
 
     HtmlEditor *editor() const { return m_editor; }
     PageTree *pageTree() const { return m_tree.get(); }
+    ImodeHead *imodeHead() const { return m_imode.get(); }
 
     // ---- ProjectHost ----------------------------------------------------------------------
     bool einstellungenladen(QString *error) override;
@@ -251,6 +253,7 @@ private:
     std::unique_ptr<PageTree> m_tree;
     std::unique_ptr<PageFields> m_fields;
     std::unique_ptr<SettingsBinding> m_settings;
+    std::unique_ptr<ImodeHead> m_imode;
     bool m_kopfModus = false;    // the editor holds the site header
     bool m_translating = false;  // tab switches of the translation are no user's switches
     bool m_loadingSettings = false;
