@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+class FileBatch;
 
 // findebilder: makes a page's HTML self-contained. Every picture and every local picture or
 // script-argument link of the document is copied into the export folder's "vok" under a
@@ -34,9 +35,11 @@ class VokLocaliser
 public:
     // exportFolder ends with "/"; documentFolder is the folder relative addresses mean (the
     // site's export folder, also for a preview); basisUrl is the base-URL setting, which
-    // print-order links need and which gets "/" appended when a link is localised.
+    // print-order links need and which gets "/" appended when a link is localised. With a
+    // batch, copies and the record go into it (in place when the batch is committed); without,
+    // each is saved at once.
     VokLocaliser(const QString &exportFolder, const QString &documentFolder, const QString &basisUrl,
-                 RegisterList *registerList);
+                 RegisterList *registerList, FileBatch *batch = nullptr);
 
     // Localises doc's pictures and links. basePrefix (empty, or the absolute site address
     // ending in "/") goes in front of localised links.
@@ -62,13 +65,18 @@ private:
     void collectRefused();
     // The local file an address attribute names, "" for none or a refused one.
     QString localSource(const HtmlDocument::Element &element, const QString &attribute);
+    QString placeCopy(const QString &sourcePath);
+    bool isExportFolder(const QString &folder);
 
     QString m_folder;
     QString m_vok;
     QString m_basisUrl;
     RegisterList *m_register;
     CopySources m_sources;
+    FileBatch *m_batch;
+    QHash<QString, QString> m_byPath;     // source path as referenced -> name in vok, this run
     QHash<QString, QString> m_bySource;   // canonical source -> name in vok, this run
+    QHash<QString, bool> m_isExportFolder; // folder path -> whether it is the export folder
     QHash<QString, QString> m_claims;     // name in vok -> canonical source, this run
     VokRecord m_record;                   // name in vok -> where it came from
     bool m_recordLoaded = false;
