@@ -69,11 +69,7 @@ ExportContext::ExportContext(ExportJob *job, ExportRequest request) : m_job(job)
     m_result.basisUrl = m_request.settings.basisUrl;
 }
 
-ExportContext::~ExportContext()
-{
-    if (m_writers)
-        m_writers->waitForDone();
-}
+ExportContext::~ExportContext() = default;
 
 bool ExportContext::cancelled() const { return m_job->isCancelled(); }
 
@@ -102,40 +98,24 @@ bool ExportContext::writePageFile(const ExportPage &page, const QString &fileNam
                    problem + QStringLiteral(" (") + fileName + QStringLiteral("); die Seite wurde nicht geschrieben."));
         return false;
     }
-    // Written on the writer threads (encoding and the save with its flush to disk); the results
-    // are taken in page order when the writers are done.
-    if (!m_writers) {
-        m_writers = std::make_unique<QThreadPool>();
-        m_writers->setMaxThreadCount(16);
-    }
-    m_writeSlots.acquire();
-    auto write = std::make_shared<PendingWrite>();
-    write->path = m_folder + fileName;
-    write->home = page.id == QLatin1String("00");
-    m_writes.push_back(write);
-    m_writers->start([this, write, text] {
-        write->ok = writeWindows1252File(write->path, text, &write->error);
-        m_writeSlots.release();
-    });
+    // Written on the writer threads; the results are taken in page order when they are done.
+    m_writer.write(m_folder + fileName, text, page.id == QLatin1String("00"));
     return true;
 }
 
 void ExportContext::finishWrites()
 {
-    if (m_writers)
-        m_writers->waitForDone();
-    for (const std::shared_ptr<PendingWrite> &w : m_writes) {
-        if (!w->ok) {
-            addProblem(ExportProblem::Failure, kStageWrite, w->path, w->error);
+    for (const PageFileWriter::Written &w : m_writer.finish()) {
+        if (!w.ok) {
+            addProblem(ExportProblem::Failure, kStageWrite, w.path, w.error);
             continue;
         }
-        registerFile(w->path, 1);
-        m_result.writtenFiles << w->path;
+        registerFile(w.path, 1);
+        m_result.writtenFiles << w.path;
         ++m_result.pagesWritten;
-        if (w->home)
-            m_result.startPageFile = w->path;
+        if (w.home)
+            m_result.startPageFile = w.path;
     }
-    m_writes.clear();
 }
 
 bool ExportContext::copySupportFile(const QString &programRelative, const QString &targetRelative, int registerType,

@@ -5,10 +5,9 @@
 #include "exportresult.h"
 #include "fileregister.h"
 #include "menuwalk.h"
+#include "pagefilewriter.h"
 
 #include <QObject>
-#include <QSemaphore>
-#include <QThreadPool>
 
 #include <atomic>
 #include <functional>
@@ -72,21 +71,12 @@ private:
     explicit ExportContext(ExportJob *job, ExportRequest request);
     ~ExportContext();
 
-    struct PendingWrite
-    {
-        QString path;
-        bool home = false;
-        bool ok = false;
-        QString error;
-    };
     // Waits for the writer threads and takes their results in page order.
     void finishWrites();
 
     ExportJob *m_job;
     ExportRequest m_request;
-    std::unique_ptr<QThreadPool> m_writers;
-    QSemaphore m_writeSlots { 64 }; // pages in flight at most
-    std::vector<std::shared_ptr<PendingWrite>> m_writes;
+    PageFileWriter m_writer;
     QString m_folder;
     QString m_documentFolder;
     ExportPageTree m_tree;

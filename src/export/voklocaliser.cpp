@@ -4,6 +4,7 @@
 #include "windows1252.h"
 #include "htmldocument.h"
 #include "pagepaths.h"
+#include "sourcerecord.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,62 +14,17 @@
 
 namespace {
 
-const QString kRecordName = QStringLiteral(".galvora-kopien");
 const QString kStage = QStringLiteral("Rendern");
-
-bool sameContent(const QString &a, const QString &b)
-{
-    QFile fa(a), fb(b);
-    if (fa.size() != fb.size() || !fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
-        return false;
-    while (!fa.atEnd()) {
-        const QByteArray x = fa.read(1 << 16);
-        if (x != fb.read(x.size()))
-            return false;
-    }
-    return true;
-}
 
 } // namespace
 
 VokLocaliser::VokLocaliser(const QString &exportFolder, const QString &basisUrl, RegisterList *registerList)
     : m_folder(exportFolder), m_vok(exportFolder + QStringLiteral("vok/")), m_basisUrl(basisUrl),
-      m_register(registerList)
+      m_register(registerList), m_record(m_vok)
 {
 }
 
-void VokLocaliser::loadRecord()
-{
-    m_recordLoaded = true;
-    QFile f(m_vok + kRecordName);
-    if (!f.open(QIODevice::ReadOnly))
-        return;
-    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString &line : lines) {
-        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
-        if (tab > 0)
-            m_record.insert(line.left(tab), line.mid(tab + 1));
-    }
-}
-
-bool VokLocaliser::saveRecord(QString *error)
-{
-    if (!m_recordChanged)
-        return true;
-    QString text;
-    QStringList names = m_record.keys();
-    names.sort();
-    for (const QString &n : names)
-        text += n + QLatin1Char('\t') + m_record.value(n) + QLatin1Char('\n');
-    QSaveFile f(m_vok + kRecordName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    m_recordChanged = false;
-    return true;
-}
+bool VokLocaliser::saveRecord(QString *error) { return m_record.save(error); }
 
 QList<ExportProblem> VokLocaliser::takeProblems()
 {
@@ -87,8 +43,6 @@ QString VokLocaliser::localCopy(const QString &sourcePath)
     const QString source = srcExists ? src.canonicalFilePath() : src.absoluteFilePath();
     if (const auto it = m_bySource.constFind(source); it != m_bySource.cend())
         return *it;
-    if (!m_recordLoaded)
-        loadRecord();
     if (!QFileInfo(m_vok).isDir())
         QDir().mkpath(m_vok);
 
@@ -113,7 +67,7 @@ QString VokLocaliser::localCopy(const QString &sourcePath)
             continue;
         const QString target = m_vok + name;
         const QFileInfo t(target);
-        const QString recorded = m_record.value(name);
+        const QString recorded = m_record.source(name);
         if (!srcExists) {
             // The source is gone: an earlier copy of it, or a file of that name that is no
             // copy of another source, still serves; otherwise the reference stays broken.
@@ -137,9 +91,8 @@ QString VokLocaliser::localCopy(const QString &sourcePath)
             continue;
         } else if (recorded == source) {
             copy = src.lastModified() > t.lastModified() || src.size() != t.size();
-        } else if (src.size() == t.size() && sameContent(source, target)) {
-            m_record.insert(name, source);
-            m_recordChanged = true;
+        } else if (src.size() == t.size() && sameFileContent(source, target)) {
+            m_record.set(name, source);
         } else {
             continue; // a copy of another source
         }
@@ -151,8 +104,7 @@ QString VokLocaliser::localCopy(const QString &sourcePath)
                 m_bySource.insert(source, name);
                 return name;
             }
-            m_record.insert(name, source);
-            m_recordChanged = true;
+            m_record.set(name, source);
         }
         return use(name, true);
     }

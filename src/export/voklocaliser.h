@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exportresult.h"
+#include "sourcerecord.h"
 
 #include <QHash>
 #include <QSet>
@@ -49,17 +50,13 @@ public:
     bool saveRecord(QString *error = nullptr);
 
 private:
-    void loadRecord();
-
     QString m_folder;
     QString m_vok;
     QString m_basisUrl;
     RegisterList *m_register;
     QHash<QString, QString> m_bySource;   // canonical source -> name in vok, this run
     QHash<QString, QString> m_claims;     // name in vok -> canonical source, this run
-    QHash<QString, QString> m_record;     // name in vok -> canonical source it was copied from
-    bool m_recordLoaded = false;
-    bool m_recordChanged = false;
+    SourceRecord m_record;                // name in vok -> canonical source it was copied from
     bool m_baseUrlReported = false;
     QStringList m_missing;
     QSet<QString> m_missingSet;

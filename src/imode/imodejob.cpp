@@ -10,19 +10,16 @@
 #include "imodepictures.h"
 #include "imodesnippets.h"
 #include "menuwalk.h"
+#include "pagefilewriter.h"
 #include "pagepaths.h"
 #include "projectdb.h"
 #include "standardlayout.h"
-#include "windows1252.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSemaphore>
-#include <QThreadPool>
 #include <QUrl>
 
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -99,14 +96,6 @@ public:
     ExportResult execute();
 
 private:
-    struct PendingWrite
-    {
-        QString path;
-        bool home = false;
-        bool ok = false;
-        QString error;
-    };
-
     void addProblem(ExportProblem::Severity severity, const QString &stage, const QString &item,
                     const QString &message);
     void takePictureProblems(const QString &page);
@@ -117,7 +106,6 @@ private:
     QString plain(int n) const;
     QString base(QString text) const;
     QString colours(QString text) const { return farbzuweisung(text, m_values); }
-    void write(const ExportPage &page, const QString &fileName, const QString &text);
     void finishWrites();
 
     ImodeExportJob &m_job;
@@ -139,9 +127,7 @@ private:
     bool m_headDone = false;
     QString m_headLine;
     QHash<QString, QString> m_fileOwners;
-    std::unique_ptr<QThreadPool> m_writers;
-    QSemaphore m_writeSlots { 64 };
-    std::vector<std::shared_ptr<PendingWrite>> m_writes;
+    PageFileWriter m_writer;
 };
 
 void ImodeExportJob::Run::addProblem(ExportProblem::Severity severity, const QString &stage, const QString &item,
@@ -258,7 +244,8 @@ ExportResult ImodeExportJob::Run::execute()
         m_fileOwners.insert(fileName.toLower(), page.id);
         const QString text = renderPage(page);
         takePictureProblems(fileName);
-        write(page, fileName, text);
+        // Written on the writer threads; the results are taken in page order at the end.
+        m_writer.write(m_imode + fileName, text, page.id == QLatin1String("00"));
     }
     finishWrites();
 
@@ -431,41 +418,19 @@ QString ImodeExportJob::Run::content(const ExportPage &page, const QString &file
         + CRLF;
 }
 
-void ImodeExportJob::Run::write(const ExportPage &page, const QString &fileName, const QString &text)
-{
-    // Encoded and saved (with the flush to disk) on writer threads; the results are taken in
-    // page order at the end.
-    if (!m_writers) {
-        m_writers = std::make_unique<QThreadPool>();
-        m_writers->setMaxThreadCount(16);
-    }
-    m_writeSlots.acquire();
-    auto w = std::make_shared<PendingWrite>();
-    w->path = m_imode + fileName;
-    w->home = page.id == QLatin1String("00");
-    m_writes.push_back(w);
-    m_writers->start([this, w, text] {
-        w->ok = writeWindows1252File(w->path, text, &w->error);
-        m_writeSlots.release();
-    });
-}
-
 void ImodeExportJob::Run::finishWrites()
 {
-    if (m_writers)
-        m_writers->waitForDone();
-    for (const std::shared_ptr<PendingWrite> &w : m_writes) {
-        if (!w->ok) {
-            addProblem(ExportProblem::Failure, kStageWrite, w->path, w->error);
+    for (const PageFileWriter::Written &w : m_writer.finish()) {
+        if (!w.ok) {
+            addProblem(ExportProblem::Failure, kStageWrite, w.path, w.error);
             continue;
         }
-        m_register.add(w->path, 1);
-        m_result.writtenFiles << w->path;
+        m_register.add(w.path, 1);
+        m_result.writtenFiles << w.path;
         ++m_result.pagesWritten;
-        if (w->home)
-            m_result.startPageFile = w->path;
+        if (w.home)
+            m_result.startPageFile = w.path;
     }
-    m_writes.clear();
 }
 
 // ---- ImodeExportJob ----

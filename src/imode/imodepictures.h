@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exportresult.h"
+#include "sourcerecord.h"
 
 #include <QHash>
 #include <QImage>
@@ -58,18 +59,15 @@ public:
 
 private:
     QString provide(const QString &sourcePath, bool forceCopy);
-    void loadRecord();
     void problem(const QString &item, const QString &message);
 
     QString m_vok;
     RegisterList *m_register;
     QHash<QString, QString> m_bySource;   // canonical source (+ "|copy") -> name, this run
     QHash<QString, QString> m_claims;     // name -> canonical source, this run
-    QHash<QString, QString> m_record;     // name -> canonical source it was made from
+    SourceRecord m_record;                // name -> canonical source it was made from
     QSet<QString> m_reserved;
     QSet<QString> m_listed;               // sources already reported this run
-    bool m_recordLoaded = false;
-    bool m_recordChanged = false;
     QStringList m_missing;
     QList<ExportProblem> m_problems;
     int m_written = 0;
