@@ -4,7 +4,6 @@
 #include "windows1252.h"
 #include "htmldocument.h"
 #include "pagepaths.h"
-#include "sourcerecord.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,8 +19,14 @@ const QString kStage = QStringLiteral("Rendern");
 
 VokLocaliser::VokLocaliser(const QString &exportFolder, const QString &basisUrl, RegisterList *registerList)
     : m_folder(exportFolder), m_vok(exportFolder + QStringLiteral("vok/")), m_basisUrl(basisUrl),
-      m_register(registerList), m_record(m_vok)
+      m_register(registerList)
 {
+}
+
+void VokLocaliser::loadRecord()
+{
+    m_recordLoaded = true;
+    m_record = VokRecord(m_vok);
 }
 
 bool VokLocaliser::saveRecord(QString *error) { return m_record.save(error); }
@@ -43,6 +48,8 @@ QString VokLocaliser::localCopy(const QString &sourcePath)
     const QString source = srcExists ? src.canonicalFilePath() : src.absoluteFilePath();
     if (const auto it = m_bySource.constFind(source); it != m_bySource.cend())
         return *it;
+    if (!m_recordLoaded)
+        loadRecord();
     if (!QFileInfo(m_vok).isDir())
         QDir().mkpath(m_vok);
 
@@ -67,7 +74,7 @@ QString VokLocaliser::localCopy(const QString &sourcePath)
             continue;
         const QString target = m_vok + name;
         const QFileInfo t(target);
-        const QString recorded = m_record.source(name);
+        const QString recorded = m_record.origin(name);
         if (!srcExists) {
             // The source is gone: an earlier copy of it, or a file of that name that is no
             // copy of another source, still serves; otherwise the reference stays broken.
@@ -92,7 +99,7 @@ QString VokLocaliser::localCopy(const QString &sourcePath)
         } else if (recorded == source) {
             copy = src.lastModified() > t.lastModified() || src.size() != t.size();
         } else if (src.size() == t.size() && sameFileContent(source, target)) {
-            m_record.set(name, source);
+            m_record.setCopy(name, source);
         } else {
             continue; // a copy of another source
         }
@@ -104,7 +111,7 @@ QString VokLocaliser::localCopy(const QString &sourcePath)
                 m_bySource.insert(source, name);
                 return name;
             }
-            m_record.set(name, source);
+            m_record.setCopy(name, source);
         }
         return use(name, true);
     }

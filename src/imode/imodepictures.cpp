@@ -5,7 +5,6 @@
 #include "htmldocument.h"
 #include "imaging.h"
 #include "pagepaths.h"
-#include "sourcerecord.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -120,13 +119,13 @@ QString ImodePictures::provide(const QString &sourcePath, bool forceCopy)
             continue;
         const QString target = m_vok + name;
         const QFileInfo t(target);
-        const QString recorded = m_record.source(name);
+        const bool ours = copy ? m_record.isCopyOf(name, source) : m_record.isConversionOf(name, source);
         bool make = true;
-        if (recorded == source) {
+        if (ours) {
             make = !t.isFile() || src.lastModified() > t.lastModified() || (copy && src.size() != t.size());
-        } else if (!recorded.isEmpty() && t.exists()) {
-            continue; // made from another source
-        } else if (recorded.isEmpty() && t.exists()) {
+        } else if (!m_record.origin(name).isEmpty() && t.exists()) {
+            continue; // made from another source, or made otherwise from this one
+        } else if (t.exists()) {
             // A file whose source is unknown: only an identical copy is taken over.
             if (!copy || !t.isFile() || !sameFileContent(source, target))
                 continue;
@@ -152,7 +151,10 @@ QString ImodePictures::provide(const QString &sourcePath, bool forceCopy)
         } else {
             ++m_reused;
         }
-        m_record.set(name, source);
+        if (copy)
+            m_record.setCopy(name, source);
+        else
+            m_record.setConversion(name, source);
         m_register->add(target, 2);
         return remember(name);
     }
