@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "exportpage.h"
+#include "filebatch.h"
 #include "files.h"
 #include "gifwriter.h"
 #include "htmldocument.h"
@@ -10,10 +11,10 @@
 #include "imodepictures.h"
 #include "imodesnippets.h"
 #include "menuwalk.h"
-#include "pagefilewriter.h"
 #include "pagepaths.h"
 #include "projectdb.h"
 #include "standardlayout.h"
+#include "windows1252.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -127,7 +128,14 @@ private:
     bool m_headDone = false;
     QString m_headLine;
     QHash<QString, QString> m_fileOwners;
-    PageFileWriter m_writer;
+    // The page files: written to temporary files, put in place together at the end.
+    FileBatch m_batch;
+    struct PageFile
+    {
+        QString path;
+        bool home = false;
+    };
+    QList<PageFile> m_pageFiles;
 };
 
 void ImodeExportJob::Run::addProblem(ExportProblem::Severity severity, const QString &stage, const QString &item,
@@ -244,8 +252,12 @@ ExportResult ImodeExportJob::Run::execute()
         m_fileOwners.insert(fileName.toLower(), page.id);
         const QString text = renderPage(page);
         takePictureProblems(fileName);
-        // Written on the writer threads; the results are taken in page order at the end.
-        m_writer.write(m_imode + fileName, text, page.id == QLatin1String("00"));
+        const QString path = m_imode + fileName;
+        QString error;
+        if (m_batch.add(path, toWindows1252(text), &error))
+            m_pageFiles << PageFile { path, page.id == QLatin1String("00") };
+        else
+            addProblem(ExportProblem::Failure, kStageWrite, path, error);
     }
     finishWrites();
 
@@ -420,17 +432,22 @@ QString ImodeExportJob::Run::content(const ExportPage &page, const QString &file
 
 void ImodeExportJob::Run::finishWrites()
 {
-    for (const PageFileWriter::Written &w : m_writer.finish()) {
-        if (!w.ok) {
-            addProblem(ExportProblem::Failure, kStageWrite, w.path, w.error);
-            continue;
-        }
-        m_register.add(w.path, 1);
-        m_result.writtenFiles << w.path;
-        ++m_result.pagesWritten;
-        if (w.home)
-            m_result.startPageFile = w.path;
+    // One flush for all page files, then each is renamed into place.
+    QSet<QString> failed;
+    for (const FileBatch::Failure &f : m_batch.commit()) {
+        addProblem(ExportProblem::Failure, kStageWrite, f.path, f.error);
+        failed.insert(f.path);
     }
+    for (const PageFile &file : std::as_const(m_pageFiles)) {
+        if (failed.contains(file.path))
+            continue;
+        m_register.add(file.path, 1);
+        m_result.writtenFiles << file.path;
+        ++m_result.pagesWritten;
+        if (file.home)
+            m_result.startPageFile = file.path;
+    }
+    m_pageFiles.clear();
 }
 
 // ---- ImodeExportJob ----
