@@ -14,6 +14,7 @@ class PageFields;
 class PageTree;
 class SettingsBinding;
 class SplitterBar;
+class ThumbnailCommands;
 class QAction;
 class QButtonGroup;
 class QCheckBox;
@@ -108,6 +109,7 @@ public:
 
     HtmlEditor *editor() const { return m_editor; }
     PageTree *pageTree() const { return m_tree.get(); }
+    ThumbnailCommands *thumbnailCommands() const { return m_thumbnails; }
 
     // ---- ProjectHost ----------------------------------------------------------------------
     bool einstellungenladen(QString *error) override;
@@ -251,6 +253,7 @@ private:
     std::unique_ptr<PageTree> m_tree;
     std::unique_ptr<PageFields> m_fields;
     std::unique_ptr<SettingsBinding> m_settings;
+    ThumbnailCommands *m_thumbnails = nullptr; // owned as a child
     bool m_kopfModus = false;    // the editor holds the site header
     bool m_translating = false;  // tab switches of the translation are no user's switches
     bool m_loadingSettings = false;

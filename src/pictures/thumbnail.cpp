@@ -2,6 +2,7 @@
 
 #include "imaging.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <cmath>
 

@@ -4,7 +4,9 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QDir>
 #include <QTest>
+#include <QUrl>
 
 class TstThumbTable : public QObject
 {
