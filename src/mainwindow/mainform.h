@@ -10,6 +10,7 @@
 #include <memory>
 
 class HtmlEditor;
+class ImodeHead;
 class PageFields;
 class PageTree;
 class SettingsBinding;
@@ -110,6 +111,7 @@ public:
     HtmlEditor *editor() const { return m_editor; }
     PageTree *pageTree() const { return m_tree.get(); }
     ThumbnailCommands *thumbnailCommands() const { return m_thumbnails; }
+    ImodeHead *imodeHead() const { return m_imode.get(); }
 
     // ---- ProjectHost ----------------------------------------------------------------------
     bool einstellungenladen(QString *error) override;
@@ -254,6 +256,7 @@ private:
     std::unique_ptr<PageFields> m_fields;
     std::unique_ptr<SettingsBinding> m_settings;
     ThumbnailCommands *m_thumbnails = nullptr; // owned as a child
+    std::unique_ptr<ImodeHead> m_imode;
     bool m_kopfModus = false;    // the editor holds the site header
     bool m_translating = false;  // tab switches of the translation are no user's switches
     bool m_loadingSettings = false;
