@@ -27,19 +27,6 @@ bool hasScheme(const QString &address)
     return i > 1 && i < a.size() && a.at(i) == u':' && a.at(0).isLetter();
 }
 
-bool sameContent(const QString &a, const QString &b)
-{
-    QFile fa(a), fb(b);
-    if (fa.size() != fb.size() || !fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
-        return false;
-    while (!fa.atEnd()) {
-        const QByteArray x = fa.read(1 << 16);
-        if (x != fb.read(x.size()))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 VokLocaliser::VokLocaliser(const QString &exportFolder, const QString &documentFolder, const QString &basisUrl,
@@ -171,7 +158,7 @@ QString VokLocaliser::placeCopy(const QString &sourcePath)
             continue;
         } else if (recorded == source) {
             copy = src.lastModified() > t.lastModified() || src.size() != t.size();
-        } else if (src.size() == t.size() && sameContent(source, target)) {
+        } else if (src.size() == t.size() && sameFileContent(source, target)) {
             m_record.setCopy(name, source);
         } else {
             continue; // a copy of another source

@@ -16,6 +16,7 @@ class PageFields;
 class PageTree;
 class SettingsBinding;
 class SplitterBar;
+class ThumbnailCommands;
 class UpDown;
 class QAction;
 class QButtonGroup;
@@ -115,6 +116,7 @@ public:
 
     HtmlEditor *editor() const { return m_editor; }
     PageTree *pageTree() const { return m_tree.get(); }
+    ThumbnailCommands *thumbnailCommands() const { return m_thumbnails; }
     ImodeHead *imodeHead() const { return m_imode.get(); }
 
     // ---- ProjectHost ----------------------------------------------------------------------
@@ -272,6 +274,7 @@ private:
     std::unique_ptr<PageTree> m_tree;
     std::unique_ptr<PageFields> m_fields;
     std::unique_ptr<SettingsBinding> m_settings;
+    ThumbnailCommands *m_thumbnails = nullptr; // owned as a child
     LayoutTab *m_layout = nullptr; // child object: the tab "Layout"
     std::unique_ptr<ImodeHead> m_imode;
     bool m_kopfModus = false;    // the editor holds the site header
