@@ -11,6 +11,7 @@
 
 class HtmlEditor;
 class ImodeHead;
+class PictureMenus;
 class PageFields;
 class PageTree;
 class SettingsBinding;
@@ -110,6 +111,7 @@ public:
     HtmlEditor *editor() const { return m_editor; }
     PageTree *pageTree() const { return m_tree.get(); }
     ImodeHead *imodeHead() const { return m_imode.get(); }
+    PictureMenus *pictureMenus() const { return m_pictures.get(); }
 
     // ---- ProjectHost ----------------------------------------------------------------------
     bool einstellungenladen(QString *error) override;
@@ -254,6 +256,7 @@ private:
     std::unique_ptr<PageFields> m_fields;
     std::unique_ptr<SettingsBinding> m_settings;
     std::unique_ptr<ImodeHead> m_imode;
+    std::unique_ptr<PictureMenus> m_pictures;
     bool m_kopfModus = false;    // the editor holds the site header
     bool m_translating = false;  // tab switches of the translation are no user's switches
     bool m_loadingSettings = false;
