@@ -188,6 +188,24 @@ FtpReply FtpPublisher::enterFolder(const QString &folder)
     return again;
 }
 
+FtpPublisher::Result FtpPublisher::finish(Result r)
+{
+    r.cancelled = m_cancel;
+    r.ok = r.problems.isEmpty() && !r.cancelled;
+    r.status = QStringLiteral("Fertig!");
+    emit statusChanged(r.status);
+    m_running = false;
+    return r;
+}
+
+void FtpPublisher::addItem(FtpFolderKind kind, const QString &name)
+{
+    for (const ListItem &item : m_items[int(kind)])
+        if (item.name == name)
+            return;
+    m_items[int(kind)].append({ name, false });
+}
+
 FtpPublisher::Result FtpPublisher::fail(Result r, const QString &reason, int message)
 {
     r.ok = false;
@@ -204,18 +222,21 @@ bool FtpPublisher::listFolder(FtpFolderKind kind, const QList<LocalFile> &files,
     const QString folder = m_config.folder(kind);
     const int i = int(kind);
     m_folderOk[i] = false;
+    // A server that cannot be reached is named with the reason (message 36); a server that
+    // refused names the folder and its reply (message 35).
+    auto failed = [&](const FtpReply &reply) {
+        if (reply.outcome == FtpReply::ConnectionLost)
+            *result = fail(*result, m_access.serverText() + QStringLiteral(" (") + reply.text + u')', 36);
+        else
+            *result = fail(*result, folder + QStringLiteral(": ") + reply.text, 35);
+        return false;
+    };
     const FtpReply entered = enterFolder(folder);
-    if (!entered.ok()) {
-        *result = fail(*result, folder + QStringLiteral(": ") + entered.text,
-                       entered.outcome == FtpReply::ConnectionLost ? 36 : 35);
-        return false;
-    }
+    if (!entered.ok())
+        return failed(entered);
     const FtpReply listed = runOne({ FtpCommand::List, folder, {}, {} });
-    if (!listed.ok()) {
-        *result = fail(*result, folder + QStringLiteral(": ") + listed.text,
-                       listed.outcome == FtpReply::ConnectionLost ? 36 : 35);
-        return false;
-    }
+    if (!listed.ok())
+        return failed(listed);
     const Listing listing = parseListing(listed.listing);
     for (const QString &bad : listing.refused)
         result->problems << QStringLiteral("Name auf dem Server nicht verwendbar: ") + printable(bad);
@@ -378,26 +399,15 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
         }
     }
     for (FtpFolderKind kind : { FtpFolderKind::Html, FtpFolderKind::Vok }) {
-        QList<ListItem> &items = m_items[int(kind)];
-        for (const QString &name : m_server[int(kind)].listed) {
-            bool present = false;
-            for (const ListItem &item : items)
-                present = present || item.name == name;
-            if (!present)
-                items.append({ name, false });
-        }
+        for (const QString &name : m_server[int(kind)].listed)
+            addItem(kind, name);
         emit itemsChanged(kind);
     }
-    r.cancelled = m_cancel;
-    if (r.cancelled)
+    if (m_cancel)
         r.problems << QStringLiteral("Die Übertragung wurde abgebrochen: %1 von %2 Dateien übertragen.")
                           .arg(r.done)
                           .arg(r.planned);
-    r.ok = r.problems.isEmpty() && !r.cancelled;
-    r.status = QStringLiteral("Fertig!");
-    emit statusChanged(r.status);
-    m_running = false;
-    return r;
+    return finish(r);
 }
 
 FtpPublisher::Result FtpPublisher::deleteFiles(FtpFolderKind kind, const QStringList &names)
@@ -446,12 +456,7 @@ FtpPublisher::Result FtpPublisher::deleteFiles(FtpFolderKind kind, const QString
     }
     emit itemsChanged(kind);
     r.done = int(deleted.size());
-    r.cancelled = m_cancel;
-    r.ok = r.problems.isEmpty() && !r.cancelled;
-    r.status = QStringLiteral("Fertig!");
-    emit statusChanged(r.status);
-    m_running = false;
-    return r;
+    return finish(r);
 }
 
 FtpPublisher::Result FtpPublisher::uploadSingle(FtpFolderKind kind, const QString &localPath)
@@ -480,11 +485,7 @@ FtpPublisher::Result FtpPublisher::uploadSingle(FtpFolderKind kind, const QStrin
     emit progressChanged(3, 3);
     if (reply.ok()) {
         r.done = 1;
-        bool present = false;
-        for (const ListItem &item : m_items[i])
-            present = present || item.name == serverName;
-        if (!present)
-            m_items[i].append({ serverName, false });
+        addItem(kind, serverName);
         m_server[i].listed << serverName;
         emit itemsChanged(kind);
     } else {
