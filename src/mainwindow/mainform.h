@@ -9,7 +9,9 @@
 
 #include <memory>
 
+class EditorCommands;
 class HtmlEditor;
+class HtmlFileCommands;
 class PageFields;
 class PageTree;
 class SettingsBinding;
@@ -108,6 +110,11 @@ public:
 
     HtmlEditor *editor() const { return m_editor; }
     PageTree *pageTree() const { return m_tree.get(); }
+    // The editor's menus, toolbars and context menu; the File menu's HTML-file commands.
+    EditorCommands *editorCommands() const { return m_editorCommands; }
+    HtmlFileCommands *htmlFileCommands() const { return m_htmlFile; }
+    // Shows the current page (or, in header mode, the header) in the editor again.
+    void reloadEditorContent();
 
     // ---- ProjectHost ----------------------------------------------------------------------
     bool einstellungenladen(QString *error) override;
@@ -246,11 +253,14 @@ private:
     bool waitForEditor();
     void setStatusPanel(int panel, const QString &text);
     QString headerDefault() const;
+    void loadHeader();
 
     HtmlEditor *m_editor = nullptr;
     std::unique_ptr<PageTree> m_tree;
     std::unique_ptr<PageFields> m_fields;
     std::unique_ptr<SettingsBinding> m_settings;
+    EditorCommands *m_editorCommands = nullptr; // children of the window
+    HtmlFileCommands *m_htmlFile = nullptr;
     bool m_kopfModus = false;    // the editor holds the site header
     bool m_translating = false;  // tab switches of the translation are no user's switches
     bool m_loadingSettings = false;
