@@ -12,6 +12,7 @@
 class EditorCommands;
 class HtmlEditor;
 class HtmlFileCommands;
+class ImodeHead;
 class PageFields;
 class PageTree;
 class SettingsBinding;
@@ -115,6 +116,7 @@ public:
     HtmlFileCommands *htmlFileCommands() const { return m_htmlFile; }
     // Shows the current page (or, in header mode, the header) in the editor again.
     void reloadEditorContent();
+    ImodeHead *imodeHead() const { return m_imode.get(); }
 
     // ---- ProjectHost ----------------------------------------------------------------------
     bool einstellungenladen(QString *error) override;
@@ -261,6 +263,7 @@ private:
     std::unique_ptr<SettingsBinding> m_settings;
     EditorCommands *m_editorCommands = nullptr; // children of the window
     HtmlFileCommands *m_htmlFile = nullptr;
+    std::unique_ptr<ImodeHead> m_imode;
     bool m_kopfModus = false;    // the editor holds the site header
     bool m_translating = false;  // tab switches of the translation are no user's switches
     bool m_loadingSettings = false;
