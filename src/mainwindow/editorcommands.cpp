@@ -11,6 +11,7 @@
 #include "mainform.h"
 #include "messages.h"
 #include "prompter.h"
+#include "shadow.h"
 #include "tagattributes.h"
 #include "windowlayout.h"
 
@@ -573,7 +574,20 @@ void EditorCommands::addShadow()
     const HtmlElement picture = m_editor->selectedElement();
     if (picture.tagName() != QLatin1String("img"))
         return;
-    // The shadow maker comes with the picture tools.
+    const QString address = picture.getAttribute(QStringLiteral("src")).toString();
+    const QString path = Shadow::localPath(address);
+    if (path.isEmpty() || !FileExists(path))
+        return; // a picture on the web has no file to shadow
+    QString folder, name, ext;
+    SplitPath(path, folder, name, ext);
+    const ShadowResult made = MakeShadowImage(folder, name, ext, m_w.tbhintergrund->text().trimmed());
+    if (!made.ok()) {
+        plainMessageBox(QStringLiteral("Der Schatten konnte nicht erzeugt werden:\n") + made.error,
+                        MsgBox::Exclamation);
+        return;
+    }
+    // The address keeps its form, so the export still finds and copies the picture.
+    picture.setAttribute(QStringLiteral("src"), Shadow::addressFor(address, folder + made.fileName));
 }
 
 void EditorCommands::removeShadow()

@@ -67,6 +67,7 @@ private slots:
     void tablePropertiesDialog();
     void tablePropertiesOutsideTable();
     void removeShadowPointsAtOriginal();
+    void addShadowToRealJpeg();
 
     void htmlFileNewAsksAboutThePage();
     void htmlFileIsNeverStoredAsPage();
@@ -558,6 +559,45 @@ void TestEditorCommands::removeShadowPointsAtOriginal()
     m_editor->chooseContextEntry(12);
     QVERIFY(m_prompter->boxes.last().text.startsWith(QStringLiteral("Die Originaldatei wurde nicht gefunden!\n")));
     QVERIFY(img.getAttribute(QStringLiteral("src")).toString().endsWith(QStringLiteral("/pic_shd.jpg")));
+}
+
+void TestEditorCommands::addShadowToRealJpeg()
+{
+    openWindow();
+    const QString dir = m_env->file(QStringLiteral("x_shd"));
+    QVERIFY(QDir().mkpath(dir));
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QVERIFY(picture.save(dir + QStringLiteral("/pic.jpg"), "JPEG"));
+    const QString original = QStringLiteral("file://") + dir + QStringLiteral("/pic.jpg");
+    const HtmlElement img = m_editor->addElement(QStringLiteral("img"), {{"src", original}});
+    m_editor->statuses.insert(DECMD_MAKE_ABSOLUTE, DECMDF_ENABLED);
+    m_editor->statuses.insert(DECMD_IMAGE, DECMDF_ENABLED);
+    m_editor->statuses.insert(DECMD_INSERTROW, DECMDF_DISABLED);
+    m_editor->requestContextMenu();
+    // Nothing selected as a picture: nothing happens.
+    m_editor->chooseContextEntry(11);
+    QCOMPARE(img.getAttribute(QStringLiteral("src")).toString(), original);
+    m_editor->setSelectedElement(img);
+    m_w->SeiteGeaendert = false;
+    m_editor->chooseContextEntry(11);
+    const QString shadowed = img.getAttribute(QStringLiteral("src")).toString();
+    QCOMPARE(shadowed, QStringLiteral("file://") + dir + QStringLiteral("/pic_shd.jpg"));
+    QCOMPARE(QImage(dir + QStringLiteral("/pic_shd.jpg")).size(), QSize(40 + 13, 30 + 13));
+    QVERIFY(m_w->SeiteGeaendert);
+    // Removing finds the original beside it, although the folder's name holds "_shd".
+    m_editor->chooseContextEntry(12);
+    QCOMPARE(img.getAttribute(QStringLiteral("src")).toString(), original);
+    // A picture the shadow maker cannot read is reported and left as it is.
+    QFile broken(dir + QStringLiteral("/kaputt.jpg"));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("no picture");
+    broken.close();
+    img.setAttribute(QStringLiteral("src"), QStringLiteral("file://") + dir + QStringLiteral("/kaputt.jpg"));
+    m_prompter->boxes.clear();
+    m_editor->chooseContextEntry(11);
+    QCOMPARE(m_prompter->boxes.size(), 1);
+    QVERIFY(img.getAttribute(QStringLiteral("src")).toString().endsWith(QStringLiteral("/kaputt.jpg")));
 }
 
 void TestEditorCommands::htmlFileNewAsksAboutThePage()
