@@ -18,6 +18,7 @@ class PageFields;
 class PageTree;
 class SettingsBinding;
 class SplitterBar;
+class ThumbnailCommands;
 class UpDown;
 class QAction;
 class QButtonGroup;
@@ -122,6 +123,7 @@ public:
     HtmlFileCommands *htmlFileCommands() const { return m_htmlFile; }
     // Shows the current page (or, in header mode, the header) in the editor again.
     void reloadEditorContent();
+    ThumbnailCommands *thumbnailCommands() const { return m_thumbnails; }
     ImodeHead *imodeHead() const { return m_imode.get(); }
 
     // ---- ProjectHost ----------------------------------------------------------------------
@@ -282,6 +284,7 @@ private:
     std::unique_ptr<SettingsBinding> m_settings;
     EditorCommands *m_editorCommands = nullptr; // children of the window
     HtmlFileCommands *m_htmlFile = nullptr;
+    ThumbnailCommands *m_thumbnails = nullptr; // owned as a child
     LayoutTab *m_layout = nullptr; // child object: the tab "Layout"
     std::unique_ptr<ImodeHead> m_imode;
     bool m_kopfModus = false;    // the editor holds the site header
