@@ -14,6 +14,7 @@ class HtmlEditor;
 class HtmlFileCommands;
 class LayoutTab;
 class ImodeHead;
+class PictureMenus;
 class PageFields;
 class PageTree;
 class SettingsBinding;
@@ -125,6 +126,7 @@ public:
     void reloadEditorContent();
     ThumbnailCommands *thumbnailCommands() const { return m_thumbnails; }
     ImodeHead *imodeHead() const { return m_imode.get(); }
+    PictureMenus *pictureMenus() const { return m_pictures.get(); }
 
     // ---- ProjectHost ----------------------------------------------------------------------
     bool einstellungenladen(QString *error) override;
@@ -287,6 +289,7 @@ private:
     ThumbnailCommands *m_thumbnails = nullptr; // owned as a child
     LayoutTab *m_layout = nullptr; // child object: the tab "Layout"
     std::unique_ptr<ImodeHead> m_imode;
+    std::unique_ptr<PictureMenus> m_pictures;
     bool m_kopfModus = false;    // the editor holds the site header
     bool m_translating = false;  // tab switches of the translation are no user's switches
     bool m_loadingSettings = false;
