@@ -13,6 +13,7 @@ class HtmlEditor;
 class PageFields;
 class PageTree;
 class SettingsBinding;
+class ShopBinding;
 class SplitterBar;
 class QAction;
 class QButtonGroup;
@@ -106,6 +107,7 @@ public:
 
     HtmlEditor *editor() const { return m_editor; }
     PageTree *pageTree() const { return m_tree.get(); }
+    ShopBinding *shop() const { return m_shop.get(); }
 
     // ---- ProjectHost ----------------------------------------------------------------------
     bool einstellungenladen(QString *error) override;
@@ -138,6 +140,8 @@ public:
     QMenu *Table = nullptr;
     QMenu *D2D_xxxx = nullptr;
     QMenu *Extras = nullptr;
+    QAction *mnuShop = nullptr;
+    QAction *mnuE1 = nullptr;
     QMenu *Language = nullptr;
     QAction *ENG = nullptr;
     QAction *GER = nullptr;
@@ -165,6 +169,9 @@ public:
     QList<QRadioButton *> opseitentyp; // elements 1 to 4 at indexes 0 to 3
     QPlainTextEdit *tbScript = nullptr;
     QLineEdit *TBEbayArtikelnummer = nullptr;
+    QPushButton *cbEbayHTMLkopieren = nullptr;
+    QPushButton *cbebaykategorien = nullptr;
+    QPushButton *CbEbayMetatag = nullptr;
     // Site settings
     QLineEdit *tbpfadexport = nullptr;
     QPushButton *cbpfad = nullptr;
@@ -249,6 +256,7 @@ private:
     std::unique_ptr<PageTree> m_tree;
     std::unique_ptr<PageFields> m_fields;
     std::unique_ptr<SettingsBinding> m_settings;
+    std::unique_ptr<ShopBinding> m_shop;
     bool m_kopfModus = false;    // the editor holds the site header
     bool m_translating = false;  // tab switches of the translation are no user's switches
     bool m_loadingSettings = false;
