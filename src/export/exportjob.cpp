@@ -30,7 +30,16 @@ const QString kStageTree = QStringLiteral("Seitenbaum");
 const QString kStageWrite = QStringLiteral("Schreiben");
 const QString kStageEnd = QStringLiteral("Abschluss");
 
-ExportPage fromRecord(const PageRecord &r)
+QDateTime toSeconds(const QDateTime &t)
+{
+    QDateTime s = t;
+    s.setTime(QTime(t.time().hour(), t.time().minute(), t.time().second()));
+    return s;
+}
+
+} // namespace
+
+ExportPage exportPageFrom(const PageRecord &r)
 {
     ExportPage p;
     p.id = r.id;
@@ -42,15 +51,6 @@ ExportPage fromRecord(const PageRecord &r)
     p.changingdate = r.changingdate;
     return p;
 }
-
-QDateTime toSeconds(const QDateTime &t)
-{
-    QDateTime s = t;
-    s.setTime(QTime(t.time().hour(), t.time().minute(), t.time().second()));
-    return s;
-}
-
-} // namespace
 
 // ---- ExportContext ----
 
@@ -221,7 +221,7 @@ ExportResult ExportJob::run()
     pages.reserve(records.size());
     for (const PageRecord &rec : records)
         if (!rec.id.startsWith(QLatin1Char('M'))) // a page move that did not finish
-            pages << fromRecord(rec);
+            pages << exportPageFrom(rec);
 
     // Build the page tree and the selection.
     ctx.m_tree = ExportPageTree(pages);
@@ -390,6 +390,11 @@ ExportResult ExportJob::finish(ExportContext &ctx)
 
 bool writeFileRegister(const RegisterList &entries, const QString &exportFolder, QString *error)
 {
+    return writeScopedFileRegister(RegisterScope::Site, entries, exportFolder, error);
+}
+
+bool writeScopedFileRegister(RegisterScope scope, const RegisterList &entries, const QString &exportFolder, QString *error)
+{
     QSqlDatabase db = dbProjekt();
     if (!db.transaction()) {
         *error = db.lastError().text();
@@ -400,13 +405,13 @@ bool writeFileRegister(const RegisterList &entries, const QString &exportFolder,
         db.rollback();
         return false;
     };
-    // The i-mode export keeps its own rows.
-    if (!clearRegisterRun(RegisterScope::Site, exportFolder, error)) {
+    // Each export keeps the other's rows.
+    if (!clearRegisterRun(scope, exportFolder, error)) {
         db.rollback();
         return false;
     }
     // The rows as dateiindatenbank writes them, for a whole run at once: the rows that stay (the
-    // server listings, the i-mode site) are read once, and a file is added unless a row names
+    // server listings, the other export's files) are read once, and a file is added unless a row names
     // the same folder, name and extension.
     QSet<QString> present;
     QSqlQuery rows(db);

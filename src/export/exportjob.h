@@ -3,6 +3,7 @@
 #include "exportpage.h"
 #include "exportrequest.h"
 #include "exportresult.h"
+#include "fileregister.h"
 #include "menuwalk.h"
 
 #include <QObject>
@@ -148,3 +149,6 @@ private:
 
 // The default register writer: the project's table Dateien.
 bool writeFileRegister(const RegisterList &entries, const QString &exportFolder, QString *error);
+// The same for the rows of one scope: the rows of type 1 and 2 of that scope (the site's, or
+// those below exportFolder's "imode/") replaced by entries, in one transaction.
+bool writeScopedFileRegister(RegisterScope scope, const RegisterList &entries, const QString &exportFolder, QString *error);

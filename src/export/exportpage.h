@@ -5,6 +5,8 @@
 
 #include <optional>
 
+struct PageRecord;
+
 // One page as the exports read it from table Seite. Fields without a value are kept apart
 // where the layouts treat them differently (a Null script writes nothing, an empty one writes
 // an empty line; a Null page type is not listed in menus).
@@ -24,3 +26,6 @@ struct ExportPage
     // Pages of type 2 (external) and 4 (auction) refer to their files by absolute addresses.
     bool absoluteAddresses() const { return type.has_value() && (*type == 2 || *type == 4); }
 };
+
+// The page of a row of table Seite.
+ExportPage exportPageFrom(const PageRecord &record);

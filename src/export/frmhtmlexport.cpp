@@ -3,10 +3,12 @@
 #include "clock.h"
 #include "exportjob.h"
 #include "exportmessages.h"
+#include "ftptab.h"
 #include "globals.h"
 #include "help.h"
 #include "htmleditor.h"
 #include "messages.h"
+#include "setlanguage.h"
 #include "preview.h"
 #include "projectdb.h"
 #include "shell.h"
@@ -129,10 +131,12 @@ frmHTMLExport::frmHTMLExport(QWidget *parent, SettingsSource source) : QDialog(p
     top->addWidget(Label9);
     top->addStretch(1);
     top->addWidget(Lblseitenvorschauid);
+    ftp = new FtpTab(FtpSiteKind::Site, labelSeite, ProgressBar1, [this] { return currentSettings(); }, this);
     auto *main = new QVBoxLayout(this);
     main->addLayout(top);
     main->addWidget(DHTMLKopf, 1);
     main->addLayout(lower);
+    main->addWidget(ftp, 1);
     resize(px(9570), px(8385) / 2);
 
     connect(cbHTML, &QPushButton::clicked, this, &frmHTMLExport::cbHTML_Click);
@@ -140,6 +144,14 @@ frmHTMLExport::frmHTMLExport(QWidget *parent, SettingsSource source) : QDialog(p
     connect(cbhilfe, &QPushButton::clicked, this, &frmHTMLExport::cbhilfe_Click);
     connect(cbschliessen, &QPushButton::clicked, this, &frmHTMLExport::cbschliessen_Click);
     connect(cbabbrechen, &QPushButton::clicked, this, &frmHTMLExport::cbabbrechen_Click);
+    // While the FTP tab works, no export starts and the window stays.
+    connect(ftp, &FtpTab::runningChanged, this, [this](bool running) {
+        for (QWidget *w : { static_cast<QWidget *>(cbHTML), static_cast<QWidget *>(cbvorschau),
+                            static_cast<QWidget *>(cbschliessen) })
+            w->setEnabled(!running);
+    });
+    if (dbLanguage().isValid())
+        Setlanguage(this);
 
     Form_Load();
 }
@@ -199,6 +211,7 @@ void frmHTMLExport::setRunning(bool running)
                         static_cast<QWidget *>(opneue) })
         w->setEnabled(!running);
     cbabbrechen->setVisible(running);
+    ftp->setEnabled(!running);
     ProgressBar1->setVisible(running);
     if (running) {
         ProgressBar1->setMinimum(0);
@@ -273,7 +286,7 @@ void frmHTMLExport::cbhilfe_Click()
 
 void frmHTMLExport::cbschliessen_Click()
 {
-    if (!m_job)
+    if (!m_job && !ftp->isRunning())
         done(QDialog::Rejected);
 }
 
@@ -286,7 +299,7 @@ void frmHTMLExport::cbabbrechen_Click()
 void frmHTMLExport::closeEvent(QCloseEvent *event)
 {
     // The window stays while a run is going.
-    if (m_job) {
+    if (m_job || ftp->isRunning()) {
         event->ignore();
         return;
     }
@@ -295,6 +308,6 @@ void frmHTMLExport::closeEvent(QCloseEvent *event)
 
 void frmHTMLExport::reject()
 {
-    if (!m_job)
+    if (!m_job && !ftp->isRunning())
         QDialog::reject();
 }

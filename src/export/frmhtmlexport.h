@@ -13,6 +13,7 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class ExportJob;
+class FtpTab;
 struct ExportResult;
 
 // The export window "HTML - Export": the site header editor whose content the runs put into
@@ -75,6 +76,8 @@ public:
     QPushButton *cbabbrechen = nullptr;
     QPushButton *cbhilfe = nullptr;
     QPushButton *cbschliessen = nullptr; // "cbschließen"
+    // The FTP publishing of the exported site (connect, upload, delete, single upload).
+    FtpTab *ftp = nullptr;
 
 signals:
     // A run ended (the window has shown its messages by then).

@@ -2,6 +2,10 @@
 
 namespace PagePaths {
 
+namespace {
+bool isAsciiLetter(QChar c) { return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')); }
+} // namespace
+
 bool isOutsideAddress(const QString &pattern)
 {
     return pattern.startsWith(QLatin1String("http:"), Qt::CaseInsensitive)
@@ -34,9 +38,23 @@ QString linkTarget(const QString &id, const std::optional<QString> &dateiname)
     return fileName(id, dateiname);
 }
 
+bool hasScheme(const QString &address)
+{
+    const qsizetype colon = address.indexOf(QLatin1Char(':'));
+    if (colon < 1 || !isAsciiLetter(address.at(0)))
+        return false;
+    for (qsizetype i = 1; i < colon; ++i) {
+        const QChar c = address.at(i);
+        if (!isAsciiLetter(c) && !(c >= QLatin1Char('0') && c <= QLatin1Char('9')) && c != QLatin1Char('+')
+            && c != QLatin1Char('-') && c != QLatin1Char('.'))
+            return false;
+    }
+    return true;
+}
+
 QString link(const QString &basePrefix, const QString &target)
 {
-    return isOutsideAddress(target) ? target : basePrefix + addressName(target);
+    return hasScheme(target) ? target : basePrefix + addressName(target);
 }
 
 QString addressName(const QString &fileName)

@@ -25,8 +25,12 @@ QString fileName(const QString &id, const std::optional<QString> &dateiname);
 // stands, otherwise fileName().
 QString linkTarget(const QString &id, const std::optional<QString> &dateiname);
 
+// An address that names its scheme ("http:", "mailto:", "javascript:", any letter case): a
+// letter, then letters, digits, "+", "-" or ".", then ":".
+bool hasScheme(const QString &address);
+
 // A link address: the base prefix followed by the target as an address (addressName), except
-// for an outside address, which is used as it stands.
+// for a target with a scheme (an outside address above all), which is used as it stands.
 QString link(const QString &basePrefix, const QString &target);
 
 // A file name as it goes into a relative address: "%", "#" and "?", which would start an

@@ -48,6 +48,12 @@ QString versionText()
 
 } // namespace
 
+QString generatorMetaTag()
+{
+    return QStringLiteral("<meta name='generator' content='") + kProductAddress + QStringLiteral(" Version ")
+        + versionText() + QStringLiteral("'>");
+}
+
 QString pagingBar(const QString &pageId, WalkValues &values, const MenuEntry &home, const MenuEntry &parent,
                   const QString &basePrefix)
 {
@@ -79,8 +85,7 @@ StandardLayout::StandardLayout(ExportContext &context) : m_ctx(context)
         m_homeFile = PagePaths::fileName(home->id, home->dateiname);
         m_home = { home->id, home->heading, m_homeFile };
     }
-    m_generatorTag = QStringLiteral("<meta name='generator' content='") + kProductAddress + QStringLiteral(" Version ")
-        + versionText() + QStringLiteral("'>");
+    m_generatorTag = generatorMetaTag();
     m_baseHref = htmlEscape(QUrl::fromLocalFile(m_ctx.documentFolder()).toString(QUrl::FullyEncoded));
 }
 

@@ -15,6 +15,10 @@ struct ExportPage;
 // level-1 page), empty for the home page or when the parent does not exist; it is linked when
 // it differs from the previous entry. Headings are escaped; addresses get the base prefix
 // unless they are outside addresses.
+// The generator element of every exported page: the product's address and its four version
+// numbers.
+QString generatorMetaTag();
+
 QString pagingBar(const QString &pageId, WalkValues &values, const MenuEntry &home, const MenuEntry &parent,
                   const QString &basePrefix);
 

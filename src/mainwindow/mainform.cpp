@@ -656,8 +656,14 @@ bool Mainform::SavePage(const QString &key)
         SeiteGeaendert = false;
         return true;
     }
+    // An editor that does not answer gives no page: the stored one stays as it is.
+    const QString editorBody = sourceShown || !m_editor ? QString() : m_editor->bodyInnerHTML();
+    if (!sourceShown && m_editor && !m_editor->answered()) {
+        GetMsg(kMsgEditorSilent, AktSprache.trimmed());
+        return false;
+    }
     if (m_kopfModus) {
-        const QString header = tabHtml->currentIndex() == 0 ? m_editor->bodyInnerHTML() : tbhtml->toPlainText();
+        const QString header = sourceShown ? tbhtml->toPlainText() : editorBody;
         QString error;
         if (!writeSetting(QStringLiteral("KopfHTML"), header, &error)) {
             ReportFormA(error, 0, QStringLiteral("SavePage"));
@@ -682,7 +688,7 @@ bool Mainform::SavePage(const QString &key)
     // The source box wins while it is shown; a server-script page keeps its source as typed.
     if (sourceShown && !sameSource(m_editor->bodyInnerHTML(), tbhtml->toPlainText()))
         m_editor->setBodyInnerHTML(tbhtml->toPlainText());
-    const QString body = sourceShown ? tbhtml->toPlainText() : m_editor->bodyInnerHTML();
+    const QString body = sourceShown ? tbhtml->toPlainText() : editorBody;
     PageRecord page;
     page.id = id;
     page.ueberschrift = PageHtml::storedHeading(PageHtml::headingOf(body));
@@ -848,9 +854,23 @@ void Mainform::tabHtml_Click(int previousTab)
             if (GetMsg(7, AktSprache.trimmed()) == MsgBox::Yes)
                 setSourceText(tbhtml, m_editor->bodyInnerHTML());
         } else {
+            const QString before = tbhtml->toPlainText();
             setSourceText(tbhtml, QStringLiteral("Bitte warten - HTML wird geladen ..."));
             waitForEditor();
-            setSourceText(tbhtml, m_editor->bodyInnerHTML());
+            const QString body = m_editor->bodyInnerHTML();
+            if (!m_editor->answered()) {
+                // No answer is no page: the source box keeps what it had and the editor stays
+                // in front, so nothing empty can be saved or written back.
+                setSourceText(tbhtml, before);
+                {
+                    QSignalBlocker block(tabHtml);
+                    tabHtml->setCurrentIndex(0);
+                }
+                m_tabHtmlShown = 0;
+                GetMsg(kMsgEditorSilent, AktSprache.trimmed());
+                return;
+            }
+            setSourceText(tbhtml, body);
         }
     } else if (previousTab == 1 && m_editor) {
         const QString source = tbhtml->toPlainText();

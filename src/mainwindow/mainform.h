@@ -36,6 +36,8 @@ class QTreeWidgetItem;
 inline constexpr int kMsgBadFileName = 310;
 // The numbered question before unsaved site settings would be dropped (Yes, No, Cancel).
 inline constexpr int kMsgSettingsChanged = 311;
+// The editor gave no answer: its page is not taken (nothing is saved or shown as the source).
+inline constexpr int kMsgEditorSilent = 330;
 
 // The main window. Its controls are public members named as the program's texts and the
 // window translation name them (objectName = the member's name, with umlauts); a control

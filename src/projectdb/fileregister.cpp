@@ -63,6 +63,17 @@ RegisterResult dateiindatenbank(const QString& fullPath, int fileType)
     return RegisterResult::Added;
 }
 
+QString registerScopeCondition(RegisterScope scope, const QString &exportFolder, QVariantList *binds)
+{
+    QString folder = exportFolder;
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    const QString imode = folder + QStringLiteral("imode/");
+    *binds << int(imode.size()) << imode;
+    return scope == RegisterScope::IMode ? QStringLiteral("substr(pfad, 1, ?) = ?")
+                                         : QStringLiteral("(pfad IS NULL OR substr(pfad, 1, ?) <> ?)");
+}
+
 bool clearRegisterRun(RegisterScope scope, const QString& exportFolder, QString* error)
 {
     QSqlDatabase db = dbProjektForThread();
@@ -71,16 +82,12 @@ bool clearRegisterRun(RegisterScope scope, const QString& exportFolder, QString*
             *error = QStringLiteral("Es ist kein Projekt geöffnet.");
         return false;
     }
-    QString folder = exportFolder;
-    if (!folder.endsWith(u'/'))
-        folder += u'/';
-    const QString imode = folder + QStringLiteral("imode/");
+    QVariantList binds;
     QSqlQuery q(db);
     q.prepare(QStringLiteral("DELETE FROM Dateien WHERE (\"dateityp-id\" = 1 OR \"dateityp-id\" = 2) AND ")
-        + (scope == RegisterScope::IMode ? QStringLiteral("substr(pfad, 1, ?) = ?")
-                                         : QStringLiteral("(pfad IS NULL OR substr(pfad, 1, ?) <> ?)")));
-    q.addBindValue(int(imode.size()));
-    q.addBindValue(imode);
+        + registerScopeCondition(scope, exportFolder, &binds));
+    for (const QVariant &b : binds)
+        q.addBindValue(b);
     if (!q.exec()) {
         if (error)
             *error = q.lastError().text();

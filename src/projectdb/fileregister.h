@@ -7,6 +7,7 @@
 // looked up without regard to letter case.
 
 #include <QString>
+#include <QVariantList>
 
 enum class RegisterResult {
     Added, // a new row, marked as still to be sent
@@ -23,6 +24,10 @@ RegisterResult dateiindatenbank(const QString& fullPath, int fileType);
 // Which rows an export run replaces. The site export owns every row of kinds 1 and 2 except
 // those in the export folder's "imode/" subtree; the i-mode export owns exactly those.
 enum class RegisterScope { Site, IMode };
+
+// The SQL condition that selects the rows of kinds 1 and 2 of the scope (without the kind),
+// with its values appended to binds in order.
+QString registerScopeCondition(RegisterScope scope, const QString &exportFolder, QVariantList *binds);
 
 // Removes the rows of kinds 1 and 2 of the scope before a run registers its files anew.
 // exportFolder is the export folder (with or without its trailing "/").

@@ -89,6 +89,10 @@ void TestExportBasics::linkAddresses_data()
     QTest::newRow("with base prefix") << "http://www.example.org/" << "nr#05.htm" << "http://www.example.org/nr%2305.htm";
     QTest::newRow("outside address as it stands") << "http://www.example.org/" << "http://shop.example/?a=1#b"
                                                   << "http://shop.example/?a=1#b";
+    QTest::newRow("any scheme as it stands") << "http://www.example.org/" << "mailto:anna@example.org"
+                                             << "mailto:anna@example.org";
+    QTest::newRow("a colon after a slash is no scheme") << "http://www.example.org/" << "a/b:c.htm"
+                                                        << "http://www.example.org/a/b:c.htm";
 }
 
 void TestExportBasics::linkAddresses()

@@ -152,6 +152,7 @@ private slots:
     void editorPressesMarkThePage_data();
     void editorPressesMarkThePage();
     void lostEditorDocumentIsNotStored();
+    void silentEditorGivesNoEmptyPage();
     void previewShowsPageAsLastSaved();
     void publishingSavesChangedPageFirst();
 
@@ -808,6 +809,30 @@ void TestMainform::publishingSavesChangedPageFirst()
     QVERIFY(windowSeen);
     QVERIFY(pageHtml(QStringLiteral("01")).contains(QStringLiteral("Vor dem Export")));
     QVERIFY(!m_w->SeiteGeaendert);
+}
+
+void TestMainform::silentEditorGivesNoEmptyPage()
+{
+    openWindow(kSmallSite);
+    const QString stored = pageHtml(QStringLiteral("00"));
+    m_w->SeiteGeaendert = true;
+    m_editor->unanswered = true;
+    // The source tab is not shown with an empty text: the editor stays in front.
+    m_w->tabHtml->setCurrentIndex(1);
+    QCOMPARE(m_w->tabHtml->currentIndex(), 0);
+    QVERIFY(m_w->tbhtml->toPlainText().contains(QStringLiteral("Text 00")));
+    QVERIFY(m_prompter->shown(kMsgEditorSilent));
+    // A save stores nothing and reports it; the page stays changed.
+    m_prompter->boxes.clear();
+    QVERIFY(!m_w->SavePage(m_w->AktSeitenKey));
+    QVERIFY(m_prompter->shown(kMsgEditorSilent));
+    QCOMPARE(pageHtml(QStringLiteral("00")), stored);
+    QVERIFY(m_w->SeiteGeaendert);
+    // Once it answers again, both work.
+    m_editor->unanswered = false;
+    m_w->tabHtml->setCurrentIndex(1);
+    QCOMPARE(m_w->tabHtml->currentIndex(), 1);
+    QVERIFY(m_w->SavePage(m_w->AktSeitenKey));
 }
 
 QTEST_MAIN(TestMainform)

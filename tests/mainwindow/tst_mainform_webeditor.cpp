@@ -52,6 +52,7 @@ private slots:
     void pagesLoadAndSaveThroughTheEditor();
     void headerThroughTheEditor();
     void newPageTakesTypingAtOnce();
+    void ctrlTabFromTheEditorKeepsThePage();
 
 private:
     void press(const QString &key);
@@ -171,6 +172,21 @@ void TestMainformWebEditor::newPageTakesTypingAtOnce()
     QTest::keyClicks(focus, QStringLiteral("Getippt"));
     QTRY_VERIFY_WITH_TIMEOUT(m_editor->bodyInnerHTML().contains(QStringLiteral("Getippt")), 5000);
     QVERIFY(m_w->SeiteGeaendert);
+}
+
+void TestMainformWebEditor::ctrlTabFromTheEditorKeepsThePage()
+{
+    // Ctrl+Tab typed in the editor reaches the tab control only after the engine let it go;
+    // the switch to the source box must not ask the engine from inside that.
+    m_editor->setCallTimeout(5000);
+    m_editor->setEditorFocus();
+    QTRY_VERIFY(QApplication::focusWidget() && m_editor->view()->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    QTRY_COMPARE(m_w->tabHtml->currentIndex(), 1);
+    QVERIFY2(m_w->tbhtml->toPlainText().contains(QStringLiteral("Willkommen")), qPrintable(m_w->tbhtml->toPlainText()));
+    m_w->SeiteGeaendert = true;
+    QVERIFY(m_w->SavePage(m_w->AktSeitenKey));
+    QVERIFY(value(QStringLiteral("SELECT html FROM Seite WHERE id = '00'")).toString().contains(QStringLiteral("Willkommen")));
 }
 
 QTEST_MAIN(TestMainformWebEditor)

@@ -121,6 +121,8 @@ void FakeHtmlEditor::setDocumentHTML(const QString &html)
 
 QString FakeHtmlEditor::bodyInnerHTML() const
 {
+    if (unanswered)
+        return QString();
     const auto m = bodyPattern().match(m_documentHtml);
     return m.hasMatch() ? m.captured(2) : QString();
 }
@@ -147,8 +149,11 @@ void FakeHtmlEditor::NewDocument()
 bool FakeHtmlEditor::LoadDocument(const QString &path)
 {
     loadedFiles << path;
-    if (!loadSucceeds)
+    m_fileError.clear();
+    if (!loadSucceeds) {
+        m_fileError = fileErrorText;
         return false;
+    }
     QFile f(path);
     QString html;
     if (f.open(QIODevice::ReadOnly))
@@ -161,8 +166,11 @@ bool FakeHtmlEditor::LoadDocument(const QString &path)
 bool FakeHtmlEditor::SaveDocument(const QString &path)
 {
     savedFiles << path;
-    if (!saveSucceeds)
+    m_fileError.clear();
+    if (!saveSucceeds || unanswered) {
+        m_fileError = fileErrorText;
         return false;
+    }
     m_path = path;
     m_dirty = false;
     return true;

@@ -36,6 +36,10 @@ public:
     // Answers of LoadDocument/SaveDocument.
     bool loadSucceeds = true;
     bool saveSucceeds = true;
+    QString fileErrorText = QStringLiteral("Zugriff verweigert"); // the reason a load or save gives
+    // When true, the editor answers no question: bodyInnerHTML and DocumentHTML come back
+    // empty and answered() is false.
+    bool unanswered = false;
     QString selectionTypeValue = QStringLiteral("None");
     QString selectionTextValue;
 
@@ -79,7 +83,7 @@ public:
     QVariant ExecCommand(int command, int option = OLECMDEXECOPT_DODEFAULT,
                          const QVariant &argument = QVariant()) override;
     int QueryStatus(int command) const override;
-    QString DocumentHTML() const override { return m_documentHtml; }
+    QString DocumentHTML() const override { return unanswered ? QString() : m_documentHtml; }
     void setDocumentHTML(const QString &html) override;
     QString bodyInnerHTML() const override;
     void setBodyInnerHTML(const QString &html) override;
@@ -90,6 +94,8 @@ public:
     bool IsDirty() const override { return m_dirty; }
     bool Busy() const override { return m_busy; }
     bool documentLost() const override { return m_documentLost; }
+    bool answered() const override { return !unanswered; }
+    QString fileError() const override { return m_fileError; }
     HtmlElement elementById(const QString &id) override;
     QList<HtmlElement> elementsByName(const QString &name) override;
     QList<HtmlElement> tags(const QString &tagName) override;
@@ -148,6 +154,7 @@ private:
     qint64 m_caret = 0;
     QString m_documentHtml;
     QString m_path;
+    QString m_fileError;
     bool m_dirty = false;
     bool m_documentLost = false;
     bool m_busy = false;

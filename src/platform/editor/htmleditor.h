@@ -209,6 +209,9 @@ public:
     virtual bool LoadDocument(const QString &path) = 0;
     // Saves the document into a file; false when it could not be written.
     virtual bool SaveDocument(const QString &path) = 0;
+    // Why the last LoadDocument or SaveDocument failed, in the user's words (the file's
+    // system error, "the editor did not answer"); empty after one that succeeded.
+    virtual QString fileError() const = 0;
     // The file of the document, empty when it has none (after NewDocument and
     // setDocumentHTML).
     virtual QString CurrentDocumentPath() const = 0;
@@ -220,6 +223,10 @@ public:
     // again, empty) until the next document or body is put in. What the editor holds then is
     // not the user's page and must not be stored over it.
     virtual bool documentLost() const { return false; }
+    // False when the editor's answer to the last question (bodyInnerHTML, DocumentHTML, an
+    // element read) did not come: the engine did not answer in time or went away. What that
+    // question returned is then empty and is not the document; never store it as a page.
+    virtual bool answered() const { return true; }
 
     // --- Elements -------------------------------------------------------------
     // The element with that id (first in document order), or null.

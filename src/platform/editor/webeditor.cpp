@@ -123,6 +123,15 @@ public:
     {
     }
 
+    void watchParent()
+    {
+        if (m_parent)
+            m_parent->removeEventFilter(this);
+        m_parent = parentWidget();
+        if (m_parent)
+            m_parent->installEventFilter(this);
+    }
+
     void watchChildren()
     {
         for (QWidget *w : findChildren<QWidget *>())
@@ -135,12 +144,30 @@ protected:
         if (e->type() == QEvent::ChildAdded) {
             if (auto *w = qobject_cast<QWidget *>(static_cast<QChildEvent *>(e)->child()))
                 w->installEventFilter(this);
+        } else if (e->type() == QEvent::ParentChange) {
+            watchParent();
         }
         return QWebEngineView::event(e);
     }
 
     bool eventFilter(QObject *watched, QEvent *e) override
     {
+        // A key the document did not use goes on to the view's parent (Ctrl+Tab to the tab
+        // control, say) from inside the engine's own work, where the engine answers nothing:
+        // a handler that asked the editor then would wait in vain. Such a key is passed on
+        // again from the event loop, once the engine is done with it.
+        if (watched == m_parent && m_parent && (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)) {
+            if (m_reposted.removeOne(e))
+                return false;
+            QWidget *focus = QApplication::focusWidget();
+            if (focus && (focus == this || isAncestorOf(focus))) {
+                QEvent *copy = e->clone();
+                m_reposted.append(copy);
+                QCoreApplication::postEvent(m_parent, copy);
+                return true;
+            }
+            return false;
+        }
         // Menus and dialogs made with the view as parent are windows of their own:
         // their presses are not the document's.
         const auto *widget = qobject_cast<QWidget *>(watched);
@@ -182,6 +209,8 @@ protected:
 
 private:
     WebEditor *m_editor;
+    QPointer<QWidget> m_parent;
+    QList<QEvent *> m_reposted; // keys passed on again, not yet delivered
 };
 
 // The page: loads nothing but the editor shell and opens no windows.
@@ -234,6 +263,7 @@ WebEditor::WebEditor(QWidget *parentWidget)
     qRegisterMetaType<InsertTableParam>();
 
     m_view = new EditorView(this, parentWidget);
+    m_view->watchParent();
     m_page = new EditorPage(m_view);
     m_view->setPage(m_page);
     m_view->setContextMenuPolicy(Qt::DefaultContextMenu);
@@ -370,6 +400,7 @@ void WebEditor::post(const QString &function, const QVariantList &args,
 
 QVariant WebEditor::call(const QString &function, const QVariantList &args) const
 {
+    m_answered = false;
     if (!ensureShell())
         return QVariant();
     struct Wait
@@ -392,6 +423,7 @@ QVariant WebEditor::call(const QString &function, const QVariantList &args) cons
     }
     if (!wait->done)
         qWarning("HTML editor: no answer to %s", qPrintable(function));
+    m_answered = wait->done;
     return wait->result;
 }
 
@@ -714,9 +746,12 @@ void WebEditor::NewDocument()
 
 bool WebEditor::LoadDocument(const QString &path)
 {
+    m_fileError.clear();
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly)) {
+        m_fileError = f.errorString();
         return false;
+    }
     QByteArray encoding;
     const QString html = decodeHtml(f.readAll(), &encoding);
     const QUrl base = QUrl::fromLocalFile(QFileInfo(path).absolutePath() + QLatin1Char('/'));
@@ -734,9 +769,17 @@ bool WebEditor::LoadDocument(const QString &path)
 
 bool WebEditor::SaveDocument(const QString &path)
 {
-    if (path.isEmpty())
+    m_fileError.clear();
+    if (path.isEmpty()) {
+        m_fileError = QStringLiteral("Kein Dateiname");
         return false;
+    }
     const QString html = DocumentHTML();
+    if (!m_answered) {
+        // An empty answer is not the document: nothing is written over the file.
+        m_fileError = QStringLiteral("Der HTML-Editor hat nicht geantwortet.");
+        return false;
+    }
     QByteArray bytes;
     if (m_encoding.isEmpty() || m_encoding == "UTF-8") {
         bytes = html.toUtf8();
@@ -769,8 +812,10 @@ bool WebEditor::SaveDocument(const QString &path)
         }
     }
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+        m_fileError = out.errorString();
         return false;
+    }
     m_path = QFileInfo(path).absoluteFilePath();
     m_dirty = false;
     return true;

@@ -63,6 +63,8 @@ public:
     bool IsDirty() const override { return m_dirty; }
     bool Busy() const override;
     bool documentLost() const override { return m_documentLost; }
+    bool answered() const override { return m_answered; }
+    QString fileError() const override { return m_fileError; }
     HtmlElement elementById(const QString &id) override;
     QList<HtmlElement> elementsByName(const QString &name) override;
     QList<HtmlElement> tags(const QString &tagName) override;
@@ -144,6 +146,8 @@ private:
     QUrl m_base;
     int m_loadsPending = 0;
     bool m_documentLost = false;
+    mutable bool m_answered = true; // the last call() got its answer
+    QString m_fileError;
     // Scripts posted while the shell was loading, run when it is ready.
     QList<QPair<QString, std::function<void(const QVariant &)>>> m_queued;
     QByteArray m_encoding; // of the file loaded, for saving it back

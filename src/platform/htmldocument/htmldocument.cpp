@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <deque>
 #include <vector>
 
@@ -502,6 +503,34 @@ QString HtmlDocument::Element::outerHtml() const
     return out;
 }
 
+namespace {
+
+// Parses html as a fragment in the context of the element context and appends its nodes to
+// the children of target.
+void parseFragmentInto(DocumentData &doc, const Node *context, const QString &html, Node *target)
+{
+    GumboTag tag = GUMBO_TAG_DIV;
+    GumboNamespaceEnum ns = GUMBO_NAMESPACE_HTML;
+    if (context->ns == Ns::Html) {
+        const QByteArray name = context->name.toUtf8();
+        const GumboTag t = gumbo_tag_enum(name.constData());
+        if (t != GUMBO_TAG_UNKNOWN && t != GUMBO_TAG_LAST)
+            tag = t;
+    } else {
+        ns = context->ns == Ns::Svg ? GUMBO_NAMESPACE_SVG : GUMBO_NAMESPACE_MATHML;
+        tag = ns == GUMBO_NAMESPACE_SVG ? GUMBO_TAG_SVG : GUMBO_TAG_MATH;
+    }
+    // Whole-document elements take their fragment as body content.
+    if (tag == GUMBO_TAG_HTML)
+        tag = GUMBO_TAG_BODY;
+    GumboParse parse(html, tag, ns);
+    const GumboNode *root = parse.output->root;
+    if (root && (root->type == GUMBO_NODE_ELEMENT || root->type == GUMBO_NODE_TEMPLATE))
+        copyChildren(doc, root->v.element.children, target);
+}
+
+} // namespace
+
 void HtmlDocument::Element::setInnerHtml(const QString &html)
 {
     if (!m_node)
@@ -509,24 +538,30 @@ void HtmlDocument::Element::setInnerHtml(const QString &html)
     for (Node *c : m_node->children)
         c->parent = nullptr;
     m_node->children.clear();
-    GumboTag context = GUMBO_TAG_DIV;
-    GumboNamespaceEnum ns = GUMBO_NAMESPACE_HTML;
-    if (m_node->ns == Ns::Html) {
-        const QByteArray name = m_node->name.toUtf8();
-        const GumboTag t = gumbo_tag_enum(name.constData());
-        if (t != GUMBO_TAG_UNKNOWN && t != GUMBO_TAG_LAST)
-            context = t;
-    } else {
-        ns = m_node->ns == Ns::Svg ? GUMBO_NAMESPACE_SVG : GUMBO_NAMESPACE_MATHML;
-        context = ns == GUMBO_NAMESPACE_SVG ? GUMBO_TAG_SVG : GUMBO_TAG_MATH;
-    }
-    // Whole-document elements take their fragment as body content.
-    if (context == GUMBO_TAG_HTML)
-        context = GUMBO_TAG_BODY;
-    GumboParse parse(html, context, ns);
-    const GumboNode *root = parse.output->root;
-    if (root && (root->type == GUMBO_NODE_ELEMENT || root->type == GUMBO_NODE_TEMPLATE))
-        copyChildren(*m_doc, root->v.element.children, m_node);
+    parseFragmentInto(*m_doc, m_node, html, m_node);
+    m_doc->changed();
+}
+
+void HtmlDocument::Element::setOuterHtml(const QString &html)
+{
+    Node *parent = m_node ? m_node->parent : nullptr;
+    if (!parent || parent->type != NodeType::Element)
+        return;
+    // The fragment is parsed in the parent's context, as a browser does, into a holder that
+    // belongs to no tree; its nodes then take the element's place.
+    Node *holder = m_doc->newNode(NodeType::Element);
+    holder->ns = parent->ns;
+    holder->name = parent->name;
+    parseFragmentInto(*m_doc, parent, html, holder);
+    auto at = std::find(parent->children.begin(), parent->children.end(), m_node);
+    if (at == parent->children.end())
+        return;
+    at = parent->children.erase(at);
+    for (Node *c : holder->children)
+        c->parent = parent;
+    parent->children.insert(at, holder->children.begin(), holder->children.end());
+    holder->children.clear();
+    m_node->parent = nullptr;
     m_doc->changed();
 }
 

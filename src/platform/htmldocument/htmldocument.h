@@ -59,6 +59,10 @@ public:
         QString outerHtml() const;
         // Replaces the children with the fragment parsed in the context of this element.
         void setInnerHtml(const QString &html);
+        // Replaces the element itself with the fragment parsed in the context of its parent
+        // (a browser's outerHTML assignment). Nothing happens to an element without a parent
+        // element; the handle afterwards belongs to no tree.
+        void setOuterHtml(const QString &html);
         // The concatenated text of all descendant text nodes.
         QString textContent() const;
 

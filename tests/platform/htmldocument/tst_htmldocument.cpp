@@ -16,6 +16,7 @@ private slots:
     void setAttributeIsSerialised();
     void elementByIdAndName();
     void setInnerHtml();
+    void setOuterHtml();
     void wholeDocument();
     void textContentAndParents();
 };
@@ -168,6 +169,26 @@ void TestHtmlDocument::setInnerHtml()
     doc.setBodyInnerHtml(QStringLiteral("<p>new</p>"));
     QCOMPARE(doc.bodyInnerHtml(), QStringLiteral("<p>new</p>"));
     QVERIFY(doc.images().isEmpty());
+}
+
+void TestHtmlDocument::setOuterHtml()
+{
+    HtmlDocument doc(QStringLiteral("<body><p>a</p><table id=t><tr><td>x</td></tr></table><p>b</p></body>"));
+    HtmlDocument::Element table = doc.elementById(QStringLiteral("t"));
+    table.setOuterHtml(QStringLiteral("x<br><br>\r\n<img src=k.gif>"));
+    QCOMPARE(doc.bodyInnerHtml(), QStringLiteral("<p>a</p>x<br><br>\n<img src=\"k.gif\"><p>b</p>"));
+    QVERIFY(doc.elementsByTagName(QStringLiteral("table")).isEmpty());
+    QCOMPARE(doc.images().size(), 1);
+    QVERIFY(table.parent().isNull());
+    // Parsed in the parent's context: the elements of a cell stay inside the cell.
+    HtmlDocument cell(QStringLiteral("<table><tr><td><h3 id=h>T</h3></td></tr></table>"));
+    cell.elementById(QStringLiteral("h")).setOuterHtml(QStringLiteral("<div align=center>T<br></div>"));
+    QCOMPARE(cell.bodyInnerHtml(),
+             QStringLiteral("<table><tbody><tr><td><div align=\"center\">T<br></div></td></tr></tbody></table>"));
+    // The whole document element has no parent element: nothing happens.
+    HtmlDocument whole(QStringLiteral("<p>z</p>"));
+    whole.documentElement().setOuterHtml(QStringLiteral("<p>y</p>"));
+    QCOMPARE(whole.bodyInnerHtml(), QStringLiteral("<p>z</p>"));
 }
 
 void TestHtmlDocument::wholeDocument()

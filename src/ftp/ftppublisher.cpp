@@ -1,0 +1,499 @@
+#include "ftppublisher.h"
+
+#include "clock.h"
+#include "files.h"
+#include "listing.h"
+#include "prompter.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLocale>
+
+namespace {
+
+constexpr qint64 kStallMs = 60000;
+constexpr int kReconnects = 5;
+constexpr int kPollMs = 10;
+
+bool isLoginRefusal(const FtpReply &r) { return r.code == 530 || r.code == 332; }
+
+QString fileStatus(const QString &name, const FtpReply &r)
+{
+    return r.ok() ? QStringLiteral("FTP: ") + name + QStringLiteral("  erfolgreich übertragen.")
+                  : QStringLiteral("Problem : ") + r.text;
+}
+
+// A server's name for a message: control characters shown as "?".
+QString printable(QString name)
+{
+    for (QChar &c : name)
+        if (c.category() == QChar::Other_Control)
+            c = u'?';
+    return name;
+}
+
+} // namespace
+
+FtpPublisher::FtpPublisher(const FtpSiteConfig &config, QObject *parent) : QObject(parent), m_config(config) { }
+
+FtpPublisher::~FtpPublisher() = default;
+
+void FtpPublisher::setConfig(const FtpSiteConfig &config)
+{
+    m_config = config;
+    m_folderOk[0] = m_folderOk[1] = false;
+}
+
+void FtpPublisher::setAccess(const FtpAccess &access)
+{
+    m_access = access;
+    m_session.reset();
+    m_folderOk[0] = m_folderOk[1] = false;
+}
+
+FtpSession &FtpPublisher::session()
+{
+    if (!m_session)
+        m_session = std::make_unique<FtpSession>(m_access, m_connections);
+    return *m_session;
+}
+
+QString FtpPublisher::target(FtpFolderKind kind) const
+{
+    return uploadTarget(m_access.user, m_access.serverText(), m_config.folder(kind));
+}
+
+QString FtpPublisher::serverPath(FtpFolderKind kind, const QString &name) const
+{
+    QString folder = m_config.folder(kind);
+    if (!folder.startsWith(u'/')) {
+        QString entry = m_session ? m_session->entryPath() : QString();
+        if (!entry.endsWith(u'/'))
+            entry += u'/';
+        folder = entry + folder;
+    }
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    return m_access.serverText() + folder + name;
+}
+
+void FtpPublisher::askStall(int connection, int command, qint64 *since)
+{
+    MessageBoxRequest box;
+    box.title = QStringLiteral("FTP Übertragung stockt");
+    box.style = MsgBox::YesNo | MsgBox::Question;
+    const bool imode = m_config.site == FtpSiteKind::IMode;
+    box.text = imode ? QStringLiteral("Das Übertragen dieser Datei dauert schon länger als 60 Sekunden. Soll jetzt "
+                                      "mit der nächsten fortgefahren werden?")
+                     : QStringLiteral("Der aktuelle FTP-Vorgang dauert schon länger als 60 Sekunden. Soll jetzt er "
+                                      "abgebrochen werden?");
+    const int answer = prompter().messageBox(box);
+    Q_UNUSED(connection);
+    if (answer == MsgBox::Yes) {
+        if (imode)
+            m_session->cancelCommand(command);
+        else
+            m_cancel = true;
+    }
+    // No (or no answer): another 60 seconds before the question comes again.
+    *since = appClock().monotonicMs();
+}
+
+void FtpPublisher::runBatch(const QList<FtpCommand> &commands, const OnReply &onReply)
+{
+    FtpSession &s = session();
+    if (!s.start(commands))
+        return;
+    emit commandRunning(true);
+    const int k = s.connectionCount();
+    QList<int> last(k, -1);
+    QList<qint64> since(k, appClock().monotonicMs());
+    QString shown;
+    bool cancelSent = false;
+    for (;;) {
+        const bool ended = s.waitFinished(kPollMs);
+        for (const auto &[index, reply] : s.takeFinished())
+            onReply(index, reply);
+        if (ended)
+            break;
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, kPollMs);
+        if (m_cancel) {
+            if (!cancelSent)
+                s.cancel();
+            cancelSent = true;
+            continue;
+        }
+        const qint64 now = appClock().monotonicMs();
+        const QList<int> running = s.runningCommands();
+        qint64 longest = 0;
+        for (int c = 0; c < k; ++c) {
+            if (running.at(c) != last.at(c)) {
+                last[c] = running.at(c);
+                since[c] = now;
+            } else if (running.at(c) >= 0) {
+                if (now - since.at(c) > kStallMs)
+                    askStall(c, running.at(c), &since[c]);
+                longest = qMax(longest, now - since.at(c));
+            }
+        }
+        const QString text = QLocale().toString(double(longest) / 1000.0, 'f', 1) + QStringLiteral(" Sek./Dat.");
+        if (text != shown) {
+            shown = text;
+            emit secondsChanged(text);
+        }
+    }
+    emit commandRunning(false);
+}
+
+bool FtpPublisher::pause(int attempt)
+{
+    emit statusChanged(QStringLiteral("FTP: Versuch Nr.") + QString::number(attempt));
+    appClock().waitServingEvents(1000);
+    return !m_cancel;
+}
+
+FtpReply FtpPublisher::runOne(const FtpCommand &command)
+{
+    FtpReply reply;
+    for (int attempt = 0;; ++attempt) {
+        runBatch({ command }, [&](int, const FtpReply &r) { reply = r; });
+        if (reply.outcome != FtpReply::ConnectionLost || attempt >= kReconnects || m_cancel)
+            break;
+        if (!pause(attempt + 1))
+            break;
+    }
+    if (m_cancel && reply.outcome == FtpReply::Cancelled && reply.text.isEmpty())
+        reply.text = QStringLiteral("abgebrochen");
+    return reply;
+}
+
+FtpReply FtpPublisher::enterFolder(const QString &folder)
+{
+    FtpReply r = runOne({ FtpCommand::ChangeFolder, folder, {}, {} });
+    if (r.outcome != FtpReply::Refused || isLoginRefusal(r))
+        return r;
+    // A missing folder is made, level by level, and entered again.
+    const QStringList parts = folder.split(u'/', Qt::SkipEmptyParts);
+    QString made = folder.trimmed().startsWith(u'/') ? QStringLiteral("/") : QString();
+    for (const QString &p : parts) {
+        made += (made.isEmpty() || made.endsWith(u'/') ? QString() : QStringLiteral("/")) + p;
+        const FtpReply mk = runOne({ FtpCommand::MakeFolder, made, {}, {} });
+        if (mk.outcome == FtpReply::ConnectionLost || mk.outcome == FtpReply::Cancelled)
+            return mk;
+    }
+    const FtpReply again = runOne({ FtpCommand::ChangeFolder, folder, {}, {} });
+    if (!again.ok() && again.outcome == FtpReply::Refused)
+        return r.code == again.code ? again : r;
+    return again;
+}
+
+FtpPublisher::Result FtpPublisher::fail(Result r, const QString &reason, int message)
+{
+    r.ok = false;
+    r.reason = reason;
+    r.message = message;
+    r.cancelled = r.cancelled || m_cancel;
+    r.status = QStringLiteral("Problem : ") + reason;
+    emit statusChanged(r.status);
+    return r;
+}
+
+bool FtpPublisher::listFolder(FtpFolderKind kind, const QList<LocalFile> &files, Result *result)
+{
+    const QString folder = m_config.folder(kind);
+    const int i = int(kind);
+    m_folderOk[i] = false;
+    const FtpReply entered = enterFolder(folder);
+    if (!entered.ok()) {
+        *result = fail(*result, folder + QStringLiteral(": ") + entered.text,
+                       entered.outcome == FtpReply::ConnectionLost ? 36 : 35);
+        return false;
+    }
+    const FtpReply listed = runOne({ FtpCommand::List, folder, {}, {} });
+    if (!listed.ok()) {
+        *result = fail(*result, folder + QStringLiteral(": ") + listed.text,
+                       listed.outcome == FtpReply::ConnectionLost ? 36 : 35);
+        return false;
+    }
+    const Listing listing = parseListing(listed.listing);
+    for (const QString &bad : listing.refused)
+        result->problems << QStringLiteral("Name auf dem Server nicht verwendbar: ") + printable(bad);
+    ServerFolder &server = m_server[i];
+    server.listed = QSet<QString>(listing.files.cbegin(), listing.files.cend());
+    server.confirmed = confirmedUploads(target(kind));
+    QString error;
+    if (!recordListing(m_config, kind, listing.files, files, server.confirmed, &m_items[i], &error)) {
+        *result = fail(*result, error, 0);
+        return false;
+    }
+    m_folderOk[i] = true;
+    emit itemsChanged(kind);
+    return true;
+}
+
+FtpPublisher::Result FtpPublisher::connectServer()
+{
+    Result r;
+    m_cancel = false;
+    m_running = true;
+    m_session.reset();
+    m_folderOk[0] = m_folderOk[1] = false;
+    for (auto &items : m_items)
+        items.clear();
+    emit itemsChanged(FtpFolderKind::Html);
+    emit itemsChanged(FtpFolderKind::Vok);
+    emit progressChanged(1, 6);
+    emit statusChanged(QStringLiteral("FTP: Verbindung wird hergestellt"));
+    QList<LocalFile> files;
+    QString error;
+    if (!readLocalFiles(m_config, &files, &error)) {
+        m_running = false;
+        return fail(r, error, 0);
+    }
+    emit statusChanged(QStringLiteral("FTP: HTML-Verzeichnis wird eingelesen"));
+    emit progressChanged(2, 6);
+    if (!listFolder(FtpFolderKind::Html, files, &r)) {
+        m_running = false;
+        return r;
+    }
+    emit statusChanged(QStringLiteral("FTP: Bildverzeichnis wird eingelesen"));
+    emit progressChanged(4, 6);
+    if (!listFolder(FtpFolderKind::Vok, files, &r)) {
+        m_running = false;
+        return r;
+    }
+    emit progressChanged(6, 6);
+    r.ok = true;
+    r.status = QStringLiteral("FTP: Verbindung hergestellt!");
+    emit statusChanged(r.status);
+    m_running = false;
+    return r;
+}
+
+UploadPlan FtpPublisher::plan(bool allFiles, Result *connectResult)
+{
+    if (!isConnected()) {
+        const Result c = connectServer();
+        if (connectResult)
+            *connectResult = c;
+        if (!isConnected())
+            return {};
+    }
+    QList<LocalFile> files;
+    QString error;
+    if (!readLocalFiles(m_config, &files, &error)) {
+        UploadPlan p;
+        p.problems << error;
+        return p;
+    }
+    UploadPlan p = planUpload(files, m_server[0], m_server[1], allFiles);
+    if (!m_folderOk[1]) {
+        // The picture folder could not be entered: nothing is sent anywhere else instead.
+        QList<LocalFile> pages;
+        for (const LocalFile &f : p.send) {
+            if (f.folder == FtpFolderKind::Vok)
+                p.problems << f.serverName + QStringLiteral(": das Bildverzeichnis ist nicht erreichbar");
+            else
+                pages << f;
+        }
+        p.send = pages;
+    }
+    return p;
+}
+
+FtpPublisher::Result FtpPublisher::upload(bool allFiles)
+{
+    Result r;
+    Result connected;
+    connected.ok = true;
+    const UploadPlan p = plan(allFiles, &connected);
+    m_cancel = false;
+    if (!isConnected())
+        return connected;
+    m_running = true;
+    r.problems = connected.problems + p.problems;
+    if (!connected.ok)
+        r.problems.prepend(connected.reason);
+    r.planned = int(p.send.size());
+    QList<LocalFile> remaining = p.send;
+    emit statusChanged(QStringLiteral("FTP: HTML-Dateien werden übertragen!"));
+    emit progressChanged(0, qMax(1, r.planned));
+    QString lostReason;
+    for (int attempt = 0; !remaining.isEmpty();) {
+        QList<FtpCommand> commands;
+        for (const LocalFile &f : remaining)
+            commands << FtpCommand { FtpCommand::Upload, m_config.folder(f.folder), f.serverName, f.diskPath };
+        QList<LocalFile> again;
+        QList<ConfirmedUpload> confirmed;
+        QList<FtpReply> replies(remaining.size());
+        runBatch(commands, [&](int i, const FtpReply &reply) {
+            replies[i] = reply;
+            const LocalFile &f = remaining.at(i);
+            if (reply.ok()) {
+                confirmed << ConfirmedUpload { f.folder, f.serverName, QString::fromLatin1(reply.sentHash), f.rowId };
+                ++r.done;
+                emit progressChanged(r.done, qMax(1, r.planned));
+            }
+            emit statusChanged(fileStatus(f.serverName, reply));
+        });
+        QString error;
+        if (!confirmed.isEmpty()
+            && !recordUploads(m_config, target(FtpFolderKind::Html), target(FtpFolderKind::Vok), confirmed, &error))
+            r.problems << QStringLiteral("Projekt: ") + error;
+        for (const ConfirmedUpload &c : confirmed) {
+            ServerFolder &server = m_server[int(c.folder)];
+            server.listed << c.serverName;
+            server.confirmed.insert(c.serverName, c.hash);
+        }
+        for (int i = 0; i < remaining.size(); ++i) {
+            const FtpReply &reply = replies.at(i);
+            const QString &name = remaining.at(i).serverName;
+            if (reply.ok())
+                continue;
+            // Commands a lost connection kept from running come back Cancelled without a text.
+            const bool notRun = reply.outcome == FtpReply::Cancelled && reply.text.isEmpty();
+            if (reply.outcome == FtpReply::ConnectionLost || (notRun && !m_cancel)) {
+                again << remaining.at(i);
+                if (!reply.text.isEmpty())
+                    lostReason = reply.text;
+            } else if (notRun) {
+                // Stopped before it began: counted in the summary below.
+            } else if (reply.outcome == FtpReply::Cancelled) {
+                r.problems << name + QStringLiteral(": ")
+                        + (m_cancel ? QStringLiteral("abgebrochen, nicht übertragen")
+                                    : QStringLiteral("übersprungen, nicht übertragen"));
+            } else {
+                r.problems << name + QStringLiteral(": ") + reply.text;
+            }
+        }
+        remaining = again;
+        if (remaining.isEmpty() || m_cancel)
+            break;
+        if (attempt >= kReconnects || !pause(++attempt)) {
+            for (const LocalFile &f : remaining)
+                r.problems << f.serverName + QStringLiteral(": ") + lostReason;
+            remaining.clear();
+            break;
+        }
+    }
+    for (FtpFolderKind kind : { FtpFolderKind::Html, FtpFolderKind::Vok }) {
+        QList<ListItem> &items = m_items[int(kind)];
+        for (const QString &name : m_server[int(kind)].listed) {
+            bool present = false;
+            for (const ListItem &item : items)
+                present = present || item.name == name;
+            if (!present)
+                items.append({ name, false });
+        }
+        emit itemsChanged(kind);
+    }
+    r.cancelled = m_cancel;
+    if (r.cancelled)
+        r.problems << QStringLiteral("Die Übertragung wurde abgebrochen: %1 von %2 Dateien übertragen.")
+                          .arg(r.done)
+                          .arg(r.planned);
+    r.ok = r.problems.isEmpty() && !r.cancelled;
+    r.status = QStringLiteral("Fertig!");
+    emit statusChanged(r.status);
+    m_running = false;
+    return r;
+}
+
+FtpPublisher::Result FtpPublisher::deleteFiles(FtpFolderKind kind, const QStringList &names)
+{
+    Result r;
+    m_cancel = false;
+    const int i = int(kind);
+    if (!m_folderOk[i])
+        return fail(r, m_config.folder(kind) + QStringLiteral(": keine Verbindung zu diesem Verzeichnis"), 35);
+    m_running = true;
+    r.planned = int(names.size());
+    emit progressChanged(0, qMax(1, r.planned));
+    emit statusChanged(QStringLiteral("FTP: Dateien werden gelöscht!"));
+    QList<FtpCommand> commands;
+    QStringList sendable;
+    for (const QString &name : names) {
+        if (!isBareFileName(name)) {
+            r.problems << name + QStringLiteral(": ") + bareFileNameProblem(name);
+            continue;
+        }
+        sendable << name;
+        commands << FtpCommand { FtpCommand::Delete, m_config.folder(kind), name, {} };
+    }
+    QStringList deleted;
+    QList<FtpReply> replies(commands.size());
+    runBatch(commands, [&](int index, const FtpReply &reply) {
+        replies[index] = reply;
+        if (reply.ok())
+            deleted << sendable.at(index);
+        emit progressChanged(int(deleted.size()), qMax(1, r.planned));
+    });
+    for (int k = 0; k < replies.size(); ++k)
+        if (!replies.at(k).ok())
+            r.problems << sendable.at(k) + QStringLiteral(": ")
+                    + (replies.at(k).text.isEmpty() ? QStringLiteral("nicht ausgeführt") : replies.at(k).text);
+    QString error;
+    if (!deleted.isEmpty() && !recordDeletions(m_config, kind, target(kind), deleted, &error))
+        r.problems << QStringLiteral("Projekt: ") + error;
+    QList<ListItem> &items = m_items[i];
+    for (qsizetype k = items.size() - 1; k >= 0; --k)
+        if (deleted.contains(items.at(k).name))
+            items.removeAt(k);
+    for (const QString &name : deleted) {
+        m_server[i].listed.remove(name);
+        m_server[i].confirmed.remove(name);
+    }
+    emit itemsChanged(kind);
+    r.done = int(deleted.size());
+    r.cancelled = m_cancel;
+    r.ok = r.problems.isEmpty() && !r.cancelled;
+    r.status = QStringLiteral("Fertig!");
+    emit statusChanged(r.status);
+    m_running = false;
+    return r;
+}
+
+FtpPublisher::Result FtpPublisher::uploadSingle(FtpFolderKind kind, const QString &localPath)
+{
+    Result r;
+    QString folder, name, extension;
+    SplitPath(localPath, folder, name, extension);
+    const QString serverName = name.toLower() + (extension.isEmpty() ? QString() : u'.' + extension.toLower());
+    if (!isBareFileName(serverName)) {
+        r.problems << serverName + QStringLiteral(": ") + bareFileNameProblem(serverName);
+        return r;
+    }
+    if (!isConnected()) {
+        const Result c = connectServer();
+        if (!isConnected())
+            return c;
+    }
+    m_cancel = false;
+    const int i = int(kind);
+    if (!m_folderOk[i])
+        return fail(r, m_config.folder(kind) + QStringLiteral(": keine Verbindung zu diesem Verzeichnis"), 35);
+    m_running = true;
+    r.planned = 1;
+    emit progressChanged(1, 3);
+    const FtpReply reply = runOne({ FtpCommand::Upload, m_config.folder(kind), serverName, localPath });
+    emit progressChanged(3, 3);
+    if (reply.ok()) {
+        r.done = 1;
+        bool present = false;
+        for (const ListItem &item : m_items[i])
+            present = present || item.name == serverName;
+        if (!present)
+            m_items[i].append({ serverName, false });
+        m_server[i].listed << serverName;
+        emit itemsChanged(kind);
+    } else {
+        r.problems << serverName + QStringLiteral(": ") + reply.text;
+    }
+    r.cancelled = m_cancel;
+    r.ok = reply.ok();
+    r.status = reply.ok() ? QStringLiteral("Fertig!") : QStringLiteral("Problem : ") + reply.text;
+    emit statusChanged(r.status);
+    m_running = false;
+    return r;
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+// Publishing one site over FTP, headless: connect (enter or make the site folder and its
+// picture folder, read both listings and record them), upload what the plan says, delete
+// files on the server, send one file the user picked. One FtpPublisher per window; its
+// session keeps its connections for all steps until the next connect.
+//
+// A step runs on the session's threads while this object, on the calling thread, serves
+// events, passes on progress, asks the stall question after 60 seconds of one command
+// (through the Clock and the Prompter) and honours cancel(). A lost connection is made again
+// up to five times with a one-second pause; an upload then goes on with the files the server
+// has not confirmed yet.
+
+#include "ftpregister.h"
+#include "ftpsession.h"
+#include "uploadplan.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class FtpPublisher : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Result
+    {
+        bool ok = false;         // everything the step set out to do was confirmed
+        bool cancelled = false;  // stopped by the user
+        QString status;          // the final status line
+        QString reason;          // why the step stopped early ("" when it did not)
+        int message = 0;         // the numbered message that reports reason (35, 36), 0: none
+        QStringList problems;    // each file that failed, with the server's reply
+        int planned = 0;         // files the step was to send or delete
+        int done = 0;            // files the server confirmed
+    };
+
+    explicit FtpPublisher(const FtpSiteConfig &config, QObject *parent = nullptr);
+    ~FtpPublisher() override;
+
+    void setConfig(const FtpSiteConfig &config);
+    const FtpSiteConfig &config() const { return m_config; }
+    // The server and credentials of the following steps; a connect uses them anew.
+    void setAccess(const FtpAccess &access);
+    const FtpAccess &access() const { return m_access; }
+    // Parallel connections for uploads (1 to 16).
+    void setConnections(int connections) { m_connections = connections; }
+
+    Result connectServer();
+    // Whether a connect of this publisher entered and listed the site folder.
+    bool isConnected() const { return m_folderOk[0]; }
+    QList<ListItem> items(FtpFolderKind kind) const { return m_items[int(kind)]; }
+    // The plan of an upload now (connects first when not connected).
+    UploadPlan plan(bool allFiles, Result *connectResult = nullptr);
+    Result upload(bool allFiles);
+    Result deleteFiles(FtpFolderKind kind, const QStringList &names);
+    // Sends one local file into the folder under its name in lower case.
+    Result uploadSingle(FtpFolderKind kind, const QString &localPath);
+    // The full path on the server of a file in the folder, for the user to check.
+    QString serverPath(FtpFolderKind kind, const QString &name) const;
+
+    // Stops the running step (the abort button): its running commands end, no other starts.
+    void cancel() { m_cancel = true; }
+    bool isRunning() const { return m_running; }
+
+signals:
+    void statusChanged(const QString &text);
+    void progressChanged(int value, int maximum);
+    // A command runs (true) or the step waits for none (false): the abort button's visibility.
+    void commandRunning(bool running);
+    // The seconds the running command takes, as shown on the abort button.
+    void secondsChanged(const QString &text);
+    void itemsChanged(FtpFolderKind kind);
+
+private:
+    using OnReply = std::function<void(int index, const FtpReply &reply)>;
+    void runBatch(const QList<FtpCommand> &commands, const OnReply &onReply);
+    FtpReply runOne(const FtpCommand &command);
+    FtpReply enterFolder(const QString &folder);
+    bool listFolder(FtpFolderKind kind, const QList<LocalFile> &files, Result *result);
+    bool pause(int attempt);
+    void askStall(int connection, int command, qint64 *since);
+    FtpSession &session();
+    QString target(FtpFolderKind kind) const;
+    Result fail(Result r, const QString &reason, int message);
+
+    FtpSiteConfig m_config;
+    FtpAccess m_access;
+    int m_connections = 1;
+    std::unique_ptr<FtpSession> m_session;
+    QList<ListItem> m_items[2];
+    ServerFolder m_server[2];
+    bool m_folderOk[2] = { false, false };
+    bool m_cancel = false;
+    bool m_running = false;
+};

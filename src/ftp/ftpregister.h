@@ -1,0 +1,89 @@
+#pragma once
+
+// What the FTP publishing reads from and writes into the project: the files of the last
+// export of a site (register kinds 1 and 2), the server listings (kinds 4 and 5), and the
+// uploads the server confirmed (table FtpUploads: target, server name, hash of the content
+// sent), which survive exports and connects.
+//
+// Each site keeps to its own rows: the site's local rows are those outside the export
+// folder's "imode/" subtree, the i-mode site's those inside it; the site's listing rows have
+// no pfad, the i-mode site's the pfad "imode".
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+enum class FtpSiteKind { Site, IMode };
+// The two folders of a site on the server: its folder (pages, stylesheets, scripts) and the
+// picture folder "vok" inside it.
+enum class FtpFolderKind { Html, Vok };
+
+struct FtpSiteConfig
+{
+    FtpSiteKind site = FtpSiteKind::Site;
+    QString exportFolder; // the export folder, ending in "/"
+    QString remoteFolder; // "/" first: from the server's root; else from the login folder
+
+    // The remote folder of the kind: the site folder, or "vok" inside it.
+    QString folder(FtpFolderKind kind) const;
+    // The local register kind (1, 2) and the listing kind (4, 5) of a folder kind.
+    static int localType(FtpFolderKind kind) { return kind == FtpFolderKind::Html ? 1 : 2; }
+    static int remoteType(FtpFolderKind kind) { return kind == FtpFolderKind::Html ? 4 : 5; }
+};
+
+// One registered file of a site's last export.
+struct LocalFile
+{
+    qint64 rowId = 0;
+    FtpFolderKind folder = FtpFolderKind::Html;
+    QString registerName; // name.extension as registered (lower case)
+    QString diskPath;     // the file on disk under its real name; "" when it is missing
+    QString serverName;   // the name it is sent under: its real name on disk
+    QString hash;         // SHA-256 (hex) of its present content; "" when it is missing
+    bool marked = false;  // "übertragen": still to be sent
+    QString problem;      // why it cannot be sent ("" when it can)
+};
+
+// The round-corner pictures of the standard layout go with every upload.
+bool isCornerPicture(const QString &name);
+
+// The registered files of the site, with their real names and present content read from disk.
+// False with *error when the register cannot be read.
+bool readLocalFiles(const FtpSiteConfig &config, QList<LocalFile> *files, QString *error);
+
+// The target under which confirmed uploads into a folder are kept: user, server and folder.
+QString uploadTarget(const QString &user, const QString &serverText, const QString &folder);
+// The hashes of the uploads the server confirmed in target, by server name.
+QHash<QString, QString> confirmedUploads(const QString &target);
+
+// An item of a server listing as the window shows it.
+struct ListItem
+{
+    QString name;
+    bool leftover = false; // belongs to no file of the last export: preselected for deletion
+};
+
+// Records a listing of one folder of the site (the listing rows of the kind are replaced) and
+// sets the mark of every registered file of that folder: still to be sent unless the server
+// lists it and confirmed an upload of its present content. One transaction.
+bool recordListing(const FtpSiteConfig &config, FtpFolderKind kind, const QStringList &names,
+                   const QList<LocalFile> &files, const QHash<QString, QString> &confirmed,
+                   QList<ListItem> *items, QString *error);
+
+struct ConfirmedUpload
+{
+    FtpFolderKind folder;
+    QString serverName;
+    QString hash;
+    qint64 rowId = 0; // the register row sent, 0 for a file picked by the user
+};
+// Records the uploads the server confirmed: their hashes, the listing rows, the marks. One
+// transaction.
+bool recordUploads(const FtpSiteConfig &config, const QString &target, const QString &vokTarget,
+                   const QList<ConfirmedUpload> &uploads, QString *error);
+// Records files deleted on the server: the registered file of the same name is marked to be
+// sent again, its confirmed upload and listing row are removed. One transaction.
+bool recordDeletions(const FtpSiteConfig &config, FtpFolderKind kind, const QString &target,
+                     const QStringList &names, QString *error);

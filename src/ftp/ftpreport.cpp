@@ -1,0 +1,86 @@
+#include "ftpreport.h"
+
+#include "ftppassword.h"
+#include "globals.h"
+#include "messages.h"
+#include "prompter.h"
+#include "sitesettings.h"
+
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+}
+
+std::optional<FtpAccess> ftpAccessFromSettings(const SiteSettings &settings, QString *problem)
+{
+    FtpAccess access;
+    if (!access.setServer(settings.ftpServer)) {
+        *problem = QStringLiteral("Der FTP-Server \"") + settings.ftpServer.trimmed()
+            + QStringLiteral("\" ist kein Servername.");
+        return std::nullopt;
+    }
+    QString user = settings.ftpUser.trimmed();
+    if (user.isEmpty()) {
+        const auto asked = prompter().inputBox(QStringLiteral("Bitte geben Sie den Benutzer für die FTP-Verbindung an:"),
+                                               QStringLiteral("Galvora: FTP-User"), QString());
+        if (!asked || asked->trimmed().isEmpty()) {
+            *problem = QStringLiteral("Kein FTP-Benutzer angegeben.");
+            return std::nullopt;
+        }
+        user = asked->trimmed();
+    }
+    QString password = settings.ftpPasswort;
+    if (password.isEmpty()) {
+        const auto known = FtpPassword::forConnect(settings.ftpServer, user);
+        if (!known) {
+            *problem = QStringLiteral("Kein FTP-Passwort angegeben.");
+            return std::nullopt;
+        }
+        password = *known;
+    }
+    access.user = user;
+    access.password = password;
+    return access;
+}
+
+void reportConnect(const FtpPublisher::Result &result)
+{
+    if (result.ok || result.cancelled)
+        return;
+    if (result.message == 36)
+        GetMsg(36, AktSprache.trimmed(), result.reason, QStringLiteral("Z"));
+    else if (!result.reason.isEmpty())
+        GetMsg(35, AktSprache.trimmed(), result.reason, QStringLiteral("R"));
+}
+
+bool reportUpload(const FtpPublisher::Result &result)
+{
+    if (!result.ok) {
+        QStringList lines = result.problems;
+        if (!result.reason.isEmpty())
+            lines.prepend(result.reason);
+        plainMessageBox(QStringLiteral("Hinweis: Probleme bei der FTP Übertragung:") + kCrLf + lines.join(kCrLf));
+        return false;
+    }
+    return GetMsg(31, AktSprache.trimmed()) == MsgBox::Yes;
+}
+
+void reportStep(const FtpPublisher::Result &result)
+{
+    if (result.ok)
+        return;
+    QStringList lines = result.problems;
+    if (!result.reason.isEmpty())
+        lines.prepend(result.reason);
+    if (lines.isEmpty())
+        return;
+    GetMsg(34, AktSprache.trimmed(), kCrLf + lines.join(kCrLf), QStringLiteral("R"));
+}
+
+bool confirmDeletion(const QStringList &serverPaths)
+{
+    if (serverPaths.isEmpty()) {
+        GetMsg(32, AktSprache.trimmed());
+        return false;
+    }
+    return GetMsg(33, AktSprache.trimmed(), serverPaths.join(kCrLf), QStringLiteral("R")) == MsgBox::Yes;
+}

@@ -1,0 +1,490 @@
+#include "imodejob.h"
+
+#include "clock.h"
+#include "exportpage.h"
+#include "files.h"
+#include "gifwriter.h"
+#include "htmldocument.h"
+#include "htmlescape.h"
+#include "imodelogo.h"
+#include "imodepictures.h"
+#include "imodesnippets.h"
+#include "menuwalk.h"
+#include "pagepaths.h"
+#include "projectdb.h"
+#include "standardlayout.h"
+#include "windows1252.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSemaphore>
+#include <QThreadPool>
+#include <QUrl>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QLatin1String CRLF("\r\n");
+const QString kStageRead = QStringLiteral("Projekt lesen");
+const QString kStageTree = QStringLiteral("Seitenbaum");
+const QString kStageRender = QStringLiteral("Rendern");
+const QString kStageWrite = QStringLiteral("Schreiben");
+const QString kStageEnd = QStringLiteral("Abschluss");
+const QString kLogoName = QStringLiteral("imodelogo.gif");
+
+// Blanks removed at both ends; line breaks stay.
+QString trimBlanks(const QString &text)
+{
+    qsizetype from = 0, to = text.size();
+    while (from < to && text.at(from) == QLatin1Char(' '))
+        ++from;
+    while (to > from && text.at(to - 1) == QLatin1Char(' '))
+        --to;
+    return text.mid(from, to - from);
+}
+
+void collectDescendants(const HtmlDocument::Element &e, const QString &tag, QList<HtmlDocument::Element> &out)
+{
+    for (const HtmlDocument::Element &c : e.children()) {
+        if (c.tagName() == tag)
+            out << c;
+        collectDescendants(c, tag, out);
+    }
+}
+
+QList<HtmlDocument::Element> descendants(const HtmlDocument::Element &e, const QString &tag)
+{
+    QList<HtmlDocument::Element> out;
+    collectDescendants(e, tag, out);
+    return out;
+}
+
+} // namespace
+
+// Tables become lines of their cells, h3 headings centred blocks.
+void flattenForImode(HtmlDocument &doc)
+{
+    // Innermost tables first: an outer table then gathers only its own rows, and no table
+    // is left in the content.
+    const QList<HtmlDocument::Element> tables = doc.elementsByTagName(QStringLiteral("table"));
+    for (qsizetype i = tables.size() - 1; i >= 0; --i) {
+        HtmlDocument::Element table = tables.at(i);
+        QString text;
+        for (const HtmlDocument::Element &row : descendants(table, QStringLiteral("tr"))) {
+            for (const HtmlDocument::Element &cell : descendants(row, QStringLiteral("th")))
+                text += cell.innerHtml() + QStringLiteral("<br>");
+            for (const HtmlDocument::Element &cell : descendants(row, QStringLiteral("td")))
+                text += cell.innerHtml() + QStringLiteral("<br>");
+            text += QStringLiteral("<br>") + CRLF;
+        }
+        table.setOuterHtml(trimBlanks(text));
+    }
+    for (HtmlDocument::Element h3 : doc.elementsByTagName(QStringLiteral("h3")))
+        h3.setOuterHtml(trimBlanks(QStringLiteral("<div align=center>") + h3.innerHtml() + QStringLiteral("<br></div>")));
+}
+
+QString imodeHomeFileName()
+{
+    const std::optional<PageRecord> home = readPage(QStringLiteral("00"));
+    return home ? PagePaths::fileName(home->id, home->dateiname) : QString();
+}
+
+// One run: the state the pages share, and the writer threads.
+class ImodeExportJob::Run
+{
+public:
+    Run(ImodeExportJob &job, const ImodeRequest &request) : m_job(job), m_request(request) { }
+    ExportResult execute();
+
+private:
+    struct PendingWrite
+    {
+        QString path;
+        bool home = false;
+        bool ok = false;
+        QString error;
+    };
+
+    void addProblem(ExportProblem::Severity severity, const QString &stage, const QString &item,
+                    const QString &message);
+    void takePictureProblems(const QString &page);
+    QString renderPage(const ExportPage &page);
+    QString headLine();
+    QString content(const ExportPage &page, const QString &fileName);
+    QString menu(const ExportPage &page, WalkValues &walk);
+    QString plain(int n) const;
+    QString base(QString text) const;
+    QString colours(QString text) const { return farbzuweisung(text, m_values); }
+    void write(const ExportPage &page, const QString &fileName, const QString &text);
+    void finishWrites();
+
+    ImodeExportJob &m_job;
+    const ImodeRequest &m_request;
+    ExportResult m_result;
+    QString m_folder;  // the export folder, ending with "/"
+    QString m_imode;   // its "imode/"
+    QString m_baseHref;
+    ImodeSnippetTable m_snippets;
+    PlaceholderValues m_values;
+    ExportPageTree m_tree;
+    MenuEntry m_home;
+    MenuEntry m_first;
+    RegisterList m_register;
+    std::unique_ptr<ImodePictures> m_pictures;
+    QString m_prefix;  // the base of the page being written (pages of type 2)
+    QString m_basisUrl;
+    bool m_baseReported = false;
+    bool m_headDone = false;
+    QString m_headLine;
+    QHash<QString, QString> m_fileOwners;
+    std::unique_ptr<QThreadPool> m_writers;
+    QSemaphore m_writeSlots { 64 };
+    std::vector<std::shared_ptr<PendingWrite>> m_writes;
+};
+
+void ImodeExportJob::Run::addProblem(ExportProblem::Severity severity, const QString &stage, const QString &item,
+                                     const QString &message)
+{
+    const ExportProblem p { severity, stage, item, message };
+    m_result.problems << p;
+    emit m_job.problemFound(p);
+}
+
+void ImodeExportJob::Run::takePictureProblems(const QString &page)
+{
+    for (const ExportProblem &p : m_pictures->takeProblems())
+        addProblem(p.severity, p.stage, p.item.isEmpty() ? page : p.item, p.message);
+}
+
+QString ImodeExportJob::Run::base(QString text) const
+{
+    if (m_prefix.isEmpty())
+        return text;
+    text.replace(QStringLiteral("src='vok"), QStringLiteral("src='") + m_prefix + QStringLiteral("vok"));
+    text.replace(QStringLiteral("src=\"vok"), QStringLiteral("src=\"") + m_prefix + QStringLiteral("vok"));
+    return text;
+}
+
+QString ImodeExportJob::Run::plain(int n) const
+{
+    QString text = base(m_snippets.at(n));
+    text.replace(QStringLiteral("[gvr:Inhaltbreite]"), m_request.settings.inhaltBreite);
+    text.replace(QStringLiteral("[gvr:Menübreite]"), m_request.settings.menueBreite);
+    return colours(text);
+}
+
+ExportResult ImodeExportJob::Run::execute()
+{
+    ExportResult &r = m_result;
+    const SiteSettings &s = m_request.settings;
+    m_basisUrl = s.basisUrl;
+    r.basisUrl = s.basisUrl;
+    if (!dbProjekt().isValid()) {
+        r.outcome = ExportResult::NoProject;
+        return r;
+    }
+    m_folder = QDir::fromNativeSeparators(s.exportpfad.trimmed());
+    if (!m_folder.isEmpty() && !m_folder.endsWith(QLatin1Char('/')))
+        m_folder += QLatin1Char('/');
+    const QFileInfo folder(m_folder);
+    if (m_folder.isEmpty() || !folder.isDir() || !folder.isExecutable() || !folder.isWritable()) {
+        r.outcome = ExportResult::FolderMissing;
+        return r;
+    }
+    m_imode = m_folder + QStringLiteral("imode/");
+    if (!QDir().mkpath(m_imode + QStringLiteral("vok"))) {
+        addProblem(ExportProblem::Failure, kStageWrite, m_imode + QStringLiteral("vok"),
+                   QStringLiteral("Der Ordner kann nicht angelegt werden; es wurde nichts geschrieben."));
+        r.outcome = ExportResult::FolderMissing;
+        return r;
+    }
+    m_values = { s.hintergrundfarbe, s.hintergrundfarbeaussen, s.textfarbe, s.menuetextfarbe,
+                 s.tabellenfarbe, s.menueaktivfarbe, s.schriftart };
+    m_baseHref = htmlEscape(QUrl::fromLocalFile(m_folder).toString(QUrl::FullyEncoded));
+    m_pictures = std::make_unique<ImodePictures>(m_imode, &m_register);
+    if (s.imodeKopfTyp == 0)
+        m_pictures->reserve(kLogoName);
+
+    // Read the project and build the page tree.
+    QList<ExportPage> pages;
+    for (const PageRecord &rec : allPages())
+        if (!rec.id.startsWith(QLatin1Char('M'))) // a page move that did not finish
+            pages << exportPageFrom(rec);
+    m_tree = ExportPageTree(pages);
+    if (const ExportPage *home = m_tree.page(QStringLiteral("00"))) {
+        const QString homeFile = PagePaths::fileName(home->id, home->dateiname);
+        m_home = { home->id, home->heading, homeFile };
+    }
+    // The forward link of a page outside the menu: page "01", else the menu's first entry,
+    // else the home page.
+    m_first = m_home;
+    if (!m_tree.levelOneRows().empty()) {
+        const ExportPage *first = &m_tree.pages().at(m_tree.levelOneRows().front());
+        if (const ExportPage *p01 = m_tree.page(QStringLiteral("01")); p01 && p01->listed())
+            first = p01;
+        m_first = { first->id, first->heading, PagePaths::linkTarget(first->id, first->dateiname) };
+    }
+    const QList<ExportPage> &all = m_tree.pages();
+    r.pagesSelected = int(all.size());
+    r.noPagesSelected = all.isEmpty();
+    emit m_job.started(r.pagesSelected);
+
+    int index = 0;
+    for (const ExportPage &page : all) {
+        if (m_job.m_cancel)
+            break;
+        const QString fileName = PagePaths::fileName(page.id, page.dateiname);
+        emit m_job.pageStarted(++index, r.pagesSelected,
+                               QStringLiteral("ID:") + page.id + QStringLiteral(" - ") + fileName
+                                   + QStringLiteral(": ") + page.heading);
+        if (m_job.m_yield)
+            m_job.m_yield();
+        if (m_job.m_cancel)
+            break;
+        if (const QString problem = bareFileNameProblem(fileName); !problem.isEmpty()) {
+            addProblem(ExportProblem::Failure, kStageTree, QStringLiteral("Seite ") + page.id,
+                       problem + QStringLiteral(" (") + fileName
+                           + QStringLiteral("); die Seite wurde nicht geschrieben."));
+            continue;
+        }
+        if (const QString owner = m_fileOwners.value(fileName.toLower()); !owner.isEmpty()) {
+            addProblem(ExportProblem::Failure, kStageTree, QStringLiteral("Seite ") + page.id,
+                       QStringLiteral("Die Datei %1 schreibt schon die Seite %2; die Seite wurde nicht geschrieben.")
+                           .arg(fileName, owner));
+            continue;
+        }
+        m_fileOwners.insert(fileName.toLower(), page.id);
+        const QString text = renderPage(page);
+        takePictureProblems(fileName);
+        write(page, fileName, text);
+    }
+    finishWrites();
+
+    QString error;
+    if (!m_pictures->saveRecord(&error))
+        addProblem(ExportProblem::Warning, kStageEnd, m_imode + QStringLiteral("vok"), error);
+    r.missingFiles = m_pictures->missingFiles();
+    r.basisUrl = m_basisUrl;
+    if (m_job.m_cancel)
+        r.outcome = ExportResult::Cancelled;
+    else
+        r.outcome = r.failureCount() ? ExportResult::CompletedWithFailures : ExportResult::Completed;
+    if (m_job.m_registerWriter(m_register, m_folder, &error)) {
+        r.registerWritten = true;
+    } else {
+        addProblem(ExportProblem::Failure, kStageEnd, QStringLiteral("Dateien"),
+                   QStringLiteral("Das Dateiregister konnte nicht geschrieben werden: ") + error);
+        if (r.outcome == ExportResult::Completed)
+            r.outcome = ExportResult::CompletedWithFailures;
+    }
+    return r;
+}
+
+QString ImodeExportJob::Run::renderPage(const ExportPage &page)
+{
+    const SiteSettings &s = m_request.settings;
+    m_prefix.clear();
+    if (page.type == 2) {
+        m_basisUrl = PagePaths::basisUrlWithSlash(m_basisUrl);
+        if (const std::optional<QString> prefix = PagePaths::basePrefixFromUrl(m_basisUrl)) {
+            m_prefix = *prefix;
+        } else if (!m_baseReported) {
+            m_baseReported = true;
+            addProblem(ExportProblem::Warning, kStageRender, QStringLiteral("Seite ") + page.id,
+                       QStringLiteral("Seiten vom Typ 2 brauchen die Basis-URL der Website; sie ist leer, die "
+                                      "Adressen dieser Seiten bleiben relativ."));
+        }
+    }
+
+    QString out;
+    out.reserve(8192);
+    auto line = [&out](const QString &text) {
+        out += text;
+        out += CRLF;
+    };
+    // 1: the head block.
+    QString head = m_snippets.at(1) + CRLF;
+    const std::pair<const char *, const QString *> metas[] = { { "description", &s.metaDescription },
+                                                               { "author", &s.metaAuthor },
+                                                               { "keywords", &s.metaKeywords } };
+    for (const auto &[name, value] : metas)
+        if (!value->isEmpty())
+            head += QStringLiteral("<meta name='") + QLatin1String(name) + QStringLiteral("' content='")
+                + htmlEscape(*value) + QStringLiteral("'>") + CRLF;
+    head += QStringLiteral("<meta name='date' content='")
+        + appClock().now().date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("'>") + CRLF;
+    head += CRLF + generatorMetaTag() + CRLF;
+    line(colours(base(head)));
+    // 2: the title.
+    QString title = m_snippets.at(2);
+    title.replace(QStringLiteral("[gvr:Überschrift]"), htmlEscape(page.heading));
+    title.replace(QStringLiteral("[gvr:Titel]"), htmlEscape(s.titel));
+    line(base(colours(title)));
+    line(plain(3));
+    // 4: the page head.
+    line(headLine());
+    line(plain(5));
+    // 6: the content.
+    line(content(page, PagePaths::fileName(page.id, page.dateiname)));
+    line(plain(7));
+    // 8 writes nothing.
+    line(plain(9));
+    line(plain(10));
+    // 11, 12: the menu, written with 15.
+    WalkValues walk;
+    const QString menuText = menu(page, walk);
+    line(plain(13));
+    line(plain(14));
+    line(colours(m_snippets.at(15)));
+    line(menuText);
+    // 16: the paging links.
+    if (walk.next.id.isEmpty())
+        walk.next = walk.current.isEmpty() ? m_first : m_home;
+    const QString paging = m_snippets.at(16) + QStringLiteral("[1] <a href='")
+        + htmlEscape(PagePaths::link(m_prefix, walk.previous.target))
+        + QStringLiteral("' accesskey='1'>zurück</a><br>[3] <a href='")
+        + htmlEscape(PagePaths::link(m_prefix, walk.next.target))
+        + QStringLiteral("' accesskey='3'>nächste Seite</a><br>") + CRLF;
+    line(colours(base(paging)));
+    line(plain(17));
+    return out;
+}
+
+QString ImodeExportJob::Run::menu(const ExportPage &page, WalkValues &walk)
+{
+    walk.previous = m_home;
+    QString text = m_snippets.menuezeile(page.id == QLatin1String("00") ? 11 : 25, QStringLiteral("Homepage"),
+                                         PagePaths::addressName(m_home.target), m_values);
+    menuWalk(m_tree, page.id, m_prefix, walk, [&](int snippet, const QString &heading, const QString &link) {
+        text += m_snippets.menuezeile(snippet, heading, link, m_values);
+    });
+    return text;
+}
+
+QString ImodeExportJob::Run::headLine()
+{
+    if (m_headDone)
+        return m_headLine;
+    m_headDone = true;
+    const SiteSettings &s = m_request.settings;
+    switch (s.imodeKopfTyp) {
+    case 0: {
+        // The logo, written once per run.
+        const QString path = m_imode + QStringLiteral("vok/") + kLogoName;
+        const QImage logo = m_request.logo.isNull()
+            ? ImodeLogo::draw(s.imodeKopfText, s.tabellenfarbe, s.menuetextfarbe)
+            : m_request.logo;
+        GIF gif;
+        QString error;
+        if (gif.SaveGIF(logo, path, &error))
+            m_register.add(path, 2);
+        else
+            addProblem(ExportProblem::Failure, kStageWrite, path, error);
+        m_headLine = QStringLiteral("<div align=center><img src='vok/") + kLogoName + QStringLiteral("'></div>") + CRLF;
+        break;
+    }
+    case 1:
+        m_headLine = QStringLiteral("<div align=center>") + htmlEscape(s.imodeKopfText.trimmed())
+            + QStringLiteral("</div><br>");
+        break;
+    case 2: {
+        // The chosen file, copied into imode/vok when missing there or older than its source.
+        const QString chosen = s.imodeKopfGif.trimmed();
+        if (!QFileInfo(chosen).isAbsolute() || !QFileInfo(chosen).isFile()) {
+            addProblem(ExportProblem::Warning, kStageRender, chosen,
+                       QStringLiteral("Die gif-Datei des Kopfbereichs wurde nicht gefunden; die Seiten haben "
+                                      "keinen Kopfbereich."));
+            break;
+        }
+        const QString name = m_pictures->copyUnchanged(chosen);
+        takePictureProblems(chosen);
+        if (!name.isEmpty())
+            m_headLine = QStringLiteral("<div align=center><img src='vok/")
+                + htmlEscape(PagePaths::addressName(name)) + QStringLiteral("'></div>") + CRLF;
+        break;
+    }
+    default:
+        break;
+    }
+    return m_headLine;
+}
+
+QString ImodeExportJob::Run::content(const ExportPage &page, const QString &fileName)
+{
+    QString text;
+    if (PagePaths::isRawPage(page.dateiname)) {
+        // Source text (a server page): written as it stands.
+        text = page.htmlText();
+        m_result.rawPages << fileName;
+    } else {
+        HtmlDocument doc(QStringLiteral("<html><head><base href=\"") + m_baseHref + QStringLiteral("\"></head><body>")
+                         + page.htmlText() + QStringLiteral("</body></html>"));
+        m_pictures->findebilderImode(doc);
+        flattenForImode(doc);
+        text = doc.bodyInnerHtml();
+        // The parser reads every line break as LF; the page file keeps CR LF throughout.
+        text.replace(QLatin1Char('\n'), CRLF);
+    }
+    return QStringLiteral("<!-- Beginn Inhalt -->") + CRLF + base(text) + CRLF + QStringLiteral("<!-- Ende Inhalt -->")
+        + CRLF;
+}
+
+void ImodeExportJob::Run::write(const ExportPage &page, const QString &fileName, const QString &text)
+{
+    // Encoded and saved (with the flush to disk) on writer threads; the results are taken in
+    // page order at the end.
+    if (!m_writers) {
+        m_writers = std::make_unique<QThreadPool>();
+        m_writers->setMaxThreadCount(16);
+    }
+    m_writeSlots.acquire();
+    auto w = std::make_shared<PendingWrite>();
+    w->path = m_imode + fileName;
+    w->home = page.id == QLatin1String("00");
+    m_writes.push_back(w);
+    m_writers->start([this, w, text] {
+        w->ok = writeWindows1252File(w->path, text, &w->error);
+        m_writeSlots.release();
+    });
+}
+
+void ImodeExportJob::Run::finishWrites()
+{
+    if (m_writers)
+        m_writers->waitForDone();
+    for (const std::shared_ptr<PendingWrite> &w : m_writes) {
+        if (!w->ok) {
+            addProblem(ExportProblem::Failure, kStageWrite, w->path, w->error);
+            continue;
+        }
+        m_register.add(w->path, 1);
+        m_result.writtenFiles << w->path;
+        ++m_result.pagesWritten;
+        if (w->home)
+            m_result.startPageFile = w->path;
+    }
+    m_writes.clear();
+}
+
+// ---- ImodeExportJob ----
+
+ImodeExportJob::ImodeExportJob(ImodeRequest request, QObject *parent)
+    : QObject(parent), m_request(std::move(request)),
+      m_registerWriter([](const RegisterList &entries, const QString &exportFolder, QString *error) {
+          return writeScopedFileRegister(RegisterScope::IMode, entries, exportFolder, error);
+      })
+{
+}
+
+ImodeExportJob::~ImodeExportJob() = default;
+
+ExportResult ImodeExportJob::run()
+{
+    m_cancel = false;
+    Run run(*this, m_request);
+    const ExportResult r = run.execute();
+    emit finished(r);
+    return r;
+}

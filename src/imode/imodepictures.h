@@ -1,0 +1,87 @@
+#pragma once
+
+#include "exportresult.h"
+
+#include <QHash>
+#include <QImage>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+class HtmlDocument;
+
+// The pictures of the i-mode site, in the export folder's "imode/vok/": a picture larger than
+// 120 pixels on either side is reduced (longer side 120, the other in proportion, at least one
+// pixel) and written as "<name>_xs.gif" by the GIF writer; a smaller one is copied unchanged as
+// "<name>.<extension>". Names in vok are lower case, exactly as the pages refer to them.
+//
+// Which source each file was made from is kept in vok/.galvora-kopien (never registered): a
+// file is reused while it is newer than its source and made again when the source changed;
+// two different sources with one name get two files ("bild_xs.gif", "bild_2_xs.gif"); a file
+// in vok that was made from another source, or whose source is unknown, is never overwritten.
+class ImodePictures
+{
+public:
+    static constexpr int MaxSide = 120;
+
+    // imodeFolder is the export folder's "imode/" (ending with "/"). Every file made or reused
+    // is added to registerList (type 2).
+    ImodePictures(const QString &imodeFolder, RegisterList *registerList);
+
+    // findebilderImode: every picture of doc whose address is a local file (resolved against
+    // the document's base) is made into its i-mode picture and its src pointed at
+    // "vok/<name>". A picture that cannot be read keeps its address and makes no file.
+    void findebilderImode(HtmlDocument &doc);
+
+    // MakeImodeThumbnail: the name in vok of the i-mode picture of sourcePath, made when
+    // needed; "" when the source is missing or cannot be read (listed once per run) or the file
+    // could not be written (a problem).
+    QString makeImodeThumbnail(const QString &sourcePath);
+
+    // Copies sourcePath unchanged into vok (when missing there or older than the source),
+    // whatever its size; the name in vok or "".
+    QString copyUnchanged(const QString &sourcePath);
+
+    // A name in vok that the run writes itself ("imodelogo.gif"): no picture takes it.
+    void reserve(const QString &name) { m_reserved.insert(name.toLower()); }
+
+    // Sources that do not exist, in the order met, each once.
+    QStringList missingFiles() const { return m_missing; }
+    // Problems since the last call: pictures that cannot be read, files that failed.
+    QList<ExportProblem> takeProblems();
+    // How many files this run wrote (made or copied), and how many it reused.
+    int filesWritten() const { return m_written; }
+    int filesReused() const { return m_reused; }
+
+    // Writes the record of sources when it changed.
+    bool saveRecord(QString *error = nullptr);
+
+private:
+    QString provide(const QString &sourcePath, bool forceCopy);
+    void loadRecord();
+    void problem(const QString &item, const QString &message);
+
+    QString m_vok;
+    RegisterList *m_register;
+    QHash<QString, QString> m_bySource;   // canonical source (+ "|copy") -> name, this run
+    QHash<QString, QString> m_claims;     // name -> canonical source, this run
+    QHash<QString, QString> m_record;     // name -> canonical source it was made from
+    QSet<QString> m_reserved;
+    QSet<QString> m_listed;               // sources already reported this run
+    bool m_recordLoaded = false;
+    bool m_recordChanged = false;
+    QStringList m_missing;
+    QList<ExportProblem> m_problems;
+    int m_written = 0;
+    int m_reused = 0;
+};
+
+// Reads the picture at path (orientation of the file applied) reduced so that its longer side
+// is maxSide and the other in proportion, rounded, at least one pixel; a picture no larger
+// than maxSide on both sides comes back as it is. Decoding happens at the reduced scale where
+// the format allows. A null image with *error when the file cannot be read.
+QImage loadReducedPicture(const QString &path, int maxSide, QString *error = nullptr);
+
+// The size of the picture at path with the file's orientation applied; invalid when the file
+// cannot be read as a picture.
+QSize pictureSize(const QString &path);

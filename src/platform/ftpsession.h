@@ -1,0 +1,108 @@
+#pragma once
+
+// An FTP session over libcurl: one or more connections to one server, each kept open and
+// reused for every command of the session (no new login, no repeated folder change per file),
+// each working on a thread of its own. Commands are handed over as a batch; the caller watches
+// the batch (finished commands, the command each connection works on) and may cancel it or a
+// single command. The credentials are passed to libcurl as options: they never appear in an
+// address, a reply text or a log.
+//
+// Remote folders: a folder that begins with "/" is taken from the server's root, any other
+// one relative to the folder the login lands in; "" is the login folder itself.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+struct FtpAccess
+{
+    QString host;  // a host name or address, no scheme, no user, no path
+    int port = 21;
+    QString user;
+    QString password;
+    int connectTimeoutSeconds = 20;
+    int replyTimeoutSeconds = 120; // a server that stays silent this long counts as gone
+
+    // Splits a server setting "host", "host:port" or "ftp://host:port/" into host and port.
+    // False (nothing changed) when it holds anything else (a user, a path, blanks, ...).
+    bool setServer(const QString &server);
+    // "host:port", for messages and as part of an upload's target.
+    QString serverText() const;
+};
+
+struct FtpCommand
+{
+    enum Kind { ChangeFolder, MakeFolder, List, Upload, Delete };
+    Kind kind = ChangeFolder;
+    QString folder;    // the remote folder the command works in (MakeFolder: the one made)
+    QString name;      // Upload, Delete: the file's name on the server
+    QString localPath; // Upload: the local file sent
+};
+
+struct FtpReply
+{
+    enum Outcome {
+        Done,           // the server confirmed the command
+        Refused,        // the server answered with a failure (reply code and text)
+        ConnectionLost, // no connection, lost, or the server went silent
+        Cancelled,      // cancelled, or never started because the batch was stopped
+        LocalError,     // the local file could not be read, a name the protocol cannot carry
+    };
+    Outcome outcome = Cancelled;
+    int code = 0;        // the server's last reply code, 0 when none
+    QString text;        // the server's last reply line, else a description of the failure
+    QByteArray listing;  // List: the listing received (MLSD lines)
+    QByteArray sentHash; // Upload: SHA-256 (hex) of exactly the bytes the server confirmed
+
+    bool ok() const { return outcome == Done; }
+};
+
+class FtpSession
+{
+public:
+    explicit FtpSession(const FtpAccess &access, int connections = 1);
+    ~FtpSession();
+    FtpSession(const FtpSession &) = delete;
+    FtpSession &operator=(const FtpSession &) = delete;
+
+    int connectionCount() const;
+
+    // Hands a batch of commands to the connections: each free connection takes the next
+    // command in order. Returns false (nothing started) while another batch runs. A
+    // connection whose command ends ConnectionLost takes no further command of the batch; the
+    // next batch connects it anew.
+    bool start(const QList<FtpCommand> &commands);
+    // Waits up to ms milliseconds of real time for the batch to end; true when it has ended.
+    bool waitFinished(int ms);
+    bool isRunning() const;
+    // The replies of the commands that ended since the last call, with their indexes.
+    QList<std::pair<int, FtpReply>> takeFinished();
+    // The index of the command each connection works on now, -1 for an idle connection.
+    QList<int> runningCommands() const;
+    // The replies of the last batch in command order (commands never run: Cancelled).
+    QList<FtpReply> replies() const;
+
+    // Stops the batch: running commands end Cancelled, the rest are not started.
+    void cancel();
+    // Ends one running command as Cancelled; the batch goes on with the next.
+    void cancelCommand(int index);
+
+    // The folder the login landed in, as the server named it ("" before the first login).
+    QString entryPath() const;
+
+    // Runs one command and waits for its end (not while a batch runs: Cancelled).
+    FtpReply execute(const FtpCommand &command);
+
+    // The address of a remote folder or file as handed to libcurl (never holds credentials).
+    static QByteArray url(const FtpAccess &access, const QString &folder, const QString &name = QString());
+    // Whether name can go into a command line without changing the command: no CR, LF or NUL.
+    static bool fitsCommandLine(const QString &name);
+
+private:
+    struct Shared;
+    struct Worker;
+    std::shared_ptr<Shared> m_shared;
+    QList<Worker *> m_workers;
+};

@@ -1,0 +1,66 @@
+"""A small FTP server for the tests, on 127.0.0.1, with faults the tests ask for.
+
+Prints "PORT <n>" once it listens. The password of both users comes from the environment
+(FTP_TEST_PASSWORD), never from the command line.
+"""
+import argparse
+import os
+import sys
+import threading
+import time
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import ThreadedFTPServer
+
+parser = argparse.ArgumentParser()
+parser.add_argument("--root", required=True)
+parser.add_argument("--user", default="web")
+parser.add_argument("--readonly-user", default="leser")
+parser.add_argument("--refuse", action="append", default=[], help="STOR of this name is refused with 550")
+parser.add_argument("--drop-at", type=int, default=0, help="the n-th STOR closes the connection without a reply (once)")
+parser.add_argument("--slow", default="", help="STOR of this name waits --slow-seconds first")
+parser.add_argument("--slow-seconds", type=float, default=3.0)
+parser.add_argument("--log", default="", help="every command received is written here")
+args = parser.parse_args()
+
+password = os.environ.get("FTP_TEST_PASSWORD", "")
+lock = threading.Lock()
+state = {"stor": 0, "dropped": False}
+log = open(args.log, "a", encoding="utf-8", errors="backslashreplace") if args.log else None
+
+
+class Handler(FTPHandler):
+    def pre_process_command(self, line, cmd, arg):
+        if log:
+            with lock:
+                log.write(line + "\n")
+                log.flush()
+        return super().pre_process_command(line, cmd, arg)
+
+    def ftp_STOR(self, file, mode="w"):
+        name = os.path.basename(file)
+        with lock:
+            state["stor"] += 1
+            drop = args.drop_at and state["stor"] == args.drop_at and not state["dropped"]
+            if drop:
+                state["dropped"] = True
+        if drop:
+            self.close()
+            return
+        if name in args.refuse:
+            self.respond("550 Refused by the test server.")
+            return
+        if args.slow and name == args.slow:
+            time.sleep(args.slow_seconds)
+        return super().ftp_STOR(file, mode)
+
+
+authorizer = DummyAuthorizer()
+authorizer.add_user(args.user, password, args.root, perm="elradfmwMT")
+authorizer.add_user(args.readonly_user, password, args.root, perm="elr")
+Handler.authorizer = authorizer
+Handler.passive_ports = None
+server = ThreadedFTPServer(("127.0.0.1", 0), Handler)
+print("PORT %d" % server.address[1], flush=True)
+server.serve_forever()

@@ -1,0 +1,196 @@
+// The pure parts of the FTP publishing: reading listings, the server setting, addresses and
+// the upload plan.
+
+#include "ftpsession.h"
+#include "listing.h"
+#include "uploadplan.h"
+
+#include <QTest>
+
+class TestFtpCore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void listing_data();
+    void listing();
+    void server_data();
+    void server();
+    void addresses_data();
+    void addresses();
+    void plan_data();
+    void plan();
+    void twoFilesForOneServerName();
+};
+
+void TestFtpCore::listing_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("refused");
+    const QByteArray a = "type=file;size=3; a.htm";
+    const QByteArray b = "type=file;size=4; b.jpg";
+    QTest::newRow("CR LF") << a + "\r\n" + b + "\r\n" << QStringList { "a.htm", "b.jpg" } << QStringList {};
+    QTest::newRow("LF") << a + "\n" + b + "\n" << QStringList { "a.htm", "b.jpg" } << QStringList {};
+    QTest::newRow("CR") << a + "\r" + b << QStringList { "a.htm", "b.jpg" } << QStringList {};
+    QTest::newRow("folders, . and .. are no files")
+        << "type=cdir; .\r\ntype=pdir; ..\r\ntype=dir;size=4096; vok\r\n" + a + "\r\n"
+        << QStringList { "a.htm" } << QStringList {};
+    QTest::newRow("a name cut by a line break is refused whole")
+        << a + "\r\ntype=file;size=1; neu\r\nindex.htm\r\n" + b << QStringList { "a.htm", "b.jpg" }
+        << QStringList { "neuindex.htm" };
+    QTest::newRow("control character refused") << QByteArray("type=file; a\tb.htm\r\n") + a << QStringList { "a.htm" }
+                                                 << QStringList { "a\tb.htm" };
+    QTest::newRow("blanks, quotes, umlauts kept") << QByteArray("type=file;size=1; Mein Bild's Grüße #1?.jpg\r\n")
+                                                 << QStringList { QString::fromUtf8("Mein Bild's Grüße #1?.jpg") }
+                                                 << QStringList {};
+    QTest::newRow("one-character name is a file") << QByteArray("type=file;size=1; x\r\n") << QStringList { "x" }
+                                                  << QStringList {};
+    QTest::newRow("empty") << QByteArray() << QStringList {} << QStringList {};
+}
+
+void TestFtpCore::listing()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, refused);
+    const Listing l = parseListing(data);
+    QCOMPARE(l.files, files);
+    QCOMPARE(l.refused, refused);
+}
+
+void TestFtpCore::server_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("host") << "ftp.example.org" << true << "ftp.example.org:21";
+    QTest::newRow("host and port") << "127.0.0.1:2121" << true << "127.0.0.1:2121";
+    QTest::newRow("scheme and slash") << " ftp://Example.org/ " << true << "example.org:21";
+    QTest::newRow("IPv6") << "[::1]:2121" << true << "[::1]:2121";
+    QTest::newRow("user inside") << "anna@example.org" << false << "";
+    QTest::newRow("path inside") << "example.org/x" << false << "";
+    QTest::newRow("blank inside") << "exa mple.org" << false << "";
+    QTest::newRow("empty") << "" << false << "";
+    QTest::newRow("bad port") << "example.org:99999" << false << "";
+}
+
+void TestFtpCore::server()
+{
+    QFETCH(QString, setting);
+    QFETCH(bool, ok);
+    QFETCH(QString, text);
+    FtpAccess a;
+    QCOMPARE(a.setServer(setting), ok);
+    if (ok)
+        QCOMPARE(a.serverText(), text);
+}
+
+void TestFtpCore::addresses_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("url");
+    QTest::newRow("login folder") << "" << "" << QByteArray("ftp://h:21/");
+    QTest::newRow("root") << "/" << "" << QByteArray("ftp://h:21/%2F/");
+    QTest::newRow("absolute") << "/www/site/" << "a.htm" << QByteArray("ftp://h:21/%2Fwww/site/a.htm");
+    QTest::newRow("relative") << "www/site" << "a.htm" << QByteArray("ftp://h:21/www/site/a.htm");
+    QTest::newRow("names that mean something in an address")
+        << "vok" << QString::fromUtf8("a b%#?ü.jpg") << QByteArray("ftp://h:21/vok/a%20b%25%23%3F%C3%BC.jpg");
+}
+
+void TestFtpCore::addresses()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, url);
+    FtpAccess a;
+    a.host = QStringLiteral("h");
+    a.user = QStringLiteral("anna");
+    a.password = QStringLiteral("geheim:@/");
+    const QByteArray got = FtpSession::url(a, folder, name);
+    QCOMPARE(got, url);
+    QVERIFY(!got.contains("geheim"));
+    QVERIFY(!got.contains("anna"));
+}
+
+namespace {
+LocalFile file(const QString &name, FtpFolderKind kind, const QString &hash)
+{
+    LocalFile f;
+    f.registerName = name.toLower();
+    f.serverName = name;
+    f.folder = kind;
+    f.hash = hash;
+    f.diskPath = QStringLiteral("/x/") + name;
+    return f;
+}
+QStringList names(const QList<LocalFile> &files)
+{
+    QStringList out;
+    for (const LocalFile &f : files)
+        out << f.serverName;
+    return out;
+}
+} // namespace
+
+void TestFtpCore::plan_data()
+{
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QStringList>("confirmed"); // name=hash
+    QTest::addColumn<bool>("all");
+    QTest::addColumn<QStringList>("sent");
+    const QStringList everything { "index.htm", "Bild.jpg", "ecke-ol.jpg" };
+    QTest::newRow("nothing on the server") << QStringList {} << QStringList {} << false << everything;
+    QTest::newRow("listed, confirmed, same content: only the corners")
+        << everything << QStringList { "index.htm=h1", "Bild.jpg=h2", "ecke-ol.jpg=h3" } << false
+        << QStringList { "ecke-ol.jpg" };
+    QTest::newRow("listed but never confirmed") << everything << QStringList {} << false << everything;
+    QTest::newRow("confirmed but gone from the server")
+        << QStringList { "index.htm", "ecke-ol.jpg" } << QStringList { "index.htm=h1", "Bild.jpg=h2" } << false
+        << QStringList { "Bild.jpg", "ecke-ol.jpg" };
+    QTest::newRow("changed under its old name")
+        << everything << QStringList { "index.htm=h1", "Bild.jpg=alt" } << false << QStringList { "Bild.jpg", "ecke-ol.jpg" };
+    QTest::newRow("server lists another case")
+        << QStringList { "index.htm", "bild.jpg" } << QStringList { "index.htm=h1", "bild.jpg=h2" } << false
+        << QStringList { "Bild.jpg", "ecke-ol.jpg" };
+    QTest::newRow("all files") << everything << QStringList { "index.htm=h1", "Bild.jpg=h2", "ecke-ol.jpg=h3" } << true
+                               << everything;
+}
+
+void TestFtpCore::plan()
+{
+    QFETCH(QStringList, listed);
+    QFETCH(QStringList, confirmed);
+    QFETCH(bool, all);
+    QFETCH(QStringList, sent);
+    const QList<LocalFile> files { file("index.htm", FtpFolderKind::Html, "h1"), file("Bild.jpg", FtpFolderKind::Vok, "h2"),
+                                   file("ecke-ol.jpg", FtpFolderKind::Vok, "h3") };
+    ServerFolder html, vok;
+    for (const QString &n : listed)
+        (n.endsWith(QLatin1String(".htm")) ? html : vok).listed << n;
+    for (const QString &c : confirmed) {
+        const QString n = c.section(u'=', 0, 0);
+        (n.endsWith(QLatin1String(".htm")) ? html : vok).confirmed.insert(n, c.section(u'=', 1));
+    }
+    const UploadPlan p = planUpload(files, html, vok, all);
+    QCOMPARE(names(p.send), sent);
+    QCOMPARE(p.send.size() + p.unchanged.size(), files.size());
+    QVERIFY(p.problems.isEmpty());
+}
+
+void TestFtpCore::twoFilesForOneServerName()
+{
+    LocalFile missing = file("fehlt.jpg", FtpFolderKind::Vok, QString());
+    missing.problem = QStringLiteral("Datei fehlt");
+    const QList<LocalFile> files { file("Foto.jpg", FtpFolderKind::Vok, "a"), file("foto.JPG", FtpFolderKind::Vok, "b"),
+                                   file("foto.jpg", FtpFolderKind::Html, "c"), missing };
+    const UploadPlan p = planUpload(files, {}, {}, true);
+    QCOMPARE(names(p.send), QStringList { "foto.jpg" }); // another folder: no clash
+    QCOMPARE(p.problems.size(), 3);
+    QVERIFY(p.problems.at(0).startsWith(QLatin1String("Foto.jpg")));
+    QVERIFY(p.problems.at(2).contains(QLatin1String("Datei fehlt")));
+}
+
+QTEST_GUILESS_MAIN(TestFtpCore)
+#include "tst_ftpcore.moc"

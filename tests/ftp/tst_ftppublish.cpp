@@ -1,0 +1,566 @@
+// Publishing the export's fixture site to a real FTP server on 127.0.0.1: what arrives, what
+// a second upload sends, and every fault reported, never taken for success.
+
+#include "../export/exportfixture.h"
+#include "exportjob.h"
+#include "fileregister.h"
+#include "fakes.h"
+#include "ftppublisher.h"
+#include "ftpreport.h"
+#include "ftpserverfixture.h"
+#include "messages.h"
+#include "testenv.h"
+
+#include <QSignalSpy>
+#include <QTimer>
+
+namespace {
+
+// The register rows of a kind of the site, as "folder-kind/real name" with their files.
+struct Registered
+{
+    QString diskPath;
+    QString serverName;
+    bool vok = false;
+};
+
+QList<Registered> registered(const QString &where)
+{
+    QList<Registered> out;
+    QSqlQuery q(dbProjekt());
+    q.exec(QStringLiteral("SELECT pfad, dateiname, erweiterung, \"dateityp-id\" FROM Dateien WHERE \"dateityp-id\" IN (1, 2) ")
+           + where);
+    while (q.next()) {
+        const QString pfad = q.value(0).toString();
+        const QString name = q.value(1).toString() + (q.value(2).toString().isEmpty() ? QString() : u'.' + q.value(2).toString());
+        QString real = name;
+        for (const QString &e : QDir(pfad).entryList(QDir::Files | QDir::Hidden))
+            if (e.toLower() == name)
+                real = e;
+        out.append({ pfad + real, real, q.value(3).toInt() == 2 });
+    }
+    return out;
+}
+
+} // namespace
+
+class TestFtpPublish : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void serverHoldsExactlyTheRegisteredFiles();
+    void secondUploadSendsOnlyWhatChanged();
+    void refusedFileIsReportedWithItsReply();
+    void readOnlyUserFailsEveryFile();
+    void droppedConnectionIsResumed();
+    void serverGoneIsReported();
+    void vokBeingAFileStopsThePictures();
+    void cancelStopsTheUpload();
+    void stallQuestionYes_data();
+    void stallQuestionYes();
+    void deleteTwoOfFive();
+    void siteAndImodeStayApart();
+    void namesArriveUnchanged();
+    void singleUpload();
+    void relativeFolderIsBelowTheLogin();
+
+private:
+    FtpSiteConfig siteConfig(const QString &folder = QStringLiteral("/www")) const;
+    bool exportSite();
+    QStringList serverFiles(const FtpServerFixture &server, const QString &folder) const;
+    void checkNoPassword(const FtpServerFixture &server, const FtpPublisher::Result &r);
+
+    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<FakeClock> m_clock;
+    std::unique_ptr<FakePrompter> m_prompter;
+    std::unique_ptr<fixture::Project> m_project;
+};
+
+void TestFtpPublish::init()
+{
+    m_env = std::make_unique<TestEnvironment>();
+    m_clock = std::make_unique<FakeClock>();
+    m_prompter = std::make_unique<FakePrompter>();
+    m_project = std::make_unique<fixture::Project>();
+    QVERIFY(m_project->isOpen());
+    QVERIFY(m_project->fill());
+    QVERIFY(OpenLanguageDb());
+    QVERIFY(exportSite());
+}
+
+void TestFtpPublish::cleanup()
+{
+    m_project.reset();
+    m_prompter.reset();
+    m_clock.reset();
+    m_env.reset();
+}
+
+bool TestFtpPublish::exportSite()
+{
+    ExportJob job(m_project->request());
+    const ExportResult r = job.run();
+    return r.succeeded();
+}
+
+FtpSiteConfig TestFtpPublish::siteConfig(const QString &folder) const
+{
+    FtpSiteConfig c;
+    c.site = FtpSiteKind::Site;
+    c.exportFolder = m_project->exportFolder();
+    c.remoteFolder = folder;
+    return c;
+}
+
+QStringList TestFtpPublish::serverFiles(const FtpServerFixture &server, const QString &folder) const
+{
+    QStringList out = QDir(server.serverFile(folder)).entryList(QDir::Files | QDir::Hidden);
+    out.sort();
+    return out;
+}
+
+void TestFtpPublish::checkNoPassword(const FtpServerFixture &server, const FtpPublisher::Result &r)
+{
+    const QString pw = FtpServerFixture::password();
+    for (const QByteArray &line : server.log().split('\n'))
+        QVERIFY(!line.contains(pw.toUtf8()) || line.startsWith("PASS "));
+    QVERIFY(!r.status.contains(pw));
+    QVERIFY(!r.reason.contains(pw));
+    QVERIFY(!r.problems.join(u' ').contains(pw));
+    for (const MessageBoxRequest &b : m_prompter->boxes)
+        QVERIFY(!b.text.contains(pw));
+}
+
+void TestFtpPublish::serverHoldsExactlyTheRegisteredFiles()
+{
+    FtpServerFixture server;
+    QVERIFY(server.port() > 0);
+    FtpPublisher p(siteConfig());
+    p.setAccess(server.access());
+    QSignalSpy statuses(&p, &FtpPublisher::statusChanged);
+    const FtpPublisher::Result r = p.upload(false); // connects first
+    QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n') + r.reason));
+    QStringList html, vok;
+    for (const Registered &f : registered(QString())) {
+        (f.vok ? vok : html) << f.serverName;
+        const QString onServer = server.serverFile(QStringLiteral("www/") + (f.vok ? QStringLiteral("vok/") : QString()) + f.serverName);
+        QCOMPARE(fixture::readFile(onServer), fixture::readFile(f.diskPath));
+    }
+    html.sort();
+    vok.sort();
+    QVERIFY(!vok.isEmpty());
+    QCOMPARE(serverFiles(server, "www"), html);
+    QCOMPARE(serverFiles(server, "www/vok"), vok);
+    QCOMPARE(r.done, html.size() + vok.size());
+    // The password went only into PASS, never into another command, status or box.
+    const QByteArray log = server.log();
+    QCOMPARE(log.count(FtpServerFixture::password().toUtf8()), 1);
+    QVERIFY(log.contains("PASS " + FtpServerFixture::password().toUtf8()));
+    for (const QList<QVariant> &s : statuses)
+        QVERIFY(!s.at(0).toString().contains(FtpServerFixture::password()));
+    // One login for the whole job, no folder change per file.
+    QCOMPARE(log.count("USER "), 1);
+    const QByteArray sending = log.mid(log.indexOf("STOR "));
+    QVERIFY2(sending.count("CWD ") <= 2, sending.left(2000).constData());
+    // Everything confirmed: message 31.
+    m_prompter->answers.enqueue(MsgBox::No);
+    QVERIFY(!reportUpload(r));
+    QCOMPARE(m_prompter->messageNumbers(), QList<int> { 31 });
+}
+
+void TestFtpPublish::secondUploadSendsOnlyWhatChanged()
+{
+    FtpServerFixture server;
+    {
+        FtpPublisher p(siteConfig());
+        p.setAccess(server.access());
+        QVERIFY(p.upload(false).ok);
+    }
+    auto uploadAgain = [&](bool all = false) {
+        FtpPublisher p(siteConfig());
+        p.setAccess(server.access());
+        const FtpPublisher::Result r = p.upload(all);
+        QStringList sent;
+        return std::make_pair(r, p.items(FtpFolderKind::Vok));
+    };
+    const QStringList corners = serverFiles(server, "www/vok").filter(QRegularExpression("^ecke-.*\\.jpg$"));
+    QCOMPARE(corners.size(), 4);
+    auto [second, items] = uploadAgain();
+    QVERIFY(second.ok);
+    QCOMPARE(second.done, 4);
+    for (const ListItem &i : items)
+        QVERIFY2(!i.leftover, qPrintable(i.name));
+
+    // A re-export with unchanged content sends nothing more.
+    QVERIFY(exportSite());
+    QCOMPARE(uploadAgain().first.done, 4);
+
+    // One page and one picture changed under their names: those two more.
+    const QString page = m_project->exportFolder() + QStringLiteral("index.htm");
+    QVERIFY(QFile::exists(page));
+    {
+        QFile f(page);
+        QVERIFY(f.open(QIODevice::Append));
+        f.write("<!-- neu -->");
+    }
+    QVERIFY(fixture::writePicture(m_project->exportFolder() + QStringLiteral("vok/bild1.jpg"), Qt::darkCyan));
+    auto [third, items3] = uploadAgain();
+    QCOMPARE(third.done, 6);
+    QCOMPARE(fixture::readFile(server.serverFile("www/index.htm")), fixture::readFile(page));
+
+    // A file deleted on the server is sent again; "Alle Dateien" sends everything.
+    QVERIFY(QFile::remove(server.serverFile("www/index.htm")));
+    QCOMPARE(uploadAgain().first.done, 5);
+    const int all = uploadAgain(true).first.done;
+    QCOMPARE(all, int(registered(QString()).size()));
+}
+
+void TestFtpPublish::refusedFileIsReportedWithItsReply()
+{
+    FtpServerFixture server({ "--refuse", "index.htm", "--refuse", "bild1.jpg" });
+    FtpPublisher p(siteConfig());
+    p.setAccess(server.access());
+    const FtpPublisher::Result r = p.upload(false);
+    QVERIFY(!r.ok);
+    QCOMPARE(r.problems.size(), 2);
+    QVERIFY(r.problems.filter("index.htm: 550 Refused").size() == 1);
+    QVERIFY(r.problems.filter("bild1.jpg: 550 Refused").size() == 1);
+    QCOMPARE(r.done, int(registered(QString()).size()) - 2);
+    QVERIFY(!reportUpload(r));
+    QVERIFY(!m_prompter->shown(31));
+    QVERIFY(m_prompter->boxes.last().text.contains("index.htm: 550"));
+    QVERIFY(m_prompter->boxes.last().text.contains("bild1.jpg: 550"));
+    // Never confirmed, so the next upload tries them again.
+    FtpPublisher again(siteConfig());
+    again.setAccess(server.access());
+    const UploadPlan plan = again.plan(false);
+    QStringList next;
+    for (const LocalFile &f : plan.send)
+        next << f.serverName;
+    QVERIFY(next.contains("index.htm"));
+    QVERIFY(next.contains("bild1.jpg"));
+}
+
+void TestFtpPublish::readOnlyUserFailsEveryFile()
+{
+    FtpServerFixture server;
+    QVERIFY(QDir().mkpath(server.serverFile("www/vok")));
+    FtpPublisher p(siteConfig());
+    p.setAccess(server.access(QStringLiteral("leser")));
+    const FtpPublisher::Result r = p.upload(false);
+    QVERIFY(!r.ok);
+    QCOMPARE(r.done, 0);
+    QCOMPARE(r.problems.filter(": 550").size(), int(registered(QString()).size()));
+    QVERIFY(serverFiles(server, "www").isEmpty());
+    checkNoPassword(server, r);
+}
+
+void TestFtpPublish::droppedConnectionIsResumed()
+{
+    FtpServerFixture server({ "--drop-at", "5" });
+    FtpPublisher p(siteConfig());
+    p.setAccess(server.access());
+    QSignalSpy statuses(&p, &FtpPublisher::statusChanged);
+    const FtpPublisher::Result r = p.upload(false);
+    QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n')));
+    QCOMPARE(r.done, int(registered(QString()).size()));
+    QVERIFY(m_clock->waited.contains(1000));
+    bool retried = false;
+    for (const QList<QVariant> &s : statuses)
+        retried = retried || s.at(0).toString() == QLatin1String("FTP: Versuch Nr.1");
+    QVERIFY(retried);
+    for (const Registered &f : registered(QString()))
+        QCOMPARE(fixture::readFile(server.serverFile(QStringLiteral("www/") + (f.vok ? "vok/" : "") + f.serverName)),
+                 fixture::readFile(f.diskPath));
+}
+
+void TestFtpPublish::serverGoneIsReported()
+{
+    FtpServerFixture server;
+    FtpPublisher p(siteConfig());
+    p.setAccess(server.access());
+    server.stop();
+    const FtpPublisher::Result r = p.upload(false);
+    QVERIFY(!r.ok);
+    QCOMPARE(r.message, 36);
+    QVERIFY(!r.reason.isEmpty());
+    QCOMPARE(m_clock->waited.count(1000), 5);
+    QVERIFY(r.status.startsWith("Problem : "));
+    reportConnect(r);
+    QCOMPARE(m_prompter->messageNumbers(), QList<int> { 36 });
+    QVERIFY(m_prompter->boxes.last().text.contains(r.reason.left(20)));
+}
+
+void TestFtpPublish::vokBeingAFileStopsThePictures()
+{
+    FtpServerFixture server;
+    QVERIFY(QDir().mkpath(server.serverFile("www")));
+    {
+        QFile f(server.serverFile("www/vok"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    FtpPublisher p(siteConfig());
+    p.setAccess(server.access());
+    const FtpPublisher::Result c = p.connectServer();
+    QVERIFY(!c.ok);
+    QVERIFY(c.reason.startsWith("/www/vok: 550"));
+    QVERIFY(c.status != QLatin1String("FTP: Verbindung hergestellt!"));
+    const FtpPublisher::Result r = p.upload(false);
+    QVERIFY(!r.ok);
+    QVERIFY(r.problems.filter("Bildverzeichnis").size() > 0);
+    // Pages went to their folder, no picture anywhere else.
+    QVERIFY(serverFiles(server, "www").contains("index.htm"));
+    QVERIFY(serverFiles(server, "www").filter(".jpg").isEmpty());
+    QVERIFY(serverFiles(server, "").isEmpty());
+}
+
+void TestFtpPublish::cancelStopsTheUpload()
+{
+    FtpServerFixture server;
+    FtpPublisher p(siteConfig());
+    p.setAccess(server.access());
+    QVERIFY(p.connectServer().ok);
+    connect(&p, &FtpPublisher::progressChanged, &p, [&](int value) {
+        if (value == 2)
+            p.cancel();
+    });
+    const FtpPublisher::Result r = p.upload(false);
+    QVERIFY(r.cancelled);
+    QVERIFY(!r.ok);
+    QVERIFY(r.done < r.planned);
+    QVERIFY(r.problems.last().contains("abgebrochen"));
+    // What was not confirmed goes with the next upload.
+    FtpPublisher next(siteConfig());
+    next.setAccess(server.access());
+    const FtpPublisher::Result rest = next.upload(false);
+    QVERIFY(rest.ok);
+    QCOMPARE(serverFiles(server, "www").size() + serverFiles(server, "www/vok").size(), registered(QString()).size());
+}
+
+void TestFtpPublish::stallQuestionYes_data()
+{
+    QTest::addColumn<bool>("imode");
+    QTest::newRow("site: Yes stops the upload") << false;
+    QTest::newRow("i-mode: Yes goes on with the next file") << true;
+}
+
+void TestFtpPublish::stallQuestionYes()
+{
+    QFETCH(bool, imode);
+    FtpServerFixture server({ "--slow", "index.htm", "--slow-seconds", "4" });
+    FtpSiteConfig config = siteConfig();
+    if (imode) {
+        // The i-mode site's own rows: pages in imode/, pictures in imode/vok/.
+        const QString root = m_project->exportFolder() + QStringLiteral("imode/");
+        QVERIFY(QDir().mkpath(root + "vok"));
+        for (const QString &n : { QStringLiteral("a.htm"), QStringLiteral("index.htm"), QStringLiteral("z.htm") }) {
+            QFile f(root + n);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(n.toUtf8());
+            QVERIFY(fixture::exec("INSERT INTO Dateien (pfad, dateiname, erweiterung, \"dateityp-id\", \"übertragen\") "
+                                  "VALUES (?, ?, 'htm', 1, 1)",
+                                  { root, n.section(u'.', 0, 0) }));
+        }
+        config.site = FtpSiteKind::IMode;
+    }
+    FtpPublisher p(config);
+    p.setAccess(server.access());
+    QVERIFY(p.connectServer().ok);
+    m_prompter->answers.enqueue(MsgBox::Yes);
+    // While the slow file hangs, a minute passes.
+    QTimer minute;
+    connect(&minute, &QTimer::timeout, this, [&] { m_clock->advance(30001); });
+    minute.start(1000);
+    const FtpPublisher::Result r = p.upload(false);
+    minute.stop();
+    QCOMPARE(m_prompter->boxes.size(), 1);
+    QCOMPARE(m_prompter->boxes.first().title, QStringLiteral("FTP Übertragung stockt"));
+    QVERIFY(!r.ok);
+    QVERIFY(r.problems.filter(QRegularExpression("^index.htm: .*nicht übertragen")).size() == 1);
+    if (imode) {
+        QVERIFY(!r.cancelled);
+        QCOMPARE(r.done, r.planned - 1);
+        QVERIFY(QFile::exists(server.serverFile("www/z.htm")));
+    } else {
+        QVERIFY(r.cancelled);
+        QVERIFY(!QFile::exists(server.serverFile("www/vok/bild1.jpg")));
+    }
+}
+
+void TestFtpPublish::deleteTwoOfFive()
+{
+    FtpServerFixture server;
+    FtpPublisher p(siteConfig());
+    p.setAccess(server.access());
+    QVERIFY(p.upload(false).ok);
+    for (const char *n : { "alt1.jpg", "alt2.jpg", "alt3.jpg" }) {
+        QFile f(server.serverFile(QStringLiteral("www/vok/") + n));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(p.connectServer().ok);
+    QStringList leftovers;
+    for (const ListItem &i : p.items(FtpFolderKind::Vok))
+        if (i.leftover)
+            leftovers << i.name;
+    leftovers.sort();
+    QCOMPARE(leftovers, (QStringList { "alt1.jpg", "alt2.jpg", "alt3.jpg" }));
+
+    // Message 33 names every full server path; "No" sends nothing.
+    const QStringList paths { p.serverPath(FtpFolderKind::Vok, "alt1.jpg"), p.serverPath(FtpFolderKind::Vok, "bild1.jpg") };
+    QCOMPARE(paths.first(), QStringLiteral("127.0.0.1:%1/www/vok/alt1.jpg").arg(server.port()));
+    m_prompter->answers.enqueue(MsgBox::No);
+    QVERIFY(!confirmDeletion(paths));
+    QVERIFY(m_prompter->boxes.last().text.contains(paths.at(0)));
+    QVERIFY(m_prompter->boxes.last().text.contains(paths.at(1)));
+    QVERIFY(!confirmDeletion({}));
+    QCOMPARE(m_prompter->messageNumbers(), (QList<int> { 33, 32 }));
+
+    // Two deleted, the registered picture among them marked to be sent again; a failed delete
+    // keeps its item.
+    const FtpPublisher::Result r = p.deleteFiles(FtpFolderKind::Vok, { "alt1.jpg", "bild1.jpg", "fehlt.jpg" });
+    QVERIFY(!r.ok);
+    QCOMPARE(r.done, 2);
+    QCOMPARE(r.problems.size(), 1);
+    QVERIFY(r.problems.first().startsWith("fehlt.jpg: 550"));
+    QVERIFY(!QFile::exists(server.serverFile("www/vok/alt1.jpg")));
+    QVERIFY(QFile::exists(server.serverFile("www/vok/alt2.jpg")));
+    QStringList remaining;
+    for (const ListItem &i : p.items(FtpFolderKind::Vok))
+        remaining << i.name;
+    QVERIFY(!remaining.contains("alt1.jpg") && !remaining.contains("bild1.jpg"));
+    QVERIFY(remaining.contains("alt2.jpg") && remaining.contains("alt3.jpg"));
+    QSqlQuery q(dbProjekt());
+    QVERIFY(q.exec("SELECT \"übertragen\" FROM Dateien WHERE \"dateityp-id\" = 2 AND dateiname = 'bild1'"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 1);
+    const UploadPlan plan = p.plan(false);
+    QStringList next;
+    for (const LocalFile &f : plan.send)
+        next << f.serverName;
+    QVERIFY(next.contains("bild1.jpg"));
+    reportStep(r);
+    QCOMPARE(m_prompter->messageNumbers().last(), 34);
+    QVERIFY(m_prompter->boxes.last().text.contains("fehlt.jpg: 550"));
+}
+
+void TestFtpPublish::siteAndImodeStayApart()
+{
+    FtpServerFixture server;
+    const QString root = m_project->exportFolder() + QStringLiteral("imode/");
+    QVERIFY(QDir().mkpath(root + "vok"));
+    QVERIFY(fixture::writePicture(root + "vok/klein.jpg", Qt::red));
+    {
+        QFile f(root + "i.htm");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("i-mode");
+    }
+    QVERIFY(fixture::exec("INSERT INTO Dateien (pfad, dateiname, erweiterung, \"dateityp-id\", \"übertragen\") VALUES "
+                          "(?, 'i', 'htm', 1, 1), (?, 'klein', 'jpg', 2, 1)",
+                          { root, root + "vok/" }));
+    FtpSiteConfig imode = siteConfig(QStringLiteral("/i"));
+    imode.site = FtpSiteKind::IMode;
+
+    FtpPublisher site(siteConfig());
+    site.setAccess(server.access());
+    QVERIFY(site.upload(false).ok);
+    QVERIFY(!serverFiles(server, "www").contains("i.htm"));
+    QVERIFY(!serverFiles(server, "www/vok").contains("klein.jpg"));
+
+    FtpPublisher i(imode);
+    i.setAccess(server.access());
+    QVERIFY(i.upload(false).ok);
+    QCOMPARE(serverFiles(server, "i"), QStringList { "i.htm" });
+    QCOMPARE(serverFiles(server, "i/vok"), QStringList { "klein.jpg" });
+    // The i-mode listing leaves the site's marks and listing rows alone.
+    QSqlQuery q(dbProjekt());
+    QVERIFY(q.exec("SELECT count(*) FROM Dateien WHERE \"dateityp-id\" = 2 AND \"übertragen\" = 1 AND dateiname NOT LIKE 'ecke-%' AND pfad NOT LIKE '%/imode/%'"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 0);
+    QVERIFY(i.connectServer().ok);
+    QVERIFY(q.exec("SELECT count(*) FROM Dateien WHERE \"dateityp-id\" = 2 AND \"übertragen\" = 1 AND dateiname NOT LIKE 'ecke-%' AND pfad NOT LIKE '%/imode/%'"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 0);
+    QVERIFY(q.exec("SELECT count(*) FROM Dateien WHERE \"dateityp-id\" = 5 AND pfad IS NULL"));
+    QVERIFY(q.next());
+    QVERIFY(q.value(0).toInt() > 1);
+    FtpPublisher again(siteConfig());
+    again.setAccess(server.access());
+    QCOMPARE(again.upload(false).done, 4); // the corners only
+}
+
+void TestFtpPublish::namesArriveUnchanged()
+{
+    FtpServerFixture server;
+    const QString vok = m_project->exportFolder() + QStringLiteral("vok/");
+    const QStringList odd { QString::fromUtf8("Mein Bild 100%.jpg"), QString::fromUtf8("Nr#1?.jpg"), QString::fromUtf8("Grüße.JPG") };
+    for (const QString &n : odd) {
+        QVERIFY(fixture::writePicture(vok + n, Qt::blue));
+        QCOMPARE(dateiindatenbank(vok + n, 2), RegisterResult::Added);
+    }
+    // A server file whose name holds CR LF is never offered, and the name before the break
+    // is not taken for a file either.
+    QVERIFY(QDir().mkpath(server.serverFile("www/vok")));
+    {
+        QFile f(server.serverFile(QStringLiteral("www/vok/evil\r\nbild1.jpg")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    FtpPublisher p(siteConfig());
+    p.setAccess(server.access());
+    const FtpPublisher::Result r = p.upload(false);
+    for (const QString &n : odd)
+        QCOMPARE(fixture::readFile(server.serverFile("www/vok/" + n)), fixture::readFile(vok + n));
+    QVERIFY2(r.problems.filter("nicht verwendbar").size() == 1, qPrintable(r.problems.join(u'\n')));
+    for (const ListItem &i : p.items(FtpFolderKind::Vok))
+        QVERIFY2(!i.name.contains(u'\r') && !i.name.contains(u'\n') && i.name != QLatin1String("evil"), qPrintable(i.name));
+}
+
+void TestFtpPublish::singleUpload()
+{
+    FtpServerFixture server;
+    FtpPublisher p(siteConfig());
+    p.setAccess(server.access());
+    QVERIFY(p.connectServer().ok);
+    const QString local = m_project->root() + QStringLiteral("/Extra Datei.PDF");
+    {
+        QFile f(local);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("pdf");
+    }
+    const FtpPublisher::Result r = p.uploadSingle(FtpFolderKind::Html, local);
+    QVERIFY(r.ok);
+    QCOMPARE(fixture::readFile(server.serverFile("www/extra datei.pdf")), QByteArray("pdf"));
+    QCOMPARE(p.items(FtpFolderKind::Html).last().name, QStringLiteral("extra datei.pdf"));
+
+    FtpServerFixture refusing({ "--refuse", "nein.txt" });
+    FtpPublisher q(siteConfig());
+    q.setAccess(refusing.access());
+    QVERIFY(q.connectServer().ok);
+    const QString nein = m_project->root() + QStringLiteral("/nein.txt");
+    {
+        QFile f(nein);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    const int before = int(q.items(FtpFolderKind::Html).size());
+    const FtpPublisher::Result bad = q.uploadSingle(FtpFolderKind::Html, nein);
+    QVERIFY(!bad.ok);
+    QCOMPARE(int(q.items(FtpFolderKind::Html).size()), before);
+    QVERIFY(bad.problems.first().contains("550"));
+}
+
+void TestFtpPublish::relativeFolderIsBelowTheLogin()
+{
+    FtpServerFixture server;
+    FtpPublisher p(siteConfig(QStringLiteral("kunden/seite/")));
+    p.setAccess(server.access());
+    QVERIFY(p.upload(false).ok);
+    QVERIFY(QFile::exists(server.serverFile("kunden/seite/index.htm")));
+    QVERIFY(QFile::exists(server.serverFile("kunden/seite/vok/bild1.jpg")));
+    QCOMPARE(p.serverPath(FtpFolderKind::Html, "a.htm"), QStringLiteral("127.0.0.1:%1/kunden/seite/a.htm").arg(server.port()));
+}
+
+QTEST_GUILESS_MAIN(TestFtpPublish)
+#include "tst_ftppublish.moc"

@@ -1,0 +1,167 @@
+// The FTP controls of the export window against a real server: connect, upload, delete, the
+// extra file, the translation of their texts, and no password on the screen.
+
+#include "../export/exportfixture.h"
+#include "exportjob.h"
+#include "fakes.h"
+#include "ftppublisher.h"
+#include "ftpserverfixture.h"
+#include "ftptab.h"
+#include "globals.h"
+#include "messages.h"
+#include "setlanguage.h"
+#include "testenv.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+
+class TestFtpTab : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void connectUploadDelete();
+    void extraFileAndItempos();
+    void textsInBothLanguages();
+
+private:
+    SiteSettings settings(int port) const;
+
+    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<FakeClock> m_clock;
+    std::unique_ptr<FakePrompter> m_prompter;
+    std::unique_ptr<fixture::Project> m_project;
+};
+
+void TestFtpTab::init()
+{
+    m_env = std::make_unique<TestEnvironment>();
+    m_clock = std::make_unique<FakeClock>();
+    m_prompter = std::make_unique<FakePrompter>();
+    m_project = std::make_unique<fixture::Project>();
+    QVERIFY(m_project->isOpen());
+    QVERIFY(m_project->fill());
+    QVERIFY(OpenLanguageDb());
+    AktSprache = QStringLiteral("GER");
+    ExportJob job(m_project->request());
+    QVERIFY(job.run().succeeded());
+}
+
+void TestFtpTab::cleanup()
+{
+    m_project.reset();
+    m_prompter.reset();
+    m_clock.reset();
+    m_env.reset();
+}
+
+SiteSettings TestFtpTab::settings(int port) const
+{
+    SiteSettings s = m_project->settings();
+    s.ftpServer = QStringLiteral("127.0.0.1:%1").arg(port);
+    s.ftpUser = QStringLiteral("web");
+    s.ftpPasswort = FtpServerFixture::password();
+    s.ftpVerzeichnis = QStringLiteral("/www");
+    return s;
+}
+
+void TestFtpTab::connectUploadDelete()
+{
+    FtpServerFixture server;
+    QVERIFY(QDir().mkpath(server.serverFile("www/vok")));
+    {
+        QFile f(server.serverFile("www/vok/alt.jpg"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QWidget window;
+    QLabel status;
+    QProgressBar progress;
+    FtpTab tab(FtpSiteKind::Site, &status, &progress, [&] { return settings(server.port()); }, &window);
+    QStringList statuses;
+    connect(&tab.publisher(), &FtpPublisher::statusChanged, this, [&](const QString &t) { statuses << t; });
+
+    tab.cbftpverbindung->click();
+    QCOMPARE(status.text(), QStringLiteral("FTP: Verbindung hergestellt!"));
+    QCOMPARE(tab.ListFTPvok->count(), 1);
+    QVERIFY(tab.ListFTPvok->item(0)->isSelected());
+    QVERIFY(!progress.isVisible());
+
+    m_prompter->answers.enqueue(MsgBox::No); // message 31: no new connect
+    tab.cbftp->click();
+    QCOMPARE(m_prompter->messageNumbers(), QList<int> { 31 });
+    QVERIFY(QFile::exists(server.serverFile("www/index.htm")));
+    QCOMPARE(FtpTab::itempos(tab.ListFTPvok, QStringLiteral("bild1.jpg")) >= 0, true);
+
+    // The marked leftover goes after message 33 named its full path.
+    tab.tabFTP->setCurrentIndex(0);
+    m_prompter->answers.enqueue(MsgBox::Yes);
+    tab.cbftploeschen->click();
+    QCOMPARE(m_prompter->messageNumbers().last(), 33);
+    QVERIFY(m_prompter->boxes.last().text.contains(QStringLiteral("127.0.0.1:%1/www/vok/alt.jpg").arg(server.port())));
+    QVERIFY(!QFile::exists(server.serverFile("www/vok/alt.jpg")));
+    QCOMPARE(FtpTab::itempos(tab.ListFTPvok, QStringLiteral("alt.jpg")), -1);
+    QCOMPARE(status.text(), QStringLiteral("Fertig!"));
+
+    // Nothing marked: message 32, no command.
+    tab.ListFTPvok->clearSelection();
+    tab.cbftploeschen->click();
+    QCOMPARE(m_prompter->messageNumbers().last(), 32);
+
+    for (const QString &t : statuses)
+        QVERIFY(!t.contains(FtpServerFixture::password()));
+    for (const MessageBoxRequest &b : m_prompter->boxes)
+        QVERIFY(!b.text.contains(FtpServerFixture::password()));
+    QVERIFY(!tab.Labelftpverzeichnis->text().contains(FtpServerFixture::password()));
+}
+
+void TestFtpTab::extraFileAndItempos()
+{
+    FtpServerFixture server;
+    QWidget window;
+    QLabel status;
+    FtpTab tab(FtpSiteKind::Site, &status, nullptr, [&] { return settings(server.port()); }, &window);
+    // Cancelled dialog: nothing is sent, no connect.
+    tab.cbzusaetzlichftp->click();
+    QVERIFY(!tab.publisher().isConnected());
+    const QString local = m_project->root() + QStringLiteral("/Plan.TXT");
+    {
+        QFile f(local);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("plan");
+    }
+    m_prompter->files.enqueue(local);
+    tab.tabFTP->setCurrentIndex(1);
+    tab.cbzusaetzlichftp->click(); // connects first
+    QCOMPARE(fixture::readFile(server.serverFile("www/plan.txt")), QByteArray("plan"));
+    QVERIFY(FtpTab::itempos(tab.ListFTPHTML, QStringLiteral("plan.txt")) >= 0);
+    QCOMPARE(FtpTab::itempos(tab.ListFTPHTML, QStringLiteral("Plan.txt")), -1);
+    QCOMPARE(m_prompter->dialogTitles.last(), QStringLiteral("Zusätzliche Datei übertragen"));
+}
+
+void TestFtpTab::textsInBothLanguages()
+{
+    QWidget window;
+    window.setObjectName(QStringLiteral("frmHTMLExport"));
+    QLabel status;
+    FtpTab tab(FtpSiteKind::Site, &status, nullptr, {}, &window);
+    AktSprache = QStringLiteral("ENG");
+    Setlanguage(&window);
+    QCOMPARE(tab.cbftp->text(), QStringLiteral("&3. Upload files"));
+    QCOMPARE(tab.tabFTP->tabText(0), QStringLiteral("Picture folder"));
+    QCOMPARE(tab.chkAlleDateien->text(), QStringLiteral("All files"));
+    AktSprache = QStringLiteral("GER");
+    Setlanguage(&window);
+    QCOMPARE(tab.cbftploeschen->text(), QStringLiteral("Markierte Dateien löschen"));
+    QCOMPARE(tab.tabFTP->tabText(1).trimmed(), QStringLiteral("HTML-Verzeichnis"));
+    QVERIFY(m_prompter->boxes.isEmpty()); // every row found its control
+}
+
+QTEST_MAIN(TestFtpTab)
+#include "tst_ftptab.moc"

@@ -1,0 +1,548 @@
+#include "exportfixture.h"
+#include "fakes.h"
+#include "gifwriter.h"
+#include "htmldocument.h"
+#include "imodejob.h"
+#include "imodelogo.h"
+#include "imodepictures.h"
+#include "testenv.h"
+#include "windows1252.h"
+
+#include <QImageReader>
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace {
+
+using fixture::filesBelow;
+using fixture::readFile;
+
+// The register rows of types 1 and 2 as "type folder-relative-name", sorted.
+QStringList registerRows(const QString &folder)
+{
+    QStringList out;
+    QSqlQuery q(dbProjekt());
+    q.exec(QStringLiteral("SELECT \"dateityp-id\", pfad, dateiname, erweiterung FROM Dateien "
+                          "WHERE \"dateityp-id\" IN (1, 2)"));
+    while (q.next()) {
+        QString path = q.value(1).toString() + q.value(2).toString();
+        if (!q.value(3).toString().isEmpty())
+            path += QLatin1Char('.') + q.value(3).toString();
+        out << q.value(0).toString() + QLatin1Char(' ') + QDir(folder).relativeFilePath(path);
+    }
+    out.sort();
+    return out;
+}
+
+QString pageText(const QString &path) { return fromWindows1252(readFile(path)); }
+
+// The two paging targets of a written page.
+std::pair<QString, QString> pagingLinks(const QString &text)
+{
+    static const QRegularExpression re(
+        QStringLiteral("\\[1\\] <a href='([^']*)' accesskey='1'>zurück</a><br>\\[3\\] <a href='([^']*)' accesskey='3'>"));
+    const QRegularExpressionMatch m = re.match(text);
+    return { m.captured(1), m.captured(2) };
+}
+
+bool writeJpeg(const QString &path, int w, int h, const QColor &colour)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(colour);
+    return img.save(path, "JPEG", 90);
+}
+
+} // namespace
+
+class TestImodeRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void fixtureSiteMatchesGolden();
+    void flattening_data();
+    void flattening();
+    void paging_data();
+    void paging();
+    void pictures_data();
+    void pictures();
+    void picturesTwoSourcesOneName();
+    void picturesNewerSourceAndSecondRun();
+    void unreadablePictureListedOnce();
+    void headModes_data();
+    void headModes();
+    void headGifMissingReportedOnce();
+    void typeTwoWithoutBaseUrl();
+    void missingExportFolder();
+    void failingPageDoesNotStopTheRun();
+    void homeFileName();
+
+private:
+    ExportResult run(const SiteSettings &settings);
+    SiteSettings settings() const;
+    // Replaces the fixture's pages.
+    void pages(const QList<fixture::PageRow> &rows);
+
+    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<FakeClock> m_clock;
+    std::unique_ptr<FakePrompter> m_prompter;
+    std::unique_ptr<fixture::Project> m_project;
+};
+
+void TestImodeRun::init()
+{
+    m_env = std::make_unique<TestEnvironment>();
+    m_clock = std::make_unique<FakeClock>();
+    m_prompter = std::make_unique<FakePrompter>();
+    m_project = std::make_unique<fixture::Project>();
+    QVERIFY(m_project->isOpen());
+    QVERIFY(m_project->fill());
+}
+
+void TestImodeRun::cleanup()
+{
+    m_project.reset();
+    m_prompter.reset();
+    m_clock.reset();
+    m_env.reset();
+}
+
+SiteSettings TestImodeRun::settings() const
+{
+    SiteSettings s = m_project->settings();
+    s.imodeKopfTyp = 1;
+    s.imodeKopfText = QStringLiteral("  Meine <Seite>  ");
+    return s;
+}
+
+ExportResult TestImodeRun::run(const SiteSettings &s)
+{
+    ImodeRequest request;
+    request.settings = s;
+    ImodeExportJob job(request);
+    return job.run();
+}
+
+void TestImodeRun::pages(const QList<fixture::PageRow> &rows)
+{
+    QVERIFY(fixture::exec(QStringLiteral("DELETE FROM Seite")));
+    for (const fixture::PageRow &r : rows)
+        QVERIFY(fixture::addPage(r));
+}
+
+void TestImodeRun::fixtureSiteMatchesGolden()
+{
+    const QString site = m_project->exportFolder();
+    const QString imode = site + QStringLiteral("imode/");
+    // The site's rows and the server listing stay; the i-mode rows of an earlier run go.
+    QVERIFY(fixture::exec(QStringLiteral("INSERT INTO Dateien (pfad, dateiname, erweiterung, \"dateityp-id\", "
+                                         "\"übertragen\") VALUES (?, 'alt', 'htm', 1, 1), (?, 'index', 'htm', 1, 1), "
+                                         "('/', 'server', 'htm', 4, 0)"),
+                          { imode, site }));
+    ImodeRequest request;
+    request.settings = settings();
+    ImodeExportJob job(request);
+    QStringList status;
+    connect(&job, &ImodeExportJob::pageStarted, this,
+            [&](int i, int n, const QString &text) { status << QStringLiteral("%1/%2 %3").arg(i).arg(n).arg(text); });
+    const ExportResult r = job.run();
+
+    QCOMPARE(r.outcome, ExportResult::Completed);
+    QVERIFY2(r.problems.isEmpty(), qPrintable(r.problems.isEmpty() ? QString() : r.problems.first().text()));
+    QCOMPARE(r.pagesWritten, 11);
+    QCOMPARE(status.first(), QStringLiteral("1/11 ID:00 - index.htm: Willkommen & Grüße"));
+    QCOMPARE(status.last(), QStringLiteral("11/11 ID:07 - 07.htm: Auktion"));
+    QCOMPARE(r.rawPages, QStringList { "kontakt.php" });
+    QCOMPARE(r.startPageFile, imode + QStringLiteral("index.htm"));
+    QCOMPARE(r.basisUrl, QStringLiteral("www.example.org/"));
+
+    const QStringList pageFiles { "01.htm", "team0101.htm", "010101.htm", "01010101.htm", "02.htm", "03.htm",
+                                  "04.htm", "05.htm", "07.htm", "index.htm", "kontakt.php" };
+    QStringList expected;
+    for (const QString &p : pageFiles)
+        expected << QStringLiteral("imode/") + p;
+    expected << "imode/vok/.galvora-kopien" << "imode/vok/bild1.jpg" << "imode/vok/karre.gif"
+             << "imode/vok/urlaub.jpg";
+    QStringList below = filesBelow(site).filter(QStringLiteral("imode/"));
+    expected.sort();
+    QCOMPARE(below, expected);
+    // The small pictures are copies, byte for byte.
+    QCOMPARE(readFile(imode + QStringLiteral("vok/urlaub.jpg")), readFile(m_project->fotos() + QStringLiteral("Urlaub.JPG")));
+
+    QStringList rows;
+    for (const QString &e : expected)
+        if (!e.endsWith(QLatin1String(".galvora-kopien")))
+            rows << (e.contains(QLatin1String("/vok/")) ? QStringLiteral("2 ") : QStringLiteral("1 ")) + e;
+    rows << "1 index.htm"; // the site's row; the i-mode row "alt" of the earlier run is gone
+    rows.sort();
+    QCOMPARE(registerRows(site).join(QLatin1Char('\n')), rows.join(QLatin1Char('\n')));
+
+    const QString goldenDir = QStringLiteral(GALVORA_TEST_SOURCE_DIR "/golden/");
+    const bool update = qEnvironmentVariableIsSet("GALVORA_UPDATE_GOLDEN");
+    for (const QString &p : pageFiles) {
+        // Links the run leaves alone name the test's temporary folder.
+        QByteArray actual = readFile(imode + p);
+        actual.replace(QUrl::fromLocalFile(m_project->root()).toString().toUtf8(), "file:///PROJEKT");
+        if (update) {
+            QDir().mkpath(goldenDir);
+            QFile g(goldenDir + p);
+            QVERIFY(g.open(QIODevice::WriteOnly));
+            g.write(actual);
+            continue;
+        }
+        const QByteArray golden = readFile(goldenDir + p);
+        QVERIFY2(!golden.isEmpty(), qPrintable(QStringLiteral("no golden file ") + p));
+        if (actual != golden) {
+            const QList<QByteArray> a = actual.split('\n'), g = golden.split('\n');
+            for (int i = 0; i < qMax(a.size(), g.size()); ++i)
+                if (a.value(i) != g.value(i))
+                    QFAIL(qPrintable(QStringLiteral("%1 line %2:\n  actual: %3\n  golden: %4")
+                                         .arg(p)
+                                         .arg(i + 1)
+                                         .arg(QString::fromLatin1(a.value(i)), QString::fromLatin1(g.value(i)))));
+        }
+    }
+}
+
+void TestImodeRun::flattening_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("flat");
+    QTest::newRow("two rows of two cells")
+        << "<table><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></table>"
+        << "a<br>b<br><br>\nc<br>d<br><br>\n";
+    QTest::newRow("header cells before data cells")
+        << "<table><tr><td>x</td><th>H</th></tr></table>" << "H<br>x<br><br>\n";
+    QTest::newRow("nested table: no table left, no row twice")
+        << "<table><tr><td>o<table><tr><td>i</td></tr></table></td></tr></table>"
+        << "oi<br><br>\n<br><br>\n";
+    QTest::newRow("heading centred") << "<h3 id=\"ueberschrift\">Titel &amp; mehr</h3><p>x</p>"
+                                     << "<div align=\"center\">Titel &amp; mehr<br></div><p>x</p>";
+    QTest::newRow("heading inside a table") << "<table><tr><td><h3>T</h3></td></tr></table>"
+                                            << "<div align=\"center\">T<br></div><br><br>\n";
+}
+
+void TestImodeRun::flattening()
+{
+    QFETCH(QString, html);
+    QFETCH(QString, flat);
+    HtmlDocument doc(html);
+    flattenForImode(doc);
+    QCOMPARE(doc.bodyInnerHtml(), flat);
+}
+
+void TestImodeRun::paging_data()
+{
+    // Pages: "id:type" (type 3 hidden); the page looked at; its previous and next targets.
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("previous");
+    QTest::addColumn<QString>("next");
+    const QStringList site { "00:1", "01:1", "0101:1", "0102:1", "02:1", "03:3", "0301:1", "04:1" };
+    QTest::newRow("home: back to the last entry, on to 01") << site << "00" << "04.htm" << "01.htm";
+    QTest::newRow("01 with children: on to its first child") << site << "01" << "index.htm" << "0101.htm";
+    QTest::newRow("child in the middle") << site << "0101" << "01.htm" << "0102.htm";
+    QTest::newRow("last child: on to the next sibling of 01") << site << "0102" << "0101.htm" << "02.htm";
+    QTest::newRow("last entry: on to home") << site << "04" << "02.htm" << "index.htm";
+    QTest::newRow("hidden page: last entry and 01") << site << "03" << "04.htm" << "01.htm";
+    QTest::newRow("below a hidden page") << site << "0301" << "04.htm" << "01.htm";
+    const QStringList hidden01 { "00:1", "01:3", "02:1", "03:1" };
+    QTest::newRow("01 hidden: the first entry stands in") << hidden01 << "00" << "03.htm" << "02.htm";
+    QTest::newRow("01 hidden, on the hidden page") << hidden01 << "01" << "03.htm" << "02.htm";
+    QTest::newRow("only home: both to home") << QStringList { "00:1" } << "00" << "index.htm" << "index.htm";
+}
+
+void TestImodeRun::paging()
+{
+    QFETCH(QStringList, ids);
+    QFETCH(QString, page);
+    QFETCH(QString, previous);
+    QFETCH(QString, next);
+    QList<fixture::PageRow> rows;
+    for (const QString &i : ids) {
+        const QStringList parts = i.split(QLatin1Char(':'));
+        rows << fixture::PageRow { parts.at(0), QStringLiteral("Seite ") + parts.at(0), QStringLiteral("<p>x</p>"),
+                                   parts.at(1).toInt(), QVariant(), QVariant(), QVariant() };
+    }
+    pages(rows);
+    QCOMPARE(run(settings()).outcome, ExportResult::Completed);
+    const QString file = page == QLatin1String("00") ? QStringLiteral("index.htm") : page + QStringLiteral(".htm");
+    const QString text = pageText(m_project->exportFolder() + QStringLiteral("imode/") + file);
+    QCOMPARE(pagingLinks(text), std::make_pair(previous, next));
+}
+
+void TestImodeRun::pictures_data()
+{
+    // A picture written into a page: its size ("-" for a file that is not there), how it is
+    // addressed, the src the page gets and the file in imode/vok (empty: none).
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("src");   // "%1" is the file: URL of the file
+    QTest::addColumn<QString>("newSrc");
+    QTest::addColumn<QString>("made");
+    QTest::addColumn<QSize>("madeSize");
+    QTest::newRow("800 x 600 reduced") << "Urlaub.JPG" << QSize(800, 600) << "%1" << "vok/urlaub_xs.gif"
+                                       << "urlaub_xs.gif" << QSize(120, 90);
+    QTest::newRow("120 x 120 copied") << "quadrat.jpg" << QSize(120, 120) << "%1" << "vok/quadrat.jpg" << "quadrat.jpg"
+                                      << QSize(120, 120);
+    QTest::newRow("121 x 120 reduced") << "breit.jpg" << QSize(121, 120) << "%1" << "vok/breit_xs.gif"
+                                       << "breit_xs.gif" << QSize(120, 119);
+    QTest::newRow("narrow keeps one pixel") << "strich.png" << QSize(2, 600) << "%1" << "vok/strich_xs.gif"
+                                            << "strich_xs.gif" << QSize(1, 120);
+    QTest::newRow("relative to the site") << "vok/site.jpg" << QSize(300, 300) << "vok/site.jpg" << "vok/site_xs.gif"
+                                          << "site_xs.gif" << QSize(120, 120);
+    QTest::newRow("https stays") << "-" << QSize() << "https://example.org/a.jpg" << "https://example.org/a.jpg" << ""
+                                 << QSize();
+    QTest::newRow("HTTP in capitals stays") << "-" << QSize() << "HTTP://example.org/a.jpg"
+                                            << "HTTP://example.org/a.jpg" << "" << QSize();
+    QTest::newRow("missing keeps its address") << "fehlt.jpg" << QSize() << "%1" << "%1" << "" << QSize();
+}
+
+void TestImodeRun::pictures()
+{
+    QFETCH(QString, file);
+    QFETCH(QSize, size);
+    QFETCH(QString, src);
+    QFETCH(QString, newSrc);
+    QFETCH(QString, made);
+    QFETCH(QSize, madeSize);
+    const QString site = m_project->exportFolder();
+    const QString path = file.startsWith(QLatin1String("vok/")) ? site + file : m_project->fotos() + file;
+    if (size.isValid()) {
+        QImage img(size, QImage::Format_RGB32);
+        img.fill(QColor(200, 100, 30));
+        QVERIFY(img.save(path));
+    }
+    const QString url = QUrl::fromLocalFile(path).toString();
+    RegisterList reg;
+    ImodePictures pictures(site + QStringLiteral("imode/"), &reg);
+    HtmlDocument doc(QStringLiteral("<html><head><base href=\"%1\"></head><body><img src=\"%2\"></body></html>")
+                         .arg(QUrl::fromLocalFile(site).toString(), QString(src).replace(QStringLiteral("%1"), url)));
+    pictures.findebilderImode(doc);
+    QCOMPARE(doc.images().first().attribute(QStringLiteral("src")), QString(newSrc).replace(QStringLiteral("%1"), url));
+    const QString vok = site + QStringLiteral("imode/vok/");
+    QStringList files = QDir(vok).entryList(QDir::Files);
+    if (made.isEmpty()) {
+        QVERIFY(files.isEmpty());
+        QVERIFY(reg.isEmpty());
+        QCOMPARE(pictures.missingFiles().size(), size.isValid() || file == QLatin1String("-") ? 0 : 1);
+        return;
+    }
+    QCOMPARE(files, QStringList { made });
+    QCOMPARE(QImageReader(vok + made).size(), madeSize);
+    QCOMPARE(reg.entries().size(), 1);
+    QCOMPARE(reg.entries().first().path, vok + made);
+    QCOMPARE(reg.entries().first().type, 2);
+    if (made.endsWith(QLatin1String("_xs.gif"))) {
+        // Every pixel of the reduced picture of one colour maps to that colour's palette entry.
+        const QImage gif = QImageReader(vok + made).read();
+        QCOMPARE(gif.pixel(0, 0) | 0xff000000u, Gif::fixedPalette()[13]);
+    }
+}
+
+void TestImodeRun::picturesTwoSourcesOneName()
+{
+    const QString a = m_project->root() + QStringLiteral("/A/bild.jpg");
+    const QString b = m_project->root() + QStringLiteral("/B/Bild.jpg");
+    QVERIFY(writeJpeg(a, 800, 600, Qt::red));
+    QVERIFY(writeJpeg(b, 600, 800, Qt::blue));
+    pages({ { "00", "Start",
+              QStringLiteral("<img src=\"%1\"><img src=\"%2\"><img src=\"%1\">")
+                  .arg(QUrl::fromLocalFile(a).toString(), QUrl::fromLocalFile(b).toString()),
+              1, QVariant(), QVariant(), QVariant() } });
+    QCOMPARE(run(settings()).outcome, ExportResult::Completed);
+    const QString imode = m_project->exportFolder() + QStringLiteral("imode/");
+    const QString text = pageText(imode + QStringLiteral("index.htm"));
+    QVERIFY(text.contains(QStringLiteral("<img src=\"vok/bild_xs.gif\"><img src=\"vok/bild_2_xs.gif\"><img "
+                                         "src=\"vok/bild_xs.gif\">")));
+    QCOMPARE(QImageReader(imode + QStringLiteral("vok/bild_xs.gif")).size(), QSize(120, 90));
+    QCOMPARE(QImageReader(imode + QStringLiteral("vok/bild_2_xs.gif")).size(), QSize(90, 120));
+
+    // In the next run the second source comes first: each keeps its own file.
+    pages({ { "00", "Start",
+              QStringLiteral("<img src=\"%2\"><img src=\"%1\">").arg(QUrl::fromLocalFile(a).toString(),
+                                                                      QUrl::fromLocalFile(b).toString()),
+              1, QVariant(), QVariant(), QVariant() } });
+    QCOMPARE(run(settings()).outcome, ExportResult::Completed);
+    QVERIFY(pageText(imode + QStringLiteral("index.htm"))
+                .contains(QStringLiteral("<img src=\"vok/bild_2_xs.gif\"><img src=\"vok/bild_xs.gif\">")));
+}
+
+void TestImodeRun::picturesNewerSourceAndSecondRun()
+{
+    const QString source = m_project->fotos() + QStringLiteral("Gross.jpg");
+    QVERIFY(writeJpeg(source, 800, 600, Qt::red));
+    const QString small = m_project->fotos() + QStringLiteral("Klein.jpg");
+    QVERIFY(writeJpeg(small, 60, 40, Qt::green));
+    const QString imode = m_project->exportFolder() + QStringLiteral("imode/");
+    const QString gif = imode + QStringLiteral("vok/gross_xs.gif");
+    auto pass = [&](int *written, int *reused) {
+        RegisterList reg;
+        ImodePictures pictures(imode, &reg);
+        QCOMPARE(pictures.makeImodeThumbnail(source), QStringLiteral("gross_xs.gif"));
+        QCOMPARE(pictures.makeImodeThumbnail(small), QStringLiteral("klein.jpg"));
+        QVERIFY(pictures.saveRecord());
+        QCOMPARE(reg.entries().size(), 2);
+        *written = pictures.filesWritten();
+        *reused = pictures.filesReused();
+    };
+    int written = 0, reused = 0;
+    pass(&written, &reused);
+    QCOMPARE(written, 2);
+    // The second run reuses both files.
+    const QDateTime made = QFileInfo(gif).lastModified();
+    pass(&written, &reused);
+    QCOMPARE(written, 0);
+    QCOMPARE(reused, 2);
+    QCOMPARE(QFileInfo(gif).lastModified(), made);
+    // A source changed after its file was made is done again.
+    QVERIFY(writeJpeg(source, 600, 600, Qt::blue));
+    QFile f(source);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(made.addSecs(10), QFileDevice::FileModificationTime));
+    f.close();
+    pass(&written, &reused);
+    QCOMPARE(written, 1);
+    QCOMPARE(QImageReader(gif).size(), QSize(120, 120));
+}
+
+void TestImodeRun::unreadablePictureListedOnce()
+{
+    const QString broken = m_project->fotos() + QStringLiteral("kaputt.gif");
+    QDir().mkpath(m_project->fotos());
+    {
+        QFile f(broken);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("GIF89a das ist kein Bild");
+    }
+    const QString url = QUrl::fromLocalFile(broken).toString();
+    const QString html = QStringLiteral("<img src=\"%1\">").arg(url);
+    pages({ { "00", "Start", html, 1, QVariant(), QVariant(), QVariant() },
+            { "01", "Eins", html, 1, QVariant(), QVariant(), QVariant() } });
+    const ExportResult r = run(settings());
+    QCOMPARE(r.outcome, ExportResult::Completed);
+    QCOMPARE(r.problems.size(), 1);
+    QCOMPARE(r.problems.first().severity, ExportProblem::Warning);
+    QCOMPARE(r.problems.first().item, broken);
+    const QString imode = m_project->exportFolder() + QStringLiteral("imode/");
+    QVERIFY(pageText(imode + QStringLiteral("01.htm")).contains(QStringLiteral("<img src=\"%1\">").arg(url)));
+    QVERIFY(QDir(imode + QStringLiteral("vok")).entryList(QDir::Files).isEmpty());
+}
+
+void TestImodeRun::headModes_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("line"); // the head line of every page
+    QTest::newRow("0 logo") << 0 << "<div align=center><img src='vok/imodelogo.gif'></div>\r\n\r\n";
+    QTest::newRow("1 text, trimmed and escaped") << 1 << "<div align=center>Meine &lt;Seite&gt;</div><br>\r\n";
+    QTest::newRow("2 gif file, lower-case copy") << 2 << "<div align=center><img src='vok/titel.gif'></div>\r\n\r\n";
+    QTest::newRow("3 none") << 3 << "\r\n";
+}
+
+void TestImodeRun::headModes()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, line);
+    const QString chosen = m_project->fotos() + QStringLiteral("Titel.GIF");
+    QImage pic(100, 30, QImage::Format_RGB32);
+    pic.fill(Qt::yellow);
+    QDir().mkpath(m_project->fotos());
+    QVERIFY(GIF().SaveGIF(pic, chosen));
+    SiteSettings s = settings();
+    s.imodeKopfTyp = mode;
+    s.imodeKopfGif = chosen;
+    s.titel.clear();
+    s.metaDescription.clear();
+    s.metaAuthor.clear();
+    const ExportResult r = run(s);
+    QCOMPARE(r.outcome, ExportResult::Completed);
+    const QString imode = m_project->exportFolder() + QStringLiteral("imode/");
+    for (const QString &page : { QStringLiteral("index.htm"), QStringLiteral("02.htm") }) {
+        const QString text = pageText(imode + page);
+        const qsizetype at = text.indexOf(QStringLiteral("<FONT color=#000000>\r\n"));
+        QVERIFY(at > 0);
+        QVERIFY2(text.mid(at + 22).startsWith(line + QStringLiteral("\r\n<!-- Beginn Inhalt -->")),
+                 qPrintable(text.mid(at + 22, 80)));
+    }
+    const QStringList rows = registerRows(m_project->exportFolder()).filter(QStringLiteral("imode/vok/"));
+    if (mode == 0) {
+        QVERIFY(rows.contains(QStringLiteral("2 imode/vok/imodelogo.gif")));
+        QCOMPARE(QImageReader(imode + QStringLiteral("vok/imodelogo.gif")).size(), QSize(120, 20));
+        QCOMPARE(rows.filter(QStringLiteral("imodelogo")).size(), 1);
+    } else {
+        QVERIFY(!QFile::exists(imode + QStringLiteral("vok/imodelogo.gif")));
+    }
+    if (mode == 2) {
+        QVERIFY(rows.contains(QStringLiteral("2 imode/vok/titel.gif")));
+        QCOMPARE(readFile(imode + QStringLiteral("vok/titel.gif")), readFile(chosen));
+    } else {
+        QVERIFY(!QFile::exists(imode + QStringLiteral("vok/titel.gif")));
+    }
+}
+
+void TestImodeRun::headGifMissingReportedOnce()
+{
+    SiteSettings s = settings();
+    s.imodeKopfTyp = 2;
+    s.imodeKopfGif = m_project->fotos() + QStringLiteral("weg.gif");
+    const ExportResult r = run(s);
+    QCOMPARE(r.outcome, ExportResult::Completed);
+    QCOMPARE(r.problems.size(), 1);
+    QCOMPARE(r.problems.first().item, s.imodeKopfGif);
+    QCOMPARE(r.pagesWritten, 11);
+}
+
+void TestImodeRun::typeTwoWithoutBaseUrl()
+{
+    SiteSettings s = settings();
+    s.basisUrl.clear();
+    const ExportResult r = run(s);
+    QCOMPARE(r.outcome, ExportResult::Completed);
+    QCOMPARE(r.problems.size(), 1);
+    QCOMPARE(r.problems.first().severity, ExportProblem::Warning);
+    const QString text = pageText(m_project->exportFolder() + QStringLiteral("imode/05.htm"));
+    QVERIFY(!text.contains(QStringLiteral("http:///")));
+    QVERIFY(text.contains(QStringLiteral("[1] <a href='02.htm' accesskey='1'>")));
+}
+
+void TestImodeRun::missingExportFolder()
+{
+    SiteSettings s = settings();
+    s.exportpfad = m_project->root() + QStringLiteral("/gibtesnicht/");
+    QVERIFY(fixture::exec(QStringLiteral("INSERT INTO Dateien (pfad, dateiname, erweiterung, \"dateityp-id\", "
+                                         "\"übertragen\") VALUES (?, 'alt', 'htm', 1, 1)"),
+                          { s.exportpfad + QStringLiteral("imode/") }));
+    const ExportResult r = run(s);
+    QCOMPARE(r.outcome, ExportResult::FolderMissing);
+    QVERIFY(!QFileInfo::exists(s.exportpfad));
+    QCOMPARE(registerRows(s.exportpfad), QStringList { "1 imode/alt.htm" });
+}
+
+void TestImodeRun::failingPageDoesNotStopTheRun()
+{
+    // A folder where page 02's file belongs: that page fails, the others are written.
+    const QString imode = m_project->exportFolder() + QStringLiteral("imode/");
+    QVERIFY(QDir().mkpath(imode + QStringLiteral("02.htm")));
+    const ExportResult r = run(settings());
+    QCOMPARE(r.outcome, ExportResult::CompletedWithFailures);
+    QCOMPARE(r.pagesWritten, 10);
+    QCOMPARE(r.problems.size(), 1);
+    QCOMPARE(r.problems.first().item, imode + QStringLiteral("02.htm"));
+    QVERIFY(QFile::exists(imode + QStringLiteral("03.htm")));
+    QVERIFY(!registerRows(m_project->exportFolder()).contains(QStringLiteral("1 imode/02.htm")));
+}
+
+void TestImodeRun::homeFileName()
+{
+    QCOMPARE(imodeHomeFileName(), QStringLiteral("index.htm"));
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET dateiname = 'start*.htm' WHERE id = '00'")));
+    QCOMPARE(imodeHomeFileName(), QStringLiteral("startindex.htm"));
+    QVERIFY(fixture::exec(QStringLiteral("DELETE FROM Seite WHERE id = '00'")));
+    QCOMPARE(imodeHomeFileName(), QString());
+}
+
+QTEST_MAIN(TestImodeRun)
+#include "tst_imoderun.moc"
