@@ -155,6 +155,22 @@ void TemplateRun::copySupportFiles()
         m_out.copySupportFile(QStringLiteral("hilfe/") + transfer, transfer, 1, false);
 }
 
+namespace {
+// True when a layout writes the page's own script: its nodes name the head block
+// ("[gvr:Scripts]", which holds it) or the script itself.
+bool placesPageScript(Template &node)
+{
+    for (const QString &code : { node.Code(), node.CodeActive() })
+        if (code.contains(QLatin1String("[gvr:Scripts]")) || code.contains(Placeholder::Script))
+            return true;
+    if (node.hasChildren())
+        for (const auto &child : *node.Children())
+            if (placesPageScript(*child))
+                return true;
+    return false;
+}
+} // namespace
+
 bool TemplateRun::generiereSeiten()
 {
     // Layout: chosen and read completely before anything is written.
@@ -210,6 +226,7 @@ bool TemplateRun::generiereSeiten()
     };
 
     QHash<QString, QString> writtenBy; // file name (lower case) -> page ID
+    const bool scriptInContent = !placesPageScript(*layout.root);
     for (const QString &id : std::as_const(m_selected)) {
         const PageRow *row = m_pages.byId(id);
         if (!row)
@@ -221,7 +238,10 @@ bool TemplateRun::generiereSeiten()
         }
         ctx.error.clear();
         ctx.depth = 0;
-        QString page = layout.root->getHtmlZeile(ctx, row->id, QStringLiteral("00"), row->ueberschrift, row->html,
+        // A layout without a place for the page's script gets it at the start of the content,
+        // so that the page's buttons and redirects work there too.
+        const QString body = scriptInContent && !row->script.trimmed().isEmpty() ? row->script + row->html : row->html;
+        QString page = layout.root->getHtmlZeile(ctx, row->id, QStringLiteral("00"), row->ueberschrift, body,
                                                  row->typeNumber(), row->dateiname, row->script);
         if (ctx.failed()) {
             m_out.addProblem(TemplateOutput::Failure, Stage::Render, QStringLiteral("Seite ") + row->id, ctx.error);
