@@ -1,14 +1,16 @@
-// export_bench PROJECT EXPORT-FOLDER [--layout INDEX] [--generate N]
+// export_bench PROJECT EXPORT-FOLDER [--layout INDEX] [--generate N] [--imode]
 //
 // Runs the whole-site export of the project file PROJECT into EXPORT-FOLDER headlessly, with
 // the project's own settings but that export folder, and prints as its last line
 // "pages=N seconds=S pages_per_second=R". --layout chooses the base-layout entry (0 the
 // standard layout); --generate N first writes a synthetic project of N pages (four levels,
-// pictures in the pages) to PROJECT. Exits non-zero when the run failed.
+// pictures in the pages) to PROJECT; --imode runs the i-mode export (EXPORT-FOLDER/imode)
+// instead. Exits non-zero when the run failed.
 
 #include "apppaths.h"
 #include "projectgen.h"
 #include "exportjob.h"
+#include "imodejob.h"
 #include "layoutlist.h"
 #include "projectdb.h"
 #include "sitesettings.h"
@@ -35,7 +37,7 @@ QTextStream &err()
 
 int usage()
 {
-    err() << "usage: export_bench PROJECT EXPORT-FOLDER [--layout INDEX] [--generate N]" << Qt::endl;
+    err() << "usage: export_bench PROJECT EXPORT-FOLDER [--layout INDEX] [--generate N] [--imode]" << Qt::endl;
     return 2;
 }
 
@@ -49,6 +51,7 @@ int main(int argc, char **argv)
     QStringList args = app.arguments().mid(1);
     int layout = -2;
     int generate = 0;
+    bool imode = false;
     QStringList positional;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args.at(i);
@@ -57,6 +60,8 @@ int main(int argc, char **argv)
             layout = args.at(++i).toInt(&ok);
         else if (a == QLatin1String("--generate") && i + 1 < args.size())
             generate = args.at(++i).toInt(&ok);
+        else if (a == QLatin1String("--imode"))
+            imode = true;
         else if (a.startsWith(QLatin1String("--")))
             return usage();
         else
@@ -101,10 +106,19 @@ int main(int argc, char **argv)
             request.settings.blaettern = 0;
     }
 
-    ExportJob job(request);
     QElapsedTimer timer;
-    timer.start();
-    const ExportResult result = job.run();
+    ExportResult result;
+    if (imode) {
+        ImodeRequest imodeRequest;
+        imodeRequest.settings = settings;
+        ImodeExportJob job(imodeRequest);
+        timer.start();
+        result = job.run();
+    } else {
+        ExportJob job(request);
+        timer.start();
+        result = job.run();
+    }
     const double seconds = timer.nsecsElapsed() / 1e9;
 
     for (const ExportProblem &p : result.problems)

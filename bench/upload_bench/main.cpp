@@ -26,6 +26,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -72,10 +73,14 @@ const char *folderName(FtpFolderKind kind) { return kind == FtpFolderKind::Html 
 
 int main(int argc, char **argv)
 {
+    // Only the export of --generate needs the GUI library's application object.
+    bool generating = false;
+    for (int i = 1; i < argc; ++i)
+        generating = generating || qstrcmp(argv[i], "--generate") == 0;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    std::unique_ptr<QCoreApplication> app(generating ? new QGuiApplication(argc, argv) : new QCoreApplication(argc, argv));
+    const QStringList args = QCoreApplication::arguments().mid(1);
     QString user;
     bool imode = false, all = false, planOnly = false, deleteLeftovers = false;
     int connections = 1, generate = 0;
@@ -161,6 +166,7 @@ int main(int argc, char **argv)
     }
     if (!connected.ok)
         err() << "connect: " << connected.reason << Qt::endl;
+    err() << "connect and listings: " << timer.nsecsElapsed() / 1e9 << " s" << Qt::endl;
     if (planOnly) {
         const UploadPlan plan = publisher.plan(all);
         for (const LocalFile &f : plan.send)

@@ -247,7 +247,7 @@ FtpPublisher::Result FtpPublisher::connectServer()
     emit statusChanged(QStringLiteral("FTP: Verbindung wird hergestellt"));
     QList<LocalFile> files;
     QString error;
-    if (!readLocalFiles(m_config, &files, &error)) {
+    if (!readLocalFiles(m_config, &files, &error, &m_hashes)) {
         m_running = false;
         return fail(r, error, 0);
     }
@@ -282,7 +282,7 @@ UploadPlan FtpPublisher::plan(bool allFiles, Result *connectResult)
     }
     QList<LocalFile> files;
     QString error;
-    if (!readLocalFiles(m_config, &files, &error)) {
+    if (!readLocalFiles(m_config, &files, &error, &m_hashes)) {
         UploadPlan p;
         p.problems << error;
         return p;

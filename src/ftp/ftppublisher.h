@@ -94,6 +94,7 @@ private:
     QList<ListItem> m_items[2];
     ServerFolder m_server[2];
     bool m_folderOk[2] = { false, false };
+    HashCache m_hashes;
     bool m_cancel = false;
     bool m_running = false;
 };

@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -29,11 +30,16 @@ QString listingScope(const FtpSiteConfig &config, QVariantList *binds)
     return QStringLiteral("pfad = ?");
 }
 
+// Runs sql with binds on q; a query that ran the same statement before is not prepared again.
 bool run(QSqlQuery &q, const QString &sql, const QVariantList &binds, QString *error)
 {
-    q.prepare(sql);
-    for (const QVariant &b : binds)
-        q.addBindValue(b);
+    if (q.lastQuery() != sql && !q.prepare(sql)) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    for (int i = 0; i < binds.size(); ++i)
+        q.bindValue(i, binds.at(i));
     if (q.exec())
         return true;
     if (error)
@@ -111,14 +117,24 @@ bool removeListingRow(QSqlQuery &q, const FtpSiteConfig &config, FtpFolderKind k
                binds, error);
 }
 
-QString fileHash(const QString &path)
+QString fileHash(const QString &path, HashCache *cache)
 {
+    const QFileInfo info(path);
+    HashedFile stamp { info.size(), info.lastModified().toMSecsSinceEpoch(), QString() };
+    if (cache) {
+        const auto known = cache->constFind(path);
+        if (known != cache->constEnd() && known->size == stamp.size && known->modified == stamp.modified)
+            return known->hash;
+    }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return QString();
     QCryptographicHash h(QCryptographicHash::Sha256);
     h.addData(&f);
-    return QString::fromLatin1(h.result().toHex());
+    stamp.hash = QString::fromLatin1(h.result().toHex());
+    if (cache)
+        cache->insert(path, stamp);
+    return stamp.hash;
 }
 
 } // namespace
@@ -141,7 +157,7 @@ bool isCornerPicture(const QString &name)
         && name.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive);
 }
 
-bool readLocalFiles(const FtpSiteConfig &config, QList<LocalFile> *files, QString *error)
+bool readLocalFiles(const FtpSiteConfig &config, QList<LocalFile> *files, QString *error, HashCache *cache)
 {
     files->clear();
     QSqlDatabase db = dbProjekt();
@@ -191,7 +207,7 @@ bool readLocalFiles(const FtpSiteConfig &config, QList<LocalFile> *files, QStrin
         } else {
             f.serverName = real.first();
             f.diskPath = pfad + f.serverName;
-            f.hash = fileHash(f.diskPath);
+            f.hash = fileHash(f.diskPath, cache);
             if (f.hash.isEmpty())
                 f.problem = QStringLiteral("Datei kann nicht gelesen werden: ") + f.diskPath;
         }
@@ -236,18 +252,20 @@ bool recordListing(const FtpSiteConfig &config, FtpFolderKind kind, const QStrin
         const QString scope = listingScope(config, &binds);
         if (!run(q, QStringLiteral("DELETE FROM Dateien WHERE \"dateityp-id\" = ? AND ") + scope, binds, error))
             return false;
+        const QSqlDatabase db = dbProjekt();
+        QSqlQuery addRow(db), mark(db);
         for (const QString &name : names) {
             items->append({ name, !known.contains(name) });
-            if (!addListingRow(q, config, kind, name, error))
+            if (!addListingRow(addRow, config, kind, name, error))
                 return false;
         }
         for (const LocalFile &f : files) {
             if (f.folder != kind)
                 continue;
-            const bool mark = needsSending(f, listed, confirmed);
-            if (mark != f.marked
-                && !run(q, QStringLiteral("UPDATE Dateien SET \"übertragen\" = ? WHERE rowid = ?"),
-                        { mark ? 1 : 0, f.rowId }, error))
+            const bool send = needsSending(f, listed, confirmed);
+            if (send != f.marked
+                && !run(mark, QStringLiteral("UPDATE Dateien SET \"übertragen\" = ? WHERE rowid = ?"),
+                        { send ? 1 : 0, f.rowId }, error))
                 return false;
         }
         return true;
@@ -260,15 +278,19 @@ bool recordUploads(const FtpSiteConfig &config, const QString &target, const QSt
     return inTransaction(error, [&](QSqlQuery &q) {
         if (!ensureUploadTable(q, error))
             return false;
+        // One query per statement, each prepared once for all files.
+        const QSqlDatabase db = dbProjekt();
+        QSqlQuery removeRow(db), addRow(db), unmark(db);
         for (const ConfirmedUpload &u : uploads) {
             const QString &t = u.folder == FtpFolderKind::Html ? target : vokTarget;
             if (!run(q, QStringLiteral("INSERT OR REPLACE INTO FtpUploads (ziel, datei, hash) VALUES (?, ?, ?)"),
                      { t, u.serverName, u.hash }, error)
-                || !removeListingRow(q, config, u.folder, u.serverName, error)
-                || !addListingRow(q, config, u.folder, u.serverName, error))
+                || !removeListingRow(removeRow, config, u.folder, u.serverName, error)
+                || !addListingRow(addRow, config, u.folder, u.serverName, error))
                 return false;
             if (u.rowId != 0 && !isCornerPicture(u.serverName)
-                && !run(q, QStringLiteral("UPDATE Dateien SET \"übertragen\" = 0 WHERE rowid = ?"), { u.rowId }, error))
+                && !run(unmark, QStringLiteral("UPDATE Dateien SET \"übertragen\" = 0 WHERE rowid = ?"), { u.rowId },
+                        error))
                 return false;
         }
         return true;

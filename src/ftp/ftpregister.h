@@ -49,9 +49,19 @@ struct LocalFile
 // The round-corner pictures of the standard layout go with every upload.
 bool isCornerPicture(const QString &name);
 
-// The registered files of the site, with their real names and present content read from disk.
+// What a file's content hash was taken from, so that an unchanged file is not read again.
+struct HashedFile
+{
+    qint64 size = -1;
+    qint64 modified = 0; // ms since the epoch
+    QString hash;
+};
+using HashCache = QHash<QString, HashedFile>;
+
+// The registered files of the site, with their real names and present content read from disk
+// (cache, when given, keeps the hashes of files whose size and time did not change).
 // False with *error when the register cannot be read.
-bool readLocalFiles(const FtpSiteConfig &config, QList<LocalFile> *files, QString *error);
+bool readLocalFiles(const FtpSiteConfig &config, QList<LocalFile> *files, QString *error, HashCache *cache = nullptr);
 
 // The target under which confirmed uploads into a folder are kept: user, server and folder.
 QString uploadTarget(const QString &user, const QString &serverText, const QString &folder);

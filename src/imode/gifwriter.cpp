@@ -1,5 +1,7 @@
 #include "gifwriter.h"
 
+#include "imaging.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -149,8 +151,9 @@ QImage toIndexed(const QImage &pic)
         out.setColorTable(table);
         return out;
     }
-    const bool alpha = pic.hasAlphaChannel();
-    const QImage src = pic.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    // Transparent areas laid on white, as for a JPEG of the picture.
+    const QImage src = pic.hasAlphaChannel() ? Imaging::flattened(pic).convertToFormat(QImage::Format_RGB32)
+                                             : pic.convertToFormat(QImage::Format_RGB32);
     QImage out(src.size(), QImage::Format_Indexed8);
     const std::array<QRgb, 256> &palette = fixedPalette();
     out.setColorTable(QList<QRgb>(palette.begin(), palette.end()));
@@ -160,16 +163,8 @@ QImage toIndexed(const QImage &pic)
         const QRgb *in = reinterpret_cast<const QRgb *>(src.constScanLine(y));
         uchar *line = out.scanLine(y);
         for (int x = 0; x < w; ++x) {
-            QRgb c = in[x];
-            int r = qRed(c), g = qGreen(c), b = qBlue(c);
-            if (alpha) {
-                // Flattened onto white, as a JPEG of the picture would be.
-                const int a = qAlpha(c);
-                r = (r * a + 255 * (255 - a) + 127) / 255;
-                g = (g * a + 255 * (255 - a) + 127) / 255;
-                b = (b * a + 255 * (255 - a) + 127) / 255;
-            }
-            line[x] = uchar(25 * level[size_t(b)] + 5 * level[size_t(g)] + level[size_t(r)]);
+            const QRgb c = in[x];
+            line[x] = uchar(25 * level[size_t(qBlue(c))] + 5 * level[size_t(qGreen(c))] + level[size_t(qRed(c))]);
         }
     }
     return out;

@@ -3,6 +3,7 @@
 #include "files.h"
 #include "gifwriter.h"
 #include "htmldocument.h"
+#include "imaging.h"
 #include "pagepaths.h"
 
 #include <QDir>
@@ -34,14 +35,6 @@ bool swapsSides(QImageIOHandler::Transformations t)
     return t.testFlag(QImageIOHandler::TransformationRotate90);
 }
 
-// The longer side to maxSide, the other in proportion, rounded, at least one pixel.
-QSize fitted(const QSize &size, int maxSide)
-{
-    if (size.width() > size.height())
-        return QSize(maxSide, qMax(1, qRound(double(size.height()) * maxSide / size.width())));
-    return QSize(qMax(1, qRound(double(size.width()) * maxSide / size.height())), maxSide);
-}
-
 } // namespace
 
 QSize pictureSize(const QString &path)
@@ -54,32 +47,6 @@ QSize pictureSize(const QString &path)
     if (swapsSides(reader.transformation()))
         size.transpose();
     return size;
-}
-
-QImage loadReducedPicture(const QString &path, int maxSide, QString *error)
-{
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    QSize size = reader.size();
-    const bool swapped = swapsSides(reader.transformation());
-    if (size.isValid() && swapped)
-        size.transpose();
-    if (size.isValid() && (size.width() > maxSide || size.height() > maxSide)) {
-        // The reader scales the picture as stored; its orientation is applied afterwards.
-        QSize target = fitted(size, maxSide);
-        if (swapped)
-            target.transpose();
-        reader.setScaledSize(target);
-    }
-    QImage img = reader.read();
-    if (img.isNull()) {
-        if (error)
-            *error = reader.errorString();
-        return img;
-    }
-    if (img.width() > maxSide || img.height() > maxSide)
-        img = img.scaled(fitted(img.size(), maxSide), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return img;
 }
 
 ImodePictures::ImodePictures(const QString &imodeFolder, RegisterList *registerList)
@@ -220,9 +187,10 @@ QString ImodePictures::provide(const QString &sourcePath, bool forceCopy)
             if (copy) {
                 ok = copyFileSafely(source, target, &error);
             } else {
-                const QImage reduced = loadReducedPicture(source, MaxSide, &error);
+                const Imaging::Loaded reduced = Imaging::load(source, MaxSide);
+                error = reduced.error;
                 GIF gif;
-                ok = !reduced.isNull() && gif.SaveGIF(reduced, target, &error);
+                ok = reduced.ok() && gif.SaveGIF(reduced.image, target, &error);
             }
             if (!ok) {
                 problem(target, QStringLiteral("%1 konnte nicht erzeugt werden: %2").arg(sourcePath, error));

@@ -76,12 +76,6 @@ private:
     int m_reused = 0;
 };
 
-// Reads the picture at path (orientation of the file applied) reduced so that its longer side
-// is maxSide and the other in proportion, rounded, at least one pixel; a picture no larger
-// than maxSide on both sides comes back as it is. Decoding happens at the reduced scale where
-// the format allows. A null image with *error when the file cannot be read.
-QImage loadReducedPicture(const QString &path, int maxSide, QString *error = nullptr);
-
 // The size of the picture at path with the file's orientation applied; invalid when the file
 // cannot be read as a picture.
 QSize pictureSize(const QString &path);

@@ -5,6 +5,7 @@
 #include "ftppassword.h"
 #include "globals.h"
 #include "htmleditor.h"
+#include "imodehead.h"
 #include "ini.h"
 #include "messages.h"
 #include "pagefields.h"
@@ -94,6 +95,7 @@ Mainform::Mainform(HtmlEditor *editor, QWidget *editorView, QWidget *parent)
     m_shop = std::make_unique<ShopBinding>(*this);
     m_settings->fillLists();
     m_settings->apply(SiteSettings::initial());
+    m_imode = std::make_unique<ImodeHead>(*this);
     m_tab0Caption = tabHtml->tabText(0);
     centralWidget()->installEventFilter(this);
     connectHandlers();
@@ -822,6 +824,8 @@ void Mainform::tbpfadexport_LostFocus()
 
 void Mainform::farbenaktualisieren()
 {
+    if (m_imode)
+        m_imode->imodelogo();
     if (!m_editor)
         return;
     waitForEditor();

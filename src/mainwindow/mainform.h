@@ -10,6 +10,7 @@
 #include <memory>
 
 class HtmlEditor;
+class ImodeHead;
 class PageFields;
 class PageTree;
 class SettingsBinding;
@@ -110,6 +111,7 @@ public:
     HtmlEditor *editor() const { return m_editor; }
     PageTree *pageTree() const { return m_tree.get(); }
     ShopBinding *shop() const { return m_shop.get(); }
+    ImodeHead *imodeHead() const { return m_imode.get(); }
 
     // ---- ProjectHost ----------------------------------------------------------------------
     bool einstellungenladen(QString *error) override;
@@ -259,6 +261,7 @@ private:
     std::unique_ptr<PageFields> m_fields;
     std::unique_ptr<SettingsBinding> m_settings;
     std::unique_ptr<ShopBinding> m_shop;
+    std::unique_ptr<ImodeHead> m_imode;
     bool m_kopfModus = false;    // the editor holds the site header
     bool m_translating = false;  // tab switches of the translation are no user's switches
     bool m_loadingSettings = false;

@@ -260,22 +260,27 @@ struct FtpSession::Worker
             curl_multi_cleanup(multi);
     }
 
-    // Runs the transfer on the worker's own multi handle. It is driven with a short wait: the
-    // library may not watch the socket of a data connection being opened and would otherwise
-    // sleep until its own one-second timer before going on.
+    // Runs the transfer on the worker's own multi handle. After the server's passive-mode reply
+    // the library sets up the data connection only when it is driven again, and would sleep on
+    // its one-second timer first; so after every event it is driven again at once, and the wait
+    // grows from 1 to 50 ms only while nothing happens.
     CURLcode transfer()
     {
         if (curl_multi_add_handle(multi, curl) != CURLM_OK)
             return CURLE_FAILED_INIT;
         CURLcode result = CURLE_OK;
         int running = 1;
+        int wait = 0;
         while (running) {
             if (curl_multi_perform(multi, &running) != CURLM_OK) {
                 result = CURLE_FAILED_INIT;
                 break;
             }
-            if (running)
-                curl_multi_poll(multi, nullptr, 0, 1, nullptr);
+            if (!running)
+                break;
+            int events = 0;
+            curl_multi_poll(multi, nullptr, 0, wait, &events);
+            wait = events > 0 ? 0 : qBound(1, wait * 2, 50);
         }
         int queued = 0;
         while (CURLMsg *message = curl_multi_info_read(multi, &queued))

@@ -1,0 +1,73 @@
+#include "shadow.h"
+
+#include "imaging.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+
+// The geometry is drawn as on a 15-twips-per-pixel screen: 200 twips of band (13 px), ring i
+// beginning 200 + 5i twips from the picture's upper left and ending 5i twips before the
+// canvas's right and lower edges. Left edges are rounded down and right edges up, so the
+// rings close on the corner squares without a gap.
+int ringInset(int i) { return (200 + 5 * i) / 15; }
+int ringOutset(int i) { return (5 * i) / 15; }
+
+} // namespace
+
+QImage shadowImage(const QImage &picture, const QColor &background)
+{
+    if (picture.isNull())
+        return QImage();
+    const int w = picture.width();
+    const int h = picture.height();
+    const int W = w + kShadowMargin;
+    const int H = h + kShadowMargin;
+    const QImage::Format format = picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    QImage canvas = picture.convertToFormat(format).scaled(W, H, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    for (int i = 1; i <= 23; i += 2) {
+        const QColor ring(std::max(background.red() - 6 * i, 0), std::max(background.green() - 6 * i, 0),
+                          std::max(background.blue() - 6 * i, 0));
+        const int inset = ringInset(i);
+        const int outset = ringOutset(i);
+        Imaging::fillRect(canvas, QRect(QPoint(inset, inset), QPoint(W - 1 - outset, H - 1 - outset)), ring);
+    }
+    Imaging::fillRect(canvas, QRect(0, H - kShadowMargin, kShadowMargin, kShadowMargin), background);
+    Imaging::fillRect(canvas, QRect(W - kShadowMargin, 0, kShadowMargin, kShadowMargin), background);
+    Imaging::combine(canvas, QRect(0, 0, w, h), picture.convertToFormat(format));
+    return canvas;
+}
+
+ShadowResult MakeShadowImage(const QString &folder, const QString &name, const QString &extension,
+                             const QString &background)
+{
+    ShadowResult result;
+    static const QRegularExpression sixHex(QStringLiteral("^[0-9A-Fa-f]{6}$"));
+    if (!sixHex.match(background).hasMatch()) {
+        result.error = QStringLiteral("background colour \"%1\" is not six hexadecimal digits").arg(background);
+        return result;
+    }
+    const QColor bg(QStringLiteral("#") + background);
+    const QString source = folder + name + QLatin1Char('.') + extension;
+    const Imaging::Loaded loaded = Imaging::load(source);
+    if (!loaded.ok()) {
+        result.error = QStringLiteral("%1: %2").arg(source, loaded.error);
+        return result;
+    }
+    const QImage shadowed = shadowImage(loaded.image, bg);
+    const QString lower = extension.toLower();
+    const bool jpeg = lower == QLatin1String("jpg") || lower == QLatin1String("jpeg");
+    const bool png = lower == QLatin1String("png");
+    const QString copyName = name + QStringLiteral("_shd.") + (jpeg || png ? extension : QStringLiteral("png"));
+    QString error;
+    const bool written = jpeg ? Imaging::saveJpeg(shadowed, folder + copyName, 30, &error, bg)
+                              : Imaging::savePng(shadowed, folder + copyName, &error);
+    if (!written) {
+        result.error = error;
+        return result;
+    }
+    result.fileName = copyName;
+    return result;
+}

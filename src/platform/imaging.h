@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+// Raster work on QImage: loading, fitting, turning, drawing and saving pictures. Headless and
+// free of shared state, so any thread may call it for its own pictures.
+namespace Imaging {
+
+// The most a single decoded picture may take, in megabytes. A file whose decoding would need
+// more is refused instead of being read.
+constexpr int kAllocationLimitMb = 256;
+
+struct Loaded
+{
+    QImage image; // null when the file could not be read
+    QSize sourceSize; // the file's own size, upright (EXIF orientation applied); invalid if unknown
+    QString error; // why image is null
+
+    bool ok() const { return !image.isNull(); }
+};
+
+// Reads a picture with its EXIF orientation applied. With fitLongSide > 0 and a picture whose
+// longer side exceeds it, the picture comes back already fitted to that side (fittedSize),
+// decoded at a reduced scale where the format allows (JPEG), so a large camera picture never
+// exists in memory at full size. allocationLimitMb caps the memory one decode may take.
+Loaded load(const QString &path, int fitLongSide = 0, int allocationLimitMb = kAllocationLimitMb);
+
+// The size whose longer side is longSide, the other side scaled in proportion and rounded,
+// never below 1 pixel. A square goes to longSide × longSide. longSide <= 0 gives an invalid size.
+QSize fittedSize(const QSize &size, int longSide);
+
+// The picture resampled (smoothly) to fittedSize(image.size(), longSide); a picture whose
+// longer side is already at most longSide comes back unchanged.
+QImage fit(const QImage &image, int longSide);
+
+// The picture turned clockwise by degrees; the result takes the turned size. A multiple of 90
+// is exact; other angles leave corners in fill.
+QImage rotate(const QImage &image, int degrees, const QColor &fill = Qt::blue);
+
+// The whole picture in one colour.
+void fill(QImage &image, const QColor &colour);
+
+// A filled rectangle, border and inside in one colour (left, top, width, height in pixels).
+void fillRect(QImage &image, const QRect &rect, const QColor &colour);
+
+// Copies the pixels of source, from sourceTopLeft on, onto targetRect of target, replacing
+// what was there (transparency copied, not blended).
+void combine(QImage &target, const QRect &targetRect, const QImage &source,
+             const QPoint &sourceTopLeft = QPoint(0, 0));
+
+// The picture without transparency: transparent areas laid on background.
+QImage flattened(const QImage &image, const QColor &background = Qt::white);
+
+// JPEG quality for a compression factor (larger factor = harder compression):
+// clamp(100 - factor, 1, 100).
+int jpegQuality(int compressionFactor);
+
+// Writes a baseline JPEG, 24 bits per pixel, through a temporary file and a rename, so a
+// failure leaves the old file (or none). Transparency is flattened onto background first.
+// False with the reason in *error.
+bool saveJpeg(const QImage &image, const QString &path, int compressionFactor, QString *error = nullptr,
+              const QColor &background = Qt::white);
+
+// Writes a PNG the same safe way.
+bool savePng(const QImage &image, const QString &path, QString *error = nullptr);
+
+} // namespace Imaging

@@ -1,0 +1,135 @@
+#include "shadow.h"
+#include "imaging.h"
+#include "testpictures.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace TestPictures;
+
+class TestShadow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void ringsAndCorners_data();
+    void ringsAndCorners();
+    void fileTypeFollowsExtension_data();
+    void fileTypeFollowsExtension();
+    void refuses_data();
+    void refuses();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+static QColor ring(const QColor &bg, int i)
+{
+    return QColor(std::max(bg.red() - 6 * i, 0), std::max(bg.green() - 6 * i, 0), std::max(bg.blue() - 6 * i, 0));
+}
+
+void TestShadow::ringsAndCorners_data()
+{
+    QTest::addColumn<QColor>("background");
+    QTest::newRow("white") << QColor(0xff, 0xff, 0xff);
+    QTest::newRow("dark 202020") << QColor(0x20, 0x20, 0x20);
+    QTest::newRow("coloured") << QColor(0x80, 0x40, 0xf0);
+}
+
+void TestShadow::ringsAndCorners()
+{
+    QFETCH(QColor, background);
+    const QImage picture = quadrants(QSize(100, 80));
+    const QImage s = shadowImage(picture, background);
+    const int W = 100 + kShadowMargin;
+    const int H = 80 + kShadowMargin;
+    QCOMPARE(s.size(), QSize(W, H));
+    // The picture itself, untouched, at the upper left.
+    QCOMPARE(s.copy(0, 0, 100, 80).convertToFormat(QImage::Format_RGB32), picture);
+    // Corner squares in the exact background colour.
+    for (const QPoint &p : { QPoint(0, H - 1), QPoint(kShadowMargin - 1, H - kShadowMargin), QPoint(W - 1, 0),
+                             QPoint(W - kShadowMargin, kShadowMargin - 1) })
+        QCOMPARE(s.pixelColor(p), background);
+    // Right of the picture: the darkest ring next to it, the lightest at the outer edge.
+    QCOMPARE(s.pixelColor(100, 40), ring(background, 23));
+    QCOMPARE(s.pixelColor(W - 1, 40), ring(background, 1));
+    // Below the picture the same, and the band darkens steadily towards the picture.
+    QCOMPARE(s.pixelColor(50, 80), ring(background, 23));
+    QCOMPARE(s.pixelColor(50, H - 1), ring(background, 1));
+    for (int x = 100; x < W - 1; ++x)
+        QVERIFY(s.pixelColor(x, 40).red() <= s.pixelColor(x + 1, 40).red());
+    // The band begins after the corner square: no pixel of the stretched picture shows.
+    for (int x = kShadowMargin; x < W; ++x)
+        for (int y = 80; y < H; ++y) {
+            const QColor c = s.pixelColor(x, y);
+            bool isRing = c == background;
+            for (int i = 1; i <= 23 && !isRing; i += 2)
+                isRing = c == ring(background, i);
+            QVERIFY2(isRing, qPrintable(QStringLiteral("%1,%2 %3").arg(x).arg(y).arg(c.name())));
+        }
+}
+
+void TestShadow::fileTypeFollowsExtension_data()
+{
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QByteArray>("sourceFormat");
+    QTest::addColumn<QString>("copyName");
+    QTest::addColumn<QByteArray>("copyFormat");
+    QTest::newRow("jpg") << "jpg" << QByteArray("jpeg") << "bild_shd.jpg" << QByteArray("jpeg");
+    QTest::newRow("JPEG capitals") << "JPEG" << QByteArray("jpeg") << "bild_shd.JPEG" << QByteArray("jpeg");
+    QTest::newRow("png") << "png" << QByteArray("png") << "bild_shd.png" << QByteArray("png");
+    QTest::newRow("gif") << "gif" << QByteArray("gif") << "bild_shd.png" << QByteArray("png");
+    QTest::newRow("bmp") << "bmp" << QByteArray("bmp") << "bild_shd.png" << QByteArray("png");
+}
+
+void TestShadow::fileTypeFollowsExtension()
+{
+    QFETCH(QString, extension);
+    QFETCH(QByteArray, sourceFormat);
+    QFETCH(QString, copyName);
+    QFETCH(QByteArray, copyFormat);
+    const QString folder = m_dir.filePath(extension) + QLatin1Char('/');
+    const QString source = folder + QStringLiteral("bild.") + extension;
+    QVERIFY(writeFile(source, encode(quadrants(QSize(60, 40)), sourceFormat.constData())));
+    const QByteArray before = sha256(source);
+    const ShadowResult result = MakeShadowImage(folder, QStringLiteral("bild"), extension, QStringLiteral("ffffff"));
+    QVERIFY2(result.ok(), qPrintable(result.error));
+    QCOMPARE(result.fileName, copyName);
+    QImageReader reader(folder + copyName);
+    reader.setDecideFormatFromContent(true);
+    QCOMPARE(reader.format(), copyFormat);
+    const QImage copy = reader.read();
+    QCOMPARE(copy.size(), QSize(60 + kShadowMargin, 40 + kShadowMargin));
+    QVERIFY(near(copy.pixelColor(0, 40 + kShadowMargin - 1), Qt::white, 6));
+    QVERIFY(near(copy.pixelColor(60 + kShadowMargin - 1, 20), QColor(249, 249, 249), 6));
+    QCOMPARE(sha256(source), before); // the source is never changed
+}
+
+void TestShadow::refuses_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("background");
+    QTest::newRow("background not hex") << "ok" << "fffffg";
+    QTest::newRow("background with #") << "ok" << "#ffffff";
+    QTest::newRow("background short") << "ok" << "fff";
+    QTest::newRow("damaged picture") << "damaged" << "ffffff";
+    QTest::newRow("missing picture") << "missing" << "ffffff";
+}
+
+void TestShadow::refuses()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, background);
+    const QString folder = m_dir.filePath(QStringLiteral("refuse")) + QLatin1Char('/');
+    QVERIFY(writeFile(folder + "ok.jpg", encode(quadrants(QSize(20, 20)), "jpeg")));
+    QVERIFY(writeFile(folder + "damaged.jpg", "no picture here"));
+    const ShadowResult result = MakeShadowImage(folder, name, QStringLiteral("jpg"), background);
+    QVERIFY(!result.ok());
+    QVERIFY(result.fileName.isEmpty());
+    QVERIFY(!QFile::exists(folder + name + "_shd.jpg"));
+}
+
+QTEST_GUILESS_MAIN(TestShadow)
+#include "tst_shadow.moc"

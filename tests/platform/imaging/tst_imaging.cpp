@@ -1,0 +1,266 @@
+#include "imaging.h"
+#include "testpictures.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace TestPictures;
+
+class TestImaging : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fittedSize_data();
+    void fittedSize();
+    void loadFits_data();
+    void loadFits();
+    void loadAppliesOrientation_data();
+    void loadAppliesOrientation();
+    void loadCmyk();
+    void loadRefuses_data();
+    void loadRefuses();
+    void rotate();
+    void combineCopiesPixels();
+    void jpegQuality_data();
+    void jpegQuality();
+    void saveJpegFlattensTransparency();
+    void saveFailureKeepsOldFile();
+    void savePngKeepsPixels();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestImaging::fittedSize_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("longSide");
+    QTest::addColumn<QSize>("expected");
+    QTest::newRow("landscape") << QSize(800, 600) << 580 << QSize(580, 435);
+    QTest::newRow("portrait") << QSize(600, 800) << 580 << QSize(435, 580);
+    QTest::newRow("square") << QSize(900, 900) << 580 << QSize(580, 580);
+    QTest::newRow("camera") << QSize(4000, 3000) << 580 << QSize(580, 435);
+    QTest::newRow("rounded") << QSize(1000, 999) << 580 << QSize(580, 579);
+    QTest::newRow("rounded up") << QSize(3, 2) << 2 << QSize(2, 1);
+    QTest::newRow("at least one pixel") << QSize(10000, 1) << 580 << QSize(580, 1);
+    QTest::newRow("enlarges") << QSize(100, 50) << 200 << QSize(200, 100);
+    QTest::newRow("size 0") << QSize(800, 600) << 0 << QSize();
+    QTest::newRow("empty picture") << QSize(0, 600) << 580 << QSize();
+}
+
+void TestImaging::fittedSize()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, longSide);
+    QFETCH(QSize, expected);
+    QCOMPARE(Imaging::fittedSize(size, longSide), expected);
+}
+
+void TestImaging::loadFits_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("fit");
+    QTest::addColumn<QSize>("expected");
+    QTest::newRow("jpeg reduced") << "jpg" << QSize(4000, 3000) << 580 << QSize(580, 435);
+    QTest::newRow("jpeg small stays") << "jpg" << QSize(400, 300) << 580 << QSize(400, 300);
+    QTest::newRow("jpeg no fit") << "jpg" << QSize(800, 600) << 0 << QSize(800, 600);
+    QTest::newRow("png reduced") << "png" << QSize(1200, 1600) << 580 << QSize(435, 580);
+    QTest::newRow("gif reduced") << "gif" << QSize(700, 700) << 580 << QSize(580, 580);
+    QTest::newRow("tiff reduced") << "tif" << QSize(1000, 500) << 580 << QSize(580, 290);
+}
+
+void TestImaging::loadFits()
+{
+    QFETCH(QString, format);
+    QFETCH(QSize, size);
+    QFETCH(int, fit);
+    QFETCH(QSize, expected);
+    const QString path = m_dir.filePath(QStringLiteral("fit.") + format);
+    QVERIFY(writeFile(path, encode(quadrants(size), format == "tif" ? "tiff" : format.toLatin1().constData())));
+    const Imaging::Loaded loaded = Imaging::load(path, fit);
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    QCOMPARE(loaded.image.size(), expected);
+    QCOMPARE(loaded.sourceSize, size);
+    // The quadrants survive the reduction where they are.
+    const QImage &im = loaded.image;
+    QVERIFY(near(im.pixelColor(2, 2), Qt::red, 40));
+    QVERIFY(near(im.pixelColor(im.width() - 3, im.height() - 3), Qt::white, 40));
+}
+
+void TestImaging::loadAppliesOrientation_data()
+{
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<QSize>("upright");
+    QTest::addColumn<QColor>("upperLeft");
+    // Stored 400 × 300 with red at the upper left.
+    QTest::newRow("upright") << 1 << QSize(400, 300) << QColor(Qt::red);
+    QTest::newRow("turn clockwise") << 6 << QSize(300, 400) << QColor(Qt::blue);
+    QTest::newRow("half turn") << 3 << QSize(400, 300) << QColor(Qt::white);
+    QTest::newRow("turn counter-clockwise") << 8 << QSize(300, 400) << QColor(Qt::green);
+}
+
+void TestImaging::loadAppliesOrientation()
+{
+    QFETCH(int, orientation);
+    QFETCH(QSize, upright);
+    QFETCH(QColor, upperLeft);
+    const QString path = m_dir.filePath(QStringLiteral("exif%1.jpg").arg(orientation));
+    QVERIFY(writeFile(path, withExifOrientation(encode(quadrants(QSize(400, 300)), "jpeg"), quint16(orientation))));
+    const Imaging::Loaded full = Imaging::load(path);
+    QVERIFY(full.ok());
+    QCOMPARE(full.image.size(), upright);
+    QCOMPARE(full.sourceSize, upright);
+    QVERIFY(near(full.image.pixelColor(3, 3), upperLeft, 40));
+    // Reduced on reading, the orientation still holds and the longer side is the one fitted.
+    const Imaging::Loaded reduced = Imaging::load(path, 100);
+    QVERIFY(reduced.ok());
+    QCOMPARE(reduced.image.size(), Imaging::fittedSize(upright, 100));
+    QVERIFY(near(reduced.image.pixelColor(2, 2), upperLeft, 50));
+}
+
+void TestImaging::loadCmyk()
+{
+    const QString path = m_dir.filePath(QStringLiteral("cmyk.jpg"));
+    // Full cyan ink, nothing else: a cyan picture.
+    QVERIFY(writeFile(path, cmykJpeg(QSize(640, 480), 255, 0, 0, 0)));
+    const Imaging::Loaded loaded = Imaging::load(path, 320);
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    QCOMPARE(loaded.image.size(), QSize(320, 240));
+    QVERIFY2(near(loaded.image.pixelColor(100, 100), QColor(0, 255, 255), 30),
+             qPrintable(loaded.image.pixelColor(100, 100).name()));
+}
+
+void TestImaging::loadRefuses_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("limitMb");
+    QTest::newRow("missing") << "missing.jpg" << QByteArray() << 256;
+    QTest::newRow("not a picture") << "text.jpg" << QByteArray("just some text, not a JPEG") << 256;
+    QTest::newRow("header only") << "cut.jpg" << encode(quadrants(QSize(200, 200)), "jpeg").left(20) << 256;
+    QTest::newRow("empty file") << "empty.png" << QByteArray("") << 256;
+    QTest::newRow("over the limit") << "big.png" << encode(quadrants(QSize(2000, 2000)), "png") << 8;
+}
+
+void TestImaging::loadRefuses()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, limitMb);
+    const QString path = m_dir.filePath(name);
+    if (name != QLatin1String("missing.jpg"))
+        QVERIFY(writeFile(path, bytes));
+    const Imaging::Loaded loaded = Imaging::load(path, 0, limitMb);
+    QVERIFY(!loaded.ok());
+    QVERIFY(!loaded.error.isEmpty());
+}
+
+void TestImaging::rotate()
+{
+    const QImage source = quadrants(QSize(40, 20));
+    const QImage turned = Imaging::rotate(source, 90);
+    QCOMPARE(turned.size(), QSize(20, 40));
+    // Clockwise: the lower-left corner (blue) comes to the upper left.
+    QCOMPARE(turned.pixelColor(0, 0), QColor(Qt::blue));
+    QCOMPARE(turned.pixelColor(19, 0), QColor(Qt::red));
+    QCOMPARE(turned.pixelColor(19, 39), QColor(Qt::green));
+    const QImage twice = Imaging::rotate(turned, 90);
+    QCOMPARE(twice, Imaging::rotate(source, 180));
+    QCOMPARE(twice.pixelColor(0, 0), QColor(Qt::white));
+    QCOMPARE(Imaging::rotate(source, 360), source);
+}
+
+void TestImaging::combineCopiesPixels()
+{
+    QImage target(10, 10, QImage::Format_ARGB32);
+    target.fill(Qt::yellow);
+    QImage source(4, 4, QImage::Format_ARGB32);
+    source.fill(Qt::transparent);
+    source.setPixelColor(1, 1, Qt::red);
+    Imaging::combine(target, QRect(5, 5, 3, 3), source, QPoint(1, 1));
+    QCOMPARE(target.pixelColor(5, 5), QColor(Qt::red));
+    QCOMPARE(target.pixelColor(6, 6).alpha(), 0); // replaced, not blended
+    QCOMPARE(target.pixelColor(8, 8), QColor(Qt::yellow));
+    Imaging::fillRect(target, QRect(0, 0, 2, 3), Qt::black);
+    QCOMPARE(target.pixelColor(1, 2), QColor(Qt::black));
+    QCOMPARE(target.pixelColor(2, 2), QColor(Qt::yellow));
+}
+
+void TestImaging::jpegQuality_data()
+{
+    QTest::addColumn<int>("factor");
+    QTest::addColumn<int>("quality");
+    QTest::newRow("0") << 0 << 100;
+    QTest::newRow("30") << 30 << 70;
+    QTest::newRow("99") << 99 << 1;
+    QTest::newRow("above 99") << 150 << 1;
+    QTest::newRow("negative") << -20 << 100;
+}
+
+void TestImaging::jpegQuality()
+{
+    QFETCH(int, factor);
+    QFETCH(int, quality);
+    QCOMPARE(Imaging::jpegQuality(factor), quality);
+}
+
+void TestImaging::saveJpegFlattensTransparency()
+{
+    QImage image(60, 40, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    Imaging::fillRect(image, QRect(0, 0, 30, 40), Qt::black);
+    const QString path = m_dir.filePath(QStringLiteral("flat.jpg"));
+    QString error;
+    QVERIFY2(Imaging::saveJpeg(image, path, 10, &error), qPrintable(error));
+    QImageReader reader(path);
+    QCOMPARE(reader.format(), QByteArray("jpeg"));
+    const QImage back = reader.read();
+    QCOMPARE(back.size(), QSize(60, 40));
+    QVERIFY(near(back.pixelColor(50, 20), Qt::white, 8)); // transparent became white, not black
+    QVERIFY(near(back.pixelColor(10, 20), Qt::black, 8));
+    // A harder factor makes a smaller file.
+    const QImage photo = cameraLike(QSize(300, 200));
+    const QString soft = m_dir.filePath(QStringLiteral("soft.jpg"));
+    const QString hard = m_dir.filePath(QStringLiteral("hard.jpg"));
+    QVERIFY(Imaging::saveJpeg(photo, soft, 5));
+    QVERIFY(Imaging::saveJpeg(photo, hard, 60));
+    QVERIFY(QFileInfo(hard).size() < QFileInfo(soft).size());
+}
+
+void TestImaging::saveFailureKeepsOldFile()
+{
+    QString error;
+    QVERIFY(!Imaging::saveJpeg(quadrants(QSize(8, 8)), m_dir.filePath(QStringLiteral("no/such/folder/x.jpg")), 30,
+                               &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!Imaging::saveJpeg(QImage(), m_dir.filePath(QStringLiteral("null.jpg")), 30, &error));
+    QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("null.jpg"))));
+    // A file that cannot be replaced keeps its content.
+    const QString kept = m_dir.filePath(QStringLiteral("ro/kept.jpg"));
+    QVERIFY(writeFile(kept, "old"));
+    QFile::setPermissions(m_dir.filePath(QStringLiteral("ro")), QFile::ReadOwner | QFile::ExeOwner);
+    const bool written = Imaging::saveJpeg(quadrants(QSize(8, 8)), kept, 30);
+    QFile::setPermissions(m_dir.filePath(QStringLiteral("ro")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (written)
+        QSKIP("running with rights that ignore folder permissions");
+    QFile file(kept);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("old"));
+}
+
+void TestImaging::savePngKeepsPixels()
+{
+    QImage image(5, 5, QImage::Format_ARGB32);
+    image.fill(QColor(10, 20, 30, 128));
+    const QString path = m_dir.filePath(QStringLiteral("keep.png"));
+    QVERIFY(Imaging::savePng(image, path));
+    QCOMPARE(QImage(path).convertToFormat(QImage::Format_ARGB32), image);
+}
+
+QTEST_GUILESS_MAIN(TestImaging)
+#include "tst_imaging.moc"
