@@ -13,7 +13,6 @@
 
 namespace {
 
-const QString kRecordName = QStringLiteral(".galvora-kopien");
 const QString kStage = QStringLiteral("Rendern");
 
 bool sameContent(const QString &a, const QString &b)
@@ -40,35 +39,10 @@ VokLocaliser::VokLocaliser(const QString &exportFolder, const QString &basisUrl,
 void VokLocaliser::loadRecord()
 {
     m_recordLoaded = true;
-    QFile f(m_vok + kRecordName);
-    if (!f.open(QIODevice::ReadOnly))
-        return;
-    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString &line : lines) {
-        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
-        if (tab > 0)
-            m_record.insert(line.left(tab), line.mid(tab + 1));
-    }
+    m_record = VokRecord(m_vok);
 }
 
-bool VokLocaliser::saveRecord(QString *error)
-{
-    if (!m_recordChanged)
-        return true;
-    QString text;
-    QStringList names = m_record.keys();
-    names.sort();
-    for (const QString &n : names)
-        text += n + QLatin1Char('\t') + m_record.value(n) + QLatin1Char('\n');
-    QSaveFile f(m_vok + kRecordName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    m_recordChanged = false;
-    return true;
-}
+bool VokLocaliser::saveRecord(QString *error) { return m_record.save(error); }
 
 QList<ExportProblem> VokLocaliser::takeProblems()
 {
@@ -113,7 +87,7 @@ QString VokLocaliser::localCopy(const QString &sourcePath)
             continue;
         const QString target = m_vok + name;
         const QFileInfo t(target);
-        const QString recorded = m_record.value(name);
+        const QString recorded = m_record.origin(name);
         if (!srcExists) {
             // The source is gone: an earlier copy of it, or a file of that name that is no
             // copy of another source, still serves; otherwise the reference stays broken.
@@ -138,8 +112,7 @@ QString VokLocaliser::localCopy(const QString &sourcePath)
         } else if (recorded == source) {
             copy = src.lastModified() > t.lastModified() || src.size() != t.size();
         } else if (src.size() == t.size() && sameContent(source, target)) {
-            m_record.insert(name, source);
-            m_recordChanged = true;
+            m_record.setCopy(name, source);
         } else {
             continue; // a copy of another source
         }
@@ -151,8 +124,7 @@ QString VokLocaliser::localCopy(const QString &sourcePath)
                 m_bySource.insert(source, name);
                 return name;
             }
-            m_record.insert(name, source);
-            m_recordChanged = true;
+            m_record.setCopy(name, source);
         }
         return use(name, true);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exportresult.h"
+#include "vokrecord.h"
 
 #include <QHash>
 #include <QSet>
@@ -21,7 +22,8 @@ class HtmlDocument;
 // different source files with one name get two files in vok ("bild.jpg", "bild_2.jpg"); a
 // file in vok is overwritten only when it is this run's or an earlier run's copy of the same
 // source and that source has changed since. Which source each copy came from is kept in
-// vok/.galvora-kopien (not registered, never uploaded).
+// vok/.galvora-kopien (VokRecord); a picture the import converted is never taken for a
+// copy of its source.
 class VokLocaliser
 {
 public:
@@ -57,9 +59,8 @@ private:
     RegisterList *m_register;
     QHash<QString, QString> m_bySource;   // canonical source -> name in vok, this run
     QHash<QString, QString> m_claims;     // name in vok -> canonical source, this run
-    QHash<QString, QString> m_record;     // name in vok -> canonical source it was copied from
+    VokRecord m_record;                   // name in vok -> where it came from
     bool m_recordLoaded = false;
-    bool m_recordChanged = false;
     bool m_baseUrlReported = false;
     QStringList m_missing;
     QSet<QString> m_missingSet;

@@ -188,6 +188,24 @@ FtpReply FtpPublisher::enterFolder(const QString &folder)
     return again;
 }
 
+FtpPublisher::Result FtpPublisher::finish(Result r)
+{
+    r.cancelled = m_cancel;
+    r.ok = r.problems.isEmpty() && !r.cancelled;
+    r.status = QStringLiteral("Fertig!");
+    emit statusChanged(r.status);
+    m_running = false;
+    return r;
+}
+
+void FtpPublisher::addItem(FtpFolderKind kind, const QString &name)
+{
+    for (const ListItem &item : m_items[int(kind)])
+        if (item.name == name)
+            return;
+    m_items[int(kind)].append({ name, false });
+}
+
 FtpPublisher::Result FtpPublisher::fail(Result r, const QString &reason, int message)
 {
     r.ok = false;
@@ -378,26 +396,15 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
         }
     }
     for (FtpFolderKind kind : { FtpFolderKind::Html, FtpFolderKind::Vok }) {
-        QList<ListItem> &items = m_items[int(kind)];
-        for (const QString &name : m_server[int(kind)].listed) {
-            bool present = false;
-            for (const ListItem &item : items)
-                present = present || item.name == name;
-            if (!present)
-                items.append({ name, false });
-        }
+        for (const QString &name : m_server[int(kind)].listed)
+            addItem(kind, name);
         emit itemsChanged(kind);
     }
-    r.cancelled = m_cancel;
-    if (r.cancelled)
+    if (m_cancel)
         r.problems << QStringLiteral("Die Übertragung wurde abgebrochen: %1 von %2 Dateien übertragen.")
                           .arg(r.done)
                           .arg(r.planned);
-    r.ok = r.problems.isEmpty() && !r.cancelled;
-    r.status = QStringLiteral("Fertig!");
-    emit statusChanged(r.status);
-    m_running = false;
-    return r;
+    return finish(r);
 }
 
 FtpPublisher::Result FtpPublisher::deleteFiles(FtpFolderKind kind, const QStringList &names)
@@ -446,12 +453,7 @@ FtpPublisher::Result FtpPublisher::deleteFiles(FtpFolderKind kind, const QString
     }
     emit itemsChanged(kind);
     r.done = int(deleted.size());
-    r.cancelled = m_cancel;
-    r.ok = r.problems.isEmpty() && !r.cancelled;
-    r.status = QStringLiteral("Fertig!");
-    emit statusChanged(r.status);
-    m_running = false;
-    return r;
+    return finish(r);
 }
 
 FtpPublisher::Result FtpPublisher::uploadSingle(FtpFolderKind kind, const QString &localPath)
@@ -480,11 +482,7 @@ FtpPublisher::Result FtpPublisher::uploadSingle(FtpFolderKind kind, const QStrin
     emit progressChanged(3, 3);
     if (reply.ok()) {
         r.done = 1;
-        bool present = false;
-        for (const ListItem &item : m_items[i])
-            present = present || item.name == serverName;
-        if (!present)
-            m_items[i].append({ serverName, false });
+        addItem(kind, serverName);
         m_server[i].listed << serverName;
         emit itemsChanged(kind);
     } else {

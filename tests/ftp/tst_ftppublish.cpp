@@ -1,15 +1,12 @@
 // Publishing the export's fixture site to a real FTP server on 127.0.0.1: what arrives, what
 // a second upload sends, and every fault reported, never taken for success.
 
-#include "../export/exportfixture.h"
-#include "exportjob.h"
+#include "exportedsite.h"
 #include "fileregister.h"
-#include "fakes.h"
 #include "ftppublisher.h"
 #include "ftpreport.h"
 #include "ftpserverfixture.h"
 #include "messages.h"
-#include "testenv.h"
 
 #include <QSignalSpy>
 #include <QTimer>
@@ -70,48 +67,25 @@ private slots:
 
 private:
     FtpSiteConfig siteConfig(const QString &folder = QStringLiteral("/www")) const;
-    bool exportSite();
     QStringList serverFiles(const FtpServerFixture &server, const QString &folder) const;
     void checkNoPassword(const FtpServerFixture &server, const FtpPublisher::Result &r);
 
-    std::unique_ptr<TestEnvironment> m_env;
-    std::unique_ptr<FakeClock> m_clock;
-    std::unique_ptr<FakePrompter> m_prompter;
-    std::unique_ptr<fixture::Project> m_project;
+    std::unique_ptr<ExportedSite> m_site;
 };
 
 void TestFtpPublish::init()
 {
-    m_env = std::make_unique<TestEnvironment>();
-    m_clock = std::make_unique<FakeClock>();
-    m_prompter = std::make_unique<FakePrompter>();
-    m_project = std::make_unique<fixture::Project>();
-    QVERIFY(m_project->isOpen());
-    QVERIFY(m_project->fill());
-    QVERIFY(OpenLanguageDb());
-    QVERIFY(exportSite());
+    m_site = std::make_unique<ExportedSite>();
+    QVERIFY(m_site->ready());
 }
 
-void TestFtpPublish::cleanup()
-{
-    m_project.reset();
-    m_prompter.reset();
-    m_clock.reset();
-    m_env.reset();
-}
-
-bool TestFtpPublish::exportSite()
-{
-    ExportJob job(m_project->request());
-    const ExportResult r = job.run();
-    return r.succeeded();
-}
+void TestFtpPublish::cleanup() { m_site.reset(); }
 
 FtpSiteConfig TestFtpPublish::siteConfig(const QString &folder) const
 {
     FtpSiteConfig c;
     c.site = FtpSiteKind::Site;
-    c.exportFolder = m_project->exportFolder();
+    c.exportFolder = m_site->project.exportFolder();
     c.remoteFolder = folder;
     return c;
 }
@@ -131,7 +105,7 @@ void TestFtpPublish::checkNoPassword(const FtpServerFixture &server, const FtpPu
     QVERIFY(!r.status.contains(pw));
     QVERIFY(!r.reason.contains(pw));
     QVERIFY(!r.problems.join(u' ').contains(pw));
-    for (const MessageBoxRequest &b : m_prompter->boxes)
+    for (const MessageBoxRequest &b : m_site->prompter.boxes)
         QVERIFY(!b.text.contains(pw));
 }
 
@@ -167,9 +141,9 @@ void TestFtpPublish::serverHoldsExactlyTheRegisteredFiles()
     const QByteArray sending = log.mid(log.indexOf("STOR "));
     QVERIFY2(sending.count("CWD ") <= 2, sending.left(2000).constData());
     // Everything confirmed: message 31.
-    m_prompter->answers.enqueue(MsgBox::No);
+    m_site->prompter.answers.enqueue(MsgBox::No);
     QVERIFY(!reportUpload(r));
-    QCOMPARE(m_prompter->messageNumbers(), QList<int> { 31 });
+    QCOMPARE(m_site->prompter.messageNumbers(), QList<int> { 31 });
 }
 
 void TestFtpPublish::secondUploadSendsOnlyWhatChanged()
@@ -196,18 +170,18 @@ void TestFtpPublish::secondUploadSendsOnlyWhatChanged()
         QVERIFY2(!i.leftover, qPrintable(i.name));
 
     // A re-export with unchanged content sends nothing more.
-    QVERIFY(exportSite());
+    QVERIFY(m_site->exportAgain());
     QCOMPARE(uploadAgain().first.done, 4);
 
     // One page and one picture changed under their names: those two more.
-    const QString page = m_project->exportFolder() + QStringLiteral("index.htm");
+    const QString page = m_site->project.exportFolder() + QStringLiteral("index.htm");
     QVERIFY(QFile::exists(page));
     {
         QFile f(page);
         QVERIFY(f.open(QIODevice::Append));
         f.write("<!-- neu -->");
     }
-    QVERIFY(fixture::writePicture(m_project->exportFolder() + QStringLiteral("vok/bild1.jpg"), Qt::darkCyan));
+    QVERIFY(fixture::writePicture(m_site->project.exportFolder() + QStringLiteral("vok/bild1.jpg"), Qt::darkCyan));
     auto [third, items3] = uploadAgain();
     QCOMPARE(third.done, 6);
     QCOMPARE(fixture::readFile(server.serverFile("www/index.htm")), fixture::readFile(page));
@@ -231,9 +205,9 @@ void TestFtpPublish::refusedFileIsReportedWithItsReply()
     QVERIFY(r.problems.filter("bild1.jpg: 550 Refused").size() == 1);
     QCOMPARE(r.done, int(registered(QString()).size()) - 2);
     QVERIFY(!reportUpload(r));
-    QVERIFY(!m_prompter->shown(31));
-    QVERIFY(m_prompter->boxes.last().text.contains("index.htm: 550"));
-    QVERIFY(m_prompter->boxes.last().text.contains("bild1.jpg: 550"));
+    QVERIFY(!m_site->prompter.shown(31));
+    QVERIFY(m_site->prompter.boxes.last().text.contains("index.htm: 550"));
+    QVERIFY(m_site->prompter.boxes.last().text.contains("bild1.jpg: 550"));
     // Never confirmed, so the next upload tries them again.
     FtpPublisher again(siteConfig());
     again.setAccess(server.access());
@@ -268,7 +242,7 @@ void TestFtpPublish::droppedConnectionIsResumed()
     const FtpPublisher::Result r = p.upload(false);
     QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n')));
     QCOMPARE(r.done, int(registered(QString()).size()));
-    QVERIFY(m_clock->waited.contains(1000));
+    QVERIFY(m_site->clock.waited.contains(1000));
     bool retried = false;
     for (const QList<QVariant> &s : statuses)
         retried = retried || s.at(0).toString() == QLatin1String("FTP: Versuch Nr.1");
@@ -288,21 +262,18 @@ void TestFtpPublish::serverGoneIsReported()
     QVERIFY(!r.ok);
     QCOMPARE(r.message, 36);
     QVERIFY(!r.reason.isEmpty());
-    QCOMPARE(m_clock->waited.count(1000), 5);
+    QCOMPARE(m_site->clock.waited.count(1000), 5);
     QVERIFY(r.status.startsWith("Problem : "));
     reportConnect(r);
-    QCOMPARE(m_prompter->messageNumbers(), QList<int> { 36 });
-    QVERIFY(m_prompter->boxes.last().text.contains(r.reason.left(20)));
+    QCOMPARE(m_site->prompter.messageNumbers(), QList<int> { 36 });
+    QVERIFY(m_site->prompter.boxes.last().text.contains(r.reason.left(20)));
 }
 
 void TestFtpPublish::vokBeingAFileStopsThePictures()
 {
     FtpServerFixture server;
     QVERIFY(QDir().mkpath(server.serverFile("www")));
-    {
-        QFile f(server.serverFile("www/vok"));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-    }
+    QVERIFY(writeFile(server.serverFile("www/vok")));
     FtpPublisher p(siteConfig());
     p.setAccess(server.access());
     const FtpPublisher::Result c = p.connectServer();
@@ -355,12 +326,10 @@ void TestFtpPublish::stallQuestionYes()
     FtpSiteConfig config = siteConfig();
     if (imode) {
         // The i-mode site's own rows: pages in imode/, pictures in imode/vok/.
-        const QString root = m_project->exportFolder() + QStringLiteral("imode/");
+        const QString root = m_site->project.exportFolder() + QStringLiteral("imode/");
         QVERIFY(QDir().mkpath(root + "vok"));
         for (const QString &n : { QStringLiteral("a.htm"), QStringLiteral("index.htm"), QStringLiteral("z.htm") }) {
-            QFile f(root + n);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(n.toUtf8());
+            QVERIFY(writeFile(root + n, n.toUtf8()));
             QVERIFY(fixture::exec("INSERT INTO Dateien (pfad, dateiname, erweiterung, \"dateityp-id\", \"übertragen\") "
                                   "VALUES (?, ?, 'htm', 1, 1)",
                                   { root, n.section(u'.', 0, 0) }));
@@ -370,15 +339,15 @@ void TestFtpPublish::stallQuestionYes()
     FtpPublisher p(config);
     p.setAccess(server.access());
     QVERIFY(p.connectServer().ok);
-    m_prompter->answers.enqueue(MsgBox::Yes);
+    m_site->prompter.answers.enqueue(MsgBox::Yes);
     // While the slow file hangs, a minute passes.
     QTimer minute;
-    connect(&minute, &QTimer::timeout, this, [&] { m_clock->advance(30001); });
+    connect(&minute, &QTimer::timeout, this, [&] { m_site->clock.advance(30001); });
     minute.start(1000);
     const FtpPublisher::Result r = p.upload(false);
     minute.stop();
-    QCOMPARE(m_prompter->boxes.size(), 1);
-    QCOMPARE(m_prompter->boxes.first().title, QStringLiteral("FTP Übertragung stockt"));
+    QCOMPARE(m_site->prompter.boxes.size(), 1);
+    QCOMPARE(m_site->prompter.boxes.first().title, QStringLiteral("FTP Übertragung stockt"));
     QVERIFY(!r.ok);
     QVERIFY(r.problems.filter(QRegularExpression("^index.htm: .*nicht übertragen")).size() == 1);
     if (imode) {
@@ -398,8 +367,7 @@ void TestFtpPublish::deleteTwoOfFive()
     p.setAccess(server.access());
     QVERIFY(p.upload(false).ok);
     for (const char *n : { "alt1.jpg", "alt2.jpg", "alt3.jpg" }) {
-        QFile f(server.serverFile(QStringLiteral("www/vok/") + n));
-        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(writeFile(server.serverFile(QStringLiteral("www/vok/") + n)));
     }
     QVERIFY(p.connectServer().ok);
     QStringList leftovers;
@@ -412,12 +380,12 @@ void TestFtpPublish::deleteTwoOfFive()
     // Message 33 names every full server path; "No" sends nothing.
     const QStringList paths { p.serverPath(FtpFolderKind::Vok, "alt1.jpg"), p.serverPath(FtpFolderKind::Vok, "bild1.jpg") };
     QCOMPARE(paths.first(), QStringLiteral("127.0.0.1:%1/www/vok/alt1.jpg").arg(server.port()));
-    m_prompter->answers.enqueue(MsgBox::No);
+    m_site->prompter.answers.enqueue(MsgBox::No);
     QVERIFY(!confirmDeletion(paths));
-    QVERIFY(m_prompter->boxes.last().text.contains(paths.at(0)));
-    QVERIFY(m_prompter->boxes.last().text.contains(paths.at(1)));
+    QVERIFY(m_site->prompter.boxes.last().text.contains(paths.at(0)));
+    QVERIFY(m_site->prompter.boxes.last().text.contains(paths.at(1)));
     QVERIFY(!confirmDeletion({}));
-    QCOMPARE(m_prompter->messageNumbers(), (QList<int> { 33, 32 }));
+    QCOMPARE(m_site->prompter.messageNumbers(), (QList<int> { 33, 32 }));
 
     // Two deleted, the registered picture among them marked to be sent again; a failed delete
     // keeps its item.
@@ -443,21 +411,17 @@ void TestFtpPublish::deleteTwoOfFive()
         next << f.serverName;
     QVERIFY(next.contains("bild1.jpg"));
     reportStep(r);
-    QCOMPARE(m_prompter->messageNumbers().last(), 34);
-    QVERIFY(m_prompter->boxes.last().text.contains("fehlt.jpg: 550"));
+    QCOMPARE(m_site->prompter.messageNumbers().last(), 34);
+    QVERIFY(m_site->prompter.boxes.last().text.contains("fehlt.jpg: 550"));
 }
 
 void TestFtpPublish::siteAndImodeStayApart()
 {
     FtpServerFixture server;
-    const QString root = m_project->exportFolder() + QStringLiteral("imode/");
+    const QString root = m_site->project.exportFolder() + QStringLiteral("imode/");
     QVERIFY(QDir().mkpath(root + "vok"));
     QVERIFY(fixture::writePicture(root + "vok/klein.jpg", Qt::red));
-    {
-        QFile f(root + "i.htm");
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("i-mode");
-    }
+    QVERIFY(writeFile(root + "i.htm", "i-mode"));
     QVERIFY(fixture::exec("INSERT INTO Dateien (pfad, dateiname, erweiterung, \"dateityp-id\", \"übertragen\") VALUES "
                           "(?, 'i', 'htm', 1, 1), (?, 'klein', 'jpg', 2, 1)",
                           { root, root + "vok/" }));
@@ -495,7 +459,7 @@ void TestFtpPublish::siteAndImodeStayApart()
 void TestFtpPublish::namesArriveUnchanged()
 {
     FtpServerFixture server;
-    const QString vok = m_project->exportFolder() + QStringLiteral("vok/");
+    const QString vok = m_site->project.exportFolder() + QStringLiteral("vok/");
     const QStringList odd { QString::fromUtf8("Mein Bild 100%.jpg"), QString::fromUtf8("Nr#1?.jpg"), QString::fromUtf8("Grüße.JPG") };
     for (const QString &n : odd) {
         QVERIFY(fixture::writePicture(vok + n, Qt::blue));
@@ -504,10 +468,7 @@ void TestFtpPublish::namesArriveUnchanged()
     // A server file whose name holds CR LF is never offered, and the name before the break
     // is not taken for a file either.
     QVERIFY(QDir().mkpath(server.serverFile("www/vok")));
-    {
-        QFile f(server.serverFile(QStringLiteral("www/vok/evil\r\nbild1.jpg")));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-    }
+    QVERIFY(writeFile(server.serverFile(QStringLiteral("www/vok/evil\r\nbild1.jpg"))));
     FtpPublisher p(siteConfig());
     p.setAccess(server.access());
     const FtpPublisher::Result r = p.upload(false);
@@ -524,12 +485,8 @@ void TestFtpPublish::singleUpload()
     FtpPublisher p(siteConfig());
     p.setAccess(server.access());
     QVERIFY(p.connectServer().ok);
-    const QString local = m_project->root() + QStringLiteral("/Extra Datei.PDF");
-    {
-        QFile f(local);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("pdf");
-    }
+    const QString local = m_site->project.root() + QStringLiteral("/Extra Datei.PDF");
+    QVERIFY(writeFile(local, "pdf"));
     const FtpPublisher::Result r = p.uploadSingle(FtpFolderKind::Html, local);
     QVERIFY(r.ok);
     QCOMPARE(fixture::readFile(server.serverFile("www/extra datei.pdf")), QByteArray("pdf"));
@@ -539,11 +496,8 @@ void TestFtpPublish::singleUpload()
     FtpPublisher q(siteConfig());
     q.setAccess(refusing.access());
     QVERIFY(q.connectServer().ok);
-    const QString nein = m_project->root() + QStringLiteral("/nein.txt");
-    {
-        QFile f(nein);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-    }
+    const QString nein = m_site->project.root() + QStringLiteral("/nein.txt");
+    QVERIFY(writeFile(nein));
     const int before = int(q.items(FtpFolderKind::Html).size());
     const FtpPublisher::Result bad = q.uploadSingle(FtpFolderKind::Html, nein);
     QVERIFY(!bad.ok);

@@ -1,16 +1,11 @@
 // The FTP controls of the export window against a real server: connect, upload, delete, the
 // extra file, the translation of their texts, and no password on the screen.
 
-#include "../export/exportfixture.h"
-#include "exportjob.h"
-#include "fakes.h"
+#include "exportedsite.h"
 #include "ftppublisher.h"
 #include "ftpserverfixture.h"
 #include "ftptab.h"
-#include "globals.h"
-#include "messages.h"
 #include "setlanguage.h"
-#include "testenv.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,37 +29,20 @@ private slots:
 private:
     SiteSettings settings(int port) const;
 
-    std::unique_ptr<TestEnvironment> m_env;
-    std::unique_ptr<FakeClock> m_clock;
-    std::unique_ptr<FakePrompter> m_prompter;
-    std::unique_ptr<fixture::Project> m_project;
+    std::unique_ptr<ExportedSite> m_site;
 };
 
 void TestFtpTab::init()
 {
-    m_env = std::make_unique<TestEnvironment>();
-    m_clock = std::make_unique<FakeClock>();
-    m_prompter = std::make_unique<FakePrompter>();
-    m_project = std::make_unique<fixture::Project>();
-    QVERIFY(m_project->isOpen());
-    QVERIFY(m_project->fill());
-    QVERIFY(OpenLanguageDb());
-    AktSprache = QStringLiteral("GER");
-    ExportJob job(m_project->request());
-    QVERIFY(job.run().succeeded());
+    m_site = std::make_unique<ExportedSite>();
+    QVERIFY(m_site->ready());
 }
 
-void TestFtpTab::cleanup()
-{
-    m_project.reset();
-    m_prompter.reset();
-    m_clock.reset();
-    m_env.reset();
-}
+void TestFtpTab::cleanup() { m_site.reset(); }
 
 SiteSettings TestFtpTab::settings(int port) const
 {
-    SiteSettings s = m_project->settings();
+    SiteSettings s = m_site->project.settings();
     s.ftpServer = QStringLiteral("127.0.0.1:%1").arg(port);
     s.ftpUser = QStringLiteral("web");
     s.ftpPasswort = FtpServerFixture::password();
@@ -76,10 +54,7 @@ void TestFtpTab::connectUploadDelete()
 {
     FtpServerFixture server;
     QVERIFY(QDir().mkpath(server.serverFile("www/vok")));
-    {
-        QFile f(server.serverFile("www/vok/alt.jpg"));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-    }
+    QVERIFY(writeFile(server.serverFile("www/vok/alt.jpg")));
     QWidget window;
     QLabel status;
     QProgressBar progress;
@@ -93,18 +68,18 @@ void TestFtpTab::connectUploadDelete()
     QVERIFY(tab.ListFTPvok->item(0)->isSelected());
     QVERIFY(!progress.isVisible());
 
-    m_prompter->answers.enqueue(MsgBox::No); // message 31: no new connect
+    m_site->prompter.answers.enqueue(MsgBox::No); // message 31: no new connect
     tab.cbftp->click();
-    QCOMPARE(m_prompter->messageNumbers(), QList<int> { 31 });
+    QCOMPARE(m_site->prompter.messageNumbers(), QList<int> { 31 });
     QVERIFY(QFile::exists(server.serverFile("www/index.htm")));
     QCOMPARE(FtpTab::itempos(tab.ListFTPvok, QStringLiteral("bild1.jpg")) >= 0, true);
 
     // The marked leftover goes after message 33 named its full path.
     tab.tabFTP->setCurrentIndex(0);
-    m_prompter->answers.enqueue(MsgBox::Yes);
+    m_site->prompter.answers.enqueue(MsgBox::Yes);
     tab.cbftploeschen->click();
-    QCOMPARE(m_prompter->messageNumbers().last(), 33);
-    QVERIFY(m_prompter->boxes.last().text.contains(QStringLiteral("127.0.0.1:%1/www/vok/alt.jpg").arg(server.port())));
+    QCOMPARE(m_site->prompter.messageNumbers().last(), 33);
+    QVERIFY(m_site->prompter.boxes.last().text.contains(QStringLiteral("127.0.0.1:%1/www/vok/alt.jpg").arg(server.port())));
     QVERIFY(!QFile::exists(server.serverFile("www/vok/alt.jpg")));
     QCOMPARE(FtpTab::itempos(tab.ListFTPvok, QStringLiteral("alt.jpg")), -1);
     QCOMPARE(status.text(), QStringLiteral("Fertig!"));
@@ -112,11 +87,11 @@ void TestFtpTab::connectUploadDelete()
     // Nothing marked: message 32, no command.
     tab.ListFTPvok->clearSelection();
     tab.cbftploeschen->click();
-    QCOMPARE(m_prompter->messageNumbers().last(), 32);
+    QCOMPARE(m_site->prompter.messageNumbers().last(), 32);
 
     for (const QString &t : statuses)
         QVERIFY(!t.contains(FtpServerFixture::password()));
-    for (const MessageBoxRequest &b : m_prompter->boxes)
+    for (const MessageBoxRequest &b : m_site->prompter.boxes)
         QVERIFY(!b.text.contains(FtpServerFixture::password()));
     QVERIFY(!tab.Labelftpverzeichnis->text().contains(FtpServerFixture::password()));
 }
@@ -130,19 +105,15 @@ void TestFtpTab::extraFileAndItempos()
     // Cancelled dialog: nothing is sent, no connect.
     tab.cbzusaetzlichftp->click();
     QVERIFY(!tab.publisher().isConnected());
-    const QString local = m_project->root() + QStringLiteral("/Plan.TXT");
-    {
-        QFile f(local);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("plan");
-    }
-    m_prompter->files.enqueue(local);
+    const QString local = m_site->project.root() + QStringLiteral("/Plan.TXT");
+    QVERIFY(writeFile(local, "plan"));
+    m_site->prompter.files.enqueue(local);
     tab.tabFTP->setCurrentIndex(1);
     tab.cbzusaetzlichftp->click(); // connects first
     QCOMPARE(fixture::readFile(server.serverFile("www/plan.txt")), QByteArray("plan"));
     QVERIFY(FtpTab::itempos(tab.ListFTPHTML, QStringLiteral("plan.txt")) >= 0);
     QCOMPARE(FtpTab::itempos(tab.ListFTPHTML, QStringLiteral("Plan.txt")), -1);
-    QCOMPARE(m_prompter->dialogTitles.last(), QStringLiteral("Zusätzliche Datei übertragen"));
+    QCOMPARE(m_site->prompter.dialogTitles.last(), QStringLiteral("Zusätzliche Datei übertragen"));
 }
 
 void TestFtpTab::textsInBothLanguages()
@@ -160,7 +131,7 @@ void TestFtpTab::textsInBothLanguages()
     Setlanguage(&window);
     QCOMPARE(tab.cbftploeschen->text(), QStringLiteral("Markierte Dateien löschen"));
     QCOMPARE(tab.tabFTP->tabText(1).trimmed(), QStringLiteral("HTML-Verzeichnis"));
-    QVERIFY(m_prompter->boxes.isEmpty()); // every row found its control
+    QVERIFY(m_site->prompter.boxes.isEmpty()); // every row found its control
 }
 
 QTEST_MAIN(TestFtpTab)

@@ -1,0 +1,73 @@
+#include "vokrecord.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringList>
+
+VokRecord::VokRecord(const QString &vokFolder) : m_vok(vokFolder)
+{
+    if (m_vok.isEmpty())
+        return;
+    QFile f(m_vok + recordFileName());
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+        if (tab > 0)
+            m_entries.insert(line.left(tab), line.mid(tab + 1));
+    }
+}
+
+QString VokRecord::source(const QString &name) const
+{
+    const QString o = origin(name);
+    return o.startsWith(QLatin1Char('>')) ? o.mid(1) : o;
+}
+
+bool VokRecord::isConversionOf(const QString &name, const QString &canonicalSource) const
+{
+    return !canonicalSource.isEmpty() && origin(name) == QLatin1Char('>') + canonicalSource;
+}
+
+QSet<QString> VokRecord::sources() const
+{
+    QSet<QString> out;
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
+        out.insert(it.value().startsWith(QLatin1Char('>')) ? it.value().mid(1) : it.value());
+    return out;
+}
+
+void VokRecord::set(const QString &name, const QString &origin)
+{
+    if (m_entries.value(name) == origin)
+        return;
+    m_entries.insert(name, origin);
+    m_changed = true;
+}
+
+void VokRecord::setCopy(const QString &name, const QString &canonicalSource) { set(name, canonicalSource); }
+
+void VokRecord::setConversion(const QString &name, const QString &canonicalSource)
+{
+    set(name, QLatin1Char('>') + canonicalSource);
+}
+
+bool VokRecord::save(QString *error)
+{
+    if (!m_changed)
+        return true;
+    QString text;
+    QStringList names = m_entries.keys();
+    names.sort();
+    for (const QString &n : names)
+        text += n + QLatin1Char('\t') + m_entries.value(n) + QLatin1Char('\n');
+    QSaveFile f(m_vok + recordFileName());
+    if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit()) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    m_changed = false;
+    return true;
+}

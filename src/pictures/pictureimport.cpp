@@ -1,0 +1,140 @@
+#include "pictureimport.h"
+
+#include "files.h"
+#include "projectdb.h"
+#include "vokrecord.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+PictureImport::PictureImport(const ImportRequest &request, QObject *parent) : QObject(parent), m_request(request)
+{
+    m_request.style.vokFolder = m_request.exportFolder + QStringLiteral("vok/");
+}
+
+PictureImport::~PictureImport() = default;
+
+QString PictureImport::markedEntry(const QString &target, ImportRequest::Mode mode)
+{
+    return target
+        + (mode == ImportRequest::ThisPage ? QStringLiteral("   --   Bild auf Seite eingefügt!")
+                                           : QStringLiteral("   --   untergeordnete Seite"));
+}
+
+bool PictureImport::isRunning() const { return m_job && m_job->isRunning(); }
+
+void PictureImport::cancel()
+{
+    if (m_job)
+        m_job->cancel();
+}
+
+PictureImport::Refusal PictureImport::start()
+{
+    const ImportRequest &r = m_request;
+    if (r.sources.isEmpty())
+        return Nothing;
+    if (r.sources.size() > kMaxPictures)
+        return TooMany;
+    ImportNaming naming = r.naming;
+    if (naming.convert) {
+        naming.maxSize = parsePictureSize(r.sizeText);
+        if (naming.maxSize <= 0)
+            return BadSize;
+    }
+    if (r.exportFolder.isEmpty())
+        return NoExportFolder;
+    // The page key: "@" + ID; the home page, or no page, puts new pages on the top level and
+    // gives the file-name prefix "i_".
+    QString parentId = r.nodeKey.startsWith(QLatin1Char('@')) ? r.nodeKey.mid(1) : QString();
+    if (parentId == QLatin1String("00"))
+        parentId.clear();
+    const QString prefixSource = parentId.isEmpty() ? QStringLiteral(";") : parentId;
+    int count = int(r.sources.size());
+    if (r.mode == ImportRequest::SubPages) {
+        const SubPageIds ids
+            = planSubPageIds(parentId, count, [](const QString &id) { return pageRowCount(id) > 0; });
+        if (ids.tooDeep)
+            return TooDeep;
+        m_pageIds = ids.ids;
+        m_full = ids.full;
+        count = int(m_pageIds.size());
+    }
+    QDir().mkpath(m_request.style.vokFolder);
+    m_record = std::make_unique<VokRecord>(m_request.style.vokFolder);
+    PicturePlanner planner(m_request.style.vokFolder, *m_record, naming);
+    for (int i = 0; i < count; ++i)
+        planner.plan(r.sources.at(i), r.mode == ImportRequest::SubPages ? m_pageIds.at(i) : prefixSource);
+    m_plans = planner.plans();
+    m_html = std::make_unique<PagePictureHtml>(m_request.style);
+
+    ConversionSettings settings;
+    settings.vokFolder = m_request.style.vokFolder;
+    settings.maxSize = naming.maxSize;
+    settings.compressionFactor = naming.compressionFactor;
+    settings.shadow = r.shadow;
+    settings.background = r.background;
+    m_job = std::make_unique<PictureJob>(m_plans, settings, r.threads);
+    connect(m_job.get(), &PictureJob::progress, this, &PictureImport::progress);
+    connect(m_job.get(), &PictureJob::pictureReady, this, &PictureImport::apply);
+    connect(m_job.get(), &PictureJob::finished, this, &PictureImport::end);
+    m_job->start();
+    return Started;
+}
+
+void PictureImport::apply(int index, const PictureResult &result)
+{
+    const PicturePlan &plan = m_plans.at(index);
+    if (!result.ok) {
+        if (!result.cancelled)
+            m_failures.append(result.error.isEmpty() ? plan.source : result.error);
+        emit entryDone(index, false, QString());
+        return;
+    }
+    // What the import wrote is recorded as made from its source, so neither an export nor a
+    // later import takes it for a plain copy of the source.
+    if (plan.action == PicturePlan::Convert || plan.action == PicturePlan::Keep)
+        m_record->setConversion(result.converted, plan.canonicalSource);
+    else if (plan.action == PicturePlan::Copy)
+        m_record->setCopy(result.converted, plan.canonicalSource);
+    if (result.target != result.converted)
+        m_record->setConversion(result.target, plan.canonicalSource);
+
+    InsertedPicture picture;
+    picture.sourcePath = plan.source;
+    picture.target = result.target;
+    QString folder, base, ext;
+    SplitPath(result.converted, folder, base, ext);
+    if (m_request.mode == ImportRequest::ThisPage) {
+        picture.altText = (m_request.shadow ? base : plan.baseName).trimmed().toLower();
+        m_html->add(picture);
+    } else {
+        picture.altText = (m_request.shadow ? base : plan.baseName).trimmed();
+        PageRecord page;
+        // The IDs go to the pictures that succeed, in order, so a failed picture leaves no gap
+        // among the children (its file name may carry the prefix of the ID it was planned for).
+        page.id = m_pageIds.at(m_madePages.size());
+        page.ueberschrift = plan.baseName.trimmed();
+        page.html = subPagePictureHtml(m_request.style, picture, plan.baseName.trimmed());
+        page.dateiname = QStringLiteral("*.htm");
+        QString error;
+        if (writePage(page, &error) != PageWriteResult::Written) {
+            m_failures.append(QStringLiteral("%1: %2").arg(plan.source, error));
+            emit entryDone(index, false, QString());
+            return;
+        }
+        m_madePages.append(page.id);
+    }
+    emit entryDone(index, true, markedEntry(result.target, m_request.mode));
+}
+
+void PictureImport::end(bool cancelled)
+{
+    if (m_request.mode == ImportRequest::ThisPage)
+        m_pageHtml = m_html->finish();
+    QString error;
+    if (!m_record->save(&error))
+        m_failures.append(QStringLiteral("%1%2: %3")
+                              .arg(m_request.style.vokFolder, VokRecord::recordFileName(), error));
+    emit finished(cancelled);
+}

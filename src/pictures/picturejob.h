@@ -1,0 +1,74 @@
+#pragma once
+
+#include "picturenames.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+class QThreadPool;
+
+// What the conversion of an import needs besides the plans.
+struct ConversionSettings
+{
+    QString vokFolder; // ends with "/"
+    int maxSize = 580;
+    int compressionFactor = 35;
+    bool shadow = false;
+    QString background = QStringLiteral("FFFFFF"); // the page's inner background, RRGGBB
+};
+
+struct PictureResult
+{
+    bool ok = false;
+    bool cancelled = false;
+    QString converted; // the picture's file name in vok
+    QString target; // the file the page refers to: converted, or its shadow copy
+    QString error;
+};
+
+// The work for one planned picture, on any thread: convert (reduced at decode time), copy or
+// take as it stands, then the shadow copy when asked. Files are written through a temporary
+// file and a rename; the source is never written.
+PictureResult makePicture(const PicturePlan &plan, const ConversionSettings &settings);
+
+// Converts planned pictures on one worker per core (or threads) and hands the results back on
+// the thread that owns the job, in list order, each as soon as all before it are done. Plans
+// that need no work (Failed, Repeat) pass straight through. At most one decoded picture per
+// worker is in memory at a time.
+class PictureJob : public QObject
+{
+    Q_OBJECT
+public:
+    PictureJob(const QList<PicturePlan> &plans, const ConversionSettings &settings, int threads = 0,
+               QObject *parent = nullptr);
+    ~PictureJob() override;
+
+    void start();
+    // Pictures not yet begun are not converted; those under way finish. finished() follows.
+    void cancel() { m_cancel = true; }
+    bool isRunning() const { return m_running; }
+    const QList<PictureResult> &results() const { return m_applied; }
+
+signals:
+    void progress(int done, int total);
+    void pictureReady(int index, const PictureResult &result);
+    void finished(bool cancelled);
+
+private:
+    void done(int index, const PictureResult &result);
+    void applyInOrder();
+
+    QList<PicturePlan> m_plans;
+    ConversionSettings m_settings;
+    std::unique_ptr<QThreadPool> m_pool;
+    std::atomic<bool> m_cancel { false };
+    QList<std::optional<PictureResult>> m_done;
+    QList<PictureResult> m_applied;
+    int m_doneCount = 0;
+    bool m_running = false;
+};
