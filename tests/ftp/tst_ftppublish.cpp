@@ -57,8 +57,8 @@ private slots:
     void serverGoneIsReported();
     void vokBeingAFileStopsThePictures();
     void cancelStopsTheUpload();
-    void stallQuestionYes_data();
-    void stallQuestionYes();
+    void stallQuestion_data();
+    void stallQuestion();
     void deleteTwoOfFive();
     void siteAndImodeStayApart();
     void namesArriveUnchanged();
@@ -312,16 +312,19 @@ void TestFtpPublish::cancelStopsTheUpload()
     QCOMPARE(serverFiles(server, "www").size() + serverFiles(server, "www/vok").size(), registered(QString()).size());
 }
 
-void TestFtpPublish::stallQuestionYes_data()
+void TestFtpPublish::stallQuestion_data()
 {
     QTest::addColumn<bool>("imode");
-    QTest::newRow("site: Yes stops the upload") << false;
-    QTest::newRow("i-mode: Yes goes on with the next file") << true;
+    QTest::addColumn<int>("answer");
+    QTest::newRow("site: Yes stops the upload") << false << int(MsgBox::Yes);
+    QTest::newRow("i-mode: Yes goes on with the next file") << true << int(MsgBox::Yes);
+    QTest::newRow("i-mode: No waits another minute") << true << int(MsgBox::No);
 }
 
-void TestFtpPublish::stallQuestionYes()
+void TestFtpPublish::stallQuestion()
 {
     QFETCH(bool, imode);
+    QFETCH(int, answer);
     FtpServerFixture server({ "--slow", "index.htm", "--slow-seconds", "4" });
     FtpSiteConfig config = siteConfig();
     if (imode) {
@@ -339,15 +342,23 @@ void TestFtpPublish::stallQuestionYes()
     FtpPublisher p(config);
     p.setAccess(server.access());
     QVERIFY(p.connectServer().ok);
-    m_site->prompter.answers.enqueue(MsgBox::Yes);
-    // While the slow file hangs, a minute passes.
+    m_site->prompter.answers.enqueue(answer);
+    m_site->prompter.defaultAnswer = MsgBox::No;
+    // While the slow file hangs, a minute passes every two seconds.
     QTimer minute;
     connect(&minute, &QTimer::timeout, this, [&] { m_site->clock.advance(30001); });
     minute.start(1000);
     const FtpPublisher::Result r = p.upload(false);
     minute.stop();
-    QCOMPARE(m_site->prompter.boxes.size(), 1);
     QCOMPARE(m_site->prompter.boxes.first().title, QStringLiteral("FTP Übertragung stockt"));
+    if (answer == MsgBox::No) {
+        // Asked again only after another minute, not at every look; the file arrives.
+        QVERIFY(m_site->prompter.boxes.size() <= 2);
+        QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n')));
+        QVERIFY(QFile::exists(server.serverFile("www/index.htm")));
+        return;
+    }
+    QCOMPARE(m_site->prompter.boxes.size(), 1);
     QVERIFY(!r.ok);
     QVERIFY(r.problems.filter(QRegularExpression("^index.htm: .*nicht übertragen")).size() == 1);
     if (imode) {
