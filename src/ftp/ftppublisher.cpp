@@ -222,18 +222,21 @@ bool FtpPublisher::listFolder(FtpFolderKind kind, const QList<LocalFile> &files,
     const QString folder = m_config.folder(kind);
     const int i = int(kind);
     m_folderOk[i] = false;
+    // A server that cannot be reached is named with the reason (message 36); a server that
+    // refused names the folder and its reply (message 35).
+    auto failed = [&](const FtpReply &reply) {
+        if (reply.outcome == FtpReply::ConnectionLost)
+            *result = fail(*result, m_access.serverText() + QStringLiteral(" (") + reply.text + u')', 36);
+        else
+            *result = fail(*result, folder + QStringLiteral(": ") + reply.text, 35);
+        return false;
+    };
     const FtpReply entered = enterFolder(folder);
-    if (!entered.ok()) {
-        *result = fail(*result, folder + QStringLiteral(": ") + entered.text,
-                       entered.outcome == FtpReply::ConnectionLost ? 36 : 35);
-        return false;
-    }
+    if (!entered.ok())
+        return failed(entered);
     const FtpReply listed = runOne({ FtpCommand::List, folder, {}, {} });
-    if (!listed.ok()) {
-        *result = fail(*result, folder + QStringLiteral(": ") + listed.text,
-                       listed.outcome == FtpReply::ConnectionLost ? 36 : 35);
-        return false;
-    }
+    if (!listed.ok())
+        return failed(listed);
     const Listing listing = parseListing(listed.listing);
     for (const QString &bad : listing.refused)
         result->problems << QStringLiteral("Name auf dem Server nicht verwendbar: ") + printable(bad);

@@ -55,6 +55,7 @@ private slots:
     void readOnlyUserFailsEveryFile();
     void droppedConnectionIsResumed();
     void serverGoneIsReported();
+    void wrongPasswordIsReported();
     void vokBeingAFileStopsThePictures();
     void cancelStopsTheUpload();
     void stallQuestion_data();
@@ -266,7 +267,27 @@ void TestFtpPublish::serverGoneIsReported()
     QVERIFY(r.status.startsWith("Problem : "));
     reportConnect(r);
     QCOMPARE(m_site->prompter.messageNumbers(), QList<int> { 36 });
-    QVERIFY(m_site->prompter.boxes.last().text.contains(r.reason.left(20)));
+    QVERIFY(r.reason.startsWith(QStringLiteral("127.0.0.1:%1 (").arg(server.port())));
+    QVERIFY(m_site->prompter.boxes.last().text.contains(r.reason));
+}
+
+void TestFtpPublish::wrongPasswordIsReported()
+{
+    FtpServerFixture server;
+    FtpAccess access = server.access();
+    access.password = QStringLiteral("falsch:@/");
+    FtpPublisher p(siteConfig());
+    p.setAccess(access);
+    const FtpPublisher::Result r = p.upload(false);
+    QVERIFY(!r.ok);
+    QCOMPARE(r.message, 35);
+    QVERIFY2(r.reason.contains(QLatin1String(": 530")), qPrintable(r.reason));
+    QVERIFY(m_site->clock.waited.isEmpty()); // a refusal is not retried
+    QVERIFY(!server.log().contains("MKD"));
+    QVERIFY(!r.reason.contains(access.password));
+    reportConnect(r);
+    QCOMPARE(m_site->prompter.messageNumbers(), QList<int> { 35 });
+    QVERIFY(!m_site->prompter.boxes.last().text.contains(access.password));
 }
 
 void TestFtpPublish::vokBeingAFileStopsThePictures()
