@@ -2,6 +2,7 @@
 
 #include "colours.h"
 
+#include <QBuffer>
 #include <QImageWriter>
 #include <QPainter>
 #include <QSaveFile>
@@ -58,23 +59,28 @@ QImage cornerPicture(Corner corner, int r, const QColor &outer, const QColor &ta
     return image;
 }
 
-bool saveCornerPicture(const QImage &picture, const QString &path, QString *error)
+QByteArray cornerPictureJpeg(const QImage &picture, QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    QImageWriter writer(&file, "jpeg");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(90); // the imaging control's factor 10
     if (!writer.write(picture.convertToFormat(QImage::Format_RGB888))) {
         if (error)
             *error = writer.errorString();
-        file.cancelWriting();
-        return false;
+        return QByteArray();
     }
-    if (!file.commit()) {
+    return bytes;
+}
+
+bool saveCornerPicture(const QImage &picture, const QString &path, QString *error)
+{
+    const QByteArray bytes = cornerPictureJpeg(picture, error);
+    if (bytes.isEmpty())
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         if (error)
             *error = file.errorString();
         return false;

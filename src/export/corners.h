@@ -18,5 +18,7 @@ QImage cornerPicture(Corner corner, int radius, const QColor &outer, const QColo
 // File name below the export folder ("vok/ecke-ur.jpg", …).
 QString cornerFileName(Corner corner);
 
+// The picture as a 24-bit JPEG file's bytes; empty with *error on failure.
+QByteArray cornerPictureJpeg(const QImage &picture, QString *error = nullptr);
 // Writes the picture as a 24-bit JPEG through a temporary file; false with *error on failure.
 bool saveCornerPicture(const QImage &picture, const QString &path, QString *error = nullptr);

@@ -30,11 +30,12 @@ const QString kStageTree = QStringLiteral("Seitenbaum");
 const QString kStageWrite = QStringLiteral("Schreiben");
 const QString kStageEnd = QStringLiteral("Abschluss");
 
-QDateTime toSeconds(const QDateTime &t)
+// The time to the second, as seconds since the epoch (rounded down). Each call converts the
+// time once; the selection computes it once per page, not per comparison.
+qint64 toSeconds(const QDateTime &t)
 {
-    QDateTime s = t;
-    s.setTime(QTime(t.time().hour(), t.time().minute(), t.time().second()));
-    return s;
+    const qint64 ms = t.toMSecsSinceEpoch();
+    return ms >= 0 ? ms / 1000 : -((999 - ms) / 1000);
 }
 
 } // namespace
@@ -69,11 +70,18 @@ ExportContext::ExportContext(ExportJob *job, ExportRequest request) : m_job(job)
     m_result.basisUrl = m_request.settings.basisUrl;
 }
 
-ExportContext::~ExportContext()
-{
-    if (m_writers)
-        m_writers->waitForDone();
+ExportContext::~ExportContext() = default;
+
+namespace {
+thread_local QList<ExportProblem> *t_deferredProblems = nullptr;
 }
+
+ExportContext::DeferredProblems::DeferredProblems(QList<ExportProblem> *list) : m_previous(t_deferredProblems)
+{
+    t_deferredProblems = list;
+}
+
+ExportContext::DeferredProblems::~DeferredProblems() { t_deferredProblems = m_previous; }
 
 bool ExportContext::cancelled() const { return m_job->isCancelled(); }
 
@@ -94,37 +102,24 @@ bool ExportContext::beginPage(const QString &statusText)
     return !cancelled();
 }
 
-bool ExportContext::writePageFile(const ExportPage &page, const QString &fileName, const QString &text)
+std::shared_ptr<ExportContext::PageFile> ExportContext::reservePageFile(const QString &fileName, bool home)
 {
-    const QString problem = bareFileNameProblem(fileName);
-    if (!problem.isEmpty()) {
-        addProblem(ExportProblem::Failure, kStageTree, QStringLiteral("Seite ") + page.id,
-                   problem + QStringLiteral(" (") + fileName + QStringLiteral("); die Seite wurde nicht geschrieben."));
-        return false;
-    }
-    // Written on the writer threads (encoding and the save with its flush to disk); the results
-    // are taken in page order when the writers are done.
-    if (!m_writers) {
-        m_writers = std::make_unique<QThreadPool>();
-        m_writers->setMaxThreadCount(16);
-    }
-    m_writeSlots.acquire();
-    auto write = std::make_shared<PendingWrite>();
-    write->path = m_folder + fileName;
-    write->home = page.id == QLatin1String("00");
-    m_writes.push_back(write);
-    m_writers->start([this, write, text] {
-        write->ok = writeWindows1252File(write->path, text, &write->error);
-        m_writeSlots.release();
-    });
-    return true;
+    auto file = std::make_shared<PageFile>();
+    file->path = m_folder + fileName;
+    file->slot = m_batch.reserve(file->path);
+    file->home = home;
+    m_writes.push_back(file);
+    return file;
+}
+
+void ExportContext::writePageFile(PageFile &file, const QString &text)
+{
+    file.ok = m_batch.write(file.slot, toWindows1252(text), &file.error);
 }
 
 void ExportContext::finishWrites()
 {
-    if (m_writers)
-        m_writers->waitForDone();
-    for (const std::shared_ptr<PendingWrite> &w : m_writes) {
+    for (const std::shared_ptr<PageFile> &w : m_writes) {
         if (!w->ok) {
             addProblem(ExportProblem::Failure, kStageWrite, w->path, w->error);
             continue;
@@ -138,11 +133,38 @@ void ExportContext::finishWrites()
     m_writes.clear();
 }
 
+void ExportContext::commitFiles()
+{
+    for (const FileBatch::Failure &f : m_batch.commit()) {
+        if (m_result.writtenFiles.removeOne(f.path)) {
+            --m_result.pagesWritten;
+            if (m_result.startPageFile == f.path)
+                m_result.startPageFile.clear();
+        }
+        addProblem(ExportProblem::Failure, kStageWrite, f.path, f.error);
+    }
+}
+
+void ExportContext::removeLeftovers()
+{
+    QSet<QString> pages;
+    for (const ExportPage &p : m_tree.pages()) {
+        pages.insert(PagePaths::fileName(p.id, p.dateiname).toLower());
+        pages.insert(TemplateGenerator::outputFileName(PageRow { p.id, p.heading, QString(), p.type,
+                                                                 p.dateiname.value_or(QString()), QString(), {} },
+                                                       m_request.namenszusatz)
+                         .toLower());
+    }
+    QString folder = m_folder;
+    folder.chop(1);
+    removeRunLeftovers(folder, pages);
+}
+
 bool ExportContext::copySupportFile(const QString &programRelative, const QString &targetRelative, int registerType,
                                     bool onlyWhenMissing)
 {
     const QString target = m_folder + targetRelative;
-    if (onlyWhenMissing && QFileInfo(target).isFile()) {
+    if (onlyWhenMissing && (m_batch.isPending(target) || QFileInfo(target).isFile())) {
         registerFile(target, registerType);
         return true;
     }
@@ -151,11 +173,22 @@ bool ExportContext::copySupportFile(const QString &programRelative, const QStrin
         return false;
     QDir().mkpath(QFileInfo(target).absolutePath());
     QString error;
-    if (!copyFileSafely(source, target, &error)) {
+    if (!m_batch.addCopy(source, target, &error)) {
         addProblem(ExportProblem::Failure, kStageWrite, target, error);
         return false;
     }
     registerFile(target, registerType);
+    return true;
+}
+
+bool ExportContext::writeFile(const QString &path, const QByteArray &bytes, int registerType)
+{
+    QString error;
+    if (!m_batch.add(path, bytes, &error)) {
+        addProblem(ExportProblem::Failure, kStageWrite, path, error);
+        return false;
+    }
+    registerFile(path, registerType);
     return true;
 }
 
@@ -167,6 +200,10 @@ void ExportContext::addProblem(ExportProblem::Severity severity, const QString &
                                const QString &message)
 {
     const ExportProblem p { severity, stage, item, message };
+    if (t_deferredProblems) {
+        t_deferredProblems->append(p);
+        return;
+    }
     m_result.problems << p;
     emit m_job->problemFound(p);
 }
@@ -241,26 +278,39 @@ ExportResult ExportJob::run()
                                               "geschrieben."));
             if (!since.isValid())
                 since = QDateTime(QDate(1900, 1, 1), QTime(0, 0));
-            since = toSeconds(since);
         }
+        const qint64 sinceSeconds = toSeconds(since);
+        struct Selected
+        {
+            const ExportPage *page;
+            bool dated;
+            qint64 seconds;
+        };
+        std::vector<Selected> chosen;
         for (const ExportPage &p : ctx.m_tree.pages()) {
+            const bool dated = p.changingdate.isValid();
+            const qint64 seconds = dated ? toSeconds(p.changingdate) : 0;
             if (m_request.mode == ExportRequest::Mode::WholeSite || p.id == QLatin1String("00")
-                || (p.changingdate.isValid() && toSeconds(p.changingdate) > since))
-                selection << &p;
+                || (dated && seconds > sinceSeconds))
+                chosen.push_back({ &p, dated, seconds });
         }
         // The most recently changed page first, equal times in ID order, pages without a time last.
-        std::stable_sort(selection.begin(), selection.end(), [](const ExportPage *a, const ExportPage *b) {
-            if (a->changingdate.isValid() != b->changingdate.isValid())
-                return a->changingdate.isValid();
-            if (a->changingdate.isValid() && toSeconds(a->changingdate) != toSeconds(b->changingdate))
-                return toSeconds(a->changingdate) > toSeconds(b->changingdate);
-            return a->id < b->id;
+        std::stable_sort(chosen.begin(), chosen.end(), [](const Selected &a, const Selected &b) {
+            if (a.dated != b.dated)
+                return a.dated;
+            if (a.dated && a.seconds != b.seconds)
+                return a.seconds > b.seconds;
+            return a.page->id < b.page->id;
         });
+        for (const Selected &s : chosen)
+            selection << s.page;
     }
     ctx.m_selection = selection;
     r.pagesSelected = int(selection.size());
     r.noPagesSelected = selection.isEmpty();
-    ctx.m_localiser = std::make_unique<VokLocaliser>(ctx.m_folder, m_request.settings.basisUrl, &ctx.m_register);
+    ctx.m_localiser = std::make_unique<VokLocaliser>(ctx.m_folder, m_request.settings.basisUrl, &ctx.m_register,
+                                                     &ctx.m_batch);
+    ctx.removeLeftovers();
     emit started(r.pagesSelected);
 
     if (layout == 0)
@@ -308,6 +358,7 @@ void ExportJob::runTemplateLayout(ExportContext &ctx)
     }
     t.exportFolder = ctx.m_folder;
     t.exportFolder.chop(1);
+    t.batch = &ctx.m_batch;
     t.programFolder = AppPaths::programFolder();
 
     QList<PageRow> rows;
@@ -351,6 +402,8 @@ ExportResult ExportJob::finish(ExportContext &ctx)
     QString error;
     if (!loc.saveRecord(&error))
         ctx.addProblem(ExportProblem::Warning, kStageEnd, ctx.m_folder + QStringLiteral("vok"), error);
+    // Every file of the run is put into place before the register and lastgendate say so.
+    ctx.commitFiles();
     r.missingFiles = loc.missingFiles() + ctx.m_templateMissing;
     r.basisUrl = loc.basisUrl();
 

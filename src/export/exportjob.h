@@ -3,12 +3,11 @@
 #include "exportpage.h"
 #include "exportrequest.h"
 #include "exportresult.h"
+#include "filebatch.h"
 #include "fileregister.h"
 #include "menuwalk.h"
 
 #include <QObject>
-#include <QSemaphore>
-#include <QThreadPool>
 
 #include <atomic>
 #include <functional>
@@ -20,7 +19,9 @@ class ExportJob;
 // What the standard layout has of the run it works in: the request, the project's pages, the
 // selection, the export folder, and the services of the run (writing a page file, copying
 // support files, the file register, progress, cancel and problems): bare file names only,
-// Windows-1252 through a temporary file, every written file registered.
+// Windows-1252, every written file registered. Every file of the run goes through one
+// FileBatch: temporary files inside the export folder, made durable with one flush and renamed
+// into place when the run ends, before the register and lastgendate are written.
 class ExportContext
 {
 public:
@@ -43,18 +44,49 @@ public:
     bool beginPage(const QString &statusText);
     bool cancelled() const;
 
-    // Writes text as the page file fileName (a bare name below the export folder) and
-    // registers it (type 1). A refused name is reported at once (false); the file is written
-    // by a writer thread, and a failed write is reported when the run ends.
-    bool writePageFile(const ExportPage &page, const QString &fileName, const QString &text);
+    // A page file of the run: reserved in page order, written on any thread, taken in page
+    // order when the run ends (registered, type 1; a failed write is reported then).
+    struct PageFile
+    {
+        QString path;
+        int slot = -1;
+        bool home = false;
+        bool ok = false;
+        QString error;
+    };
+    // Reserves the page file fileName (a bare name below the export folder; the caller has
+    // checked it).
+    std::shared_ptr<PageFile> reservePageFile(const QString &fileName, bool home);
+    // Writes text into a reserved page file, Windows-1252; any thread.
+    void writePageFile(PageFile &file, const QString &text);
+
+    // While one lives on a thread, the problems reported on that thread go into list instead of
+    // the run; the caller adds them to the run later, in the order the pages were selected.
+    class DeferredProblems
+    {
+    public:
+        explicit DeferredProblems(QList<ExportProblem> *list);
+        ~DeferredProblems();
+        DeferredProblems(const DeferredProblems &) = delete;
+        DeferredProblems &operator=(const DeferredProblems &) = delete;
+
+    private:
+        QList<ExportProblem> *m_previous;
+    };
+
     // Copies a file of the program folder (relative name, "vok/gvrbanner.gif") to the same
     // relative name below the export folder and registers the target. onlyWhenMissing keeps
     // an existing target. false when the program folder lacks the file (nothing reported) or
     // the copy failed (reported).
     bool copySupportFile(const QString &programRelative, const QString &targetRelative, int registerType,
                          bool onlyWhenMissing);
+    // Writes a file the run makes (bytes) below the export folder and registers it; a
+    // failure is reported (false).
+    bool writeFile(const QString &path, const QByteArray &bytes, int registerType);
     // Registers a file below the export folder that the run wrote or found (type 1 or 2).
     void registerFile(const QString &path, int type);
+    // The run's files in flight; put into place when the run ends.
+    FileBatch &batch() { return m_batch; }
 
     // Localises the pictures and files a page's HTML refers to (findebilder); the document's
     // base is the export folder.
@@ -72,21 +104,18 @@ private:
     explicit ExportContext(ExportJob *job, ExportRequest request);
     ~ExportContext();
 
-    struct PendingWrite
-    {
-        QString path;
-        bool home = false;
-        bool ok = false;
-        QString error;
-    };
-    // Waits for the writer threads and takes their results in page order.
+    // Takes the page files' results in page order.
     void finishWrites();
+    // Puts the run's files into place (one flush, renames); a file that did not get there is
+    // reported and no longer counted as written.
+    void commitFiles();
+    // Removes the temporary files that killed runs left in the export folder and its vok.
+    void removeLeftovers();
 
     ExportJob *m_job;
     ExportRequest m_request;
-    std::unique_ptr<QThreadPool> m_writers;
-    QSemaphore m_writeSlots { 64 }; // pages in flight at most
-    std::vector<std::shared_ptr<PendingWrite>> m_writes;
+    FileBatch m_batch;
+    std::vector<std::shared_ptr<PageFile>> m_writes;
     QString m_folder;
     QString m_documentFolder;
     ExportPageTree m_tree;

@@ -8,10 +8,18 @@
 #include "exportjob.h"
 #include "htmldocument.h"
 #include "pagepaths.h"
+#include "orderedpipeline.h"
 #include "voklocaliser.h"
 
 #include <QFileInfo>
+#include <QReadLocker>
+#include <QWriteLocker>
 #include <QUrl>
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <optional>
 
 #ifndef GALVORA_VERSION
 #define GALVORA_VERSION "0.0.0"
@@ -74,6 +82,22 @@ QString pagingBar(const QString &pageId, WalkValues &values, const MenuEntry &ho
         + QStringLiteral(" &gt;</font></a></font>") + CRLF;
 }
 
+// One selected page on its way through the stages.
+struct StandardLayout::PageJob
+{
+    const ExportPage *page = nullptr;
+    QString fileName;
+    std::shared_ptr<ExportContext::PageFile> file;
+    std::optional<HtmlDocument> doc; // the parsed content (not for a raw page)
+    // Settled:
+    QString prefix;
+    QString today;
+    QString header;
+    QString content; // section 15's text
+    QList<ExportProblem> problems;
+    std::atomic<bool> settled { false };
+};
+
 StandardLayout::StandardLayout(ExportContext &context) : m_ctx(context)
 {
     const SiteSettings &s = m_ctx.request().settings;
@@ -89,37 +113,65 @@ StandardLayout::StandardLayout(ExportContext &context) : m_ctx(context)
     m_baseHref = htmlEscape(QUrl::fromLocalFile(m_ctx.documentFolder()).toString(QUrl::FullyEncoded));
 }
 
+StandardLayout::~StandardLayout() = default;
+
 void StandardLayout::run()
 {
     if (m_ctx.request().settings.rundeEcke)
         writeCorners();
     writeSupportFiles();
 
+    OrderedPipeline pipeline;
+    // Pages whose problems are not reported yet, in page order; reported (on this thread) as
+    // soon as a page is settled and every page before it is reported.
+    std::deque<std::shared_ptr<PageJob>> unreported;
+    auto report = [&](bool all) {
+        while (!unreported.empty() && (all || unreported.front()->settled.load())) {
+            for (const ExportProblem &p : std::as_const(unreported.front()->problems))
+                m_ctx.addProblem(p.severity, p.stage, p.item, p.message);
+            unreported.pop_front();
+        }
+    };
+
     for (const ExportPage *page : m_ctx.selection()) {
         const QString fileName = PagePaths::fileName(page->id, page->dateiname);
         if (!m_ctx.beginPage(*page, fileName))
             break;
+        auto job = std::make_shared<PageJob>();
+        job->page = page;
+        job->fileName = fileName;
+        unreported.push_back(job);
         const QString problem = bareFileNameProblem(fileName);
-        if (!problem.isEmpty()) {
-            m_ctx.addProblem(ExportProblem::Failure, kStageTree, QStringLiteral("Seite ") + page->id,
-                             problem + QStringLiteral(" (") + fileName
-                                 + QStringLiteral("); die Seite wurde nicht geschrieben."));
-            continue;
-        }
         const QString key = fileName.toLower();
-        if (const QString owner = m_fileOwners.value(key); !owner.isEmpty()) {
-            m_ctx.addProblem(ExportProblem::Failure, kStageTree, QStringLiteral("Seite ") + page->id,
-                             QStringLiteral("Die Datei %1 schreibt schon die Seite %2; die Seite wurde nicht "
-                                            "geschrieben.")
-                                 .arg(fileName, owner));
-            continue;
+        const QString owner = m_fileOwners.value(key);
+        if (!problem.isEmpty()) {
+            job->problems.append({ ExportProblem::Failure, kStageTree, QStringLiteral("Seite ") + page->id,
+                                   problem + QStringLiteral(" (") + fileName
+                                       + QStringLiteral("); die Seite wurde nicht geschrieben.") });
+        } else if (!owner.isEmpty()) {
+            job->problems.append({ ExportProblem::Failure, kStageTree, QStringLiteral("Seite ") + page->id,
+                                   QStringLiteral("Die Datei %1 schreibt schon die Seite %2; die Seite wurde nicht "
+                                                  "geschrieben.")
+                                       .arg(fileName, owner) });
+        } else {
+            m_fileOwners.insert(key, page->id);
+            job->file = m_ctx.reservePageFile(fileName, page->id == QLatin1String("00"));
+            pipeline.submit([this, job](OrderedPipeline::Turn &turn) {
+                parse(*job);
+                turn.enter();
+                settle(*job);
+                job->settled = true;
+                turn.leave();
+                m_ctx.writePageFile(*job->file, compose(*job));
+                job->doc.reset();
+            });
         }
-        m_fileOwners.insert(key, page->id);
-        const QString text = renderPage(*page, fileName);
-        for (const ExportProblem &p : m_ctx.localiser().takeProblems())
-            m_ctx.addProblem(p.severity, p.stage, p.item.isEmpty() ? fileName : p.item, p.message);
-        m_ctx.writePageFile(*page, fileName, text);
+        if (job->problems.size())
+            job->settled = true;
+        report(false);
     }
+    pipeline.waitForDone();
+    report(true);
 }
 
 void StandardLayout::writeCorners()
@@ -131,10 +183,11 @@ void StandardLayout::writeCorners()
     for (const Corner c : { Corner::UntenRechts, Corner::ObenLinks, Corner::ObenRechts, Corner::UntenLinks }) {
         const QString path = m_ctx.exportFolder() + cornerFileName(c);
         QString error;
-        if (saveCornerPicture(cornerPicture(c, r, outer, table), path, &error))
-            m_ctx.registerFile(path, 2);
-        else
+        const QByteArray jpeg = cornerPictureJpeg(cornerPicture(c, r, outer, table), &error);
+        if (jpeg.isEmpty())
             m_ctx.addProblem(ExportProblem::Failure, QStringLiteral("Schreiben"), path, error);
+        else
+            m_ctx.writeFile(path, jpeg, 2);
     }
 }
 
@@ -147,108 +200,175 @@ void StandardLayout::writeSupportFiles()
         m_ctx.copySupportFile(script, script, 1, true);
 }
 
-QString StandardLayout::absolute(QString text) const
+void StandardLayout::parse(PageJob &job) const
 {
-    if (m_prefix.isEmpty())
-        return text;
-    text.replace(QStringLiteral("src='vok"), QStringLiteral("src='") + m_prefix + QStringLiteral("vok"));
-    text.replace(QStringLiteral("src=\"vok"), QStringLiteral("src=\"") + m_prefix + QStringLiteral("vok"));
-    return text;
+    const ExportPage &page = *job.page;
+    if (PagePaths::isRawPage(page.dateiname))
+        return;
+    // Page scripts never run here, so the page's own script is not part of the document.
+    job.doc.emplace(QStringLiteral("<html><head><title>generator</title><base href=\"") + m_baseHref
+                    + QStringLiteral("\"></head><body>") + page.htmlText() + QStringLiteral("</body></html>"));
 }
 
-void StandardLayout::line(const QString &text)
+void StandardLayout::settle(PageJob &job)
 {
-    m_out += text;
-    m_out += CRLF;
-}
-
-// The texts below depend only on the run's values and their arguments, so each is made once
-// per run and taken from the cache afterwards.
-
-void StandardLayout::plainSection(int n)
-{
-    const QString key = QString::number(n) + QLatin1Char('|') + m_prefix;
-    auto it = m_cache.constFind(key);
-    if (it == m_cache.cend()) {
-        const SiteSettings &s = m_ctx.request().settings;
-        QString text = absolute(m_snippets.at(n));
-        text.replace(QStringLiteral("[gvr:Inhaltbreite]"), s.inhaltBreite);
-        text.replace(QStringLiteral("[gvr:Menübreite]"), s.menueBreite);
-        it = m_cache.insert(key, colours(text));
-    }
-    line(*it);
-}
-
-void StandardLayout::menuRow(int snippet, const QString &heading, const QString &link)
-{
-    const QString key = QString::number(snippet) + QLatin1Char('|') + heading + QLatin1Char('|') + link;
-    auto it = m_cache.constFind(key);
-    if (it == m_cache.cend()) {
-        QString text = m_snippets.at(snippet);
-        text.replace(QStringLiteral("[gvr:Überschrift]"), htmlEscape(heading));
-        text.replace(QStringLiteral("[gvr:ID]"), htmlEscape(link));
-        it = m_cache.insert(key, colours(text));
-    }
-    line(*it);
-}
-
-QString StandardLayout::renderPage(const ExportPage &page, const QString &fileName)
-{
-    m_out.clear();
-    m_out.reserve(16384);
+    const ExportPage &page = *job.page;
+    // Problems reported here wait in the page's list until the pages before it are reported.
+    ExportContext::DeferredProblems deferred(&job.problems);
     // Absolute addresses only on external and auction pages of a whole-site run.
-    m_prefix.clear();
     if (!m_ctx.request().isPreview() && page.absoluteAddresses()) {
         const QString url = PagePaths::basisUrlWithSlash(m_ctx.basisUrl());
         m_ctx.setBasisUrl(url);
         if (const std::optional<QString> prefix = PagePaths::basePrefixFromUrl(url)) {
-            m_prefix = *prefix;
+            job.prefix = *prefix;
         } else if (!m_baseUrlReported) {
             m_baseUrlReported = true;
-            m_ctx.addProblem(ExportProblem::Warning, kStageRender, fileName,
+            m_ctx.addProblem(ExportProblem::Warning, kStageRender, job.fileName,
                              QStringLiteral("Seiten vom Typ 2 und 4 brauchen die Basis-URL der Website; sie ist "
                                             "leer, die Adressen dieser Seiten bleiben relativ."));
         }
     }
-    m_walk.current.clear();
-    m_walk.previous = m_home;
-    m_walk.next = MenuEntry();
+    job.today = appClock().now().date().toString(QStringLiteral("yyyy-MM-dd"));
 
-    section1(page);
+    // The support files the page's scripts need.
+    const QString html = page.htmlText();
+    if (html.contains(QLatin1String("popup")) && !m_popupProvided) {
+        m_popupProvided = m_ctx.copySupportFile(QStringLiteral("popupbild.htm"), QStringLiteral("popupbild.htm"), 1,
+                                                true);
+        if (!m_popupProvided && !m_popupReported) {
+            m_popupReported = true;
+            m_ctx.addProblem(ExportProblem::Warning, kStageRender, QStringLiteral("popupbild.htm"),
+                             QStringLiteral("Sie benötigen die Datei popupbild.htm. Bitte kontaktieren Sie ")
+                                 + kSupportAddress + QStringLiteral(" ."));
+        }
+    }
+    if (html.contains(QLatin1String("picturetransfer")) && !m_transferCopied)
+        m_transferCopied = m_ctx.copySupportFile(QStringLiteral("picturetransfer.js"),
+                                                 QStringLiteral("picturetransfer.js"), 1, false);
+
+    job.header = header(job.prefix);
+    if (!job.doc) {
+        // Source text (a server page): written as it stands, neither rendered nor localised.
+        job.content = html;
+        m_ctx.addRawPage(job.fileName);
+    } else {
+        m_ctx.localiser().findebilder(*job.doc, job.prefix);
+    }
+    for (const ExportProblem &p : m_ctx.localiser().takeProblems())
+        m_ctx.addProblem(p.severity, p.stage, p.item.isEmpty() ? job.fileName : p.item, p.message);
+}
+
+QString StandardLayout::header(const QString &prefix)
+{
+    // The header is the same on every page of a prefix: rendered once each.
+    auto it = m_headerByPrefix.find(prefix);
+    if (it == m_headerByPrefix.end()) {
+        HtmlDocument doc(m_ctx.request().headerHtml, QUrl::fromLocalFile(m_ctx.documentFolder()));
+        m_ctx.localiser().findebilder(doc, prefix);
+        QString text = doc.bodyInnerHtml();
+        text.replace(QLatin1Char('\n'), CRLF);
+        it = m_headerByPrefix.insert(prefix, colours(text));
+    }
+    return *it;
+}
+
+QString StandardLayout::absolute(QString text, const QString &prefix) const
+{
+    if (prefix.isEmpty())
+        return text;
+    text.replace(QStringLiteral("src='vok"), QStringLiteral("src='") + prefix + QStringLiteral("vok"));
+    text.replace(QStringLiteral("src=\"vok"), QStringLiteral("src=\"") + prefix + QStringLiteral("vok"));
+    return text;
+}
+
+void StandardLayout::line(Text &t, const QString &text)
+{
+    t.out += text;
+    t.out += CRLF;
+}
+
+QString StandardLayout::cached(const QString &key, const std::function<QString()> &make) const
+{
+    {
+        QReadLocker lock(&m_cacheLock);
+        if (const auto it = m_cache.constFind(key); it != m_cache.cend())
+            return *it;
+    }
+    const QString text = make();
+    QWriteLocker lock(&m_cacheLock);
+    return *m_cache.insert(key, text);
+}
+
+void StandardLayout::plainSection(Text &t, int n) const
+{
+    line(t, cached(QString::number(n) + QLatin1Char('|') + t.prefix, [&] {
+        const SiteSettings &s = m_ctx.request().settings;
+        QString text = absolute(m_snippets.at(n), t.prefix);
+        text.replace(QStringLiteral("[gvr:Inhaltbreite]"), s.inhaltBreite);
+        text.replace(QStringLiteral("[gvr:Menübreite]"), s.menueBreite);
+        return colours(text);
+    }));
+}
+
+void StandardLayout::menuRow(Text &t, int snippet, const QString &heading, const QString &link) const
+{
+    line(t, cached(QString::number(snippet) + QLatin1Char('|') + heading + QLatin1Char('|') + link, [&] {
+        QString text = m_snippets.at(snippet);
+        text.replace(QStringLiteral("[gvr:Überschrift]"), htmlEscape(heading));
+        text.replace(QStringLiteral("[gvr:ID]"), htmlEscape(link));
+        return colours(text);
+    }));
+}
+
+QString StandardLayout::compose(PageJob &job) const
+{
+    const ExportPage &page = *job.page;
+    Text t;
+    t.prefix = job.prefix;
+    t.out.reserve(16384);
+    t.walk.previous = m_home;
+
+    // Section 1: the head and the page's scripts.
+    line(t, cached(QStringLiteral("head|") + job.today + QLatin1Char('|') + t.prefix,
+                   [&] { return headText(job.today, t.prefix); }));
+    scripts(t, page);
     {
         QString text = m_snippets.at(2);
         text.replace(QStringLiteral("[gvr:Überschrift]"), htmlEscape(page.heading));
         text.replace(QStringLiteral("[gvr:Titel]"), htmlEscape(m_ctx.request().settings.titel));
-        line(absolute(colours(text)));
+        line(t, absolute(colours(text), t.prefix));
     }
     for (int n : { 3, 4, 5, 6, 7 })
-        plainSection(n);
-    section8();
-    plainSection(9);
-    plainSection(10);
-    menuRow(page.id == QLatin1String("00") ? 11 : 25, QStringLiteral("Homepage"), PagePaths::link(m_prefix, m_homeFile));
-    menuWalk(m_ctx.tree(), page.id, m_prefix, m_walk,
-             [this](int snippet, const QString &heading, const QString &link) { menuRow(snippet, heading, link); });
-    plainSection(13);
-    plainSection(14);
-    section15(page, fileName);
-    section16(page);
-    plainSection(17);
-    return m_out;
+        plainSection(t, n);
+    {
+        QString text = m_snippets.at(8);
+        colours(text);
+        text.replace(QStringLiteral("[gvr:Kopf]"), job.header);
+        line(t, absolute(text, t.prefix));
+    }
+    plainSection(t, 9);
+    plainSection(t, 10);
+    menuRow(t, page.id == QLatin1String("00") ? 11 : 25, QStringLiteral("Homepage"),
+            PagePaths::link(t.prefix, m_homeFile));
+    menuWalk(m_ctx.tree(), page.id, t.prefix, t.walk,
+             [this, &t](int snippet, const QString &heading, const QString &link) { menuRow(t, snippet, heading, link); });
+    plainSection(t, 13);
+    plainSection(t, 14);
+    // Section 15: the content.
+    QString text = job.content;
+    if (job.doc) {
+        text = job.doc->bodyInnerHtml();
+        // The parser reads every line break as LF; the page file keeps CR LF throughout.
+        text.replace(QLatin1Char('\n'), CRLF);
+    }
+    line(t, QStringLiteral("<!-- Beginn Inhalt -->") + CRLF + absolute(text, t.prefix) + CRLF
+             + QStringLiteral("<!-- Ende Inhalt -->") + CRLF + QStringLiteral("<br>"));
+    section16(t, page);
+    plainSection(t, 17);
+    return t.out;
 }
 
-void StandardLayout::section1(const ExportPage &page)
-{
-    const QString today = appClock().now().date().toString(QStringLiteral("yyyy-MM-dd"));
-    const QString key = QStringLiteral("head|") + today + QLatin1Char('|') + m_prefix;
-    auto it = m_cache.constFind(key);
-    if (it == m_cache.cend())
-        it = m_cache.insert(key, headText(today));
-    line(*it);
-    scripts(page);
-}
-
-QString StandardLayout::headText(const QString &today)
+QString StandardLayout::headText(const QString &today, const QString &prefix) const
 {
     const SiteSettings &s = m_ctx.request().settings;
     QString text = m_snippets.at(1) + CRLF;
@@ -267,82 +387,32 @@ QString StandardLayout::headText(const QString &today)
         + QStringLiteral("<meta http-equiv='imagetoolbar' content='no'>") + CRLF
         + QStringLiteral("<meta name='robots' content='INDEX,FOLLOW'>") + CRLF + CRLF;
     text += CRLF + m_generatorTag + CRLF;
-    text = absolute(text);
+    text = absolute(text, prefix);
     return colours(text);
 }
 
-void StandardLayout::scripts(const ExportPage &page)
+void StandardLayout::scripts(Text &t, const ExportPage &page) const
 {
     if (page.script) {
-        line(QString());
-        line(*page.script);
-        line(QString());
+        line(t, QString());
+        line(t, *page.script);
+        line(t, QString());
     }
     const QString html = page.htmlText();
     if (html.contains(QLatin1String("popup"))) {
-        line(QString());
-        line(popupScript());
-        line(QString());
-        if (!m_popupProvided) {
-            m_popupProvided = m_ctx.copySupportFile(QStringLiteral("popupbild.htm"), QStringLiteral("popupbild.htm"), 1,
-                                                    true);
-            if (!m_popupProvided && !m_popupReported) {
-                m_popupReported = true;
-                m_ctx.addProblem(ExportProblem::Warning, kStageRender, QStringLiteral("popupbild.htm"),
-                                 QStringLiteral("Sie benötigen die Datei popupbild.htm. Bitte kontaktieren Sie ")
-                                     + kSupportAddress + QStringLiteral(" ."));
-            }
-        }
+        line(t, QString());
+        line(t, popupScript());
+        line(t, QString());
     }
     if (html.contains(QLatin1String("picturetransfer"))) {
-        line(QString());
-        line(QStringLiteral("<script src='") + m_prefix
-             + QStringLiteral("picturetransfer.js' TYPE='text/javascript'></script>"));
-        line(QString());
-        if (!m_transferCopied)
-            m_transferCopied = m_ctx.copySupportFile(QStringLiteral("picturetransfer.js"),
-                                                     QStringLiteral("picturetransfer.js"), 1, false);
+        line(t, QString());
+        line(t, QStringLiteral("<script src='") + t.prefix
+                    + QStringLiteral("picturetransfer.js' TYPE='text/javascript'></script>"));
+        line(t, QString());
     }
 }
 
-void StandardLayout::section8()
-{
-    // The header is the same on every page of a prefix: rendered once each.
-    auto it = m_headerByPrefix.find(m_prefix);
-    if (it == m_headerByPrefix.end()) {
-        HtmlDocument doc(m_ctx.request().headerHtml, QUrl::fromLocalFile(m_ctx.documentFolder()));
-        m_ctx.localiser().findebilder(doc, m_prefix);
-        QString header = doc.bodyInnerHtml();
-        header.replace(QLatin1Char('\n'), CRLF);
-        it = m_headerByPrefix.insert(m_prefix, colours(header));
-    }
-    QString text = m_snippets.at(8);
-    colours(text);
-    text.replace(QStringLiteral("[gvr:Kopf]"), *it);
-    line(absolute(text));
-}
-
-void StandardLayout::section15(const ExportPage &page, const QString &fileName)
-{
-    QString text;
-    if (PagePaths::isRawPage(page.dateiname)) {
-        // Source text (a server page): written as it stands, neither rendered nor localised.
-        text = page.htmlText();
-        m_ctx.addRawPage(fileName);
-    } else {
-        // Page scripts never run here, so the page's own script is not part of the document.
-        HtmlDocument doc(QStringLiteral("<html><head><title>generator</title><base href=\"") + m_baseHref
-                         + QStringLiteral("\"></head><body>") + page.htmlText() + QStringLiteral("</body></html>"));
-        m_ctx.localiser().findebilder(doc, m_prefix);
-        text = doc.bodyInnerHtml();
-        // The parser reads every line break as LF; the page file keeps CR LF throughout.
-        text.replace(QLatin1Char('\n'), CRLF);
-    }
-    line(QStringLiteral("<!-- Beginn Inhalt -->") + CRLF + absolute(text) + CRLF + QStringLiteral("<!-- Ende Inhalt -->")
-         + CRLF + QStringLiteral("<br>"));
-}
-
-void StandardLayout::section16(const ExportPage &page)
+void StandardLayout::section16(Text &t, const ExportPage &page) const
 {
     MenuEntry parent;
     if (page.id != QLatin1String("00")) {
@@ -353,7 +423,7 @@ void StandardLayout::section16(const ExportPage &page)
             parent = { p->id, p->heading, PagePaths::linkTarget(p->id, p->dateiname) };
         }
     }
-    QString text = m_snippets.at(16) + pagingBar(page.id, m_walk, m_home, parent, m_prefix);
-    text = absolute(text);
-    line(colours(text));
+    QString text = m_snippets.at(16) + pagingBar(page.id, t.walk, m_home, parent, t.prefix);
+    text = absolute(text, t.prefix);
+    line(t, colours(text));
 }

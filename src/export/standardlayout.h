@@ -4,7 +4,10 @@
 #include "snippets.h"
 
 #include <QHash>
+#include <QReadWriteLock>
 #include <QString>
+
+#include <functional>
 
 class ExportContext;
 struct ExportPage;
@@ -24,45 +27,63 @@ QString pagingBar(const QString &pageId, WalkValues &values, const MenuEntry &ho
 
 // The standard layout ("Navigation linke Seite"): the snippet table, corner pictures and
 // support files, then every selected page written section by section (sections 1 to 17).
+//
+// Pages are made on every core in three stages: the content is parsed (any thread); then,
+// one page at a time in page order, everything that touches the run (base URL, support files,
+// the header, copies into vok, problems) is settled; then the page text is composed and
+// written (any thread). Output, register and problems come out as if the pages were made one
+// after the other.
 class StandardLayout
 {
 public:
     explicit StandardLayout(ExportContext &context);
+    ~StandardLayout();
     void run();
 
-    // The text of one page file (sections 1 to 17). fileName is the page's output file name.
-    QString renderPage(const ExportPage &page, const QString &fileName);
-
 private:
+    struct PageJob;
+    // The text being composed: the page's base prefix, its menu walk and the output.
+    struct Text
+    {
+        QString prefix;
+        WalkValues walk;
+        QString out;
+    };
+
     void writeCorners();
     void writeSupportFiles();
-    QString absolute(QString text) const;
+    void parse(PageJob &job) const;
+    void settle(PageJob &job);
+    QString compose(PageJob &job) const;
+
+    QString absolute(QString text, const QString &prefix) const;
     QString &colours(QString &text) const { return farbzuweisung(text, m_values); }
-    void line(const QString &text);
-    void plainSection(int n);
-    void menuRow(int snippet, const QString &heading, const QString &link);
-    void section1(const ExportPage &page);
-    QString headText(const QString &today);
-    void scripts(const ExportPage &page);
-    void section8();
-    void section15(const ExportPage &page, const QString &fileName);
-    void section16(const ExportPage &page);
+    static void line(Text &t, const QString &text);
+    // A text that depends only on the run's values and key: made once per run.
+    QString cached(const QString &key, const std::function<QString()> &make) const;
+    void plainSection(Text &t, int n) const;
+    void menuRow(Text &t, int snippet, const QString &heading, const QString &link) const;
+    QString headText(const QString &today, const QString &prefix) const;
+    void scripts(Text &t, const ExportPage &page) const;
+    QString header(const QString &prefix);
+    void section16(Text &t, const ExportPage &page) const;
 
     ExportContext &m_ctx;
     SnippetTable m_snippets;
     PlaceholderValues m_values;
     MenuEntry m_home;
     QString m_homeFile;
-    QString m_prefix;   // base prefix of the current page
-    WalkValues m_walk;
-    QString m_out;      // the page being written
     QString m_generatorTag;
     QString m_baseHref; // the export folder as a document base
+    // Settled one page at a time:
     QHash<QString, QString> m_headerByPrefix;
     bool m_popupProvided = false;
     bool m_popupReported = false;
     bool m_transferCopied = false;
     bool m_baseUrlReported = false;
+    // On the run's thread:
     QHash<QString, QString> m_fileOwners; // lower-cased file name -> page ID, this run
-    QHash<QString, QString> m_cache;      // finished texts of sections and menu rows, this run
+    // Shared by the composing threads:
+    mutable QReadWriteLock m_cacheLock;
+    mutable QHash<QString, QString> m_cache; // finished texts of sections and menu rows, this run
 };

@@ -1,5 +1,6 @@
 #include "voklocaliser.h"
 
+#include "filebatch.h"
 #include "files.h"
 #include "windows1252.h"
 #include "htmldocument.h"
@@ -30,9 +31,10 @@ bool sameContent(const QString &a, const QString &b)
 
 } // namespace
 
-VokLocaliser::VokLocaliser(const QString &exportFolder, const QString &basisUrl, RegisterList *registerList)
+VokLocaliser::VokLocaliser(const QString &exportFolder, const QString &basisUrl, RegisterList *registerList,
+                           FileBatch *batch)
     : m_folder(exportFolder), m_vok(exportFolder + QStringLiteral("vok/")), m_basisUrl(basisUrl),
-      m_register(registerList)
+      m_register(registerList), m_batch(batch)
 {
 }
 
@@ -42,7 +44,7 @@ void VokLocaliser::loadRecord()
     m_record = VokRecord(m_vok);
 }
 
-bool VokLocaliser::saveRecord(QString *error) { return m_record.save(error); }
+bool VokLocaliser::saveRecord(QString *error) { return m_record.save(error, m_batch); }
 
 QList<ExportProblem> VokLocaliser::takeProblems()
 {
@@ -53,10 +55,27 @@ QList<ExportProblem> VokLocaliser::takeProblems()
 
 QString VokLocaliser::localCopy(const QString &sourcePath)
 {
+    // A path asked for once in this run has its answer; the file system is asked once.
+    if (const auto known = m_byPath.constFind(sourcePath); known != m_byPath.cend())
+        return *known;
+    const QString name = placeCopy(sourcePath);
+    m_byPath.insert(sourcePath, name);
+    return name;
+}
+
+QString VokLocaliser::placeCopy(const QString &sourcePath)
+{
     const QFileInfo src(sourcePath);
     const QString fileName = src.fileName();
     if (fileName.isEmpty() || sourcePath.endsWith(QLatin1Char('/')))
         return QString();
+    // A picture this run puts into vok itself (a support picture) is its own copy.
+    if (m_batch && m_batch->isPending(src.absoluteFilePath()) && src.absolutePath() + QLatin1Char('/') == m_vok) {
+        m_bySource.insert(src.absoluteFilePath(), fileName);
+        m_claims.insert(fileName, src.absoluteFilePath());
+        m_register->add(m_vok + fileName, 2);
+        return fileName;
+    }
     const bool srcExists = src.isFile();
     const QString source = srcExists ? src.canonicalFilePath() : src.absoluteFilePath();
     if (const auto it = m_bySource.constFind(source); it != m_bySource.cend())
@@ -118,7 +137,7 @@ QString VokLocaliser::localCopy(const QString &sourcePath)
         }
         if (copy) {
             QString error;
-            if (!copyFileSafely(source, target, &error)) {
+            if (!(m_batch ? m_batch->addCopy(source, target, &error) : copyFileSafely(source, target, &error))) {
                 m_problems.append({ ExportProblem::Failure, kStage, target,
                                     QStringLiteral("Kopie von %1 fehlgeschlagen: %2").arg(sourcePath, error) });
                 m_bySource.insert(source, name);
@@ -131,6 +150,14 @@ QString VokLocaliser::localCopy(const QString &sourcePath)
     m_problems.append({ ExportProblem::Failure, kStage, sourcePath,
                         QStringLiteral("kein freier Name in vok") });
     return QString();
+}
+
+bool VokLocaliser::isExportFolder(const QString &folder)
+{
+    auto it = m_isExportFolder.constFind(folder);
+    if (it == m_isExportFolder.cend())
+        it = m_isExportFolder.insert(folder, QFileInfo(folder) == QFileInfo(m_folder));
+    return *it;
 }
 
 void VokLocaliser::findebilder(HtmlDocument &doc, const QString &basePrefix)
@@ -161,7 +188,7 @@ void VokLocaliser::findebilder(HtmlDocument &doc, const QString &basePrefix)
                 }
             } else if (a.attribute(QStringLiteral("href")).trimmed().startsWith(QLatin1String("file:"),
                                                                                 Qt::CaseInsensitive)
-                       && !target.fileName().isEmpty() && QFileInfo(target.absolutePath()) == QFileInfo(m_folder)) {
+                       && !target.fileName().isEmpty() && isExportFolder(target.absolutePath())) {
                 // A link written as the file address of a page of the export folder itself
                 // would lead nowhere on the web: it becomes the page's name.
                 QString address = basePrefix + PagePaths::addressName(target.fileName());

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+class FileBatch;
 class HtmlDocument;
 
 // findebilder: makes a page's HTML self-contained. Every picture and every local picture or
@@ -28,8 +29,10 @@ class VokLocaliser
 {
 public:
     // exportFolder ends with "/"; basisUrl is the base-URL setting, which print-order links
-    // need and which gets "/" appended when a link is localised.
-    VokLocaliser(const QString &exportFolder, const QString &basisUrl, RegisterList *registerList);
+    // need and which gets "/" appended when a link is localised. With a batch, copies and the
+    // record go into it (in place when the batch is committed); without, each is saved at once.
+    VokLocaliser(const QString &exportFolder, const QString &basisUrl, RegisterList *registerList,
+                 FileBatch *batch = nullptr);
 
     // Localises doc's pictures and links. basePrefix (empty, or the absolute site address
     // ending in "/") goes in front of localised links.
@@ -52,12 +55,17 @@ public:
 
 private:
     void loadRecord();
+    QString placeCopy(const QString &sourcePath);
+    bool isExportFolder(const QString &folder);
 
     QString m_folder;
     QString m_vok;
     QString m_basisUrl;
     RegisterList *m_register;
+    FileBatch *m_batch;
+    QHash<QString, QString> m_byPath;     // source path as referenced -> name in vok, this run
     QHash<QString, QString> m_bySource;   // canonical source -> name in vok, this run
+    QHash<QString, bool> m_isExportFolder; // folder path -> whether it is the export folder
     QHash<QString, QString> m_claims;     // name in vok -> canonical source, this run
     VokRecord m_record;                   // name in vok -> where it came from
     bool m_recordLoaded = false;

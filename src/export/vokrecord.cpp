@@ -1,5 +1,7 @@
 #include "vokrecord.h"
 
+#include "filebatch.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QStringList>
@@ -53,7 +55,7 @@ void VokRecord::setConversion(const QString &name, const QString &canonicalSourc
     set(name, QLatin1Char('>') + canonicalSource);
 }
 
-bool VokRecord::save(QString *error)
+bool VokRecord::save(QString *error, FileBatch *batch)
 {
     if (!m_changed)
         return true;
@@ -62,6 +64,12 @@ bool VokRecord::save(QString *error)
     names.sort();
     for (const QString &n : names)
         text += n + QLatin1Char('\t') + m_entries.value(n) + QLatin1Char('\n');
+    if (batch) {
+        if (!batch->add(m_vok + recordFileName(), text.toUtf8(), error))
+            return false;
+        m_changed = false;
+        return true;
+    }
     QSaveFile f(m_vok + recordFileName());
     if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit()) {
         if (error)

@@ -9,6 +9,8 @@
 // source the file is a plain copy of, as the exports and a plain picture import write it; or,
 // for a picture the import converted (reduced, re-encoded, shadowed), ">" followed by that
 // canonical source path, so that nothing takes the conversion for a copy of its source.
+class FileBatch;
+
 class VokRecord
 {
 public:
@@ -33,8 +35,9 @@ public:
     void setCopy(const QString &name, const QString &canonicalSource);
     void setConversion(const QString &name, const QString &canonicalSource);
 
-    // Writes the record (through a temporary file) when it changed; false with *error.
-    bool save(QString *error = nullptr);
+    // Writes the record (through a temporary file, or into batch, in place when the batch is
+    // committed) when it changed; false with *error.
+    bool save(QString *error = nullptr, FileBatch *batch = nullptr);
 
 private:
     void set(const QString &name, const QString &origin);

@@ -1,5 +1,6 @@
 #include "filelocaliser.h"
 
+#include "filebatch.h"
 #include "files.h"
 #include "pagelinks.h"
 #include "templatetext.h"
@@ -219,7 +220,7 @@ QString FileLocaliser::resolveSrc(const QString &value)
         return picture.isEmpty() ? value : placed(picture);
     }
     const QString inside = insideExportFolder(path);
-    if (!inside.isEmpty() && QFileInfo(inside).isFile())
+    if (!inside.isEmpty() && (isPending(inside) || QFileInfo(inside).isFile()))
         return placed(inside);
     const QString picture = layoutPicture(nameExt);
     if (!picture.isEmpty())
@@ -264,9 +265,24 @@ QString FileLocaliser::resolveHref(const QString &value)
     return pre + newPath + post;
 }
 
+bool FileLocaliser::isPending(const QString &path) const
+{
+    return m_options.batch && m_options.batch->isPending(path);
+}
+
 QString FileLocaliser::place(const QString &source)
 {
     const QFileInfo info(source);
+    // A picture this run puts into vok itself (a navigation picture) is in place already.
+    if (isPending(source) && info.absolutePath() == m_vok) {
+        const QString name = info.fileName();
+        const QString claimed = m_claims.value(name);
+        if (name == name.toLower() && (claimed.isEmpty() || claimed == source)) {
+            m_claims.insert(name, source);
+            m_placedBySource.insert(source, name);
+            return name;
+        }
+    }
     const QString canonical = info.canonicalFilePath();
     if (canonical.isEmpty() || !info.isFile()) {
         noteMissing(source);
@@ -297,7 +313,10 @@ QString FileLocaliser::place(const QString &source)
         if (!targetInfo.exists() && !targetInfo.isSymLink()) {
             QDir().mkpath(m_vok);
             QString error;
-            copyFileSafely(source, target, &error);
+            if (m_options.batch)
+                m_options.batch->addCopy(source, target, &error);
+            else
+                copyFileSafely(source, target, &error);
             if (!error.isEmpty()) {
                 m_failures << QStringLiteral("%1 nach %2: %3").arg(source, target, error);
                 m_placedBySource.insert(canonical, QString());

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class FileBatch;
+
 // Finds every occurrence of an attribute name in text (without regard to case, anywhere,
 // also inside words). A single or double quote among the five characters after the name
 // opens a value that runs to the same quote (or to the text's last character); the value
@@ -39,6 +41,9 @@ public:
         // Folders whose files count as the site's own besides the export folder (a preview
         // folder's source export folder, say): copies from there are not listed.
         QStringList ownFolders;
+        // Copies go into this batch (in place when it is committed); without one each is
+        // saved at once.
+        FileBatch *batch = nullptr;
     };
 
     struct Copy
@@ -77,6 +82,8 @@ private:
     void noteMissing(const QString &path);
     void registerOnce(const QString &name);
     bool isOwnFile(const QString &canonicalPath) const;
+    // Whether the run's batch is about to put a file at path.
+    bool isPending(const QString &path) const;
     QString insideExportFolder(const QString &relative) const;
 
     Options m_options;

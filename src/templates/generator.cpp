@@ -1,7 +1,9 @@
 #include "generator.h"
 
+#include "filebatch.h"
 #include "files.h"
 #include "filelocaliser.h"
+#include "orderedpipeline.h"
 #include "pagelinks.h"
 #include "template.h"
 #include "templatetext.h"
@@ -19,6 +21,9 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <atomic>
+#include <deque>
+#include <memory>
 
 namespace {
 const QString crlf = QStringLiteral("\r\n");
@@ -86,7 +91,26 @@ QStringList supportScripts()
     return { QStringLiteral("gvrnav.js"), QStringLiteral("gvrshop.js"), QStringLiteral("cookiefunctions.js") };
 }
 
-QString erzeugeStylesheet(const SeitenAttribute &attrs, const QString &programFolder, const QString &exportFolder)
+void removeRunLeftovers(const QString &folder, const QSet<QString> &pageNames)
+{
+    QSet<QString> names = pageNames;
+    for (const QString &name : supportScripts() + QStringList { QStringLiteral("popupbild.htm"),
+                                                                QStringLiteral("picturetransfer.js"),
+                                                                QStringLiteral("gvrstyle.css") })
+        names.insert(name);
+    FileBatch::removeLeftovers(folder, names);
+    // In vok: the files there (the copies and pictures of earlier runs) and the pictures.
+    const QString vok = folder + QStringLiteral("/vok");
+    QSet<QString> pictures;
+    for (const QString &name : QDir(vok).entryList(QDir::Files | QDir::Hidden))
+        pictures.insert(name.toLower());
+    for (const QString &name : navigationPictures())
+        pictures.insert(name);
+    FileBatch::removeLeftovers(vok, pictures);
+}
+
+QString erzeugeStylesheet(const SeitenAttribute &attrs, const QString &programFolder, const QString &exportFolder,
+                          FileBatch *batch)
 {
     QFile in(programFolder + QStringLiteral("/gvrdefault.css"));
     if (!in.open(QIODevice::ReadOnly))
@@ -114,7 +138,10 @@ QString erzeugeStylesheet(const SeitenAttribute &attrs, const QString &programFo
     }
     const QString target = exportFolder + QStringLiteral("/gvrstyle.css");
     QString error;
-    writeWindows1252File(target, out, &error);
+    if (batch)
+        batch->add(target, toWindows1252(out), &error);
+    else
+        writeWindows1252File(target, out, &error);
     return error.isEmpty() ? QString() : target + QStringLiteral(": ") + error;
 }
 
@@ -207,7 +234,8 @@ bool TemplateRun::generiereSeiten()
 
     // Stylesheet, navigation pictures and support scripts.
     const auto stylesheetValues = siteValues(m_request.site, appClock().now().date(), SiteValuesFor::Stylesheet);
-    const QString cssError = erzeugeStylesheet(*stylesheetValues, m_request.programFolder, exportFolder);
+    const QString cssError = erzeugeStylesheet(*stylesheetValues, m_request.programFolder, exportFolder,
+                                               m_request.batch);
     if (cssError.isEmpty())
         m_out.registerFile(exportFolder + QStringLiteral("/gvrstyle.css"), 1);
     else
@@ -216,17 +244,44 @@ bool TemplateRun::generiereSeiten()
 
     // Pages.
     const QString basisUrl = m_out.basisUrl();
-    FileLocaliser localiser({ exportFolder, m_request.programFolder, basisUrl, m_request.ownFolders });
+    FileLocaliser localiser({ exportFolder, m_request.programFolder, basisUrl, m_request.ownFolders, m_request.batch });
     localiser.registerFile = [this](const QString &path) { m_out.registerFile(path, 2); };
     RenderContext ctx;
     ctx.pages = &m_pages;
     ctx.links = { basisUrl, m_request.namenszusatz };
-    ctx.localise = [&localiser](const QString &text, const QString &baseLink) {
-        return localiser.localise(text, baseLink);
-    };
 
+    // Pages render on every core; the localisation of each (copies into vok, its names and
+    // registrations) runs one page at a time in page order, and the results are taken here in
+    // page order: everything comes out as if the pages were rendered one after the other.
+    struct PageJob
+    {
+        const PageRow *row = nullptr;
+        QString fileName;
+        QString text;
+        QString error;
+        std::atomic<bool> done { false };
+    };
     QHash<QString, QString> writtenBy; // file name (lower case) -> page ID
     const bool scriptInContent = !placesPageScript(*layout.root);
+    std::deque<std::shared_ptr<PageJob>> rendered;
+    auto takeRendered = [&](bool all) {
+        while (!rendered.empty() && (all || rendered.front()->done.load())) {
+            const PageJob &job = *rendered.front();
+            const PageRow *row = job.row;
+            if (!job.error.isEmpty()) {
+                m_out.addProblem(TemplateOutput::Failure, Stage::Render, QStringLiteral("Seite ") + row->id, job.error);
+            } else if (m_out.writePageFile(*row, job.fileName, job.text)) {
+                const QString key = job.fileName.toLower();
+                if (writtenBy.contains(key))
+                    m_out.addProblem(TemplateOutput::Warning, Stage::Write, job.fileName,
+                                     QStringLiteral("Die Seiten %1 und %2 schreiben dieselbe Datei; es gilt %2.")
+                                         .arg(writtenBy.value(key), row->id));
+                writtenBy.insert(key, row->id);
+            }
+            rendered.pop_front();
+        }
+    };
+    OrderedPipeline pipeline;
     for (const QString &id : std::as_const(m_selected)) {
         const PageRow *row = m_pages.byId(id);
         if (!row)
@@ -236,28 +291,38 @@ bool TemplateRun::generiereSeiten()
             m_cancelled = true;
             break;
         }
-        ctx.error.clear();
-        ctx.depth = 0;
-        // A layout without a place for the page's script gets it at the start of the content,
-        // so that the page's buttons and redirects work there too.
-        const QString body = scriptInContent && !row->script.trimmed().isEmpty() ? row->script + row->html : row->html;
-        QString page = layout.root->getHtmlZeile(ctx, row->id, QStringLiteral("00"), row->ueberschrift, body,
-                                                 row->typeNumber(), row->dateiname, row->script);
-        if (ctx.failed()) {
-            m_out.addProblem(TemplateOutput::Failure, Stage::Render, QStringLiteral("Seite ") + row->id, ctx.error);
-            continue;
-        }
-        wandelUmlaute(page);
-        page += crlf;
-        if (!m_out.writePageFile(*row, fileName, page))
-            continue;
-        const QString key = fileName.toLower();
-        if (writtenBy.contains(key))
-            m_out.addProblem(TemplateOutput::Warning, Stage::Write, fileName,
-                             QStringLiteral("Die Seiten %1 und %2 schreiben dieselbe Datei; es gilt %2.")
-                                 .arg(writtenBy.value(key), row->id));
-        writtenBy.insert(key, row->id);
+        auto job = std::make_shared<PageJob>();
+        job->row = row;
+        job->fileName = fileName;
+        rendered.push_back(job);
+        pipeline.submit([&ctx, &localiser, &layout, job, scriptInContent](OrderedPipeline::Turn &turn) {
+            const PageRow *row = job->row;
+            RenderContext page = ctx;
+            // From the first localisation to the end of the rendering the page has the turn.
+            page.localise = [&localiser, &turn](const QString &text, const QString &baseLink) {
+                turn.enter();
+                return localiser.localise(text, baseLink);
+            };
+            // A layout without a place for the page's script gets it at the start of the
+            // content, so that the page's buttons and redirects work there too.
+            const QString body
+                = scriptInContent && !row->script.trimmed().isEmpty() ? row->script + row->html : row->html;
+            QString text = layout.root->getHtmlZeile(page, row->id, QStringLiteral("00"), row->ueberschrift, body,
+                                                     row->typeNumber(), row->dateiname, row->script);
+            turn.leave();
+            if (page.failed()) {
+                job->error = page.error;
+            } else {
+                wandelUmlaute(text);
+                text += crlf;
+                job->text = std::move(text);
+            }
+            job->done = true;
+        });
+        takeRendered(false);
     }
+    pipeline.waitForDone();
+    takeRendered(true);
 
     for (const FileLocaliser::Copy &c : localiser.outsideCopies()) {
         m_outsideCopies.append({ c.source, c.target });
@@ -277,9 +342,9 @@ namespace {
 class FolderOutput final : public TemplateOutput
 {
 public:
-    FolderOutput(const QString &folder, const QString &programFolder, TemplateRunReport &report,
+    FolderOutput(const QString &folder, const QString &programFolder, FileBatch &batch, TemplateRunReport &report,
                  const std::function<bool(int, int, const QString &)> &progress)
-        : m_folder(folder), m_program(programFolder), m_report(report), m_progress(progress)
+        : m_folder(folder), m_program(programFolder), m_batch(batch), m_report(report), m_progress(progress)
     {
         m_pool.setMaxThreadCount(qBound(1, QThread::idealThreadCount(), 4));
     }
@@ -304,14 +369,13 @@ public:
             return false;
         }
         const QString path = m_folder + u'/' + fileName;
-        // A second page with the same file waits for the first, so the later page wins.
-        if (m_pendingNames.contains(path))
-            m_pool.waitForDone();
-        m_pendingNames.insert(path);
+        // Slots are put into place in the order they were reserved: of two pages with the same
+        // file, the later wins.
+        const int slot = m_batch.reserve(path);
         auto error = std::make_shared<QString>();
         m_inFlight.acquire();
-        m_pool.start([this, path, text, error] {
-            writeWindows1252File(path, text, error.get());
+        m_pool.start([this, slot, text, error] {
+            m_batch.write(slot, toWindows1252(text), error.get());
             m_inFlight.release();
         });
         m_pending.append({ path, error });
@@ -333,14 +397,13 @@ public:
             ++m_report.pagesWritten;
         }
         m_pending.clear();
-        m_pendingNames.clear();
     }
 
     bool copySupportFile(const QString &programRelative, const QString &targetRelative, int registerType,
                          bool onlyWhenMissing) override
     {
         const QString target = m_folder + u'/' + targetRelative;
-        if (onlyWhenMissing && QFileInfo(target).isFile()) {
+        if (onlyWhenMissing && (m_batch.isPending(target) || QFileInfo(target).isFile())) {
             registerFile(target, registerType);
             return true;
         }
@@ -349,8 +412,7 @@ public:
             return false;
         QDir().mkpath(QFileInfo(target).absolutePath());
         QString error;
-        copyFileSafely(source, target, &error);
-        if (!error.isEmpty()) {
+        if (!m_batch.addCopy(source, target, &error)) {
             addProblem(Failure, Stage::Support, target, error);
             return false;
         }
@@ -383,6 +445,7 @@ public:
 private:
     QString m_folder;
     QString m_program;
+    FileBatch &m_batch;
     TemplateRunReport &m_report;
     const std::function<bool(int, int, const QString &)> &m_progress;
     QHash<QString, bool> m_registered;
@@ -396,7 +459,6 @@ private:
     QThreadPool m_pool;
     QSemaphore m_inFlight { 32 }; // rendered pages waiting to be written, at most
     QList<Pending> m_pending;
-    QSet<QString> m_pendingNames;
 };
 }
 
@@ -443,12 +505,33 @@ TemplateRunReport runTemplateSite(const TemplateRunRequest &request, QList<PageR
     }
     report.pagesSelected = int(selected.size());
 
-    FolderOutput output(folder, request.programFolder, report, progress);
+    // A run of its own removes what killed runs left and puts its files into place itself.
+    std::unique_ptr<FileBatch> ownBatch;
+    FileBatch *batch = request.batch;
+    if (!batch) {
+        ownBatch = std::make_unique<FileBatch>();
+        batch = ownBatch.get();
+        QSet<QString> names;
+        for (const PageRow &row : std::as_const(pages))
+            names.insert(TemplateRun::outputFileName(row, request.namenszusatz).toLower());
+        removeRunLeftovers(folder, names);
+    }
+    FolderOutput output(folder, request.programFolder, *batch, report, progress);
     TemplateRun run({ request.layoutIndex, request.layoutEntry, request.site, request.namenszusatz,
-                      request.programFolder, request.ownFolders },
+                      request.programFolder, request.ownFolders, batch },
                     std::move(pages), selected, output);
     const bool written = run.generiereSeiten();
     output.finish();
+    if (ownBatch) {
+        for (const FileBatch::Failure &f : ownBatch->commit()) {
+            if (report.writtenPages.removeOne(f.path)) {
+                --report.pagesWritten;
+                if (report.startPageFile == f.path)
+                    report.startPageFile.clear();
+            }
+            report.problems.append({ TemplateRunProblem::Failure, Stage::Write, f.path, f.error });
+        }
+    }
     report.layoutError = run.layoutError();
     report.layoutName = run.layoutName();
     report.missingFiles = run.missingFiles();

@@ -5,12 +5,14 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <optional>
 
+class FileBatch;
 class SeitenAttribute;
 
 // The template generation run: every base layout but the standard one.
@@ -22,7 +24,7 @@ class SeitenAttribute;
 
 // Where a template run writes. runTemplateSite (which the export run calls through
 // TemplateGenerator) writes into a folder; an output keeps these rules: bare file names
-// only, Windows-1252 through a temporary file, every written file registered.
+// only, Windows-1252 through the run's FileBatch, every written file registered.
 class TemplateOutput
 {
 public:
@@ -67,6 +69,8 @@ struct TemplateLayoutRequest
     // Folders whose files count as the site's own besides the export folder (a preview
     // folder's source export folder): copies from there are not listed.
     QStringList ownFolders;
+    // Where the stylesheet and the copies go (the output's batch); none: saved at once.
+    FileBatch *batch = nullptr;
 };
 
 // One template generation run (generiereSeiten) into an output.
@@ -129,6 +133,10 @@ struct TemplateRunRequest
     QString exportFolder;   // the pages' folder
     QString programFolder;
     QStringList ownFolders;
+    // The batch the run's files go into; the caller commits it (and writes the register only
+    // after that). None: the run uses a batch of its own, removes what killed runs left in
+    // the folder first and commits before it returns.
+    FileBatch *batch = nullptr;
 };
 
 struct TemplateRunProblem
@@ -215,6 +223,12 @@ QStringList navigationPictures();
 QStringList supportScripts();
 
 // Writes the site's stylesheet: gvrdefault.css of the program folder, every line with the
-// site placeholders replaced in their order, as gvrstyle.css into the export folder.
-// Returns an error text, empty on success.
-QString erzeugeStylesheet(const SeitenAttribute &attrs, const QString &programFolder, const QString &exportFolder);
+// site placeholders replaced in their order, as gvrstyle.css into the export folder (into
+// batch when one is given). Returns an error text, empty on success.
+QString erzeugeStylesheet(const SeitenAttribute &attrs, const QString &programFolder, const QString &exportFolder,
+                          FileBatch *batch = nullptr);
+
+// Removes what killed export runs left in an export folder (without trailing "/") and its
+// vok (FileBatch::removeLeftovers): for pageNames (lower-cased page file names), the support
+// files and the files in vok.
+void removeRunLeftovers(const QString &folder, const QSet<QString> &pageNames);

@@ -216,9 +216,10 @@ QString Template::HTMSetzeInhalte(RenderContext &ctx, QString &text, const QStri
     const PageTable &pages = ctx.pages ? *ctx.pages : noPages();
     const QString idx = id == QLatin1String("00") ? QStringLiteral("index") : id;
     if (text.indexOf(Placeholder::BlaetternNavigation, from) >= 0) {
-        auto nav = NavInfo();
-        nav->AktuelleSeitenId(idx, type, pages, ctx.links);
-        if (!replace(ctx, text, Placeholder::BlaetternNavigation, nav->getBlaetternNavigation(m_blaetterntyp), from))
+        // The page's own copy of the node's navigation.
+        ::NavInfo nav = m_navInfo ? *m_navInfo : ::NavInfo();
+        nav.AktuelleSeitenId(idx, type, pages, ctx.links);
+        if (!replace(ctx, text, Placeholder::BlaetternNavigation, nav.getBlaetternNavigation(m_blaetterntyp), from))
             return text;
     }
     for (const SeitenAttribut &entry : placeholders) {
@@ -228,7 +229,7 @@ QString Template::HTMSetzeInhalte(RenderContext &ctx, QString &text, const QStri
             continue;
         }
         const QString base = baseForPageType(ctx.links.basisUrl, type);
-        m_baseLink = base;
+        ctx.baseLink = base;
         if (!replace(ctx, text, Placeholder::Kompletterlink, htmlEscape(base), from))
             return text;
         const QString link = pageHref(entry.Wert(), id, ctx.links.namenszusatz, base);
@@ -253,5 +254,5 @@ QString Template::HTMSetzeDateiLinks(RenderContext &ctx, const QString &text)
 {
     if (!ctx.localise)
         return text;
-    return ctx.localise(text, m_baseLink);
+    return ctx.localise(text, ctx.baseLink);
 }

@@ -124,6 +124,8 @@ struct RenderContext
     qsizetype maxChars = TemplateLimits::maxPageChars;
     QString error;
     int depth = 0;
+    // The base address of the page being rendered, as its links were filled in.
+    QString baseLink;
     // Menu items rescan the whole menu output instead of the part a later item can still
     // change; the output is the same, only slower (tests compare the two).
     bool rescanWholeMenu = false;
@@ -139,6 +141,8 @@ struct RenderContext
 // One node of a layout tree. Plain nodes write their Code once; menu nodes write Code (or
 // CodeActive for an active item) once per page of a menu level; the node named "root"
 // finally fills the page and site placeholders and localises the files of the page.
+// Rendering leaves the tree as it is, so that pages can be rendered from one tree at the same
+// time; what belongs to one page lives in its RenderContext.
 class Template
 {
 public:
@@ -212,7 +216,6 @@ private:
     std::shared_ptr<::NavInfo> m_navInfo;
     std::shared_ptr<::Template> m_spare;
     int m_blaetterntyp = 0;
-    QString m_baseLink;
 };
 
 // The placeholders the template layouts know, documented in one place.

@@ -61,6 +61,7 @@ private slots:
     void noPagesSelected();
     void seitenvorschauOpensThePage();
     void previewResolvesAddressesAgainstTheSite();
+    void supportPicturesOfTheRunAreNoMissingFiles();
 
 private:
     ExportResult runExport(const ExportRequest &request, ExportJob **jobOut = nullptr);
@@ -436,6 +437,19 @@ void TestExportRun::previewResolvesAddressesAgainstTheSite()
                 .contains("<p><img src=\"vok/bild1.jpg\"><a href=\"vok/bild1.jpg\">gross</a></p>"));
     QCOMPARE(filesBelow(m_project->exportFolder()), siteBefore);
     QVERIFY(m_prompter->boxes.isEmpty());
+}
+
+void TestExportRun::supportPicturesOfTheRunAreNoMissingFiles()
+{
+    // The header shows the banner that the same run copies into an empty vok.
+    const QString folder = m_project->exportFolder();
+    QVERIFY(QDir(folder + QStringLiteral("vok")).removeRecursively());
+    ExportRequest request = m_project->request();
+    request.headerHtml = QStringLiteral("<img src=\"vok/gvrbanner.gif\">");
+    const ExportResult r = runExport(request);
+    QVERIFY2(!r.missingFiles.contains(folder + QStringLiteral("vok/gvrbanner.gif")), qPrintable(r.missingFiles.join(' ')));
+    QVERIFY(readFile(folder + QStringLiteral("index.htm")).contains("src=\"vok/gvrbanner.gif\""));
+    QVERIFY(QFileInfo(folder + QStringLiteral("vok/gvrbanner.gif")).isFile());
 }
 
 QTEST_GUILESS_MAIN(TestExportRun)

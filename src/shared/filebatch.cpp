@@ -1,0 +1,312 @@
+#include "filebatch.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutexLocker>
+#include <QRandomGenerator>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const QString FileBatch::kTempMarker = QStringLiteral(".gvrtmp-");
+
+namespace {
+
+QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+bool writeAll(int fd, const char *data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+// Copies the rest of in to out; false with errno set.
+bool copyAll(int in, int out)
+{
+    bool tryRange = true;
+    for (;;) {
+        if (tryRange) {
+            const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+            if (n == 0)
+                return true;
+            if (n > 0)
+                continue;
+            if (errno == EINTR)
+                continue;
+            if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+                return false;
+            tryRange = false;
+        }
+        char buffer[1 << 16];
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n == 0)
+            return true;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (!writeAll(out, buffer, n))
+            return false;
+    }
+}
+
+QString folderOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+// The random suffix of a safe save: six letters or digits. A suffix of small letters only
+// reads as a word ("index.htm.backup") and is left alone.
+bool isTempSuffix(QStringView suffix)
+{
+    if (suffix.size() != 6)
+        return false;
+    bool word = true;
+    for (const QChar c : suffix) {
+        const bool lower = c >= u'a' && c <= u'z';
+        if (!lower && !((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')))
+            return false;
+        word = word && lower;
+    }
+    return !word;
+}
+
+} // namespace
+
+FileBatch::FileBatch()
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int i = 0; i < 6; ++i)
+        m_token += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))]);
+}
+
+FileBatch::~FileBatch() { discard(); }
+
+int FileBatch::reserve(const QString &target)
+{
+    QMutexLocker lock(&m_mutex);
+    Slot slot;
+    slot.target = target;
+    const QString suffix = kTempMarker + m_token + u'-' + QString::number(++m_counter);
+    slot.temp = target + suffix;
+    // A name that would grow beyond what a folder entry holds gets a short temporary name.
+    if (QFileInfo(slot.temp).fileName().toUtf8().size() > 255)
+        slot.temp = folderOf(target) + u'/' + suffix.mid(1);
+    m_slots.push_back(std::move(slot));
+    m_pending.insert(target);
+    return int(m_slots.size()) - 1;
+}
+
+bool FileBatch::isPending(const QString &target) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_pending.contains(target);
+}
+
+int FileBatch::size() const
+{
+    QMutexLocker lock(&m_mutex);
+    return int(m_slots.size());
+}
+
+bool FileBatch::write(int slot, const QByteArray &bytes, QString *error) { return writeSlot(slot, &bytes, nullptr, error); }
+
+bool FileBatch::writeCopy(int slot, const QString &source, QString *error)
+{
+    return writeSlot(slot, nullptr, &source, error);
+}
+
+bool FileBatch::add(const QString &target, const QByteArray &bytes, QString *error)
+{
+    return write(reserve(target), bytes, error);
+}
+
+bool FileBatch::addCopy(const QString &source, const QString &target, QString *error)
+{
+    return writeCopy(reserve(target), source, error);
+}
+
+bool FileBatch::writeSlot(int index, const QByteArray *bytes, const QString *source, QString *error)
+{
+    Slot *slot = nullptr;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (index < 0 || size_t(index) >= m_slots.size())
+            return false;
+        slot = &m_slots[size_t(index)];
+    }
+    QString problem;
+    int in = -1;
+    if (source) {
+        // Non-blocking, so that a named pipe posing as a file cannot stall the run.
+        in = ::open(QFile::encodeName(*source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        struct stat st;
+        if (in < 0)
+            problem = *source + QStringLiteral(": ") + errnoText(errno);
+        else if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode))
+            problem = *source + QStringLiteral(": keine gewöhnliche Datei");
+    }
+    if (problem.isEmpty()) {
+        const QByteArray temp = QFile::encodeName(slot->temp);
+        const int out = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (out < 0) {
+            problem = errnoText(errno);
+        } else {
+            const bool ok = bytes ? writeAll(out, bytes->constData(), bytes->size()) : copyAll(in, out);
+            const int writeErrno = errno;
+            if (::close(out) != 0 && ok)
+                problem = errnoText(errno);
+            else if (!ok)
+                problem = errnoText(writeErrno);
+            if (!problem.isEmpty())
+                ::unlink(temp.constData());
+        }
+    }
+    if (in >= 0)
+        ::close(in);
+    QMutexLocker lock(&m_mutex);
+    slot->written = problem.isEmpty();
+    slot->error = problem;
+    if (!problem.isEmpty() && error)
+        *error = problem;
+    return problem.isEmpty();
+}
+
+QList<FileBatch::Failure> FileBatch::commit()
+{
+    QMutexLocker lock(&m_mutex);
+    QList<Failure> failures;
+
+    // The folders of the targets, each opened once: flushed as file systems before the
+    // renames, flushed as folders after them.
+    QHash<QString, int> folders;
+    QList<int> folderOrder;
+    for (const Slot &s : m_slots) {
+        if (!s.written)
+            continue;
+        const QString folder = folderOf(s.target);
+        if (folders.contains(folder))
+            continue;
+        const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        folders.insert(folder, fd);
+        if (fd >= 0)
+            folderOrder << fd;
+    }
+
+    // One flush per file system; where that fails, each temporary file is flushed on its own.
+    bool flushed = !folderOrder.isEmpty() || folders.isEmpty();
+    QSet<dev_t> devices;
+    for (const int fd : std::as_const(folderOrder)) {
+        struct stat st;
+        if (::fstat(fd, &st) != 0) {
+            flushed = false;
+            break;
+        }
+        if (devices.contains(st.st_dev))
+            continue;
+        devices.insert(st.st_dev);
+        if (::syncfs(fd) != 0) {
+            flushed = false;
+            break;
+        }
+    }
+    std::vector<QString> unflushed(m_slots.size());
+    if (!flushed) {
+        std::atomic<size_t> next { 0 };
+        auto worker = [&] {
+            for (size_t i = next++; i < m_slots.size(); i = next++) {
+                const Slot &s = m_slots[i];
+                if (!s.written)
+                    continue;
+                const int fd = ::open(QFile::encodeName(s.temp).constData(), O_RDONLY | O_CLOEXEC);
+                if (fd < 0 || ::fdatasync(fd) != 0)
+                    unflushed[i] = errnoText(errno);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        };
+        std::vector<std::thread> pool;
+        const unsigned threads = qBound(1u, std::thread::hardware_concurrency(), 16u);
+        for (unsigned t = 0; t < threads; ++t)
+            pool.emplace_back(worker);
+        for (std::thread &t : pool)
+            t.join();
+    }
+
+    for (size_t i = 0; i < m_slots.size(); ++i) {
+        const Slot &s = m_slots[i];
+        if (!s.written)
+            continue;
+        const QByteArray temp = QFile::encodeName(s.temp);
+        if (!unflushed[i].isEmpty()) {
+            failures.append({ s.target, unflushed[i] });
+            ::unlink(temp.constData());
+            continue;
+        }
+        if (::rename(temp.constData(), QFile::encodeName(s.target).constData()) != 0) {
+            failures.append({ s.target, errnoText(errno) });
+            ::unlink(temp.constData());
+        }
+    }
+
+    for (auto it = folders.cbegin(); it != folders.cend(); ++it) {
+        if (it.value() < 0) {
+            failures.append({ it.key(), QStringLiteral("Der Ordner kann nicht geöffnet werden.") });
+            continue;
+        }
+        if (::fsync(it.value()) != 0)
+            failures.append({ it.key(), errnoText(errno) });
+        ::close(it.value());
+    }
+    m_slots.clear();
+    m_pending.clear();
+    return failures;
+}
+
+void FileBatch::discard()
+{
+    QMutexLocker lock(&m_mutex);
+    for (const Slot &s : m_slots)
+        if (s.written)
+            ::unlink(QFile::encodeName(s.temp).constData());
+    m_slots.clear();
+    m_pending.clear();
+}
+
+QStringList FileBatch::removeLeftovers(const QString &folder, const QSet<QString> &names)
+{
+    QStringList removed;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.isSymLink() || !info.isFile())
+            continue;
+        const QString name = info.fileName();
+        bool leftover = name.contains(kTempMarker);
+        if (!leftover && name.size() > 7 && name.at(name.size() - 7) == u'.')
+            leftover = isTempSuffix(QStringView(name).right(6)) && names.contains(name.left(name.size() - 7).toLower());
+        if (leftover && QFile::remove(info.filePath()))
+            removed << info.filePath();
+    }
+    return removed;
+}

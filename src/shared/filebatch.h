@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMutex>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+
+// Many files written as one (the exports): each file is written to a temporary file beside its
+// target, in the target's own folder; commit() makes all of them durable with one flush of the
+// file system (syncfs; fdatasync of each temporary file where that is not available), renames
+// them into place in the order they were reserved (a later file for the same target wins) and
+// flushes their folders. A crash or kill at any moment leaves each target with its complete
+// old or its complete new content. The temporary files carry kTempMarker in their names, so a
+// later run finds what a killed one left (removeLeftovers).
+//
+// reserve() is called on one thread, in output order; write() and writeCopy() may then run on
+// any thread, each slot once. Per file: one open, one write, one close, one rename.
+class FileBatch
+{
+public:
+    struct Failure
+    {
+        QString path;
+        QString error;
+    };
+
+    // The mark in the name of every temporary file of a batch (NAME + kTempMarker + token).
+    static const QString kTempMarker;
+
+    FileBatch();
+    // Removes the temporary files of a batch that was never committed.
+    ~FileBatch();
+    FileBatch(const FileBatch &) = delete;
+    FileBatch &operator=(const FileBatch &) = delete;
+
+    // A slot for the file target (an absolute path; its folder must exist).
+    int reserve(const QString &target);
+    // Writes the slot's content to its temporary file; false with *error when that failed (the
+    // target is then left alone by commit()).
+    bool write(int slot, const QByteArray &bytes, QString *error = nullptr);
+    // Copies the file source into the slot's temporary file.
+    bool writeCopy(int slot, const QString &source, QString *error = nullptr);
+    // reserve() and write() in one.
+    bool add(const QString &target, const QByteArray &bytes, QString *error = nullptr);
+    bool addCopy(const QString &source, const QString &target, QString *error = nullptr);
+
+    // Whether a slot for target is reserved and not yet committed.
+    bool isPending(const QString &target) const;
+    int size() const;
+
+    // Flush, rename, flush the folders. Returns the targets that the flush or the rename could
+    // not put in place, with the reason (failed writes were answered by write()); every other
+    // written slot is in place and durable afterwards. The batch is empty afterwards and can
+    // take the next files. Call it when no write() is running.
+    QList<Failure> commit();
+    // Removes the temporary files and forgets the slots.
+    void discard();
+
+    // Removes what killed runs left in folder (not below it): files whose names hold
+    // kTempMarker, and files named NAME.XXXXXX (six letters or digits, the suffix of a safe
+    // save, not all small letters) for a NAME of names (lower-cased; compared without letter
+    // case). Returns the removed paths.
+    static QStringList removeLeftovers(const QString &folder, const QSet<QString> &names);
+
+private:
+    struct Slot
+    {
+        QString target;
+        QString temp;
+        bool written = false;
+        QString error;
+    };
+    bool writeSlot(int slot, const QByteArray *bytes, const QString *source, QString *error);
+
+    mutable QMutex m_mutex;
+    std::deque<Slot> m_slots; // reserved on one thread (references stay valid); filled by their writers
+    QSet<QString> m_pending;
+    QString m_token;
+    int m_counter = 0;
+};

@@ -1,0 +1,125 @@
+#include "filebatch.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeText(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+} // namespace
+
+class TestFileBatch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void targetsChangeOnlyOnCommit();
+    void laterSlotForOneTargetWins();
+    void failedWriteLeavesTheTargetAlone();
+    void copyRefusesWhatIsNoRegularFile();
+    void discardRemovesTemporaryFiles();
+};
+
+void TestFileBatch::targetsChangeOnlyOnCommit()
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath("a.htm"), b = dir.filePath("sub/b.jpg"), source = dir.filePath("quelle.jpg");
+    QDir().mkpath(dir.filePath("sub"));
+    writeText(a, "alt");
+    writeText(source, "bild");
+    FileBatch batch;
+    QVERIFY(batch.add(a, "neu"));
+    QVERIFY(batch.addCopy(source, b));
+    QVERIFY(batch.isPending(a));
+    // Until the commit the targets are untouched and the new content waits beside them.
+    QCOMPARE(readAll(a), QByteArray("alt"));
+    QVERIFY(!QFileInfo::exists(b));
+    QCOMPARE(entries(dir.path()).size(), 3); // a.htm, its temporary file, quelle.jpg
+    QVERIFY(entries(dir.path()).at(1).contains(FileBatch::kTempMarker));
+
+    QVERIFY(batch.commit().isEmpty());
+    QCOMPARE(readAll(a), QByteArray("neu"));
+    QCOMPARE(readAll(b), QByteArray("bild"));
+    QCOMPARE(entries(dir.path()), QStringList({ "a.htm", "quelle.jpg" }));
+    QCOMPARE(entries(dir.filePath("sub")), QStringList({ "b.jpg" }));
+    QVERIFY(!batch.isPending(a));
+    QCOMPARE(batch.size(), 0);
+}
+
+void TestFileBatch::laterSlotForOneTargetWins()
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath("a.htm");
+    FileBatch batch;
+    const int first = batch.reserve(a);
+    const int second = batch.reserve(a);
+    // Written out of order (as writer threads may), put into place in reservation order.
+    QVERIFY(batch.write(second, "zwei"));
+    QVERIFY(batch.write(first, "eins"));
+    QVERIFY(batch.commit().isEmpty());
+    QCOMPARE(readAll(a), QByteArray("zwei"));
+    QCOMPARE(entries(dir.path()), QStringList({ "a.htm" }));
+}
+
+void TestFileBatch::failedWriteLeavesTheTargetAlone()
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath("a.htm"), gone = dir.filePath("fehlt/b.htm");
+    writeText(a, "alt");
+    FileBatch batch;
+    QString error;
+    QVERIFY(!batch.add(gone, "neu", &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(batch.addCopy(dir.filePath("nichtda.jpg"), a, &error) == false);
+    QVERIFY(batch.commit().isEmpty());
+    QCOMPARE(readAll(a), QByteArray("alt"));
+    QCOMPARE(entries(dir.path()), QStringList({ "a.htm" }));
+}
+
+void TestFileBatch::copyRefusesWhatIsNoRegularFile()
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("x.jpg");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    FileBatch batch;
+    QString error;
+    // Neither a named pipe (which would block a reader) nor a folder is copied.
+    QVERIFY(!batch.addCopy(fifo, dir.filePath("y.jpg"), &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!batch.addCopy(dir.path(), dir.filePath("z.jpg"), &error));
+    QVERIFY(batch.commit().isEmpty());
+    QCOMPARE(entries(dir.path()), QStringList({ "x.jpg" }));
+}
+
+void TestFileBatch::discardRemovesTemporaryFiles()
+{
+    QTemporaryDir dir;
+    {
+        FileBatch batch;
+        QVERIFY(batch.add(dir.filePath("a.htm"), "neu"));
+        QCOMPARE(entries(dir.path()).size(), 1);
+    } // never committed
+    QVERIFY(entries(dir.path()).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestFileBatch)
+#include "tst_filebatch.moc"
