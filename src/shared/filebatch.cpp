@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include <fcntl.h>
@@ -88,6 +89,24 @@ bool isTempSuffix(QStringView suffix)
         word = word && lower;
     }
     return !word;
+}
+
+// Calls work(i) for i in [0, count) on a few threads; file-system calls of different files
+// then wait for the disk side by side.
+void forEachParallel(size_t count, const std::function<void(size_t)> &work)
+{
+    std::atomic<size_t> next { 0 };
+    auto worker = [&] {
+        for (size_t i = next++; i < count; i = next++)
+            work(i);
+    };
+    std::vector<std::thread> pool;
+    const unsigned threads = qBound(1u, std::thread::hardware_concurrency(), 16u);
+    for (unsigned t = 1; t < threads && t < count; ++t)
+        pool.emplace_back(worker);
+    worker();
+    for (std::thread &t : pool)
+        t.join();
 }
 
 } // namespace
@@ -231,41 +250,44 @@ QList<FileBatch::Failure> FileBatch::commit()
     }
     std::vector<QString> unflushed(m_slots.size());
     if (!flushed) {
-        std::atomic<size_t> next { 0 };
-        auto worker = [&] {
-            for (size_t i = next++; i < m_slots.size(); i = next++) {
-                const Slot &s = m_slots[i];
-                if (!s.written)
-                    continue;
-                const int fd = ::open(QFile::encodeName(s.temp).constData(), O_RDONLY | O_CLOEXEC);
-                if (fd < 0 || ::fdatasync(fd) != 0)
-                    unflushed[i] = errnoText(errno);
-                if (fd >= 0)
-                    ::close(fd);
-            }
-        };
-        std::vector<std::thread> pool;
-        const unsigned threads = qBound(1u, std::thread::hardware_concurrency(), 16u);
-        for (unsigned t = 0; t < threads; ++t)
-            pool.emplace_back(worker);
-        for (std::thread &t : pool)
-            t.join();
+        forEachParallel(m_slots.size(), [&](size_t i) {
+            const Slot &s = m_slots[i];
+            if (!s.written)
+                return;
+            const int fd = ::open(QFile::encodeName(s.temp).constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || ::fdatasync(fd) != 0)
+                unflushed[i] = errnoText(errno);
+            if (fd >= 0)
+                ::close(fd);
+        });
     }
 
-    for (size_t i = 0; i < m_slots.size(); ++i) {
+    // Of several slots for one target only the last is put into place (the end state of
+    // renaming them in order); the renames of different targets run side by side.
+    QHash<QString, size_t> last;
+    for (size_t i = 0; i < m_slots.size(); ++i)
+        if (m_slots[i].written)
+            last.insert(m_slots[i].target, i);
+    std::vector<QString> renameErrors(m_slots.size());
+    forEachParallel(m_slots.size(), [&](size_t i) {
         const Slot &s = m_slots[i];
         if (!s.written)
-            continue;
+            return;
         const QByteArray temp = QFile::encodeName(s.temp);
-        if (!unflushed[i].isEmpty()) {
-            failures.append({ s.target, unflushed[i] });
+        if (!unflushed[i].isEmpty() || last.value(s.target) != i) {
             ::unlink(temp.constData());
-            continue;
+            return;
         }
         if (::rename(temp.constData(), QFile::encodeName(s.target).constData()) != 0) {
-            failures.append({ s.target, errnoText(errno) });
+            renameErrors[i] = errnoText(errno);
             ::unlink(temp.constData());
         }
+    });
+    for (size_t i = 0; i < m_slots.size(); ++i) {
+        if (!unflushed[i].isEmpty())
+            failures.append({ m_slots[i].target, unflushed[i] });
+        else if (!renameErrors[i].isEmpty())
+            failures.append({ m_slots[i].target, renameErrors[i] });
     }
 
     for (auto it = folders.cbegin(); it != folders.cend(); ++it) {

@@ -9,8 +9,9 @@ void OrderedPipeline::Turn::enter()
         return;
     m_entered = true;
     QMutexLocker lock(&m_pipeline.m_mutex);
+    QWaitCondition &mine = m_pipeline.m_turnCame[m_ticket % m_pipeline.m_placeCount];
     while (m_pipeline.m_next != m_ticket)
-        m_pipeline.m_turnChanged.wait(&m_pipeline.m_mutex);
+        mine.wait(&m_pipeline.m_mutex);
 }
 
 void OrderedPipeline::Turn::leave()
@@ -19,18 +20,18 @@ void OrderedPipeline::Turn::leave()
         return;
     enter();
     m_left = true;
-    {
-        QMutexLocker lock(&m_pipeline.m_mutex);
-        ++m_pipeline.m_next;
-    }
-    m_pipeline.m_turnChanged.wakeAll();
+    QMutexLocker lock(&m_pipeline.m_mutex);
+    const int next = ++m_pipeline.m_next;
+    m_pipeline.m_turnCame[next % m_pipeline.m_placeCount].wakeAll();
 }
 
 OrderedPipeline::OrderedPipeline(int maxInFlight)
 {
     const int threads = qMax(1, QThread::idealThreadCount());
     m_pool.setMaxThreadCount(threads);
-    m_places.release(maxInFlight > 0 ? maxInFlight : 4 * threads);
+    m_placeCount = maxInFlight > 0 ? maxInFlight : 4 * threads;
+    m_turnCame = std::make_unique<QWaitCondition[]>(m_placeCount);
+    m_places.release(m_placeCount);
 }
 
 OrderedPipeline::~OrderedPipeline() { waitForDone(); }

@@ -6,6 +6,7 @@
 #include <QWaitCondition>
 
 #include <functional>
+#include <memory>
 
 // Work on a sequence of items on every core, with one stage per item that runs one item at a
 // time and in sequence order: the part of the work that touches state shared by the items
@@ -46,7 +47,10 @@ private:
     QThreadPool m_pool;
     QSemaphore m_places;
     QMutex m_mutex;
-    QWaitCondition m_turnChanged;
+    // One condition per place: the items waiting for their turn have different tickets modulo
+    // the number of places, so leaving a turn wakes only the item whose turn comes next.
+    std::unique_ptr<QWaitCondition[]> m_turnCame;
+    int m_placeCount = 0;
     int m_next = 0;   // the ticket whose turn it is
     int m_issued = 0; // tickets handed out
 };
