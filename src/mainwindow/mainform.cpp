@@ -31,6 +31,7 @@
 #include "qttranslations.h"
 #include "setlanguage.h"
 #include "splitterbar.h"
+#include "thumbnailcommands.h"
 #include "windowlayout.h"
 
 #include <QAbstractEventDispatcher>
@@ -97,6 +98,7 @@ Mainform::Mainform(HtmlEditor *editor, QWidget *editorView, QWidget *parent)
     m_fields = std::make_unique<PageFields>(*this);
     m_settings = std::make_unique<SettingsBinding>(*this);
     m_shop = std::make_unique<ShopBinding>(*this);
+    m_thumbnails = new ThumbnailCommands(*this);
     m_settings->fillLists();
     m_settings->apply(SiteSettings::initial());
     m_imode = std::make_unique<ImodeHead>(*this);

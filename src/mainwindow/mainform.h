@@ -17,6 +17,7 @@ class PageTree;
 class SettingsBinding;
 class ShopBinding;
 class SplitterBar;
+class ThumbnailCommands;
 class UpDown;
 class QAction;
 class QButtonGroup;
@@ -117,6 +118,7 @@ public:
     HtmlEditor *editor() const { return m_editor; }
     PageTree *pageTree() const { return m_tree.get(); }
     ShopBinding *shop() const { return m_shop.get(); }
+    ThumbnailCommands *thumbnailCommands() const { return m_thumbnails; }
     ImodeHead *imodeHead() const { return m_imode.get(); }
 
     // ---- ProjectHost ----------------------------------------------------------------------
@@ -280,6 +282,7 @@ private:
     std::unique_ptr<PageFields> m_fields;
     std::unique_ptr<SettingsBinding> m_settings;
     std::unique_ptr<ShopBinding> m_shop;
+    ThumbnailCommands *m_thumbnails = nullptr; // owned as a child
     LayoutTab *m_layout = nullptr; // child object: the tab "Layout"
     std::unique_ptr<ImodeHead> m_imode;
     bool m_kopfModus = false;    // the editor holds the site header
