@@ -30,6 +30,7 @@
 #include "prompter.h"
 #include "registry.h"
 #include "settingsbinding.h"
+#include "shopbinding.h"
 #include "qttranslations.h"
 #include "setlanguage.h"
 #include "splitterbar.h"
@@ -99,6 +100,7 @@ Mainform::Mainform(HtmlEditor *editor, QWidget *editorView, QWidget *parent)
     m_tree = std::make_unique<PageTree>(static_cast<PageTreeView *>(TreeView1));
     m_fields = std::make_unique<PageFields>(*this);
     m_settings = std::make_unique<SettingsBinding>(*this);
+    m_shop = std::make_unique<ShopBinding>(*this);
     m_thumbnails = new ThumbnailCommands(*this);
     m_settings->fillLists();
     m_settings->apply(SiteSettings::initial());
@@ -133,6 +135,10 @@ void Mainform::connectHandlers()
     for (int i = 0; i < SeiteSub.size(); ++i)
         connect(SeiteSub.at(i), &QAction::triggered, this, [this, i] { SeiteSub_Click(i); });
     connect(NetSub.at(0), &QAction::triggered, this, &Mainform::html_Click);
+    connect(mnuShop, &QAction::triggered, this, [this] { m_shop->mnuShop_Click(); });
+    connect(cbEbayHTMLkopieren, &QPushButton::clicked, this, [this] { m_shop->cbEbayHTMLkopieren_Click(); });
+    connect(cbebaykategorien, &QPushButton::clicked, this, [this] { m_shop->cbebaykategorien_Click(); });
+    connect(CbEbayMetatag, &QPushButton::clicked, this, [this] { m_shop->CbEbayMetatag_Click(); });
 
     auto *view = static_cast<PageTreeView *>(TreeView1);
     view->dragAllowed = [this] { return SeiteGeladen && !m_kopfModus; };
@@ -335,7 +341,7 @@ void Mainform::openLastProject()
 
 void Mainform::OpenProject_Click()
 {
-    if (!keepChangesBeforeLeaving(true) || !keepSettingsBeforeLeaving())
+    if (!keepChangesBeforeLeaving(true) || !keepSettingsBeforeLeaving() || !m_shop->closeForProjectChange())
         return;
     const bool changed = SeiteGeaendert;
     if (!::DialogOpenChangeNewDB(QString()))
@@ -344,7 +350,7 @@ void Mainform::OpenProject_Click()
 
 void Mainform::NewProject_Click()
 {
-    if (!keepChangesBeforeLeaving(true) || !keepSettingsBeforeLeaving())
+    if (!keepChangesBeforeLeaving(true) || !keepSettingsBeforeLeaving() || !m_shop->closeForProjectChange())
         return;
     const bool changed = SeiteGeaendert;
     const QString file = ::NewProject_Click();

@@ -18,6 +18,7 @@ class PictureMenus;
 class PageFields;
 class PageTree;
 class SettingsBinding;
+class ShopBinding;
 class SplitterBar;
 class ThumbnailCommands;
 class UpDown;
@@ -124,6 +125,7 @@ public:
     HtmlFileCommands *htmlFileCommands() const { return m_htmlFile; }
     // Shows the current page (or, in header mode, the header) in the editor again.
     void reloadEditorContent();
+    ShopBinding *shop() const { return m_shop.get(); }
     ThumbnailCommands *thumbnailCommands() const { return m_thumbnails; }
     ImodeHead *imodeHead() const { return m_imode.get(); }
     PictureMenus *pictureMenus() const { return m_pictures.get(); }
@@ -159,6 +161,8 @@ public:
     QMenu *Table = nullptr;
     QMenu *D2D_xxxx = nullptr;
     QMenu *Extras = nullptr;
+    QAction *mnuShop = nullptr;
+    QAction *mnuE1 = nullptr;
     QMenu *Language = nullptr;
     QAction *ENG = nullptr;
     QAction *GER = nullptr;
@@ -187,6 +191,9 @@ public:
     QList<QRadioButton *> opseitentyp; // elements 1 to 4 at indexes 0 to 3
     QPlainTextEdit *tbScript = nullptr;
     QLineEdit *TBEbayArtikelnummer = nullptr;
+    QPushButton *cbEbayHTMLkopieren = nullptr;
+    QPushButton *cbebaykategorien = nullptr;
+    QPushButton *CbEbayMetatag = nullptr;
     // Site settings
     QLineEdit *tbpfadexport = nullptr;
     QPushButton *cbpfad = nullptr;
@@ -286,6 +293,7 @@ private:
     std::unique_ptr<SettingsBinding> m_settings;
     EditorCommands *m_editorCommands = nullptr; // children of the window
     HtmlFileCommands *m_htmlFile = nullptr;
+    std::unique_ptr<ShopBinding> m_shop;
     ThumbnailCommands *m_thumbnails = nullptr; // owned as a child
     LayoutTab *m_layout = nullptr; // child object: the tab "Layout"
     std::unique_ptr<ImodeHead> m_imode;
