@@ -12,6 +12,7 @@
 class HtmlEditor;
 class LayoutTab;
 class ImodeHead;
+class PictureMenus;
 class PageFields;
 class PageTree;
 class SettingsBinding;
@@ -120,6 +121,7 @@ public:
     ShopBinding *shop() const { return m_shop.get(); }
     ThumbnailCommands *thumbnailCommands() const { return m_thumbnails; }
     ImodeHead *imodeHead() const { return m_imode.get(); }
+    PictureMenus *pictureMenus() const { return m_pictures.get(); }
 
     // ---- ProjectHost ----------------------------------------------------------------------
     bool einstellungenladen(QString *error) override;
@@ -285,6 +287,7 @@ private:
     ThumbnailCommands *m_thumbnails = nullptr; // owned as a child
     LayoutTab *m_layout = nullptr; // child object: the tab "Layout"
     std::unique_ptr<ImodeHead> m_imode;
+    std::unique_ptr<PictureMenus> m_pictures;
     bool m_kopfModus = false;    // the editor holds the site header
     bool m_translating = false;  // tab switches of the translation are no user's switches
     bool m_loadingSettings = false;
