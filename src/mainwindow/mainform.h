@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class Form1;
 class HtmlEditor;
 class ImodeHead;
 class PageFields;
@@ -146,6 +147,7 @@ public:
     QAction *ENG = nullptr;
     QAction *GER = nullptr;
     QMenu *Help1 = nullptr;
+    QAction *mnuTest = nullptr; // hidden: opens the imaging test window
     // Page toolbar and status bar
     QToolBar *Toolbar2 = nullptr;
     QAction *seitespeichern = nullptr;
@@ -243,6 +245,8 @@ private:
     // preview of the current page as last saved.
     void html_Click();
     void seitenvorschau();
+    // The imaging test window, modeless and single.
+    void mnuTest_Click();
     void cbpfad_Click();
     void tbpfadexport_LostFocus();
     bool waitForEditor();
@@ -254,6 +258,7 @@ private:
     std::unique_ptr<PageFields> m_fields;
     std::unique_ptr<SettingsBinding> m_settings;
     std::unique_ptr<ImodeHead> m_imode;
+    QPointer<Form1> m_form1;
     bool m_kopfModus = false;    // the editor holds the site header
     bool m_translating = false;  // tab switches of the translation are no user's switches
     bool m_loadingSettings = false;
