@@ -64,6 +64,8 @@ FrmStartbild::FrmStartbild(QWidget *parent)
     }
 }
 
+QPixmap FrmStartbild::picture() { return splashPicture(); }
+
 QString FrmStartbild::versionText()
 {
     return QStringLiteral("Version %1.%2.%3")

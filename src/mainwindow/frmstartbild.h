@@ -16,6 +16,8 @@ public:
 
     // "Version <major>.<minor>.<revision>".
     static QString versionText();
+    // The splash picture (the about box shows it too).
+    static QPixmap picture();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -7,6 +7,8 @@
 #include "htmleditor.h"
 #include "imodehead.h"
 #include "ini.h"
+#include "layoutscheme.h"
+#include "layouttab.h"
 #include "messages.h"
 #include "pagefields.h"
 #include "pagehtml.h"
@@ -14,6 +16,7 @@
 #include "projectdb.h"
 #include "exportfolder.h"
 #include "firststart.h"
+#include "frmassistent.h"
 #include "frmhtmlexport.h"
 #include "frmmove1.h"
 #include "lastactivepage.h"
@@ -86,6 +89,7 @@ Mainform::Mainform(HtmlEditor *editor, QWidget *editorView, QWidget *parent)
     if (m_editor)
         m_editor->setParent(this);
     buildMenus();
+    buildHelpMenu();
     buildToolbarAndStatus();
     buildPanes(editorView);
     m_tree = std::make_unique<PageTree>(static_cast<PageTreeView *>(TreeView1));
@@ -171,8 +175,7 @@ void Mainform::connectHandlers()
     connect(cbpfad, &QPushButton::clicked, this, &Mainform::cbpfad_Click);
     connect(tbpfadexport, &QLineEdit::textChanged, this, [](const QString &text) { tbpfadexport_Change(text); });
     connect(tbpfadexport, &QLineEdit::editingFinished, this, &Mainform::tbpfadexport_LostFocus);
-    for (QLineEdit *colour : {tbText, tbmenuetext, Tbtabelle, tbhintergrund, tbHyperlink})
-        connect(colour, &QLineEdit::editingFinished, this, &Mainform::farbenaktualisieren);
+    m_layout->connectControls();
 
     connect(imgSplitter, &SplitterBar::dragStarted, this, [this] {
         picSplitter->setGeometry(imgSplitter->x(), imgSplitter->y(), std::max(1, imgSplitter->width() / 2),
@@ -205,6 +208,7 @@ void Mainform::Form_Load()
     setLanguageTicks();
     applyLanguage();
     openLastProject();
+    showStartWizard();
 }
 
 void Mainform::restorePlacement()
@@ -334,8 +338,11 @@ void Mainform::NewProject_Click()
     if (!keepChangesBeforeLeaving(true) || !keepSettingsBeforeLeaving())
         return;
     const bool changed = SeiteGeaendert;
-    if (::NewProject_Click().isEmpty())
+    const QString file = ::NewProject_Click();
+    if (file.isEmpty())
         SeiteGeaendert = changed;
+    else // the new site's first settings, its folder proposed for the export
+        FrmAssistent::zeigen(*this, false, 1, QFileInfo(file).absolutePath());
 }
 
 void Mainform::loadCurrentPage()
@@ -566,7 +573,12 @@ bool Mainform::waitForEditor()
 {
     if (!m_editor || !m_editor->Busy())
         return true;
-    setStatusPanel(3, QStringLiteral("HTML wird geladen"));
+    setStatusPanel(3, LayoutScheme::spinnerBase());
+    // The spinner steps with the time waited.
+    QTimer spinner;
+    connect(&spinner, &QTimer::timeout, this,
+            [this] { setStatusPanel(3, LayoutScheme::spinnerNext(StatusBar1.at(2)->text())); });
+    spinner.start(LayoutScheme::kSpinnerStepMs);
     QEventLoop loop;
     connect(m_editor, &HtmlEditor::DocumentComplete, &loop, &QEventLoop::quit);
     QTimer limit;
@@ -762,6 +774,7 @@ bool Mainform::einstellungenladen(QString *error)
         close();
         return false;
     }
+    FrmAssistent::closeOpen(); // it belongs to the project that was open
     if (m_editor)
         m_editor->setDocumentHTML(QStringLiteral("<html><body></body></html>"));
     // Every control starts from its initial value, so nothing of the project that was open
@@ -815,28 +828,6 @@ void Mainform::tbpfadexport_LostFocus()
     const QString folder = ::tbpfadexport_LostFocus(tbpfadexport->text());
     if (tbpfadexport->text() != folder)
         tbpfadexport->setText(folder);
-}
-
-void Mainform::farbenaktualisieren()
-{
-    if (m_imode)
-        m_imode->imodelogo();
-    if (!m_editor)
-        return;
-    waitForEditor();
-    const bool header = m_kopfModus;
-    const QString background = u'#' + (header ? Tbtabelle->text() : tbhintergrund->text()).trimmed();
-    const QString text = u'#' + (header ? tbmenuetext->text() : tbText->text()).trimmed();
-    m_editor->setDisplayColors(background, text);
-    // A font the system lacks falls back to a plain one rather than the browser's serif.
-    const QString font = tbschriftart->toPlainText().trimmed() + QStringLiteral(", sans-serif");
-    const QString link = u'#' + tbHyperlink->text().trimmed();
-    m_editor->addDisplayStyleSheet({
-        {QStringLiteral("div, p, td"), QStringLiteral("font-size: 10pt; font-family: ") + font},
-        {QStringLiteral("h3"), QStringLiteral("font-family: ") + font},
-        {QStringLiteral("a"), QStringLiteral("color: ") + link + QStringLiteral("; text-decoration: none")},
-        {QStringLiteral("a:hover"), QStringLiteral("text-decoration: underline")},
-    });
 }
 
 // ---- Tabs -----------------------------------------------------------------------------------------
@@ -973,6 +964,8 @@ void Mainform::applyLanguage()
     m_tabHtmlShown = tabHtml->currentIndex();
     m_tabTreeShown = TabTree->currentIndex();
     m_translating = false;
+    m_layout->reapply(); // the translation's visible states know nothing of the base layout
+
 }
 
 void Mainform::eng_Click()

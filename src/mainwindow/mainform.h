@@ -11,11 +11,13 @@
 
 class Form1;
 class HtmlEditor;
+class LayoutTab;
 class ImodeHead;
 class PageFields;
 class PageTree;
 class SettingsBinding;
 class SplitterBar;
+class UpDown;
 class QAction;
 class QButtonGroup;
 class QCheckBox;
@@ -89,7 +91,10 @@ public:
     void einstellungenladen();
     // Saves the settings controls into the project; false when nothing could be stored.
     bool cbeinstellungen_Click();
+    // The colour refresh of the previews, the editor's display and the corner preview.
     void farbenaktualisieren();
+    // Redraws the i-mode head logo preview from the table and menu text colours.
+    void imodelogo();
     // The site settings as the controls hold them now (the exports take this snapshot).
     SiteSettings siteSettings() const;
 
@@ -99,6 +104,7 @@ public:
     void SizeControls(double x);
     void eng_Click();
     void GER_Click();
+    void HelpSub1_Click(int index);
     bool kopfModus() const { return m_kopfModus; }
 
     // ---- Shared page state ------------------------------------------------------------------
@@ -148,6 +154,7 @@ public:
     QAction *GER = nullptr;
     QMenu *Help1 = nullptr;
     QAction *mnuTest = nullptr; // hidden: opens the imaging test window
+    QList<QAction *> HelpSub1;  // property "index": 0 help, 1 separator, 3 start wizard, 4 about box
     // Page toolbar and status bar
     QToolBar *Toolbar2 = nullptr;
     QAction *seitespeichern = nullptr;
@@ -186,8 +193,16 @@ public:
     QLineEdit *tbRahmeninaktiv = nullptr;
     QLineEdit *tbHyperlink = nullptr;
     QPlainTextEdit *tbschriftart = nullptr;
+    QList<QLabel *> Labelfarbe;        // captions 1 to 8 (property "index"), in the tab's row order
+    QList<QPushButton *> cbfarbe;      // buttons 0 to 7; property "field" names their colour field
+    QLabel *lblelement = nullptr;      // the preview element last touched by the mouse
     QCheckBox *CheckRundeEcke = nullptr;
+    QLabel *LabelRadius = nullptr;
     QLineEdit *tbradius = nullptr;
+    UpDown *UpDownRadius = nullptr;
+    QLabel *LEADEcke = nullptr;        // the round-corner preview
+    QLabel *Label1 = nullptr;          // caption of ComboMenüspalte
+    QLabel *Label2 = nullptr;          // caption of ComboInhalt
     QGroupBox *FrameFTP = nullptr;
     QLineEdit *tbFTPServer = nullptr;
     QLineEdit *tbftpverzeichnis = nullptr;
@@ -217,7 +232,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class LayoutTab;
     void buildMenus();
+    void buildHelpMenu();
+    // The start wizard, modal, unless the user switched it off.
+    void showStartWizard();
     void buildToolbarAndStatus();
     void buildPanes(QWidget *editorView);
     QWidget *buildPageSettingsTab();
@@ -257,6 +276,7 @@ private:
     std::unique_ptr<PageTree> m_tree;
     std::unique_ptr<PageFields> m_fields;
     std::unique_ptr<SettingsBinding> m_settings;
+    LayoutTab *m_layout = nullptr; // child object: the tab "Layout"
     std::unique_ptr<ImodeHead> m_imode;
     QPointer<Form1> m_form1;
     bool m_kopfModus = false;    // the editor holds the site header

@@ -3,6 +3,7 @@
 
 #include "mainform.h"
 
+#include "layouttab.h"
 #include "splitterbar.h"
 #include "wrapradiobutton.h"
 #include "pagetree.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QKeySequence>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -261,49 +263,94 @@ QWidget *Mainform::buildPageSettingsTab()
 QWidget *Mainform::buildLayoutTab()
 {
     auto *page = new QWidget;
-    auto *v = new QVBoxLayout(page);
-    auto *form = new QFormLayout;
+    auto *h = new QHBoxLayout(page);
+    auto *v = new QVBoxLayout;
+    h->addLayout(v);
+    auto *grid = new QGridLayout;
+    v->addLayout(grid);
+    int row = 0;
     ComboGrundlayout = named(new QComboBox, QStringLiteral("ComboGrundlayout"));
     ComboBlaettern = named(new QComboBox, QStringLiteral("ComboBlättern"));
     ComboMenuespalte = named(new QComboBox, QStringLiteral("ComboMenüspalte"));
     ComboInhalt = named(new QComboBox, QStringLiteral("ComboInhalt"));
-    form->addRow(label(QStringLiteral("lblGrundlayout"), QStringLiteral("Grundlayout:")), ComboGrundlayout);
-    form->addRow(label(QStringLiteral("lblBlaettern"), QStringLiteral("Blätternnavigation:")), ComboBlaettern);
-    form->addRow(label(QStringLiteral("lblMenuespalte"), QStringLiteral("Breite der Menüspalte:")), ComboMenuespalte);
-    form->addRow(label(QStringLiteral("lblInhalt"), QStringLiteral("Breite des Inhalts:")), ComboInhalt);
+    Label1 = label(QStringLiteral("Label1"), QStringLiteral("Breite Menüspalte:"));
+    Label2 = label(QStringLiteral("Label2"), QStringLiteral("Breite Tabelle:"));
+    const auto addRow = [&](QWidget *caption, QWidget *box, QWidget *button = nullptr) {
+        grid->addWidget(caption, row, 0);
+        grid->addWidget(box, row, 1);
+        if (button)
+            grid->addWidget(button, row, 2);
+        ++row;
+    };
+    addRow(label(QStringLiteral("lblGrundlayout"), QStringLiteral("Grundlayout :")), ComboGrundlayout);
+    addRow(label(QStringLiteral("lblBlaettern"), QStringLiteral("Blätternnavigation:")), ComboBlaettern);
+    addRow(Label1, ComboMenuespalte);
+    addRow(Label2, ComboInhalt);
 
-    tbText = lineBox(QStringLiteral("tbText"), 6);
-    tbmenuetext = lineBox(QStringLiteral("tbmenütext"), 6);
-    Tbtabelle = lineBox(QStringLiteral("Tbtabelle"), 6);
-    tbhintergrund = lineBox(QStringLiteral("tbhintergrund"), 6);
-    tbhintergrundaussen = lineBox(QStringLiteral("tbhintergrundaussen"), 6);
-    tbmenue = lineBox(QStringLiteral("tbmenü"), 6);
-    tbRahmeninaktiv = lineBox(QStringLiteral("tbRahmeninaktiv"), 6);
-    tbHyperlink = lineBox(QStringLiteral("tbHyperlink"), 6);
-    form->addRow(label(QStringLiteral("lblText"), QStringLiteral("Textfarbe:")), tbText);
-    form->addRow(label(QStringLiteral("lblMenuetext"), QStringLiteral("Menütextfarbe:")), tbmenuetext);
-    form->addRow(label(QStringLiteral("lblTabelle"), QStringLiteral("Rahmen- und Tabellenfarbe:")), Tbtabelle);
-    form->addRow(label(QStringLiteral("lblHintergrund"), QStringLiteral("Hintergrundfarbe innen:")), tbhintergrund);
-    form->addRow(label(QStringLiteral("lblHintergrundaussen"), QStringLiteral("Hintergrundfarbe außen:")),
-                 tbhintergrundaussen);
-    form->addRow(label(QStringLiteral("lblMenue"), QStringLiteral("Farbe des aktiven Menüpunkts:")), tbmenue);
-    form->addRow(label(QStringLiteral("lblRahmeninaktiv"), QStringLiteral("Farbe inaktiver Laschen:")),
-                 tbRahmeninaktiv);
-    form->addRow(label(QStringLiteral("lblHyperlink"), QStringLiteral("Linkfarbe:")), tbHyperlink);
+    // The colour rows from top to bottom: field, caption index and text; button j is row j.
+    tbText = lineBox(QStringLiteral("tbText"));
+    Tbtabelle = lineBox(QStringLiteral("Tbtabelle"));
+    tbRahmeninaktiv = lineBox(QStringLiteral("tbRahmeninaktiv"));
+    tbhintergrund = lineBox(QStringLiteral("tbhintergrund"));
+    tbhintergrundaussen = lineBox(QStringLiteral("tbhintergrundaussen"));
+    tbmenuetext = lineBox(QStringLiteral("tbmenütext"));
+    tbmenue = lineBox(QStringLiteral("tbmenü"));
+    tbHyperlink = lineBox(QStringLiteral("tbHyperlink"));
+    const struct {
+        QLineEdit *box;
+        int caption;
+        const char *text;
+        const char *buttonField;
+    } colours[] = {
+        {tbText, 1, "Fließtextfarbe:", "tbtext"},
+        {Tbtabelle, 2, "Rahmenfarbe:", "tbtabelle"},
+        {tbRahmeninaktiv, 7, "Rahmenfarbe inaktiv:", "tbRahmeninaktiv"},
+        {tbhintergrund, 3, "Hintergrundfarbe innen:", "tbhintergrund"},
+        {tbhintergrundaussen, 6, "Hintergrundfarbe außen:", "tbhintergrundaussen"},
+        {tbmenuetext, 4, "Menütextfarbe:", "tbmenütext"},
+        {tbmenue, 5, "Menüaktivfarbe:", "tbmenü"},
+        {tbHyperlink, 8, "Hyperlinkfarbe", "tbHyperlink"},
+    };
+    for (int j = 0; j < 8; ++j) {
+        auto *caption = element(new QLabel(QString::fromUtf8(colours[j].text)), QStringLiteral("Labelfarbe"),
+                                colours[j].caption);
+        auto *button = element(new QPushButton(QStringLiteral("...")), QStringLiteral("cbfarbe"), j);
+        button->setProperty("field", QString::fromUtf8(colours[j].buttonField));
+        button->setFixedWidth(button->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
+        colours[j].box->setMaximumWidth(100);
+        Labelfarbe << caption;
+        cbfarbe << button;
+        addRow(caption, colours[j].box, button);
+    }
     tbschriftart = multiLineBox(QStringLiteral("tbschriftart"), 1, 255);
-    form->addRow(label(QStringLiteral("lblSchriftart"), QStringLiteral("Schriftart:")), tbschriftart);
-    CheckRundeEcke = named(new QCheckBox(QStringLiteral("runde Ecken")), QStringLiteral("CheckRundeEcke"));
-    tbradius = lineBox(QStringLiteral("tbradius"), 3);
+    addRow(label(QStringLiteral("lblSchriftart"), QStringLiteral("Standardschrift:")), tbschriftart);
+
+    CheckRundeEcke = named(new QCheckBox(QStringLiteral("\"runde\" Ecke")), QStringLiteral("CheckRundeEcke"));
+    LabelRadius = label(QStringLiteral("LabelRadius"), QStringLiteral("Radius:"));
+    tbradius = lineBox(QStringLiteral("tbradius"));
+    tbradius->setMaximumWidth(60);
+    UpDownRadius = named(new UpDown(tbradius, 10, 60, 2), QStringLiteral("UpDownRadius"));
+    LEADEcke = named(new QLabel, QStringLiteral("LEADEcke"));
     auto *corner = new QHBoxLayout;
     corner->addWidget(CheckRundeEcke);
-    corner->addWidget(label(QStringLiteral("lblRadius"), QStringLiteral("Radius:")));
+    corner->addWidget(LabelRadius);
     corner->addWidget(tbradius);
+    corner->addWidget(UpDownRadius);
+    corner->addWidget(LEADEcke, 0, Qt::AlignTop);
     corner->addStretch();
-    form->addRow(corner);
-    v->addLayout(form);
+    v->addLayout(corner);
     cbeinzwei << element(new QPushButton(QStringLiteral("Einstellungen speichern")), QStringLiteral("cbeinzwei"), 0);
     v->addWidget(cbeinzwei.last(), 0, Qt::AlignLeft);
     v->addStretch();
+
+    auto *right = new QVBoxLayout;
+    m_layout = new LayoutTab(*this);
+    right->addWidget(m_layout->buildPreviews());
+    lblelement = label(QStringLiteral("lblelement"), QString());
+    right->addWidget(lblelement);
+    right->addStretch();
+    h->addLayout(right);
+    h->addStretch();
     return page;
 }
 

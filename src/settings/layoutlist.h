@@ -4,8 +4,9 @@
 #include <QStringList>
 
 // The entries of the base-layout list that follow the built-in layouts: the separator, then
-// one entry "<name> (<file>)" for each layout file in folder (default: "xml" of the program
-// folder) whose root element "root" carries a "name". "_layouts.xml" is skipped. Files are
-// taken in name order.
+// one entry "<name> (<file>)" for each file "*.xml" in folder (default: "xml" of the program
+// folder) that the layout reader of the templates accepts and whose first element "root"
+// (anywhere in the file) carries a "name". Only "_layouts.xml" in exactly this spelling is
+// skipped, folders are never listed. Files are taken in name order.
 QString userLayoutSeparator();
 QStringList userLayoutEntries(const QString &folder = QString());

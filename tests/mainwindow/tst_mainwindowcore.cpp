@@ -1,3 +1,5 @@
+#include "corners.h"
+#include "layoutscheme.h"
 #include "pagehtml.h"
 #include "windowlayout.h"
 
@@ -185,6 +187,145 @@ private slots:
         QFETCH(QString, pattern);
         QFETCH(bool, refused);
         QCOMPARE(!PageHtml::patternProblem(pattern).isEmpty(), refused);
+    }
+    // ---- The tab "Layout" ----------------------------------------------------------------------
+
+    void colourTexts_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("preview"); // "" when the field is skipped
+        QTest::addColumn<QString>("afterCancel");
+        QTest::newRow("lower case") << "ffffff" << "#ffffff" << "FFFFFF";
+        QTest::newRow("with #: the last six digits") << "#0080FF" << "#0080ff" << "0080FF";
+        QTest::newRow("short: filled on the right") << "abc" << "#abc000" << "ABC000";
+        QTest::newRow("empty: black") << "" << "#000000" << "000000";
+        QTest::newRow("no hex colour: skipped, dialog from black") << "zz12" << "" << "000000";
+    }
+    void colourTexts()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, preview);
+        QFETCH(QString, afterCancel);
+        const std::optional<QColor> c = LayoutScheme::previewColour(field);
+        QCOMPARE(c ? c->name() : QString(), preview);
+        QCOMPARE(LayoutScheme::pickedColourText(field, std::nullopt), afterCancel);
+        QCOMPARE(LayoutScheme::pickedColourText(field, QColor(0x12, 0x34, 0xab)), QStringLiteral("1234AB"));
+    }
+
+    void layoutGroups_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("frame");
+        QTest::addColumn<QString>("shown"); // inactive, corners, menu width, table, inner, content
+        QTest::newRow("0 left navigation") << 0 << 0 << "011111";
+        QTest::newRow("1 tabs on top") << 1 << 1 << "100111";
+        QTest::newRow("2 nothing else") << 2 << 2 << "000000";
+        QTest::newRow("3 simple table") << 3 << 0 << "011111";
+        QTest::newRow("4 separator") << 4 << 3 << "100111";
+        QTest::newRow("5 user layout") << 5 << 3 << "100111";
+    }
+    void layoutGroups()
+    {
+        QFETCH(int, index);
+        QFETCH(int, frame);
+        QFETCH(QString, shown);
+        const LayoutScheme::LayoutGroups g = LayoutScheme::groupsFor(index);
+        QCOMPARE(static_cast<int>(g.frame), frame);
+        const QString got = QString::number(g.inactiveTabRow) + QString::number(g.roundCorners)
+                            + QString::number(g.menuWidth) + QString::number(g.tableRow)
+                            + QString::number(g.innerRow) + QString::number(g.contentWidth);
+        QCOMPARE(got, shown);
+    }
+
+    void separatorChoice_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("previous");
+        QTest::addColumn<int>("settled");
+        QTest::newRow("user layouts listed: the first") << 7 << 1 << 5;
+        QTest::newRow("none: the previous choice") << 5 << 2 << 2;
+        QTest::newRow("none and no choice yet") << 5 << -1 << -1;
+    }
+    void separatorChoice()
+    {
+        QFETCH(int, count);
+        QFETCH(int, previous);
+        QFETCH(int, settled);
+        QCOMPARE(LayoutScheme::settledChoice(4, count, previous), settled);
+        QCOMPARE(LayoutScheme::settledChoice(3, count, previous), 3);
+    }
+
+    void cornerPreview_data()
+    {
+        QTest::addColumn<QString>("radius");
+        QTest::addColumn<int>("size");
+        QTest::newRow("25") << "25" << 25;
+        QTest::newRow("25px") << "25px" << 25;
+        QTest::newRow("abc") << "abc" << 1;
+        QTest::newRow("empty") << "" << 1;
+        QTest::newRow("negative") << "-5" << 1;
+        QTest::newRow("fraction rounds") << "7.5" << 8;
+        QTest::newRow("very large: the export's limit") << "99999" << 2000;
+    }
+    void cornerPreview()
+    {
+        QFETCH(QString, radius);
+        QFETCH(int, size);
+        const QImage img = LayoutScheme::cornerPreview(radius, QStringLiteral("FF0000"), QStringLiteral("0000FF"));
+        QCOMPARE(img.size(), QSize(size, size));
+        // The same picture the export writes as the bottom-right corner.
+        QCOMPARE(img, cornerPicture(Corner::UntenRechts, size, QColor(255, 0, 0), QColor(0, 0, 255)));
+        if (size >= 25) {
+            QCOMPARE(img.pixelColor(0, 0), QColor(0, 0, 255));               // inside the quarter disc
+            QCOMPARE(img.pixelColor(size - 1, size - 1), QColor(255, 0, 0)); // outside it
+        }
+    }
+
+    void spinner_data()
+    {
+        QTest::addColumn<QString>("now");
+        QTest::addColumn<QString>("next");
+        const QString b = QStringLiteral("HTML wird geladen");
+        QTest::newRow("start") << b << b + QStringLiteral(" ·");
+        QTest::newRow("empty") << QString() << b + QStringLiteral(" ·");
+        QTest::newRow("dot") << b + QStringLiteral(" ·") << b + QStringLiteral(" --");
+        QTest::newRow("hyphens") << b + QStringLiteral(" --") << b + QStringLiteral(" \\");
+        QTest::newRow("backslash") << b + QStringLiteral(" \\") << b + QStringLiteral(" |");
+        QTest::newRow("bar") << b + QStringLiteral(" |") << b + QStringLiteral(" /");
+        QTest::newRow("slash back to hyphens") << b + QStringLiteral(" /") << b + QStringLiteral(" --");
+        QTest::newRow("another text") << QStringLiteral("ID:@01") << b;
+    }
+    void spinner()
+    {
+        QFETCH(QString, now);
+        QFETCH(QString, next);
+        QCOMPARE(LayoutScheme::spinnerNext(now), next);
+    }
+
+    void editorRules_data()
+    {
+        QTest::addColumn<bool>("header");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("selector");
+        QTest::addColumn<QString>("style");
+        QTest::newRow("header: second rule") << true << 1 << "p" << "FONT-FAMILY: Arial";
+        QTest::newRow("header: link colour only") << true << 7 << "A:link" << "color : #0000FF";
+        QTest::newRow("page: second rule") << false << 1 << "div" << "FONT-SIZE: 10pt";
+        QTest::newRow("page: link") << false << 7 << "A:link"
+                                    << "color : #0000FF; font-family: Arial;TEXT-DECORATION: none;";
+        QTest::newRow("hover") << false << 10 << "A:hover"
+                               << "font-family: Arial;   TEXT-DECORATION: underline;color : #0000FF; ";
+    }
+    void editorRules()
+    {
+        QFETCH(bool, header);
+        QFETCH(int, row);
+        QFETCH(QString, selector);
+        QFETCH(QString, style);
+        const auto rules = LayoutScheme::editorStyleRules(header, QStringLiteral("Arial"), QStringLiteral("0000FF"));
+        QCOMPARE(rules.size(), 11);
+        QCOMPARE(rules.at(row).first, selector);
+        QCOMPARE(rules.at(row).second, style);
     }
 };
 

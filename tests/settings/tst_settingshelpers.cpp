@@ -4,6 +4,7 @@
 #include "fakes.h"
 #include "testenv.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QtTest>
@@ -84,20 +85,52 @@ private slots:
         QVERIFY(!FtpPassword::forConnect(QStringLiteral("ftp.b.de"), QStringLiteral("anna")).has_value());
     }
 
+    void userLayoutsListed_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("content"); // "<dir>": a folder of that name
+        QTest::addColumn<QString>("entry");   // "" when the file is not listed
+        QTest::newRow("root at the top") << "a.xml" << "<?xml version=\"1.0\"?><root name=\"Alt\"><x/></root>"
+                                         << "Alt (a.xml)";
+        QTest::newRow("first root anywhere") << "b.xml" << "<layout><root name=\"Innen\"/><root name=\"Zwei\"/></layout>"
+                                             << "Innen (b.xml)";
+        QTest::newRow("other letter case of the index file") << "_Layouts.xml" << "<root name=\"Liste\"/>"
+                                                             << "Liste (_Layouts.xml)";
+        QTest::newRow("the index file") << "_layouts.xml" << "<root name=\"Liste\"/>" << "";
+        QTest::newRow("a folder") << "x.xml" << "<dir>" << "";
+        QTest::newRow("malformed") << "broken.xml" << "<root name=\"Kaputt\"><a></root>" << "";
+        QTest::newRow("root without name") << "noname.xml" << "<root/>" << "";
+        QTest::newRow("no root") << "other.xml" << "<layout name=\"Fremd\"/>" << "";
+        QTest::newRow("root of another letter case") << "case.xml" << "<Root name=\"Gross\"/>" << "";
+        QTest::newRow("not an xml file") << "c.txt" << "<root name=\"Text\"/>" << "";
+    }
     void userLayoutsListed()
     {
+        QFETCH(QString, file);
+        QFETCH(QString, content);
+        QFETCH(QString, entry);
         TestEnvironment env;
-        const QString dir = env.path();
-        writeFile(dir + "/b.xml", "<?xml version=\"1.0\"?><root name=\"Blau\"><x/></root>");
-        writeFile(dir + "/a.xml", "<root name=\"Alt\"/>");
-        writeFile(dir + "/_layouts.xml", "<root name=\"Liste\"/>");
-        writeFile(dir + "/noname.xml", "<root/>");
-        writeFile(dir + "/other.xml", "<layout name=\"Fremd\"/>");
-        writeFile(dir + "/broken.xml", "<<<");
-        writeFile(dir + "/c.txt", "<root name=\"Text\"/>");
-        const QStringList expected{QStringLiteral("-- benutzerdefinierte Layouts --"), QStringLiteral("Alt (a.xml)"),
-                                   QStringLiteral("Blau (b.xml)")};
+        const QString dir = env.path() + QStringLiteral("/xml");
+        QDir().mkpath(dir);
+        if (content == QLatin1String("<dir>"))
+            QDir().mkpath(dir + u'/' + file);
+        else
+            writeFile(dir + u'/' + file, content.toUtf8());
+        QStringList expected{QStringLiteral("-- benutzerdefinierte Layouts --")};
+        if (!entry.isEmpty())
+            expected << entry;
         QCOMPARE(userLayoutEntries(dir), expected);
+    }
+
+    void userLayoutsInNameOrder()
+    {
+        TestEnvironment env;
+        writeFile(env.file("b.xml"), "<root name=\"Gleich\"/>");
+        writeFile(env.file("a.xml"), "<root name=\"Gleich\"/>");
+        QCOMPARE(userLayoutEntries(env.path()),
+                 QStringList({QStringLiteral("-- benutzerdefinierte Layouts --"), QStringLiteral("Gleich (a.xml)"),
+                              QStringLiteral("Gleich (b.xml)")}));
+        QCOMPARE(userLayoutEntries(env.file("missing")), QStringList{userLayoutSeparator()});
     }
 };
 

@@ -1438,12 +1438,12 @@
             coloursSheet.replaceSync(css);
             return true;
         },
-        addSheet: function (rules) {
+        setSheet: function (rules) {
             const sheet = new CSSStyleSheet();
             for (const rule of rules) {
                 try { sheet.insertRule(rule[0] + ' { ' + rule[1] + ' }', sheet.cssRules.length); } catch (e) { /* bad rule */ }
             }
-            state.userSheets.push(sheet);
+            state.userSheets = [sheet];
             applySheets();
             return true;
         },

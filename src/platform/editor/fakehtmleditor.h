@@ -58,7 +58,7 @@ public:
     QStringList contextCaptions;              // the last SetContextMenu
     QList<int> contextStates;
     QString displayBackground, displayText;   // the last setDisplayColors
-    QList<QList<StyleRule>> displayStyleSheets; // sheets of the current document
+    QList<QList<StyleRule>> displayStyleSheets; // the sheet of the current document (at most one)
     bool hasFocus = false;
     bool wasRun(int command) const;
 
@@ -113,7 +113,7 @@ public:
     bool SnapToGrid() const override { return m_snapToGrid; }
     void setSnapToGrid(bool on) override { m_snapToGrid = on; }
     void setDisplayColors(const QString &background, const QString &text) override;
-    void addDisplayStyleSheet(const QList<StyleRule> &rules) override { displayStyleSheets << rules; }
+    void setDisplayStyleSheet(const QList<StyleRule> &rules) override { displayStyleSheets = {rules}; }
     void SetContextMenu(const QStringList &captions, const QList<int> &states) override;
     void setEditorFocus() override { hasFocus = true; }
 

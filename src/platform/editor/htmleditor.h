@@ -266,8 +266,9 @@ public:
     virtual void setSnapToGrid(bool on) = 0;
     // Background and text colour of the shown document ("#RRGGBB"); empty: the default.
     virtual void setDisplayColors(const QString &background, const QString &text) = 0;
-    // Adds a display style sheet (later sheets win). A new document starts without any.
-    virtual void addDisplayStyleSheet(const QList<StyleRule> &rules) = 0;
+    // Sets the display style sheet; it replaces the sheet set before (it wins over the
+    // document's own styles). A new document starts without one.
+    virtual void setDisplayStyleSheet(const QList<StyleRule> &rules) = 0;
     // The context menu for the ShowContextMenu now being handled: captions (an empty
     // caption is a separator) and states (ContextMenuState) of equal length.
     virtual void SetContextMenu(const QStringList &captions, const QList<int> &states) = 0;

@@ -972,12 +972,12 @@ void WebEditor::setDisplayColors(const QString &background, const QString &text)
     post(QStringLiteral("setColours"), { background, text });
 }
 
-void WebEditor::addDisplayStyleSheet(const QList<StyleRule> &rules)
+void WebEditor::setDisplayStyleSheet(const QList<StyleRule> &rules)
 {
     QVariantList list;
     for (const StyleRule &r : rules)
         list << QVariant(QVariantList { r.first, r.second });
-    post(QStringLiteral("addSheet"), QVariantList { QVariant(list) });
+    post(QStringLiteral("setSheet"), QVariantList { QVariant(list) });
 }
 
 void WebEditor::setEditorFocus()

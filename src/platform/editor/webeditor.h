@@ -82,7 +82,7 @@ public:
     bool SnapToGrid() const override { return m_snapToGrid; }
     void setSnapToGrid(bool on) override;
     void setDisplayColors(const QString &background, const QString &text) override;
-    void addDisplayStyleSheet(const QList<StyleRule> &rules) override;
+    void setDisplayStyleSheet(const QList<StyleRule> &rules) override;
     void SetContextMenu(const QStringList &captions, const QList<int> &states) override;
     void setEditorFocus() override;
 

@@ -428,7 +428,7 @@ void TestWebEditor::roundTripKeepsTheUsersPage()
     m_editor->setShowBorders(true);
     m_editor->setShowDetails(true);
     m_editor->setDisplayColors(QStringLiteral("#ffeedd"), QStringLiteral("#000000"));
-    m_editor->addDisplayStyleSheet({ { QStringLiteral("p"), QStringLiteral("font-size: 10pt") } });
+    m_editor->setDisplayStyleSheet({ { QStringLiteral("p"), QStringLiteral("font-size: 10pt") } });
     // Move the selection around, including an element selection.
     select(*m_editor, QStringLiteral("find:Zelle"));
     const HtmlElement picture = m_editor->images().value(0);
@@ -751,7 +751,7 @@ void TestWebEditor::displayStylesStayOutOfThePage()
 {
     load(QStringLiteral("<p>x</p>"));
     m_editor->setDisplayColors(QStringLiteral("#123456"), QStringLiteral("#ffffff"));
-    m_editor->addDisplayStyleSheet({ { QStringLiteral("p"), QStringLiteral("FONT-SIZE: 10pt") },
+    m_editor->setDisplayStyleSheet({ { QStringLiteral("p"), QStringLiteral("FONT-SIZE: 10pt") },
                                      { QStringLiteral("A:hover"), QStringLiteral("TEXT-DECORATION: underline;color : #ff0000; ") } });
     QTRY_COMPARE_WITH_TIMEOUT(evaluate(*m_editor, QStringLiteral("getComputedStyle(document.body).backgroundColor + '|' + "
                                                                  "getComputedStyle(document.querySelector('p')).fontSize"))
@@ -1006,7 +1006,7 @@ void TestWebEditor::clipboardCarriesNoDisplayStyles()
 
     load(html);
     m_editor->setDisplayColors(QStringLiteral("#ffffee"), QStringLiteral("#000080"));
-    m_editor->addDisplayStyleSheet({ { QStringLiteral("p"), QStringLiteral("FONT-SIZE: 10pt") },
+    m_editor->setDisplayStyleSheet({ { QStringLiteral("p"), QStringLiteral("FONT-SIZE: 10pt") },
                                      { QStringLiteral("p"), QStringLiteral("FONT-FAMILY: Verdana") },
                                      { QStringLiteral("h3"), QStringLiteral("FONT-FAMILY: Verdana") } });
     QGuiApplication::clipboard()->clear();
@@ -1083,7 +1083,7 @@ void TestWebEditor::editingLeavesNoDisplayStyles()
     m_editor->setDisplayColors(QStringLiteral("#ffffee"), QStringLiteral("#000080"));
     const QString font = QStringLiteral("FONT-FAMILY: Verdana");
     const QString size = QStringLiteral("FONT-SIZE: 10pt");
-    m_editor->addDisplayStyleSheet({ { QStringLiteral("div"), font }, { QStringLiteral("div"), size },
+    m_editor->setDisplayStyleSheet({ { QStringLiteral("div"), font }, { QStringLiteral("div"), size },
                                      { QStringLiteral("p"), size }, { QStringLiteral("p"), font },
                                      { QStringLiteral("td"), size }, { QStringLiteral("td"), font },
                                      { QStringLiteral("h3"), font } });

@@ -1,0 +1,89 @@
+#include "assistent.h"
+
+#include "apppaths.h"
+#include "exportfolder.h"
+#include "ini.h"
+#include "prompter.h"
+#include "registry.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace Assistent {
+
+namespace {
+const QString kKey = QStringLiteral("Assistent");
+}
+
+bool shownAtStart() { return Registry::getSetting(kKey, QStringLiteral("ja")).toString() != QLatin1String("nein"); }
+
+void storeChoice(bool dontShow) { Registry::saveSetting(kKey, dontShow ? QStringLiteral("nein") : QStringLiteral("ja")); }
+
+QString supportAddress()
+{
+    const QString configured = ReadINI(QStringLiteral("Support"), QStringLiteral("Mail"), AppPaths::iniFile()).trimmed();
+    if (!configured.isEmpty() && configured != QLatin1String("nio") && configured != QLatin1String("Fehler")
+        && configured.contains(u'@'))
+        return configured;
+    return QStringLiteral("support@galvora.example");
+}
+
+QString withSlash(const QString &folder)
+{
+    if (folder.isEmpty() || folder.endsWith(u'/'))
+        return folder;
+    return folder + u'/';
+}
+
+QString proposedFolder(const QString &mainWindowFolder)
+{
+    const QString folder = withSlash(mainWindowFolder.trimmed());
+    if (!folder.isEmpty() && QFileInfo(folder).isAbsolute() && QFileInfo(folder).isDir())
+        return folder;
+    return withSlash(AppPaths::dataFolder()) + QStringLiteral("exportpfad/");
+}
+
+FolderOutcome prepareFolder(const QString &boxText)
+{
+    FolderOutcome out;
+    QString text = boxText.trimmed();
+    if (text == QLatin1String("~") || text.startsWith(QLatin1String("~/")))
+        text = QDir::homePath() + text.mid(1);
+    out.folder = withSlash(text);
+    if (out.folder.isEmpty() || !QFileInfo(out.folder).isAbsolute()) {
+        out.problem = QStringLiteral("Bitte geben Sie den vollständigen Pfad des lokalen Exportverzeichnisses an.");
+        return out;
+    }
+    if (QFileInfo(out.folder).isDir()) {
+        out.proceed = true;
+        return out;
+    }
+    MessageBoxRequest ask;
+    ask.text = QStringLiteral("Das angegebene Exportverzeichnis ") + out.folder
+               + QStringLiteral(" existiert nicht. Soll es angelegt werden?");
+    ask.style = MsgBox::YesNoCancel | MsgBox::Question;
+    switch (prompter().messageBox(ask)) {
+    case MsgBox::No:
+        out.proceed = true;
+        return out;
+    case MsgBox::Yes:
+        break;
+    default:
+        return out; // Cancel, or no box could be shown
+    }
+    if (!QDir().mkpath(out.folder)) {
+        out.problem = QStringLiteral("Das Exportverzeichnis ") + out.folder
+                      + QStringLiteral(" konnte nicht angelegt werden.");
+        return out;
+    }
+    const ExportFolderPreparation prepared = prepareExportFolder(out.folder);
+    if (!prepared.failure.isEmpty()) {
+        out.problem = QStringLiteral("Das Exportverzeichnis ") + out.folder
+                      + QStringLiteral(" konnte nicht vollständig vorbereitet werden: ") + prepared.failure;
+        return out;
+    }
+    out.proceed = true;
+    return out;
+}
+
+} // namespace Assistent

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QDialog>
+
+class Mainform;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QTextBrowser;
+
+// The start wizard: welcome, the four settings a new site needs first, a short guide. Its
+// texts are German in both interface languages. "Speichern und Schließen" writes what the
+// user changed into the main window's settings boxes and saves all settings; "Abbrechen",
+// Esc and the close box store nothing.
+class FrmAssistent : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit FrmAssistent(Mainform &window);
+
+    // Shows the wizard: modal (the caller waits) or modeless. tab: the tab to open on; folder:
+    // the export folder to propose instead of the main window's (empty: none).
+    static void zeigen(Mainform &window, bool modal, int tab = 0, const QString &folder = QString());
+    // The modeless wizard now open, or null.
+    static FrmAssistent *openWizard();
+    // Closes the modeless wizard without storing (another project was opened).
+    static void closeOpen();
+
+    QTabWidget *TabAssistent = nullptr;
+    QLabel *Label4 = nullptr;
+    QPushButton *cbweiter1 = nullptr;
+    QPushButton *cbweiter2 = nullptr;
+    QLineEdit *tbexportpfad = nullptr;
+    QPushButton *cbpfad = nullptr;
+    QLineEdit *tbFTPServer = nullptr;
+    QPlainTextEdit *tbtitel = nullptr;
+    QPlainTextEdit *tbbasisurl = nullptr;
+    QTextBrowser *DHTMLEditKurzanleitung = nullptr;
+    QPushButton *cbschliessen = nullptr;
+    QPushButton *cbabbrechen = nullptr;
+    QCheckBox *CheckAssistentaqnzeigen = nullptr;
+
+    void cbweiter1_Click();
+    void cbweiter2_Click();
+    void TabAssistent_Click();
+    void cbpfad_Click();
+    // False when nothing was stored (the wizard stays open).
+    bool cbschliessen_Click();
+    void Label4_Click();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void Form_Load();
+    QWidget *buildWelcome();
+    QWidget *buildSettings();
+    QWidget *buildGuide();
+
+    Mainform &m_w;
+    // The main window's values when the wizard was loaded: only what differs is written back.
+    QString m_loadedFolder, m_loadedServer, m_loadedTitle, m_loadedUrl;
+};
