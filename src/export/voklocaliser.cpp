@@ -16,19 +16,6 @@ namespace {
 
 const QString kStage = QStringLiteral("Rendern");
 
-bool sameContent(const QString &a, const QString &b)
-{
-    QFile fa(a), fb(b);
-    if (fa.size() != fb.size() || !fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
-        return false;
-    while (!fa.atEnd()) {
-        const QByteArray x = fa.read(1 << 16);
-        if (x != fb.read(x.size()))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 VokLocaliser::VokLocaliser(const QString &exportFolder, const QString &basisUrl, RegisterList *registerList,
@@ -130,7 +117,7 @@ QString VokLocaliser::placeCopy(const QString &sourcePath)
             continue;
         } else if (recorded == source) {
             copy = src.lastModified() > t.lastModified() || src.size() != t.size();
-        } else if (src.size() == t.size() && sameContent(source, target)) {
+        } else if (src.size() == t.size() && sameFileContent(source, target)) {
             m_record.setCopy(name, source);
         } else {
             continue; // a copy of another source

@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "exportpage.h"
+#include "filebatch.h"
 #include "files.h"
 #include "gifwriter.h"
 #include "htmldocument.h"
@@ -17,12 +18,9 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSemaphore>
-#include <QThreadPool>
 #include <QUrl>
 
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -99,14 +97,6 @@ public:
     ExportResult execute();
 
 private:
-    struct PendingWrite
-    {
-        QString path;
-        bool home = false;
-        bool ok = false;
-        QString error;
-    };
-
     void addProblem(ExportProblem::Severity severity, const QString &stage, const QString &item,
                     const QString &message);
     void takePictureProblems(const QString &page);
@@ -117,7 +107,6 @@ private:
     QString plain(int n) const;
     QString base(QString text) const;
     QString colours(QString text) const { return farbzuweisung(text, m_values); }
-    void write(const ExportPage &page, const QString &fileName, const QString &text);
     void finishWrites();
 
     ImodeExportJob &m_job;
@@ -139,9 +128,14 @@ private:
     bool m_headDone = false;
     QString m_headLine;
     QHash<QString, QString> m_fileOwners;
-    std::unique_ptr<QThreadPool> m_writers;
-    QSemaphore m_writeSlots { 64 };
-    std::vector<std::shared_ptr<PendingWrite>> m_writes;
+    // The page files: written to temporary files, put in place together at the end.
+    FileBatch m_batch;
+    struct PageFile
+    {
+        QString path;
+        bool home = false;
+    };
+    QList<PageFile> m_pageFiles;
 };
 
 void ImodeExportJob::Run::addProblem(ExportProblem::Severity severity, const QString &stage, const QString &item,
@@ -258,7 +252,12 @@ ExportResult ImodeExportJob::Run::execute()
         m_fileOwners.insert(fileName.toLower(), page.id);
         const QString text = renderPage(page);
         takePictureProblems(fileName);
-        write(page, fileName, text);
+        const QString path = m_imode + fileName;
+        QString error;
+        if (m_batch.add(path, toWindows1252(text), &error))
+            m_pageFiles << PageFile { path, page.id == QLatin1String("00") };
+        else
+            addProblem(ExportProblem::Failure, kStageWrite, path, error);
     }
     finishWrites();
 
@@ -431,41 +430,24 @@ QString ImodeExportJob::Run::content(const ExportPage &page, const QString &file
         + CRLF;
 }
 
-void ImodeExportJob::Run::write(const ExportPage &page, const QString &fileName, const QString &text)
-{
-    // Encoded and saved (with the flush to disk) on writer threads; the results are taken in
-    // page order at the end.
-    if (!m_writers) {
-        m_writers = std::make_unique<QThreadPool>();
-        m_writers->setMaxThreadCount(16);
-    }
-    m_writeSlots.acquire();
-    auto w = std::make_shared<PendingWrite>();
-    w->path = m_imode + fileName;
-    w->home = page.id == QLatin1String("00");
-    m_writes.push_back(w);
-    m_writers->start([this, w, text] {
-        w->ok = writeWindows1252File(w->path, text, &w->error);
-        m_writeSlots.release();
-    });
-}
-
 void ImodeExportJob::Run::finishWrites()
 {
-    if (m_writers)
-        m_writers->waitForDone();
-    for (const std::shared_ptr<PendingWrite> &w : m_writes) {
-        if (!w->ok) {
-            addProblem(ExportProblem::Failure, kStageWrite, w->path, w->error);
-            continue;
-        }
-        m_register.add(w->path, 1);
-        m_result.writtenFiles << w->path;
-        ++m_result.pagesWritten;
-        if (w->home)
-            m_result.startPageFile = w->path;
+    // One flush for all page files, then each is renamed into place.
+    QSet<QString> failed;
+    for (const FileBatch::Failure &f : m_batch.commit()) {
+        addProblem(ExportProblem::Failure, kStageWrite, f.path, f.error);
+        failed.insert(f.path);
     }
-    m_writes.clear();
+    for (const PageFile &file : std::as_const(m_pageFiles)) {
+        if (failed.contains(file.path))
+            continue;
+        m_register.add(file.path, 1);
+        m_result.writtenFiles << file.path;
+        ++m_result.pagesWritten;
+        if (file.home)
+            m_result.startPageFile = file.path;
+    }
+    m_pageFiles.clear();
 }
 
 // ---- ImodeExportJob ----

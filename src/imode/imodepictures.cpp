@@ -7,28 +7,12 @@
 #include "pagepaths.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QSaveFile>
 
 namespace {
 
-const QString kRecordName = QStringLiteral(".galvora-kopien");
 const QString kStage = QStringLiteral("Bilder");
-
-bool sameContent(const QString &a, const QString &b)
-{
-    QFile fa(a), fb(b);
-    if (fa.size() != fb.size() || !fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
-        return false;
-    while (!fa.atEnd()) {
-        const QByteArray x = fa.read(1 << 16);
-        if (x != fb.read(x.size()))
-            return false;
-    }
-    return true;
-}
 
 bool swapsSides(QImageIOHandler::Transformations t)
 {
@@ -50,42 +34,11 @@ QSize pictureSize(const QString &path)
 }
 
 ImodePictures::ImodePictures(const QString &imodeFolder, RegisterList *registerList)
-    : m_vok(imodeFolder + QStringLiteral("vok/")), m_register(registerList)
+    : m_vok(imodeFolder + QStringLiteral("vok/")), m_register(registerList), m_record(m_vok)
 {
 }
 
-void ImodePictures::loadRecord()
-{
-    m_recordLoaded = true;
-    QFile f(m_vok + kRecordName);
-    if (!f.open(QIODevice::ReadOnly))
-        return;
-    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString &line : lines) {
-        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
-        if (tab > 0)
-            m_record.insert(line.left(tab), line.mid(tab + 1));
-    }
-}
-
-bool ImodePictures::saveRecord(QString *error)
-{
-    if (!m_recordChanged)
-        return true;
-    QStringList names = m_record.keys();
-    names.sort();
-    QString text;
-    for (const QString &n : names)
-        text += n + QLatin1Char('\t') + m_record.value(n) + QLatin1Char('\n');
-    QSaveFile f(m_vok + kRecordName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    m_recordChanged = false;
-    return true;
-}
+bool ImodePictures::saveRecord(QString *error) { return m_record.save(error); }
 
 QList<ExportProblem> ImodePictures::takeProblems()
 {
@@ -147,8 +100,6 @@ QString ImodePictures::provide(const QString &sourcePath, bool forceCopy)
         return remember(QString());
     }
     const bool copy = forceCopy || (size.width() <= MaxSide && size.height() <= MaxSide);
-    if (!m_recordLoaded)
-        loadRecord();
     if (!QFileInfo(m_vok).isDir())
         QDir().mkpath(m_vok);
 
@@ -168,15 +119,15 @@ QString ImodePictures::provide(const QString &sourcePath, bool forceCopy)
             continue;
         const QString target = m_vok + name;
         const QFileInfo t(target);
-        const QString recorded = m_record.value(name);
+        const bool ours = copy ? m_record.isCopyOf(name, source) : m_record.isConversionOf(name, source);
         bool make = true;
-        if (recorded == source) {
+        if (ours) {
             make = !t.isFile() || src.lastModified() > t.lastModified() || (copy && src.size() != t.size());
-        } else if (!recorded.isEmpty() && t.exists()) {
-            continue; // made from another source
-        } else if (recorded.isEmpty() && t.exists()) {
+        } else if (!m_record.origin(name).isEmpty() && t.exists()) {
+            continue; // made from another source, or made otherwise from this one
+        } else if (t.exists()) {
             // A file whose source is unknown: only an identical copy is taken over.
-            if (!copy || !t.isFile() || !sameContent(source, target))
+            if (!copy || !t.isFile() || !sameFileContent(source, target))
                 continue;
             make = false;
         }
@@ -200,10 +151,10 @@ QString ImodePictures::provide(const QString &sourcePath, bool forceCopy)
         } else {
             ++m_reused;
         }
-        if (recorded != source) {
-            m_record.insert(name, source);
-            m_recordChanged = true;
-        }
+        if (copy)
+            m_record.setCopy(name, source);
+        else
+            m_record.setConversion(name, source);
         m_register->add(target, 2);
         return remember(name);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exportresult.h"
+#include "vokrecord.h"
 
 #include <QHash>
 #include <QImage>
@@ -15,7 +16,8 @@ class HtmlDocument;
 // pixel) and written as "<name>_xs.gif" by the GIF writer; a smaller one is copied unchanged as
 // "<name>.<extension>". Names in vok are lower case, exactly as the pages refer to them.
 //
-// Which source each file was made from is kept in vok/.galvora-kopien (never registered): a
+// Which source each file was made from is kept in vok/.galvora-kopien (VokRecord: a copy, or a
+// conversion of its source; never registered): a
 // file is reused while it is newer than its source and made again when the source changed;
 // two different sources with one name get two files ("bild_xs.gif", "bild_2_xs.gif"); a file
 // in vok that was made from another source, or whose source is unknown, is never overwritten.
@@ -58,18 +60,15 @@ public:
 
 private:
     QString provide(const QString &sourcePath, bool forceCopy);
-    void loadRecord();
     void problem(const QString &item, const QString &message);
 
     QString m_vok;
     RegisterList *m_register;
     QHash<QString, QString> m_bySource;   // canonical source (+ "|copy") -> name, this run
     QHash<QString, QString> m_claims;     // name -> canonical source, this run
-    QHash<QString, QString> m_record;     // name -> canonical source it was made from
+    VokRecord m_record;                   // name -> what it was copied or converted from
     QSet<QString> m_reserved;
     QSet<QString> m_listed;               // sources already reported this run
-    bool m_recordLoaded = false;
-    bool m_recordChanged = false;
     QStringList m_missing;
     QList<ExportProblem> m_problems;
     int m_written = 0;

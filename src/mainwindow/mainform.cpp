@@ -30,6 +30,7 @@
 #include "qttranslations.h"
 #include "setlanguage.h"
 #include "splitterbar.h"
+#include "thumbnailcommands.h"
 #include "windowlayout.h"
 
 #include <QAbstractEventDispatcher>
@@ -95,6 +96,7 @@ Mainform::Mainform(HtmlEditor *editor, QWidget *editorView, QWidget *parent)
     m_tree = std::make_unique<PageTree>(static_cast<PageTreeView *>(TreeView1));
     m_fields = std::make_unique<PageFields>(*this);
     m_settings = std::make_unique<SettingsBinding>(*this);
+    m_thumbnails = new ThumbnailCommands(*this);
     m_settings->fillLists();
     m_settings->apply(SiteSettings::initial());
     m_imode = std::make_unique<ImodeHead>(*this);

@@ -107,4 +107,17 @@ bool copyFileSafely(const QString &from, const QString &to, QString *error)
     return true;
 }
 
+bool sameFileContent(const QString &a, const QString &b)
+{
+    QFile fa(a), fb(b);
+    if (fa.size() != fb.size() || !fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
+        return false;
+    while (!fa.atEnd()) {
+        const QByteArray x = fa.read(1 << 16);
+        if (x != fb.read(x.size()))
+            return false;
+    }
+    return true;
+}
+
 void WriteLogFile(const QString &) { }

@@ -28,5 +28,8 @@ inline bool isBareFileName(const QString &name) { return bareFileNameProblem(nam
 // file behind; false with a description in *error on failure.
 bool copyFileSafely(const QString &from, const QString &to, QString *error = nullptr);
 
+// True when the two files hold the same bytes (false when either cannot be read).
+bool sameFileContent(const QString &a, const QString &b);
+
 // Trace lines of the page-move and last-active-page code; recorded nowhere.
 void WriteLogFile(const QString &text);

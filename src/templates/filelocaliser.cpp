@@ -78,18 +78,6 @@ QString localPathOfFileUrl(const QString &value)
 }
 
 namespace {
-bool sameContent(const QString &a, const QString &b)
-{
-    QFile fa(a), fb(b);
-    if (fa.size() != fb.size() || !fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
-        return false;
-    while (!fa.atEnd()) {
-        if (fa.read(1 << 16) != fb.read(1 << 16))
-            return false;
-    }
-    return true;
-}
-
 QString canonicalFolder(const QString &folder)
 {
     const QString c = QFileInfo(folder).canonicalFilePath();
@@ -325,7 +313,7 @@ QString FileLocaliser::place(const QString &source)
             if (!isOwnFile(canonical))
                 m_outsideCopies.append({ source, target });
         } else if (!targetInfo.isFile()
-                   || (targetInfo.canonicalFilePath() != canonical && !sameContent(target, source))) {
+                   || (targetInfo.canonicalFilePath() != canonical && !sameFileContent(target, source))) {
             continue; // another file has this name: never overwrite it
         }
         m_claims.insert(candidate, canonical);

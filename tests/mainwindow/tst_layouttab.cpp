@@ -245,6 +245,9 @@ void TestLayoutTab::choiceShowsGroups()
         m_w->eng_Click();
     }
     m_w->GER_Click();
+    // Every row of the window's texts found its control.
+    QVERIFY2(m_prompter->boxes.isEmpty(), qPrintable(m_prompter->boxes.value(0).text));
+    QCOMPARE(m_w->Labelfarbe.at(0)->text(), QStringLiteral("Fließtextfarbe:"));
 }
 
 void TestLayoutTab::separatorSelectsFirstUserLayout()

@@ -1,0 +1,195 @@
+#include "thumbnailcommands.h"
+
+#include "globals.h"
+#include "htmleditor.h"
+#include "mainform.h"
+#include "messages.h"
+#include "pageshadows.h"
+#include "projectdb.h"
+#include "prompter.h"
+#include "thumbeditor.h"
+#include "thumbnail.h"
+#include "thumbtable.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+
+namespace {
+
+constexpr int kMsgNotInHeader = 360;
+constexpr int kMsgBadThumbSize = 361;
+constexpr int kMsgItemsFailed = 362;
+
+// The hourglass while a command runs.
+struct BusyCursor {
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+void plainBox(const QString &text, const QString &title, int style = MsgBox::OkOnly)
+{
+    MessageBoxRequest request;
+    request.text = text;
+    request.title = title;
+    request.style = style;
+    prompter().messageBox(request);
+}
+
+void listFailures(const QStringList &lines)
+{
+    if (!lines.isEmpty())
+        GetMsg(kMsgItemsFailed, AktSprache.trimmed(), QStringLiteral("\n") + lines.join(QLatin1Char('\n')), QStringLiteral("R"));
+}
+
+QAction *menuItem(QMenu *menu, const QString &caption, const QString &name, int index = -1)
+{
+    QAction *a = menu->addAction(caption);
+    a->setObjectName(name);
+    if (index >= 0)
+        a->setProperty("index", index);
+    return a;
+}
+
+} // namespace
+
+ThumbnailCommands::ThumbnailCommands(Mainform &window)
+    : QObject(&window), m_w(window)
+{
+    voksub3 = menuItem(m_w.vok, QStringLiteral("Thumbnails"), QStringLiteral("voksub"), 3);
+    voksub4 = menuItem(m_w.vok, QStringLiteral("alle Vorschaubilder aktualisieren"), QStringLiteral("voksub"), 4);
+    mnuvokSchatten = menuItem(m_w.vok, QStringLiteral("erzeuge Schatten für Bilder der Seite"), QStringLiteral("mnuvokSchatten"));
+    connect(voksub3, &QAction::triggered, this, [this] {
+        MakeThumbs(QString());
+    });
+    connect(voksub4, &QAction::triggered, this, &ThumbnailCommands::allevorschaubilderneu);
+    connect(mnuvokSchatten, &QAction::triggered, this, &ThumbnailCommands::MakeShadows);
+}
+
+void ThumbnailCommands::showEditorTab()
+{
+    if (m_w.tabHtml->currentIndex() != 0)
+        m_w.tabHtml->setCurrentIndex(0);
+}
+
+void ThumbnailCommands::setStatus(const QString &text)
+{
+    if (m_w.StatusBar1.size() >= 3) {
+        m_w.StatusBar1.at(2)->setText(text);
+        m_w.StatusBar1.at(2)->repaint();
+    }
+}
+
+bool ThumbnailCommands::MakeThumbs(const QString &pageId)
+{
+    const bool interactive = pageId.isEmpty();
+    if (m_w.kopfModus()) {
+        GetMsg(kMsgNotInHeader, AktSprache.trimmed());
+        return false;
+    }
+    const QString id = interactive ? m_w.AktSeitenKey.mid(1) : pageId;
+    if (id.isEmpty() || !dbProjekt().isValid())
+        return false;
+    const std::optional<int> size = thumbnailSize(m_w.tbVorschauBreite->text());
+    if (!size) {
+        GetMsg(kMsgBadThumbSize, AktSprache.trimmed(), m_w.tbVorschauBreite->text(), QStringLiteral("R"));
+        return false;
+    }
+    showEditorTab();
+
+    ThumbTableResult result;
+    {
+        BusyCursor busy;
+        const QString working = QStringLiteral("Vorschaubilder werden generiert ... ");
+        setStatus(working);
+        ThumbTableOptions options;
+        options.cellsPerRow = m_w.tbVorschauAnzahl->text();
+        options.withTitle = m_w.OptionVorschauMitTitel->isChecked();
+        for (int t = 0; t < m_w.opseitentyp.size(); ++t)
+            if (m_w.opseitentyp.at(t)->isChecked())
+                options.parentType = t + 1;
+        options.basisUrl = m_w.tbbasisurl->toPlainText();
+        options.exportFolder = AktExportpfad;
+        const bool renew = m_w.CheckVorschauBilderNeu->isChecked();
+        const int thumbSize = *size;
+        result = buildThumbTable(thumbChildren(id == QLatin1String("00") ? QString() : id), options,
+                                 [&](const QString &source) {
+                                     setStatus(working + source.section(QLatin1Char('/'), -1));
+                                     return MakeThumbnail(source, thumbSize, renew);
+                                 });
+        putThumbTable(*m_w.editor(), result.table);
+        m_w.SeiteGeaendert = true;
+        setStatus(QString());
+    }
+    if (interactive) {
+        listFailures(result.problems);
+        if (m_w.CheckVorschauMeldung->isChecked())
+            plainBox(QStringLiteral("Hinweis: Änderungen an den untergeordneten Seiten werden NICHT in die Thumbnails "
+                                    "übernommen. Erstellen Sie bitte ggf. die Tumbnails neu."),
+                     QString());
+    }
+    return true;
+}
+
+void ThumbnailCommands::allevorschaubilderneu()
+{
+    MessageBoxRequest ask;
+    ask.text = QStringLiteral("Sollen jetzte alle Vorschaubilder aktualisiert werden?");
+    ask.title = QStringLiteral("Vorschaubilder");
+    ask.style = MsgBox::YesNo | MsgBox::Question;
+    const int answer = prompter().messageBox(ask);
+    if (m_w.SeiteGeaendert && !m_w.SavePage(m_w.AktSeitenKey))
+        return; // the page stays in the editor, changed; SavePage said why
+    if (answer != MsgBox::Yes)
+        return;
+    if (m_w.kopfModus()) {
+        GetMsg(kMsgNotInHeader, AktSprache.trimmed());
+        return;
+    }
+
+    QStringList failed;
+    const QString shownId = m_w.AktSeitenKey.mid(1);
+    {
+        BusyCursor busy;
+        for (const PageRecord &page : allPages()) {
+            if (!hasThumbElement(page.html.value_or(QString())))
+                continue;
+            m_w.LoadPage(nullptr, page.id);
+            if (!MakeThumbs(page.id)) {
+                failed << QStringLiteral("%1 (%2): keine Tabelle").arg(page.ueberschrift, page.id);
+                continue;
+            }
+            if (!m_w.SavePage(QStringLiteral("@") + page.id))
+                failed << QStringLiteral("%1 (%2): nicht gespeichert").arg(page.ueberschrift, page.id);
+        }
+        m_w.LoadPage(nullptr, shownId.isEmpty() ? QStringLiteral("00") : shownId);
+    }
+    if (failed.isEmpty())
+        plainBox(QStringLiteral("Fertig! Es wurden alle Vorschaubilder aktualisiert."), QString());
+    else
+        listFailures(failed);
+}
+
+void ThumbnailCommands::MakeShadows()
+{
+    showEditorTab();
+    PageShadowsResult result;
+    {
+        BusyCursor busy;
+        result = ::MakeShadows(*m_w.editor(), m_w.tbhintergrund->text().trimmed(), AktExportpfad,
+                               [this](const QString &s) { setStatus(s); });
+    }
+    if (!result.refused.isEmpty()) {
+        listFailures({result.refused});
+        return;
+    }
+    if (result.changed > 0)
+        m_w.SeiteGeaendert = true;
+    listFailures(result.problems);
+}

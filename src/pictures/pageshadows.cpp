@@ -1,0 +1,65 @@
+#include "pageshadows.h"
+
+#include "htmleditor.h"
+#include "shadow.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace {
+
+// The local file a picture address names; empty for web addresses and the like.
+QString localFile(const QString &src, const QString &exportFolder)
+{
+    const QString s = src.trimmed();
+    if (s.isEmpty())
+        return QString();
+    const QUrl url(s);
+    if (url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) == 0)
+        return url.toLocalFile();
+    if (!url.scheme().isEmpty() && url.scheme().size() > 1)
+        return QString(); // http:, https:, data:, …
+    if (exportFolder.isEmpty())
+        return QString();
+    const QUrl base = QUrl::fromLocalFile(exportFolder.endsWith(QLatin1Char('/')) ? exportFolder
+                                                                                 : exportFolder + QLatin1Char('/'));
+    const QUrl resolved = base.resolved(QUrl(s));
+    return resolved.isLocalFile() ? resolved.toLocalFile() : QString();
+}
+
+} // namespace
+
+PageShadowsResult MakeShadows(HtmlEditor &editor, const QString &background, const QString &exportFolder,
+                              const std::function<void(const QString &)> &status)
+{
+    PageShadowsResult result;
+    static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{6}$"));
+    if (!hex.match(background).hasMatch()) {
+        result.refused = QStringLiteral("Die Hintergrundfarbe \"%1\" ist keine Farbe aus sechs Hex-Ziffern.")
+                             .arg(background);
+        return result;
+    }
+
+    for (const HtmlElement &img : editor.images()) {
+        const QString src = img.getAttribute(QStringLiteral("src")).toString();
+        const QString path = localFile(src, exportFolder);
+        const QFileInfo info(path);
+        if (status)
+            status(QStringLiteral("Schatten für ") + (path.isEmpty() ? src : info.fileName()));
+        if (path.isEmpty() || !info.isFile())
+            continue;
+        const QString name = info.completeBaseName();
+        if (name.endsWith(QLatin1String("_shd"), Qt::CaseInsensitive))
+            continue; // already a shadow
+        const ShadowResult made = MakeShadowImage(info.absolutePath() + QLatin1Char('/'), name, info.suffix(), background);
+        if (!made.ok()) {
+            result.problems << QStringLiteral("%1: %2").arg(path, made.error);
+            continue;
+        }
+        img.setAttribute(QStringLiteral("src"),
+                         QUrl::fromLocalFile(info.absolutePath() + QLatin1Char('/') + made.fileName).toString());
+        ++result.changed;
+    }
+    return result;
+}

@@ -1,0 +1,49 @@
+#include "thumbnail.h"
+
+#include "imaging.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cmath>
+
+namespace {
+constexpr int kThumbnailCompression = 40;
+}
+
+std::optional<int> thumbnailSize(const QString &text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    const double rounded = std::nearbyint(value);
+    if (rounded < 1 || rounded > 32767)
+        return std::nullopt;
+    return int(rounded);
+}
+
+ThumbnailOutcome MakeThumbnail(const QString &source, int size, bool renew)
+{
+    const QFileInfo info(source);
+    const QString thumb = info.dir().filePath(info.completeBaseName() + QStringLiteral("_xs.jpg"));
+    if (size < 1)
+        return {QString(), QStringLiteral("keine gültige Vorschaugröße")};
+
+    if (!renew) {
+        const QFileInfo existing(thumb);
+        if (existing.isFile() && existing.lastModified() >= info.lastModified())
+            return {thumb, QString()};
+    }
+
+    const Imaging::Loaded loaded = Imaging::load(source, size);
+    if (!loaded.ok())
+        return {QString(), loaded.error};
+    const QSize own = loaded.sourceSize.isValid() ? loaded.sourceSize : loaded.image.size();
+    if (own.width() <= size && own.height() <= size)
+        return {source, QString()};
+
+    QString error;
+    if (!Imaging::saveJpeg(Imaging::fit(loaded.image, size), thumb, kThumbnailCompression, &error))
+        return {QString(), error};
+    return {thumb, QString()};
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "thumbtable.h"
+
+#include <QString>
+
+#include <optional>
+
+// The thumbnail size from the text of its settings box: a whole number of pixels (decimals
+// rounded) from 1 to 32767; nullopt for anything else.
+std::optional<int> thumbnailSize(const QString &text);
+
+// The small picture that stands for a sub-page: a JPEG beside the source named name + "_xs.jpg",
+// whose longer side is size. A source no larger than size both ways serves as its own thumbnail
+// (its own path comes back, nothing is written). An existing "_xs.jpg" is used again unless
+// renew is set or it is older than the source. Any readable format (GIF included) gives a JPEG
+// thumbnail; a source that cannot be read or a thumbnail that cannot be written gives an error
+// and no file.
+ThumbnailOutcome MakeThumbnail(const QString &source, int size, bool renew);

@@ -1,0 +1,208 @@
+// Thumbnail pictures and the shadows of a page's pictures, on real picture files.
+
+#include "fakehtmleditor.h"
+#include "pageshadows.h"
+#include "testpictures.h"
+#include "thumbnail.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+
+QSize sizeOf(const QString &path)
+{
+    QImageReader reader(path);
+    return reader.size();
+}
+
+QByteArray formatOf(const QString &path)
+{
+    QImageReader reader(path);
+    return reader.format();
+}
+
+void age(const QString &path, int seconds)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-seconds), QFileDevice::FileModificationTime));
+}
+
+} // namespace
+
+class TstThumbnail : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sizes_data()
+    {
+        QTest::addColumn<QSize>("source");
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<QSize>("thumbnail"); // invalid: the source serves itself
+        QTest::newRow("800x600 to 120x90") << QSize(800, 600) << QByteArray("jpg") << QSize(120, 90);
+        QTest::newRow("120x80 serves itself") << QSize(120, 80) << QByteArray("jpg") << QSize();
+        QTest::newRow("121x80") << QSize(121, 80) << QByteArray("jpg") << QSize(120, 79);
+        QTest::newRow("300x300") << QSize(300, 300) << QByteArray("png") << QSize(120, 120);
+        QTest::newRow("upright 600x800") << QSize(600, 800) << QByteArray("jpg") << QSize(90, 120);
+        QTest::newRow("GIF gives a JPEG") << QSize(800, 600) << QByteArray("gif") << QSize(120, 90);
+    }
+
+    void sizes()
+    {
+        QFETCH(QSize, source);
+        QFETCH(QByteArray, format);
+        QFETCH(QSize, thumbnail);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("bild.") + QString::fromLatin1(format));
+        QVERIFY(TestPictures::writeFile(path, TestPictures::encode(TestPictures::quadrants(source), format.constData())));
+
+        const ThumbnailOutcome made = MakeThumbnail(path, 120, false);
+        QVERIFY2(made.error.isEmpty(), qPrintable(made.error));
+        const QString thumb = dir.filePath(QStringLiteral("bild_xs.jpg"));
+        if (!thumbnail.isValid()) {
+            QCOMPARE(made.path, path);
+            QVERIFY(!QFile::exists(thumb));
+            return;
+        }
+        QCOMPARE(made.path, thumb);
+        QCOMPARE(sizeOf(thumb), thumbnail);
+        QCOMPARE(formatOf(thumb), QByteArray("jpeg"));
+        // The quadrants keep their places: upper left red.
+        const QImage img(thumb);
+        QVERIFY(TestPictures::near(img.pixelColor(2, 2), Qt::red, 40));
+    }
+
+    void reuse_data()
+    {
+        QTest::addColumn<int>("thumbAge");  // seconds the existing thumbnail is older than now
+        QTest::addColumn<int>("sourceAge");
+        QTest::addColumn<bool>("renew");
+        QTest::addColumn<bool>("reused");
+        QTest::newRow("newer thumbnail reused") << 10 << 100 << false << true;
+        QTest::newRow("older thumbnail made again") << 100 << 10 << false << false;
+        QTest::newRow("renew makes it again") << 10 << 100 << true << false;
+    }
+
+    void reuse()
+    {
+        QFETCH(int, thumbAge);
+        QFETCH(int, sourceAge);
+        QFETCH(bool, renew);
+        QFETCH(bool, reused);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("bild.jpg"));
+        const QString thumb = dir.filePath(QStringLiteral("bild_xs.jpg"));
+        QVERIFY(TestPictures::writeFile(path, TestPictures::encode(TestPictures::quadrants({800, 600}), "jpg")));
+        QVERIFY(TestPictures::writeFile(thumb, TestPictures::encode(TestPictures::quadrants({10, 10}), "jpg")));
+        age(path, sourceAge);
+        age(thumb, thumbAge);
+
+        const ThumbnailOutcome made = MakeThumbnail(path, 120, renew);
+        QCOMPARE(made.path, thumb);
+        QCOMPARE(sizeOf(thumb), reused ? QSize(10, 10) : QSize(120, 90));
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("not a picture") << QByteArray("no picture at all") << "bild.jpg";
+        QTest::newRow("damaged GIF") << QByteArray("GIF89a\x10\x00\x10\x00garbage") << "bild.gif";
+    }
+
+    void failures()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        QVERIFY(TestPictures::writeFile(dir.filePath(name), content));
+        const ThumbnailOutcome made = MakeThumbnail(dir.filePath(name), 120, false);
+        QVERIFY(made.path.isEmpty());
+        QVERIFY(!made.error.isEmpty());
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("bild_xs.jpg"))));
+    }
+
+    void sizeText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("size"); // 0: refused
+        QTest::newRow("120") << "120" << 120;
+        QTest::newRow("blanks") << " 90 " << 90;
+        QTest::newRow("decimals rounded") << "99.6" << 100;
+        QTest::newRow("empty") << "" << 0;
+        QTest::newRow("letters") << "abc" << 0;
+        QTest::newRow("zero") << "0" << 0;
+        QTest::newRow("negative") << "-5" << 0;
+        QTest::newRow("too large") << "40000" << 0;
+    }
+
+    void sizeText()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, size);
+        QCOMPARE(thumbnailSize(text).value_or(0), size);
+    }
+
+    void pageShadows()
+    {
+        QTemporaryDir dir;
+        const QString jpg = dir.filePath(QStringLiteral("vok/a.jpg"));
+        const QString shd = dir.filePath(QStringLiteral("vok/b_shd.jpg"));
+        const QString broken = dir.filePath(QStringLiteral("vok/kaputt.jpg"));
+        QVERIFY(TestPictures::writeFile(jpg, TestPictures::encode(TestPictures::quadrants({40, 30}), "jpg")));
+        QVERIFY(TestPictures::writeFile(shd, TestPictures::encode(TestPictures::quadrants({40, 30}), "jpg")));
+        QVERIFY(TestPictures::writeFile(broken, "not a picture"));
+        QVERIFY(TestPictures::writeFile(dir.filePath(QStringLiteral("vok/rel.png")),
+                                        TestPictures::encode(TestPictures::quadrants({20, 20}), "png")));
+
+        FakeHtmlEditor editor;
+        const HtmlElement a = editor.addElement(QStringLiteral("img"), {{QStringLiteral("src"), QUrl::fromLocalFile(jpg).toString()}});
+        const HtmlElement b = editor.addElement(QStringLiteral("img"), {{QStringLiteral("src"), QUrl::fromLocalFile(shd).toString()}});
+        const HtmlElement web = editor.addElement(QStringLiteral("img"), {{QStringLiteral("src"), QStringLiteral("https://example.org/x.jpg")}});
+        const HtmlElement bad = editor.addElement(QStringLiteral("img"), {{QStringLiteral("src"), QUrl::fromLocalFile(broken).toString()}});
+        const HtmlElement rel = editor.addElement(QStringLiteral("img"), {{QStringLiteral("src"), QStringLiteral("vok/rel.png")}});
+
+        QStringList statuses;
+        const PageShadowsResult result = MakeShadows(editor, QStringLiteral("ffffff"), dir.path(),
+                                                     [&](const QString &s) { statuses << s; });
+        QVERIFY(result.refused.isEmpty());
+        QCOMPARE(result.changed, 2);
+        QCOMPARE(result.problems.size(), 1);
+        QVERIFY(result.problems.first().contains(broken));
+        QCOMPARE(a.getAttribute(QStringLiteral("src")).toString(),
+                 QUrl::fromLocalFile(dir.filePath(QStringLiteral("vok/a_shd.jpg"))).toString());
+        QCOMPARE(b.getAttribute(QStringLiteral("src")).toString(), QUrl::fromLocalFile(shd).toString());
+        QCOMPARE(web.getAttribute(QStringLiteral("src")).toString(), QStringLiteral("https://example.org/x.jpg"));
+        QCOMPARE(bad.getAttribute(QStringLiteral("src")).toString(), QUrl::fromLocalFile(broken).toString());
+        QCOMPARE(rel.getAttribute(QStringLiteral("src")).toString(),
+                 QUrl::fromLocalFile(dir.filePath(QStringLiteral("vok/rel_shd.png"))).toString());
+        QCOMPARE(formatOf(dir.filePath(QStringLiteral("vok/a_shd.jpg"))), QByteArray("jpeg"));
+        QCOMPARE(formatOf(dir.filePath(QStringLiteral("vok/rel_shd.png"))), QByteArray("png"));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("vok/b_shd_shd.jpg"))));
+        QVERIFY(statuses.contains(QStringLiteral("Schatten für a.jpg")));
+    }
+
+    void pageShadowsRefuseABadBackground()
+    {
+        QTemporaryDir dir;
+        const QString jpg = dir.filePath(QStringLiteral("a.jpg"));
+        QVERIFY(TestPictures::writeFile(jpg, TestPictures::encode(TestPictures::quadrants({40, 30}), "jpg")));
+        FakeHtmlEditor editor;
+        const HtmlElement a = editor.addElement(QStringLiteral("img"), {{QStringLiteral("src"), QUrl::fromLocalFile(jpg).toString()}});
+        const PageShadowsResult result = MakeShadows(editor, QStringLiteral("#fffff"), dir.path());
+        QVERIFY(!result.refused.isEmpty());
+        QCOMPARE(result.changed, 0);
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("a_shd.jpg"))));
+        QCOMPARE(a.getAttribute(QStringLiteral("src")).toString(), QUrl::fromLocalFile(jpg).toString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TstThumbnail)
+#include "tst_thumbnail.moc"
