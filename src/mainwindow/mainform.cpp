@@ -6,6 +6,7 @@
 #include "globals.h"
 #include "htmleditor.h"
 #include "imodehead.h"
+#include "picturemenus.h"
 #include "ini.h"
 #include "layoutscheme.h"
 #include "layouttab.h"
@@ -100,6 +101,7 @@ Mainform::Mainform(HtmlEditor *editor, QWidget *editorView, QWidget *parent)
     m_settings->fillLists();
     m_settings->apply(SiteSettings::initial());
     m_imode = std::make_unique<ImodeHead>(*this);
+    m_pictures = std::make_unique<PictureMenus>(*this);
     m_tab0Caption = tabHtml->tabText(0);
     centralWidget()->installEventFilter(this);
     connectHandlers();

@@ -13,6 +13,7 @@ class Form1;
 class HtmlEditor;
 class LayoutTab;
 class ImodeHead;
+class PictureMenus;
 class PageFields;
 class PageTree;
 class SettingsBinding;
@@ -119,6 +120,7 @@ public:
     PageTree *pageTree() const { return m_tree.get(); }
     ThumbnailCommands *thumbnailCommands() const { return m_thumbnails; }
     ImodeHead *imodeHead() const { return m_imode.get(); }
+    PictureMenus *pictureMenus() const { return m_pictures.get(); }
 
     // ---- ProjectHost ----------------------------------------------------------------------
     bool einstellungenladen(QString *error) override;
@@ -281,6 +283,7 @@ private:
     ThumbnailCommands *m_thumbnails = nullptr; // owned as a child
     LayoutTab *m_layout = nullptr; // child object: the tab "Layout"
     std::unique_ptr<ImodeHead> m_imode;
+    std::unique_ptr<PictureMenus> m_pictures;
     QPointer<Form1> m_form1;
     bool m_kopfModus = false;    // the editor holds the site header
     bool m_translating = false;  // tab switches of the translation are no user's switches

@@ -1,0 +1,174 @@
+// Brings every picture below SOURCE (the import window's scan filter, sub-folders included) into
+// EXPORT-FOLDER/vok through the import's conversion job, and reports the rate. --generate N first
+// writes N camera-like 4000 × 3000 JPEGs into SOURCE; --html FILE writes the HTML the insertion
+// would append, popup links included. Exit status 1 when a picture failed, 2 on bad arguments.
+
+#include "folderscan.h"
+#include "picturehtml.h"
+#include "picturejob.h"
+#include "picturenames.h"
+#include "vokrecord.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QTextStream>
+#include <QThreadPool>
+
+#include <cstdio>
+
+namespace {
+
+// A photograph's statistics, roughly: smooth light, edges, and sensor noise, so the JPEG
+// decoder has as much to do as with a camera's picture (about 3-4 MB at quality 92).
+QImage cameraPicture(int seed)
+{
+    const int w = 4000;
+    const int h = 3000;
+    QImage image(w, h, QImage::Format_RGB32);
+    QRandomGenerator random(quint32(seed) * 7919u + 1u);
+    const int cx = int(random.bounded(w));
+    const int cy = int(random.bounded(h));
+    for (int y = 0; y < h; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int n = int(random.bounded(32u)) - 16;
+            const int d = (std::abs(x - cx) + std::abs(y - cy)) / 24;
+            const int stripe = ((x / 37 + y / 53) & 1) * 30;
+            line[x] = qRgb(std::clamp(200 - d / 2 + n + stripe, 0, 255), std::clamp(90 + (x * 120) / w + n, 0, 255),
+                           std::clamp(60 + (y * 150) / h + n - stripe, 0, 255));
+        }
+    }
+    return image;
+}
+
+bool generate(const QString &folder, int count)
+{
+    QDir().mkpath(folder);
+    std::atomic<bool> ok { true };
+    QThreadPool pool;
+    for (int i = 0; i < count; ++i)
+        pool.start([&, i] {
+            const QString path = QStringLiteral("%1/camera_%2.jpg").arg(folder).arg(i + 1, 4, 10, QLatin1Char('0'));
+            if (!cameraPicture(i).save(path, "jpeg", 92))
+                ok = false;
+        });
+    pool.waitForDone();
+    return ok;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: picture_bench SOURCE EXPORT-FOLDER [--width 580] [--factor 35] [--threads N] "
+                         "[--generate N] [--html FILE]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    QString source, exportFolder, htmlFile;
+    int width = 580, factor = 35, threads = 0, generateCount = 0;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString a = args.at(i);
+        auto value = [&](int &out) {
+            bool ok = false;
+            out = i + 1 < args.size() ? args.at(++i).toInt(&ok) : 0;
+            return ok;
+        };
+        if (a == QLatin1String("--width")) {
+            if (!value(width) || width <= 0)
+                return usage();
+        } else if (a == QLatin1String("--factor")) {
+            if (!value(factor))
+                return usage();
+        } else if (a == QLatin1String("--threads")) {
+            if (!value(threads) || threads < 0)
+                return usage();
+        } else if (a == QLatin1String("--generate")) {
+            if (!value(generateCount) || generateCount < 0)
+                return usage();
+        } else if (a == QLatin1String("--html")) {
+            if (i + 1 >= args.size())
+                return usage();
+            htmlFile = args.at(++i);
+        } else if (source.isEmpty()) {
+            source = a;
+        } else if (exportFolder.isEmpty()) {
+            exportFolder = a;
+        } else {
+            return usage();
+        }
+    }
+    if (source.isEmpty() || exportFolder.isEmpty())
+        return usage();
+    source = QFileInfo(source).absoluteFilePath();
+    exportFolder = QFileInfo(exportFolder).absoluteFilePath() + QLatin1Char('/');
+    if (generateCount > 0 && !generate(source, generateCount)) {
+        std::fprintf(stderr, "could not write the generated pictures into %s\n", qPrintable(source));
+        return 1;
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    ScanOptions scan;
+    scan.root = source + QLatin1Char('/');
+    QStringList files = FolderScan::scan(scan);
+    files.sort();
+    const QString vok = exportFolder + QStringLiteral("vok/");
+    QDir().mkpath(vok);
+    VokRecord record(vok);
+    ImportNaming naming;
+    naming.maxSize = width;
+    naming.compressionFactor = factor;
+    PicturePlanner planner(vok, record, naming);
+    for (const QString &f : files)
+        planner.plan(f, QStringLiteral(";"));
+    ConversionSettings settings;
+    settings.vokFolder = vok;
+    settings.maxSize = width;
+    settings.compressionFactor = factor;
+    PictureJob job(planner.plans(), settings, threads);
+    PictureHtmlStyle style;
+    style.popup = true;
+    style.vokFolder = vok;
+    style.programFolder = QCoreApplication::applicationDirPath();
+    PagePictureHtml html(style);
+    int failed = 0;
+    QObject::connect(&job, &PictureJob::pictureReady, [&](int index, const PictureResult &r) {
+        const PicturePlan &plan = planner.plans().at(index);
+        if (!r.ok) {
+            ++failed;
+            std::fprintf(stderr, "failed: %s\n", qPrintable(r.error));
+            return;
+        }
+        if (plan.action == PicturePlan::Convert || plan.action == PicturePlan::Keep)
+            record.setConversion(r.converted, plan.canonicalSource);
+        html.add({ plan.source, plan.baseName.trimmed().toLower(), r.target });
+    });
+    QObject::connect(&job, &PictureJob::finished, &app, &QCoreApplication::quit);
+    job.start();
+    app.exec();
+    record.save();
+    const double seconds = timer.nsecsElapsed() / 1e9;
+
+    if (!htmlFile.isEmpty()) {
+        QSaveFile out(htmlFile);
+        if (!out.open(QIODevice::WriteOnly) || out.write(html.finish().toUtf8()) < 0 || !out.commit()) {
+            std::fprintf(stderr, "could not write %s\n", qPrintable(htmlFile));
+            return 1;
+        }
+    }
+    const int done = int(files.size()) - failed;
+    std::printf("pictures=%d seconds=%.3f pictures_per_second=%.2f\n", done, seconds,
+                seconds > 0 ? done / seconds : 0.0);
+    return failed > 0 ? 1 : 0;
+}

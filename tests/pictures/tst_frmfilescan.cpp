@@ -1,0 +1,413 @@
+#include "../projectdb/projectfixture.h"
+#include "fakehtmleditor.h"
+#include "fakes.h"
+#include "folderscan.h"
+#include "formobjektanzeigen.h"
+#include "frmfilescan.h"
+#include "globals.h"
+#include "htmldocument.h"
+#include "projecthost.h"
+#include "registry.h"
+#include "testenv.h"
+#include "testpictures.h"
+#include "vokrecord.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QUrl>
+#include <QtTest>
+
+using namespace TestPictures;
+
+namespace {
+
+class PictureTestHost : public ProjectHost
+{
+public:
+    QString key = QStringLiteral("@01");
+    bool changed = false;
+    int treeRebuilds = 0;
+    void setSeiteGeaendert(bool c) override { changed = c; }
+    QString aktSeitenKey() const override { return key; }
+    void ZeigeStruktur() override { ++treeRebuilds; }
+};
+
+} // namespace
+
+// The picture-import window offscreen with the fake editor, and the folder scan.
+class TestFrmFileScan : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void scanFilter_data();
+    void scanFilter();
+    void scanTreeAndOnlyNew();
+    void optionCouplingAndRestore();
+    void optionsSavedByARun();
+    void movesAndDrops();
+    void rotationKeepsOriginal();
+    void previewShowsNothingForUnreadable();
+    void insertOntoPageAppendsToEditor();
+    void insertSubPagesRebuildsTree();
+    void tooManyPicturesAsksNothingElse();
+
+private:
+    FrmFileScan *open(ImportRequest::Mode mode);
+    QString fotos(const QString &name = QString()) const { return m_dir->filePath("fotos/") + name; }
+
+    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<FakePrompter> m_prompter;
+    std::unique_ptr<FakeHtmlEditor> m_editor;
+    PictureTestHost m_host;
+    QPointer<FrmFileScan> m_window;
+};
+
+void TestFrmFileScan::initTestCase()
+{
+    m_env = std::make_unique<TestEnvironment>();
+    QVERIFY(openOwnLanguageDb());
+    AktSprache = QStringLiteral("GER");
+}
+
+void TestFrmFileScan::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_prompter.reset(); // first, so the old one does not uninstall the new one
+    m_prompter = std::make_unique<FakePrompter>();
+    m_editor = std::make_unique<FakeHtmlEditor>();
+    m_editor->setBodyInnerHTML(QStringLiteral("<p>Vorher</p>"));
+    m_host = PictureTestHost();
+    const QString db = m_dir->filePath("projekt.db");
+    QVERIFY(copyTemplate(db));
+    QVERIFY(openProjectDb(db));
+    AktExportpfad = m_dir->filePath("site/");
+    QDir().mkpath(AktExportpfad);
+    QDir().mkpath(fotos());
+    Registry::saveSetting("search", fotos());
+    Registry::saveSetting("vok_CheckBitmap", "0");
+}
+
+void TestFrmFileScan::cleanup()
+{
+    delete m_window;
+    closeProjectDb();
+    Registry::setStoreFile(m_env->file("registry.ini"));
+    QFile::remove(m_env->file("registry.ini"));
+}
+
+FrmFileScan *TestFrmFileScan::open(ImportRequest::Mode mode)
+{
+    PictureImportContext c;
+    c.editor = m_editor.get();
+    c.host = &m_host;
+    c.nodeKey = m_host.key;
+    c.background = [] { return QStringLiteral("FFFFFF"); };
+    c.printPartnerId = [] { return QStringLiteral("4711"); };
+    m_window = new FrmFileScan(c);
+    m_window->chooseMode(mode);
+    m_window->show();
+    return m_window;
+}
+
+void TestFrmFileScan::scanFilter_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("all");
+    QTest::addColumn<bool>("own");
+    QTest::addColumn<QString>("ownList");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("JPG capitals") << "A.JPG" << false << false << "" << true;
+    QTest::newRow("jpeg") << "a.jpeg" << false << false << "" << true;
+    QTest::newRow("tiff") << "a.tiff" << false << false << "" << true;
+    QTest::newRow("~$ left out") << "~$bild.jpg" << false << false << "" << false;
+    QTest::newRow("~$ with all") << "~$bild.jpg" << true << false << "" << true;
+    QTest::newRow("text file") << "a.txt" << false << false << "" << false;
+    QTest::newRow("own list") << "a.tga" << false << true << "tga, psd" << true;
+    QTest::newRow("no joint match") << "a.ngt" << false << true << "tga" << false;
+    QTest::newRow("no extension") << "jpg" << false << false << "" << false;
+}
+
+void TestFrmFileScan::scanFilter()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, all);
+    QFETCH(bool, own);
+    QFETCH(QString, ownList);
+    QFETCH(bool, accepted);
+    ScanOptions o;
+    o.all = all;
+    o.own = own;
+    o.ownExtensions = ownList;
+    QCOMPARE(scanAccepts(name, o), accepted);
+}
+
+void TestFrmFileScan::scanTreeAndOnlyNew()
+{
+    QVERIFY(writeFile(fotos("a.jpg"), "x"));
+    QVERIFY(writeFile(fotos("ordner.jpg/b.png"), "x"));
+    QVERIFY(writeFile(fotos("sub/c.gif"), "x"));
+    QVERIFY(writeFile(fotos("sub/notiz.txt"), "x"));
+    // A link back to the root must not make the scan go round.
+    QVERIFY(QFile::link(fotos(), fotos("sub/schleife")));
+    ScanOptions o;
+    o.root = fotos(); // with its trailing "/"
+    QStringList entries;
+    for (const QString &p : FolderScan::scan(o))
+        entries << scanEntryText(p, o.root);
+    entries.sort();
+    QCOMPARE(entries, QStringList({ "a.jpg", "ordner.jpg/b.png", "sub/c.gif" }));
+    o.root = fotos().chopped(1); // without it, entries begin with "/"
+    QVERIFY(scanEntryText(FolderScan::scan(o).value(0), o.root).startsWith('/'));
+    o.subFolders = false;
+    QCOMPARE(FolderScan::scan(o).size(), 1);
+    // Only new: a file the vok record names as a source is known.
+    o.root = fotos();
+    o.subFolders = true;
+    o.onlyNew = true;
+    o.vokFolder = AktExportpfad + "vok/";
+    QDir().mkpath(o.vokFolder);
+    VokRecord record(o.vokFolder);
+    record.setConversion("i_a_580.jpg", QFileInfo(fotos("a.jpg")).canonicalFilePath());
+    QVERIFY(record.save());
+    FolderScan scan(o);
+    QSignalSpy done(&scan, &FolderScan::finished);
+    scan.start();
+    QVERIFY(done.wait(5000));
+    QCOMPARE(scan.total(), 3);
+    QCOMPARE(scan.knownCount(), 1);
+    QCOMPARE(scan.newCount(), 2);
+    QCOMPARE(scan.found().size(), 2);
+    // Stop: the scan ends at once with what it had.
+    FolderScan stopped(o);
+    QSignalSpy end(&stopped, &FolderScan::finished);
+    stopped.start();
+    stopped.stop();
+    QVERIFY(end.wait(5000));
+    QCOMPARE(end.at(0).at(0).toBool(), true);
+}
+
+void TestFrmFileScan::optionCouplingAndRestore()
+{
+    // Stored: originals unticked, print order ticked, popup unticked -> ticked, ticked, unticked.
+    Registry::saveSetting("vok_Checkoriginalbilder", "0");
+    Registry::saveSetting("vok_Checkprinzora", "1");
+    Registry::saveSetting("vok_Checkpopupfenster", "0");
+    Registry::saveSetting("vok_quality", "kaputt");
+    FrmFileScan *w = open(ImportRequest::SubPages);
+    QVERIFY(w->CheckOriginalbilder->isChecked());
+    QVERIFY(w->CheckPrinzora->isChecked());
+    QVERIFY(!w->CheckPopupfenster->isChecked());
+    QCOMPARE(w->Slider1->value(), 35);
+    QVERIFY(!w->tbtabspalten->isEnabled());
+    w->Opdieseseite->setChecked(true);
+    QVERIFY(w->tbtabspalten->isEnabled() && w->CheckRahmen->isEnabled());
+    w->CheckOriginalbilder->setChecked(false);
+    QVERIFY(!w->CheckPrinzora->isEnabled() && !w->CheckPrinzora->isChecked());
+    w->opnichtkonvertieren->setChecked(true);
+    QVERIFY(w->CheckPrinzora->isEnabled() && !w->CheckPrinzora->isChecked());
+    w->CheckPopupfenster->setChecked(true);
+    QVERIFY(w->CheckOriginalbilder->isChecked() && w->CheckPrinzora->isChecked());
+    w->tbtabspalten->setText("x");
+    QCOMPARE(w->tbtabspalten->text(), QStringLiteral("0"));
+}
+
+void TestFrmFileScan::optionsSavedByARun()
+{
+    QVERIFY(writeFile(fotos("a.jpg"), encode(quadrants(QSize(100, 80)), "jpeg")));
+    FrmFileScan *w = open(ImportRequest::ThisPage);
+    w->opbeibehalten->setChecked(true);
+    w->tbpixel->setText("640");
+    w->CheckRahmen->setChecked(true);
+    w->Listvok_Drop([&] {
+        auto *d = new QMimeData;
+        d->setUrls({ QUrl::fromLocalFile(fotos("a.jpg")) });
+        return d;
+    }());
+    QSignalSpy done(w, &FrmFileScan::importFinished);
+    w->cbeinfuegen_Click();
+    QVERIFY(done.wait(10000));
+    QCOMPARE(Registry::getSetting("vok_width").toString(), QStringLiteral("640"));
+    QCOMPARE(Registry::getSetting("vok_opbeibehalten").toString(), QStringLiteral("True"));
+    QCOMPARE(Registry::getSetting("VOK_CHECKRAHMEN").toString(), QStringLiteral("1"));
+    // The naming options are written but never read back.
+    FrmFileScan *again = open(ImportRequest::ThisPage);
+    QVERIFY(again->opumbenennen->isChecked());
+    QCOMPARE(again->tbpixel->text(), QStringLiteral("640"));
+}
+
+void TestFrmFileScan::movesAndDrops()
+{
+    for (const char *n : { "a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg" })
+        QVERIFY(writeFile(fotos(n), "x"));
+    FrmFileScan *w = open(ImportRequest::ThisPage);
+    w->tbshare->setText(fotos());
+    w->Command1_Click();
+    QTRY_COMPARE(w->List1->count(), 5);
+    QVERIFY(w->cbauswahlrueber->isDefault());
+    for (int i : { 0, 2, 4 })
+        w->List1->item(i)->setSelected(true);
+    w->cbauswahlrueber_Click();
+    QCOMPARE(w->List1->count(), 2);
+    QCOMPARE(w->Listvok->count(), 3);
+    QCOMPARE(w->labelanz->text(), QStringLiteral("2"));
+    QCOMPARE(w->lblvokanz->text(), QStringLiteral("3"));
+    QVERIFY(w->cbeinfuegen->isDefault());
+    // Entries keep their full path; the text is relative.
+    QCOMPARE(w->Listvok->item(0)->text(), QStringLiteral("a.jpg"));
+    QCOMPARE(EntryList::fullPath(w->Listvok->item(0)), fotos("a.jpg"));
+    // A file dropped from outside the root keeps its full path.
+    QVERIFY(writeFile(m_dir->filePath("anderswo/x -- y.jpg"), "x"));
+    auto *files = new QMimeData;
+    files->setUrls({ QUrl::fromLocalFile(m_dir->filePath("anderswo/x -- y.jpg")) });
+    w->Listvok_Drop(files);
+    delete files;
+    QCOMPARE(w->Listvok->count(), 4);
+    QCOMPARE(w->lblvokanz->text(), QStringLiteral("4"));
+    QList<QListWidgetItem *> found = w->Listvok->findItems("x -- y.jpg", Qt::MatchEndsWith);
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(EntryList::fullPath(found.at(0)), m_dir->filePath("anderswo/x -- y.jpg"));
+    // A text drop (the found list's drag) moves the marked found entries.
+    w->List1->item(0)->setSelected(true);
+    auto *lines = new QMimeData;
+    lines->setText(fotos("b.jpg"));
+    w->Listvok_Drop(lines);
+    delete lines;
+    QCOMPARE(w->List1->count(), 1);
+    QCOMPARE(w->labelanz->text(), QStringLiteral("1"));
+    // Delete returns marked selection entries.
+    w->Listvok->clearSelection();
+    w->Listvok->item(0)->setSelected(true);
+    w->Listvok_Delete();
+    QCOMPARE(w->List1->count(), 2);
+    QCOMPARE(w->lblvokanz->text(), QString::number(w->Listvok->count()));
+}
+
+void TestFrmFileScan::rotationKeepsOriginal()
+{
+    QVERIFY(writeFile(fotos("bild.jpg"), encode(quadrants(QSize(40, 20)), "jpeg")));
+    QVERIFY(writeFile(fotos("grafik.png"), encode(quadrants(QSize(40, 20)), "png")));
+    const QByteArray jpg = sha256(fotos("bild.jpg"));
+    const QByteArray png = sha256(fotos("grafik.png"));
+    FrmFileScan *w = open(ImportRequest::ThisPage);
+    w->tbshare->setText(fotos());
+    w->Command1_Click();
+    QTRY_COMPARE(w->List1->count(), 2);
+    QListWidgetItem *item = w->List1->findItems("bild.jpg", Qt::MatchExactly).value(0);
+    w->List1->setCurrentItem(item);
+    w->entryClicked(w->List1, item);
+    w->cbrotieren_Click();
+    QCOMPARE(sha256(fotos("bild.jpg")), jpg);
+    QCOMPARE(EntryList::fullPath(w->List1->currentItem()), fotos("bild_2.jpg"));
+    QCOMPARE(QImage(fotos("bild_2.jpg")).size(), QSize(20, 40));
+    w->cbrotieren_Click(); // the window's own turned picture is turned again: 180° in all
+    QCOMPARE(EntryList::fullPath(w->List1->currentItem()), fotos("bild_2.jpg"));
+    const QImage half = QImage(fotos("bild_2.jpg"));
+    QCOMPARE(half.size(), QSize(40, 20));
+    QVERIFY(near(half.pixelColor(2, 2), Qt::white, 40));
+    QVERIFY(w->preview()->showsPicture());
+    // A PNG gets its turned copy as base + ".jpg" beside it.
+    QListWidgetItem *g = w->List1->findItems("grafik.png", Qt::MatchExactly).value(0);
+    w->List1->setCurrentItem(g);
+    w->entryClicked(w->List1, g);
+    w->cbrotieren_Click();
+    QCOMPARE(sha256(fotos("grafik.png")), png);
+    QVERIFY(QFileInfo::exists(fotos("grafik.jpg")));
+}
+
+void TestFrmFileScan::previewShowsNothingForUnreadable()
+{
+    QVERIFY(writeFile(fotos("gut.jpg"), encode(quadrants(QSize(40, 20)), "jpeg")));
+    QVERIFY(writeFile(fotos("kaputt.jpg"), "no picture"));
+    formobjektanzeigen preview;
+    preview.resize(300, 300);
+    preview.show();
+    preview.anzeigen(QString(), QString()); // nothing remembered: nothing happens
+    QVERIFY(!preview.showsPicture());
+    preview.anzeigen(fotos("gut.jpg"), QString());
+    QVERIFY(preview.showsPicture());
+    preview.anzeigen(fotos("kaputt.jpg"), QStringLiteral("Bitmap"));
+    QVERIFY(!preview.showsPicture());
+    QCOMPARE(preview.windowTitle(), QStringLiteral("vok: kaputt.jpg"));
+}
+
+void TestFrmFileScan::insertOntoPageAppendsToEditor()
+{
+    QVERIFY(writeFile(fotos("eins.jpg"), encode(quadrants(QSize(800, 600)), "jpeg")));
+    QVERIFY(writeFile(fotos("zwei.jpg"), encode(quadrants(QSize(300, 200)), "jpeg")));
+    QVERIFY(writeFile(fotos("kaputt.jpg"), "no picture"));
+    const QByteArray before = sha256(fotos("eins.jpg"));
+    FrmFileScan *w = open(ImportRequest::ThisPage);
+    w->tbshare->setText(fotos());
+    w->Command1_Click();
+    QTRY_COMPARE(w->List1->count(), 3);
+    w->List1->selectAll();
+    w->cbauswahlrueber_Click();
+    w->tbtabspalten->setText("2");
+    QSignalSpy done(w, &FrmFileScan::importFinished);
+    w->cbeinfuegen_Click();
+    QVERIFY(!w->cbeinfuegen->isEnabled()); // no second run while this one goes
+    m_editor->setBodyInnerHTML("<p>Vorher</p><p>getippt</p>"); // edits meanwhile stay
+    QVERIFY(done.wait(10000));
+    const QString body = m_editor->bodyInnerHTML();
+    QVERIFY(body.startsWith("<p>Vorher</p><p>getippt</p><table"));
+    HtmlDocument doc(body);
+    QCOMPARE(doc.images().size(), 2);
+    QCOMPARE(QUrl(doc.images().at(0).attribute("src")).toLocalFile(), AktExportpfad + "vok/01_eins_580.jpg");
+    QVERIFY(m_host.changed);
+    QVERIFY(m_prompter->shown(1)); // the damaged picture is reported
+    QCOMPARE(sha256(fotos("eins.jpg")), before);
+    QTRY_VERIFY(!m_window); // the window closes after the run
+}
+
+void TestFrmFileScan::insertSubPagesRebuildsTree()
+{
+    QVERIFY(setPages(pagesOf({ "00=Start", "01=Reisen" })));
+    QVERIFY(writeFile(fotos("Strand.jpg"), encode(quadrants(QSize(800, 600)), "jpeg")));
+    FrmFileScan *w = open(ImportRequest::SubPages);
+    auto *files = new QMimeData;
+    files->setUrls({ QUrl::fromLocalFile(fotos("Strand.jpg")) });
+    w->Listvok_Drop(files);
+    delete files;
+    QSignalSpy done(w, &FrmFileScan::importFinished);
+    w->cbeinfuegen_Click();
+    QVERIFY(done.wait(10000));
+    QCOMPARE(m_host.treeRebuilds, 1);
+    QCOMPARE(readPage("0101").value_or(PageRecord()).ueberschrift, QStringLiteral("Strand"));
+    QCOMPARE(m_editor->bodyInnerHTML(), QStringLiteral("<p>Vorher</p>"));
+}
+
+void TestFrmFileScan::tooManyPicturesAsksNothingElse()
+{
+    QVERIFY(writeFile(fotos("a.jpg"), encode(quadrants(QSize(10, 10)), "jpeg")));
+    FrmFileScan *w = open(ImportRequest::ThisPage);
+    for (int i = 0; i < 100; ++i) {
+        auto *files = new QMimeData;
+        files->setUrls({ QUrl::fromLocalFile(fotos("a.jpg")) });
+        w->Listvok_Drop(files);
+        delete files;
+    }
+    w->cbeinfuegen_Click();
+    QCOMPARE(m_prompter->messageNumbers(), QList<int>({ 29 }));
+    QVERIFY(!QFileInfo::exists(AktExportpfad + "vok"));
+    QVERIFY(m_window);
+    w->tbpixel->setText("0");
+    w->Listvok->clear();
+    w->cbeinfuegen_Click(); // empty: nothing, no message
+    QCOMPARE(m_prompter->messageNumbers(), QList<int>({ 29 }));
+}
+
+QTEST_MAIN(TestFrmFileScan)
+#include "tst_frmfilescan.moc"
