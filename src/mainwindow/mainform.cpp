@@ -1,6 +1,8 @@
 #include "mainform.h"
 
 #include "apppaths.h"
+#include "editorcommands.h"
+#include "htmlfilecommands.h"
 #include "files.h"
 #include "ftppassword.h"
 #include "globals.h"
@@ -28,6 +30,7 @@
 #include "prompter.h"
 #include "registry.h"
 #include "settingsbinding.h"
+#include "shopbinding.h"
 #include "qttranslations.h"
 #include "setlanguage.h"
 #include "splitterbar.h"
@@ -97,6 +100,7 @@ Mainform::Mainform(HtmlEditor *editor, QWidget *editorView, QWidget *parent)
     m_tree = std::make_unique<PageTree>(static_cast<PageTreeView *>(TreeView1));
     m_fields = std::make_unique<PageFields>(*this);
     m_settings = std::make_unique<SettingsBinding>(*this);
+    m_shop = std::make_unique<ShopBinding>(*this);
     m_thumbnails = new ThumbnailCommands(*this);
     m_settings->fillLists();
     m_settings->apply(SiteSettings::initial());
@@ -105,6 +109,8 @@ Mainform::Mainform(HtmlEditor *editor, QWidget *editorView, QWidget *parent)
     m_tab0Caption = tabHtml->tabText(0);
     centralWidget()->installEventFilter(this);
     connectHandlers();
+    m_editorCommands = new EditorCommands(*this);
+    m_htmlFile = new HtmlFileCommands(*this, *m_editorCommands);
     setProjectHost(this);
 }
 
@@ -130,6 +136,10 @@ void Mainform::connectHandlers()
     for (int i = 0; i < SeiteSub.size(); ++i)
         connect(SeiteSub.at(i), &QAction::triggered, this, [this, i] { SeiteSub_Click(i); });
     connect(NetSub.at(0), &QAction::triggered, this, &Mainform::html_Click);
+    connect(mnuShop, &QAction::triggered, this, [this] { m_shop->mnuShop_Click(); });
+    connect(cbEbayHTMLkopieren, &QPushButton::clicked, this, [this] { m_shop->cbEbayHTMLkopieren_Click(); });
+    connect(cbebaykategorien, &QPushButton::clicked, this, [this] { m_shop->cbebaykategorien_Click(); });
+    connect(CbEbayMetatag, &QPushButton::clicked, this, [this] { m_shop->CbEbayMetatag_Click(); });
 
     auto *view = static_cast<PageTreeView *>(TreeView1);
     view->dragAllowed = [this] { return SeiteGeladen && !m_kopfModus; };
@@ -276,6 +286,8 @@ void Mainform::closeEvent(QCloseEvent *event)
 
 bool Mainform::keepChangesBeforeLeaving(bool ask)
 {
+    if (m_htmlFile->fileShown())
+        return m_htmlFile->leaveFile();
     if (!SeiteGeaendert)
         return true;
     if (!dbProjekt().isValid()) {
@@ -330,7 +342,7 @@ void Mainform::openLastProject()
 
 void Mainform::OpenProject_Click()
 {
-    if (!keepChangesBeforeLeaving(true) || !keepSettingsBeforeLeaving())
+    if (!keepChangesBeforeLeaving(true) || !keepSettingsBeforeLeaving() || !m_shop->closeForProjectChange())
         return;
     const bool changed = SeiteGeaendert;
     if (!::DialogOpenChangeNewDB(QString()))
@@ -339,7 +351,7 @@ void Mainform::OpenProject_Click()
 
 void Mainform::NewProject_Click()
 {
-    if (!keepChangesBeforeLeaving(true) || !keepSettingsBeforeLeaving())
+    if (!keepChangesBeforeLeaving(true) || !keepSettingsBeforeLeaving() || !m_shop->closeForProjectChange())
         return;
     const bool changed = SeiteGeaendert;
     const QString file = ::NewProject_Click();
@@ -424,6 +436,10 @@ void Mainform::treeNodePressed(const QString &key, const QString &text)
     // A press beside the nodes changes nothing.
     if (key.isEmpty())
         return;
+    if (!m_htmlFile->leaveFile()) {
+        m_tree->select(m_tree->node(AktSeitenKey));
+        return;
+    }
     if (key == AktSeitenKey && !m_kopfModus && SeiteGeladen)
         return; // the page is shown already
     GeladenerSeitenKey = AktSeitenKey;
@@ -522,7 +538,7 @@ void Mainform::seiteneu_Click()
 
 void Mainform::seiteloeschen_Click()
 {
-    if (m_kopfModus || !dbProjekt().isValid())
+    if (m_kopfModus || !dbProjekt().isValid() || !m_htmlFile->leaveFile())
         return;
     QTreeWidgetItem *selected = m_tree->selected();
     const QString key = selected ? PageTree::keyOf(selected) : AktSeitenKey;
@@ -657,6 +673,9 @@ void Mainform::LoadPage(QTreeWidgetItem *node, const QString &id)
 bool Mainform::SavePage(const QString &key)
 {
     if (!dbProjekt().isValid())
+        return false;
+    // A file in the editor is never stored as a page or header.
+    if (!m_htmlFile->leaveFile())
         return false;
     const bool sourceShown = tabHtml->currentIndex() == 1;
     // The engine lost its document and started again empty: what the editor holds is not the
@@ -874,6 +893,7 @@ void Mainform::tabHtml_Click(int previousTab)
             SeiteGeaendert = changed; // the edit was counted when the source was typed
         }
     }
+    m_editorCommands->tabShown(tabHtml->currentIndex());
     HilfeSeite = tabHelpPage(tabHtml->currentIndex());
 }
 
@@ -892,18 +912,7 @@ void Mainform::TabTree_Click(int previousTab)
         m_tab0Caption = tabHtml->tabText(0);
         tabHtml->setTabText(0, kHeaderCaption);
         tabHtml->setTabEnabled(2, false);
-        if (dbProjekt().isValid() && m_editor) {
-            SeiteGeladen = false;
-            const std::optional<QString> stored = readSetting(QStringLiteral("KopfHTML"));
-            m_editor->NewDocument();
-            waitForEditor();
-            const QString header = stored ? *stored : headerDefault();
-            m_editor->setBodyInnerHTML(header);
-            setSourceText(tbhtml, header);
-            farbenaktualisieren();
-            SeiteGeaendert = false;
-            SeiteGeladen = true;
-        }
+        loadHeader();
         return;
     }
     if (previousTab != 0 && TabTree->currentIndex() == 0 && m_kopfModus) {
@@ -920,6 +929,37 @@ void Mainform::TabTree_Click(int previousTab)
             m_editor->NewDocument();
         if (!GeladenerSeitenKey.isEmpty())
             LoadPage(m_tree->ensureNode(AktSeitenKey), QString());
+    }
+}
+
+void Mainform::loadHeader()
+{
+    if (!dbProjekt().isValid() || !m_editor)
+        return;
+    SeiteGeladen = false;
+    const std::optional<QString> stored = readSetting(QStringLiteral("KopfHTML"));
+    m_editor->NewDocument();
+    waitForEditor();
+    const QString header = stored ? *stored : headerDefault();
+    m_editor->setBodyInnerHTML(header);
+    setSourceText(tbhtml, header);
+    farbenaktualisieren();
+    SeiteGeaendert = false;
+    SeiteGeladen = true;
+}
+
+void Mainform::reloadEditorContent()
+{
+    if (m_kopfModus) {
+        loadHeader();
+    } else if (QTreeWidgetItem *node = m_tree->node(AktSeitenKey)) {
+        LoadPage(node, QString());
+    } else {
+        if (m_editor)
+            m_editor->NewDocument();
+        SeiteGeaendert = false;
+        SeiteGeladen = true;
+        setWindowTitle(programTitle());
     }
 }
 
@@ -968,8 +1008,8 @@ void Mainform::applyLanguage()
     m_tabHtmlShown = tabHtml->currentIndex();
     m_tabTreeShown = TabTree->currentIndex();
     m_translating = false;
+    m_editorCommands->afterTranslation();
     m_layout->reapply(); // the translation's visible states know nothing of the base layout
-
 }
 
 void Mainform::eng_Click()

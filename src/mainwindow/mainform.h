@@ -9,14 +9,17 @@
 
 #include <memory>
 
+class EditorCommands;
 class Form1;
 class HtmlEditor;
+class HtmlFileCommands;
 class LayoutTab;
 class ImodeHead;
 class PictureMenus;
 class PageFields;
 class PageTree;
 class SettingsBinding;
+class ShopBinding;
 class SplitterBar;
 class ThumbnailCommands;
 class UpDown;
@@ -118,6 +121,12 @@ public:
 
     HtmlEditor *editor() const { return m_editor; }
     PageTree *pageTree() const { return m_tree.get(); }
+    // The editor's menus, toolbars and context menu; the File menu's HTML-file commands.
+    EditorCommands *editorCommands() const { return m_editorCommands; }
+    HtmlFileCommands *htmlFileCommands() const { return m_htmlFile; }
+    // Shows the current page (or, in header mode, the header) in the editor again.
+    void reloadEditorContent();
+    ShopBinding *shop() const { return m_shop.get(); }
     ThumbnailCommands *thumbnailCommands() const { return m_thumbnails; }
     ImodeHead *imodeHead() const { return m_imode.get(); }
     PictureMenus *pictureMenus() const { return m_pictures.get(); }
@@ -153,6 +162,8 @@ public:
     QMenu *Table = nullptr;
     QMenu *D2D_xxxx = nullptr;
     QMenu *Extras = nullptr;
+    QAction *mnuShop = nullptr;
+    QAction *mnuE1 = nullptr;
     QMenu *Language = nullptr;
     QAction *ENG = nullptr;
     QAction *GER = nullptr;
@@ -182,6 +193,9 @@ public:
     QList<QRadioButton *> opseitentyp; // elements 1 to 4 at indexes 0 to 3
     QPlainTextEdit *tbScript = nullptr;
     QLineEdit *TBEbayArtikelnummer = nullptr;
+    QPushButton *cbEbayHTMLkopieren = nullptr;
+    QPushButton *cbebaykategorien = nullptr;
+    QPushButton *CbEbayMetatag = nullptr;
     // Site settings
     QLineEdit *tbpfadexport = nullptr;
     QPushButton *cbpfad = nullptr;
@@ -275,11 +289,15 @@ private:
     bool waitForEditor();
     void setStatusPanel(int panel, const QString &text);
     QString headerDefault() const;
+    void loadHeader();
 
     HtmlEditor *m_editor = nullptr;
     std::unique_ptr<PageTree> m_tree;
     std::unique_ptr<PageFields> m_fields;
     std::unique_ptr<SettingsBinding> m_settings;
+    EditorCommands *m_editorCommands = nullptr; // children of the window
+    HtmlFileCommands *m_htmlFile = nullptr;
+    std::unique_ptr<ShopBinding> m_shop;
     ThumbnailCommands *m_thumbnails = nullptr; // owned as a child
     LayoutTab *m_layout = nullptr; // child object: the tab "Layout"
     std::unique_ptr<ImodeHead> m_imode;

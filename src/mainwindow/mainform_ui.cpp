@@ -119,6 +119,8 @@ void Mainform::buildMenus()
     D2D_xxxx->menuAction()->setVisible(false);
 
     Extras = named(menuBar()->addMenu(QStringLiteral("E&xtras")), QStringLiteral("Extras"));
+    mnuShop = named(Extras->addAction(QStringLiteral("Shop ...")), QStringLiteral("mnuShop"));
+    mnuE1 = named(Extras->addSeparator(), QStringLiteral("mnuE1"));
     Language = named(Extras->addMenu(QStringLiteral("&Language")), QStringLiteral("Language"));
     ENG = named(Language->addAction(QStringLiteral("&English")), QStringLiteral("ENG"));
     GER = named(Language->addAction(QStringLiteral("&Deutsch")), QStringLiteral("GER"));
@@ -240,8 +242,21 @@ QWidget *Mainform::buildPageSettingsTab()
     for (int t = 1; t <= 4; ++t) {
         auto *b = element(new WrapRadioButton(captions.at(t - 1)), QStringLiteral("opseitentyp"), t);
         group->addButton(b, t);
-        typeLayout->addWidget(b);
         opseitentyp << b;
+        if (t < 4) {
+            typeLayout->addWidget(b);
+            continue;
+        }
+        // The auction tools stand beside the auction page type.
+        auto *auctionRow = new QHBoxLayout;
+        auctionRow->addWidget(b);
+        cbEbayHTMLkopieren = named(new QPushButton(QStringLiteral("HTML kopieren")), QStringLiteral("cbEbayHTMLkopieren"));
+        cbebaykategorien = named(new QPushButton(QStringLiteral("Ebay Kategorien")), QStringLiteral("cbebaykategorien"));
+        CbEbayMetatag = named(new QPushButton(QStringLiteral("Meta-Tag erstellen")), QStringLiteral("CbEbayMetatag"));
+        for (QPushButton *tool : {cbEbayHTMLkopieren, cbebaykategorien, CbEbayMetatag})
+            auctionRow->addWidget(tool);
+        auctionRow->addStretch();
+        typeLayout->addLayout(auctionRow);
     }
     opseitentyp.first()->setChecked(true);
     v->addWidget(typeFrame);

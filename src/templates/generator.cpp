@@ -182,6 +182,22 @@ void TemplateRun::copySupportFiles()
         m_out.copySupportFile(QStringLiteral("hilfe/") + transfer, transfer, 1, false);
 }
 
+namespace {
+// True when a layout writes the page's own script: its nodes name the head block
+// ("[gvr:Scripts]", which holds it) or the script itself.
+bool placesPageScript(Template &node)
+{
+    for (const QString &code : { node.Code(), node.CodeActive() })
+        if (code.contains(QLatin1String("[gvr:Scripts]")) || code.contains(Placeholder::Script))
+            return true;
+    if (node.hasChildren())
+        for (const auto &child : *node.Children())
+            if (placesPageScript(*child))
+                return true;
+    return false;
+}
+} // namespace
+
 bool TemplateRun::generiereSeiten()
 {
     // Layout: chosen and read completely before anything is written.
@@ -246,6 +262,7 @@ bool TemplateRun::generiereSeiten()
         std::atomic<bool> done { false };
     };
     QHash<QString, QString> writtenBy; // file name (lower case) -> page ID
+    const bool scriptInContent = !placesPageScript(*layout.root);
     std::deque<std::shared_ptr<PageJob>> rendered;
     auto takeRendered = [&](bool all) {
         while (!rendered.empty() && (all || rendered.front()->done.load())) {
@@ -278,7 +295,7 @@ bool TemplateRun::generiereSeiten()
         job->row = row;
         job->fileName = fileName;
         rendered.push_back(job);
-        pipeline.submit([&ctx, &localiser, &layout, job](OrderedPipeline::Turn &turn) {
+        pipeline.submit([&ctx, &localiser, &layout, job, scriptInContent](OrderedPipeline::Turn &turn) {
             const PageRow *row = job->row;
             RenderContext page = ctx;
             // From the first localisation to the end of the rendering the page has the turn.
@@ -286,7 +303,11 @@ bool TemplateRun::generiereSeiten()
                 turn.enter();
                 return localiser.localise(text, baseLink);
             };
-            QString text = layout.root->getHtmlZeile(page, row->id, QStringLiteral("00"), row->ueberschrift, row->html,
+            // A layout without a place for the page's script gets it at the start of the
+            // content, so that the page's buttons and redirects work there too.
+            const QString body
+                = scriptInContent && !row->script.trimmed().isEmpty() ? row->script + row->html : row->html;
+            QString text = layout.root->getHtmlZeile(page, row->id, QStringLiteral("00"), row->ueberschrift, body,
                                                      row->typeNumber(), row->dateiname, row->script);
             turn.leave();
             if (page.failed()) {

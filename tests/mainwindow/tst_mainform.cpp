@@ -12,6 +12,7 @@
 #include "pagetree.h"
 #include "preview.h"
 #include "projectdb.h"
+#include "mainformfixture.h"
 #include "testenv.h"
 
 #include <QAction>
@@ -49,68 +50,6 @@ public:
     }
     void remove(const QString &account) override { secrets.remove(account); }
 };
-
-struct Page
-{
-    QString id;
-    QString heading;
-    bool expanded = false;
-};
-
-bool exec(const QString &sql, const QVariantList &binds = {})
-{
-    QSqlQuery q(dbProjekt());
-    q.prepare(sql);
-    for (const QVariant &b : binds)
-        q.addBindValue(b);
-    if (!q.exec()) {
-        qWarning("%s", qPrintable(sql));
-        return false;
-    }
-    return true;
-}
-
-QVariant value(const QString &sql, const QVariantList &binds = {})
-{
-    QSqlQuery q(dbProjekt());
-    q.prepare(sql);
-    for (const QVariant &b : binds)
-        q.addBindValue(b);
-    if (!q.exec() || !q.next())
-        return QVariant();
-    return q.value(0);
-}
-
-QString pageHtml(const QString &id)
-{
-    return value(QStringLiteral("SELECT html FROM Seite WHERE id = ?"), {id}).toString();
-}
-
-QString pageHeading(const QString &id)
-{
-    return value(QStringLiteral("SELECT \"Überschrift\" FROM Seite WHERE id = ?"), {id}).toString();
-}
-
-// A project made from the built template, with the pages given (the home page included).
-QString makeProject(const QString &path, const QList<Page> &pages)
-{
-    QFile::remove(path);
-    if (!QFile::copy(AppPaths::programFolder() + QStringLiteral("/gvrleer.db"), path))
-        return QString();
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    if (!openProjectDb(path))
-        return QString();
-    exec(QStringLiteral("DELETE FROM Seite"));
-    for (const Page &p : pages)
-        exec(QStringLiteral("INSERT INTO Seite (id, \"Überschrift\", html, \"seitentyp-id\", dateiname, expanded) "
-                            "VALUES (?, ?, ?, 1, '*.htm', ?)"),
-             {p.id, p.heading,
-              QStringLiteral("<h3 id=\"ueberschrift\">") + p.heading + QStringLiteral("</h3><p>Text ") + p.id
-                  + QStringLiteral("</p>"),
-              p.expanded ? 1 : 0});
-    exec(QStringLiteral("INSERT INTO Einstellungen (Einstellung, Wert) VALUES ('LastActivePage', '00')"));
-    return path;
-}
 
 const QList<Page> kSmallSite = {{"00", "Start"}, {"01", "Reisen"}, {"0102", "Rom"}, {"0110", "Paris"}, {"02", "Kontakt"}};
 

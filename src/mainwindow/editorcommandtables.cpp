@@ -1,0 +1,247 @@
+#include "editorcommandtables.h"
+
+#include "files.h"
+#include "htmleditor.h"
+#include "htmlescape.h"
+
+#include <QLocale>
+#include <QUrl>
+
+#include <cmath>
+
+const QList<ToolbarCommand> &InitToolbarCommands()
+{
+    static const QList<ToolbarCommand> table{
+        {QStringLiteral("Bold"), DECMD_BOLD},
+        {QStringLiteral("Italic"), DECMD_ITALIC},
+        {QStringLiteral("Underline"), DECMD_UNDERLINE},
+        {QStringLiteral("Numbers"), DECMD_ORDERLIST},
+        {QStringLiteral("Bullets"), DECMD_UNORDERLIST},
+        {QStringLiteral("Outdent"), DECMD_OUTDENT},
+        {QStringLiteral("Indent"), DECMD_INDENT},
+        {QStringLiteral("LeftJustify"), DECMD_JUSTIFYLEFT},
+        {QStringLiteral("Center"), DECMD_JUSTIFYCENTER},
+        {QStringLiteral("RightJustify"), DECMD_JUSTIFYRIGHT},
+        {QStringLiteral("Color"), DECMD_SETFORECOLOR},
+    };
+    return table;
+}
+
+int toolbarCommandFor(const QString &key)
+{
+    for (const ToolbarCommand &c : InitToolbarCommands())
+        if (c.key == key)
+            return c.command;
+    return 0;
+}
+
+const MenuCommands &InitMenuCommands()
+{
+    static const MenuCommands tables{
+        {DECMD_UNDO, DECMD_REDO, 0, DECMD_CUT, DECMD_COPY, DECMD_PASTE, DECMD_SELECTALL, 0, DECMD_FINDTEXT},
+        {DECMD_IMAGE, DECMD_HYPERLINK},
+        {DECMD_INSERTTABLE, 0, DECMD_INSERTROW, DECMD_INSERTCOL, DECMD_INSERTCELL, 0, DECMD_DELETEROWS,
+         DECMD_DELETECOLS, DECMD_DELETECELLS, 0, DECMD_MERGECELLS, DECMD_SPLITCELL},
+        {DECMD_MAKE_ABSOLUTE, DECMD_BRING_TO_FRONT, DECMD_SEND_TO_BACK, DECMD_BRING_FORWARD, DECMD_SEND_BACKWARD,
+         DECMD_BRING_ABOVE_TEXT, DECMD_SEND_BELOW_TEXT, 0, DECMD_LOCK_ELEMENT},
+    };
+    return tables;
+}
+
+QStringList editCaptions()
+{
+    return {QStringLiteral("Undo"), QStringLiteral("Redo"), QStringLiteral("-"), QStringLiteral("Cut"),
+            QStringLiteral("Copy"), QStringLiteral("Paste"), QStringLiteral("Select All"), QStringLiteral("-"),
+            QStringLiteral("Find Text"), QStringLiteral("-"), QStringLiteral("Snap To Grid"),
+            QStringLiteral("Replace")};
+}
+
+QStringList tableCaptions()
+{
+    return {QStringLiteral("Insert Table..."), QStringLiteral("-"), QStringLiteral("Insert Row"),
+            QStringLiteral("Insert Column"), QStringLiteral("Insert Cell"), QStringLiteral("-"),
+            QStringLiteral("Delete Rows"), QStringLiteral("Delete Columns"), QStringLiteral("Delete Cells"),
+            QStringLiteral("-"), QStringLiteral("Merge Cells"), QStringLiteral("Split Cell")};
+}
+
+QStringList d2dCaptions()
+{
+    return {QStringLiteral("Set Position Attribute To Absolute"), QStringLiteral("Bring To Front"),
+            QStringLiteral("Send To Back"), QStringLiteral("Bring Forward"), QStringLiteral("Send Back"),
+            QStringLiteral("Bring Above Text"), QStringLiteral("Send Below Text"), QStringLiteral("-"),
+            QStringLiteral("Lock Element")};
+}
+
+QStringList insertCaptions()
+{
+    return {QStringLiteral("Picture..."), QStringLiteral("Anchor..."), QStringLiteral("Button"),
+            QStringLiteral("HTML"), QStringLiteral("Marquee"), QStringLiteral("12pt")};
+}
+
+QString ColorToHtml(unsigned int colour)
+{
+    QString s = QString::number(colour, 16).toUpper();
+    if (s.size() < 6)
+        s = QString(6 - s.size(), u'0') + s;
+    // Red is the lowest byte: the last two digits.
+    return u'#' + s.right(2) + s.mid(s.size() - 4, 2) + s.mid(s.size() - 6, 2);
+}
+
+// ---- Context menu ---------------------------------------------------------------------------
+
+void EditorContextMenu::build(const std::function<int(int)> &status)
+{
+    CtxCanPosition = isAvailable(status(DECMD_MAKE_ABSOLUTE));
+    CtxIsAbsolute = isAvailable(status(DECMD_SEND_TO_BACK));
+    CtxInTable = isAvailable(status(DECMD_INSERTROW));
+    CtxEditLast = 6;
+    CtxPicture = CtxCanPosition && status(DECMD_IMAGE) == DECMDF_ENABLED;
+    CtxPositionCount = CtxPicture ? 6 : (CtxCanPosition ? 2 : 0);
+    CtxTableCount = CtxInTable ? 8 : 0;
+
+    auto state = [&](int command) { return isAvailable(status(command)) ? CtxMenuNormal : CtxMenuGrayed; };
+    m_captions = {QStringLiteral("Ausschneiden"), QStringLiteral("Kopieren"), QStringLiteral("Einfügen"), QString(),
+                  QStringLiteral("Alles Markieren"), QString(), QStringLiteral("Schriftart...")};
+    m_states = {state(DECMD_CUT), state(DECMD_COPY), state(DECMD_PASTE), CtxMenuNormal,
+                state(DECMD_SELECTALL), CtxMenuNormal, state(DECMD_FONT)};
+    auto add = [this](const QString &caption) {
+        m_captions << caption;
+        m_states << CtxMenuNormal;
+    };
+    if (CtxCanPosition) {
+        add(QString());
+        add(CtxIsAbsolute ? QStringLiteral("relative Positionierung") : QStringLiteral("absolute Positionierung"));
+    }
+    if (CtxPicture) {
+        add(QString());
+        add(QStringLiteral("Bildeigenschaften"));
+        add(QStringLiteral("Schatten hinzufügen"));
+        add(QStringLiteral("Schatten entfernen"));
+    }
+    if (CtxInTable) {
+        add(QString());
+        add(QStringLiteral("Zeile einfügen"));
+        add(QStringLiteral("Spalte einfügen"));
+        add(QString());
+        add(QStringLiteral("Zeile löschen"));
+        add(QStringLiteral("Spalte löschen"));
+        add(QString());
+        add(QStringLiteral("Tabelleneigenschaften"));
+    }
+}
+
+EditorContextMenu::Choice EditorContextMenu::choice(int itemIndex) const
+{
+    using A = Action;
+    switch (itemIndex) {
+    case 0: return {A::Command, DECMD_CUT, OLECMDEXECOPT_DODEFAULT};
+    case 1: return {A::Command, DECMD_COPY, OLECMDEXECOPT_DODEFAULT};
+    case 2: return {A::Command, DECMD_PASTE, OLECMDEXECOPT_DODEFAULT};
+    case 4: return {A::Command, DECMD_SELECTALL, OLECMDEXECOPT_DODEFAULT};
+    case 6: return {A::Command, DECMD_FONT, OLECMDEXECOPT_PROMPTUSER};
+    default: break;
+    }
+    const int e = CtxEditLast;
+    if (CtxCanPosition && itemIndex == e + 2)
+        return {A::Command, DECMD_MAKE_ABSOLUTE, OLECMDEXECOPT_DODEFAULT};
+    if (CtxPicture) {
+        if (itemIndex == e + 4)
+            return {A::PictureDialog, DECMD_IMAGE, OLECMDEXECOPT_DODEFAULT};
+        if (itemIndex == e + 5)
+            return {A::AddShadow};
+        if (itemIndex == e + 6)
+            return {A::RemoveShadow};
+    }
+    if (CtxInTable) {
+        const int t = itemIndex - (e + CtxPositionCount);
+        switch (t) {
+        case 2: return {A::Command, DECMD_INSERTROW, OLECMDEXECOPT_DODEFAULT};
+        case 3: return {A::Command, DECMD_INSERTCOL, OLECMDEXECOPT_DODEFAULT};
+        case 5: return {A::Command, DECMD_DELETEROWS, OLECMDEXECOPT_DODEFAULT};
+        case 6: return {A::Command, DECMD_DELETECOLS, OLECMDEXECOPT_DODEFAULT};
+        case 8: return {A::TableProperties};
+        default: break;
+        }
+    }
+    return {};
+}
+
+QString marqueeHtml(const QString &selectedText)
+{
+    return QStringLiteral("<marquee>") + htmlEscape(selectedText) + QStringLiteral("</marquee>");
+}
+
+// ---- Shadows --------------------------------------------------------------------------------
+
+namespace Shadow {
+
+QString localPath(const QString &address)
+{
+    if (address.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+        const QUrl url(address);
+        const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
+        return path.startsWith(u'/') ? path : QString();
+    }
+    return address.startsWith(u'/') ? address : QString();
+}
+
+QString addressFor(const QString &originalAddress, const QString &path)
+{
+    if (originalAddress.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        return QStringLiteral("file://") + path;
+    return path;
+}
+
+QString originalPath(const QString &shadowFilePath)
+{
+    QString folder, name, ext;
+    SplitPath(shadowFilePath, folder, name, ext);
+    if (!name.endsWith(QLatin1String("_shd")) || name.size() == 4)
+        return QString();
+    const QString base = folder + name.chopped(4) + u'.';
+    QStringList extensions{ext};
+    for (const char *e : {"gif", "png", "jpg", "jpeg"})
+        if (QLatin1String(e) != ext)
+            extensions << QLatin1String(e);
+    for (const QString &e : std::as_const(extensions))
+        if (FileExists(base + e))
+            return base + e;
+    return QString();
+}
+
+} // namespace Shadow
+
+// ---- Insert table ----------------------------------------------------------------------------
+
+std::optional<int> tableCount(const QString &text, const QLocale &locale, int maximum)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    double value = locale.toDouble(t, &ok);
+    if (!ok)
+        value = t.toDouble(&ok);
+    if (!ok || !(value > 0) || value > double(maximum) + 0.5)
+        return std::nullopt;
+    const double rounded = std::nearbyint(value); // the default rounding: halves to even
+    if (rounded < 1 || rounded > maximum)
+        return std::nullopt;
+    return int(rounded);
+}
+
+bool breaksMarkup(const QString &attributes)
+{
+    if (attributes.contains(u'<') || attributes.contains(u'>'))
+        return true;
+    QChar open;
+    for (const QChar c : attributes) {
+        if (open.isNull()) {
+            if (c == u'"' || c == u'\'')
+                open = c;
+        } else if (c == open) {
+            open = QChar();
+        }
+    }
+    return !open.isNull();
+}

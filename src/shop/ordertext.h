@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+#include <optional>
+
+struct ShopSettings;
+
+// The HTML that ties a page to the shop service: the order form of an article, the basket
+// block and the references to the two shop scripts. Pure functions.
+//
+// Text goes into the HTML escaped: names as HTML text, and inside the button's script as
+// script strings (scriptString). The shop ID and the article number are digits only; the
+// caller checks the shop ID (shopIdProblem) and the basket page (basketPageProblem) first.
+
+// A price as typed in the locale: a finite number of at least 0, else nullopt
+// ("abc", "-1", "inf", "nan", empty).
+std::optional<double> parsePrice(const QString &text, const QLocale &locale);
+// A price as the box shows it in the locale (no thousands separator).
+QString priceBoxText(double price, const QLocale &locale);
+// A price in the HTML: two decimals, "." as separator, no thousands separator.
+QString priceText(double price);
+
+// The order form's values as the shop window shows them.
+struct OrderArticle
+{
+    qint64 nummer = 0;
+    QString name;     // German or English name, by the settings' language
+    QString euroText; // the price boxes as typed
+    QString dollarText;
+};
+
+// The two prices the form passes: the euro price, 1 when it is 0 or no number; the dollar
+// price, the euro price times 1.5 when it is 0 or no number.
+std::pair<double, double> orderPrices(const QString &euroText, const QString &dollarText, const QLocale &locale);
+
+// The order form of one article (lines end in CR LF).
+QString orderFormHtml(const OrderArticle &article, const ShopSettings &settings, const QLocale &locale);
+// The basket block (closes a paragraph it does not open).
+QString basketBlockHtml(const ShopSettings &settings);
+
+// The text appended to the page's script box: the references of gvrshop.js and
+// cookiefunctions.js, each on a line of its own.
+QString shopScriptReferences();
+// The script box with the references added, or nullopt when it mentions "gvrshop.js"
+// already (case-sensitive, anywhere).
+std::optional<QString> withShopScriptReferences(const QString &script);
+
+// The article number in an order form's name: "form" followed by digits only; nullopt for
+// any other name ("Form12", "form12a", "formform12", "form").
+std::optional<qint64> formArticleNumber(const QString &formName);
+// The name of an article's order form.
+QString formName(qint64 nummer);
+
+// A JavaScript string literal's content for text placed between single quotes: backslash,
+// quotes and "<" escaped, line ends and other control characters as escapes, every
+// character outside ASCII as \uXXXX (so no later encoding of the page touches it).
+QString scriptString(const QString &text);

@@ -1,0 +1,114 @@
+#include "shopcommands.h"
+
+#include "htmleditor.h"
+
+namespace {
+
+// The outermost form around the caret, or null: a form put inside a form is lost when the
+// page is read again.
+HtmlElement formAroundCaret(HtmlEditor &editor)
+{
+    HtmlElement form;
+    for (HtmlElement e = editor.caretElement(); !e.isNull(); e = e.parentElement())
+        if (e.tagName() == QLatin1String("form"))
+            form = e;
+    return form;
+}
+
+// The common start of the commands: an editor with a page, shown.
+std::optional<ShopCommandResult> notPossible(ShopPage &page)
+{
+    if (!page.editor())
+        return ShopCommandResult{ ShopCommandStatus::NoEditor, {}, {}, 0, {} };
+    if (page.headerMode())
+        return ShopCommandResult{ ShopCommandStatus::HeaderMode, {}, {}, 0, {} };
+    page.showEditor();
+    return std::nullopt;
+}
+
+void addReferences(ShopPage &page)
+{
+    if (const std::optional<QString> script = withShopScriptReferences(page.pageScript()))
+        page.setPageScript(*script);
+}
+
+ShopCommandResult insertAtCaret(ShopPage &page, const QString &html)
+{
+    HtmlEditor &editor = *page.editor();
+    if (editor.selectionType() == QLatin1String("Control"))
+        return { ShopCommandStatus::ControlSelection, {}, {}, 0, {} };
+    const HtmlElement form = formAroundCaret(editor);
+    if (!form.isNull())
+        form.setOuterHTML(form.outerHTML() + html);
+    else
+        editor.pasteHTML(html);
+    addReferences(page);
+    return { ShopCommandStatus::Done, {}, html, 0, {} };
+}
+
+} // namespace
+
+ShopCommandResult checkShopSettings(const ShopSettings &settings, bool withBasketPage)
+{
+    if (const QString problem = shopIdProblem(settings.shopId); !problem.isEmpty())
+        return { ShopCommandStatus::BadShopId, problem, {}, 0, {} };
+    if (withBasketPage)
+        if (const QString problem = basketPageProblem(settings.wakoSeite()); !problem.isEmpty())
+            return { ShopCommandStatus::BadBasketPage, problem, {}, 0, {} };
+    return {};
+}
+
+ShopCommandResult insertOrderForm(ShopPage &page, const OrderArticle &article, const ShopSettings &settings,
+                                  const QLocale &locale)
+{
+    if (auto refused = notPossible(page))
+        return *refused;
+    if (ShopCommandResult check = checkShopSettings(settings, settings.warenkorb);
+        check.status != ShopCommandStatus::Done)
+        return check;
+    // One name twice on a page would bind both buttons to the last form.
+    const QString name = formName(article.nummer);
+    for (const HtmlElement &form : page.editor()->forms())
+        if (form.getAttribute(QStringLiteral("name")).toString() == name)
+            return { ShopCommandStatus::FormOnPage, name, {}, 0, {} };
+    return insertAtCaret(page, orderFormHtml(article, settings, locale));
+}
+
+ShopCommandResult insertBasketBlock(ShopPage &page, const ShopSettings &settings)
+{
+    if (auto refused = notPossible(page))
+        return *refused;
+    if (ShopCommandResult check = checkShopSettings(settings, false); check.status != ShopCommandStatus::Done)
+        return check;
+    return insertAtCaret(page, basketBlockHtml(settings));
+}
+
+ShopCommandResult rebuildOrderForms(ShopPage &page, const ShopSettings &settings, const QLocale &locale,
+                                    const ArticleLookup &lookup)
+{
+    if (auto refused = notPossible(page))
+        return *refused;
+    if (ShopCommandResult check = checkShopSettings(settings, settings.warenkorb);
+        check.status != ShopCommandStatus::Done)
+        return check;
+    ShopCommandResult result;
+    for (const HtmlElement &form : page.editor()->forms()) {
+        const std::optional<qint64> nummer = formArticleNumber(form.getAttribute(QStringLiteral("name")).toString());
+        if (!nummer)
+            continue;
+        const std::optional<OrderArticle> article = lookup(*nummer);
+        if (!article)
+            continue;
+        form.setOuterHTML(orderFormHtml(*article, settings, locale));
+        result.lastFound = *nummer;
+        ++result.count;
+    }
+    if (result.count > 0)
+        addReferences(page);
+    return result;
+}
+
+QString rebuildReport(int count)
+{
+    return QStringLiteral("Es wurden ") + QString::number(count) + QStringLiteral(" Artikel aktualisiert.");
+}

@@ -1,0 +1,151 @@
+#include "shopsettings.h"
+
+#include "files.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+enum class Kind { Text, YesNo };
+
+struct KeyDef
+{
+    const char16_t *name;
+    Kind kind;
+    QString ShopSettings::*text;
+    bool ShopSettings::*flag;
+};
+
+// The keys in their save order.
+const KeyDef kKeys[] = {
+    { u"ShopID", Kind::Text, &ShopSettings::shopId, nullptr },
+    { u"ShopStückzahl", Kind::YesNo, nullptr, &ShopSettings::stueckzahlFeld },
+    { u"ShopDeutsch", Kind::YesNo, nullptr, &ShopSettings::deutsch },
+    { u"Shopwako", Kind::YesNo, nullptr, &ShopSettings::warenkorb },
+    { u"ShopWakoDeu", Kind::Text, &ShopSettings::wakoDeu, nullptr },
+    { u"ShopWakoEng", Kind::Text, &ShopSettings::wakoEng, nullptr },
+};
+
+QString keyName(const KeyDef &d) { return QString::fromUtf16(d.name); }
+
+// Keys compare without letter case ("ShopId" and "ShopID" are one key).
+QString foldKey(const QString &key) { return key.toCaseFolded(); }
+
+// The first row of every key: folded key -> (rowid, value).
+bool firstRows(QSqlDatabase db, QHash<QString, std::pair<qint64, QString>> &rows, QString *error)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT rowid, Einstellung, Wert FROM Einstellungen ORDER BY rowid"))) {
+        *error = q.lastError().text();
+        return false;
+    }
+    while (q.next()) {
+        if (q.value(1).isNull())
+            continue;
+        const QString key = foldKey(q.value(1).toString());
+        if (!rows.contains(key))
+            rows.insert(key, { q.value(0).toLongLong(), q.value(2).isNull() ? QString() : q.value(2).toString() });
+    }
+    return true;
+}
+
+} // namespace
+
+ShopSettingsResult loadShopSettings(const QSqlDatabase &constDb, ShopSettings &settings)
+{
+    ShopSettingsResult result;
+    QSqlDatabase db = constDb;
+    if (!db.isValid() || !db.isOpen()) {
+        result.error = QStringLiteral("Keine Projektdatenbank geöffnet");
+        return result;
+    }
+    QHash<QString, std::pair<qint64, QString>> rows;
+    if (!firstRows(db, rows, &result.error))
+        return result;
+    for (const KeyDef &d : kKeys) {
+        const auto it = rows.constFind(foldKey(keyName(d)));
+        if (it == rows.constEnd())
+            continue;
+        const QString value = it->second.trimmed();
+        if (d.kind == Kind::Text)
+            settings.*(d.text) = value;
+        else
+            settings.*(d.flag) = value == QLatin1String("ja");
+    }
+    result.ok = true;
+    return result;
+}
+
+ShopSettingsResult saveShopSettings(const QSqlDatabase &constDb, const ShopSettings &settings)
+{
+    ShopSettingsResult result;
+    QSqlDatabase db = constDb;
+    if (!db.isValid() || !db.isOpen()) {
+        result.error = QStringLiteral("Keine Projektdatenbank geöffnet");
+        return result;
+    }
+    if (!db.transaction()) {
+        result.error = db.lastError().text();
+        return result;
+    }
+    auto fail = [&](const QString &message) {
+        db.rollback();
+        result.error = message;
+        return result;
+    };
+    QHash<QString, std::pair<qint64, QString>> rows;
+    QString error;
+    if (!firstRows(db, rows, &error))
+        return fail(error);
+    for (const KeyDef &d : kKeys) {
+        const QString name = keyName(d);
+        QString value = d.kind == Kind::Text ? settings.*(d.text)
+                                             : (settings.*(d.flag) ? QStringLiteral("ja") : QStringLiteral("nein"));
+        if (value.isNull())
+            value = QStringLiteral(""); // an empty text, not Null
+        QSqlQuery q(db);
+        const auto it = rows.constFind(foldKey(name));
+        if (it == rows.constEnd()) {
+            q.prepare(QStringLiteral("INSERT INTO Einstellungen (Einstellung, Wert) VALUES (?, ?)"));
+            q.addBindValue(name);
+            q.addBindValue(value);
+        } else {
+            q.prepare(QStringLiteral("UPDATE Einstellungen SET Wert = ? WHERE rowid = ?"));
+            q.addBindValue(value);
+            q.addBindValue(it->first);
+        }
+        if (!q.exec())
+            return fail(name + QStringLiteral(": ") + q.lastError().text());
+    }
+    if (!db.commit())
+        return fail(db.lastError().text());
+    result.ok = true;
+    return result;
+}
+
+QString shopIdProblem(const QString &shopId)
+{
+    static const QRegularExpression digits(QStringLiteral("^[1-9][0-9]{0,14}$"));
+    const QString id = shopId.trimmed();
+    if (digits.match(id).hasMatch())
+        return QString();
+    if (id.isEmpty())
+        return QStringLiteral("Die Shop-ID ist leer.");
+    if (id.startsWith(u'0'))
+        return QStringLiteral("Die Shop-ID beginnt mit 0.");
+    return QStringLiteral("Die Shop-ID besteht nur aus 1 bis 15 Ziffern.");
+}
+
+QString basketPageProblem(const QString &name)
+{
+    const QString page = name.trimmed();
+    if (const QString problem = bareFileNameProblem(page); !problem.isEmpty())
+        return problem;
+    if (page.contains(u':'))
+        return QStringLiteral("Der Name enthält einen Doppelpunkt.");
+    return QString();
+}

@@ -1,0 +1,324 @@
+// The shop window over the fake editor: settings kept by "&Schließen" and Esc and dropped by
+// the close box, refused shop IDs, pending article edits, the order commands' article and
+// refusals, the page heading, and the typing limit of the name boxes.
+
+#include "fakehtmleditor.h"
+#include "fakes.h"
+#include "frmgvrshop.h"
+#include "messages.h"
+#include "projectdb.h"
+#include "shopmessages.h"
+#include "testenv.h"
+#include "update01.h"
+
+#include "../export/exportfixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQuery>
+#include <QtTest>
+
+namespace {
+
+class TestPage : public ShopPage
+{
+public:
+    FakeHtmlEditor fake;
+    QString script;
+    bool header = false;
+
+    HtmlEditor *editor() override { return &fake; }
+    bool headerMode() const override { return header; }
+    void showEditor() override {}
+    QString pageScript() const override { return script; }
+    void setPageScript(const QString &s) override { script = s; }
+    QString windowCaption() const override { return QStringLiteral("Galvora:  Tassen "); }
+};
+
+QString setting(const QString &key)
+{
+    QSqlQuery q(dbProjekt());
+    q.prepare(QStringLiteral("SELECT Wert FROM Einstellungen WHERE Einstellung = ? COLLATE NOCASE"));
+    q.addBindValue(key);
+    return q.exec() && q.next() ? q.value(0).toString() : QStringLiteral("<none>");
+}
+
+int articleCount()
+{
+    QSqlQuery q(dbProjekt());
+    return q.exec(QStringLiteral("SELECT COUNT(*) FROM Artikel")) && q.next() ? q.value(0).toInt() : -1;
+}
+
+} // namespace
+
+class TestShopWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void opensWithDefaultsAndNeedsAProject();
+    void closeButtonAndEscStoreTheSettings_data();
+    void closeButtonAndEscStoreTheSettings();
+    void closeBoxDropsTheSettings();
+    void badShopIdKeepsTheWindowOpen();
+    void pendingEditsAreAskedForOnClosing();
+    void insertWritesANewArticleFirst();
+    void insertWithoutArticleOrWithBadPriceInsertsNothing();
+    void headerModeChangesNothing();
+    void rebuildShowsTheCountAndTheLastArticle();
+    void takesThePageHeading();
+    void nameLimitBindsTypingOnly();
+
+private:
+    frmgvrshop *openWindow();
+
+    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<FakePrompter> m_prompter;
+    std::unique_ptr<fixture::Project> m_project;
+    std::unique_ptr<TestPage> m_page;
+    std::unique_ptr<frmgvrshop> m_window;
+};
+
+void TestShopWindow::init()
+{
+    m_env = std::make_unique<TestEnvironment>();
+    m_prompter = std::make_unique<FakePrompter>();
+    QVERIFY(OpenLanguageDb());
+    m_project = std::make_unique<fixture::Project>();
+    QVERIFY(m_project->isOpen());
+    QVERIFY(addTableArtikel());
+    m_page = std::make_unique<TestPage>();
+}
+
+void TestShopWindow::cleanup()
+{
+    m_window.reset();
+    m_page.reset();
+    m_project.reset();
+    CloseLanguageDb();
+    m_prompter.reset();
+    m_env.reset();
+}
+
+frmgvrshop *TestShopWindow::openWindow()
+{
+    m_window = std::make_unique<frmgvrshop>(*m_page);
+    m_window->setPriceLocale(QLocale(QLocale::German, QLocale::Germany));
+    if (!m_window->Form_Load())
+        return nullptr;
+    m_window->show();
+    return m_window.get();
+}
+
+void TestShopWindow::opensWithDefaultsAndNeedsAProject()
+{
+    frmgvrshop *w = openWindow();
+    QVERIFY(w);
+    QVERIFY(m_prompter->boxes.isEmpty()); // the window's texts are all found
+    QCOMPARE(w->windowTitle(), QStringLiteral("Shop"));
+    QCOMPARE(w->TBShopID->text(), QStringLiteral("9950"));
+    QVERIFY(w->OptionStueckzahl->isChecked());
+    QVERIFY(w->OptionSpracheDeutsch->isChecked());
+    QVERIFY(w->OptionWahrenkorb->isChecked());
+    QVERIFY(w->OptionWaehrungEuro->isChecked());
+    QCOMPARE(w->tbwakodeu->text(), QStringLiteral("wako_de.htm"));
+    QCOMPARE(w->tbwakoeng->text(), QStringLiteral("wako_en.htm"));
+    QCOMPARE(w->Data1Caption->text(), QStringLiteral("Datensatz: 0"));
+    QVERIFY(w->cbArtikelEinfuegen->isDefault());
+
+    m_window.reset();
+    m_project.reset();
+    m_window = std::make_unique<frmgvrshop>(*m_page);
+    QVERIFY(!m_window->Form_Load());
+    QVERIFY(m_prompter->shown(24));
+}
+
+void TestShopWindow::closeButtonAndEscStoreTheSettings_data()
+{
+    QTest::addColumn<bool>("esc");
+    QTest::newRow("&Schließen") << false;
+    QTest::newRow("Esc") << true;
+}
+
+void TestShopWindow::closeButtonAndEscStoreTheSettings()
+{
+    QFETCH(bool, esc);
+    frmgvrshop *w = openWindow();
+    QVERIFY(w);
+    w->TBShopID->setText(QStringLiteral(" 4711"));
+    w->OptionEinStueck->setChecked(true);
+    w->OptionSpracheEnglisch->setChecked(true);
+    w->OptionWaehrngDollar->setChecked(true);
+    if (esc)
+        QTest::keyClick(w, Qt::Key_Escape);
+    else
+        QVERIFY(w->cmdClose_Click());
+    QVERIFY(!w->isVisible());
+    QCOMPARE(setting(QStringLiteral("ShopID")), QStringLiteral(" 4711"));
+    QCOMPARE(setting(QString::fromUtf8("ShopStückzahl")), QStringLiteral("nein"));
+    QCOMPARE(setting(QStringLiteral("ShopDeutsch")), QStringLiteral("nein"));
+
+    w = openWindow();
+    QCOMPARE(w->TBShopID->text(), QStringLiteral("4711"));
+    QVERIFY(w->OptionEinStueck->isChecked());
+    QVERIFY(w->OptionWaehrungEuro->isChecked()); // the currency is not stored
+}
+
+void TestShopWindow::closeBoxDropsTheSettings()
+{
+    frmgvrshop *w = openWindow();
+    w->TBShopID->setText(QStringLiteral("123"));
+    QVERIFY(w->close());
+    QCOMPARE(setting(QStringLiteral("ShopID")), QStringLiteral("<none>"));
+}
+
+void TestShopWindow::badShopIdKeepsTheWindowOpen()
+{
+    frmgvrshop *w = openWindow();
+    w->TBShopID->setText(QStringLiteral("0777"));
+    QVERIFY(!w->cmdClose_Click());
+    QVERIFY(w->isVisible());
+    QVERIFY(m_prompter->shown(kMsgShopBadShopId));
+    QCOMPARE(setting(QStringLiteral("ShopID")), QStringLiteral("<none>"));
+}
+
+void TestShopWindow::pendingEditsAreAskedForOnClosing()
+{
+    frmgvrshop *w = openWindow();
+    w->txtFields.at(1)->setText(QStringLiteral("Tasse"));
+    w->txtFields.at(3)->setText(QStringLiteral("abc"));
+    m_prompter->answers.enqueue(MsgBox::Cancel);
+    QVERIFY(!w->cmdClose_Click());
+    QVERIFY(w->isVisible());
+    QCOMPARE(setting(QStringLiteral("ShopID")), QStringLiteral("<none>")); // nothing stored yet
+
+    m_prompter->answers.enqueue(MsgBox::Yes); // save: the price check refuses, the window stays
+    QVERIFY(!w->cmdClose_Click());
+    QVERIFY(w->isVisible());
+    QCOMPARE(articleCount(), 0);
+
+    w->txtFields.at(3)->setText(QStringLiteral("2,5"));
+    m_prompter->answers.enqueue(MsgBox::Yes);
+    QVERIFY(w->cmdClose_Click());
+    QCOMPARE(articleCount(), 1);
+    QCOMPARE(m_prompter->messageNumbers().count(kMsgShopPendingEdits), 3);
+}
+
+void TestShopWindow::insertWritesANewArticleFirst()
+{
+    frmgvrshop *w = openWindow();
+    w->txtFields.at(1)->setText(QStringLiteral("Tasse"));
+    w->txtFields.at(3)->setText(QStringLiteral("12,5"));
+    const QString html = w->cbArtikelEinfuegen_Click();
+    QCOMPARE(articleCount(), 1);
+    const QString nummer = w->txtFields.at(0)->text();
+    QVERIFY(!nummer.isEmpty());
+    QCOMPARE(w->txtFields.at(2)->text(), QStringLiteral("Tasse")); // the save's checks ran
+    QVERIFY(html.startsWith(QStringLiteral("<form name='form") + nummer + QStringLiteral("' >Tasse, 12.50 EUR")));
+    QCOMPARE(m_page->fake.pasted, QStringList{ html });
+    QVERIFY(m_page->script.contains(QLatin1String("gvrshop.js")));
+    QCOMPARE(w->Data1Caption->text(), QStringLiteral("Datensatz: 1"));
+}
+
+void TestShopWindow::insertWithoutArticleOrWithBadPriceInsertsNothing()
+{
+    frmgvrshop *w = openWindow();
+    QVERIFY(w->cbArtikelEinfuegen_Click().isEmpty()); // an empty new article
+    QVERIFY(m_prompter->shown(kMsgShopNoArticle));
+    w->txtFields.at(1)->setText(QStringLiteral("Tasse"));
+    w->txtFields.at(3)->setText(QStringLiteral("inf"));
+    QVERIFY(w->cbArtikelEinfuegen_Click().isEmpty());
+    QCOMPARE(m_prompter->boxes.last().text, QStringLiteral("Der Euro-Preis muß numerisch sein."));
+    QCOMPARE(articleCount(), 0);
+    QVERIFY(m_page->fake.pasted.isEmpty());
+    QVERIFY(m_page->script.isEmpty());
+
+    w->txtFields.at(3)->setText(QStringLiteral("1"));
+    w->TBShopID->setText(QStringLiteral("1);alert(1)//"));
+    QVERIFY(w->cbArtikelEinfuegen_Click().isEmpty()); // a bad shop ID writes no article either
+    QVERIFY(m_prompter->shown(kMsgShopBadShopId));
+    QCOMPARE(articleCount(), 0);
+}
+
+void TestShopWindow::headerModeChangesNothing()
+{
+    frmgvrshop *w = openWindow();
+    m_page->header = true;
+    w->txtFields.at(1)->setText(QStringLiteral("Tasse"));
+    w->txtFields.at(3)->setText(QStringLiteral("1"));
+    QVERIFY(w->cbArtikelEinfuegen_Click().isEmpty());
+    w->CbWarenkorbeinfuegen_Click();
+    w->cbaktualisieren_Click();
+    QCOMPARE(m_prompter->messageNumbers().count(kMsgShopHeaderMode), 3);
+    QVERIFY(m_page->fake.pasted.isEmpty());
+    QVERIFY(m_page->script.isEmpty());
+    QCOMPARE(articleCount(), 0);
+}
+
+void TestShopWindow::rebuildShowsTheCountAndTheLastArticle()
+{
+    frmgvrshop *w = openWindow();
+    QList<QString> numbers;
+    for (const char *name : { "Tasse", "Teller", "Kanne" }) {
+        w->cmdAdd_Click();
+        w->txtFields.at(1)->setText(QLatin1String(name));
+        w->txtFields.at(3)->setText(QStringLiteral("2"));
+        QVERIFY(w->cmdUpdate_Click());
+        numbers << w->txtFields.at(0)->text();
+    }
+    m_page->fake.addElement(QStringLiteral("form"), { { QStringLiteral("name"), QStringLiteral("form") + numbers.at(1) } });
+    m_page->fake.addElement(QStringLiteral("form"), { { QStringLiteral("name"), QStringLiteral("form") + numbers.at(0) } });
+    w->Data1Buttons.at(3)->click();
+    w->txtFields.at(1)->setText(QStringLiteral("Kanne groß")); // pending: written by the rebuild's first move
+    m_prompter->boxes.clear();
+    w->cbaktualisieren_Click();
+    QCOMPARE(m_prompter->boxes.size(), 1);
+    QCOMPARE(m_prompter->boxes.first().text, QStringLiteral("Es wurden 2 Artikel aktualisiert."));
+    QCOMPARE(w->txtFields.at(1)->text(), QStringLiteral("Tasse")); // the last article found
+    QCOMPARE(w->Data1Caption->text(), QStringLiteral("Datensatz: 1"));
+    w->Data1Buttons.at(3)->click();
+    QCOMPARE(w->txtFields.at(1)->text(), QStringLiteral("Kanne groß"));
+}
+
+void TestShopWindow::takesThePageHeading()
+{
+    frmgvrshop *w = openWindow();
+    w->cbNimmUeberschrift->click();
+    QCOMPARE(w->txtFields.at(1)->text(), QStringLiteral("Tassen"));
+    w->cbnimmenglisch->click();
+    QCOMPARE(w->txtFields.at(2)->text(), QStringLiteral("Tassen"));
+}
+
+void TestShopWindow::nameLimitBindsTypingOnly()
+{
+    const QString longName(60, u'x');
+    QVERIFY(fixture::exec(QStringLiteral("INSERT INTO Artikel (Artikel_deutsch, Artikel_englisch, Preis_Euro) "
+                                         "VALUES (?, 'a', 1)"),
+                          { longName }));
+    frmgvrshop *w = openWindow();
+    QLineEdit *box = w->txtFields.at(1);
+    QCOMPARE(box->text(), longName); // a longer stored name is shown whole
+    box->setFocus();
+    box->end(false);
+    QTest::keyClicks(box, QStringLiteral("yz"));
+    QCOMPARE(box->text(), longName); // typing does not lengthen it
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QCOMPARE(box->text().size(), 59);
+
+    QLineEdit *english = w->txtFields.at(2);
+    english->clear();
+    QTest::keyClicks(english, QString(55, u'e'));
+    QCOMPARE(english->text().size(), 50);
+    QVERIFY(w->cmdUpdate_Click());
+    QSqlQuery q(dbProjekt());
+    QVERIFY(q.exec(QStringLiteral("SELECT Artikel_deutsch FROM Artikel")) && q.next());
+    QCOMPARE(q.value(0).toString().size(), 59); // never cut by the save
+}
+
+QTEST_MAIN(TestShopWindow)
+#include "tst_shopwindow.moc"
