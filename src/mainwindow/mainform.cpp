@@ -132,6 +132,7 @@ void Mainform::connectHandlers()
     connect(seiteloeschen, &QAction::triggered, this, &Mainform::seiteloeschen_Click);
     connect(html, &QAction::triggered, this, &Mainform::html_Click);
     connect(seitenvorschauButton, &QAction::triggered, this, &Mainform::seitenvorschau);
+    connect(mnuTest, &QAction::triggered, this, &Mainform::mnuTest_Click);
     for (int i = 0; i < SeiteSub.size(); ++i)
         connect(SeiteSub.at(i), &QAction::triggered, this, [this, i] { SeiteSub_Click(i); });
     connect(NetSub.at(0), &QAction::triggered, this, &Mainform::html_Click);

@@ -10,6 +10,7 @@
 #include <memory>
 
 class EditorCommands;
+class Form1;
 class HtmlEditor;
 class HtmlFileCommands;
 class LayoutTab;
@@ -167,6 +168,7 @@ public:
     QAction *ENG = nullptr;
     QAction *GER = nullptr;
     QMenu *Help1 = nullptr;
+    QAction *mnuTest = nullptr; // hidden: opens the imaging test window
     QList<QAction *> HelpSub1;  // property "index": 0 help, 1 separator, 3 start wizard, 4 about box
     // Page toolbar and status bar
     QToolBar *Toolbar2 = nullptr;
@@ -280,6 +282,8 @@ private:
     // preview of the current page as last saved.
     void html_Click();
     void seitenvorschau();
+    // The imaging test window, modeless and single.
+    void mnuTest_Click();
     void cbpfad_Click();
     void tbpfadexport_LostFocus();
     bool waitForEditor();
@@ -298,6 +302,7 @@ private:
     LayoutTab *m_layout = nullptr; // child object: the tab "Layout"
     std::unique_ptr<ImodeHead> m_imode;
     std::unique_ptr<PictureMenus> m_pictures;
+    QPointer<Form1> m_form1;
     bool m_kopfModus = false;    // the editor holds the site header
     bool m_translating = false;  // tab switches of the translation are no user's switches
     bool m_loadingSettings = false;

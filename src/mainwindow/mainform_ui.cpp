@@ -128,6 +128,8 @@ void Mainform::buildMenus()
     GER->setCheckable(true);
 
     Help1 = named(menuBar()->addMenu(QStringLiteral("?")), QStringLiteral("Help1"));
+    mnuTest = named(Help1->addAction(QStringLiteral("Test")), QStringLiteral("mnuTest"));
+    mnuTest->setVisible(false);
 }
 
 void Mainform::buildToolbarAndStatus()

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// The list of layout files a folder holds, as the imaging test window shows it: for every
+// "*.xml" file (any case, folders skipped, in name order) a line break and the file name,
+// followed by "=" and the `name` attribute of the file's first "root" element. The file
+// "_layouts.xml", a file without "root" or without that attribute, and one the layout XML
+// reader refuses (not well-formed, too large, nested too deep) give their file name alone.
+// Empty when the folder holds no such file or does not exist.
+QString layoutFileListing(const QString &xmlFolder);

@@ -1,0 +1,97 @@
+#include "layoutlisting.h"
+#include "layoutxml.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The layout file list of the imaging test window: which files are listed and what follows
+// each name.
+class TestLayoutListing : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void listing_data();
+    void listing();
+    void emptyOrMissingFolder();
+    void tooLargeFileListsItsNameAlone();
+};
+
+using Files = QList<QPair<QString, QByteArray>>;
+Q_DECLARE_METATYPE(Files)
+
+void TestLayoutListing::listing_data()
+{
+    QTest::addColumn<Files>("files");
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<QString>("expected");
+
+    const QByteArray blau = "<?xml version=\"1.0\"?><root name=\"Blau\"><template name=\"a\"/></root>";
+    QTest::newRow("one layout") << Files{{"blau.xml", blau}} << QStringList() << "\nblau.xml=Blau";
+    QTest::newRow("name order, any case")
+        << Files{{"zeta.xml", "<root name=\"Z\"/>"}, {"Alpha.XML", "<root name=\"A\"/>"}}
+        << QStringList() << "\nAlpha.XML=A\nzeta.xml=Z";
+    QTest::newRow("_layouts.xml by name alone")
+        << Files{{"_layouts.xml", "<root name=\"Liste\"/>"}} << QStringList() << "\n_layouts.xml";
+    QTest::newRow("no root") << Files{{"a.xml", "<layout name=\"X\"/>"}} << QStringList() << "\na.xml";
+    QTest::newRow("root without name") << Files{{"a.xml", "<root title=\"X\"/>"}} << QStringList() << "\na.xml";
+    QTest::newRow("root below the top") << Files{{"a.xml", "<doc><root name=\"Tief\"/></doc>"}} << QStringList()
+                                        << "\na.xml=Tief";
+    QTest::newRow("empty name kept") << Files{{"a.xml", "<root name=\"\"/>"}} << QStringList() << "\na.xml=";
+    QTest::newRow("escaped name") << Files{{"a.xml", "<root name=\"R&amp;B &lt;1&gt;\"/>"}} << QStringList()
+                                  << "\na.xml=R&B <1>";
+    QTest::newRow("not well-formed") << Files{{"kaputt.xml", "<root name=\"K\">"}} << QStringList()
+                                     << "\nkaputt.xml";
+    QTest::newRow("undefined entity") << Files{{"e.xml", "<root name=\"&boom;\"/>"}} << QStringList() << "\ne.xml";
+    QTest::newRow("empty file") << Files{{"leer.xml", ""}} << QStringList() << "\nleer.xml";
+    QTest::newRow("folders and other files skipped")
+        << Files{{"a.xml", "<root name=\"A\"/>"}, {"b.txt", "<root name=\"B\"/>"}, {"c.xml.bak", "x"}}
+        << QStringList{"ordner.xml"} << "\na.xml=A";
+    QTest::newRow("bad file among good ones")
+        << Files{{"a.xml", "<root name=\"A\"/>"}, {"b.xml", "<<<"}, {"c.xml", "<root name=\"C\"/>"}}
+        << QStringList() << "\na.xml=A\nb.xml\nc.xml=C";
+}
+
+void TestLayoutListing::listing()
+{
+    QFETCH(Files, files);
+    QFETCH(QStringList, folders);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const auto &file : files) {
+        QFile out(dir.filePath(file.first));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(file.second);
+    }
+    for (const QString &folder : folders)
+        QVERIFY(QDir(dir.path()).mkdir(folder));
+    QCOMPARE(layoutFileListing(dir.path()), expected);
+}
+
+void TestLayoutListing::emptyOrMissingFolder()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QCOMPARE(layoutFileListing(dir.path()), QString());
+    QCOMPARE(layoutFileListing(dir.filePath("fehlt")), QString());
+    QCOMPARE(layoutFileListing(QString()), QString());
+}
+
+void TestLayoutListing::tooLargeFileListsItsNameAlone()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile out(dir.filePath("gross.xml"));
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write("<root name=\"G\">");
+    out.write(QByteArray(LayoutXmlLimits::maxFileBytes, ' '));
+    out.write("</root>");
+    out.close();
+    QCOMPARE(layoutFileListing(dir.path()), QStringLiteral("\ngross.xml"));
+}
+
+QTEST_GUILESS_MAIN(TestLayoutListing)
+#include "tst_layoutlisting.moc"
