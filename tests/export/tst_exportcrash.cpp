@@ -5,6 +5,7 @@
 
 #include "exportfixture.h"
 #include "exportjob.h"
+#include "fakes.h"
 #include "filebatch.h"
 #include "testenv.h"
 
@@ -58,6 +59,10 @@ int crashChild(const QStringList &args)
     const QString mode = args.value(3);
     const int n = args.value(4).toInt();
     TestEnvironment env;
+    // Pages carry the day of the run, and the project the moment: the same day for every run,
+    // an earlier moment for the first.
+    FakeClock clock;
+    clock.setNow(QDateTime(QDate(2026, 6, 1), title == QLatin1String("Alt") ? QTime(10, 0) : QTime(12, 0)));
     ProjectOpenError error;
     if (!openProjectDb(project, &error)) {
         std::fprintf(stderr, "cannot open %s\n", qPrintable(project));
@@ -193,27 +198,31 @@ void TestExportCrash::killedRunsLeaveOldOrNewFiles()
     QCOMPARE(child(QStringLiteral("Neu"), QStringLiteral("run"), 0, &runMicros), 0);
     const Snapshot newFiles = snapshot(m_folder);
     QVERIFY(runMicros > 0);
+    const QString newLastgendate = dbState(m_project).lastgendate;
+    QVERIFY(newLastgendate != lastgendate);
     int changedPages = 0;
     for (auto it = newFiles.cbegin(); it != newFiles.cend(); ++it)
         changedPages += it.key().endsWith(QLatin1String(".htm")) && oldFiles.value(it.key()) != it.value() ? 1 : 0;
     QVERIFY2(changedPages > 100, "the new run must change the pages");
 
-    // Twenty kills: before ten different pages, and at ten moments spread over a run.
+    // Twenty kills: before ten different pages, and at ten moments spread over the first three
+    // quarters of a run (a later run can be quicker than the measured one).
     const int pageCount = 160;
     QList<std::pair<QString, int>> kills;
     for (int k = 0; k < 10; ++k)
         kills.append({ QStringLiteral("page"), 1 + k * pageCount / 10 });
     for (int k = 0; k < 10; ++k)
-        kills.append({ QStringLiteral("time"), int(runMicros * (2 * k + 1) / 20) });
+        kills.append({ QStringLiteral("time"), int(runMicros * 3 * (2 * k + 1) / 80) });
 
-    int killed = 0;
+    int pageKills = 0;
+    int timeKills = 0;
     for (const auto &[mode, n] : kills) {
         const QString point = mode + QLatin1Char(' ') + QString::number(n);
         QVERIFY(restore(m_folder, oldFiles));
         QFile::remove(m_project);
         QVERIFY(QFile::copy(dbOld, m_project));
         const int code = child(QStringLiteral("Neu"), mode, n);
-        killed += code == -1 ? 1 : 0;
+        (mode == QLatin1String("page") ? pageKills : timeKills) += code == -1 ? 1 : 0;
 
         for (const QString &rel : fixture::filesBelow(m_folder)) {
             if (isTemporary(rel))
@@ -227,8 +236,12 @@ void TestExportCrash::killedRunsLeaveOldOrNewFiles()
             QVERIFY2(QFileInfo::exists(m_folder + it.key()), qPrintable(point + QStringLiteral(": lost ") + it.key()));
         const DbState state = dbState(m_project);
         QCOMPARE(state.integrity, QStringLiteral("ok"));
-        if (code == -1)
-            QCOMPARE(state.lastgendate, lastgendate);
+        if (code == -1 && state.lastgendate != lastgendate) {
+            // A timed kill may land after the run has finished: then the run must be whole.
+            QCOMPARE(state.lastgendate, newLastgendate);
+            for (auto it = newFiles.cbegin(); it != newFiles.cend(); ++it)
+                QVERIFY2(readFile(m_folder + it.key()) == it.value(), qPrintable(point + QStringLiteral(": ") + it.key()));
+        }
 
         // The next complete run succeeds, leaves the new files and nothing temporary.
         QCOMPARE(child(QStringLiteral("Neu"), QStringLiteral("run"), 0), 0);
@@ -239,8 +252,10 @@ void TestExportCrash::killedRunsLeaveOldOrNewFiles()
         }
         QCOMPARE(after.size(), newFiles.size());
     }
-    // Most kill points are inside the run (the last time points may come after its end).
-    QVERIFY2(killed >= 15, qPrintable(QStringLiteral("%1 runs killed").arg(killed)));
+    // Every page kill lands inside the run; how many timed kills do depends on the machine's
+    // load, but the early ones must.
+    QCOMPARE(pageKills, 10);
+    QVERIFY2(timeKills >= 3, qPrintable(QStringLiteral("%1 timed runs killed").arg(timeKills)));
 }
 
 void TestExportCrash::leftoversOfKilledRunsAreRemoved()
