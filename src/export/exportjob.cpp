@@ -40,15 +40,15 @@ qint64 toSeconds(const QDateTime &t)
 
 } // namespace
 
-ExportPage exportPageFrom(const PageRecord &r)
+ExportPage exportPageFrom(PageRecord r)
 {
     ExportPage p;
-    p.id = r.id;
-    p.heading = r.ueberschrift;
-    p.html = r.html;
+    p.id = std::move(r.id);
+    p.heading = std::move(r.ueberschrift);
+    p.html = std::move(r.html);
     p.type = r.seitentypId;
-    p.dateiname = r.dateiname;
-    p.script = r.script;
+    p.dateiname = std::move(r.dateiname);
+    p.script = std::move(r.script);
     p.changingdate = r.changingdate;
     return p;
 }
@@ -147,17 +147,19 @@ void ExportContext::commitFiles()
 
 void ExportContext::removeLeftovers()
 {
-    QSet<QString> pages;
-    for (const ExportPage &p : m_tree.pages()) {
-        pages.insert(PagePaths::fileName(p.id, p.dateiname).toLower());
-        pages.insert(TemplateGenerator::outputFileName(PageRow { p.id, p.heading, QString(), p.type,
-                                                                 p.dateiname.value_or(QString()), QString(), {} },
-                                                       m_request.namenszusatz)
-                         .toLower());
-    }
     QString folder = m_folder;
     folder.chop(1);
-    removeRunLeftovers(folder, pages);
+    removeRunLeftovers(folder, [this] {
+        QSet<QString> pages;
+        for (const ExportPage &p : m_tree.pages()) {
+            pages.insert(PagePaths::fileName(p.id, p.dateiname).toLower());
+            pages.insert(TemplateGenerator::outputFileName(PageRow { p.id, p.heading, QString(), p.type,
+                                                                     p.dateiname.value_or(QString()), QString(), {} },
+                                                           m_request.namenszusatz)
+                             .toLower());
+        }
+        return pages;
+    });
 }
 
 bool ExportContext::copySupportFile(const QString &programRelative, const QString &targetRelative, int registerType,
@@ -255,10 +257,13 @@ ExportResult ExportJob::run()
     // Read the project. A page without a proper ID is no part of the site: neither written
     // nor linked.
     ctx.m_projectFile = dbProjektPfad();
+    // The standard layout needs the texts of the chosen pages only; they are read once the
+    // choice is made. Times are then compared as plain dates and times, as they are stored.
+    const bool outline = layout == 0 && m_request.mode != ExportRequest::Mode::WholeSite;
     QList<ExportPage> pages;
-    const QList<PageRecord> records = allPages();
+    QList<PageRecord> records = allPages(outline ? PageRead::Outline : PageRead::Whole);
     pages.reserve(records.size());
-    for (const PageRecord &rec : records) {
+    for (PageRecord &rec : records) {
         if (rec.id.startsWith(QLatin1Char('M'))) // a page move that did not finish
             continue;
         if (const QString problem = pageIdProblem(rec.id); !problem.isEmpty()) {
@@ -266,21 +271,25 @@ ExportResult ExportJob::run()
                 ctx.addProblem(ExportProblem::Failure, kStageRead, pageItem(rec.id), pageNotWritten(problem));
             continue;
         }
-        pages << exportPageFrom(rec);
+        pages << exportPageFrom(std::move(rec));
     }
+    records.clear();
 
     // Build the page tree and the selection.
-    ctx.m_tree = ExportPageTree(pages);
+    ctx.m_tree = ExportPageTree(std::move(pages));
     QList<const ExportPage *> selection;
     if (m_request.mode == ExportRequest::Mode::SinglePage) {
-        if (const ExportPage *p = ctx.m_tree.page(m_request.pageId))
+        if (const ExportPage *p = ctx.m_tree.page(m_request.pageId)) {
+            if (outline)
+                ctx.m_tree.setHtml(pageHtmlTexts({ p->id }));
             selection << p;
+        }
     } else {
         QDateTime since;
         if (m_request.mode == ExportRequest::Mode::ChangedPages) {
             const std::optional<QString> stored = readSetting(QStringLiteral("lastgendate"));
             if (stored)
-                since = dbDateValue(*stored);
+                since = outline ? dbPlainDateValue(*stored) : dbDateValue(*stored);
             if (stored && !since.isValid())
                 ctx.addProblem(ExportProblem::Warning, kStageRead, QStringLiteral("lastgendate"),
                                QStringLiteral("Der Zeitpunkt des letzten Exports ist unlesbar; alle Seiten werden "
@@ -311,6 +320,13 @@ ExportResult ExportJob::run()
                 return a.seconds > b.seconds;
             return a.page->id < b.page->id;
         });
+        if (outline) {
+            QStringList ids;
+            ids.reserve(qsizetype(chosen.size()));
+            for (const Selected &s : chosen)
+                ids << s.page->id;
+            ctx.m_tree.setHtml(pageHtmlTexts(ids));
+        }
         for (const Selected &s : chosen)
             selection << s.page;
     }

@@ -28,4 +28,4 @@ struct ExportPage
 };
 
 // The page of a row of table Seite.
-ExportPage exportPageFrom(const PageRecord &record);
+ExportPage exportPageFrom(PageRecord record);

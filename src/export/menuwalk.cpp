@@ -27,6 +27,14 @@ const ExportPage *ExportPageTree::page(const QString &id) const
     return it == m_byId.cend() ? nullptr : &m_pages.at(*it);
 }
 
+void ExportPageTree::setHtml(const QHash<QString, std::optional<QString>> &texts)
+{
+    ExportPage *pages = m_pages.data();
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+        if (const auto at = m_byId.constFind(it.key()); at != m_byId.cend())
+            pages[*at].html = it.value();
+}
+
 const std::vector<int> &ExportPageTree::listedChildren(const QString &parentId) const
 {
     const auto it = m_children.constFind(parentId);

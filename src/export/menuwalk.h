@@ -19,6 +19,9 @@ public:
     // Every page in ID order.
     const QList<ExportPage> &pages() const { return m_pages; }
     const ExportPage *page(const QString &id) const;
+    // Gives the pages of these IDs their texts (pages read without them); pointers to the
+    // pages stay valid.
+    void setHtml(const QHash<QString, std::optional<QString>> &texts);
 
     // The listed rows of level 1: IDs of at most two characters after "00" and not after "99".
     const std::vector<int> &levelOneRows() const { return m_levelOne; }

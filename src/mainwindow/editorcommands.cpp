@@ -10,6 +10,7 @@
 #include "inserttabledlg.h"
 #include "mainform.h"
 #include "messages.h"
+#include "picturetoolbar.h"
 #include "prompter.h"
 #include "shadow.h"
 #include "tagattributes.h"
@@ -166,15 +167,9 @@ void EditorCommands::buildToolbars()
         a->setFont(f);
     }
 
-    Toolbar3 = new QToolBar(QStringLiteral("Bilder"), &m_w);
-    Toolbar3->setObjectName(QStringLiteral("Toolbar3"));
-    Toolbar3->setMovable(false);
-    Toolbar3->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_w.addToolBar(Qt::TopToolBarArea, Toolbar3);
-    vok_eins = Toolbar3->addAction(m_w.style()->standardIcon(QStyle::SP_FileDialogNewFolder),
-                                   QStringLiteral("ein Bild einfügen"));
-    vok_eins->setObjectName(QStringLiteral("vok_eins"));
-    vok_eins->setToolTip(QStringLiteral("ein Bild einfügen"));
+    Toolbar3 = pictureToolbar(m_w);
+    vok_eins = addPictureButton(m_w, QStringLiteral("vok_eins"), QStringLiteral("ein Bild einfügen"),
+                                QStringLiteral("ein Bild einfügen"), QStyle::SP_FileDialogNewFolder);
 }
 
 QAction *EditorCommands::toolbarButton(const QString &key) const

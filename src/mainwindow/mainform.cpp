@@ -27,9 +27,11 @@
 #include "pages.h"
 #include "preview.h"
 #include "projectopen.h"
+#include "printpartner.h"
 #include "prompter.h"
 #include "registry.h"
 #include "settingsbinding.h"
+#include "shell.h"
 #include "shopbinding.h"
 #include "qttranslations.h"
 #include "setlanguage.h"
@@ -46,6 +48,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -982,8 +985,13 @@ bool Mainform::eventFilter(QObject *watched, QEvent *event)
     // The panes follow the client area (between toolbar and status bar).
     if (watched == centralWidget() && event->type() == QEvent::Resize)
         SizeControls(m_splitterX);
+    if (watched == labelPrinzora && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+        labelPrinzora_Click();
     return QMainWindow::eventFilter(watched, event);
 }
+
+void Mainform::labelPrinzora_Click() { shell().open(QString::fromLatin1(kPrintPartnerAddress)); }
 
 // ---- Language ------------------------------------------------------------------------------------------
 

@@ -236,6 +236,7 @@ public:
     QLabel *Lblimodegif = nullptr;
     QLabel *picImodeKopf = nullptr;
     QLineEdit *tbPrinzoraID = nullptr;
+    QLabel *labelPrinzora = nullptr; // the print partner's address; a click opens it
     QLineEdit *tbVorschauBreite = nullptr;
     QLineEdit *tbVorschauAnzahl = nullptr;
     QCheckBox *CheckVorschauBilderNeu = nullptr;
@@ -284,6 +285,8 @@ private:
     void seitenvorschau();
     // The imaging test window, modeless and single.
     void mnuTest_Click();
+    // The print partner's web address in the browser.
+    void labelPrinzora_Click();
     void cbpfad_Click();
     void tbpfadexport_LostFocus();
     bool waitForEditor();

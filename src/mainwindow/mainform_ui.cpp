@@ -4,9 +4,11 @@
 #include "mainform.h"
 
 #include "layouttab.h"
+#include "updown.h"
 #include "splitterbar.h"
 #include "wrapradiobutton.h"
 #include "pagetree.h"
+#include "printpartner.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -442,7 +444,20 @@ QWidget *Mainform::buildOtherTab()
     v->addWidget(thumbs);
     auto *partner = new QFormLayout;
     tbPrinzoraID = lineBox(QStringLiteral("tbPrinzoraID"));
-    partner->addRow(label(QStringLiteral("lblPrinzoraID"), QStringLiteral("Prinzora-ID:")), tbPrinzoraID);
+    // The print partner's address beside the box, underlined in the highlight colour; a click opens it.
+    labelPrinzora = label(QStringLiteral("labelPrinzora"), QString::fromLatin1(kPrintPartnerAddress));
+    QFont linkFont = labelPrinzora->font();
+    linkFont.setUnderline(true);
+    labelPrinzora->setFont(linkFont);
+    QPalette linkColour = labelPrinzora->palette();
+    linkColour.setColor(QPalette::WindowText, linkColour.color(QPalette::Highlight));
+    labelPrinzora->setPalette(linkColour);
+    labelPrinzora->setCursor(Qt::PointingHandCursor);
+    labelPrinzora->installEventFilter(this);
+    auto *partnerRow = new QHBoxLayout;
+    partnerRow->addWidget(tbPrinzoraID);
+    partnerRow->addWidget(labelPrinzora);
+    partner->addRow(label(QStringLiteral("lblPrinzoraID"), QStringLiteral("Prinzora-ID:")), partnerRow);
     v->addLayout(partner);
     cbeinzwei << element(new QPushButton(QStringLiteral("Einstellungen speichern")), QStringLiteral("cbeinzwei"), 1);
     v->addWidget(cbeinzwei.last(), 0, Qt::AlignLeft);

@@ -2,18 +2,17 @@
 
 #include "frmfilescan.h"
 #include "mainform.h"
+#include "picturetoolbar.h"
 
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
 #include <QStyle>
-#include <QToolBar>
 #include <QVariant>
 
 namespace {
 
-// Inserts action into the array of widgets (menu or toolbar) before the first element whose
-// "index" property (or, for toolbars, key order) comes after it.
+// Inserts action into the menu before the first item that comes after it.
 void insertAt(QWidget *owner, QAction *action, const std::function<bool(QAction *)> &comesAfter)
 {
     const QList<QAction *> actions = owner->actions();
@@ -42,23 +41,14 @@ PictureMenus::PictureMenus(Mainform &window) : m_window(window)
         QObject::connect(a, &QAction::triggered, &m_window, [this, index] { voksub_Click(index); });
         (index == 1 ? voksub1 : voksub2) = a;
     }
-    QToolBar *bar = toolbar3();
-    const QStringList keys = { QStringLiteral("vok_eins"), QStringLiteral("vok_eigene"), QStringLiteral("vok_mehrere"),
-                               QStringLiteral("vok_thumbs") };
-    auto button = [&](const QString &key, const QString &caption, const QString &tip, QStyle::StandardPixmap icon,
-                      int index) {
-        auto *a = new QAction(m_window.style()->standardIcon(icon), caption, bar);
-        a->setObjectName(key);
-        a->setToolTip(tip);
-        const int order = int(keys.indexOf(key));
-        insertAt(bar, a, [&keys, order](QAction *other) { return keys.indexOf(other->objectName()) > order; });
-        QObject::connect(a, &QAction::triggered, &m_window, [this, index] { voksub_Click(index); });
-        return a;
-    };
-    vok_eigene = button(QStringLiteral("vok_eigene"), QStringLiteral("pro Bild eine Seite"),
-                        QStringLiteral("für mehrere Bilder je eine Seite erzeugen"), QStyle::SP_FileDialogNewFolder, 1);
-    vok_mehrere = button(QStringLiteral("vok_mehrere"), QStringLiteral("mehrere Bilder"),
-                         QStringLiteral("mehrere Bilder auf dieser Seite einfügen"), QStyle::SP_FileDialogContentsView, 2);
+    vok_eigene = addPictureButton(m_window, QStringLiteral("vok_eigene"), QStringLiteral("pro Bild eine Seite"),
+                                  QStringLiteral("für mehrere Bilder je eine Seite erzeugen"),
+                                  QStyle::SP_FileDialogNewFolder);
+    vok_mehrere = addPictureButton(m_window, QStringLiteral("vok_mehrere"), QStringLiteral("mehrere Bilder"),
+                                   QStringLiteral("mehrere Bilder auf dieser Seite einfügen"),
+                                   QStyle::SP_FileDialogContentsView);
+    QObject::connect(vok_eigene, &QAction::triggered, &m_window, [this] { voksub_Click(1); });
+    QObject::connect(vok_mehrere, &QAction::triggered, &m_window, [this] { voksub_Click(2); });
 }
 
 PictureMenus::~PictureMenus()
@@ -68,19 +58,6 @@ PictureMenus::~PictureMenus()
 }
 
 FrmFileScan *PictureMenus::importWindow() const { return m_import; }
-
-QToolBar *PictureMenus::toolbar3()
-{
-    // The pictures toolbar may already exist (other items of it are built elsewhere).
-    if (auto *bar = m_window.findChild<QToolBar *>(QStringLiteral("Toolbar3")))
-        return bar;
-    auto *bar = new QToolBar(QStringLiteral("vok"), &m_window);
-    bar->setObjectName(QStringLiteral("Toolbar3"));
-    bar->setMovable(false);
-    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_window.addToolBar(Qt::TopToolBarArea, bar);
-    return bar;
-}
 
 void PictureMenus::voksub_Click(int index)
 {

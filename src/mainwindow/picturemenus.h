@@ -5,7 +5,6 @@
 class FrmFileScan;
 class Mainform;
 class QAction;
-class QToolBar;
 
 // The picture import in the main window: the Pictures menu items voksub 1 ("for some pictures
 // an own page") and 2 ("some pictures on this page"), the pictures toolbar buttons "vok_eigene"
@@ -28,8 +27,6 @@ public:
     QAction *vok_mehrere = nullptr;
 
 private:
-    QToolBar *toolbar3();
-
     Mainform &m_window;
     QPointer<FrmFileScan> m_import;
 };

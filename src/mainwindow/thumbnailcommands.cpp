@@ -5,6 +5,7 @@
 #include "mainform.h"
 #include "messages.h"
 #include "pageshadows.h"
+#include "picturetoolbar.h"
 #include "projectdb.h"
 #include "prompter.h"
 #include "thumbeditor.h"
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTabWidget>
 
 namespace {
@@ -65,9 +67,10 @@ ThumbnailCommands::ThumbnailCommands(Mainform &window)
     voksub3 = menuItem(m_w.vok, QStringLiteral("Thumbnails"), QStringLiteral("voksub"), 3);
     voksub4 = menuItem(m_w.vok, QStringLiteral("alle Vorschaubilder aktualisieren"), QStringLiteral("voksub"), 4);
     mnuvokSchatten = menuItem(m_w.vok, QStringLiteral("erzeuge Schatten für Bilder der Seite"), QStringLiteral("mnuvokSchatten"));
-    connect(voksub3, &QAction::triggered, this, [this] {
-        MakeThumbs(QString());
-    });
+    vok_thumbs = addPictureButton(m_w, QStringLiteral("vok_thumbs"), QStringLiteral("Vorschaubilder"),
+                                  QStringLiteral("Thumbnails"), QStyle::SP_FileDialogDetailedView);
+    connect(voksub3, &QAction::triggered, this, &ThumbnailCommands::voksub3_Click);
+    connect(vok_thumbs, &QAction::triggered, this, &ThumbnailCommands::voksub3_Click);
     connect(voksub4, &QAction::triggered, this, &ThumbnailCommands::allevorschaubilderneu);
     connect(mnuvokSchatten, &QAction::triggered, this, &ThumbnailCommands::MakeShadows);
 }

@@ -228,6 +228,45 @@ QDateTime dbDateValue(const QVariant& stored)
     return QDateTime();
 }
 
+namespace {
+// Digits of text at [from, from + count), or -1.
+int digitsAt(QStringView text, qsizetype from, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const QChar c = text.at(i);
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+} // namespace
+
+QDateTime dbPlainDateValue(const QVariant& stored)
+{
+    if (stored.isNull())
+        return QDateTime();
+    if (stored.typeId() == QMetaType::QString) {
+        // The form dbDateText writes, and a date alone, read without a zone lookup.
+        const QString text = stored.toString().trimmed();
+        const QStringView t(text);
+        if ((t.size() == 10 || (t.size() == 19 && (t.at(10) == u'T' || t.at(10) == u' ')))
+            && t.at(4) == u'-' && t.at(7) == u'-') {
+            const QDate date(digitsAt(t, 0, 4), digitsAt(t, 5, 2), digitsAt(t, 8, 2));
+            const QTime time = t.size() == 10
+                ? QTime(0, 0)
+                : (t.at(13) == u':' && t.at(16) == u':'
+                          ? QTime(digitsAt(t, 11, 2), digitsAt(t, 14, 2), digitsAt(t, 17, 2))
+                          : QTime());
+            if (date.isValid() && time.isValid())
+                return QDateTime(date, time, Qt::UTC);
+        }
+    }
+    const QDateTime local = dbDateValue(stored).toLocalTime();
+    return local.isValid() ? QDateTime(local.date(), local.time(), Qt::UTC) : QDateTime();
+}
+
 // ---- pages ----
 
 namespace {
@@ -242,7 +281,7 @@ std::optional<QString> optionalText(const QVariant& v)
     return v.toString();
 }
 
-PageRecord pageFromQuery(const QSqlQuery& q)
+PageRecord pageFromQuery(const QSqlQuery& q, PageRead read = PageRead::Whole)
 {
     PageRecord p;
     p.id = q.value(0).toString();
@@ -257,12 +296,12 @@ PageRecord pageFromQuery(const QSqlQuery& q)
     p.dateiname = optionalText(q.value(4));
     p.expanded = q.value(5).toInt() != 0;
     p.script = optionalText(q.value(6));
-    p.changingdate = dbDateValue(q.value(7));
+    p.changingdate = read == PageRead::Outline ? dbPlainDateValue(q.value(7)) : dbDateValue(q.value(7));
     return p;
 }
 
 // Older projects may lack the columns of later versions; read them as Null there.
-QString pageSelectList(QSqlDatabase db)
+QString pageSelectList(QSqlDatabase db, PageRead read = PageRead::Whole)
 {
     const QStringList cols = tableColumns(db, QStringLiteral("Seite"));
     QStringList lower;
@@ -271,12 +310,13 @@ QString pageSelectList(QSqlDatabase db)
     QStringList out;
     for (const QString& c : kPageColumns.split(QStringLiteral(", "))) {
         const QString bare = QString(c).remove(u'"');
-        out << (lower.contains(bare.toLower()) ? c : QStringLiteral("NULL"));
+        const bool wanted = read == PageRead::Whole || bare != QLatin1String("html");
+        out << (wanted && lower.contains(bare.toLower()) ? c : QStringLiteral("NULL"));
     }
     return out.join(QStringLiteral(", "));
 }
 
-QList<PageRecord> pagesWhere(const QString& where, const QVariantList& binds)
+QList<PageRecord> pagesWhere(const QString& where, const QVariantList& binds, PageRead read = PageRead::Whole)
 {
     QList<PageRecord> out;
     QSqlDatabase db = dbProjektForThread();
@@ -284,14 +324,14 @@ QList<PageRecord> pagesWhere(const QString& where, const QVariantList& binds)
         return out;
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT ") + pageSelectList(db) + QStringLiteral(" FROM Seite ") + where
+    q.prepare(QStringLiteral("SELECT ") + pageSelectList(db, read) + QStringLiteral(" FROM Seite ") + where
         + QStringLiteral(" ORDER BY id"));
     for (const QVariant& b : binds)
         q.addBindValue(b.typeId() == QMetaType::QString ? QVariant(sqlText(b.toString())) : b);
     if (!q.exec())
         return out;
     while (q.next())
-        out << pageFromQuery(q);
+        out << pageFromQuery(q, read);
     return out;
 }
 } // namespace
@@ -317,9 +357,39 @@ int pageRowCount(const QString& id)
     return q.value(0).toInt();
 }
 
-QList<PageRecord> allPages()
+QList<PageRecord> allPages(PageRead read)
 {
-    return pagesWhere(QString(), {});
+    return pagesWhere(QString(), {}, read);
+}
+
+QHash<QString, std::optional<QString>> pageHtmlTexts(const QStringList& ids)
+{
+    QHash<QString, std::optional<QString>> out;
+    QSqlDatabase db = dbProjektForThread();
+    if (!db.isValid())
+        return out;
+    // A scan of the table per group of IDs; only the wanted rows' texts are converted.
+    constexpr qsizetype group = 500;
+    for (qsizetype from = 0; from < ids.size(); from += group) {
+        const QStringList part = ids.mid(from, group);
+        QStringList marks;
+        for (qsizetype i = 0; i < part.size(); ++i)
+            marks << QStringLiteral("?");
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT id, html FROM Seite WHERE id IN (") + marks.join(u',')
+            + QStringLiteral(") ORDER BY id"));
+        for (const QString& id : part)
+            q.addBindValue(sqlText(id));
+        if (!q.exec())
+            return out;
+        while (q.next()) {
+            const QString id = q.value(0).toString();
+            if (!out.contains(id))
+                out.insert(id, optionalText(q.value(1)));
+        }
+    }
+    return out;
 }
 
 QList<PageRecord> subtreePages(const QString& id)

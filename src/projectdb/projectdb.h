@@ -67,6 +67,9 @@ QString dbDateText(const QDateTime& moment);
 // Reads a stored date: ISO 8601, or a legacy text ("01.05.2024 12:00:00", "5/1/2024 ...").
 // Invalid for Null, empty or unreadable values.
 QDateTime dbDateValue(const QVariant& stored);
+// The same time as a plain date and time in Qt::UTC, without asking for the local time zone:
+// cheap, and comparable only with other plain times.
+QDateTime dbPlainDateValue(const QVariant& stored);
 
 // ---- Pages (table Seite) ------------------------------------------------------------
 
@@ -92,8 +95,18 @@ struct PageRecord {
 std::optional<PageRecord> readPage(const QString& id);
 // Number of rows carrying this ID (0, 1, or more for a damaged project).
 int pageRowCount(const QString& id);
+// What allPages reads of each row.
+enum class PageRead {
+    Whole,
+    // Without the HTML (html stays nullopt) and with the change time as a plain date and time
+    // (dbPlainDateValue): for readers that need the tree and compare plain times only.
+    Outline
+};
 // Every page in ID order (the tree order).
-QList<PageRecord> allPages();
+QList<PageRecord> allPages(PageRead read = PageRead::Whole);
+// The HTML of the pages with these IDs (of the first row with an ID); an ID without a row is
+// not in the result.
+QHash<QString, std::optional<QString>> pageHtmlTexts(const QStringList& ids);
 // The subtree of a page (rows whose ID begins with id, the page included), in ID order.
 QList<PageRecord> subtreePages(const QString& id);
 // The direct children of a page, in ID order; for "00" the top-level pages.

@@ -7,7 +7,9 @@
 #include <QMutexLocker>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <atomic>
+#include <optional>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -232,9 +234,14 @@ QList<FileBatch::Failure> FileBatch::commit()
     }
 
     // One flush per file system; where that fails, each temporary file is flushed on its own.
-    bool flushed = !folderOrder.isEmpty() || folders.isEmpty();
+    // A few files are flushed on their own anyway: flushing the whole file system would also
+    // wait for everything else that is written to it.
+    const auto written = std::count_if(m_slots.cbegin(), m_slots.cend(), [](const Slot &s) { return s.written; });
+    bool flushed = written > kFlushFilesAlone && (!folderOrder.isEmpty() || folders.isEmpty());
     QSet<dev_t> devices;
     for (const int fd : std::as_const(folderOrder)) {
+        if (!flushed)
+            break;
         struct stat st;
         if (::fstat(fd, &st) != 0) {
             flushed = false;
@@ -314,21 +321,32 @@ void FileBatch::discard()
     m_pending.clear();
 }
 
-QStringList FileBatch::removeLeftovers(const QString &folder, const QSet<QString> &names)
+QStringList FileBatch::removeLeftovers(const QString &folder, const std::function<QSet<QString>()> &names)
 {
-    QStringList removed;
+    // The names decide; only the files they point out are looked at on disk.
+    std::optional<QSet<QString>> known;
+    QStringList candidates;
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
+        const QString path = it.next();
+        const QString name = it.fileName();
+        bool leftover = name.contains(kTempMarker);
+        if (!leftover && name.size() > 7 && name.at(name.size() - 7) == u'.'
+            && isTempSuffix(QStringView(name).right(6))) {
+            if (!known)
+                known = names();
+            leftover = known->contains(name.left(name.size() - 7).toLower());
+        }
+        if (leftover)
+            candidates << path;
+    }
+    QStringList removed;
+    for (const QString &path : std::as_const(candidates)) {
+        const QFileInfo info(path);
         if (info.isSymLink() || !info.isFile())
             continue;
-        const QString name = info.fileName();
-        bool leftover = name.contains(kTempMarker);
-        if (!leftover && name.size() > 7 && name.at(name.size() - 7) == u'.')
-            leftover = isTempSuffix(QStringView(name).right(6)) && names.contains(name.left(name.size() - 7).toLower());
-        if (leftover && QFile::remove(info.filePath()))
-            removed << info.filePath();
+        if (QFile::remove(path))
+            removed << path;
     }
     return removed;
 }

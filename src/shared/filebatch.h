@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 
 // Many files written as one (the exports): each file is written to a temporary file beside its
 // target, in the target's own folder; commit() makes all of them durable with one flush of the
@@ -62,9 +63,13 @@ public:
 
     // Removes what killed runs left in folder (not below it): files whose names hold
     // kTempMarker, and files named NAME.XXXXXX (six letters or digits, the suffix of a safe
-    // save, not all small letters) for a NAME of names (lower-cased; compared without letter
-    // case). Returns the removed paths.
-    static QStringList removeLeftovers(const QString &folder, const QSet<QString> &names);
+    // save, not all small letters) for a NAME of names() (lower-cased; compared without letter
+    // case). names() is asked once, and only when such a suffix is found. Returns the removed
+    // paths.
+    // Up to this many files are flushed each on its own rather than by a flush of their file
+    // system.
+    static constexpr qsizetype kFlushFilesAlone = 32;
+    static QStringList removeLeftovers(const QString &folder, const std::function<QSet<QString>()> &names);
 
 private:
     struct Slot

@@ -92,22 +92,26 @@ QStringList supportScripts()
     return { QStringLiteral("gvrnav.js"), QStringLiteral("gvrshop.js"), QStringLiteral("cookiefunctions.js") };
 }
 
-void removeRunLeftovers(const QString &folder, const QSet<QString> &pageNames)
+void removeRunLeftovers(const QString &folder, const std::function<QSet<QString>()> &pageNames)
 {
-    QSet<QString> names = pageNames;
-    for (const QString &name : supportScripts() + QStringList { QStringLiteral("popupbild.htm"),
-                                                                QStringLiteral("picturetransfer.js"),
-                                                                QStringLiteral("gvrstyle.css") })
-        names.insert(name);
-    FileBatch::removeLeftovers(folder, names);
+    FileBatch::removeLeftovers(folder, [&pageNames] {
+        QSet<QString> names = pageNames();
+        for (const QString &name : supportScripts() + QStringList { QStringLiteral("popupbild.htm"),
+                                                                    QStringLiteral("picturetransfer.js"),
+                                                                    QStringLiteral("gvrstyle.css") })
+            names.insert(name);
+        return names;
+    });
     // In vok: the files there (the copies and pictures of earlier runs) and the pictures.
     const QString vok = folder + QStringLiteral("/vok");
-    QSet<QString> pictures;
-    for (const QString &name : QDir(vok).entryList(QDir::Files | QDir::Hidden))
-        pictures.insert(name.toLower());
-    for (const QString &name : navigationPictures())
-        pictures.insert(name);
-    FileBatch::removeLeftovers(vok, pictures);
+    FileBatch::removeLeftovers(vok, [&vok] {
+        QSet<QString> pictures;
+        for (const QString &name : QDir(vok).entryList(QDir::Files | QDir::Hidden))
+            pictures.insert(name.toLower());
+        for (const QString &name : navigationPictures())
+            pictures.insert(name);
+        return pictures;
+    });
 }
 
 QString erzeugeStylesheet(const SeitenAttribute &attrs, const QString &programFolder, const QString &exportFolder,
@@ -520,10 +524,12 @@ TemplateRunReport runTemplateSite(const TemplateRunRequest &request, QList<PageR
     if (!batch) {
         ownBatch = std::make_unique<FileBatch>();
         batch = ownBatch.get();
-        QSet<QString> names;
-        for (const PageRow &row : std::as_const(pages))
-            names.insert(TemplateRun::outputFileName(row, request.namenszusatz).toLower());
-        removeRunLeftovers(folder, names);
+        removeRunLeftovers(folder, [&pages, &request] {
+            QSet<QString> names;
+            for (const PageRow &row : std::as_const(pages))
+                names.insert(TemplateRun::outputFileName(row, request.namenszusatz).toLower());
+            return names;
+        });
     }
     FolderOutput output(folder, request.programFolder, *batch, report, progress);
     TemplateRun run({ request.layoutIndex, request.layoutEntry, request.site, request.namenszusatz,

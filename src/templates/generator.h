@@ -233,4 +233,4 @@ QString erzeugeStylesheet(const SeitenAttribute &attrs, const QString &programFo
 // Removes what killed export runs left in an export folder (without trailing "/") and its
 // vok (FileBatch::removeLeftovers): for pageNames (lower-cased page file names), the support
 // files and the files in vok.
-void removeRunLeftovers(const QString &folder, const QSet<QString> &pageNames);
+void removeRunLeftovers(const QString &folder, const std::function<QSet<QString>()> &pageNames);

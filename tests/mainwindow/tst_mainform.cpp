@@ -11,6 +11,7 @@
 #include "messages.h"
 #include "pagetree.h"
 #include "preview.h"
+#include "printpartner.h"
 #include "projectdb.h"
 #include "mainformfixture.h"
 #include "testenv.h"
@@ -93,6 +94,7 @@ private slots:
     void lostEditorDocumentIsNotStored();
     void silentEditorGivesNoEmptyPage();
     void previewShowsPageAsLastSaved();
+    void printPartnerLabelOpensItsAddress();
     void publishingSavesChangedPageFirst();
 
 private:
@@ -724,6 +726,31 @@ void TestMainform::previewShowsPageAsLastSaved()
     // The page in the editor stays as it was, still to be saved.
     QVERIFY(m_w->SeiteGeaendert);
     QVERIFY(!pageHtml(QStringLiteral("01")).contains(QStringLiteral("Noch nicht gespeichert")));
+}
+
+// The label beside the customer-ID box shows the print partner's address and opens exactly
+// that address when clicked.
+void TestMainform::printPartnerLabelOpensItsAddress()
+{
+    FakeShell shell;
+    openWindow(kSmallSite);
+    QLabel *link = m_w->labelPrinzora;
+    QVERIFY(link);
+    QCOMPARE(link->text(), QString::fromLatin1(kPrintPartnerAddress));
+    QVERIFY(link->font().underline());
+    QCOMPARE(link->palette().color(QPalette::WindowText), link->palette().color(QPalette::Highlight));
+    m_w->eng_Click(); // no translation row changes the address
+    QCOMPARE(link->text(), QString::fromLatin1(kPrintPartnerAddress));
+
+    QTabWidget *tabs = m_w->tabHtml;
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->widget(i)->isAncestorOf(link))
+            tabs->setCurrentIndex(i);
+    QTRY_VERIFY(link->isVisible());
+    QTest::mouseClick(link, Qt::RightButton);
+    QVERIFY(shell.opened.isEmpty());
+    QTest::mouseClick(link, Qt::LeftButton);
+    QCOMPARE(shell.opened, QStringList{QString::fromLatin1(kPrintPartnerAddress)});
 }
 
 void TestMainform::publishingSavesChangedPageFirst()

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QtTest>
 
 class TstThumbnailCommands : public QObject
@@ -136,6 +137,41 @@ private slots:
         m_prompter->answers.enqueue(MsgBox::No);
         m_w->thumbnailCommands()->allevorschaubilderneu();
         QCOMPARE(readPage(QStringLiteral("01"))->html.value_or(QString()), before);
+    }
+
+    // The pictures toolbar holds its four buttons in design order, translated like the other
+    // toolbars, and its thumbnail button builds the table.
+    void toolbarThumbnailButton()
+    {
+        const QList<QToolBar *> bars = m_w->findChildren<QToolBar *>(QStringLiteral("Toolbar3"));
+        QCOMPARE(bars.size(), 1);
+        QStringList keys;
+        for (QAction *a : bars.first()->actions())
+            keys << a->objectName();
+        QCOMPARE(keys, QStringList({QStringLiteral("vok_eins"), QStringLiteral("vok_eigene"), QStringLiteral("vok_mehrere"),
+                                    QStringLiteral("vok_thumbs")}));
+        QAction *button = m_w->thumbnailCommands()->vok_thumbs;
+        QCOMPARE(bars.first()->actions().at(3), button);
+
+        m_prompter->boxes.clear();
+        m_w->eng_Click();
+        QCOMPARE(button->text(), QStringLiteral("Thumbnails"));
+        QCOMPARE(button->toolTip(), QStringLiteral("Thumbnails of the sub-pages"));
+        QCOMPARE(bars.first()->actions().at(2)->text(), QStringLiteral("Several pictures"));
+        m_w->GER_Click();
+        QCOMPARE(button->text(), QStringLiteral("Vorschaubilder"));
+        QCOMPARE(button->toolTip(), QStringLiteral("Thumbnails"));
+        QCOMPARE(bars.first()->actions().at(1)->text(), QStringLiteral("pro Bild eine Seite"));
+        for (const MessageBoxRequest &box : std::as_const(m_prompter->boxes))
+            QVERIFY2(!box.text.contains(QStringLiteral("Spracheinstellungen")), qPrintable(box.text));
+
+        const QString bodyBefore = m_editor->bodyInnerHTML();
+        m_w->SeiteGeaendert = false;
+        button->trigger();
+        const QString body = m_editor->bodyInnerHTML();
+        QVERIFY2(body.startsWith(bodyBefore + QStringLiteral("\r\n<div align=center id=thumbs><table")), qPrintable(body));
+        QVERIFY(body.contains(QLatin1String("0101.htm")));
+        QVERIFY(m_w->SeiteGeaendert);
     }
 
 private:

@@ -183,6 +183,20 @@ void TestProjectDb::pageReads()
     QCOMPARE(p->typ(), 1);
     QVERIFY(!p->html);
     QCOMPARE(p->dateinameOrDefault(), QStringLiteral("*.htm"));
+
+    // The outline leaves the texts out; they are read for the pages asked for.
+    ids.clear();
+    for (const PageRecord& page : allPages(PageRead::Outline)) {
+        ids << page.id;
+        QVERIFY2(!page.html, qPrintable(page.id));
+    }
+    QCOMPARE(ids, QStringList({ "00", "01", "0101", "010101", "0102", "02", "0201" }));
+    const QHash<QString, std::optional<QString>> texts
+        = pageHtmlTexts({ QStringLiteral("0101"), QStringLiteral("02"), QStringLiteral("77") });
+    QCOMPARE(texts.size(), 2);
+    QCOMPARE(texts.value(QStringLiteral("0101")), readPage(QStringLiteral("0101"))->html);
+    QVERIFY(texts.value(QStringLiteral("0101")));
+    QVERIFY(texts.contains(QStringLiteral("02")) && !texts.value(QStringLiteral("02")));
 }
 
 void TestProjectDb::writePageAddsChangesAndRefusesDuplicates()
@@ -307,6 +321,10 @@ void TestProjectDb::legacyDates_data()
     QTest::addColumn<QDateTime>("expected");
     const QDateTime m(QDate(2004, 3, 7), QTime(14, 5, 9));
     QTest::newRow("ISO") << QVariant("2004-03-07T14:05:09") << m;
+    QTest::newRow("ISO with a blank") << QVariant("2004-03-07 14:05:09") << m;
+    QTest::newRow("ISO date only") << QVariant("2004-03-07") << QDateTime(QDate(2004, 3, 7), QTime(0, 0));
+    QTest::newRow("ISO, no such day") << QVariant("2004-02-30T14:05:09") << QDateTime();
+    QTest::newRow("ISO, no such hour") << QVariant("2004-03-07T25:05:09") << QDateTime();
     QTest::newRow("German") << QVariant("07.03.2004 14:05:09") << m;
     QTest::newRow("US") << QVariant("3/7/2004 2:05:09 PM") << m;
     QTest::newRow("date only") << QVariant("07.03.2004") << QDateTime(QDate(2004, 3, 7), QTime(0, 0));
@@ -319,6 +337,14 @@ void TestProjectDb::legacyDates()
     QFETCH(QVariant, stored);
     QFETCH(QDateTime, expected);
     QCOMPARE(dbDateValue(stored), expected);
+    // The plain reading: the same date and time, no zone.
+    const QDateTime plain = dbPlainDateValue(stored);
+    QCOMPARE(plain.isValid(), expected.isValid());
+    if (expected.isValid()) {
+        QCOMPARE(plain.timeSpec(), Qt::UTC);
+        QCOMPARE(plain.date(), expected.date());
+        QCOMPARE(plain.time(), expected.time());
+    }
     if (expected.isValid())
         QCOMPARE(dbDateValue(dbDateText(expected)), expected);
 }
