@@ -6,6 +6,7 @@
 #include "layoutscheme.h"
 #include "mainform.h"
 #include "prompter.h"
+#include "updown.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,7 +19,6 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -65,34 +65,6 @@ void setColour(QWidget *w, QPalette::ColorRole role, const QLineEdit *fieldBox)
 }
 
 } // namespace
-
-// ---- UpDown -------------------------------------------------------------------------------------
-
-UpDown::UpDown(QLineEdit *buddy, int min, int max, int increment, QWidget *parent)
-    : QWidget(parent), m_buddy(buddy), m_min(min), m_max(max), m_increment(increment)
-{
-    auto *v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
-    auto *up = new QToolButton;
-    up->setArrowType(Qt::UpArrow);
-    auto *down = new QToolButton;
-    down->setArrowType(Qt::DownArrow);
-    for (QToolButton *b : {up, down}) {
-        b->setFixedSize(18, 11);
-        b->setAutoRepeat(true);
-        v->addWidget(b);
-    }
-    connect(up, &QToolButton::clicked, this, [this] { step(1); });
-    connect(down, &QToolButton::clicked, this, [this] { step(-1); });
-}
-
-void UpDown::step(int direction)
-{
-    const double now = Val(m_buddy->text());
-    const int value = std::clamp(static_cast<int>(std::lround(now)) + direction * m_increment, m_min, m_max);
-    m_buddy->setText(QString::number(value));
-}
 
 // ---- LayoutTab -----------------------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 #include "mainform.h"
 
 #include "layouttab.h"
+#include "updown.h"
 #include "splitterbar.h"
 #include "wrapradiobutton.h"
 #include "pagetree.h"

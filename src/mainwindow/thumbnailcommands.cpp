@@ -1,5 +1,6 @@
 #include "thumbnailcommands.h"
 
+#include "frmbildkonvertierer.h"
 #include "globals.h"
 #include "htmleditor.h"
 #include "mainform.h"
@@ -19,6 +20,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QTabWidget>
@@ -33,6 +36,36 @@ constexpr int kMsgItemsFailed = 362;
 struct BusyCursor {
     BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+// The please-wait window frmBildkonvertierer while thumbnail tables are built: shown modeless by
+// the outermost command and unloaded when that command ends, whichever way it ends, before its
+// messages. Building a table cannot be cancelled half-way, so the window offers no cancel.
+class WorkerWindow
+{
+public:
+    WorkerWindow(QPointer<frmBildkonvertierer> &slot, QWidget *owner) : m_slot(slot), m_owner(!slot)
+    {
+        if (!m_owner)
+            return;
+        slot = new frmBildkonvertierer(owner);
+        slot->cbabbrechen->hide();
+        slot->ProgressBar1->setRange(0, 0);
+        slot->show();
+        slot->raise();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    ~WorkerWindow()
+    {
+        if (m_owner && m_slot)
+            delete m_slot.data();
+    }
+    WorkerWindow(const WorkerWindow &) = delete;
+    WorkerWindow &operator=(const WorkerWindow &) = delete;
+
+private:
+    QPointer<frmBildkonvertierer> &m_slot;
+    bool m_owner;
 };
 
 void plainBox(const QString &text, const QString &title, int style = MsgBox::OkOnly)
@@ -75,6 +108,8 @@ ThumbnailCommands::ThumbnailCommands(Mainform &window)
     connect(mnuvokSchatten, &QAction::triggered, this, &ThumbnailCommands::MakeShadows);
 }
 
+frmBildkonvertierer *ThumbnailCommands::worker() const { return m_worker; }
+
 void ThumbnailCommands::showEditorTab()
 {
     if (m_w.tabHtml->currentIndex() != 0)
@@ -111,6 +146,7 @@ bool ThumbnailCommands::MakeThumbs(const QString &pageId)
         BusyCursor busy;
         const QString working = QStringLiteral("Vorschaubilder werden generiert ... ");
         setStatus(working);
+        WorkerWindow worker(m_worker, &m_w);
         ThumbTableOptions options;
         options.cellsPerRow = m_w.tbVorschauAnzahl->text();
         options.withTitle = m_w.OptionVorschauMitTitel->isChecked();
@@ -160,6 +196,7 @@ void ThumbnailCommands::allevorschaubilderneu()
     const QString shownId = m_w.AktSeitenKey.mid(1);
     {
         BusyCursor busy;
+        WorkerWindow worker(m_worker, &m_w);
         for (const PageRecord &page : allPages()) {
             if (!hasThumbElement(page.html.value_or(QString())))
                 continue;

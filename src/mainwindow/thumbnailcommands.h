@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class Mainform;
+class frmBildkonvertierer;
 class QAction;
 
 // The Pictures menu's commands for pages already made: the thumbnail table of the current
@@ -24,6 +26,8 @@ public:
     void voksub3_Click() { MakeThumbs(QString()); }
     void allevorschaubilderneu();
     void MakeShadows();
+    // The please-wait window while a table is built; none at other times.
+    frmBildkonvertierer *worker() const;
 
     QAction *voksub3 = nullptr;        // "Thumbnails"
     QAction *voksub4 = nullptr;        // "alle Vorschaubilder aktualisieren"
@@ -35,4 +39,5 @@ private:
     void showEditorTab();
     void setStatus(const QString &text);
     Mainform &m_w;
+    QPointer<frmBildkonvertierer> m_worker; // shown while tables are built, else none
 };

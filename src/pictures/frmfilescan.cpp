@@ -14,6 +14,7 @@
 #include "prompter.h"
 #include "registry.h"
 #include "setlanguage.h"
+#include "updown.h"
 #include "apppaths.h"
 
 #include <QCheckBox>
@@ -214,6 +215,8 @@ void FrmFileScan::buildControls()
     f1->addWidget(opnichtkonvertieren, 0, 1);
     f1->addWidget(named(new QLabel(QStringLiteral("max. Bildbreite in Pixel")), QStringLiteral("Label11")), 1, 0);
     f1->addWidget(tbpixel, 1, 1);
+    UpDown1 = named(new UpDown(tbpixel, kUpDown1Min, kUpDown1Max, kUpDown1Step), QStringLiteral("UpDown1"));
+    f1->addWidget(UpDown1, 1, 2, Qt::AlignLeft);
     f1->addWidget(named(new QLabel(QStringLiteral("Qualität:  besser")), QStringLiteral("Label9")), 2, 0);
     f1->addWidget(Slider1, 2, 1);
     f1->addWidget(named(new QLabel(QStringLiteral("schlechter")), QStringLiteral("Label10")), 2, 2);
@@ -234,6 +237,8 @@ void FrmFileScan::buildControls()
     fn->addWidget(OpjedesBildeineSeite, 0, 1);
     fn->addWidget(Labeltabspalten, 1, 0);
     fn->addWidget(tbtabspalten, 1, 1);
+    UpDown2 = named(new UpDown(tbtabspalten, 0, kUpDown2Max, 1), QStringLiteral("UpDown2"));
+    fn->addWidget(UpDown2, 1, 2, Qt::AlignLeft);
     fn->addWidget(CheckRahmen, 2, 0);
     right->addWidget(FrameNeueSeiten);
     right->addWidget(named(new QLabel(QStringLiteral("ausgewählte Bilder:")), QStringLiteral("Label6")));
@@ -312,7 +317,7 @@ void FrmFileScan::connectHandlers()
         }
     });
     auto tableControls = [this](bool on) {
-        for (QWidget *w : std::initializer_list<QWidget *> { tbtabspalten, Labeltabspalten, CheckRahmen })
+        for (QWidget *w : std::initializer_list<QWidget *> { tbtabspalten, UpDown2, Labeltabspalten, CheckRahmen })
             w->setEnabled(on);
     };
     connect(Opdieseseite, &QRadioButton::toggled, this, [tableControls](bool on) {

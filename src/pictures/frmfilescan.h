@@ -21,6 +21,7 @@ class QRadioButton;
 class QSlider;
 class formobjektanzeigen;
 class frmBildkonvertierer;
+class UpDown;
 
 // What the import window needs of the main window.
 struct PictureImportContext
@@ -100,6 +101,9 @@ public:
                  *opbeibehalten = nullptr, *opueberschreiben = nullptr, *Opdieseseite = nullptr,
                  *OpjedesBildeineSeite = nullptr;
     QLineEdit *tbpixel = nullptr, *tbtabspalten = nullptr;
+    UpDown *UpDown1 = nullptr; // tbpixel: kUpDown1Min to kUpDown1Max in steps of kUpDown1Step
+    UpDown *UpDown2 = nullptr; // tbtabspalten: 0 to kUpDown2Max columns, one at a time
+    static constexpr int kUpDown1Min = 10, kUpDown1Max = 10000, kUpDown1Step = 10, kUpDown2Max = 20;
     QSlider *Slider1 = nullptr;
     QCheckBox *CheckOriginalbilder = nullptr, *CheckPopupfenster = nullptr, *CheckPrinzora = nullptr,
               *CheckSchatten = nullptr, *CheckRahmen = nullptr;

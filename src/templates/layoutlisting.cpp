@@ -5,39 +5,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace {
-
-const XmlNode *findElement(const QList<XmlNode> &nodes, const QString &name)
-{
-    for (const XmlNode &node : nodes) {
-        if (node.kind != XmlNode::Element)
-            continue;
-        if (node.name == name)
-            return &node;
-        if (const XmlNode *found = findElement(node.children, name))
-            return found;
-    }
-    return nullptr;
-}
-
-// The root's layout name, or nothing when the file cannot give one.
-std::optional<QString> layoutName(const QString &path)
-{
-    QList<XmlNode> document;
-    if (parseLayoutFile(path, document))
-        return std::nullopt;
-    const XmlNode *root = findElement(document, QStringLiteral("root"));
-    if (!root)
-        return std::nullopt;
-    for (const auto &attribute : root->attributes) {
-        if (attribute.first == QLatin1String("name"))
-            return attribute.second;
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
 QString layoutFileListing(const QString &xmlFolder)
 {
     QDir dir(xmlFolder);
@@ -54,7 +21,7 @@ QString layoutFileListing(const QString &xmlFolder)
         text += QLatin1Char('\n') + file.fileName();
         if (file.fileName().compare(QLatin1String("_layouts.xml"), Qt::CaseInsensitive) == 0)
             continue;
-        if (const auto name = layoutName(file.filePath()))
+        if (const auto name = readLayoutName(file.filePath()))
             text += QLatin1Char('=') + *name;
     }
     return text;

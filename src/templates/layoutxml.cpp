@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 
 QString LayoutError::message() const
@@ -28,22 +30,234 @@ QString XmlNode::textContent() const
     return out;
 }
 
+namespace {
+
+bool isXmlSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+
+// Counts the attributes of every start tag in text handed over piece by piece, in one pass
+// and without parsing: an attribute is an "=" followed by a quoted value, and a value never
+// holds "<" (the XML reader stops there). Whatever looks like a start tag is counted, in
+// comments and CDATA sections too, so that no tag the reader will see is missed.
+class AttributeCounter
+{
+public:
+    // Counts the tags in text; false once a tag has more attributes than the bound. Nothing
+    // is counted after that.
+    bool add(QStringView text)
+    {
+        if (m_over)
+            return false;
+        for (const QChar c : text) {
+            if (m_afterCR && c != u'\n')
+                ++m_line;
+            m_afterCR = c == u'\r';
+            if (c == u'\n')
+                ++m_line;
+            if (!step(c)) {
+                m_over = true;
+                return false;
+            }
+            ++m_offset;
+        }
+        return true;
+    }
+
+    // Where the tag with too many attributes begins: its line, and its offset in all the
+    // text counted.
+    qint64 tagLine() const { return m_tagLine; }
+    qsizetype tagOffset() const { return m_tagOffset; }
+
+private:
+    bool step(QChar c)
+    {
+        if (c == u'<') {
+            m_state = AfterOpen;
+            m_tagLine = m_line;
+            m_tagOffset = m_offset;
+            return true;
+        }
+        switch (m_state) {
+        case Outside:
+            break;
+        case AfterOpen:
+            if (c == u'!' || c == u'?' || c == u'/' || c == u'>' || c == u'=' || c == u'"' || c == u'\''
+                || isXmlSpace(c)) {
+                m_state = Outside;
+            } else {
+                m_state = InTag;
+                m_quote = QChar();
+                m_afterEquals = false;
+                m_count = 0;
+            }
+            break;
+        case InTag:
+            if (!m_quote.isNull()) {
+                if (c == m_quote)
+                    m_quote = QChar();
+            } else if (c == u'>') {
+                m_state = Outside;
+            } else if (c == u'"' || c == u'\'') {
+                m_quote = c;
+                if (m_afterEquals && ++m_count > LayoutXmlLimits::maxAttributesPerElement)
+                    return false;
+                m_afterEquals = false;
+            } else if (c == u'=') {
+                m_afterEquals = true;
+            } else if (!isXmlSpace(c)) {
+                m_afterEquals = false;
+            }
+            break;
+        }
+        return true;
+    }
+
+    enum State { Outside, AfterOpen, InTag };
+    State m_state = Outside;
+    QChar m_quote;
+    bool m_afterEquals = false;
+    int m_count = 0;
+    qint64 m_line = 1;
+    qint64 m_tagLine = 1;
+    qsizetype m_offset = 0;
+    qsizetype m_tagOffset = 0;
+    bool m_afterCR = false;
+    bool m_over = false;
+};
+
+bool isWideEncoding(QStringConverter::Encoding e)
+{
+    return e == QStringConverter::Utf16 || e == QStringConverter::Utf16LE || e == QStringConverter::Utf16BE
+        || e == QStringConverter::Utf32 || e == QStringConverter::Utf32LE || e == QStringConverter::Utf32BE;
+}
+
+// The text of a layout file, decoded once and read on demand: every part is counted before
+// the XML reader gets it, and the text ends before the first element with too many
+// attributes, so the reader never sees one. The reader is given decoded text, so it reads
+// exactly what was counted.
+class LayoutText
+{
+public:
+    explicit LayoutText(const QString &path) : m_path(path), m_file(path) {}
+
+    // Checks the file and reads its first block: the encoding is fixed from it.
+    std::optional<LayoutError> open()
+    {
+        const QFileInfo info(m_path);
+        if (!info.exists())
+            return LayoutError { m_path, 0, QStringLiteral("Die Datei wurde nicht gefunden."), true };
+        if (!info.isFile())
+            return LayoutError { m_path, 0, QStringLiteral("Das ist keine Datei.") };
+        if (info.size() > LayoutXmlLimits::maxFileBytes)
+            return LayoutError { m_path, 0,
+                                 QStringLiteral("Die Datei ist größer als %1 Bytes.").arg(LayoutXmlLimits::maxFileBytes) };
+        if (!m_file.open(QIODevice::ReadOnly))
+            return LayoutError { m_path, 0, QStringLiteral("Die Datei kann nicht gelesen werden: ") + m_file.errorString() };
+
+        const QByteArray head = m_file.read(firstBlockBytes);
+        const auto detected = QStringConverter::encodingForData(head, u'<');
+        const QStringConverter::Encoding encoding = detected.value_or(QStringConverter::Utf8);
+        m_decoder = QStringDecoder(encoding, decoderFlags);
+        qsizetype declarationEnd = 0;
+        if (!isWideEncoding(encoding)) {
+            // An encoding named by the XML declaration applies after it; the declaration
+            // itself is plain ASCII.
+            static const QRegularExpression declaration(
+                QStringLiteral("^(<\\?xml\\s[^?<>]*?\\bencoding\\s*=\\s*([\"'])([A-Za-z][A-Za-z0-9._-]*)\\2[^?<>]*\\?>)"));
+            const qsizetype bom = head.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+            const QString start = QString::fromLatin1(head.mid(bom, 256));
+            if (const QRegularExpressionMatch m = declaration.match(start); m.hasMatch()) {
+                const QString name = m.captured(3);
+                QStringDecoder named(name.toLatin1().constData(), decoderFlags);
+                if (!named.isValid())
+                    return LayoutError { m_path, 1, QStringLiteral("Die Kodierung „%1“ wird nicht unterstützt.").arg(name) };
+                m_decoder = std::move(named);
+                m_text = m.captured(1);
+                m_counter.add(m_text);
+                declarationEnd = bom + m.capturedLength(1);
+            }
+        }
+        return add(QByteArrayView(head).sliced(declarationEnd));
+    }
+
+    // Reads and counts about `bytes` more of the file; the rest of it when `bytes` is negative.
+    // The refusal once the text has come to an element with too many attributes.
+    std::optional<LayoutError> read(qint64 bytes)
+    {
+        if (m_refusal)
+            return m_refusal;
+        return add(bytes < 0 ? m_file.readAll() : m_file.read(bytes));
+    }
+
+    // Nothing more to read: the whole file is read, or the text ends before a refused element.
+    bool atEnd() const { return m_refusal || m_file.atEnd(); }
+    bool refusedElement() const { return m_refusal.has_value(); }
+    const QString &text() const { return m_text; }
+
+private:
+    // Bytes that are no character of the encoding become U+0000, which no XML document may
+    // hold: the reader refuses them at their place, with their line.
+    static constexpr auto decoderFlags = QStringConverter::Flag::ConvertInvalidToNull;
+    static constexpr qint64 firstBlockBytes = 16 * 1024;
+
+    std::optional<LayoutError> add(QByteArrayView bytes)
+    {
+        const QString part = m_decoder.decode(bytes);
+        m_text += part;
+        if (m_counter.add(part))
+            return std::nullopt;
+        m_text.truncate(m_counter.tagOffset());
+        m_refusal = LayoutError { m_path, m_counter.tagLine(),
+                                  QStringLiteral("Ein Element hat mehr als %1 Attribute.")
+                                      .arg(LayoutXmlLimits::maxAttributesPerElement) };
+        return m_refusal;
+    }
+
+    QString m_path;
+    QFile m_file;
+    QStringDecoder m_decoder;
+    AttributeCounter m_counter;
+    QString m_text;
+    std::optional<LayoutError> m_refusal;
+};
+
+// The reader's refusal of a token, or nothing when the reader may go on.
+std::optional<LayoutError> refusedToken(const QString &path, const QXmlStreamReader &xml, QXmlStreamReader::TokenType token,
+                                        int openElements)
+{
+    if (token == QXmlStreamReader::StartElement && openElements >= LayoutXmlLimits::maxElementDepth)
+        return LayoutError { path, xml.lineNumber(),
+                             QStringLiteral("Die Elemente sind tiefer als %1 Ebenen verschachtelt.")
+                                 .arg(LayoutXmlLimits::maxElementDepth) };
+    if (token == QXmlStreamReader::EntityReference)
+        return LayoutError { path, xml.lineNumber(),
+                             QStringLiteral("Unbekannte Entität &%1;.").arg(xml.name().toString()) };
+    if (xml.hasError())
+        return LayoutError { path, xml.lineNumber(), QStringLiteral("Kein wohlgeformtes XML: ") + xml.errorString() };
+    return std::nullopt;
+}
+
+// The whole text of a layout file, counted.
+std::optional<LayoutError> readLayoutText(const QString &path, QString &text)
+{
+    LayoutText file(path);
+    if (auto error = file.open())
+        return error;
+    if (auto error = file.read(-1))
+        return error;
+    text = file.text();
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<LayoutError> parseLayoutFile(const QString &path, QList<XmlNode> &documentChildren)
 {
     documentChildren.clear();
-    const QFileInfo info(path);
-    if (!info.exists())
-        return LayoutError { path, 0, QStringLiteral("Die Datei wurde nicht gefunden."), true };
-    if (!info.isFile())
-        return LayoutError { path, 0, QStringLiteral("Das ist keine Datei.") };
-    if (info.size() > LayoutXmlLimits::maxFileBytes)
-        return LayoutError { path, 0,
-                             QStringLiteral("Die Datei ist größer als %1 Bytes.").arg(LayoutXmlLimits::maxFileBytes) };
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return LayoutError { path, 0, QStringLiteral("Die Datei kann nicht gelesen werden: ") + file.errorString() };
+    QString text;
+    if (auto error = readLayoutText(path, text))
+        return error;
 
-    QXmlStreamReader xml(&file);
+    QXmlStreamReader xml(text);
     QList<XmlNode> stack; // open elements; the document's children are collected apart
     auto attach = [&](XmlNode &&node) {
         if (stack.isEmpty())
@@ -53,16 +267,18 @@ std::optional<LayoutError> parseLayoutFile(const QString &path, QList<XmlNode> &
     };
 
     while (!xml.atEnd()) {
-        switch (xml.readNext()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (auto error = refusedToken(path, xml, token, int(stack.size()))) {
+            documentChildren.clear();
+            return error;
+        }
+        switch (token) {
         case QXmlStreamReader::StartElement: {
-            if (stack.size() >= LayoutXmlLimits::maxElementDepth)
-                return LayoutError { path, xml.lineNumber(),
-                                     QStringLiteral("Die Elemente sind tiefer als %1 Ebenen verschachtelt.")
-                                         .arg(LayoutXmlLimits::maxElementDepth) };
             XmlNode node;
             // The name as written, prefix included: "x:code" is no "code".
             node.name = xml.qualifiedName().toString();
             const QXmlStreamAttributes attrs = xml.attributes();
+            node.attributes.reserve(attrs.size());
             for (const QXmlStreamAttribute &a : attrs)
                 node.attributes.append({ a.qualifiedName().toString(), a.value().toString() });
             stack.append(std::move(node));
@@ -88,19 +304,47 @@ std::optional<LayoutError> parseLayoutFile(const QString &path, QList<XmlNode> &
             attach(std::move(node));
             break;
         }
-        case QXmlStreamReader::EntityReference:
-            return LayoutError { path, xml.lineNumber(),
-                                 QStringLiteral("Unbekannte Entität &%1;.").arg(xml.name().toString()) };
         default:
             break;
         }
     }
-    if (xml.hasError()) {
-        documentChildren.clear();
-        return LayoutError { path, xml.lineNumber(),
-                             QStringLiteral("Kein wohlgeformtes XML: ") + xml.errorString() };
-    }
     return std::nullopt;
+}
+
+std::optional<QString> readLayoutName(const QString &path)
+{
+    LayoutText file(path);
+    // A refusal of the first block still leaves the text before the refused element.
+    if (const auto error = file.open(); error && !file.refusedElement())
+        return std::nullopt;
+    // The reader goes over what has been read so far; when that ends before the first
+    // "root" start tag, twice as much is read and the reader starts again. A refused
+    // element after the start tag does not matter.
+    for (qint64 more = 16 * 1024;; more *= 2) {
+        QXmlStreamReader xml(file.text());
+        int openElements = 0;
+        while (!xml.atEnd()) {
+            const QXmlStreamReader::TokenType token = xml.readNext();
+            if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && !file.atEnd())
+                break;
+            if (refusedToken(path, xml, token, openElements))
+                return std::nullopt;
+            if (token == QXmlStreamReader::StartElement) {
+                if (xml.qualifiedName() == QLatin1String("root")) {
+                    const QXmlStreamAttributes attributes = xml.attributes();
+                    if (!attributes.hasAttribute(QStringLiteral("name")))
+                        return std::nullopt;
+                    return attributes.value(QStringLiteral("name")).toString();
+                }
+                ++openElements;
+            } else if (token == QXmlStreamReader::EndElement) {
+                --openElements;
+            }
+        }
+        if (file.atEnd())
+            return std::nullopt;
+        file.read(more);
+    }
 }
 
 namespace {
@@ -166,10 +410,10 @@ int templateDepth(const QList<XmlNode> &nodes)
 // The line of the first `template` element nested deeper than the limit.
 qint64 lineOfDeepTemplate(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QString text;
+    if (readLayoutText(path, text))
         return 0;
-    QXmlStreamReader xml(&file);
+    QXmlStreamReader xml(text);
     int depth = 0;
     QList<bool> isTemplate;
     while (!xml.atEnd()) {

@@ -45,12 +45,26 @@ struct XmlNode
 namespace LayoutXmlLimits {
 inline constexpr qint64 maxFileBytes = 8 * 1024 * 1024;
 inline constexpr int maxElementDepth = 64;
+// A layout element carries a handful of attributes; the XML reader's cost grows with the
+// square of an element's attributes, so an element with more is refused before it is read.
+inline constexpr int maxAttributesPerElement = 256;
 }
 
 // Parses a layout file into the children of its document. A missing or unreadable file,
-// one larger than the limit, one that is not well-formed XML, that refers to entities it
-// does not define or that nests elements deeper than the limit is refused.
+// one larger than the limit, one in an encoding that cannot be read, one that is not
+// well-formed XML, that refers to entities it does not define, that nests elements deeper
+// than the limit or has an element with more attributes than the limit is refused.
+//
+// The file is decoded as XML says (byte order mark or the first character, else UTF-8; an
+// "encoding" in the XML declaration of a file that is not UTF-16 or UTF-32 is applied to
+// what follows the declaration).
 std::optional<LayoutError> parseLayoutFile(const QString &path, QList<XmlNode> &documentChildren);
+
+// The `name` attribute of the file's first element named `root` (letter case counts,
+// anywhere in the file). The file is read only up to that element's start tag: what
+// follows it is not looked at. Nothing when the file has no such element, the element has
+// no `name`, or the part before it is refused as parseLayoutFile refuses a whole file.
+std::optional<QString> readLayoutName(const QString &path);
 
 // parseLayoutFile, and refused as well when its `template` elements nest deeper than a
 // template tree may.

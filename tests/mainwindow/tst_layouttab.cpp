@@ -7,6 +7,7 @@
 #include "fakes.h"
 #include "globals.h"
 #include "layouttab.h"
+#include "updown.h"
 #include "messages.h"
 #include "projectdb.h"
 #include "testenv.h"

@@ -1,5 +1,6 @@
 // The main window's thumbnail and shadow commands, with the fake editor.
 
+#include "frmbildkonvertierer.h"
 #include "mainform.h"
 #include "pagetree.h"
 #include "thumbnailcommands.h"
@@ -14,6 +15,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QtTest>
 
@@ -172,6 +174,49 @@ private slots:
         QVERIFY2(body.startsWith(bodyBefore + QStringLiteral("\r\n<div align=center id=thumbs><table")), qPrintable(body));
         QVERIFY(body.contains(QLatin1String("0101.htm")));
         QVERIFY(m_w->SeiteGeaendert);
+    }
+
+    void workerWindowWhileTablesAreBuilt_data()
+    {
+        QTest::addColumn<bool>("all");          // allevorschaubilderneu, else MakeThumbs
+        QTest::addColumn<bool>("unreadable");   // the child's picture cannot be reduced
+        QTest::newRow("one table") << false << false;
+        QTest::newRow("one table, a picture fails") << false << true;
+        QTest::newRow("all tables") << true << false;
+    }
+
+    // The please-wait window is shown modeless while the table is built and unloaded at the
+    // end, also when a picture failed.
+    void workerWindowWhileTablesAreBuilt()
+    {
+        QFETCH(bool, all);
+        QFETCH(bool, unreadable);
+        if (unreadable)
+            QVERIFY(TestPictures::writeFile(m_picture, QByteArray("kein Bild")));
+        ThumbnailCommands *commands = m_w->thumbnailCommands();
+        QVERIFY(!commands->worker());
+        QPointer<frmBildkonvertierer> seen;
+        bool shown = false;
+        Qt::WindowModality modality = Qt::ApplicationModal;
+        // The window serves the event loop once after it is shown.
+        QTimer::singleShot(0, this, [&] {
+            seen = commands->worker();
+            shown = seen && seen->isVisible();
+            if (seen)
+                modality = seen->windowModality();
+        });
+        if (all) {
+            m_prompter->answers.enqueue(MsgBox::Yes);
+            commands->allevorschaubilderneu();
+        } else {
+            QVERIFY(commands->MakeThumbs(QString()));
+        }
+        QVERIFY(shown);
+        QCOMPARE(modality, Qt::NonModal);
+        QVERIFY(seen.isNull()); // unloaded, not merely hidden
+        QVERIFY(!commands->worker());
+        QVERIFY(m_w->findChildren<frmBildkonvertierer *>().isEmpty());
+        QCOMPARE(m_prompter->shown(362), unreadable);
     }
 
 private:

@@ -10,6 +10,7 @@
 #include "registry.h"
 #include "testenv.h"
 #include "testpictures.h"
+#include "updown.h"
 #include "vokrecord.h"
 
 #include <QCheckBox>
@@ -22,6 +23,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QToolButton>
 #include <QUrl>
 #include <QtTest>
 
@@ -55,6 +57,8 @@ private slots:
     void scanFilter();
     void scanTreeAndOnlyNew();
     void optionCouplingAndRestore();
+    void upDownsStepTheirBoxes_data();
+    void upDownsStepTheirBoxes();
     void optionsSavedByARun();
     void movesAndDrops();
     void rotationKeepsOriginal();
@@ -211,9 +215,9 @@ void TestFrmFileScan::optionCouplingAndRestore()
     QVERIFY(w->CheckPrinzora->isChecked());
     QVERIFY(!w->CheckPopupfenster->isChecked());
     QCOMPARE(w->Slider1->value(), 35);
-    QVERIFY(!w->tbtabspalten->isEnabled());
+    QVERIFY(!w->tbtabspalten->isEnabled() && !w->UpDown2->isEnabled());
     w->Opdieseseite->setChecked(true);
-    QVERIFY(w->tbtabspalten->isEnabled() && w->CheckRahmen->isEnabled());
+    QVERIFY(w->tbtabspalten->isEnabled() && w->UpDown2->isEnabled() && w->CheckRahmen->isEnabled());
     w->CheckOriginalbilder->setChecked(false);
     QVERIFY(!w->CheckPrinzora->isEnabled() && !w->CheckPrinzora->isChecked());
     w->opnichtkonvertieren->setChecked(true);
@@ -222,6 +226,42 @@ void TestFrmFileScan::optionCouplingAndRestore()
     QVERIFY(w->CheckOriginalbilder->isChecked() && w->CheckPrinzora->isChecked());
     w->tbtabspalten->setText("x");
     QCOMPARE(w->tbtabspalten->text(), QStringLiteral("0"));
+}
+
+void TestFrmFileScan::upDownsStepTheirBoxes_data()
+{
+    QTest::addColumn<bool>("columns"); // UpDown2 with tbtabspalten, else UpDown1 with tbpixel
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("up");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("size up") << false << "580" << true << "590";
+    QTest::newRow("size down") << false << "580" << false << "570";
+    QTest::newRow("size stops at the top") << false << "9995" << true << "10000";
+    QTest::newRow("size stops at the bottom") << false << "15" << false << "10";
+    QTest::newRow("size from a text that is no number") << false << "abc" << true << "10";
+    QTest::newRow("columns up") << true << "2" << true << "3";
+    QTest::newRow("columns not below none") << true << "0" << false << "0";
+    QTest::newRow("columns stop at the top") << true << "20" << true << "20";
+}
+
+// The arrows beside the size and the column count step the number in their box, within bounds.
+void TestFrmFileScan::upDownsStepTheirBoxes()
+{
+    QFETCH(bool, columns);
+    QFETCH(QString, before);
+    QFETCH(bool, up);
+    QFETCH(QString, after);
+    FrmFileScan *w = open(ImportRequest::ThisPage);
+    QLineEdit *box = columns ? w->tbtabspalten : w->tbpixel;
+    UpDown *arrows = columns ? w->UpDown2 : w->UpDown1;
+    QCOMPARE(arrows->objectName(), columns ? QStringLiteral("UpDown2") : QStringLiteral("UpDown1"));
+    box->setText(before);
+    const QList<QToolButton *> buttons = arrows->findChildren<QToolButton *>();
+    QCOMPARE(buttons.size(), 2);
+    QToolButton *arrow = buttons.at(up ? 0 : 1);
+    QCOMPARE(arrow->arrowType(), up ? Qt::UpArrow : Qt::DownArrow);
+    arrow->click();
+    QCOMPARE(box->text(), after);
 }
 
 void TestFrmFileScan::optionsSavedByARun()

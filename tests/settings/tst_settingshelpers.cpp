@@ -98,7 +98,9 @@ private slots:
                                                              << "Liste (_Layouts.xml)";
         QTest::newRow("the index file") << "_layouts.xml" << "<root name=\"Liste\"/>" << "";
         QTest::newRow("a folder") << "x.xml" << "<dir>" << "";
-        QTest::newRow("malformed") << "broken.xml" << "<root name=\"Kaputt\"><a></root>" << "";
+        QTest::newRow("broken after the root start tag") << "broken.xml" << "<root name=\"Kaputt\"><a></root>"
+                                                        << "Kaputt (broken.xml)";
+        QTest::newRow("broken before the root") << "broken.xml" << "<layout><a></layout><root name=\"Kaputt\"/>" << "";
         QTest::newRow("root without name") << "noname.xml" << "<root/>" << "";
         QTest::newRow("no root") << "other.xml" << "<layout name=\"Fremd\"/>" << "";
         QTest::newRow("root of another letter case") << "case.xml" << "<Root name=\"Gross\"/>" << "";
@@ -120,6 +122,20 @@ private slots:
         if (!entry.isEmpty())
             expected << entry;
         QCOMPARE(userLayoutEntries(dir), expected);
+    }
+
+    // A root with 100,000 attributes (1 MB) is refused, without holding up the others.
+    void rootWithTooManyAttributesIsNotListed()
+    {
+        TestEnvironment env;
+        QByteArray huge = "<root name=\"Gross\"";
+        for (int i = 0; i < 100000; ++i)
+            huge += " a" + QByteArray::number(i) + "=''";
+        writeFile(env.file("a.xml"), "<root name=\"A\"/>");
+        writeFile(env.file("b.xml"), huge + "/>");
+        writeFile(env.file("c.xml"), "<root name=\"C\"/>");
+        QCOMPARE(userLayoutEntries(env.path()),
+                 QStringList({userLayoutSeparator(), QStringLiteral("A (a.xml)"), QStringLiteral("C (c.xml)")}));
     }
 
     void userLayoutsInNameOrder()

@@ -22,6 +22,17 @@ private slots:
 using Files = QList<QPair<QString, QByteArray>>;
 Q_DECLARE_METATYPE(Files)
 
+namespace {
+// `count` attributes " a0='' a1='' ...".
+QByteArray attributes(int count)
+{
+    QByteArray text;
+    for (int i = 0; i < count; ++i)
+        text += " a" + QByteArray::number(i) + "=''";
+    return text;
+}
+}
+
 void TestLayoutListing::listing_data()
 {
     QTest::addColumn<Files>("files");
@@ -42,8 +53,27 @@ void TestLayoutListing::listing_data()
     QTest::newRow("empty name kept") << Files{{"a.xml", "<root name=\"\"/>"}} << QStringList() << "\na.xml=";
     QTest::newRow("escaped name") << Files{{"a.xml", "<root name=\"R&amp;B &lt;1&gt;\"/>"}} << QStringList()
                                   << "\na.xml=R&B <1>";
-    QTest::newRow("not well-formed") << Files{{"kaputt.xml", "<root name=\"K\">"}} << QStringList()
-                                     << "\nkaputt.xml";
+    // Only the part up to the root's start tag is read.
+    QTest::newRow("broken after the root start tag")
+        << Files{{"kaputt.xml", "<root name=\"K\"><template></root>\x01"}} << QStringList() << "\nkaputt.xml=K";
+    QTest::newRow("not well-formed before the root")
+        << Files{{"kaputt.xml", "<doc><a></doc><root name=\"K\"/>"}} << QStringList() << "\nkaputt.xml";
+    QTest::newRow("not well-formed in the root start tag")
+        << Files{{"kaputt.xml", "<root name=\"K\" name=\"L\"/>"}} << QStringList() << "\nkaputt.xml";
+    QByteArray far = "<doc>";
+    while (far.size() < 200 * 1024)
+        far += "<x a='1'/>\n";
+    QTest::newRow("root far into the file") << Files{{"spaet.xml", far + "<root name=\"Sp\xc3\xa4t\"/></doc>"}}
+                                            << QStringList() << QStringLiteral("\nspaet.xml=Sp\u00e4t");
+    const int tooMany = LayoutXmlLimits::maxAttributesPerElement + 1;
+    QTest::newRow("100,000 attributes on the root") << Files{{"gross.xml", "<root name=\"G\"" + attributes(100000) + "/>"}}
+                                                    << QStringList() << "\ngross.xml";
+    QTest::newRow("too many attributes before the root")
+        << Files{{"vorher.xml", "<doc><x" + attributes(tooMany) + "/><root name=\"V\"/></doc>"}} << QStringList()
+        << "\nvorher.xml";
+    QTest::newRow("too many attributes after the root start tag")
+        << Files{{"nachher.xml", "<root name=\"N\"><x" + attributes(tooMany) + "/></root>"}} << QStringList()
+        << "\nnachher.xml=N";
     QTest::newRow("undefined entity") << Files{{"e.xml", "<root name=\"&boom;\"/>"}} << QStringList() << "\ne.xml";
     QTest::newRow("empty file") << Files{{"leer.xml", ""}} << QStringList() << "\nleer.xml";
     QTest::newRow("folders and other files skipped")

@@ -1,6 +1,7 @@
 #include "layoutxml.h"
 #include "template.h"
 
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -48,6 +49,21 @@ QString dump(Template &node)
         out += u'{' + children.join(u',') + u'}';
     }
     return out;
+}
+
+// `count` attributes " a0='' a1='' ...", each after `separator`.
+QByteArray attributes(int count, const QByteArray &separator = " ")
+{
+    QByteArray text;
+    for (int i = 0; i < count; ++i)
+        text += separator + 'a' + QByteArray::number(i) + "=''";
+    return text;
+}
+
+QByteArray encoded(QStringConverter::Encoding encoding, const QString &text)
+{
+    QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+    return encoder.encode(text);
 }
 
 QByteArray deep(const QByteArray &open, const QByteArray &close, int levels, const QByteArray &inner)
@@ -126,6 +142,17 @@ void TestLayoutXml::loads_data()
         << QByteArray("<root><template name='t'>loose text<code>in</code></template></root>") << "root{t[in]}";
     QTest::newRow("a template named root")
         << QByteArray("<root><template name='root'><code>R</code></template></root>") << "root{root[R]}";
+    QTest::newRow("attributes up to the bound")
+        << QByteArray("<root><template name='t'" + attributes(LayoutXmlLimits::maxAttributesPerElement - 2)
+                      + " ismenuitem='true'><code>x</code></template></root>")
+        << "root{t(M)[x]}";
+    QTest::newRow("an encoding the declaration names")
+        << QByteArray("<?xml version='1.0' encoding='windows-1252'?><root><code>\xe4\x80</code></root>")
+        << QStringLiteral("root[\u00e4\u20ac]");
+    QTest::newRow("UTF-16 with a byte order mark")
+        << encoded(QStringConverter::Utf16LE,
+                   QStringLiteral("<?xml version='1.0' encoding='UTF-16'?><root><code>\u00e4</code></root>"))
+        << QStringLiteral("root[\u00e4]");
     QTest::newRow("nesting within the limit")
         << deep("<template name='d'>", "</template>", TemplateLimits::maxTreeDepth - 1, "<code>x</code>")
         << QString();
@@ -169,6 +196,28 @@ void TestLayoutXml::refuses_data()
     QTest::newRow("elements nested too deep")
         << deep("<x>", "</x>", LayoutXmlLimits::maxElementDepth, "") << qint64(LayoutXmlLimits::maxElementDepth + 1)
         << "tiefer";
+    const int tooMany = LayoutXmlLimits::maxAttributesPerElement + 1;
+    QTest::newRow("an element with too many attributes")
+        << QByteArray("<root>\n<x/>\n<template name='t'" + attributes(tooMany - 1) + "><code>x</code></template></root>")
+        << qint64(3) << "Attribute";
+    QTest::newRow("100,000 attributes on the root, one a line")
+        << QByteArray("<!-- 1 MB -->\n<root" + attributes(100000, "\n") + "><code>x</code></root>") << qint64(2)
+        << "Attribute";
+    QTest::newRow("too many attributes after an open quote in a CDATA section")
+        << QByteArray("<root><code><![CDATA[<a title='x]]></code>\n<template" + attributes(tooMany) + "/></root>")
+        << qint64(2) << "Attribute";
+    QTest::newRow("too many attributes in UTF-16")
+        << encoded(QStringConverter::Utf16BE, QString::fromLatin1("<root>\n<x" + attributes(tooMany) + "/></root>"))
+        << qint64(2) << "Attribute";
+    // What the counter sees is what the reader sees: the file as its declaration decodes it.
+    QTest::newRow("too many attributes in a declared single-byte encoding")
+        << QByteArray("<?xml version='1.0' encoding='IBM037'?>"
+                      + QStringEncoder("IBM037").encode(QString::fromLatin1("<root" + attributes(tooMany) + "/>")))
+        << qint64(1) << "Attribute";
+    QTest::newRow("an encoding that cannot be read")
+        << QByteArray("<?xml version='1.0' encoding='x-unbekannt'?><root/>") << qint64(1) << "Kodierung";
+    QTest::newRow("bytes that are not UTF-8") << QByteArray("<root>\n<code>\xff\xfe</code></root>") << qint64(2)
+                                              << "wohlgeformt";
     QTest::newRow("templates nested too deep")
         << deep("<template name='d'>", "</template>", TemplateLimits::maxTreeDepth, "<code>x</code>")
         << qint64(TemplateLimits::maxTreeDepth + 1) << "tiefer";

@@ -22,6 +22,7 @@ private slots:
     void builtInLayoutsMatchGolden_data();
     void builtInLayoutsMatchGolden();
     void userLayoutFromTheProgramFolder();
+    void damagedLayoutFileWritesNothing_data();
     void damagedLayoutFileWritesNothing();
     void previewWritesIntoItsOwnFolder();
 
@@ -180,8 +181,25 @@ void TestTemplateExport::userLayoutFromTheProgramFolder()
     compareGolden(site + "v2_010101.htm", QStringLiteral(GALVORA_TEST_SOURCE_DIR "/golden/seitenleiste/v2_010101.htm"));
 }
 
+void TestTemplateExport::damagedLayoutFileWritesNothing_data()
+{
+    QTest::addColumn<QByteArray>("layout");
+    QTest::addColumn<QString>("reason"); // with the line it names
+
+    QTest::newRow("a tag not closed")
+        << QByteArray("<root name='Kaputt'>\n  <template name='a'>\n    <code>x</code>\n  </templat>\n</root>\n")
+        << "Zeile 4";
+    QByteArray huge = "<root name='Kaputt'>\n  <template name='a'>\n    <code>x</code>\n  </template>\n  <template";
+    for (int i = 0; i < 100000; ++i)
+        huge += " a" + QByteArray::number(i) + "=''";
+    QTest::newRow("100,000 attributes on one element") << huge + "/>\n</root>\n"
+                                                       << "Zeile 5: Ein Element hat mehr als 256 Attribute.";
+}
+
 void TestTemplateExport::damagedLayoutFileWritesNothing()
 {
+    QFETCH(QByteArray, layout);
+    QFETCH(QString, reason);
     // A program folder of its own, holding a damaged layout file.
     QTemporaryDir program;
     const QString built = AppPaths::programFolder();
@@ -189,7 +207,7 @@ void TestTemplateExport::damagedLayoutFileWritesNothing()
     QVERIFY(QFile::copy(built + "/gvrdefault.css", program.filePath("gvrdefault.css")));
     QFile bad(program.filePath("xml/kaputt.xml"));
     QVERIFY(bad.open(QIODevice::WriteOnly));
-    bad.write("<root name='Kaputt'>\n  <template name='a'>\n    <code>x</code>\n  </templat>\n</root>\n");
+    bad.write(layout);
     bad.close();
     AppPaths::setProgramFolder(program.path());
 
@@ -214,7 +232,7 @@ void TestTemplateExport::damagedLayoutFileWritesNothing()
     reportExportResult(r);
     QCOMPARE(m_prompter->boxes.size(), 1);
     const QString text = m_prompter->boxes.first().text;
-    QVERIFY2(text.contains(program.filePath("xml/kaputt.xml")) && text.contains(QStringLiteral("Zeile 4")), qPrintable(text));
+    QVERIFY2(text.contains(program.filePath("xml/kaputt.xml")) && text.contains(reason), qPrintable(text));
 }
 
 void TestTemplateExport::previewWritesIntoItsOwnFolder()
