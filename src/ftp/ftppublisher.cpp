@@ -237,7 +237,7 @@ bool FtpPublisher::listFolder(FtpFolderKind kind, const QList<LocalFile> &files,
     const FtpReply listed = runOne({ FtpCommand::List, folder, {}, {} });
     if (!listed.ok())
         return failed(listed);
-    const Listing listing = parseListing(listed.listing);
+    const Listing listing = parseListing(listed.listing, listed.listingForm);
     for (const QString &bad : listing.refused)
         result->problems << QStringLiteral("Name auf dem Server nicht verwendbar: ") + printable(bad);
     ServerFolder &server = m_server[i];

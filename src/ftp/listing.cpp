@@ -6,6 +6,14 @@
 
 namespace {
 
+// One line of a listing as read.
+struct Entry
+{
+    enum Kind { File, NoFile, Unreadable };
+    Kind kind = Unreadable;
+    QString name;
+};
+
 // The facts part of an MLSD line: "name=value;" pairs.
 bool looksLikeFacts(const QString &facts)
 {
@@ -28,9 +36,70 @@ QString factValue(const QString &facts, const QString &name)
     return QString();
 }
 
+Entry readMlsdLine(const QString &line)
+{
+    const int space = line.indexOf(u' ');
+    const QString facts = space > 0 ? line.left(space) : QString();
+    if (space <= 0 || !looksLikeFacts(facts))
+        return {};
+    const QString type = factValue(facts, QStringLiteral("type")).toLower();
+    const bool file = type.isEmpty() || type == QLatin1String("file");
+    return { file ? Entry::File : Entry::NoFile, line.mid(space + 1) };
+}
+
+bool inRange(const QString &number, int low, int high)
+{
+    bool ok = false;
+    const int n = number.toInt(&ok);
+    return ok && n >= low && n <= high;
+}
+
+// "-rw-r--r--   1 owner group  1234 Jan 01 12:34 name": the type letter and nine permission
+// letters (an ACL mark may follow), links, owner, group, size, the date as "Mon DD HH:MM" or
+// "Mon DD YYYY", one blank, the name.
+Entry readUnixLine(const QString &line)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^([-dlbcpsD])[-rwxsStTlL]{9}[+.@]? +\\d+ +\\S+ +\\S+ +\\d+ +"
+                       "(?:Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) +(\\d{1,2}) +"
+                       "(?:(\\d{1,2}):(\\d{2})|\\d{4}) (.+)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = form.match(line);
+    if (!m.hasMatch() || !inRange(m.captured(2), 1, 31))
+        return {};
+    if (m.hasCaptured(3) && (!inRange(m.captured(3), 0, 23) || !inRange(m.captured(4), 0, 59)))
+        return {};
+    return { m.captured(1) == QLatin1String("-") ? Entry::File : Entry::NoFile, m.captured(5) };
+}
+
+// "01-31-24  09:05PM       <DIR>          name" or "01-31-24  09:05PM   1234 name": month, day,
+// year of two or four digits, a twelve-hour time, "<DIR>" or the size, one blank, the name.
+Entry readDosLine(const QString &line)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^(\\d{2})-(\\d{2})-(?:\\d{2}|\\d{4}) +(\\d{1,2}):(\\d{2})[AP]M +(?:(<DIR>) +(.+)|\\d+ (.+))$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = form.match(line);
+    if (!m.hasMatch() || !inRange(m.captured(1), 1, 12) || !inRange(m.captured(2), 1, 31)
+        || !inRange(m.captured(3), 1, 12) || !inRange(m.captured(4), 0, 59))
+        return {};
+    if (m.hasCaptured(5))
+        return { Entry::NoFile, m.captured(6) };
+    return { Entry::File, m.captured(7) };
+}
+
+Entry readListLine(const QString &line)
+{
+    static const QRegularExpression total(QStringLiteral("^total +\\d+$"), QRegularExpression::CaseInsensitiveOption);
+    if (total.match(line).hasMatch())
+        return { Entry::NoFile, QString() };
+    const Entry unixForm = readUnixLine(line);
+    return unixForm.kind != Entry::Unreadable ? unixForm : readDosLine(line);
+}
+
 } // namespace
 
-Listing parseListing(const QByteArray &data)
+Listing parseListing(const QByteArray &data, FtpListingForm form)
 {
     Listing out;
     const QString text = QString::fromUtf8(data);
@@ -40,9 +109,8 @@ Listing parseListing(const QByteArray &data)
     for (const QString &line : lines) {
         if (line.isEmpty())
             continue;
-        const int space = line.indexOf(u' ');
-        const QString facts = space > 0 ? line.left(space) : QString();
-        if (space <= 0 || !looksLikeFacts(facts)) {
+        const Entry entry = form == FtpListingForm::List ? readListLine(line) : readMlsdLine(line);
+        if (entry.kind == Entry::Unreadable) {
             // The rest of a name that held a line break: the entry before it is not the
             // server's real name either.
             if (lastWasFile) {
@@ -54,17 +122,15 @@ Listing parseListing(const QByteArray &data)
             continue;
         }
         lastWasFile = false;
-        const QString name = line.mid(space + 1);
-        const QString type = factValue(facts, QStringLiteral("type")).toLower();
-        if (!type.isEmpty() && type != QLatin1String("file"))
+        if (entry.kind != Entry::File)
             continue;
-        if (name == QLatin1String(".") || name == QLatin1String(".."))
+        if (entry.name == QLatin1String(".") || entry.name == QLatin1String(".."))
             continue;
-        if (!isBareFileName(name)) {
-            out.refused << name;
+        if (!isBareFileName(entry.name)) {
+            out.refused << entry.name;
             continue;
         }
-        out.files << name;
+        out.files << entry.name;
         lastWasFile = true;
     }
     return out;

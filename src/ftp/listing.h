@@ -1,6 +1,9 @@
 #pragma once
 
-// Reading a server's folder listing (MLSD: "facts; name" per line).
+// Reading a server's folder listing: MLSD ("facts; name" per line), or the LIST output of a
+// server without MLSD, in the Unix "ls -l" form or the DOS form.
+
+#include "ftpsession.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -11,7 +14,14 @@ struct Listing
     QStringList refused; // entries that are no usable file name (control characters, damaged lines)
 };
 
-// Lines end at CR LF, LF or CR. Folders, ".", "..", links and other non-files are left out.
-// A name holding a control character is refused, and so is a name that a line break cut in
-// two: a line without facts is the rest of the entry before it, and both are refused.
-Listing parseListing(const QByteArray &data);
+// Lines end at CR LF, LF or CR. Folders, ".", "..", links and other non-files are left out,
+// and so are the "total N" lines of LIST. A name holding a control character or a folder
+// separator is refused, and so is a line that is none of the listing's form; such a line
+// right after a file is the rest of a name that a line break cut in two, so the file before
+// it is refused with it (joined).
+//
+// LIST lines, each read as whichever of the two forms it has:
+//   -rw-r--r--   1 owner group  1234 Jan 01 12:34 name with blanks    (or "Jan 01  2024")
+//   01-31-24  09:05PM                 1234 name with blanks             (or "<DIR>")
+// The name is everything after the single blank that ends the date or the size.
+Listing parseListing(const QByteArray &data, FtpListingForm form = FtpListingForm::Mlsd);

@@ -64,6 +64,13 @@ bool splitLast(const QString &folder, QString *parent, QString *last)
     return true;
 }
 
+// A reply that says the server does not know or does not carry out a command at all (unlike
+// 4xx or 550, which refuse it for this folder or this moment).
+bool isUnknownCommandReply(int code)
+{
+    return code == 500 || code == 501 || code == 502 || code == 504;
+}
+
 FtpReply::Outcome outcomeOf(CURLcode code, int replyCode)
 {
     if (replyCode == 421)
@@ -177,6 +184,7 @@ struct FtpSession::Shared
     bool quit = false;
     std::atomic<bool> cancelled { false };
     std::atomic<int> cancelIndex { -1 };
+    std::atomic<bool> mlsdRefused { false }; // asked once per session, then LIST only
     QString entryPath;
 };
 
@@ -365,6 +373,7 @@ struct FtpSession::Worker
 
         QByteArray address;
         QByteArray quoteLine;
+        FtpListingForm listingForm = FtpListingForm::None;
         curl_slist *quote = nullptr;
         QFile source;
         QCryptographicHash sentHash(QCryptographicHash::Sha256);
@@ -391,7 +400,10 @@ struct FtpSession::Worker
         }
         case FtpCommand::List:
             address = FtpSession::url(a, command.folder);
-            curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "MLSD");
+            // Without a custom request libcurl reads a folder address with LIST.
+            listingForm = s->mlsdRefused.load() ? FtpListingForm::List : FtpListingForm::Mlsd;
+            if (listingForm == FtpListingForm::Mlsd)
+                curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "MLSD");
             break;
         case FtpCommand::Delete:
             address = FtpSession::url(a, command.folder);
@@ -450,8 +462,16 @@ struct FtpSession::Worker
         } else {
             reply.text = QString::fromUtf8(lastReply);
         }
-        if (command.kind == FtpCommand::List && reply.ok())
+        if (listingForm == FtpListingForm::Mlsd && reply.outcome == FtpReply::Refused
+            && isUnknownCommandReply(reply.code)) {
+            // A server without MLSD: this and every later listing of the session with LIST.
+            s->mlsdRefused = true;
+            return perform(command);
+        }
+        if (command.kind == FtpCommand::List && reply.ok()) {
             reply.listing = body;
+            reply.listingForm = listingForm;
+        }
         if (command.kind == FtpCommand::Upload && reply.ok())
             reply.sentHash = sentHash.result().toHex();
         return reply;

@@ -34,12 +34,17 @@ struct FtpAccess
 
 struct FtpCommand
 {
+    // List reads the folder with MLSD, or with LIST once the server refused MLSD.
     enum Kind { ChangeFolder, MakeFolder, List, Upload, Delete };
     Kind kind = ChangeFolder;
     QString folder;    // the remote folder the command works in (MakeFolder: the one made)
     QString name;      // Upload, Delete: the file's name on the server
     QString localPath; // Upload: the local file sent
 };
+
+// The form a folder listing came in: MLSD lines ("facts; name"), or the plain LIST output of
+// a server that does not know MLSD (the "ls -l" form of Unix servers, or the DOS form).
+enum class FtpListingForm { None, Mlsd, List };
 
 struct FtpReply
 {
@@ -53,7 +58,8 @@ struct FtpReply
     Outcome outcome = Cancelled;
     int code = 0;        // the server's last reply code, 0 when none
     QString text;        // the server's last reply line, else a description of the failure
-    QByteArray listing;  // List: the listing received (MLSD lines)
+    QByteArray listing;  // List: the listing received
+    FtpListingForm listingForm = FtpListingForm::None; // List: the form of listing
     QByteArray sentHash; // Upload: SHA-256 (hex) of exactly the bytes the server confirmed
 
     bool ok() const { return outcome == Done; }

@@ -22,6 +22,7 @@ parser.add_argument("--drop-at", type=int, default=0, help="the n-th STOR closes
 parser.add_argument("--slow", default="", help="STOR of this name waits --slow-seconds first")
 parser.add_argument("--slow-seconds", type=float, default=3.0)
 parser.add_argument("--log", default="", help="every command received is written here")
+parser.add_argument("--no-mlsd", action="store_true", help="MLSD and MLST are unknown commands (500), as on vsftpd")
 args = parser.parse_args()
 
 password = os.environ.get("FTP_TEST_PASSWORD", "")
@@ -60,6 +61,8 @@ authorizer = DummyAuthorizer()
 authorizer.add_user(args.user, password, args.root, perm="elradfmwMT")
 authorizer.add_user(args.readonly_user, password, args.root, perm="elr")
 Handler.authorizer = authorizer
+if args.no_mlsd:
+    Handler.proto_cmds = {k: v for k, v in FTPHandler.proto_cmds.items() if k not in ("MLSD", "MLST")}
 Handler.passive_ports = None
 server = ThreadedFTPServer(("127.0.0.1", 0), Handler)
 print("PORT %d" % server.address[1], flush=True)

@@ -14,6 +14,8 @@ class TestFtpCore : public QObject
 private slots:
     void listing_data();
     void listing();
+    void listListing_data();
+    void listListing();
     void server_data();
     void server();
     void addresses_data();
@@ -55,6 +57,67 @@ void TestFtpCore::listing()
     QFETCH(QStringList, files);
     QFETCH(QStringList, refused);
     const Listing l = parseListing(data);
+    QCOMPARE(l.files, files);
+    QCOMPARE(l.refused, refused);
+}
+
+void TestFtpCore::listListing_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("refused");
+    const QByteArray a = "-rw-r--r--   1 web      web          3 Jan 05 12:34 a.htm";
+    const QByteArray b = "-rw-r--r--   1 web      web       4096 Dec 31  2019 b.jpg";
+    const QByteArray c = "10-31-19  11:27AM                 1234 c.htm";
+    QTest::newRow("Unix, CR LF, time and year dates") << a + "\r\n" + b + "\r\n" << QStringList { "a.htm", "b.jpg" }
+                                                      << QStringList {};
+    QTest::newRow("Unix, LF") << a + "\n" + b << QStringList { "a.htm", "b.jpg" } << QStringList {};
+    QTest::newRow("Unix, CR") << a + "\r" + b + "\r" << QStringList { "a.htm", "b.jpg" } << QStringList {};
+    QTest::newRow("Unix, total line, folders, links, others left out")
+        << "total 24\r\ndrwxr-xr-x   2 web web 4096 Jan 05 12:34 .\r\ndrwxr-xr-x   3 web web 4096 Jan 05 12:34 ..\r\n"
+           "drwxr-xr-x   2 web web 4096 Jan 05 12:34 vok\r\nlrwxrwxrwx   1 web web 5 Jan 05 12:34 x.htm -> a.htm\r\n"
+           "prw-r--r--   1 web web 0 Jan 05 12:34 pipe\r\n"
+               + a + "\r\n"
+        << QStringList { "a.htm" } << QStringList {};
+    QTest::newRow("Unix, blanks in the name kept, one blank before it")
+        << QByteArray("-rw-r--r--   1 web web 7 Feb  9  2021 Mein  Bild 1.jpg \r\n"
+                      "-rw-r--r--   1 web web 7 Feb  9 09:05  vorne.jpg\r\n")
+        << QStringList { "Mein  Bild 1.jpg ", " vorne.jpg" } << QStringList {};
+    QTest::newRow("Unix, umlauts, ACL mark, numeric owner")
+        << QByteArray("-rw-r--r--+  1 1000 1000 7 mar 09 09:05 Grüße.jpg\n")
+        << QStringList { QString::fromUtf8("Grüße.jpg") } << QStringList {};
+    QTest::newRow("DOS files and folders, four-digit year, blanks")
+        << "02-21-20  03:46PM       <DIR>          aspnet client\r\n" + c + "\r\n"
+           "01-02-2024  12:00AM                   9 mit blank.htm\r\n"
+        << QStringList { "c.htm", "mit blank.htm" } << QStringList {};
+    QTest::newRow("lines of neither form refused, never guessed")
+        << "Verzeichnis von /www\r\n"
+           "-rw-r--r--   1 web 3 Jan 05 12:34 ohne-gruppe.htm\r\n"
+           "-rw-r--r--   1 web web 3 Foo 05 12:34 monat.htm\r\n"
+           "-rw-r--r--   1 web web 3 Jan 05 25:34 stunde.htm\r\n"
+           "13-31-19  11:27AM  1 monat.htm\r\n"
+           "type=file;size=3; mlsd.htm\r\n"
+               + a
+        << QStringList { "a.htm" }
+        << QStringList { "Verzeichnis von /www", "-rw-r--r--   1 web 3 Jan 05 12:34 ohne-gruppe.htm",
+                         "-rw-r--r--   1 web web 3 Foo 05 12:34 monat.htm",
+                         "-rw-r--r--   1 web web 3 Jan 05 25:34 stunde.htm", "13-31-19  11:27AM  1 monat.htm",
+                         "type=file;size=3; mlsd.htm" };
+    QTest::newRow("a name cut by a line break is refused whole")
+        << a + "\r\n-rw-r--r--   1 web web 3 Jan 05 12:34 neu\r\nindex.htm\r\n" + c
+        << QStringList { "a.htm", "c.htm" } << QStringList { "neuindex.htm" };
+    QTest::newRow("control character and separator refused")
+        << "-rw-r--r--   1 web web 3 Jan 05 12:34 a\tb.htm\r\n10-31-19  11:27AM  3 x\\y.htm\r\n" + a
+        << QStringList { "a.htm" } << QStringList { "a\tb.htm", "x\\y.htm" };
+    QTest::newRow("empty") << QByteArray() << QStringList {} << QStringList {};
+}
+
+void TestFtpCore::listListing()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, refused);
+    const Listing l = parseListing(data, FtpListingForm::List);
     QCOMPARE(l.files, files);
     QCOMPARE(l.refused, refused);
 }

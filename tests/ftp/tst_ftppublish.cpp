@@ -65,6 +65,7 @@ private slots:
     void namesArriveUnchanged();
     void singleUpload();
     void relativeFolderIsBelowTheLogin();
+    void serverWithoutMlsd();
 
 private:
     FtpSiteConfig siteConfig(const QString &folder = QStringLiteral("/www")) const;
@@ -546,6 +547,48 @@ void TestFtpPublish::relativeFolderIsBelowTheLogin()
     QVERIFY(QFile::exists(server.serverFile("kunden/seite/index.htm")));
     QVERIFY(QFile::exists(server.serverFile("kunden/seite/vok/bild1.jpg")));
     QCOMPARE(p.serverPath(FtpFolderKind::Html, "a.htm"), QStringLiteral("127.0.0.1:%1/kunden/seite/a.htm").arg(server.port()));
+}
+
+void TestFtpPublish::serverWithoutMlsd()
+{
+    // A server that does not know MLSD (500): the listings are read with LIST, and the session
+    // asks for MLSD only once.
+    FtpServerFixture server({ "--no-mlsd" });
+    QVERIFY(QDir().mkpath(server.serverFile("www/alter ordner")));
+    QVERIFY(writeFile(server.serverFile("www/alte seite.htm")));
+    FtpPublisher p(siteConfig());
+    p.setAccess(server.access());
+    const FtpPublisher::Result r = p.upload(false);
+    QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n') + r.reason));
+    QVERIFY(r.problems.isEmpty());
+    int sent = 0;
+    for (const Registered &f : registered(QString())) {
+        const QString onServer = server.serverFile(QStringLiteral("www/") + (f.vok ? QStringLiteral("vok/") : QString()) + f.serverName);
+        QCOMPARE(fixture::readFile(onServer), fixture::readFile(f.diskPath));
+        ++sent;
+    }
+    QCOMPARE(r.done, sent);
+    QByteArray log = server.log();
+    QCOMPARE(log.count("MLSD"), 1);
+    QCOMPARE(log.count("LIST"), 2);
+    // The server's own file is a leftover, its folder is not.
+    QStringList leftovers;
+    for (const ListItem &i : p.items(FtpFolderKind::Html))
+        if (i.leftover)
+            leftovers << i.name;
+    QCOMPARE(leftovers, QStringList { "alte seite.htm" });
+
+    // A second upload reads the listings again and sends only the corners.
+    FtpPublisher again(siteConfig());
+    again.setAccess(server.access());
+    const FtpPublisher::Result second = again.upload(false);
+    QVERIFY(second.ok);
+    QCOMPARE(second.done, 4);
+    for (const ListItem &i : again.items(FtpFolderKind::Vok))
+        QVERIFY2(!i.leftover, qPrintable(i.name));
+    log = server.log();
+    QCOMPARE(log.count("MLSD"), 2);
+    QCOMPARE(log.count("LIST"), 4);
 }
 
 QTEST_GUILESS_MAIN(TestFtpPublish)
