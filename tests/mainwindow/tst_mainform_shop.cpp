@@ -9,7 +9,6 @@
 #include "frmgvrshop.h"
 #include "globals.h"
 #include "mainformfixture.h"
-#include "pagetree.h"
 #include "messages.h"
 #include "projectdb.h"
 #include "shopbinding.h"
@@ -27,7 +26,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlDatabase>
-#include <QTreeWidget>
 #include <QtTest>
 
 namespace {
@@ -132,20 +130,12 @@ void TestMainformShop::openWindow()
     QVERIFY(UpdDatabase()); // the article table, as the project open makes it
     m_editor = new FakeHtmlEditor;
     m_w = std::make_unique<Mainform>(m_editor, new QWidget);
-    m_w->resize(900, 600);
-    m_w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_w.get()));
-    QVERIFY(m_w->einstellungenladen(nullptr));
-    m_w->ZeigeStruktur();
-    m_w->loadCurrentPage();
+    QVERIFY(showMainform(*m_w));
 }
 
 void TestMainformShop::press(const QString &key)
 {
-    QTreeWidgetItem *node = m_w->pageTree()->ensureNode(key);
-    QVERIFY2(node, qPrintable(key));
-    m_w->TreeView1->scrollToItem(node);
-    QTest::mouseClick(m_w->TreeView1->viewport(), Qt::LeftButton, {}, m_w->TreeView1->visualItemRect(node).center());
+    QVERIFY2(pressTreeNode(*m_w, key), qPrintable(key));
     QCOMPARE(m_w->AktSeitenKey, key);
 }
 
