@@ -272,10 +272,14 @@ void Mainform::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    // A window that refuses to close keeps what the user chose to keep there (the shop
+    // window's article edits, a running export): the program stays, with its project.
     const auto windows = QApplication::topLevelWidgets();
     for (auto it = windows.crbegin(); it != windows.crend(); ++it)
-        if (*it != this && !(*it)->isHidden())
-            (*it)->close();
+        if (*it != this && !(*it)->isHidden() && !(*it)->close()) {
+            event->ignore();
+            return;
+        }
     storePlacement();
     if (dbProjekt().isValid()) {
         WriteLastActivePage(AktSeitenKey);

@@ -1,15 +1,20 @@
 #pragma once
 
-// A project for the main window's tests, made from the built template with the pages given.
+// A project for the main window's tests, made from the built template with the pages given,
+// and the main window shown over it.
 
 #include "apppaths.h"
+#include "mainform.h"
+#include "pagetree.h"
 #include "projectdb.h"
 
 #include <QFile>
 #include <QList>
 #include <QSqlQuery>
 #include <QString>
+#include <QTreeWidget>
 #include <QVariant>
+#include <QtTest>
 
 namespace {
 
@@ -73,6 +78,36 @@ inline QString makeProject(const QString &path, const QList<Page> &pages)
               p.expanded ? 1 : 0});
     exec(QStringLiteral("INSERT INTO Einstellungen (Einstellung, Wert) VALUES ('LastActivePage', '00')"));
     return path;
+}
+
+// Shows the window over the open project as the program's load leaves it: the settings in
+// the controls, the page tree built, the current page in the editor. False when the window
+// does not come up or the settings cannot be read.
+inline bool showMainform(Mainform &w)
+{
+    w.resize(900, 600);
+    w.show();
+    if (!QTest::qWaitForWindowExposed(&w) || !w.einstellungenladen(nullptr))
+        return false;
+    w.ZeigeStruktur();
+    w.loadCurrentPage();
+    return true;
+}
+
+// Presses the node of key in the page tree (a point in the tree's viewport), as the user does.
+inline void pressTreeAt(Mainform &w, const QPoint &viewportPos)
+{
+    QTest::mouseClick(w.TreeView1->viewport(), Qt::LeftButton, {}, viewportPos);
+}
+
+inline bool pressTreeNode(Mainform &w, const QString &key)
+{
+    QTreeWidgetItem *node = w.pageTree()->ensureNode(key);
+    if (!node)
+        return false;
+    w.TreeView1->scrollToItem(node);
+    pressTreeAt(w, w.TreeView1->visualItemRect(node).center());
+    return true;
 }
 
 } // namespace

@@ -143,25 +143,17 @@ void TestMainform::openWindow(const QList<Page> &pages)
     QVERIFY(!makeProject(m_env->file(QStringLiteral("p.db")), pages).isEmpty());
     m_editor = new FakeHtmlEditor;
     m_w = std::make_unique<Mainform>(m_editor, new QWidget);
-    m_w->resize(900, 600);
-    m_w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_w.get()));
-    QVERIFY(m_w->einstellungenladen(nullptr));
-    m_w->ZeigeStruktur();
-    m_w->loadCurrentPage();
+    QVERIFY(showMainform(*m_w));
 }
 
 void TestMainform::pressAt(const QPoint &viewportPos)
 {
-    QTest::mouseClick(m_w->TreeView1->viewport(), Qt::LeftButton, {}, viewportPos);
+    pressTreeAt(*m_w, viewportPos);
 }
 
 void TestMainform::press(const QString &key)
 {
-    QTreeWidgetItem *node = m_w->pageTree()->ensureNode(key);
-    QVERIFY2(node, qPrintable(key));
-    m_w->TreeView1->scrollToItem(node);
-    pressAt(m_w->TreeView1->visualItemRect(node).center());
+    QVERIFY2(pressTreeNode(*m_w, key), qPrintable(key));
 }
 
 void TestMainform::dropOnto(const QString &targetKey, int option)
