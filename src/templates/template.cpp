@@ -243,8 +243,15 @@ QString Template::HTMSetzeAttribute(RenderContext &ctx, QString &text)
 {
     if (!m_seitenAttribute)
         return text;
-    for (const SeitenAttribut &entry : *m_seitenAttribute) {
-        if (!replace(ctx, text, entry.Platzhalter(), entry.Wert(), 0))
+    // Usually all of them in one pass over the page; otherwise one after the other.
+    QList<std::pair<QString, QString>> pairs;
+    pairs.reserve(m_seitenAttribute->Count());
+    for (const SeitenAttribut &entry : *m_seitenAttribute)
+        pairs.append({ entry.Platzhalter(), entry.Wert() });
+    if (replaceTokensInOnePass(text, pairs, ctx.maxChars))
+        return text;
+    for (const auto &[placeholder, value] : std::as_const(pairs)) {
+        if (!replace(ctx, text, placeholder, value, 0))
             break;
     }
     return text;

@@ -37,6 +37,109 @@ bool replaceAllBounded(QString &text, const QString &placeholder, const QString 
     return true;
 }
 
+namespace {
+// Whether text is one bracket token: "[", no bracket, "]".
+bool isBracketToken(QStringView text)
+{
+    return text.size() >= 2 && text.front() == u'[' && text.back() == u']'
+        && !text.mid(1, text.size() - 2).contains(u'[') && !text.mid(1, text.size() - 2).contains(u']');
+}
+
+// Calls token(begin, end) for each bracket token of text, in order; false when a bracket
+// opens inside another or a closing one stands alone.
+template<typename Token>
+bool eachBracketToken(QStringView text, Token token, bool strayClosingAllowed)
+{
+    qsizetype open = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'[') {
+            if (open >= 0)
+                return false;
+            open = i;
+        } else if (c == u']') {
+            if (open >= 0)
+                token(open, i + 1);
+            else if (!strayClosingAllowed)
+                return false;
+            open = -1;
+        }
+    }
+    return open < 0 || strayClosingAllowed;
+}
+} // namespace
+
+bool replaceTokensInOnePass(QString &text, const QList<std::pair<QString, QString>> &pairs, qsizetype limit)
+{
+    // The conditions under which one pass equals the pairs in turn.
+    for (qsizetype i = 0; i < pairs.size(); ++i) {
+        const QString &placeholder = pairs.at(i).first;
+        if (placeholder.isEmpty())
+            continue;
+        if (!isBracketToken(placeholder))
+            return false;
+        bool namesLater = false;
+        const QString &value = pairs.at(i).second;
+        const bool paired = eachBracketToken(
+            value,
+            [&](qsizetype b, qsizetype e) {
+                const QStringView token = QStringView(value).mid(b, e - b);
+                for (qsizetype j = i + 1; j < pairs.size() && !namesLater; ++j)
+                    namesLater = token == pairs.at(j).first;
+            },
+            false);
+        if (!paired || namesLater)
+            return false;
+    }
+    // The tokens of text and the pair each one is replaced by; a bracket that opens inside
+    // another may form a placeholder once the inner one is replaced, so it stops the pass.
+    struct Hit
+    {
+        qsizetype begin;
+        qsizetype end;
+        qsizetype pair;
+    };
+    QList<Hit> hits;
+    QList<qsizetype> counts(pairs.size(), 0);
+    const bool plain = eachBracketToken(
+        text,
+        [&](qsizetype b, qsizetype e) {
+            const QStringView token = QStringView(text).mid(b, e - b);
+            for (qsizetype i = 0; i < pairs.size(); ++i) {
+                if (token == pairs.at(i).first) {
+                    hits.append({ b, e, i });
+                    ++counts[i];
+                    break;
+                }
+            }
+        },
+        true);
+    if (!plain)
+        return false;
+    if (hits.isEmpty())
+        return true;
+    // The length after each pair in turn, as the pair-by-pair replacement checks it.
+    qsizetype size = text.size();
+    for (qsizetype i = 0; i < pairs.size(); ++i) {
+        if (!counts.at(i))
+            continue;
+        size += counts.at(i) * (pairs.at(i).second.size() - pairs.at(i).first.size());
+        if (size > limit)
+            return false;
+    }
+    QString out;
+    out.reserve(size);
+    qsizetype copied = 0;
+    for (const Hit &hit : std::as_const(hits)) {
+        out.append(QStringView(text).mid(copied, hit.begin - copied));
+        out.append(pairs.at(hit.pair).second);
+        copied = hit.end;
+    }
+    out.append(QStringView(text).mid(copied));
+    text = std::move(out);
+    return true;
+}
+
 QString htmlUnescapeAttribute(const QString &value)
 {
     if (!value.contains(u'&'))

@@ -3,7 +3,10 @@
 #include "exportrules.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 // Text operations of the template generator: bounded placeholder replacement, HTML
 // escaping of inserted values, the umlaut entities and the page file encoding.
@@ -24,6 +27,14 @@ bool replaceAllBounded(QString &text, const QString &placeholder, const QString 
                        qsizetype limit = TemplateLimits::maxPageChars, qsizetype from = 0,
                        qsizetype *replaced = nullptr);
 
+// The same as replaceAllBounded for each (placeholder, value) pair in turn, done in one pass
+// over text where that gives the same result: every placeholder is one bracket token
+// ("[name]", no bracket inside), every value's brackets pair up the same way and name no
+// later pair's placeholder, and no bracket of text opens inside another. Returns false,
+// leaving text unchanged, where that does not hold or where the result would be longer than
+// limit: the caller then replaces pair by pair.
+bool replaceTokensInOnePass(QString &text, const QList<std::pair<QString, QString>> &pairs,
+                            qsizetype limit = TemplateLimits::maxPageChars);
 
 // The text of an attribute value as a browser reads it: character references ("&amp;",
 // "&#39;", "&#x27;", "&lt;", "&gt;", "&quot;") decoded; anything else stays.

@@ -1,3 +1,5 @@
+#include "layoutloader.h"
+#include "template.h"
 #include "templatetext.h"
 #include "windows1252.h"
 
@@ -11,6 +13,9 @@ class TestTemplateText : public QObject
 private slots:
     void replace_data();
     void replace();
+    void onePass_data();
+    void onePass();
+    void siteValuesGoInOnePass();
     void umlauts();
     void unescape_data();
     void unescape();
@@ -44,6 +49,89 @@ void TestTemplateText::replace()
     QFETCH(QString, expected);
     QCOMPARE(replaceAllBounded(text, placeholder, value, limit), ok);
     QCOMPARE(text, expected);
+}
+
+using Pairs = QList<std::pair<QString, QString>>;
+
+void TestTemplateText::onePass_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Pairs>("pairs");
+    QTest::addColumn<qsizetype>("limit");
+    QTest::addColumn<bool>("onePass"); // whether one pass may do it
+    const Pairs colours { { "[gvr:Farbe]", "#FF0000" }, { "[gvr:Titel]", "Urlaub" } };
+    QTest::newRow("all at once") << "<b style='[gvr:Farbe]'>[gvr:Titel]</b>[gvr:Titel]" << colours << qsizetype(1000) << true;
+    QTest::newRow("other tokens kept") << "a[i] [gvr:Andere] [gvr:Titel] ] [" << colours << qsizetype(1000) << true;
+    QTest::newRow("nothing to replace") << "kein Platzhalter" << colours << qsizetype(1000) << true;
+    QTest::newRow("value names an earlier one") << "[gvr:Farbe][gvr:Titel]"
+                                                << Pairs { { "[gvr:Farbe]", "1" }, { "[gvr:Titel]", "[gvr:Farbe]" } }
+                                                << qsizetype(1000) << true;
+    QTest::newRow("value names a later one") << "[gvr:Farbe][gvr:Titel]"
+                                             << Pairs { { "[gvr:Farbe]", "[gvr:Titel]" }, { "[gvr:Titel]", "2" } }
+                                             << qsizetype(1000) << false;
+    QTest::newRow("value with an open bracket") << "[gvr:Farbe]Titel]"
+                                                << Pairs { { "[gvr:Farbe]", "[gvr:" }, { "[gvr:Titel]", "2" } }
+                                                << qsizetype(1000) << false;
+    QTest::newRow("bracket opened inside another") << "[gvr:Tit[gvr:Farbe]el]"
+                                                   << Pairs { { "[gvr:Farbe]", "" }, { "[gvr:Titel]", "2" } }
+                                                   << qsizetype(1000) << false;
+    QTest::newRow("placeholder no token") << "Farbe" << Pairs { { "Farbe", "1" } } << qsizetype(1000) << false;
+    QTest::newRow("empty placeholder") << "[gvr:Titel]" << Pairs { { "", "x" }, { "[gvr:Titel]", "2" } }
+                                       << qsizetype(1000) << true;
+    QTest::newRow("same placeholder twice") << "[gvr:Titel]" << Pairs { { "[gvr:Titel]", "1" }, { "[gvr:Titel]", "2" } }
+                                            << qsizetype(1000) << true;
+    QTest::newRow("over the limit") << "[gvr:Farbe][gvr:Farbe]" << colours << qsizetype(12) << false;
+    // The pair-by-pair replacement checks the length after each pair: a later, shorter
+    // value does not make up for it.
+    QTest::newRow("over the limit on the way")
+        << "[gvr:Farbe][gvr:Titel][gvr:Titel]"
+        << Pairs { { "[gvr:Farbe]", QString(20, u'x') }, { "[gvr:Titel]", "" } } << qsizetype(25) << false;
+}
+
+void TestTemplateText::onePass()
+{
+    QFETCH(QString, text);
+    QFETCH(Pairs, pairs);
+    QFETCH(qsizetype, limit);
+    QFETCH(bool, onePass);
+    // What replacing pair by pair gives.
+    QString expected = text;
+    bool ok = true;
+    for (const auto &[placeholder, value] : pairs)
+        if (!(ok = replaceAllBounded(expected, placeholder, value, limit)))
+            break;
+    QString got = text;
+    QCOMPARE(replaceTokensInOnePass(got, pairs, limit), onePass);
+    if (onePass) {
+        QVERIFY(ok);
+        QCOMPARE(got, expected);
+    } else {
+        QCOMPARE(got, text);
+    }
+}
+
+void TestTemplateText::siteValuesGoInOnePass()
+{
+    // The values of a site (head block with its scripts, header HTML and all) meet the
+    // conditions of the single pass, for every paging style.
+    for (int paging = -1; paging <= 4; ++paging) {
+        TemplateSiteSettings site;
+        site.titel = QStringLiteral("Reisen [2024]");
+        site.kopfHtml = QStringLiteral("<div align=center><img src=\"kopf.jpg\"> Reisen</div>");
+        site.blaetternTyp = paging;
+        Pairs pairs;
+        QString text;
+        const std::shared_ptr<SeitenAttribute> values = siteValues(site, QDate(2024, 5, 1), SiteValuesFor::Pages);
+        for (const SeitenAttribut &entry : *values) {
+            pairs.append({ entry.Platzhalter(), entry.Wert() });
+            text += entry.Platzhalter() + QStringLiteral(" <td> ");
+        }
+        QString expected = text;
+        for (const auto &[placeholder, value] : pairs)
+            QVERIFY(replaceAllBounded(expected, placeholder, value));
+        QVERIFY2(replaceTokensInOnePass(text, pairs), qPrintable(QString::number(paging)));
+        QCOMPARE(text, expected);
+    }
 }
 
 void TestTemplateText::umlauts()
