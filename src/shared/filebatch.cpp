@@ -95,6 +95,34 @@ bool isTempSuffix(QStringView suffix)
 
 // Calls work(i) for i in [0, count) on a few threads; file-system calls of different files
 // then wait for the disk side by side.
+// Whether the regular file at path (not a link) holds exactly bytes.
+bool holdsExactly(const QString &path, const QByteArray &bytes)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != bytes.size())
+        return false;
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    bool same = true;
+    char buffer[65536];
+    qsizetype at = 0;
+    while (same) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            same = n == 0 && at == bytes.size();
+            break;
+        }
+        same = at + n <= bytes.size() && std::memcmp(buffer, bytes.constData() + at, size_t(n)) == 0;
+        at += n;
+    }
+    ::close(fd);
+    return same;
+}
+
 void forEachParallel(size_t count, const std::function<void(size_t)> &work)
 {
     std::atomic<size_t> next { 0 };
@@ -174,6 +202,11 @@ bool FileBatch::writeSlot(int index, const QByteArray *bytes, const QString *sou
         if (index < 0 || size_t(index) >= m_slots.size())
             return false;
         slot = &m_slots[size_t(index)];
+    }
+    if (bytes && holdsExactly(slot->target, *bytes)) {
+        QMutexLocker lock(&m_mutex);
+        slot->unchanged = true;
+        return true;
     }
     QString problem;
     int in = -1;
@@ -271,9 +304,10 @@ QList<FileBatch::Failure> FileBatch::commit()
 
     // Of several slots for one target only the last is put into place (the end state of
     // renaming them in order); the renames of different targets run side by side.
+    // A target that already holds the last slot's content keeps it.
     QHash<QString, size_t> last;
     for (size_t i = 0; i < m_slots.size(); ++i)
-        if (m_slots[i].written)
+        if (m_slots[i].written || m_slots[i].unchanged)
             last.insert(m_slots[i].target, i);
     std::vector<QString> renameErrors(m_slots.size());
     forEachParallel(m_slots.size(), [&](size_t i) {

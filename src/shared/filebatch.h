@@ -19,7 +19,9 @@
 // later run finds what a killed one left (removeLeftovers).
 //
 // reserve() is called on one thread, in output order; write() and writeCopy() may then run on
-// any thread, each slot once. Per file: one open, one write, one close, one rename.
+// any thread, each slot once. Per file: one open, one write, one close, one rename. A target
+// that already holds exactly the bytes of write() is left as it is, time and all (one lstat,
+// and one open, read and close where the sizes agree): nothing to flush or rename.
 class FileBatch
 {
 public:
@@ -61,14 +63,15 @@ public:
     // Removes the temporary files and forgets the slots.
     void discard();
 
+    // Up to this many files are flushed each on its own rather than by a flush of their file
+    // system.
+    static constexpr qsizetype kFlushFilesAlone = 32;
+
     // Removes what killed runs left in folder (not below it): files whose names hold
     // kTempMarker, and files named NAME.XXXXXX (six letters or digits, the suffix of a safe
     // save, not all small letters) for a NAME of names() (lower-cased; compared without letter
     // case). names() is asked once, and only when such a suffix is found. Returns the removed
     // paths.
-    // Up to this many files are flushed each on its own rather than by a flush of their file
-    // system.
-    static constexpr qsizetype kFlushFilesAlone = 32;
     static QStringList removeLeftovers(const QString &folder, const std::function<QSet<QString>()> &names);
 
 private:
@@ -77,6 +80,7 @@ private:
         QString target;
         QString temp;
         bool written = false;
+        bool unchanged = false; // the target holds the content already; nothing written
         QString error;
     };
     bool writeSlot(int slot, const QByteArray *bytes, const QString *source, QString *error);

@@ -81,19 +81,38 @@ QString htmlUnescapeAttribute(const QString &value)
 
 QString wandelUmlaute(QString &text)
 {
-    static const std::array<std::pair<char16_t, const char *>, 7> table { {
-        { u'ä', "&auml;" },
-        { u'Ä', "&Auml;" },
-        { u'ö', "&ouml;" },
-        { u'Ö', "&Ouml;" },
-        { u'ü', "&uuml;" },
-        { u'Ü', "&Uuml;" },
-        { u'ß', "&szlig;" },
-    } };
-    for (const auto &[c, entity] : table) {
-        if (text.contains(QChar(c)))
-            text.replace(QChar(c), QLatin1String(entity));
+    auto entity = [](char16_t c) -> const char * {
+        switch (c) {
+        case u'ä': return "&auml;";
+        case u'Ä': return "&Auml;";
+        case u'ö': return "&ouml;";
+        case u'Ö': return "&Ouml;";
+        case u'ü': return "&uuml;";
+        case u'Ü': return "&Uuml;";
+        case u'ß': return "&szlig;";
+        default: return nullptr;
+        }
+    };
+    // One pass; a text without these letters stays as it is.
+    const char16_t *begin = reinterpret_cast<const char16_t *>(text.constData());
+    const char16_t *end = begin + text.size();
+    const char16_t *p = begin;
+    while (p != end && (*p < u'Ä' || !entity(*p)))
+        ++p;
+    if (p == end)
+        return text;
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    const char16_t *run = begin;
+    for (; p != end; ++p) {
+        if (const char *e = *p < u'Ä' ? nullptr : entity(*p)) {
+            out.append(QStringView(run, p));
+            out.append(QLatin1String(e));
+            run = p + 1;
+        }
     }
+    out.append(QStringView(run, end));
+    text = std::move(out);
     return text;
 }
 

@@ -34,6 +34,8 @@ class TestFileBatch : public QObject
 private slots:
     void targetsChangeOnlyOnCommit();
     void laterSlotForOneTargetWins();
+    void targetWithTheSameContentIsLeftAlone_data();
+    void targetWithTheSameContentIsLeftAlone();
     void failedWriteLeavesTheTargetAlone();
     void copyRefusesWhatIsNoRegularFile();
     void discardRemovesTemporaryFiles();
@@ -78,6 +80,55 @@ void TestFileBatch::laterSlotForOneTargetWins()
     QVERIFY(batch.commit().isEmpty());
     QCOMPARE(readAll(a), QByteArray("zwei"));
     QCOMPARE(entries(dir.path()), QStringList({ "a.htm" }));
+}
+
+void TestFileBatch::targetWithTheSameContentIsLeftAlone_data()
+{
+    QTest::addColumn<bool>("link");      // the target is a link to a file with the old content
+    QTest::addColumn<QByteArray>("old");
+    QTest::addColumn<QByteArrayList>("writes"); // the slots for the target, in order
+    QTest::addColumn<bool>("kept");      // the very same file stays in place
+    QTest::newRow("same bytes") << false << QByteArray("alt") << QByteArrayList { "alt" } << true;
+    QTest::newRow("empty stays empty") << false << QByteArray() << QByteArrayList { "" } << true;
+    QTest::newRow("same size, other bytes") << false << QByteArray("alt") << QByteArrayList { "neu" } << false;
+    QTest::newRow("longer") << false << QByteArray("alt") << QByteArrayList { "alt!" } << false;
+    QTest::newRow("shorter") << false << QByteArray("alt") << QByteArrayList { "al" } << false;
+    QTest::newRow("last slot as before") << false << QByteArray("alt") << QByteArrayList { "neu", "alt" } << true;
+    QTest::newRow("first slot as before") << false << QByteArray("alt") << QByteArrayList { "alt", "neu" } << false;
+    QTest::newRow("link is replaced") << true << QByteArray("alt") << QByteArrayList { "alt" } << false;
+}
+
+void TestFileBatch::targetWithTheSameContentIsLeftAlone()
+{
+    QFETCH(bool, link);
+    QFETCH(QByteArray, old);
+    QFETCH(QByteArrayList, writes);
+    QFETCH(bool, kept);
+    QTemporaryDir dir;
+    const QString a = dir.filePath("a.htm"), elsewhere = dir.filePath("woanders.txt");
+    if (link) {
+        writeText(elsewhere, old);
+        QVERIFY(QFile::link(elsewhere, a));
+    } else {
+        writeText(a, old);
+    }
+    struct stat before;
+    QCOMPARE(::lstat(QFile::encodeName(a).constData(), &before), 0);
+
+    FileBatch batch;
+    for (const QByteArray &bytes : writes)
+        QVERIFY(batch.add(a, bytes));
+    QVERIFY(batch.commit().isEmpty());
+
+    struct stat after;
+    QCOMPARE(::lstat(QFile::encodeName(a).constData(), &after), 0);
+    QVERIFY(S_ISREG(after.st_mode));
+    QCOMPARE(readAll(a), writes.last());
+    QCOMPARE(after.st_ino == before.st_ino, kept);
+    if (link)
+        QCOMPARE(readAll(elsewhere), old);
+    for (const QString &name : entries(dir.path()))
+        QVERIFY2(!name.contains(FileBatch::kTempMarker), qPrintable(name));
 }
 
 void TestFileBatch::failedWriteLeavesTheTargetAlone()
