@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
@@ -34,18 +35,27 @@ namespace {
 
 bool isXmlSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
 
+QString tooManyAttributes()
+{
+    return QStringLiteral("Ein Element hat mehr als %1 Attribute.").arg(LayoutXmlLimits::maxAttributesPerElement);
+}
+
 // Counts the attributes of every start tag in text handed over piece by piece, in one pass
 // and without parsing: an attribute is an "=" followed by a quoted value, and a value never
 // holds "<" (the XML reader stops there). Whatever looks like a start tag is counted, in
 // comments and CDATA sections too, so that no tag the reader will see is missed.
+//
+// The attribute declarations of a document type (<!ATTLIST>) give elements attributes as
+// well, and the reader's cost grows with the square of their number too: the words of all
+// of them together are bounded like one element's attributes. A parameter entity could
+// bring declarations the counter does not see, so a file that declares one is refused.
 class AttributeCounter
 {
 public:
-    // Counts the tags in text; false once a tag has more attributes than the bound. Nothing
-    // is counted after that.
+    // Counts the tags in text; false once a bound is passed. Nothing is counted after that.
     bool add(QStringView text)
     {
-        if (m_over)
+        if (!m_problem.isEmpty())
             return false;
         for (const QChar c : text) {
             if (m_afterCR && c != u'\n')
@@ -53,41 +63,79 @@ public:
             m_afterCR = c == u'\r';
             if (c == u'\n')
                 ++m_line;
-            if (!step(c)) {
-                m_over = true;
+            step(c);
+            if (!m_problem.isEmpty())
                 return false;
-            }
             ++m_offset;
         }
         return true;
     }
 
-    // Where the tag with too many attributes begins: its line, and its offset in all the
-    // text counted.
+    // Why the text is refused, and where the tag or declaration begins: its line, and its
+    // offset in all the text counted.
+    QString problem() const { return m_problem; }
     qint64 tagLine() const { return m_tagLine; }
     qsizetype tagOffset() const { return m_tagOffset; }
 
 private:
-    bool step(QChar c)
+    void step(QChar c)
     {
         if (c == u'<') {
             m_state = AfterOpen;
             m_tagLine = m_line;
             m_tagOffset = m_offset;
-            return true;
+            return;
         }
         switch (m_state) {
         case Outside:
             break;
         case AfterOpen:
-            if (c == u'!' || c == u'?' || c == u'/' || c == u'>' || c == u'=' || c == u'"' || c == u'\''
-                || isXmlSpace(c)) {
+            if (c == u'!') {
+                m_state = AfterBang;
+                m_keyword.clear();
+            } else if (c == u'?' || c == u'/' || c == u'>' || c == u'=' || c == u'"' || c == u'\'' || isXmlSpace(c)) {
                 m_state = Outside;
             } else {
                 m_state = InTag;
                 m_quote = QChar();
                 m_afterEquals = false;
                 m_count = 0;
+            }
+            break;
+        case AfterBang:
+            if (c.isLetter() && c.unicode() < 128 && m_keyword.size() < 7) {
+                m_keyword += c;
+            } else if (isXmlSpace(c) && m_keyword == QLatin1String("ATTLIST")) {
+                m_state = InAttlist;
+                m_quote = QChar();
+                m_inWord = false;
+            } else if (isXmlSpace(c) && m_keyword == QLatin1String("ENTITY")) {
+                m_state = InEntity;
+            } else {
+                m_state = Outside;
+            }
+            break;
+        case InEntity:
+            if (c == u'%')
+                m_problem = QStringLiteral("Parameter-Entitäten werden nicht unterstützt.");
+            else if (!isXmlSpace(c))
+                m_state = Outside;
+            break;
+        case InAttlist:
+            if (!m_quote.isNull()) {
+                if (c == m_quote)
+                    m_quote = QChar();
+            } else if (c == u'>') {
+                m_state = Outside;
+            } else if (isXmlSpace(c)) {
+                m_inWord = false;
+            } else if (!m_inWord || c == u'"' || c == u'\'') {
+                m_inWord = true;
+                if (c == u'"' || c == u'\'')
+                    m_quote = c;
+                if (++m_declaredWords > LayoutXmlLimits::maxAttributesPerElement)
+                    m_problem = QStringLiteral("Die Attributdeklarationen haben mehr als %1 Wörter.")
+                                    .arg(LayoutXmlLimits::maxAttributesPerElement);
             }
             break;
         case InTag:
@@ -99,7 +147,7 @@ private:
             } else if (c == u'"' || c == u'\'') {
                 m_quote = c;
                 if (m_afterEquals && ++m_count > LayoutXmlLimits::maxAttributesPerElement)
-                    return false;
+                    m_problem = tooManyAttributes();
                 m_afterEquals = false;
             } else if (c == u'=') {
                 m_afterEquals = true;
@@ -108,20 +156,22 @@ private:
             }
             break;
         }
-        return true;
     }
 
-    enum State { Outside, AfterOpen, InTag };
+    enum State { Outside, AfterOpen, InTag, AfterBang, InEntity, InAttlist };
     State m_state = Outside;
     QChar m_quote;
     bool m_afterEquals = false;
     int m_count = 0;
+    QString m_keyword;
+    bool m_inWord = false;
+    int m_declaredWords = 0;
     qint64 m_line = 1;
     qint64 m_tagLine = 1;
     qsizetype m_offset = 0;
     qsizetype m_tagOffset = 0;
     bool m_afterCR = false;
-    bool m_over = false;
+    QString m_problem;
 };
 
 bool isWideEncoding(QStringConverter::Encoding e)
@@ -206,9 +256,7 @@ private:
         if (m_counter.add(part))
             return std::nullopt;
         m_text.truncate(m_counter.tagOffset());
-        m_refusal = LayoutError { m_path, m_counter.tagLine(),
-                                  QStringLiteral("Ein Element hat mehr als %1 Attribute.")
-                                      .arg(LayoutXmlLimits::maxAttributesPerElement) };
+        m_refusal = LayoutError { m_path, m_counter.tagLine(), m_counter.problem() };
         return m_refusal;
     }
 
@@ -220,21 +268,117 @@ private:
     std::optional<LayoutError> m_refusal;
 };
 
-// The reader's refusal of a token, or nothing when the reader may go on.
-std::optional<LayoutError> refusedToken(const QString &path, const QXmlStreamReader &xml, QXmlStreamReader::TokenType token,
-                                        int openElements)
+// The checks of every token the reader reports: nesting, unknown entities, the reader's own
+// errors, and the attributes of an element (also of one that an entity brings).
+class TokenCheck
 {
-    if (token == QXmlStreamReader::StartElement && openElements >= LayoutXmlLimits::maxElementDepth)
-        return LayoutError { path, xml.lineNumber(),
-                             QStringLiteral("Die Elemente sind tiefer als %1 Ebenen verschachtelt.")
-                                 .arg(LayoutXmlLimits::maxElementDepth) };
-    if (token == QXmlStreamReader::EntityReference)
-        return LayoutError { path, xml.lineNumber(),
-                             QStringLiteral("Unbekannte Entität &%1;.").arg(xml.name().toString()) };
-    if (xml.hasError())
-        return LayoutError { path, xml.lineNumber(), QStringLiteral("Kein wohlgeformtes XML: ") + xml.errorString() };
-    return std::nullopt;
-}
+public:
+    explicit TokenCheck(const QString &path) : m_path(path) {}
+
+    // The refusal of the token, or nothing when the reader may go on.
+    std::optional<LayoutError> refusal(const QXmlStreamReader &xml, QXmlStreamReader::TokenType token, int openElements)
+    {
+        if (xml.hasError())
+            return error(xml, QStringLiteral("Kein wohlgeformtes XML: ") + xml.errorString());
+        switch (token) {
+        case QXmlStreamReader::StartElement: {
+            if (openElements >= LayoutXmlLimits::maxElementDepth)
+                return error(xml, QStringLiteral("Die Elemente sind tiefer als %1 Ebenen verschachtelt.")
+                                      .arg(LayoutXmlLimits::maxElementDepth));
+            if (xml.attributes().size() > LayoutXmlLimits::maxAttributesPerElement)
+                return error(xml, tooManyAttributes());
+            break;
+        }
+        case QXmlStreamReader::EntityReference:
+            return error(xml, QStringLiteral("Unbekannte Entität &%1;.").arg(xml.name().toString()));
+        default:
+            break;
+        }
+        return std::nullopt;
+    }
+
+    // At the document type (token DTD): the refusal of a document whose references to its
+    // own entities would together expand to more than a file may hold, so that a small file
+    // whose entities expand a thousandfold is refused before it fills the memory. The reader
+    // expands them into one text before it reports it, so they are counted in the text that
+    // follows the document type, before the reader gets there. A reference in a CDATA
+    // section or a comment is counted as well.
+    std::optional<LayoutError> expansionRefusal(const QXmlStreamReader &xml, QStringView text)
+    {
+        m_values.clear();
+        m_lengths.clear();
+        for (const QXmlStreamEntityDeclaration &d : xml.entityDeclarations())
+            if (d.systemId().isEmpty())
+                m_values.insert(d.name().toString(), d.value().toString());
+        if (m_values.isEmpty())
+            return std::nullopt;
+        qint64 total = 0;
+        for (qsizetype at = text.indexOf(u'&', xml.characterOffset()); at >= 0; at = text.indexOf(u'&', at + 1)) {
+            const QStringView name = referenceAt(text, at);
+            if (name.isEmpty() || !m_values.contains(name.toString()))
+                continue;
+            total += expandedLength(name.toString(), 0);
+            if (total > LayoutXmlLimits::maxFileBytes)
+                return LayoutError { m_path, lineAt(text, at),
+                                     QStringLiteral("Mit seinen Entitäten ist das Dokument größer als %1 Zeichen.")
+                                         .arg(LayoutXmlLimits::maxFileBytes) };
+        }
+        return std::nullopt;
+    }
+
+private:
+    LayoutError error(const QXmlStreamReader &xml, const QString &reason) const
+    {
+        return LayoutError { m_path, xml.lineNumber(), reason };
+    }
+
+    // The name of the entity reference "&name;" at text[at], empty when there is none there.
+    static QStringView referenceAt(QStringView text, qsizetype at)
+    {
+        const qsizetype end = text.indexOf(u';', at + 1);
+        if (end < 0 || end - at - 1 > 256)
+            return {};
+        const QStringView name = text.sliced(at + 1, end - at - 1);
+        for (const QChar c : name)
+            if (isXmlSpace(c) || c == u'&' || c == u'<')
+                return {};
+        return name;
+    }
+
+    static qint64 lineAt(QStringView text, qsizetype at)
+    {
+        qint64 line = 1;
+        for (qsizetype i = 0; i < at; ++i)
+            if (text[i] == u'\n' || (text[i] == u'\r' && (i + 1 >= text.size() || text[i + 1] != u'\n')))
+                ++line;
+        return line;
+    }
+
+    // The length of an entity's value with the entities it refers to expanded (the reader
+    // refuses a value that refers to itself).
+    qint64 expandedLength(const QString &name, int depth)
+    {
+        if (const auto known = m_lengths.constFind(name); known != m_lengths.cend())
+            return *known;
+        const QString value = m_values.value(name);
+        qint64 length = value.size();
+        if (depth < LayoutXmlLimits::maxElementDepth) {
+            for (qsizetype at = value.indexOf(u'&'); at >= 0 && length <= LayoutXmlLimits::maxFileBytes;
+                 at = value.indexOf(u'&', at + 1)) {
+                const QStringView inner = referenceAt(value, at);
+                if (!inner.isEmpty() && m_values.contains(inner.toString()))
+                    length += expandedLength(inner.toString(), depth + 1) - inner.size() - 2;
+            }
+        }
+        length = qMin(length, LayoutXmlLimits::maxFileBytes + 1);
+        m_lengths.insert(name, length);
+        return length;
+    }
+
+    QString m_path;
+    QHash<QString, QString> m_values;
+    QHash<QString, qint64> m_lengths;
+};
 
 // The whole text of a layout file, counted.
 std::optional<LayoutError> readLayoutText(const QString &path, QString &text)
@@ -258,6 +402,7 @@ std::optional<LayoutError> parseLayoutFile(const QString &path, QList<XmlNode> &
         return error;
 
     QXmlStreamReader xml(text);
+    TokenCheck check(path);
     QList<XmlNode> stack; // open elements; the document's children are collected apart
     auto attach = [&](XmlNode &&node) {
         if (stack.isEmpty())
@@ -268,7 +413,10 @@ std::optional<LayoutError> parseLayoutFile(const QString &path, QList<XmlNode> &
 
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
-        if (auto error = refusedToken(path, xml, token, int(stack.size()))) {
+        auto error = check.refusal(xml, token, int(stack.size()));
+        if (!error && token == QXmlStreamReader::DTD)
+            error = check.expansionRefusal(xml, text);
+        if (error) {
             documentChildren.clear();
             return error;
         }
@@ -319,16 +467,27 @@ std::optional<QString> readLayoutName(const QString &path)
         return std::nullopt;
     // The reader goes over what has been read so far; when that ends before the first
     // "root" start tag, twice as much is read and the reader starts again. A refused
-    // element after the start tag does not matter.
+    // element after the start tag does not matter. A file that declares entities is read
+    // whole, for their references are counted in all of it.
     for (qint64 more = 16 * 1024;; more *= 2) {
         QXmlStreamReader xml(file.text());
+        TokenCheck check(path);
         int openElements = 0;
+        bool readWhole = false;
         while (!xml.atEnd()) {
             const QXmlStreamReader::TokenType token = xml.readNext();
             if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && !file.atEnd())
                 break;
-            if (refusedToken(path, xml, token, openElements))
+            if (check.refusal(xml, token, openElements))
                 return std::nullopt;
+            if (token == QXmlStreamReader::DTD && !xml.entityDeclarations().isEmpty()) {
+                if (!file.atEnd()) {
+                    readWhole = true;
+                    break;
+                }
+                if (check.expansionRefusal(xml, file.text()))
+                    return std::nullopt;
+            }
             if (token == QXmlStreamReader::StartElement) {
                 if (xml.qualifiedName() == QLatin1String("root")) {
                     const QXmlStreamAttributes attributes = xml.attributes();
@@ -343,7 +502,7 @@ std::optional<QString> readLayoutName(const QString &path)
         }
         if (file.atEnd())
             return std::nullopt;
-        file.read(more);
+        file.read(readWhole ? -1 : more);
     }
 }
 

@@ -53,7 +53,10 @@ inline constexpr int maxAttributesPerElement = 256;
 // Parses a layout file into the children of its document. A missing or unreadable file,
 // one larger than the limit, one in an encoding that cannot be read, one that is not
 // well-formed XML, that refers to entities it does not define, that nests elements deeper
-// than the limit or has an element with more attributes than the limit is refused.
+// than the limit or has an element with more attributes than the limit is refused. So is
+// one whose document type declares more attributes than one element may have, or a
+// parameter entity, and one that with its entities expanded would be larger than a file
+// may be.
 //
 // The file is decoded as XML says (byte order mark or the first character, else UTF-8; an
 // "encoding" in the XML declaration of a file that is not UTF-16 or UTF-32 is applied to
@@ -62,8 +65,10 @@ std::optional<LayoutError> parseLayoutFile(const QString &path, QList<XmlNode> &
 
 // The `name` attribute of the file's first element named `root` (letter case counts,
 // anywhere in the file). The file is read only up to that element's start tag: what
-// follows it is not looked at. Nothing when the file has no such element, the element has
-// no `name`, or the part before it is refused as parseLayoutFile refuses a whole file.
+// follows it is not parsed. Nothing when the file has no such element, the element has
+// no `name`, or the part before it is refused as parseLayoutFile refuses a whole file; a
+// file that declares entities is refused as well when the references to them in all of it
+// expand beyond the bound.
 std::optional<QString> readLayoutName(const QString &path);
 
 // parseLayoutFile, and refused as well when its `template` elements nest deeper than a

@@ -71,6 +71,12 @@ void TestLayoutListing::listing_data()
     QTest::newRow("too many attributes before the root")
         << Files{{"vorher.xml", "<doc><x" + attributes(tooMany) + "/><root name=\"V\"/></doc>"}} << QStringList()
         << "\nvorher.xml";
+    QTest::newRow("a declared entity in the name") << Files{{"e.xml", "<!DOCTYPE root [<!ENTITY e 'Eins'>]><root name=\"&e;\"/>"}}
+                                                   << QStringList() << "\ne.xml=Eins";
+    QTest::newRow("entities that expand a thousandfold, also after the root")
+        << Files{{"e.xml", "<!DOCTYPE root [<!ENTITY e '" + QByteArray(4000, 'x') + "'>]><root name=\"E\"><code>"
+                               + QByteArray("&e;").repeated(3000) + "</code></root>"}}
+        << QStringList() << "\ne.xml";
     QTest::newRow("too many attributes after the root start tag")
         << Files{{"nachher.xml", "<root name=\"N\"><x" + attributes(tooMany) + "/></root>"}} << QStringList()
         << "\nnachher.xml=N";

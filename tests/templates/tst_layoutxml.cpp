@@ -153,6 +153,13 @@ void TestLayoutXml::loads_data()
         << encoded(QStringConverter::Utf16LE,
                    QStringLiteral("<?xml version='1.0' encoding='UTF-16'?><root><code>\u00e4</code></root>"))
         << QStringLiteral("root[\u00e4]");
+    QTest::newRow("a default the document type declares")
+        << QByteArray("<!DOCTYPE root [<!ATTLIST template ismenuitem CDATA 'true'>]>"
+                      "<root><template name='t'><code>x</code></template></root>")
+        << "root{t(M)[x]}";
+    QTest::newRow("entities the document type declares")
+        << QByteArray("<!DOCTYPE root [<!ENTITY e 'ab'><!ENTITY f '&e;-&e;'>]><root><code>&e;&f;</code></root>")
+        << "root[abab-ab]";
     QTest::newRow("nesting within the limit")
         << deep("<template name='d'>", "</template>", TemplateLimits::maxTreeDepth - 1, "<code>x</code>")
         << QString();
@@ -218,6 +225,18 @@ void TestLayoutXml::refuses_data()
         << QByteArray("<?xml version='1.0' encoding='x-unbekannt'?><root/>") << qint64(1) << "Kodierung";
     QTest::newRow("bytes that are not UTF-8") << QByteArray("<root>\n<code>\xff\xfe</code></root>") << qint64(2)
                                               << "wohlgeformt";
+    QByteArray declarations = "<!DOCTYPE root [\n";
+    for (int i = 0; i < 100; ++i) // four words each: the 65th passes the bound
+        declarations += "<!ATTLIST root a" + QByteArray::number(i) + " CDATA 'x'>\n";
+    QTest::newRow("attribute declarations beyond the bound") << declarations + "]><root/>" << qint64(66)
+                                                             << "Attributdeklarationen";
+    QTest::newRow("a parameter entity")
+        << QByteArray("<!DOCTYPE root [\n<!ENTITY % p \"&#60;!ATTLIST root a CDATA 'x'>\">\n%p;]><root/>")
+        << qint64(2) << "Parameter";
+    QTest::newRow("entities that expand a thousandfold")
+        << QByteArray("<!DOCTYPE root [<!ENTITY e '" + QByteArray(4000, 'x') + "'>]>\n<root><code>"
+                      + QByteArray("&e;").repeated(3000) + "</code></root>")
+        << qint64(2) << "Entit";
     QTest::newRow("templates nested too deep")
         << deep("<template name='d'>", "</template>", TemplateLimits::maxTreeDepth, "<code>x</code>")
         << qint64(TemplateLimits::maxTreeDepth + 1) << "tiefer";
