@@ -258,10 +258,11 @@ ExportResult ExportJob::run()
     // nor linked.
     ctx.m_projectFile = dbProjektPfad();
     // The standard layout needs the texts of the chosen pages only; they are read once the
-    // choice is made. Times are then compared as plain dates and times, as they are stored.
+    // choice is made. It compares times as plain dates and times, as they are stored.
     const bool outline = layout == 0 && m_request.mode != ExportRequest::Mode::WholeSite;
     QList<ExportPage> pages;
-    QList<PageRecord> records = allPages(outline ? PageRead::Outline : PageRead::Whole);
+    QList<PageRecord> records
+        = allPages(outline ? PageRead::Outline : (layout == 0 ? PageRead::PlainDates : PageRead::Whole));
     pages.reserve(records.size());
     for (PageRecord &rec : records) {
         if (rec.id.startsWith(QLatin1Char('M'))) // a page move that did not finish

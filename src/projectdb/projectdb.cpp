@@ -296,7 +296,7 @@ PageRecord pageFromQuery(const QSqlQuery& q, PageRead read = PageRead::Whole)
     p.dateiname = optionalText(q.value(4));
     p.expanded = q.value(5).toInt() != 0;
     p.script = optionalText(q.value(6));
-    p.changingdate = read == PageRead::Outline ? dbPlainDateValue(q.value(7)) : dbDateValue(q.value(7));
+    p.changingdate = read == PageRead::Whole ? dbDateValue(q.value(7)) : dbPlainDateValue(q.value(7));
     return p;
 }
 
@@ -310,7 +310,7 @@ QString pageSelectList(QSqlDatabase db, PageRead read = PageRead::Whole)
     QStringList out;
     for (const QString& c : kPageColumns.split(QStringLiteral(", "))) {
         const QString bare = QString(c).remove(u'"');
-        const bool wanted = read == PageRead::Whole || bare != QLatin1String("html");
+        const bool wanted = read != PageRead::Outline || bare != QLatin1String("html");
         out << (wanted && lower.contains(bare.toLower()) ? c : QStringLiteral("NULL"));
     }
     return out.join(QStringLiteral(", "));

@@ -98,8 +98,10 @@ int pageRowCount(const QString& id);
 // What allPages reads of each row.
 enum class PageRead {
     Whole,
-    // Without the HTML (html stays nullopt) and with the change time as a plain date and time
-    // (dbPlainDateValue): for readers that need the tree and compare plain times only.
+    // Every column, the change time as a plain date and time (dbPlainDateValue): for readers
+    // that compare plain times only.
+    PlainDates,
+    // As PlainDates, without the HTML (html stays nullopt): for readers that need the tree.
     Outline
 };
 // Every page in ID order (the tree order).

@@ -191,6 +191,9 @@ void TestProjectDb::pageReads()
         QVERIFY2(!page.html, qPrintable(page.id));
     }
     QCOMPARE(ids, QStringList({ "00", "01", "0101", "010101", "0102", "02", "0201" }));
+    const QList<PageRecord> plain = allPages(PageRead::PlainDates);
+    QCOMPARE(plain.size(), ids.size());
+    QCOMPARE(plain.at(2).html, readPage(QStringLiteral("0101"))->html);
     const QHash<QString, std::optional<QString>> texts
         = pageHtmlTexts({ QStringLiteral("0101"), QStringLiteral("02"), QStringLiteral("77") });
     QCOMPARE(texts.size(), 2);
