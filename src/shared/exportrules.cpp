@@ -16,12 +16,12 @@ QString canonicalFolderOf(const QString &folder)
     return c.isEmpty() ? QDir::cleanPath(QDir(folder).absolutePath()) : c;
 }
 
-// The canonical path a file of folder would have: the file's own when it exists (links
-// resolved), else the canonical folder followed by the name.
+// The canonical path a file of folder would have: where a link points when it is one, else
+// the canonical folder followed by the name (name is a bare file name).
 QString canonicalTarget(const QString &canonicalFolder, const QString &path, const QString &name)
 {
     const QFileInfo info(path);
-    if (info.exists() || info.isSymLink()) {
+    if (info.isSymLink()) {
         const QString c = info.canonicalFilePath();
         if (!c.isEmpty())
             return c;

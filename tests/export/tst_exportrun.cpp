@@ -352,7 +352,7 @@ void TestExportRun::refusedPageFiles_data()
     addLayoutColumns();
     QTest::addColumn<QString>("pageCase");
     QTest::addColumn<QString>("item");
-    QStringList cases { "project file", "null id", "empty id", "two pages one file" };
+    QStringList cases { "project file", "link to the project file", "null id", "empty id", "two pages one file" };
     for (const QString &name : reservedPageNames())
         cases << QStringLiteral("reserved ") + name;
     for (int layout : { 0, 1 }) {
@@ -384,6 +384,11 @@ void TestExportRun::refusedPageFiles()
         request.exportFolder = m_project->root() + QStringLiteral("/");
         request.settings.exportpfad = request.exportFolder;
         QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET dateiname = 'projekt.db' WHERE id = '03'")));
+    } else if (pageCase == QLatin1String("link to the project file")) {
+        // A link in the export folder that points at the project.
+        const QString folder = request.exportFolder.isEmpty() ? request.settings.exportpfad : request.exportFolder;
+        QVERIFY(QFile::link(projectFile, folder + QStringLiteral("verweis.htm")));
+        QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET dateiname = 'verweis.htm' WHERE id = '03'")));
     } else if (pageCase.endsWith(QLatin1String("id"))) {
         const QVariant id = pageCase.startsWith(QLatin1String("null")) ? QVariant() : QVariant(QString());
         QVERIFY(fixture::addPage({ QString(), QStringLiteral("Ohne ID"), QStringLiteral("<p>x</p>"), 1, QVariant(),
