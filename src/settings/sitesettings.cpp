@@ -2,6 +2,7 @@
 
 #include "apppaths.h"
 #include "colours.h"
+#include "settingrows.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -123,9 +124,6 @@ const KeyDef kKeys[SiteKeyCount] = {
 };
 
 const KeyDef &def(SiteKey key) { return kKeys[int(key)]; }
-
-// Keys compare without letter case, as the project file's users wrote them.
-QString foldKey(const QString &key) { return key.toCaseFolded(); }
 
 } // namespace
 
@@ -259,14 +257,14 @@ SiteSettingsLoad loadSiteSettings(const QSqlDatabase &db, SiteSettings &settings
     while (q.next()) {
         if (q.value(0).isNull() || q.value(1).isNull())
             continue;
-        const QString key = foldKey(q.value(0).toString());
+        const QString key = foldSettingKey(q.value(0).toString());
         if (!rows.contains(key))
             rows.insert(key, q.value(1).toString());
     }
 
     SiteSettings s = settings;
     for (SiteKey key : allSiteKeys()) {
-        const auto it = rows.constFind(foldKey(siteKeyName(key)));
+        const auto it = rows.constFind(foldSettingKey(siteKeyName(key)));
         if (it == rows.constEnd()) {
             result.missing.insert(key);
             continue;
@@ -294,59 +292,16 @@ SiteSettingsLoad loadSiteSettings(const QSqlDatabase &db, SiteSettings &settings
 SiteSettingsSave saveSiteSettings(const QSqlDatabase &constDb, const SiteSettings &settings)
 {
     SiteSettingsSave result;
-    QSqlDatabase db = constDb;
-    if (!db.isValid() || !db.isOpen()) {
-        result.error = QStringLiteral("Keine Projektdatenbank geöffnet");
-        return result;
-    }
-    if (!db.transaction()) {
-        result.error = db.lastError().text();
-        return result;
-    }
-    auto fail = [&](const QString &message) {
-        db.rollback();
-        result.error = message;
-        return result;
-    };
-    // Rows by key, compared as the loader compares them.
-    QHash<QString, QList<qint64>> rowsByKey;
-    {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("SELECT rowid, Einstellung FROM Einstellungen")))
-            return fail(q.lastError().text());
-        while (q.next())
-            if (!q.value(1).isNull())
-                rowsByKey[foldKey(q.value(1).toString())] << q.value(0).toLongLong();
-    }
-    for (SiteKey key : allSiteKeys()) {
-        const QString name = siteKeyName(key);
-        QString value = settings.storedText(key);
-        if (value.isNull())
-            value = QStringLiteral(""); // an empty text, not Null
-        const QList<qint64> rowIds = rowsByKey.value(foldKey(name));
-        if (rowIds.isEmpty()) {
-            if (isTemplateRow(key))
-                return fail(QStringLiteral("Die Einstellung '%1' fehlt in der Projektdatenbank").arg(name));
-            QSqlQuery insert(db);
-            insert.prepare(QStringLiteral("INSERT INTO Einstellungen (Einstellung, Wert) VALUES (?, ?)"));
-            insert.addBindValue(name);
-            insert.addBindValue(value);
-            if (!insert.exec())
-                return fail(name + QStringLiteral(": ") + insert.lastError().text());
-            continue;
-        }
-        for (qint64 rowId : rowIds) {
-            QSqlQuery update(db);
-            update.prepare(QStringLiteral("UPDATE Einstellungen SET Wert = ? WHERE rowid = ?"));
-            update.addBindValue(value);
-            update.addBindValue(rowId);
-            if (!update.exec())
-                return fail(name + QStringLiteral(": ") + update.lastError().text());
-        }
-    }
-    if (!db.commit())
-        return fail(db.lastError().text());
-    result.ok = true;
+    QList<std::pair<QString, QString>> values;
+    for (SiteKey key : allSiteKeys())
+        values.append({ siteKeyName(key), settings.storedText(key) });
+    // The rows of the template are never made anew.
+    result.error = writeSettingRows(constDb, values, [](const QString &name) {
+        for (SiteKey key : allSiteKeys())
+            if (isTemplateRow(key) && siteKeyName(key) == name)
+                return QStringLiteral("Die Einstellung '%1' fehlt in der Projektdatenbank").arg(name);
+        return QString();
+    });
+    result.ok = result.error.isEmpty();
     return result;
 }

@@ -1,6 +1,7 @@
 #include "shopsettings.h"
 
 #include "files.h"
+#include "settingrows.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -31,9 +32,6 @@ const KeyDef kKeys[] = {
 
 QString keyName(const KeyDef &d) { return QString::fromUtf16(d.name); }
 
-// Keys compare without letter case ("ShopId" and "ShopID" are one key).
-QString foldKey(const QString &key) { return key.toCaseFolded(); }
-
 // The first row of every key: folded key -> (rowid, value).
 bool firstRows(QSqlDatabase db, QHash<QString, std::pair<qint64, QString>> &rows, QString *error)
 {
@@ -46,7 +44,7 @@ bool firstRows(QSqlDatabase db, QHash<QString, std::pair<qint64, QString>> &rows
     while (q.next()) {
         if (q.value(1).isNull())
             continue;
-        const QString key = foldKey(q.value(1).toString());
+        const QString key = foldSettingKey(q.value(1).toString());
         if (!rows.contains(key))
             rows.insert(key, { q.value(0).toLongLong(), q.value(2).isNull() ? QString() : q.value(2).toString() });
     }
@@ -67,7 +65,7 @@ ShopSettingsResult loadShopSettings(const QSqlDatabase &constDb, ShopSettings &s
     if (!firstRows(db, rows, &result.error))
         return result;
     for (const KeyDef &d : kKeys) {
-        const auto it = rows.constFind(foldKey(keyName(d)));
+        const auto it = rows.constFind(foldSettingKey(keyName(d)));
         if (it == rows.constEnd())
             continue;
         const QString value = it->second.trimmed();
@@ -83,47 +81,13 @@ ShopSettingsResult loadShopSettings(const QSqlDatabase &constDb, ShopSettings &s
 ShopSettingsResult saveShopSettings(const QSqlDatabase &constDb, const ShopSettings &settings)
 {
     ShopSettingsResult result;
-    QSqlDatabase db = constDb;
-    if (!db.isValid() || !db.isOpen()) {
-        result.error = QStringLiteral("Keine Projektdatenbank geöffnet");
-        return result;
-    }
-    if (!db.transaction()) {
-        result.error = db.lastError().text();
-        return result;
-    }
-    auto fail = [&](const QString &message) {
-        db.rollback();
-        result.error = message;
-        return result;
-    };
-    QHash<QString, std::pair<qint64, QString>> rows;
-    QString error;
-    if (!firstRows(db, rows, &error))
-        return fail(error);
-    for (const KeyDef &d : kKeys) {
-        const QString name = keyName(d);
-        QString value = d.kind == Kind::Text ? settings.*(d.text)
-                                             : (settings.*(d.flag) ? QStringLiteral("ja") : QStringLiteral("nein"));
-        if (value.isNull())
-            value = QStringLiteral(""); // an empty text, not Null
-        QSqlQuery q(db);
-        const auto it = rows.constFind(foldKey(name));
-        if (it == rows.constEnd()) {
-            q.prepare(QStringLiteral("INSERT INTO Einstellungen (Einstellung, Wert) VALUES (?, ?)"));
-            q.addBindValue(name);
-            q.addBindValue(value);
-        } else {
-            q.prepare(QStringLiteral("UPDATE Einstellungen SET Wert = ? WHERE rowid = ?"));
-            q.addBindValue(value);
-            q.addBindValue(it->first);
-        }
-        if (!q.exec())
-            return fail(name + QStringLiteral(": ") + q.lastError().text());
-    }
-    if (!db.commit())
-        return fail(db.lastError().text());
-    result.ok = true;
+    QList<std::pair<QString, QString>> values;
+    for (const KeyDef &d : kKeys)
+        values.append({ keyName(d), d.kind == Kind::Text ? settings.*(d.text)
+                                                         : (settings.*(d.flag) ? QStringLiteral("ja")
+                                                                               : QStringLiteral("nein")) });
+    result.error = writeSettingRows(constDb, values);
+    result.ok = result.error.isEmpty();
     return result;
 }
 
