@@ -59,14 +59,20 @@ inline QString pageHeading(const QString &id)
     return value(QStringLiteral("SELECT \"Überschrift\" FROM Seite WHERE id = ?"), {id}).toString();
 }
 
-// A project made from the built template, with the pages given (the home page included).
-inline QString makeProject(const QString &path, const QList<Page> &pages)
+// The built template copied to path and opened as the project; false when that failed.
+inline bool openTemplateProject(const QString &path)
 {
     QFile::remove(path);
     if (!QFile::copy(AppPaths::programFolder() + QStringLiteral("/gvrleer.db"), path))
-        return QString();
+        return false;
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    if (!openProjectDb(path))
+    return openProjectDb(path);
+}
+
+// A project made from the built template, with the pages given (the home page included).
+inline QString makeProject(const QString &path, const QList<Page> &pages)
+{
+    if (!openTemplateProject(path))
         return QString();
     exec(QStringLiteral("DELETE FROM Seite"));
     for (const Page &p : pages)

@@ -13,6 +13,7 @@
 #include "projectdb.h"
 #include "registry.h"
 #include "sysinfo.h"
+#include "mainformfixture.h"
 #include "testenv.h"
 
 #include <QCheckBox>
@@ -90,10 +91,7 @@ void TestAssistent::init()
     AktSprache = QStringLiteral("GER");
     CloseLanguageDb();
     QVERIFY(OpenLanguageDb());
-    const QString path = m_env->file(QStringLiteral("p.db"));
-    QVERIFY(QFile::copy(AppPaths::programFolder() + QStringLiteral("/gvrleer.db"), path));
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    QVERIFY(openProjectDb(path));
+    QVERIFY(openTemplateProject(m_env->file(QStringLiteral("p.db"))));
     m_w = std::make_unique<Mainform>(new FakeHtmlEditor, new QWidget);
     QVERIFY(m_w->einstellungenladen(nullptr));
 }

@@ -10,6 +10,7 @@
 #include "updown.h"
 #include "messages.h"
 #include "projectdb.h"
+#include "mainformfixture.h"
 #include "testenv.h"
 
 #include <QCheckBox>
@@ -91,10 +92,7 @@ void TestLayoutTab::init()
     AktSprache = QStringLiteral("GER");
     CloseLanguageDb();
     QVERIFY(OpenLanguageDb());
-    const QString path = m_env->file(QStringLiteral("p.db"));
-    QVERIFY(QFile::copy(AppPaths::programFolder() + QStringLiteral("/gvrleer.db"), path));
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    QVERIFY(openProjectDb(path));
+    QVERIFY(openTemplateProject(m_env->file(QStringLiteral("p.db"))));
     m_editor = new FakeHtmlEditor;
     m_w = std::make_unique<Mainform>(m_editor, new QWidget);
     m_w->resize(1000, 700);

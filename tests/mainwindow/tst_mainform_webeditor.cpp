@@ -9,6 +9,7 @@
 #include "messages.h"
 #include "pagetree.h"
 #include "projectdb.h"
+#include "mainformfixture.h"
 #include "testenv.h"
 #include "webeditor.h"
 
@@ -19,28 +20,6 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QtTest>
-
-namespace {
-
-bool exec(const QString &sql, const QVariantList &binds = {})
-{
-    QSqlQuery q(dbProjekt());
-    q.prepare(sql);
-    for (const QVariant &b : binds)
-        q.addBindValue(b);
-    return q.exec();
-}
-
-QVariant value(const QString &sql, const QVariantList &binds = {})
-{
-    QSqlQuery q(dbProjekt());
-    q.prepare(sql);
-    for (const QVariant &b : binds)
-        q.addBindValue(b);
-    return q.exec() && q.next() ? q.value(0) : QVariant();
-}
-
-} // namespace
 
 class TestMainformWebEditor : public QObject
 {
@@ -72,10 +51,7 @@ void TestMainformWebEditor::init()
     CloseLanguageDb();
     QVERIFY(OpenLanguageDb());
 
-    const QString path = m_env->file(QStringLiteral("p.db"));
-    QVERIFY(QFile::copy(AppPaths::programFolder() + QStringLiteral("/gvrleer.db"), path));
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    QVERIFY(openProjectDb(path));
+    QVERIFY(openTemplateProject(m_env->file(QStringLiteral("p.db"))));
     QVERIFY(exec(QStringLiteral("DELETE FROM Seite")));
     const QList<QStringList> pages{{"00", "Start", "<h3 id=\"ueberschrift\">Start</h3><p>Willkommen</p>"},
                                    {"01", "Rom & Umgebung", "<p>Kolosseum</p>"},
