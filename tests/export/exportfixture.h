@@ -173,6 +173,25 @@ inline QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The register rows of types 1 and 2 as "type folder-relative-name", sorted; with markSent,
+// rows whose file is no longer waiting to be sent end in " (sent)".
+inline QStringList registerRows(const QString &folder, bool markSent = false)
+{
+    QStringList out;
+    QSqlQuery q(dbProjekt());
+    q.exec(QStringLiteral("SELECT \"dateityp-id\", pfad, dateiname, erweiterung, \"übertragen\" FROM Dateien "
+                          "WHERE \"dateityp-id\" IN (1, 2)"));
+    while (q.next()) {
+        QString path = q.value(1).toString() + q.value(2).toString();
+        if (!q.value(3).toString().isEmpty())
+            path += QLatin1Char('.') + q.value(3).toString();
+        out << q.value(0).toString() + QLatin1Char(' ') + QDir(folder).relativeFilePath(path)
+                + (markSent && q.value(4).toInt() != 1 ? QStringLiteral(" (sent)") : QString());
+    }
+    out.sort();
+    return out;
+}
+
 // Every file below folder, hidden ones too, as relative paths, sorted.
 inline QStringList filesBelow(const QString &folder)
 {

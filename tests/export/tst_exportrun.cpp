@@ -18,23 +18,8 @@ namespace {
 using fixture::filesBelow;
 using fixture::readFile;
 
-// The register rows of types 1 and 2 as "type folder-relative-name", sorted.
-QStringList registerRows(const QString &folder)
-{
-    QStringList out;
-    QSqlQuery q(dbProjekt());
-    q.exec(QStringLiteral("SELECT \"dateityp-id\", pfad, dateiname, erweiterung, \"übertragen\" FROM Dateien "
-                          "WHERE \"dateityp-id\" IN (1, 2)"));
-    while (q.next()) {
-        QString path = q.value(1).toString() + q.value(2).toString();
-        if (!q.value(3).toString().isEmpty())
-            path += QLatin1Char('.') + q.value(3).toString();
-        out << q.value(0).toString() + QLatin1Char(' ') + QDir(folder).relativeFilePath(path)
-                + (q.value(4).toInt() == 1 ? QString() : QStringLiteral(" (sent)"));
-    }
-    out.sort();
-    return out;
-}
+// The register rows, files no longer waiting to be sent marked.
+QStringList registerRows(const QString &folder) { return fixture::registerRows(folder, true); }
 
 QString lastgendate() { return readSetting(QStringLiteral("lastgendate")).value_or(QStringLiteral("none")); }
 

@@ -37,21 +37,7 @@ namespace {
 using fixture::filesBelow;
 using fixture::readFile;
 
-QStringList registerRows(const QString &folder)
-{
-    QStringList out;
-    QSqlQuery q(dbProjekt());
-    q.exec(QStringLiteral("SELECT \"dateityp-id\", pfad, dateiname, erweiterung FROM Dateien "
-                          "WHERE \"dateityp-id\" IN (1, 2)"));
-    while (q.next()) {
-        QString path = q.value(1).toString() + q.value(2).toString();
-        if (!q.value(3).toString().isEmpty())
-            path += QLatin1Char('.') + q.value(3).toString();
-        out << q.value(0).toString() + QLatin1Char(' ') + QDir(folder).relativeFilePath(path);
-    }
-    out.sort();
-    return out;
-}
+using fixture::registerRows;
 
 // Compares a written page with its reviewed golden file (or writes the golden file when
 // GALVORA_UPDATE_GOLDEN is set).
