@@ -2,6 +2,7 @@
 // statuses, the round trip of a user's page, pictures, scripts, and events.
 #include "webeditor.h"
 
+#include "editorselection.h"
 #include "fakes.h"
 
 #include <QApplication>
@@ -26,38 +27,6 @@
 namespace {
 
 QString page(const QString &body) { return QStringLiteral("<html><head></head><body>") + body + QStringLiteral("</body></html>"); }
-
-// Where the selection goes before a command: "find:TEXT" selects TEXT, "caret:TEXT"
-// puts the caret before TEXT, "in:ID" puts the caret into the element with that id,
-// "cells:ID1,ID2" selects from one element to another, "element:ID" selects the
-// element as a whole, "" leaves the caret at the document's start.
-void select(WebEditor &editor, const QString &how)
-{
-    if (how.isEmpty())
-        return;
-    const QString kind = how.section(QLatin1Char(':'), 0, 0);
-    const QString what = how.section(QLatin1Char(':'), 1);
-    if (kind == QLatin1String("find") || kind == QLatin1String("caret")) {
-        QVERIFY2(editor.ExecCommand(DECMD_FINDTEXT, OLECMDEXECOPT_DONTPROMPTUSER, what).toBool(), qPrintable(how));
-        if (kind == QLatin1String("caret"))
-            editor.collapseSelection(true);
-    } else if (kind == QLatin1String("in")) {
-        const HtmlElement e = editor.elementById(what);
-        QVERIFY2(!e.isNull(), qPrintable(how));
-        editor.placeCaret(e);
-    } else if (kind == QLatin1String("cells")) {
-        const HtmlElement a = editor.elementById(what.section(QLatin1Char(','), 0, 0));
-        const HtmlElement b = editor.elementById(what.section(QLatin1Char(','), 1, 1));
-        QVERIFY2(!a.isNull() && !b.isNull(), qPrintable(how));
-        editor.selectContents(a, b);
-    } else if (kind == QLatin1String("element")) {
-        const HtmlElement e = editor.elementById(what);
-        QVERIFY2(!e.isNull(), qPrintable(how));
-        editor.selectElement(e);
-    } else {
-        QFAIL(qPrintable(QStringLiteral("unknown selection ") + how));
-    }
-}
 
 // Evaluates a script in the editor's world, for looking at the shown page. The
 // answer lives as long as the engine may still give it, also after a wait that gave up.
