@@ -286,8 +286,9 @@
     }
     // The caret moved by other means than typing: the next key starts a new step.
     function endTyping() { undoHistory.typingRun = false; }
-    // False when the records only put attributes and texts back to what they were
-    // (a dialog writing the values it read).
+    // False when the records only set attributes and texts to what they were (a dialog
+    // writing the values it read). An attribute taken away and set again counts: it
+    // moved to the end of the element's attributes.
     function changesSomething(records) {
         const first = new Map();
         for (const r of records) {
@@ -296,6 +297,7 @@
             if (!first.has(r.target)) first.set(r.target, new Map());
             const seen = first.get(r.target);
             if (!seen.has(key)) seen.set(key, r.oldValue);
+            else if (r.oldValue === null && seen.get(key) !== null) return true;
         }
         for (const [target, seen] of first) {
             for (const [key, old] of seen) {

@@ -91,6 +91,7 @@ private slots:
     void enterKeepsIdsUnique();
     void commandChangeCountsAsChange();
     void elementAccess();
+    void programChangesAreUndoSteps();
     void pasteKeepsMarkupAsWritten();
     void pasteReplacesTheSelection_data();
     void pasteReplacesTheSelection();
@@ -610,6 +611,47 @@ void TestWebEditor::commandChangeCountsAsChange()
     load(QStringLiteral("<p>three</p>"));
     QCOMPARE(changed.size(), 2);
     QVERIFY(!m_editor->IsDirty());
+}
+
+// Element writes and pastes of the program are steps of the undo history: each call one,
+// or one together inside an HtmlEditStep; writing back what was there is none, and a new
+// body starts without any.
+void TestWebEditor::programChangesAreUndoSteps()
+{
+    load(QStringLiteral("<p id=\"x\" align=\"left\">eins</p>"));
+    const QString start = m_editor->bodyInnerHTML();
+    const HtmlElement p = m_editor->elementById(QStringLiteral("x"));
+    {
+        HtmlEditStep step(m_editor);
+        p.setAttribute(QStringLiteral("align"), QStringLiteral("right"));
+        p.setAttribute(QStringLiteral("title"), QStringLiteral("T"));
+        p.setStyleProperty(QStringLiteral("color"), QStringLiteral("red"));
+    }
+    const QString written = m_editor->bodyInnerHTML();
+    QCOMPARE(written, QStringLiteral("<p id=\"x\" align=\"right\" title=\"T\" style=\"color: red;\">eins</p>"));
+    m_editor->placeCaret(p, true);
+    m_editor->pasteHTML(QStringLiteral("<b>zwei</b>"));
+    const QString pasted = m_editor->bodyInnerHTML();
+    {
+        // The values read, written back: nothing to undo.
+        HtmlEditStep step(m_editor);
+        p.setAttribute(QStringLiteral("title"), QStringLiteral("T"));
+        p.setAttribute(QStringLiteral("align"), QStringLiteral("right"));
+    }
+    QVERIFY(m_editor->ExecCommand(DECMD_UNDO, OLECMDEXECOPT_DONTPROMPTUSER).toBool());
+    QCOMPARE(m_editor->bodyInnerHTML(), written);
+    QVERIFY(m_editor->ExecCommand(DECMD_UNDO, OLECMDEXECOPT_DONTPROMPTUSER).toBool());
+    QCOMPARE(m_editor->bodyInnerHTML(), start);
+    QTRY_COMPARE(m_editor->QueryStatus(DECMD_UNDO), int(DECMDF_DISABLED));
+    QVERIFY(m_editor->ExecCommand(DECMD_REDO, OLECMDEXECOPT_DONTPROMPTUSER).toBool());
+    QVERIFY(m_editor->ExecCommand(DECMD_REDO, OLECMDEXECOPT_DONTPROMPTUSER).toBool());
+    QCOMPARE(m_editor->bodyInnerHTML(), pasted);
+
+    p.setAttribute(QStringLiteral("align"), QStringLiteral("center"));
+    QTRY_COMPARE(m_editor->QueryStatus(DECMD_UNDO), int(DECMDF_ENABLED));
+    m_editor->setBodyInnerHTML(QStringLiteral("<p>neu</p>"));
+    QCOMPARE(m_editor->QueryStatus(DECMD_UNDO), int(DECMDF_DISABLED));
+    QVERIFY(!m_editor->ExecCommand(DECMD_UNDO, OLECMDEXECOPT_DONTPROMPTUSER).isValid());
 }
 
 void TestWebEditor::elementAccess()
