@@ -7,14 +7,10 @@
 
 #include "editorcommands.h"
 #include "editorselection.h"
-#include "fakes.h"
 #include "frmtabelleneigenschaften.h"
-#include "globals.h"
 #include "inserthtmldlg.h"
 #include "inserttabledlg.h"
 #include "mainformfixture.h"
-#include "messages.h"
-#include "testenv.h"
 #include "webeditor.h"
 
 #include <QAction>
@@ -82,6 +78,7 @@ private:
     void keys(Qt::Key key, Qt::KeyboardModifiers modifiers);
     void fire(QAction *action);
     void run(const QString &action);
+    void tableProperties(const std::function<void(FrmTabelleneigenschaften *)> &fill);
     void undo(const QString &how);
     void redo(const QString &how);
     bool editItemEnabled(int index);
@@ -95,12 +92,9 @@ private:
 
 void TestEditorUndo::init()
 {
-    m_env = std::make_unique<TestEnvironment>();
-    m_prompter = std::make_unique<FakePrompter>();
-    m_prompter->defaultAnswer = MsgBox::No;
-    AktSprache = QStringLiteral("GER");
-    CloseLanguageDb();
-    QVERIFY(OpenLanguageDb());
+    startMainformTest(m_env, m_prompter);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(!makeProject(m_env->file(QStringLiteral("p.db")), {{"00", "Start"}}).isEmpty());
     m_editor = new WebEditor;
     m_w = std::make_unique<Mainform>(m_editor, m_editor->widget());
@@ -213,25 +207,28 @@ void TestEditorUndo::run(const QString &action)
             d->CmdOK->click();
         }));
     } else if (action == QLatin1String("dialog:properties")) {
-        QVERIFY(answerDialog<FrmTabelleneigenschaften>(this, [this] { fire(m_c->mnuTableProperties); },
-                                                       [](FrmTabelleneigenschaften *d) {
-                                                           d->tb_td_bgcolor->setText(QStringLiteral("FF0000"));
-                                                           d->tb_tr_valign->setEditText(QStringLiteral("top"));
-                                                           d->tb_table_border->clear();
-                                                           d->tb_table_width->setText(QStringLiteral("80%"));
-                                                           d->cbok->click();
-                                                       }));
+        tableProperties([](FrmTabelleneigenschaften *d) {
+            d->tb_td_bgcolor->setText(QStringLiteral("FF0000"));
+            d->tb_tr_valign->setEditText(QStringLiteral("top"));
+            d->tb_table_border->clear();
+            d->tb_table_width->setText(QStringLiteral("80%"));
+            d->cbok->click();
+        });
     } else if (action == QLatin1String("dialog:colours")) {
-        QVERIFY(answerDialog<FrmTabelleneigenschaften>(this, [this] { fire(m_c->mnuTableProperties); },
-                                                       [](FrmTabelleneigenschaften *d) {
-                                                           d->tb_tr_bgcolor->setText(QStringLiteral("AAAAAA"));
-                                                           d->tb_tr_bgcolor2->setText(QStringLiteral("0000FF"));
-                                                           d->cb_tr_Farbwechsel->click();
-                                                           d->cbschliessen->click();
-                                                       }));
+        tableProperties([](FrmTabelleneigenschaften *d) {
+            d->tb_tr_bgcolor->setText(QStringLiteral("AAAAAA"));
+            d->tb_tr_bgcolor2->setText(QStringLiteral("0000FF"));
+            d->cb_tr_Farbwechsel->click();
+            d->cbschliessen->click();
+        });
     } else {
         QFAIL(qPrintable(QStringLiteral("unknown action ") + action));
     }
+}
+
+void TestEditorUndo::tableProperties(const std::function<void(FrmTabelleneigenschaften *)> &fill)
+{
+    QVERIFY(answerDialog<FrmTabelleneigenschaften>(this, [this] { fire(m_c->mnuTableProperties); }, fill));
 }
 
 // Undo from the Edit menu or with Ctrl+Z in the page.
