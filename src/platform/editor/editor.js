@@ -225,8 +225,8 @@
         undo: [],
         redo: [],
         depth: 0,         // open steps of the program; nested ones count once
-        open: null,       // the step being recorded: { before, typing }
-        typingRun: false, // the last step is typing that the next key continues
+        open: null,       // the step being recorded: { before, kind }
+        last: '',         // the input type of the last step, while the next may continue it
         delivered: [],    // records the observer has already handed over
     };
     const historyObserver = new MutationObserver(function (records) {
@@ -242,7 +242,7 @@
         undoHistory.undo = [];
         undoHistory.redo = [];
         undoHistory.open = null;
-        endTyping();
+        endRun();
     }
     // Where the selection is, by nodes: a step puts back the very nodes it changed.
     function rangeMark() {
@@ -265,12 +265,13 @@
         const top = undoHistory.undo[undoHistory.undo.length - 1];
         if (records.length && top) appendRecords(top.records, records);
     }
-    function openStep(typing) {
+    // kind: the input type of a change by the user, '' for the program's.
+    function openStep(kind) {
         absorbStray();
-        undoHistory.open = { before: rangeMark(), typing: !!typing };
+        undoHistory.open = { before: rangeMark(), kind: kind };
     }
     function beginStep() {
-        if (undoHistory.depth++ === 0) openStep(false);
+        if (undoHistory.depth++ === 0) openStep('');
     }
     function endStep() {
         if (undoHistory.depth <= 0) return;
@@ -284,8 +285,14 @@
             endStep();
         }
     }
-    // The caret moved by other means than typing: the next key starts a new step.
-    function endTyping() { undoHistory.typingRun = false; }
+    // The caret moved by other means than typing: the next change starts a new step.
+    function endRun() { undoHistory.last = ''; }
+    // Typing where the last typing ended goes on with its step; so does the drop that
+    // ends a drag of text out of its place.
+    function continuesLast(kind) {
+        if (TYPING.has(kind)) return TYPING.has(undoHistory.last);
+        return kind === 'insertFromDrop' && undoHistory.last === 'deleteByDrag';
+    }
     // False when the records only set attributes and texts to what they were (a dialog
     // writing the values it read). An attribute taken away and set again counts: it
     // moved to the end of the element's attributes.
@@ -307,20 +314,20 @@
         return false;
     }
     function commitStep() {
-        const open = undoHistory.open || { before: null, typing: false };
+        const open = undoHistory.open || { before: null, kind: '' };
         undoHistory.open = null;
         const records = takeHistoryRecords();
         // Attributes and texts written back as they were leave nothing to undo.
         if (records.length === 0 || !changesSomething(records)) return;
         const top = undoHistory.undo[undoHistory.undo.length - 1];
-        if (open.typing && undoHistory.typingRun && top) {
+        if (top && continuesLast(open.kind)) {
             appendRecords(top.records, records);
             top.after = rangeMark();
         } else {
             undoHistory.undo.push({ records: appendRecords([], records), before: open.before, after: rangeMark() });
             if (undoHistory.undo.length > HISTORY_LIMIT) undoHistory.undo.shift();
         }
-        undoHistory.typingRun = open.typing;
+        undoHistory.last = open.kind;
         undoHistory.redo = [];
     }
     // A text changed again right after its last change needs no record of its own:
@@ -355,7 +362,7 @@
     // Undo (from the undo list to the redo list) or redo (the other way).
     function moveStep(from, to) {
         absorbStray();
-        endTyping();
+        endRun();
         const step = from.pop();
         if (!step) return false;
         revert(step.records);
@@ -880,7 +887,7 @@
     // Dragging an absolutely positioned element, on the grid when SnapToGrid is on.
     let drag = null;
     function onMouseDown(e) {
-        endTyping();
+        endRun();
         if ((e.button !== 0 && e.button !== 2) || !inBody(e.target)) return;
         const t = e.target;
         let target = null;
@@ -892,7 +899,7 @@
         selectNode(target);
         scheduleStatus();
         if (e.button === 0 && isAbsolute(target) && !state.locked.has(target)) {
-            openStep(false);
+            openStep('');
             drag = { el: target, x: e.clientX, y: e.clientY,
                 left: parseFloat(target.style.left) || 0, top: parseFloat(target.style.top) || 0, moved: false };
         }
@@ -1139,7 +1146,7 @@
             return;
         }
         if (e.defaultPrevented) return;
-        if (undoHistory.depth === 0) openStep(TYPING.has(e.inputType));
+        if (undoHistory.depth === 0) openStep(e.inputType);
         if (e.inputType === 'insertParagraph') {
             splitObserver.takeRecords();
             splitting = true;
@@ -1488,7 +1495,7 @@
             // Undo and Redo move steps, queries change nothing; every other command is
             // one step (or part of the step the program opened).
             const own = cmd !== C.UNDO && cmd !== C.REDO && !QUERIES.has(cmd);
-            if (!QUERIES.has(cmd)) endTyping();
+            if (!QUERIES.has(cmd)) endRun();
             try {
                 return withStatus(own ? inStep(() => runCommand(cmd, arg)) : runCommand(cmd, arg));
             } finally {
@@ -1521,19 +1528,19 @@
             return true;
         },
         collapse: function (toStart) {
-            endTyping();
+            endRun();
             const r = currentRange();
             if (r) { r.collapse(!!toStart); setRange(r); }
             return withStatus({});
         },
         selectElement: function (h) {
-            endTyping();
+            endRun();
             const el = element(h);
             if (el && inBody(el)) selectNode(el);
             return withStatus({});
         },
         selectContents: function (from, to) {
-            endTyping();
+            endRun();
             const a = element(from), b = element(to || from);
             if (a && b && inBody(a) && inBody(b)) {
                 const r = document.createRange();
@@ -1544,7 +1551,7 @@
             return withStatus({});
         },
         placeCaret: function (h, atEnd) {
-            endTyping();
+            endRun();
             const el = element(h);
             if (el && inBody(el)) {
                 const r = document.createRange();
@@ -1652,7 +1659,7 @@
         'CapsLock', 'Dead', 'Process', 'Unidentified']);
     document.addEventListener('keydown', function (e) {
         if (historyKey(e)) return;
-        if (e.key && e.key.length > 1 && !KEYS_OF_TYPING.has(e.key)) endTyping();
+        if (e.key && e.key.length > 1 && !KEYS_OF_TYPING.has(e.key)) endRun();
     }, true);
     // Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo, through the history here. The engine
     // would not even ask: it offers its Undo only while its own history has steps.

@@ -884,6 +884,13 @@ void TestWebEditor::dragOnTheGrid()
     QTest::qWait(200);
     QCOMPARE(picture.styleProperty(QStringLiteral("left")), QStringLiteral("150px"));
     m_editor->setSnapToGrid(false);
+
+    // The whole drag is one step of the undo history.
+    QTRY_VERIFY(isAvailable(m_editor->QueryStatus(DECMD_UNDO)));
+    QVERIFY(m_editor->ExecCommand(DECMD_UNDO, OLECMDEXECOPT_DONTPROMPTUSER).toBool());
+    QCOMPARE(picture.styleProperty(QStringLiteral("left")), QStringLiteral("100px"));
+    QCOMPARE(picture.styleProperty(QStringLiteral("top")), QStringLiteral("100px"));
+    QVERIFY(!m_editor->ExecCommand(DECMD_UNDO, OLECMDEXECOPT_DONTPROMPTUSER).isValid());
 }
 
 // The hidden loaders of the picture code are editors that are never shown.
