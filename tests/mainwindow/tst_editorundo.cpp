@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFontDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -206,6 +207,18 @@ void TestEditorUndo::run(const QString &action)
             d->HTMLText->setText(QStringLiteral("<table><tr><td>roh</td></tr></table>"));
             d->CmdOK->click();
         }));
+    } else if (action == QLatin1String("dialog:font")) {
+        // The context menu's font dialog: what it sets is one step.
+        m_c->DHTMLEdit1_ShowContextMenu();
+        const int index = m_c->contextMenu().captions().indexOf(QStringLiteral("Schriftart..."));
+        QVERIFY(index >= 0);
+        QVERIFY(answerDialog<QFontDialog>(this, [&] { m_c->DHTMLEdit1_ContextMenuAction(index); }, [](QFontDialog *d) {
+            QFont font = d->currentFont();
+            font.setBold(!font.bold());
+            font.setPointSize(18);
+            d->setCurrentFont(font);
+            d->accept();
+        }));
     } else if (action == QLatin1String("dialog:properties")) {
         tableProperties([](FrmTabelleneigenschaften *d) {
             d->tb_td_bgcolor->setText(QStringLiteral("FF0000"));
@@ -317,6 +330,7 @@ void TestEditorUndo::undoAndRedoEveryCommand_data()
     QTest::newRow("Split Cell") << "<p id=\"t\">Tipp</p><table><tbody><tr><td id=\"a\" colspan=\"2\">A</td></tr>"
                                    "<tr><td>C</td><td>D</td></tr></tbody></table>"
                                 << "in:a" << "table:11" << "<td id=\"a\">A</td><td></td>" << menu;
+    QTest::newRow("font dialog") << text << "find:zwei" << "dialog:font" << "size=\"5\"" << menu;
     QTest::newRow("Table properties") << table << "in:a" << "dialog:properties" << "bgcolor=\"FF0000\"" << menu;
     QTest::newRow("alternating row colours") << table << "in:a" << "dialog:colours" << "bgcolor=\"0000FF\"" << menu;
     QTest::newRow("context Zeile einfügen") << table << "in:c" << "context:Zeile einfügen" << "<tr><td></td><td></td></tr>"
