@@ -53,6 +53,15 @@ QComboBox *comboBox(const QString &name, const QStringList &items)
     return box;
 }
 
+// The editor of the first element there is.
+HtmlEditor *editorOf(std::initializer_list<HtmlElement> elements)
+{
+    for (const HtmlElement &e : elements)
+        if (e.editor())
+            return e.editor();
+    return nullptr;
+}
+
 } // namespace
 
 FrmTabelleneigenschaften::FrmTabelleneigenschaften(QWidget *parent) : QDialog(parent)
@@ -170,6 +179,8 @@ void FrmTabelleneigenschaften::EigenschaftenErmitteln(const TableElements &found
 
 void FrmTabelleneigenschaften::cbok_Click()
 {
+    // One step of the editor's undo history, whichever element is there.
+    HtmlEditStep step(editorOf({m_row.Element(), m_table.Element(), m_cell.Element()}));
     m_row.AttributeSetzen();
     m_table.AttributeSetzen();
     m_cell.AttributeSetzen();

@@ -122,6 +122,7 @@ void clsTag::AttributeSetzen()
 {
     if (m_element.isNull())
         return;
+    HtmlEditStep step(m_element.editor());
     for (const auto &m : m_attributes) {
         clsTagAttribut *a = m.attribute.get();
         m_element.removeAttribute(a->AttName);
@@ -155,6 +156,7 @@ void setAlternatingRowColours(const HtmlElement &row, const QString &first, cons
 {
     if (row.isNull())
         return;
+    HtmlEditStep step(row.editor());
     int k = 0;
     for (const HtmlElement &child : row.parentElement().children()) {
         if (child == row)

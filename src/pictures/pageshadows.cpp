@@ -41,6 +41,7 @@ PageShadowsResult MakeShadows(HtmlEditor &editor, const QString &background, con
         return result;
     }
 
+    HtmlEditStep step(&editor); // all pictures together are one step of the undo history
     for (const HtmlElement &img : editor.images()) {
         const QString src = img.getAttribute(QStringLiteral("src")).toString();
         const QString path = localFile(src, exportFolder);

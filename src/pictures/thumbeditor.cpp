@@ -13,6 +13,7 @@ int putThumbTable(HtmlEditor &editor, const QString &table)
     for (const HtmlElement &e : editor.elementsByName(thumbs))
         if (!targets.contains(e))
             targets << e;
+    HtmlEditStep step(&editor); // every target together is one step of the undo history
     for (const HtmlElement &e : targets)
         e.setInnerHTML(table);
     if (targets.isEmpty())

@@ -4,9 +4,13 @@
 // and the main window shown over it.
 
 #include "apppaths.h"
+#include "fakes.h"
+#include "globals.h"
 #include "mainform.h"
+#include "messages.h"
 #include "pagetree.h"
 #include "projectdb.h"
+#include "testenv.h"
 
 #include <QFile>
 #include <QList>
@@ -24,6 +28,18 @@ struct Page
     QString heading;
     bool expanded = false;
 };
+
+// What a main-window test starts from: its own environment, a scripted prompter that
+// answers No, and the language database, in German.
+inline void startMainformTest(std::unique_ptr<TestEnvironment> &env, std::unique_ptr<FakePrompter> &prompter)
+{
+    env = std::make_unique<TestEnvironment>();
+    prompter = std::make_unique<FakePrompter>();
+    prompter->defaultAnswer = MsgBox::No;
+    AktSprache = QStringLiteral("GER");
+    CloseLanguageDb();
+    QVERIFY(OpenLanguageDb());
+}
 
 inline bool exec(const QString &sql, const QVariantList &binds = {})
 {

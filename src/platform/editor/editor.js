@@ -24,6 +24,9 @@
         SPLITCELL: 5047, UNDERLINE: 5048, UNDO: 5049, UNLINK: 5050, UNORDERLIST: 5051,
         PROPERTIES: 5052,
     };
+    // The commands that only answer a value.
+    const QUERIES = new Set([C.GETBACKCOLOR, C.GETBLOCKFMT, C.GETBLOCKFMTNAMES, C.GETFONTNAME, C.GETFONTSIZE,
+        C.GETFORECOLOR]);
     const NOTSUPPORTED = 0, DISABLED = 1, ENABLED = 3, LATCHED = 7, NINCHED = 11;
 
     // Block formats offered by the Format menu: name and the element it stands for.
@@ -147,6 +150,10 @@
     function startObserving() {
         observer.disconnect();
         observer.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+        historyObserver.disconnect();
+        historyObserver.observe(document, { subtree: true, childList: true, attributes: true, characterData: true,
+            attributeOldValue: true, characterDataOldValue: true });
+        clearHistory();
         splitObserver.disconnect();
         splitObserver.observe(document, { subtree: true, childList: true });
         splitting = false;
@@ -200,6 +207,174 @@
     // Program calls report their own changes; the document's input events would
     // report them a second time.
     let inCall = false;
+
+    // ---------------------------------------------------------------------
+    // Undo history. Every change of the document is one step: a call of the
+    // program (a command, inserted HTML, an element write, or a group of them the
+    // program opened with beginStep), one run of typing at the caret, a paste, a cut,
+    // a drag. The engine's own history cannot hold what our script changes around
+    // or instead of its commands (tables, a list moved out of its paragraph,
+    // alignment as an attribute, inserted HTML): undoing one of its steps after such
+    // a change would undo the wrong thing. So the history is kept here, as the
+    // mutations each step recorded, and the engine's is never used. Undoing a step
+    // puts back exactly the nodes, texts and attributes it changed, in reverse order;
+    // the mutations of that putting back are the step that redoes it.
+    const HISTORY_LIMIT = 500;
+    const TYPING = new Set(['insertText', 'insertCompositionText', 'deleteContentBackward', 'deleteContentForward']);
+    const undoHistory = {
+        undo: [],
+        redo: [],
+        depth: 0,         // open steps of the program; nested ones count once
+        open: null,       // the step being recorded: { before, kind }
+        last: '',         // the input type of the last step, while the next may continue it
+        delivered: [],    // records the observer has already handed over
+    };
+    const historyObserver = new MutationObserver(function (records) {
+        for (const r of records) undoHistory.delivered.push(r);
+    });
+    function takeHistoryRecords() {
+        const records = undoHistory.delivered.concat(historyObserver.takeRecords());
+        undoHistory.delivered = [];
+        return records;
+    }
+    function clearHistory() {
+        takeHistoryRecords();
+        undoHistory.undo = [];
+        undoHistory.redo = [];
+        undoHistory.open = null;
+        endRun();
+    }
+    // Where the selection is, by nodes: a step puts back the very nodes it changed.
+    function rangeMark() {
+        const r = currentRange();
+        return r ? { sc: r.startContainer, so: r.startOffset, ec: r.endContainer, eo: r.endOffset } : null;
+    }
+    function restoreMark(m) {
+        if (!m || !inBody(m.sc) || !inBody(m.ec)) return;
+        const length = n => (n.nodeType === 1 ? n.childNodes.length : (n.data || '').length);
+        try {
+            const r = document.createRange();
+            r.setStart(m.sc, Math.min(m.so, length(m.sc)));
+            r.setEnd(m.ec, Math.min(m.eo, length(m.ec)));
+            setRange(r);
+        } catch (e) { /* the caret stays where it is */ }
+    }
+    // Changes seen outside any step (none is known) belong to the step before them.
+    function absorbStray() {
+        const records = takeHistoryRecords();
+        const top = undoHistory.undo[undoHistory.undo.length - 1];
+        if (records.length && top) appendRecords(top.records, records);
+    }
+    // kind: the input type of a change by the user, '' for the program's.
+    function openStep(kind) {
+        absorbStray();
+        undoHistory.open = { before: rangeMark(), kind: kind };
+    }
+    function beginStep() {
+        if (undoHistory.depth++ === 0) openStep('');
+    }
+    function endStep() {
+        if (undoHistory.depth <= 0) return;
+        if (--undoHistory.depth === 0) commitStep();
+    }
+    function inStep(fn) {
+        beginStep();
+        try {
+            return fn();
+        } finally {
+            endStep();
+        }
+    }
+    // The caret moved by other means than typing: the next change starts a new step.
+    function endRun() { undoHistory.last = ''; }
+    // Typing where the last typing ended goes on with its step; so does the drop that
+    // ends a drag of text out of its place.
+    function continuesLast(kind) {
+        if (TYPING.has(kind)) return TYPING.has(undoHistory.last);
+        return kind === 'insertFromDrop' && undoHistory.last === 'deleteByDrag';
+    }
+    // False when the records only set attributes and texts to what they were (a dialog
+    // writing the values it read). An attribute taken away and set again counts: it
+    // moved to the end of the element's attributes.
+    function changesSomething(records) {
+        const first = new Map();
+        for (const r of records) {
+            if (r.type === 'childList') return true;
+            const key = r.type === 'attributes' ? r.attributeName : null;
+            if (!first.has(r.target)) first.set(r.target, new Map());
+            const seen = first.get(r.target);
+            if (!seen.has(key)) seen.set(key, r.oldValue);
+            else if (r.oldValue === null && seen.get(key) !== null) return true;
+        }
+        for (const [target, seen] of first) {
+            for (const [key, old] of seen) {
+                if ((key === null ? target.data : target.getAttribute(key)) !== old) return true;
+            }
+        }
+        return false;
+    }
+    function commitStep() {
+        const open = undoHistory.open || { before: null, kind: '' };
+        undoHistory.open = null;
+        const records = takeHistoryRecords();
+        // Attributes and texts written back as they were leave nothing to undo.
+        if (records.length === 0 || !changesSomething(records)) return;
+        const top = undoHistory.undo[undoHistory.undo.length - 1];
+        if (top && continuesLast(open.kind)) {
+            appendRecords(top.records, records);
+            top.after = rangeMark();
+        } else {
+            undoHistory.undo.push({ records: appendRecords([], records), before: open.before, after: rangeMark() });
+            if (undoHistory.undo.length > HISTORY_LIMIT) undoHistory.undo.shift();
+        }
+        undoHistory.last = open.kind;
+        undoHistory.redo = [];
+    }
+    // A text changed again right after its last change needs no record of its own:
+    // putting back the earlier one gives the older text. A long run of typing keeps
+    // one copy of its paragraph's text, not one per key.
+    function appendRecords(list, records) {
+        for (const r of records) {
+            const last = list[list.length - 1];
+            if (r.type === 'characterData' && last && last.type === 'characterData' && last.target === r.target) continue;
+            list.push(r);
+        }
+        return list;
+    }
+    // Puts back what the records changed, last change first.
+    function revert(records) {
+        for (let i = records.length - 1; i >= 0; i--) {
+            const m = records[i];
+            if (m.type === 'characterData') {
+                m.target.data = m.oldValue;
+            } else if (m.type === 'attributes') {
+                if (m.oldValue === null) m.target.removeAttributeNS(m.attributeNamespace, m.attributeName);
+                else m.target.setAttributeNS(m.attributeNamespace, m.attributeName, m.oldValue);
+            } else {
+                for (const n of m.addedNodes) if (n.parentNode === m.target) m.target.removeChild(n);
+                let ref = null;
+                if (m.nextSibling && m.nextSibling.parentNode === m.target) ref = m.nextSibling;
+                else if (m.previousSibling && m.previousSibling.parentNode === m.target) ref = m.previousSibling.nextSibling;
+                for (const n of m.removedNodes) m.target.insertBefore(n, ref);
+            }
+        }
+    }
+    // Undo (from the undo list to the redo list) or redo (the other way).
+    function moveStep(from, to) {
+        absorbStray();
+        endRun();
+        const step = from.pop();
+        if (!step) return false;
+        revert(step.records);
+        to.push({ records: takeHistoryRecords(), before: step.after, after: step.before });
+        restoreMark(step.before);
+        return true;
+    }
+    const undoStep = () => moveStep(undoHistory.undo, undoHistory.redo);
+    const redoStep = () => moveStep(undoHistory.redo, undoHistory.undo);
+    function historyStatus(cmd) {
+        return (cmd === C.UNDO ? undoHistory.undo : undoHistory.redo).length > 0 ? ENABLED : DISABLED;
+    }
 
     // ---------------------------------------------------------------------
     // Selection helpers.
@@ -712,6 +887,7 @@
     // Dragging an absolutely positioned element, on the grid when SnapToGrid is on.
     let drag = null;
     function onMouseDown(e) {
+        endRun();
         if ((e.button !== 0 && e.button !== 2) || !inBody(e.target)) return;
         const t = e.target;
         let target = null;
@@ -723,6 +899,7 @@
         selectNode(target);
         scheduleStatus();
         if (e.button === 0 && isAbsolute(target) && !state.locked.has(target)) {
+            openStep('');
             drag = { el: target, x: e.clientX, y: e.clientY,
                 left: parseFloat(target.style.left) || 0, top: parseFloat(target.style.top) || 0, moved: false };
         }
@@ -740,7 +917,10 @@
         e.preventDefault();
     }
     function onMouseUp() {
-        if (drag && drag.moved) notify('changed');
+        if (drag && drag.moved) {
+            if (undoHistory.depth === 0) commitStep();
+            notify('changed');
+        }
         drag = null;
     }
 
@@ -857,7 +1037,9 @@
     // its own cut command it takes no second command, which then follows it.
     let cutLeftSelection = false;
     function onCut(e) {
-        if (fillClipboard(e) && !engineCommand('delete')) cutLeftSelection = true;
+        inStep(function () {
+            if (fillClipboard(e) && !engineCommand('delete')) cutLeftSelection = true;
+        });
     }
     // HTML from the clipboard goes in as written, as pasteHTML puts it: the engine's
     // own paste would turn font elements into styled spans. Another program's copy
@@ -871,7 +1053,7 @@
         const html = e.clipboardData ? e.clipboardData.getData('text/html') : '';
         if (!html) return;
         e.preventDefault();
-        insertHtml(clipboardFragment(html));
+        inStep(() => insertHtml(clipboardFragment(html)));
         if (!inCall) notify('changed');
         scheduleStatus();
     }
@@ -897,7 +1079,7 @@
         if (!r) {
             switch (cmd) {
             case C.SELECTALL: case C.FINDTEXT: case C.GETBLOCKFMTNAMES: return body() ? ENABLED : DISABLED;
-            case C.UNDO: case C.REDO: return queryEnabled(cmd === C.UNDO ? 'undo' : 'redo');
+            case C.UNDO: case C.REDO: return historyStatus(cmd);
             case C.PROPERTIES: return NOTSUPPORTED;
             default: return DISABLED;
             }
@@ -929,8 +1111,7 @@
         case C.GETFONTSIZE: return ctrl ? DISABLED : ctx.fontSize.status;
         case C.GETBLOCKFMT: return ctrl ? DISABLED : ENABLED;
         case C.GETFORECOLOR: case C.GETBACKCOLOR: case C.GETBLOCKFMTNAMES: return ENABLED;
-        case C.UNDO: return queryEnabled('undo');
-        case C.REDO: return queryEnabled('redo');
+        case C.UNDO: case C.REDO: return historyStatus(cmd);
         case C.CUT: case C.DELETE: return r.collapsed ? DISABLED : ENABLED;
         case C.COPY: return r.collapsed ? DISABLED : ENABLED;
         case C.PASTE: return ENABLED;
@@ -957,23 +1138,15 @@
         }
         return NOTSUPPORTED;
     }
-    // The engine's undo history outlives the documents put in; only the steps of
-    // the present document are offered.
-    const history = { undo: 0, redo: 0 };
-    function queryEnabled(name) {
-        if (history[name] <= 0) return DISABLED;
-        try { return document.queryCommandEnabled(name) ? ENABLED : DISABLED; } catch (e) { return DISABLED; }
-    }
-    function onInput(e) {
-        if (e.inputType === 'historyUndo') { history.undo--; history.redo++; }
-        else if (e.inputType === 'historyRedo') { history.redo--; history.undo++; }
-        else { history.undo++; history.redo = 0; }
-    }
+    // An Undo or Redo of the engine's own goes through the history here.
     function onBeforeInput(e) {
-        if ((e.inputType === 'historyUndo' && history.undo <= 0) || (e.inputType === 'historyRedo' && history.redo <= 0)) {
+        if (e.inputType === 'historyUndo' || e.inputType === 'historyRedo') {
             e.preventDefault();
+            userUndoRedo(e.inputType === 'historyRedo');
+            return;
         }
         if (e.defaultPrevented) return;
+        if (undoHistory.depth === 0) openStep(e.inputType);
         if (e.inputType === 'insertParagraph') {
             splitObserver.takeRecords();
             splitting = true;
@@ -1029,8 +1202,8 @@
         const entry = BLOCK_FORMATS.find(b => b[0] === name);
         if (!entry) return false;
         const tag = entry[1];
-        if (tag === 'ol') return engineCommand('insertOrderedList');
-        if (tag === 'ul' || tag === 'dir' || tag === 'menu') return engineCommand('insertUnorderedList');
+        if (tag === 'ol') return listCommand('insertOrderedList');
+        if (tag === 'ul' || tag === 'dir' || tag === 'menu') return listCommand('insertUnorderedList');
         return engineCommand('formatBlock', '<' + tag + '>');
     }
     function colourArg(v) {
@@ -1121,8 +1294,8 @@
         case C.GETFONTNAME: case C.GETFONTSIZE: case C.GETBLOCKFMT: case C.GETFORECOLOR: case C.GETBACKCOLOR:
             return { ok: true, value: snap.values[cmd] };
         case C.GETBLOCKFMTNAMES: return { ok: true, value: BLOCK_FORMATS.map(b => b[0]) };
-        case C.UNDO: return { ok: exec('undo') };
-        case C.REDO: return { ok: exec('redo') };
+        case C.UNDO: return { ok: undoStep() };
+        case C.REDO: return { ok: redoStep() };
         case C.CUT: {
             cutLeftSelection = false;
             const ok = exec('cut');
@@ -1247,8 +1420,6 @@
     function afterNewContent() {
         // Handles of elements that are gone are of no more use.
         for (const [h, ref] of byHandle) if (!ref.deref() || !ref.deref().isConnected) byHandle.delete(h);
-        history.undo = 0;
-        history.redo = 0;
         state.userSheets = [];
         coloursSheet.replaceSync('');
         applySheets();
@@ -1295,7 +1466,7 @@
     // statuses follow as an event.
     function mutate(fn) {
         changedSinceLastLook();
-        fn();
+        inStep(fn);
         const changed = changedSinceLastLook();
         scheduleStatus();
         return { changed: changed };
@@ -1314,20 +1485,33 @@
             body().innerHTML = html;
             placeCaretIn(body());
             observer.takeRecords();
+            clearHistory();
             return withStatus({});
         },
         getBody: () => body() ? body().innerHTML : '',
         exec: function (cmd, arg) {
             changedSinceLastLook();
             inCall = true;
+            // Undo and Redo move steps, queries change nothing; every other command is
+            // one step (or part of the step the program opened).
+            const own = cmd !== C.UNDO && cmd !== C.REDO && !QUERIES.has(cmd);
+            if (!QUERIES.has(cmd)) endRun();
             try {
-                return withStatus(runCommand(cmd, arg));
+                return withStatus(own ? inStep(() => runCommand(cmd, arg)) : runCommand(cmd, arg));
             } finally {
                 inCall = false;
             }
         },
+        // Everything the program changes from beginStep to the matching endStep is
+        // one step of the undo history.
+        beginStep: function () { beginStep(); return true; },
+        endStep: function () { endStep(); return withStatus({}); },
         snapshot: () => snapshot(),
-        pasteHtml: function (html) { changedSinceLastLook(); insertHtml(html); return withStatus({ ok: true }); },
+        pasteHtml: function (html) {
+            changedSinceLastLook();
+            inStep(() => insertHtml(html));
+            return withStatus({ ok: true });
+        },
         selectionText: function () {
             const r = currentRange();
             return r ? r.toString() : '';
@@ -1344,16 +1528,19 @@
             return true;
         },
         collapse: function (toStart) {
+            endRun();
             const r = currentRange();
             if (r) { r.collapse(!!toStart); setRange(r); }
             return withStatus({});
         },
         selectElement: function (h) {
+            endRun();
             const el = element(h);
             if (el && inBody(el)) selectNode(el);
             return withStatus({});
         },
         selectContents: function (from, to) {
+            endRun();
             const a = element(from), b = element(to || from);
             if (a && b && inBody(a) && inBody(b)) {
                 const r = document.createRange();
@@ -1364,6 +1551,7 @@
             return withStatus({});
         },
         placeCaret: function (h, atEnd) {
+            endRun();
             const el = element(h);
             if (el && inBody(el)) {
                 const r = document.createRange();
@@ -1462,10 +1650,35 @@
             keepIdsOfSplitUnique(splitObserver.takeRecords());
             splitting = false;
         }
-        onInput(e);
+        if (undoHistory.depth === 0) commitStep();
         if (!inCall) notify('changed');
         scheduleStatus();
     }, true);
+    // A key that moves the caret ends the run of typing that one Undo takes back.
+    const KEYS_OF_TYPING = new Set(['Backspace', 'Delete', 'Shift', 'Control', 'Alt', 'AltGraph', 'Meta',
+        'CapsLock', 'Dead', 'Process', 'Unidentified']);
+    document.addEventListener('keydown', function (e) {
+        if (historyKey(e)) return;
+        if (e.key && e.key.length > 1 && !KEYS_OF_TYPING.has(e.key)) endRun();
+    }, true);
+    // Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo, through the history here. The engine
+    // would not even ask: it offers its Undo only while its own history has steps.
+    function historyKey(e) {
+        if (!e.ctrlKey || e.altKey || e.metaKey) return false;
+        let key = e.key && e.key.length === 1 ? e.key.toLowerCase() : '';
+        if (!key && /^Key[A-Z]$/.test(e.code || '')) key = e.code.slice(3).toLowerCase();
+        const redo = key === 'y' || (key === 'z' && e.shiftKey);
+        if (key !== 'z' && !redo) return false;
+        e.preventDefault();
+        userUndoRedo(redo);
+        return true;
+    }
+    function userUndoRedo(redo) {
+        if (undoHistory.depth === 0 && (redo ? redoStep() : undoStep())) {
+            notify('changed');
+            scheduleStatus();
+        }
+    }
     document.addEventListener('copy', onCopy, true);
     document.addEventListener('cut', onCut, true);
     document.addEventListener('paste', onPaste, true);

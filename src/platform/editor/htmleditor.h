@@ -275,6 +275,14 @@ public:
     // Gives the editor the keyboard focus.
     virtual void setEditorFocus() = 0;
 
+    // --- Undo -----------------------------------------------------------------
+    // Every change of the document is one step of the editor's undo history (Undo and
+    // Redo are DECMD_UNDO and DECMD_REDO): a command, pasteHTML, an element write. What
+    // the program changes between beginEditStep and the matching endEditStep is one step
+    // together; steps opened inside an open one join it. Use HtmlEditStep.
+    virtual void beginEditStep() {}
+    virtual void endEditStep() {}
+
 signals:
     // A document finished loading (after setDocumentHTML, NewDocument, LoadDocument).
     void DocumentComplete();
@@ -308,6 +316,27 @@ protected:
     virtual QString elementStyle(qint64 handle, const QString &property) = 0;
     virtual void setElementStyle(qint64 handle, const QString &property, const QString &value) = 0;
     virtual qint64 bodyHandle() = 0;
+};
+
+// Makes the editor's changes of its lifetime one step of the undo history.
+class HtmlEditStep
+{
+public:
+    explicit HtmlEditStep(HtmlEditor *editor) : m_editor(editor)
+    {
+        if (m_editor)
+            m_editor->beginEditStep();
+    }
+    ~HtmlEditStep()
+    {
+        if (m_editor)
+            m_editor->endEditStep();
+    }
+    HtmlEditStep(const HtmlEditStep &) = delete;
+    HtmlEditStep &operator=(const HtmlEditStep &) = delete;
+
+private:
+    QPointer<HtmlEditor> m_editor;
 };
 
 // True when a status means "available" (3, 7 or 11).

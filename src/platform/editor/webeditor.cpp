@@ -607,6 +607,7 @@ QVariant WebEditor::ExecCommand(int command, int option, const QVariant &argumen
         const QFont font = QFontDialog::getFont(&ok, initial, m_view, QStringLiteral("Schriftart"));
         if (!ok)
             return false;
+        HtmlEditStep step(this);
         ExecCommand(DECMD_SETFONTNAME, OLECMDEXECOPT_DONTPROMPTUSER, font.family());
         ExecCommand(DECMD_SETFONTSIZE, OLECMDEXECOPT_DONTPROMPTUSER, htmlFontSize(font.pointSize()));
         if (font.bold() != (QueryStatus(DECMD_BOLD) == DECMDF_LATCHED))
@@ -988,6 +989,12 @@ void WebEditor::setEditorFocus()
     m_view->setFocus(Qt::OtherFocusReason);
     call(QStringLiteral("focus"));
 }
+
+// --- Undo ---------------------------------------------------------------------
+
+void WebEditor::beginEditStep() { call(QStringLiteral("beginStep")); }
+
+void WebEditor::endEditStep() { takeResult(call(QStringLiteral("endStep")), false); }
 
 // --- Context menu -------------------------------------------------------------
 

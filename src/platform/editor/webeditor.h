@@ -85,6 +85,8 @@ public:
     void setDisplayStyleSheet(const QList<StyleRule> &rules) override;
     void SetContextMenu(const QStringList &captions, const QList<int> &states) override;
     void setEditorFocus() override;
+    void beginEditStep() override;
+    void endEditStep() override;
 
 protected:
     QString elementTagName(qint64 handle) override;

@@ -2,6 +2,7 @@
 // statuses, the round trip of a user's page, pictures, scripts, and events.
 #include "webeditor.h"
 
+#include "editorselection.h"
 #include "fakes.h"
 
 #include <QApplication>
@@ -26,38 +27,6 @@
 namespace {
 
 QString page(const QString &body) { return QStringLiteral("<html><head></head><body>") + body + QStringLiteral("</body></html>"); }
-
-// Where the selection goes before a command: "find:TEXT" selects TEXT, "caret:TEXT"
-// puts the caret before TEXT, "in:ID" puts the caret into the element with that id,
-// "cells:ID1,ID2" selects from one element to another, "element:ID" selects the
-// element as a whole, "" leaves the caret at the document's start.
-void select(WebEditor &editor, const QString &how)
-{
-    if (how.isEmpty())
-        return;
-    const QString kind = how.section(QLatin1Char(':'), 0, 0);
-    const QString what = how.section(QLatin1Char(':'), 1);
-    if (kind == QLatin1String("find") || kind == QLatin1String("caret")) {
-        QVERIFY2(editor.ExecCommand(DECMD_FINDTEXT, OLECMDEXECOPT_DONTPROMPTUSER, what).toBool(), qPrintable(how));
-        if (kind == QLatin1String("caret"))
-            editor.collapseSelection(true);
-    } else if (kind == QLatin1String("in")) {
-        const HtmlElement e = editor.elementById(what);
-        QVERIFY2(!e.isNull(), qPrintable(how));
-        editor.placeCaret(e);
-    } else if (kind == QLatin1String("cells")) {
-        const HtmlElement a = editor.elementById(what.section(QLatin1Char(','), 0, 0));
-        const HtmlElement b = editor.elementById(what.section(QLatin1Char(','), 1, 1));
-        QVERIFY2(!a.isNull() && !b.isNull(), qPrintable(how));
-        editor.selectContents(a, b);
-    } else if (kind == QLatin1String("element")) {
-        const HtmlElement e = editor.elementById(what);
-        QVERIFY2(!e.isNull(), qPrintable(how));
-        editor.selectElement(e);
-    } else {
-        QFAIL(qPrintable(QStringLiteral("unknown selection ") + how));
-    }
-}
 
 // Evaluates a script in the editor's world, for looking at the shown page. The
 // answer lives as long as the engine may still give it, also after a wait that gave up.
@@ -122,6 +91,7 @@ private slots:
     void enterKeepsIdsUnique();
     void commandChangeCountsAsChange();
     void elementAccess();
+    void programChangesAreUndoSteps();
     void pasteKeepsMarkupAsWritten();
     void pasteReplacesTheSelection_data();
     void pasteReplacesTheSelection();
@@ -643,6 +613,47 @@ void TestWebEditor::commandChangeCountsAsChange()
     QVERIFY(!m_editor->IsDirty());
 }
 
+// Element writes and pastes of the program are steps of the undo history: each call one,
+// or one together inside an HtmlEditStep; writing back what was there is none, and a new
+// body starts without any.
+void TestWebEditor::programChangesAreUndoSteps()
+{
+    load(QStringLiteral("<p id=\"x\" align=\"left\">eins</p>"));
+    const QString start = m_editor->bodyInnerHTML();
+    const HtmlElement p = m_editor->elementById(QStringLiteral("x"));
+    {
+        HtmlEditStep step(m_editor);
+        p.setAttribute(QStringLiteral("align"), QStringLiteral("right"));
+        p.setAttribute(QStringLiteral("title"), QStringLiteral("T"));
+        p.setStyleProperty(QStringLiteral("color"), QStringLiteral("red"));
+    }
+    const QString written = m_editor->bodyInnerHTML();
+    QCOMPARE(written, QStringLiteral("<p id=\"x\" align=\"right\" title=\"T\" style=\"color: red;\">eins</p>"));
+    m_editor->placeCaret(p, true);
+    m_editor->pasteHTML(QStringLiteral("<b>zwei</b>"));
+    const QString pasted = m_editor->bodyInnerHTML();
+    {
+        // The values read, written back: nothing to undo.
+        HtmlEditStep step(m_editor);
+        p.setAttribute(QStringLiteral("title"), QStringLiteral("T"));
+        p.setAttribute(QStringLiteral("align"), QStringLiteral("right"));
+    }
+    QVERIFY(m_editor->ExecCommand(DECMD_UNDO, OLECMDEXECOPT_DONTPROMPTUSER).toBool());
+    QCOMPARE(m_editor->bodyInnerHTML(), written);
+    QVERIFY(m_editor->ExecCommand(DECMD_UNDO, OLECMDEXECOPT_DONTPROMPTUSER).toBool());
+    QCOMPARE(m_editor->bodyInnerHTML(), start);
+    QTRY_COMPARE(m_editor->QueryStatus(DECMD_UNDO), int(DECMDF_DISABLED));
+    QVERIFY(m_editor->ExecCommand(DECMD_REDO, OLECMDEXECOPT_DONTPROMPTUSER).toBool());
+    QVERIFY(m_editor->ExecCommand(DECMD_REDO, OLECMDEXECOPT_DONTPROMPTUSER).toBool());
+    QCOMPARE(m_editor->bodyInnerHTML(), pasted);
+
+    p.setAttribute(QStringLiteral("align"), QStringLiteral("center"));
+    QTRY_COMPARE(m_editor->QueryStatus(DECMD_UNDO), int(DECMDF_ENABLED));
+    m_editor->setBodyInnerHTML(QStringLiteral("<p>neu</p>"));
+    QCOMPARE(m_editor->QueryStatus(DECMD_UNDO), int(DECMDF_DISABLED));
+    QVERIFY(!m_editor->ExecCommand(DECMD_UNDO, OLECMDEXECOPT_DONTPROMPTUSER).isValid());
+}
+
 void TestWebEditor::elementAccess()
 {
     load(QStringLiteral("<h3 id=\"ueberschrift\">Kopf <b>fett</b></h3>"
@@ -873,6 +884,13 @@ void TestWebEditor::dragOnTheGrid()
     QTest::qWait(200);
     QCOMPARE(picture.styleProperty(QStringLiteral("left")), QStringLiteral("150px"));
     m_editor->setSnapToGrid(false);
+
+    // The whole drag is one step of the undo history.
+    QTRY_VERIFY(isAvailable(m_editor->QueryStatus(DECMD_UNDO)));
+    QVERIFY(m_editor->ExecCommand(DECMD_UNDO, OLECMDEXECOPT_DONTPROMPTUSER).toBool());
+    QCOMPARE(picture.styleProperty(QStringLiteral("left")), QStringLiteral("100px"));
+    QCOMPARE(picture.styleProperty(QStringLiteral("top")), QStringLiteral("100px"));
+    QVERIFY(!m_editor->ExecCommand(DECMD_UNDO, OLECMDEXECOPT_DONTPROMPTUSER).isValid());
 }
 
 // The hidden loaders of the picture code are editors that are never shown.
