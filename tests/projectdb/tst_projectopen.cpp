@@ -164,7 +164,8 @@ void TestProjectOpen::failingSettingsLoaderGoesBack()
     QVERIFY(!DialogOpenChangeNewDB(b));
     QCOMPARE(dbProjektPfad(), a);
     QCOMPARE(iniFile1(), a);
-    QCOMPARE(m_host->calls, QStringList({ "einstellungenladen:" + b, "einstellungenladen:" + a }));
+    QCOMPARE(m_host->calls,
+        QStringList({ "einstellungenladen:" + b, "einstellungenladen:" + a, "ZeigeStruktur", "loadCurrentPage" }));
     QCOMPARE(m_prompter->messageNumbers(), QList<int> { 1 });
     QVERIFY(m_prompter->boxes.last().text.contains(QStringLiteral("Einstellungen nicht lesbar")));
     // b was never upgraded
