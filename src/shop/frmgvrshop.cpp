@@ -216,14 +216,18 @@ void frmgvrshop::connectHandlers()
     connect(Data1Buttons.at(1), &QToolButton::clicked, this, [this] { move(&ArticleBrowser::movePrevious); });
     connect(Data1Buttons.at(2), &QToolButton::clicked, this, [this] { move(&ArticleBrowser::moveNext); });
     connect(Data1Buttons.at(3), &QToolButton::clicked, this, [this] { move(&ArticleBrowser::moveLast); });
-    // The boxes are the browser's input.
+    // The boxes are the browser's input. The box is read rather than the signal's text: a key
+    // that limitTyping takes back still sends its textChanged, with the text the key made,
+    // after the one of the text put back.
     const std::array<QString ArticleInput::*, 4> fields{ &ArticleInput::deutsch, &ArticleInput::englisch,
                                                          &ArticleInput::euro, &ArticleInput::dollar };
-    for (int i = 0; i < 4; ++i)
-        connect(txtFields.at(i + 1), &QLineEdit::textChanged, this, [this, field = fields[i]](const QString &text) {
+    for (int i = 0; i < 4; ++i) {
+        QLineEdit *box = txtFields.at(i + 1);
+        connect(box, &QLineEdit::textChanged, this, [this, box, field = fields[i]] {
             if (m_browser)
-                m_browser->input.*field = text;
+                m_browser->input.*field = box->text();
         });
+    }
 }
 
 bool frmgvrshop::eventFilter(QObject *watched, QEvent *event)
@@ -463,6 +467,11 @@ std::optional<OrderArticle> frmgvrshop::articleForOrder()
             return std::nullopt;
     }
     const ArticleInput &in = m_browser->input;
+    // A price too large for the page is refused as the save refuses it.
+    if (const QString tooLarge = priceTooLargeMessage(in, m_locale); !tooLarge.isEmpty()) {
+        plainMessageBox(tooLarge);
+        return std::nullopt;
+    }
     OrderArticle a;
     a.nummer = *m_browser->current().nummer;
     a.name = OptionSpracheDeutsch->isChecked() ? in.deutsch : in.englisch;

@@ -104,6 +104,8 @@ private slots:
     void settingsDefaultsAndRoundTrip();
     void settingsReadKeysOfAnyCase();
     void articleSaveChecks();
+    void articlePriceLimits_data();
+    void articlePriceLimits();
     void articleBrowserMovesWriteOnlyCheckedEdits();
     void articleBrowserDelete();
 
@@ -265,6 +267,10 @@ void TestShopCore::prices_data()
     QTest::newRow("inf") << "inf" << false << "1.00" << "1.50";
     QTest::newRow("nan") << "nan" << false << "1.00" << "1.50";
     QTest::newRow("-1") << "-1" << false << "1.00" << "1.50";
+    QTest::newRow("largest price") << "10000000" << true << "10000000.00" << "15000000.00";
+    QTest::newRow("above the largest price") << "10000000,01" << false << "1.00" << "1.50";
+    QTest::newRow("1e308: no 309-digit price") << "1e308" << false << "1.00" << "1.50";
+    QTest::newRow("1,7e308: no infinite dollar price") << "1,7e308" << false << "1.00" << "1.50";
 }
 
 void TestShopCore::prices()
@@ -510,6 +516,41 @@ void TestShopCore::articleSaveChecks()
     QCOMPARE(bad.englisch, QStringLiteral("Teller")); // stays in its box
     ArticleInput infinite{ QStringLiteral("X"), QString(), QStringLiteral("inf"), QString() };
     QVERIFY(!checkArticle(infinite, kGerman).ok);
+}
+
+void TestShopCore::articlePriceLimits_data()
+{
+    QTest::addColumn<QString>("euro");
+    QTest::addColumn<QString>("dollar");
+    QTest::addColumn<QString>("message"); // empty: saved
+    const QString euroTooLarge = QStringLiteral("Der Euro-Preis muß numerisch sein und darf höchstens 10.000.000 betragen.");
+    const QString dollarTooLarge = QStringLiteral("Der Dollar-Preis muß numerisch sein und darf höchstens 15.000.000 betragen.");
+    QTest::newRow("euro near the largest double") << "1,7e308" << "" << euroTooLarge;
+    QTest::newRow("euro 1e308") << "1e308" << "" << euroTooLarge;
+    QTest::newRow("euro inf") << "inf" << "" << euroTooLarge;
+    QTest::newRow("euro just above") << "10000000,5" << "" << euroTooLarge;
+    QTest::newRow("euro at the limit") << "10000000" << "" << "";
+    QTest::newRow("dollar 1e308") << "10" << "1e308" << dollarTooLarge;
+    QTest::newRow("dollar -inf") << "10" << "-inf" << dollarTooLarge;
+    QTest::newRow("dollar no number") << "10" << "abc" << "";
+    QTest::newRow("dollar of the largest euro price") << "10000000" << "15000000" << "";
+    QTest::newRow("dollar above it") << "10" << "15000001" << dollarTooLarge;
+}
+
+void TestShopCore::articlePriceLimits()
+{
+    QFETCH(QString, euro);
+    QFETCH(QString, dollar);
+    QFETCH(QString, message);
+    ArticleInput in{ QStringLiteral("Tasse"), QString(), euro, dollar };
+    const ArticleCheck c = checkArticle(in, kGerman);
+    QCOMPARE(c.message, message);
+    QCOMPARE(c.ok, message.isEmpty());
+    QCOMPARE(priceTooLargeMessage(in, kGerman), message);
+    if (c.ok) {
+        QVERIFY(std::isfinite(*c.article.euro) && std::isfinite(*c.article.dollar));
+        QVERIFY(*c.article.dollar <= kLargestDollarPrice);
+    }
 }
 
 void TestShopCore::articleBrowserMovesWriteOnlyCheckedEdits()

@@ -231,12 +231,29 @@ void TestShopWindow::insertWithoutArticleOrWithBadPriceInsertsNothing()
     QVERIFY(w->cbArtikelEinfuegen_Click().isEmpty()); // an empty new article
     QVERIFY(m_prompter->shown(kMsgShopNoArticle));
     w->txtFields.at(1)->setText(QStringLiteral("Tasse"));
-    w->txtFields.at(3)->setText(QStringLiteral("inf"));
+    w->txtFields.at(3)->setText(QStringLiteral("abc"));
     QVERIFY(w->cbArtikelEinfuegen_Click().isEmpty());
     QCOMPARE(m_prompter->boxes.last().text, QStringLiteral("Der Euro-Preis muß numerisch sein."));
+    const QString tooLarge = QStringLiteral("Der Euro-Preis muß numerisch sein und darf höchstens 10.000.000 betragen.");
+    for (const QString &price : { QStringLiteral("inf"), QStringLiteral("1,7e308") }) {
+        w->txtFields.at(3)->setText(price);
+        QVERIFY(w->cbArtikelEinfuegen_Click().isEmpty());
+        QCOMPARE(m_prompter->boxes.last().text, tooLarge);
+    }
     QCOMPARE(articleCount(), 0);
     QVERIFY(m_page->fake.pasted.isEmpty());
     QVERIFY(m_page->script.isEmpty());
+
+    // A stored article whose box now holds a price too large is refused too, unwritten.
+    w->txtFields.at(3)->setText(QStringLiteral("10"));
+    QVERIFY(w->cmdUpdate_Click());
+    w->txtFields.at(3)->setText(QStringLiteral("1e308"));
+    QVERIFY(w->cbArtikelEinfuegen_Click().isEmpty());
+    QCOMPARE(m_prompter->boxes.last().text, tooLarge);
+    QVERIFY(m_page->fake.pasted.isEmpty());
+    w->txtFields.at(3)->setText(QStringLiteral("10"));
+    w->cmdDelete_Click();
+    QCOMPARE(articleCount(), 0);
 
     w->txtFields.at(3)->setText(QStringLiteral("1"));
     w->TBShopID->setText(QStringLiteral("1);alert(1)//"));
@@ -316,8 +333,9 @@ void TestShopWindow::nameLimitBindsTypingOnly()
     QCOMPARE(english->text().size(), 50);
     QVERIFY(w->cmdUpdate_Click());
     QSqlQuery q(dbProjekt());
-    QVERIFY(q.exec(QStringLiteral("SELECT Artikel_deutsch FROM Artikel")) && q.next());
+    QVERIFY(q.exec(QStringLiteral("SELECT Artikel_deutsch, Artikel_englisch FROM Artikel")) && q.next());
     QCOMPARE(q.value(0).toString().size(), 59); // never cut by the save
+    QCOMPARE(q.value(1).toString(), QString(50, u'e')); // the keys taken back are not stored either
 }
 
 QTEST_MAIN(TestShopWindow)
