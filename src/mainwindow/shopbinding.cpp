@@ -122,7 +122,7 @@ void ShopBinding::cbebaykategorien_Click() { shell().open(auctionCategoriesAddre
 void ShopBinding::CbEbayMetatag_Click()
 {
     const QString item = m_w.TBEbayArtikelnummer->text();
-    if (const QString problem = itemNumberProblem(item); !problem.isEmpty()) {
+    if (const QString problem = itemNumberProblem(item, lang()); !problem.isEmpty()) {
         GetMsg(kMsgAuctionBadNumber, lang(), problem, QStringLiteral("R"));
         return;
     }

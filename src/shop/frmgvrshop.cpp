@@ -373,13 +373,13 @@ bool frmgvrshop::keepArticleEditsBeforeClosing()
 bool frmgvrshop::cmdClose_Click()
 {
     const ShopSettings s = settingsOnScreen();
-    if (const QString problem = shopIdProblem(s.shopId); !problem.isEmpty()) {
+    if (const QString problem = shopIdProblem(s.shopId, lang()); !problem.isEmpty()) {
         GetMsg(kMsgShopBadShopId, lang(), problem, QStringLiteral("R"));
         TBShopID->setFocus();
         return false;
     }
     for (QLineEdit *box : { tbwakodeu, tbwakoeng })
-        if (const QString problem = basketPageProblem(box->text()); !problem.isEmpty()) {
+        if (const QString problem = basketPageProblem(box->text(), lang()); !problem.isEmpty()) {
             GetMsg(kMsgShopBadBasketPage, lang(), problem + QStringLiteral(" (") + box->text() + u')',
                    QStringLiteral("R"));
             box->setFocus();
@@ -447,7 +447,7 @@ bool frmgvrshop::reportCommand(const ShopCommandResult &result)
         GetMsg(kMsgShopBadBasketPage, lang(), result.detail, QStringLiteral("R"));
         return false;
     case ShopCommandStatus::FormOnPage:
-        GetMsg(kMsgShopFormOnPage, lang(), result.detail, QStringLiteral("R"));
+        GetMsg(kMsgShopFormOnPage, lang(), u'(' + result.detail + u')', QStringLiteral("R"));
         return false;
     }
     return false;

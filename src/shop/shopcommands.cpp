@@ -1,5 +1,6 @@
 #include "shopcommands.h"
 
+#include "globals.h"
 #include "htmleditor.h"
 
 namespace {
@@ -50,10 +51,10 @@ ShopCommandResult insertAtCaret(ShopPage &page, const QString &html)
 
 ShopCommandResult checkShopSettings(const ShopSettings &settings, bool withBasketPage)
 {
-    if (const QString problem = shopIdProblem(settings.shopId); !problem.isEmpty())
+    if (const QString problem = shopIdProblem(settings.shopId, AktSprache); !problem.isEmpty())
         return { ShopCommandStatus::BadShopId, problem, {}, 0, {} };
     if (withBasketPage)
-        if (const QString problem = basketPageProblem(settings.wakoSeite()); !problem.isEmpty())
+        if (const QString problem = basketPageProblem(settings.wakoSeite(), AktSprache); !problem.isEmpty())
             return { ShopCommandStatus::BadBasketPage, problem, {}, 0, {} };
     return {};
 }

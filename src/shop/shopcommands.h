@@ -52,7 +52,8 @@ struct ShopCommandResult
 };
 
 // Checks of the settings a command writes into the page: the shop ID always, the basket
-// page of the chosen language in basket mode.
+// page of the chosen language in basket mode. The detail is in the user-interface language
+// (AktSprache).
 ShopCommandResult checkShopSettings(const ShopSettings &settings, bool withBasketPage);
 
 // Inserts the article's order form at the editor's cursor (after the form the cursor is in,

@@ -5,6 +5,7 @@
 #include "fakehtmleditor.h"
 #include "fakes.h"
 #include "frmgvrshop.h"
+#include "globals.h"
 #include "messages.h"
 #include "projectdb.h"
 #include "shopmessages.h"
@@ -65,6 +66,7 @@ private slots:
     void closeButtonAndEscStoreTheSettings_data();
     void closeButtonAndEscStoreTheSettings();
     void closeBoxDropsTheSettings();
+    void badShopIdKeepsTheWindowOpen_data();
     void badShopIdKeepsTheWindowOpen();
     void pendingEditsAreAskedForOnClosing();
     void insertWritesANewArticleFirst();
@@ -88,6 +90,7 @@ void TestShopWindow::init()
 {
     m_env = std::make_unique<TestEnvironment>();
     m_prompter = std::make_unique<FakePrompter>();
+    AktSprache = QStringLiteral("GER");
     QVERIFY(OpenLanguageDb());
     m_project = std::make_unique<fixture::Project>();
     QVERIFY(m_project->isOpen());
@@ -177,13 +180,43 @@ void TestShopWindow::closeBoxDropsTheSettings()
     QCOMPARE(setting(QStringLiteral("ShopID")), QStringLiteral("<none>"));
 }
 
+void TestShopWindow::badShopIdKeepsTheWindowOpen_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("shopId");
+    QTest::addColumn<QString>("basketPage");
+    QTest::addColumn<QString>("text"); // the message as shown: sentences apart, all in one language
+    QTest::newRow("GER, leading 0") << "GER" << "0777" << "wako_de.htm"
+        << "Die Shop-ID kann nicht verwendet werden. Die Shop-ID beginnt mit 0. "
+           "Sie besteht aus 1 bis 15 Ziffern und beginnt nicht mit 0.";
+    QTest::newRow("ENG, leading 0") << "ENG" << "0777" << "wako_de.htm"
+        << "The shop ID cannot be used. The shop ID begins with 0. "
+           "It consists of 1 to 15 digits and does not begin with 0.";
+    QTest::newRow("ENG, letters") << "ENG" << "12a" << "wako_de.htm"
+        << "The shop ID cannot be used. The shop ID consists of 1 to 15 digits only. "
+           "It consists of 1 to 15 digits and does not begin with 0.";
+    QTest::newRow("GER, basket page in a folder") << "GER" << "9950" << "../korb.htm"
+        << "Der Dateiname der Warenkorbseite kann nicht verwendet werden. Der Dateiname darf keinen Ordner "
+           "enthalten (\"/\" oder \"\\\"). (../korb.htm) Geben Sie einen Dateinamen ohne Verzeichnis und ohne \":\" an.";
+    QTest::newRow("ENG, basket page with a colon") << "ENG" << "9950" << "c:korb.htm"
+        << "The file name of the basket page cannot be used. The name contains a colon. (c:korb.htm) "
+           "Enter a file name without a folder and without \":\".";
+}
+
 void TestShopWindow::badShopIdKeepsTheWindowOpen()
 {
+    QFETCH(QString, language);
+    QFETCH(QString, shopId);
+    QFETCH(QString, basketPage);
+    QFETCH(QString, text);
+    AktSprache = language;
     frmgvrshop *w = openWindow();
-    w->TBShopID->setText(QStringLiteral("0777"));
+    w->TBShopID->setText(shopId);
+    w->tbwakodeu->setText(basketPage);
     QVERIFY(!w->cmdClose_Click());
     QVERIFY(w->isVisible());
-    QVERIFY(m_prompter->shown(kMsgShopBadShopId));
+    QCOMPARE(m_prompter->boxes.size(), 1);
+    QCOMPARE(m_prompter->boxes.last().text, text);
     QCOMPARE(setting(QStringLiteral("ShopID")), QStringLiteral("<none>"));
 }
 
