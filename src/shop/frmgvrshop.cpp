@@ -431,6 +431,10 @@ bool frmgvrshop::reportCommand(const ShopCommandResult &result)
 {
     switch (result.status) {
     case ShopCommandStatus::Done:
+        // Done, but the buttons lead to a page the site does not have: said at once.
+        if (!result.basketPageOutsideSite.isEmpty())
+            GetMsg(kMsgShopBasketPageOutsideSite, lang(), u'(' + result.basketPageOutsideSite + u')',
+                   QStringLiteral("R"));
         return true;
     case ShopCommandStatus::NoEditor:
         return false;

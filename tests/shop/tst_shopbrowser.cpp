@@ -126,6 +126,8 @@ public:
     QString pageScript() const override { return script; }
     void setPageScript(const QString &s) override { script = s; }
     QString windowCaption() const override { return QString(); }
+    QStringList siteFiles { QStringLiteral("wako_de.htm"), QStringLiteral("wako_en.htm") };
+    QStringList sitePageFiles() const override { return siteFiles; }
 
 private:
     WebEditor &m_editor;

@@ -37,6 +37,8 @@ public:
     QString pageScript() const override { return script; }
     void setPageScript(const QString &s) override { script = s; }
     QString windowCaption() const override { return QStringLiteral("Galvora:  Tassen "); }
+    QStringList siteFiles { QStringLiteral("wako_de.htm"), QStringLiteral("wako_en.htm") };
+    QStringList sitePageFiles() const override { return siteFiles; }
 };
 
 QString setting(const QString &key)
@@ -256,6 +258,19 @@ void TestShopWindow::insertWritesANewArticleFirst()
     QCOMPARE(m_page->fake.pasted, QStringList{ html });
     QVERIFY(m_page->script.contains(QLatin1String("gvrshop.js")));
     QCOMPARE(w->Data1Caption->text(), QStringLiteral("Datensatz: 1"));
+    QVERIFY(m_prompter->boxes.isEmpty()); // wako_de.htm is a page of the site
+
+    // A basket page the site does not have: inserted, and said at once.
+    w->tbwakodeu->setText(QStringLiteral("korb.htm"));
+    w->cmdAdd_Click();
+    w->txtFields.at(1)->setText(QStringLiteral("Teller"));
+    w->txtFields.at(3)->setText(QStringLiteral("3"));
+    QVERIFY(!w->cbArtikelEinfuegen_Click().isEmpty());
+    QCOMPARE(m_page->fake.pasted.size(), 2);
+    QCOMPARE(m_prompter->messageNumbers(), QList<int> { kMsgShopBasketPageOutsideSite });
+    QCOMPARE(m_prompter->boxes.first().text,
+             QStringLiteral("Die Warenkorbseite ist keine Seite dieser Website. (korb.htm) Die Bestellknöpfe führen ins "
+                            "Leere, bis eine Seite diesen Dateinamen trägt."));
 }
 
 void TestShopWindow::insertWithoutArticleOrWithBadPriceInsertsNothing()

@@ -19,4 +19,6 @@ INSERT INTO Messages (MsgNo, MsgLang, MsgActive, MsgPrompt1, MsgPrompt2, MsgProm
 (397, 'GER', 1, 'Das Feld "Script / Metatags" enthält schon Text.', 'Soll er durch die Weiterleitung ersetzt werden?', '', 'Auktion', '292'),
 (397, 'ENG', 1, 'The box "Script / Metatags" holds text already.', 'Do you want to replace it by the redirect?', '', 'Auction', '292'),
 (398, 'GER', 1, 'In der exportierten Seite wurde kein Inhalt gefunden.', 'Die Zwischenablage wurde nicht geändert.', '', 'Auktion', '48'),
-(398, 'ENG', 1, 'No content was found in the exported page.', 'The clipboard was not changed.', '', 'Auction', '48');
+(398, 'ENG', 1, 'No content was found in the exported page.', 'The clipboard was not changed.', '', 'Auction', '48'),
+(399, 'GER', 1, 'Die Warenkorbseite ist keine Seite dieser Website.', '', 'Die Bestellknöpfe führen ins Leere, bis eine Seite diesen Dateinamen trägt.', 'Shop', '48'),
+(399, 'ENG', 1, 'The basket page is no page of this site.', '', 'The order buttons lead nowhere until a page has this file name.', 'Shop', '48');
