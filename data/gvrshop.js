@@ -18,13 +18,17 @@ function gvrWakoLesen() {
     return liste;
 }
 
+// Writes the basket; false when the browser did not take it (a cookie larger than the browser
+// keeps, or cookies switched off), which leaves the basket as it was.
 function gvrWakoSchreiben(liste) {
     var zeilen = [];
     for (var i = 0; i < liste.length; i++) {
         var a = liste[i];
         zeilen.push([a.nr, String(a.name).replace(/[\t\n]/g, ' '), a.eur, a.usd, a.anzahl].join('\t'));
     }
-    setCookie(gvrWakoCookie, zeilen.join('\n'), 7);
+    var text = zeilen.join('\n');
+    setCookie(gvrWakoCookie, text, 7);
+    return getCookie(gvrWakoCookie) === text;
 }
 
 function gvrMenge(anzahl) {
@@ -45,7 +49,17 @@ function artikelinwako(nr, name, eur, usd, anzahl, sprache, korbseite) {
         if (String(liste[i].nr) == String(nr)) { liste[i].anzahl += menge; gefunden = true; }
     }
     if (!gefunden) liste.push({ nr: nr, name: name, eur: eur, usd: usd, anzahl: menge });
-    gvrWakoSchreiben(liste);
+    if (!gvrWakoSchreiben(liste)) {
+        // Nothing was added: the visitor stays on the page and is told why.
+        var leer = gvrWakoLesen().length == 0;
+        if (sprache == 'ENG')
+            alert(leer ? 'The article could not be put into the basket: your browser does not keep cookies.'
+                       : 'Your basket is full. The article was not put into it; please order the basket first.');
+        else
+            alert(leer ? 'Der Artikel konnte nicht in den Warenkorb gelegt werden: Ihr Browser speichert keine Cookies.'
+                       : 'Ihr Warenkorb ist voll. Der Artikel wurde nicht hineingelegt; bitte bestellen Sie zuerst den Warenkorb.');
+        return false;
+    }
     if (korbseite) window.location.href = korbseite;
     else alert(sprache == 'ENG' ? 'The article is in your basket.' : 'Der Artikel liegt im Warenkorb.');
 }

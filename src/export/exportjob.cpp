@@ -1,5 +1,6 @@
 #include "exportjob.h"
 
+#include "basketpages.h"
 #include "exportrules.h"
 #include "fileregister.h"
 #include "files.h"
@@ -36,6 +37,12 @@ qint64 toSeconds(const QDateTime &t)
 {
     const qint64 ms = t.toMSecsSinceEpoch();
     return ms >= 0 ? ms / 1000 : -((999 - ms) / 1000);
+}
+
+// The page as the template generator names its file.
+PageRow fileNameRow(const ExportPage &p)
+{
+    return PageRow { p.id, p.heading, QString(), p.type, p.dateiname.value_or(QString()), QString(), {} };
 }
 
 } // namespace
@@ -153,10 +160,7 @@ void ExportContext::removeLeftovers()
         QSet<QString> pages;
         for (const ExportPage &p : m_tree.pages()) {
             pages.insert(PagePaths::fileName(p.id, p.dateiname).toLower());
-            pages.insert(TemplateGenerator::outputFileName(PageRow { p.id, p.heading, QString(), p.type,
-                                                                     p.dateiname.value_or(QString()), QString(), {} },
-                                                           m_request.namenszusatz)
-                             .toLower());
+            pages.insert(TemplateGenerator::outputFileName(fileNameRow(p), m_request.namenszusatz).toLower());
         }
         return pages;
     });
@@ -332,6 +336,16 @@ ExportResult ExportJob::run()
             selection << s.page;
     }
     ctx.m_selection = selection;
+    // Order buttons that lead to a basket page the site does not have end in a 404.
+    if (!m_request.isPreview()) {
+        QStringList siteFiles;
+        for (const ExportPage &p : ctx.m_tree.pages())
+            siteFiles << (layout == 0 ? PagePaths::fileName(p.id, p.dateiname)
+                                      : TemplateGenerator::outputFileName(fileNameRow(p), m_request.namenszusatz));
+        for (const BasketPageOutsideSite &b : basketPagesOutsideSite(siteFiles))
+            ctx.addProblem(ExportProblem::Warning, kStageRead, pageItem(b.pageId),
+                           basketPageOutsideSiteText(b.basketPage));
+    }
     r.pagesSelected = int(selection.size());
     r.noPagesSelected = selection.isEmpty();
     ctx.m_localiser = std::make_unique<VokLocaliser>(ctx.m_folder, ctx.m_documentFolder, m_request.settings.basisUrl,

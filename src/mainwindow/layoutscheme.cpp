@@ -76,8 +76,11 @@ int settledChoice(int index, int count, int previous)
 
 QImage cornerPreview(const QString &radiusText, const QString &outerColour, const QString &tableColour)
 {
-    return cornerPicture(Corner::UntenRechts, cornerRadius(radiusText), htmlColourToQColor(outerColour),
-                         htmlColourToQColor(tableColour));
+    const QImage corner = cornerPicture(Corner::UntenRechts, cornerRadius(radiusText), htmlColourToQColor(outerColour),
+                                        htmlColourToQColor(tableColour));
+    if (corner.width() <= kLargestSpinRadius)
+        return corner;
+    return corner.scaled(kLargestSpinRadius, kLargestSpinRadius, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 QList<QPair<QString, QString>> editorStyleRules(bool header, const QString &font, const QString &link)

@@ -43,8 +43,13 @@ LayoutGroups groupsFor(int index);
 // layout (5); when there is none, to previous (the last choice, -1 when none).
 int settledChoice(int index, int count, int previous);
 
+// The largest radius the radius box's spin button sets; the corner preview keeps a place of
+// that size (plus one pixel), whatever radius is typed.
+inline constexpr int kLargestSpinRadius = 60;
+
 // The round-corner preview: the export's bottom-right corner picture for the radius text,
-// drawn in the outer background and table colours as the export reads them.
+// drawn in the outer background and table colours as the export reads them. A picture larger
+// than kLargestSpinRadius is reduced to that size, so that it fits the preview's place.
 QImage cornerPreview(const QString &radiusText, const QString &outerColour, const QString &tableColour);
 
 // The display rules of the editor, in their order (selector, style), for the header (true) or

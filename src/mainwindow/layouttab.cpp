@@ -250,11 +250,11 @@ void LayoutTab::paintPreviews()
             setColour(l, QPalette::Window, m_w.Tbtabelle);
         } else if (name == QLatin1String("lbltext")) {
             setColour(l, QPalette::WindowText, m_w.tbText);
-        } else if (name == QLatin1String("Lblmenü")) {
+        } else if (name == QStringLiteral("Lblmenü")) {
             if (i == 1)
                 setColour(l, QPalette::Window, m_w.Tbtabelle);
             setColour(l, QPalette::WindowText, m_w.tbmenue);
-        } else if (name == QLatin1String("Lblmenütext")) {
+        } else if (name == QStringLiteral("Lblmenütext")) {
             setColour(l, QPalette::WindowText, m_w.tbmenuetext);
             if (i == 1)
                 setColour(l, QPalette::Window, m_w.tbRahmeninaktiv);

@@ -806,6 +806,9 @@ bool Mainform::einstellungenladen(QString *error)
         return false;
     }
     FrmAssistent::closeOpen(); // it belongs to the project that was open
+    // The editor is emptied for the project's page: it no longer holds a header, so nothing
+    // typed into it may be saved as one (the callers saved the old project's header first).
+    endHeaderMode();
     if (m_editor)
         m_editor->setDocumentHTML(QStringLiteral("<html><body></body></html>"));
     // Every control starts from its initial value, so nothing of the project that was open
@@ -930,14 +933,26 @@ void Mainform::TabTree_Click(int previousTab)
             m_tabTreeShown = 1;
             return;
         }
-        m_kopfModus = false;
-        tabHtml->setTabEnabled(2, true);
-        tabHtml->setTabText(0, m_tab0Caption);
+        endHeaderMode();
         if (m_editor)
             m_editor->NewDocument();
         if (!GeladenerSeitenKey.isEmpty())
             LoadPage(m_tree->ensureNode(AktSeitenKey), QString());
     }
+}
+
+void Mainform::endHeaderMode()
+{
+    if (!m_kopfModus)
+        return;
+    m_kopfModus = false;
+    tabHtml->setTabEnabled(2, true);
+    tabHtml->setTabText(0, m_tab0Caption);
+    if (TabTree->currentIndex() != 0) {
+        QSignalBlocker block(TabTree);
+        TabTree->setCurrentIndex(0);
+    }
+    m_tabTreeShown = 0;
 }
 
 void Mainform::loadHeader()

@@ -293,6 +293,9 @@ private:
     void setStatusPanel(int panel, const QString &text);
     QString headerDefault() const;
     void loadHeader();
+    // Back to page mode without saving or loading anything: the tree tab, the editor tab's
+    // caption and the page settings tab as outside header mode.
+    void endHeaderMode();
 
     HtmlEditor *m_editor = nullptr;
     std::unique_ptr<PageTree> m_tree;

@@ -3,6 +3,7 @@
 
 #include "mainform.h"
 
+#include "layoutscheme.h"
 #include "layouttab.h"
 #include "updown.h"
 #include "splitterbar.h"
@@ -346,14 +347,18 @@ QWidget *Mainform::buildLayoutTab()
     LabelRadius = label(QStringLiteral("LabelRadius"), QStringLiteral("Radius:"));
     tbradius = lineBox(QStringLiteral("tbradius"));
     tbradius->setMaximumWidth(60);
-    UpDownRadius = named(new UpDown(tbradius, 10, 60, 2), QStringLiteral("UpDownRadius"));
-    LEADEcke = named(new QLabel, QStringLiteral("LEADEcke"));
+    UpDownRadius = named(new UpDown(tbradius, 10, LayoutScheme::kLargestSpinRadius, 2), QStringLiteral("UpDownRadius"));
+    // The preview sits in a place of fixed size, so that no radius moves the controls beside
+    // and below it (a hidden preview keeps its place too).
+    auto *cornerPlace = new QWidget;
+    cornerPlace->setFixedSize(LayoutScheme::kLargestSpinRadius + 1, LayoutScheme::kLargestSpinRadius + 1);
+    LEADEcke = named(new QLabel(cornerPlace), QStringLiteral("LEADEcke"));
     auto *corner = new QHBoxLayout;
     corner->addWidget(CheckRundeEcke);
     corner->addWidget(LabelRadius);
     corner->addWidget(tbradius);
     corner->addWidget(UpDownRadius);
-    corner->addWidget(LEADEcke, 0, Qt::AlignTop);
+    corner->addWidget(cornerPlace, 0, Qt::AlignTop);
     corner->addStretch();
     v->addLayout(corner);
     cbeinzwei << element(new QPushButton(QStringLiteral("Einstellungen speichern")), QStringLiteral("cbeinzwei"), 0);

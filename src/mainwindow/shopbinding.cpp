@@ -82,6 +82,15 @@ void ShopBinding::setPageScript(const QString &script)
 
 QString ShopBinding::windowCaption() const { return m_w.windowTitle(); }
 
+QStringList ShopBinding::sitePageFiles() const
+{
+    const int layout = std::max(0, baseLayoutIndex(m_w.siteSettings().grundlayout));
+    QStringList files;
+    for (const PageRecord &p : allPages(PageRead::Outline))
+        files << exportedPageFileName(layout, p.id, p.dateiname);
+    return files;
+}
+
 // ---- Auction buttons ------------------------------------------------------------------------
 
 void ShopBinding::cbEbayHTMLkopieren_Click()
@@ -122,7 +131,7 @@ void ShopBinding::cbebaykategorien_Click() { shell().open(auctionCategoriesAddre
 void ShopBinding::CbEbayMetatag_Click()
 {
     const QString item = m_w.TBEbayArtikelnummer->text();
-    if (const QString problem = itemNumberProblem(item); !problem.isEmpty()) {
+    if (const QString problem = itemNumberProblem(item, lang()); !problem.isEmpty()) {
         GetMsg(kMsgAuctionBadNumber, lang(), problem, QStringLiteral("R"));
         return;
     }

@@ -36,6 +36,7 @@ public:
     QString pageScript() const override;
     void setPageScript(const QString &script) override;
     QString windowCaption() const override;
+    QStringList sitePageFiles() const override;
 
 private:
     Mainform &m_w;

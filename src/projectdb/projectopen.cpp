@@ -77,11 +77,15 @@ bool DialogOpenChangeNewDB(const QString& dbFile)
 
     QString loadError;
     if (!host.einstellungenladen(&loadError)) {
-        // Back to the project that was open, with its settings in the window again.
+        // Back to the project that was open, with its settings, its tree and its page in the
+        // window again: the loader emptied the editor, which must not be saved as a page.
         closeProjectDb();
         if (!previous.isEmpty() && openProjectDb(previous)) {
             QString again;
-            host.einstellungenladen(&again);
+            if (host.einstellungenladen(&again)) {
+                host.ZeigeStruktur();
+                host.loadCurrentPage();
+            }
         }
         hideSplashIfVisible();
         ReportFormA(loadError, 0, procedure);

@@ -1,5 +1,6 @@
 #include "files.h"
 
+#include "globals.h"
 #include "prompter.h"
 
 #include <QDir>
@@ -62,17 +63,20 @@ QString MakeSafeFileName(const QString &name)
     return s;
 }
 
-QString bareFileNameProblem(const QString &name)
+QString bareFileNameProblem(const QString &name, const QString &lang)
 {
     if (name.isEmpty())
-        return QStringLiteral("Der Dateiname ist leer.");
+        return inLanguage(lang, QStringLiteral("Der Dateiname ist leer."), QStringLiteral("The file name is empty."));
     for (const QChar c : name)
         if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.category() == QChar::Other_Control)
-            return QStringLiteral("Der Dateiname enthält ein Steuerzeichen.");
+            return inLanguage(lang, QStringLiteral("Der Dateiname enthält ein Steuerzeichen."),
+                              QStringLiteral("The file name contains a control character."));
     if (name.contains(u'/') || name.contains(u'\\'))
-        return QStringLiteral("Der Dateiname darf keinen Ordner enthalten (\"/\" oder \"\\\").");
+        return inLanguage(lang, QStringLiteral("Der Dateiname darf keinen Ordner enthalten (\"/\" oder \"\\\")."),
+                          QStringLiteral("The file name must not contain a folder (\"/\" or \"\\\")."));
     if (name == QLatin1String(".") || name.contains(QLatin1String("..")))
-        return QStringLiteral("Der Dateiname darf \"..\" nicht enthalten.");
+        return inLanguage(lang, QStringLiteral("Der Dateiname darf \"..\" nicht enthalten."),
+                          QStringLiteral("The file name must not contain \"..\"."));
     return QString();
 }
 

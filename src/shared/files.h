@@ -20,8 +20,9 @@ QString MakeSafeFileName(const QString &name);
 
 // Why name is not a bare file name ("" when it is one): empty, ".", holding "..", a folder
 // separator ("/" or "\\") or a control character. Names from pages, the file register
-// and server listings pass this before anything is written, registered or sent.
-QString bareFileNameProblem(const QString &name);
+// and server listings pass this before anything is written, registered or sent. The reason
+// is in the user-interface language lang ("ENG" in any letter case: English, else German).
+QString bareFileNameProblem(const QString &name, const QString &lang = QStringLiteral("GER"));
 inline bool isBareFileName(const QString &name) { return bareFileNameProblem(name).isEmpty(); }
 
 // Copies a file through a temporary file and a rename, so an interrupted copy leaves no half

@@ -13,6 +13,11 @@ extern QString HilfeSeite;
 
 // Normalises a language code read from anywhere: "ENG" in any case gives "ENG", everything else "GER".
 QString normaliseLanguage(const QString &code);
+// The text of the language code's language: english for "ENG" in any case, else german.
+inline QString inLanguage(const QString &code, const QString &german, const QString &english)
+{
+    return normaliseLanguage(code) == QLatin1String("ENG") ? english : german;
+}
 
 // The splash window registers how it is hidden; boxes hide it before they show.
 void setSplashHider(std::function<void()> hider);

@@ -38,17 +38,34 @@ ArticleInput articleInput(const Article &a, const QLocale &locale)
 
 QString euroPriceMessage() { return QStringLiteral("Der Euro-Preis muß numerisch sein."); }
 
+QString priceTooLargeMessage(const ArticleInput &input, const QLocale &locale)
+{
+    const auto largest = [](double price) {
+        return QStringLiteral(" und darf höchstens ") + QLocale(QLocale::German).toString(price, 'f', 0)
+            + QStringLiteral(" betragen.");
+    };
+    if (priceTooLarge(input.euro, locale))
+        return QStringLiteral("Der Euro-Preis muß numerisch sein") + largest(kLargestPrice);
+    if (priceTooLarge(input.dollar, locale, kLargestDollarPrice))
+        return QStringLiteral("Der Dollar-Preis muß numerisch sein") + largest(kLargestDollarPrice);
+    return QString();
+}
+
 ArticleCheck checkArticle(ArticleInput &input, const QLocale &locale)
 {
     ArticleCheck check;
     if (input.englisch.isEmpty())
         input.englisch = input.deutsch;
+    if (const QString tooLarge = priceTooLargeMessage(input, locale); !tooLarge.isEmpty()) {
+        check.message = tooLarge;
+        return check;
+    }
     const std::optional<double> euro = parsePrice(input.euro, locale);
     if (!euro) {
         check.message = euroPriceMessage();
         return check;
     }
-    std::optional<double> dollar = parsePrice(input.dollar, locale);
+    std::optional<double> dollar = parsePrice(input.dollar, locale, kLargestDollarPrice);
     if (!dollar) {
         dollar = *euro * 1.5;
         input.dollar = priceBoxText(*dollar, locale);

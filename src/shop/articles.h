@@ -36,8 +36,9 @@ struct ArticleInput
 ArticleInput articleInput(const Article &article, const QLocale &locale);
 
 // The checks of saving an article: an empty English name takes the German name; a euro
-// price that is not a number (parsePrice) refuses the save with euroPriceMessage(); a dollar
-// price that is not a number becomes the euro price times 1.5, in the locale's format.
+// price that is not a number (parsePrice) refuses the save with euroPriceMessage(), a price
+// too large with priceTooLargeMessage(); a dollar price that is not a number becomes the
+// euro price times 1.5, in the locale's format.
 // input is changed as the boxes are (the English name is taken also when the save is refused).
 struct ArticleCheck
 {
@@ -47,6 +48,9 @@ struct ArticleCheck
 };
 ArticleCheck checkArticle(ArticleInput &input, const QLocale &locale);
 QString euroPriceMessage();
+// The message for a price box that holds a number too large for a price (priceTooLarge),
+// the euro box first; empty when neither does. Saving and inserting refuse such a price.
+QString priceTooLargeMessage(const ArticleInput &input, const QLocale &locale);
 
 // Table Artikel of a database (the open project's in the program).
 class ArticleTable

@@ -1,5 +1,6 @@
 #include "auction.h"
 
+#include "globals.h"
 #include "pagelinks.h"
 #include "pagepaths.h"
 #include "windows1252.h"
@@ -11,14 +12,15 @@ QString auctionCategoriesAddress() { return QStringLiteral("https://pages.ebay.d
 
 QString auctionItemHost() { return QStringLiteral("https://cgi.ebay.de"); }
 
-QString itemNumberProblem(const QString &itemNumber)
+QString itemNumberProblem(const QString &itemNumber, const QString &lang)
 {
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,19}$"));
     if (digits.match(itemNumber.trimmed()).hasMatch())
         return QString();
     if (itemNumber.trimmed().isEmpty())
-        return QStringLiteral("Die Artikelnummer ist leer.");
-    return QStringLiteral("Die Artikelnummer besteht nur aus Ziffern.");
+        return inLanguage(lang, QStringLiteral("Die Artikelnummer ist leer."), QStringLiteral("The item number is empty."));
+    return inLanguage(lang, QStringLiteral("Die Artikelnummer besteht nur aus Ziffern."),
+                      QStringLiteral("The item number consists of digits only."));
 }
 
 QString redirectTag(const QString &itemNumber)

@@ -11,8 +11,9 @@
 QString auctionCategoriesAddress();
 QString auctionItemHost();
 
-// Why an item number cannot be used ("" when it can): digits only, at least one.
-QString itemNumberProblem(const QString &itemNumber);
+// Why an item number cannot be used ("" when it can): digits only, at least one. The reason
+// is in the user-interface language lang ("GER" or "ENG").
+QString itemNumberProblem(const QString &itemNumber, const QString &lang = QStringLiteral("GER"));
 // The forwarding tag to the item (the number checked first).
 QString redirectTag(const QString &itemNumber);
 // True when the script box holds something else than blanks or the redirect tag of an

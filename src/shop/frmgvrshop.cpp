@@ -216,14 +216,18 @@ void frmgvrshop::connectHandlers()
     connect(Data1Buttons.at(1), &QToolButton::clicked, this, [this] { move(&ArticleBrowser::movePrevious); });
     connect(Data1Buttons.at(2), &QToolButton::clicked, this, [this] { move(&ArticleBrowser::moveNext); });
     connect(Data1Buttons.at(3), &QToolButton::clicked, this, [this] { move(&ArticleBrowser::moveLast); });
-    // The boxes are the browser's input.
+    // The boxes are the browser's input. The box is read rather than the signal's text: a key
+    // that limitTyping takes back still sends its textChanged, with the text the key made,
+    // after the one of the text put back.
     const std::array<QString ArticleInput::*, 4> fields{ &ArticleInput::deutsch, &ArticleInput::englisch,
                                                          &ArticleInput::euro, &ArticleInput::dollar };
-    for (int i = 0; i < 4; ++i)
-        connect(txtFields.at(i + 1), &QLineEdit::textChanged, this, [this, field = fields[i]](const QString &text) {
+    for (int i = 0; i < 4; ++i) {
+        QLineEdit *box = txtFields.at(i + 1);
+        connect(box, &QLineEdit::textChanged, this, [this, box, field = fields[i]] {
             if (m_browser)
-                m_browser->input.*field = text;
+                m_browser->input.*field = box->text();
         });
+    }
 }
 
 bool frmgvrshop::eventFilter(QObject *watched, QEvent *event)
@@ -369,13 +373,13 @@ bool frmgvrshop::keepArticleEditsBeforeClosing()
 bool frmgvrshop::cmdClose_Click()
 {
     const ShopSettings s = settingsOnScreen();
-    if (const QString problem = shopIdProblem(s.shopId); !problem.isEmpty()) {
+    if (const QString problem = shopIdProblem(s.shopId, lang()); !problem.isEmpty()) {
         GetMsg(kMsgShopBadShopId, lang(), problem, QStringLiteral("R"));
         TBShopID->setFocus();
         return false;
     }
     for (QLineEdit *box : { tbwakodeu, tbwakoeng })
-        if (const QString problem = basketPageProblem(box->text()); !problem.isEmpty()) {
+        if (const QString problem = basketPageProblem(box->text(), lang()); !problem.isEmpty()) {
             GetMsg(kMsgShopBadBasketPage, lang(), problem + QStringLiteral(" (") + box->text() + u')',
                    QStringLiteral("R"));
             box->setFocus();
@@ -427,6 +431,10 @@ bool frmgvrshop::reportCommand(const ShopCommandResult &result)
 {
     switch (result.status) {
     case ShopCommandStatus::Done:
+        // Done, but the buttons lead to a page the site does not have: said at once.
+        if (!result.basketPageOutsideSite.isEmpty())
+            GetMsg(kMsgShopBasketPageOutsideSite, lang(), u'(' + result.basketPageOutsideSite + u')',
+                   QStringLiteral("R"));
         return true;
     case ShopCommandStatus::NoEditor:
         return false;
@@ -443,7 +451,7 @@ bool frmgvrshop::reportCommand(const ShopCommandResult &result)
         GetMsg(kMsgShopBadBasketPage, lang(), result.detail, QStringLiteral("R"));
         return false;
     case ShopCommandStatus::FormOnPage:
-        GetMsg(kMsgShopFormOnPage, lang(), result.detail, QStringLiteral("R"));
+        GetMsg(kMsgShopFormOnPage, lang(), u'(' + result.detail + u')', QStringLiteral("R"));
         return false;
     }
     return false;
@@ -463,6 +471,11 @@ std::optional<OrderArticle> frmgvrshop::articleForOrder()
             return std::nullopt;
     }
     const ArticleInput &in = m_browser->input;
+    // A price too large for the page is refused as the save refuses it.
+    if (const QString tooLarge = priceTooLargeMessage(in, m_locale); !tooLarge.isEmpty()) {
+        plainMessageBox(tooLarge);
+        return std::nullopt;
+    }
     OrderArticle a;
     a.nummer = *m_browser->current().nummer;
     a.name = OptionSpracheDeutsch->isChecked() ? in.deutsch : in.englisch;

@@ -11,16 +11,23 @@ namespace {
 const QString CRLF = QStringLiteral("\r\n");
 }
 
-std::optional<double> parsePrice(const QString &text, const QLocale &locale)
+std::optional<double> parsePrice(const QString &text, const QLocale &locale, double largest)
 {
     const QString t = text.trimmed();
     if (t.isEmpty())
         return std::nullopt;
     bool ok = false;
     const double v = locale.toDouble(t, &ok);
-    if (!ok || !std::isfinite(v) || v < 0)
+    if (!ok || !std::isfinite(v) || v < 0 || v > largest)
         return std::nullopt;
     return v;
+}
+
+bool priceTooLarge(const QString &text, const QLocale &locale, double largest)
+{
+    bool ok = false;
+    const double v = locale.toDouble(text.trimmed(), &ok);
+    return ok && !std::isnan(v) && (std::isinf(v) || v > largest);
 }
 
 QString priceBoxText(double price, const QLocale &locale)
@@ -37,7 +44,7 @@ std::pair<double, double> orderPrices(const QString &euroText, const QString &do
     double euro = parsePrice(euroText, locale).value_or(0);
     if (euro == 0)
         euro = 1;
-    double dollar = parsePrice(dollarText, locale).value_or(0);
+    double dollar = parsePrice(dollarText, locale, kLargestDollarPrice).value_or(0);
     if (dollar == 0)
         dollar = euro * 1.5;
     return { euro, dollar };

@@ -14,9 +14,18 @@ struct ShopSettings;
 // script strings (scriptString). The shop ID and the article number are digits only; the
 // caller checks the shop ID (shopIdProblem) and the basket page (basketPageProblem) first.
 
-// A price as typed in the locale: a finite number of at least 0, else nullopt
-// ("abc", "-1", "inf", "nan", empty).
-std::optional<double> parsePrice(const QString &text, const QLocale &locale);
+// The largest price the shop takes. A larger one is a slip of the keyboard, and near the
+// largest double its dollar price (times 1.5) would no longer be a finite number.
+inline constexpr double kLargestPrice = 10'000'000;
+// The dollar price of the largest euro price.
+inline constexpr double kLargestDollarPrice = kLargestPrice * 1.5;
+
+// A price as typed in the locale: a finite number from 0 to largest, else nullopt
+// ("abc", "-1", "inf", "nan", "1,7e308", empty).
+std::optional<double> parsePrice(const QString &text, const QLocale &locale, double largest = kLargestPrice);
+// A number in the locale that is no usable price for its size: above largest, or not finite
+// ("1,7e308", "inf").
+bool priceTooLarge(const QString &text, const QLocale &locale, double largest = kLargestPrice);
 // A price as the box shows it in the locale (no thousands separator).
 QString priceBoxText(double price, const QLocale &locale);
 // A price in the HTML: two decimals, "." as separator, no thousands separator.

@@ -1,5 +1,7 @@
 #include "shopcommands.h"
 
+#include "basketpages.h"
+#include "globals.h"
 #include "htmleditor.h"
 
 namespace {
@@ -26,6 +28,15 @@ std::optional<ShopCommandResult> notPossible(ShopPage &page)
     return std::nullopt;
 }
 
+// Notes a basket page that is no page of the site on a done basket-mode command.
+ShopCommandResult withBasketPageCheck(ShopCommandResult result, ShopPage &page, const ShopSettings &settings)
+{
+    if (result.status == ShopCommandStatus::Done && settings.warenkorb
+        && !isSitePage(settings.wakoSeite(), page.sitePageFiles()))
+        result.basketPageOutsideSite = settings.wakoSeite().trimmed();
+    return result;
+}
+
 void addReferences(ShopPage &page)
 {
     if (const std::optional<QString> script = withShopScriptReferences(page.pageScript()))
@@ -50,10 +61,10 @@ ShopCommandResult insertAtCaret(ShopPage &page, const QString &html)
 
 ShopCommandResult checkShopSettings(const ShopSettings &settings, bool withBasketPage)
 {
-    if (const QString problem = shopIdProblem(settings.shopId); !problem.isEmpty())
+    if (const QString problem = shopIdProblem(settings.shopId, AktSprache); !problem.isEmpty())
         return { ShopCommandStatus::BadShopId, problem, {}, 0, {} };
     if (withBasketPage)
-        if (const QString problem = basketPageProblem(settings.wakoSeite()); !problem.isEmpty())
+        if (const QString problem = basketPageProblem(settings.wakoSeite(), AktSprache); !problem.isEmpty())
             return { ShopCommandStatus::BadBasketPage, problem, {}, 0, {} };
     return {};
 }
@@ -71,7 +82,7 @@ ShopCommandResult insertOrderForm(ShopPage &page, const OrderArticle &article, c
     for (const HtmlElement &form : page.editor()->forms())
         if (form.getAttribute(QStringLiteral("name")).toString() == name)
             return { ShopCommandStatus::FormOnPage, name, {}, 0, {} };
-    return insertAtCaret(page, orderFormHtml(article, settings, locale));
+    return withBasketPageCheck(insertAtCaret(page, orderFormHtml(article, settings, locale)), page, settings);
 }
 
 ShopCommandResult insertBasketBlock(ShopPage &page, const ShopSettings &settings)
@@ -103,9 +114,10 @@ ShopCommandResult rebuildOrderForms(ShopPage &page, const ShopSettings &settings
         result.lastFound = *nummer;
         ++result.count;
     }
-    if (result.count > 0)
-        addReferences(page);
-    return result;
+    if (result.count == 0)
+        return result;
+    addReferences(page);
+    return withBasketPageCheck(result, page, settings);
 }
 
 QString rebuildReport(int count)

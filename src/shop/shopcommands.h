@@ -29,6 +29,8 @@ public:
     virtual void setPageScript(const QString &script) = 0;
     // The main window's caption ("Galvora: " followed by the page's heading).
     virtual QString windowCaption() const = 0;
+    // The file names of the site's pages, as the export writes them.
+    virtual QStringList sitePageFiles() const = 0;
 };
 
 // How a shop command ended.
@@ -49,10 +51,13 @@ struct ShopCommandResult
     QString html;      // what was inserted
     int count = 0;     // rebuilt forms
     std::optional<qint64> lastFound; // the last article a rebuild found
+    // Done in basket mode, but the basket page named by the forms is no page of the site.
+    QString basketPageOutsideSite;
 };
 
 // Checks of the settings a command writes into the page: the shop ID always, the basket
-// page of the chosen language in basket mode.
+// page of the chosen language in basket mode. The detail is in the user-interface language
+// (AktSprache).
 ShopCommandResult checkShopSettings(const ShopSettings &settings, bool withBasketPage);
 
 // Inserts the article's order form at the editor's cursor (after the form the cursor is in,

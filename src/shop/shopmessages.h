@@ -10,3 +10,4 @@ inline constexpr int kMsgShopNoArticle = 395;     // no article to insert
 inline constexpr int kMsgAuctionBadNumber = 396;  // the item number is not digits only
 inline constexpr int kMsgAuctionReplaceScript = 397; // replace the script box? (Yes, No)
 inline constexpr int kMsgAuctionNothingCopied = 398; // the exported page held no body
+inline constexpr int kMsgShopBasketPageOutsideSite = 399; // the basket page is no page of the site (name at R)

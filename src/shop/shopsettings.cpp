@@ -1,6 +1,7 @@
 #include "shopsettings.h"
 
 #include "files.h"
+#include "globals.h"
 #include "settingrows.h"
 
 #include <QHash>
@@ -91,25 +92,27 @@ ShopSettingsResult saveShopSettings(const QSqlDatabase &constDb, const ShopSetti
     return result;
 }
 
-QString shopIdProblem(const QString &shopId)
+QString shopIdProblem(const QString &shopId, const QString &lang)
 {
     static const QRegularExpression digits(QStringLiteral("^[1-9][0-9]{0,14}$"));
     const QString id = shopId.trimmed();
     if (digits.match(id).hasMatch())
         return QString();
     if (id.isEmpty())
-        return QStringLiteral("Die Shop-ID ist leer.");
+        return inLanguage(lang, QStringLiteral("Die Shop-ID ist leer."), QStringLiteral("The shop ID is empty."));
     if (id.startsWith(u'0'))
-        return QStringLiteral("Die Shop-ID beginnt mit 0.");
-    return QStringLiteral("Die Shop-ID besteht nur aus 1 bis 15 Ziffern.");
+        return inLanguage(lang, QStringLiteral("Die Shop-ID beginnt mit 0."), QStringLiteral("The shop ID begins with 0."));
+    return inLanguage(lang, QStringLiteral("Die Shop-ID besteht nur aus 1 bis 15 Ziffern."),
+                      QStringLiteral("The shop ID consists of 1 to 15 digits only."));
 }
 
-QString basketPageProblem(const QString &name)
+QString basketPageProblem(const QString &name, const QString &lang)
 {
     const QString page = name.trimmed();
-    if (const QString problem = bareFileNameProblem(page); !problem.isEmpty())
+    if (const QString problem = bareFileNameProblem(page, lang); !problem.isEmpty())
         return problem;
     if (page.contains(u':'))
-        return QStringLiteral("Der Name enthält einen Doppelpunkt.");
+        return inLanguage(lang, QStringLiteral("Der Name enthält einen Doppelpunkt."),
+                          QStringLiteral("The name contains a colon."));
     return QString();
 }

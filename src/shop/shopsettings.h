@@ -37,8 +37,9 @@ ShopSettingsResult loadShopSettings(const QSqlDatabase &db, ShopSettings &settin
 ShopSettingsResult saveShopSettings(const QSqlDatabase &db, const ShopSettings &settings);
 
 // Why a shop ID cannot be used ("" when it can): after trimming, 1 to 15 digits without a
-// leading 0, so that the scripts read it as the number it shows.
-QString shopIdProblem(const QString &shopId);
+// leading 0, so that the scripts read it as the number it shows. The reasons here are in the
+// user-interface language lang ("GER" or "ENG").
+QString shopIdProblem(const QString &shopId, const QString &lang = QStringLiteral("GER"));
 // Why a basket page name cannot be used ("" when it can): after trimming, a bare file name
 // (the shared rule) without ":".
-QString basketPageProblem(const QString &name);
+QString basketPageProblem(const QString &name, const QString &lang = QStringLiteral("GER"));

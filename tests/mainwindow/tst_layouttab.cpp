@@ -70,6 +70,9 @@ private slots:
     void separatorSelectsFirstUserLayout();
     void checkBoxEnablesRadius();
     void radiusDrawsCornerPreview();
+    void hugeRadiusKeepsControlsInPlace();
+    void previewsShowEveryColour_data();
+    void previewsShowEveryColour();
     void upDownStepsInRange();
     void refreshReplacesEditorSheet();
     void spinnerStepsWhileEditorIsBusy();
@@ -303,6 +306,65 @@ void TestLayoutTab::radiusDrawsCornerPreview()
     QCOMPARE(m_w->LEADEcke->pixmap().toImage().pixelColor(0, 0), QColor(0, 255, 0));
     m_w->tbradius->setText(QStringLiteral("abc"));
     QCOMPARE(m_w->LEADEcke->size(), QSize(2, 2));
+}
+
+void TestLayoutTab::hugeRadiusKeepsControlsInPlace()
+{
+    m_w->ComboGrundlayout->setCurrentIndex(0);
+    m_w->CheckRundeEcke->setChecked(true);
+    m_w->tbradius->setText(QStringLiteral("25"));
+    QTest::qWait(0);
+    QWidget *save = m_w->cbeinzwei.at(0);
+    const QRect radiusBefore = m_w->tbradius->geometry();
+    const QPoint saveBefore = save->mapTo(m_w.get(), QPoint(0, 0));
+    const QSize previewPlace = m_w->LEADEcke->parentWidget()->size();
+
+    m_w->Tbtabelle->setText(QStringLiteral("0000FF"));
+    m_w->tbhintergrundaussen->setText(QStringLiteral("FF0000"));
+    m_w->tbradius->setText(QStringLiteral("99999"));
+    QApplication::processEvents();
+    QCOMPARE(m_w->tbradius->geometry(), radiusBefore);
+    QCOMPARE(save->mapTo(m_w.get(), QPoint(0, 0)), saveBefore);
+    QCOMPARE(m_w->LEADEcke->parentWidget()->size(), previewPlace);
+    QVERIFY(m_w->LEADEcke->width() <= previewPlace.width() && m_w->LEADEcke->height() <= previewPlace.height());
+    // Still the corner: the table colour at the top left, the outer colour at the bottom right.
+    const QImage shown = m_w->LEADEcke->pixmap().toImage();
+    QCOMPARE(shown.pixelColor(0, 0), QColor(0, 0, 255));
+    QCOMPARE(shown.pixelColor(shown.width() - 1, shown.height() - 1), QColor(255, 0, 0));
+}
+
+void TestLayoutTab::previewsShowEveryColour_data()
+{
+    QTest::addColumn<QString>("element");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QString>("field");
+    const int ground = QPalette::Window;
+    const int text = QPalette::WindowText;
+    QTest::newRow("active menu item, text") << "Lblmenü" << 0 << text << "tbmenü";
+    QTest::newRow("active tab, text") << "Lblmenü" << 1 << text << "tbmenü";
+    QTest::newRow("active tab, ground") << "Lblmenü" << 1 << ground << "Tbtabelle";
+    QTest::newRow("menu text") << "Lblmenütext" << 0 << text << "tbmenütext";
+    QTest::newRow("inactive tab, text") << "Lblmenütext" << 1 << text << "tbmenütext";
+    QTest::newRow("inactive tab, ground") << "Lblmenütext" << 1 << ground << "tbRahmeninaktiv";
+    QTest::newRow("menu text without all") << "Lblmenütext" << 2 << text << "tbmenütext";
+    QTest::newRow("active menu, user layout") << "Lblmenü" << 3 << text << "tbmenü";
+    QTest::newRow("link") << "LblHyperlink" << 0 << text << "tbHyperlink";
+}
+
+void TestLayoutTab::previewsShowEveryColour()
+{
+    QFETCH(QString, element);
+    QFETCH(int, index);
+    QFETCH(int, role);
+    QFETCH(QString, field);
+    QLabel *label = previewElement(element, index);
+    QVERIFY(label);
+    auto *box = m_w->findChild<QLineEdit *>(field);
+    QVERIFY(box);
+    box->setText(QStringLiteral("12AB34"));
+    m_w->farbenaktualisieren();
+    QCOMPARE(label->palette().color(QPalette::ColorRole(role)), QColor(0x12, 0xab, 0x34));
 }
 
 void TestLayoutTab::upDownStepsInRange()

@@ -73,6 +73,8 @@ private slots:
     void savedHeadingRenamesNode();
     void headerModeSaveAndReturn();
     void languageSwitchInHeaderModeKeepsHeaderOutOfPages();
+    void projectChangeEndsHeaderMode_data();
+    void projectChangeEndsHeaderMode();
     void settingsRoundTripThroughControls();
     void secondProjectStartsFromInitialSettings();
     void iniLanguage_data();
@@ -373,6 +375,74 @@ void TestMainform::languageSwitchInHeaderModeKeepsHeaderOutOfPages()
     QCOMPARE(m_w->tabHtml->tabText(0), QStringLiteral("Normal"));
     QCOMPARE(m_w->TabTree->tabText(0), QStringLiteral("Tree"));
     QCOMPARE(ReadINI(QStringLiteral("Language"), QStringLiteral("Lang"), iniFilePath()), QStringLiteral("ENG"));
+}
+
+void TestMainform::projectChangeEndsHeaderMode_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Projekt öffnen") << "open";
+    QTest::newRow("Neues Projekt") << "new";
+    QTest::newRow("last project at start") << "start";
+}
+
+// Whatever brings another project in while the header tab is shown, the editor shows that
+// project's page in page mode, so that saving it never overwrites the project's header.
+void TestMainform::projectChangeEndsHeaderMode()
+{
+    QFETCH(QString, how);
+    const QString other = m_env->file(QStringLiteral("zweites.db"));
+    QVERIFY(!makeProject(other, {{"00", "Zweite Startseite"}, {"01", "Mehr"}}).isEmpty());
+    QVERIFY(exec(QStringLiteral("INSERT INTO Einstellungen (Einstellung, Wert) VALUES ('KopfHTML', '<b>Kopf B</b>')")));
+    closeProjectDb();
+
+    m_editor = new FakeHtmlEditor;
+    m_w = std::make_unique<Mainform>(m_editor, new QWidget);
+    QString expectedHeader = QStringLiteral("<b>Kopf B</b>");
+    QString homeText = QStringLiteral("Text 00");
+    if (how == QLatin1String("start")) {
+        WriteINI(QStringLiteral("LastFile"), QStringLiteral("File1"), other, iniFilePath());
+        m_w->TabTree->setCurrentIndex(1); // chosen before the load opens the last project
+        QVERIFY(m_w->kopfModus());
+        m_w->Form_Load();
+    } else {
+        QVERIFY(!makeProject(m_env->file(QStringLiteral("p.db")), kSmallSite).isEmpty());
+        QVERIFY(showMainform(*m_w));
+        m_w->TabTree->setCurrentIndex(1);
+        QVERIFY(m_w->kopfModus());
+        if (how == QLatin1String("open")) {
+            m_prompter->files.enqueue(other);
+            m_w->OpenProject->trigger();
+        } else {
+            const QString created = m_env->file(QStringLiteral("neu.db"));
+            m_prompter->files.enqueue(created);
+            m_w->NewProject->trigger();
+            QCOMPARE(dbProjektPfad(), created);
+            expectedHeader = QStringLiteral("<div align=center> Meine Website </div>"); // no header row yet
+            homeText = QStringLiteral("Willkommen auf Ihrer neuen Website!");
+        }
+    }
+    if (how != QLatin1String("new"))
+        QCOMPARE(dbProjektPfad(), other);
+    QVERIFY(!m_w->kopfModus());
+    QCOMPARE(m_w->TabTree->currentIndex(), 0);
+    QCOMPARE(m_w->tabHtml->tabText(0), QStringLiteral("Normal"));
+    QVERIFY(m_w->tabHtml->isTabEnabled(2));
+    QVERIFY(m_editor->bodyInnerHTML().contains(homeText));
+    const std::optional<QString> headerBefore = readSetting(QStringLiteral("KopfHTML"));
+
+    // The page typed into goes to the page, the header stays as it was.
+    m_editor->pasteHTML(QStringLiteral("<p>neu getippt</p>"));
+    m_w->seitespeichern->trigger();
+    QVERIFY(pageHtml(QStringLiteral("00")).contains(QStringLiteral("neu getippt")));
+    QCOMPARE(readSetting(QStringLiteral("KopfHTML")), headerBefore);
+
+    // The header tab shows this project's header, and leaving it shows the page again.
+    m_w->TabTree->setCurrentIndex(1);
+    QVERIFY(m_w->kopfModus());
+    QCOMPARE(m_editor->bodyInnerHTML(), expectedHeader);
+    m_w->TabTree->setCurrentIndex(0);
+    QVERIFY(m_editor->bodyInnerHTML().contains(QStringLiteral("neu getippt")));
+    QCOMPARE(readSetting(QStringLiteral("KopfHTML")), headerBefore);
 }
 
 void TestMainform::settingsRoundTripThroughControls()

@@ -89,6 +89,8 @@ private slots:
     void categoriesOpenInTheBrowser();
     void metaTag_data();
     void metaTag();
+    void itemNumberMessageInTheUiLanguage_data();
+    void itemNumberMessageInTheUiLanguage();
 
 private:
     void openWindow();
@@ -382,6 +384,31 @@ void TestMainformShop::metaTag()
     // The page store keeps the tag with the page.
     QVERIFY(m_w->SavePage(QStringLiteral("@01")));
     QCOMPARE(value(QStringLiteral("SELECT script FROM Seite WHERE id = '01'")).toString(), tag);
+}
+
+void TestMainformShop::itemNumberMessageInTheUiLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("GER") << "GER"
+                         << "Die Ebay-Artikelnummer besteht nur aus Ziffern. Die Artikelnummer besteht nur aus Ziffern. "
+                            "Die Seite wurde nicht geändert.";
+    QTest::newRow("ENG") << "ENG"
+                         << "The Ebay item number consists of digits only. The item number consists of digits only. "
+                            "The page was not changed.";
+}
+
+void TestMainformShop::itemNumberMessageInTheUiLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, text);
+    openWindow();
+    AktSprache = language;
+    m_w->TBEbayArtikelnummer->setText(QStringLiteral("12x"));
+    m_prompter->boxes.clear();
+    m_w->CbEbayMetatag->click();
+    QCOMPARE(m_prompter->boxes.size(), 1);
+    QCOMPARE(m_prompter->boxes.last().text, text);
 }
 
 QTEST_MAIN(TestMainformShop)

@@ -280,23 +280,28 @@ private slots:
     void cornerPreview_data()
     {
         QTest::addColumn<QString>("radius");
-        QTest::addColumn<int>("size");
-        QTest::newRow("25") << "25" << 25;
-        QTest::newRow("25px") << "25px" << 25;
-        QTest::newRow("abc") << "abc" << 1;
-        QTest::newRow("empty") << "" << 1;
-        QTest::newRow("negative") << "-5" << 1;
-        QTest::newRow("fraction rounds") << "7.5" << 8;
-        QTest::newRow("very large: the export's limit") << "99999" << 2000;
+        QTest::addColumn<int>("drawn"); // the radius of the export's corner picture
+        QTest::addColumn<int>("size");  // shown in the preview
+        QTest::newRow("25") << "25" << 25 << 25;
+        QTest::newRow("25px") << "25px" << 25 << 25;
+        QTest::newRow("abc") << "abc" << 1 << 1;
+        QTest::newRow("empty") << "" << 1 << 1;
+        QTest::newRow("negative") << "-5" << 1 << 1;
+        QTest::newRow("fraction rounds") << "7.5" << 8 << 8;
+        QTest::newRow("the spin button's largest") << "60" << 60 << 60;
+        QTest::newRow("very large: the export's limit, reduced") << "99999" << 2000 << 60;
     }
     void cornerPreview()
     {
         QFETCH(QString, radius);
+        QFETCH(int, drawn);
         QFETCH(int, size);
         const QImage img = LayoutScheme::cornerPreview(radius, QStringLiteral("FF0000"), QStringLiteral("0000FF"));
         QCOMPARE(img.size(), QSize(size, size));
-        // The same picture the export writes as the bottom-right corner.
-        QCOMPARE(img, cornerPicture(Corner::UntenRechts, size, QColor(255, 0, 0), QColor(0, 0, 255)));
+        // The same picture the export writes as the bottom-right corner, reduced to the
+        // preview's place when larger.
+        const QImage corner = cornerPicture(Corner::UntenRechts, drawn, QColor(255, 0, 0), QColor(0, 0, 255));
+        QCOMPARE(img, drawn == size ? corner : corner.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         if (size >= 25) {
             QCOMPARE(img.pixelColor(0, 0), QColor(0, 0, 255));               // inside the quarter disc
             QCOMPARE(img.pixelColor(size - 1, size - 1), QColor(255, 0, 0)); // outside it

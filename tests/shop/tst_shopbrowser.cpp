@@ -82,8 +82,10 @@ class WatchedPage : public QWebEnginePage
 public:
     using QWebEnginePage::QWebEnginePage;
     QStringList errors;
+    QStringList alerts;
 
 protected:
+    void javaScriptAlert(const QUrl &, const QString &message) override { alerts << message; }
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int line,
                                   const QString &source) override
     {
@@ -124,6 +126,8 @@ public:
     QString pageScript() const override { return script; }
     void setPageScript(const QString &s) override { script = s; }
     QString windowCaption() const override { return QString(); }
+    QStringList siteFiles { QStringLiteral("wako_de.htm"), QStringLiteral("wako_en.htm") };
+    QStringList sitePageFiles() const override { return siteFiles; }
 
 private:
     WebEditor &m_editor;
@@ -144,8 +148,13 @@ private slots:
     void formAndBasketSurviveSaveAndReload();
     void buttonsFillTheBasket_data();
     void buttonsFillTheBasket();
+    void fullBasketSaysSoAndAddsNothing();
 
 private:
+    // Exports the shop site (a page with two order forms, the basket page wako_de.htm) in the
+    // layout; the export folder, or "" when the export failed.
+    QString exportShopSite(const QString &layout);
+
     std::unique_ptr<TestEnvironment> m_env;
     std::unique_ptr<FakeClock> m_clock;
     std::unique_ptr<FakePrompter> m_prompter;
@@ -219,27 +228,34 @@ void TestShopBrowser::buttonsFillTheBasket_data()
     QTest::newRow("ohne alles") << QStringLiteral("ohne alles");
 }
 
-void TestShopBrowser::buttonsFillTheBasket()
+QString TestShopBrowser::exportShopSite(const QString &layout)
 {
-    QFETCH(QString, layout);
     const QLocale german(QLocale::German, QLocale::Germany);
     ShopSettings s; // basket, German, quantity field, euro
     const QString forms = orderFormHtml({ 1, kName1, QStringLiteral("12,5"), QString() }, s, german)
         + QStringLiteral("<p>und</p>") + orderFormHtml({ 2, kName2, QStringLiteral("3"), QStringLiteral("4") }, s, german);
     const QDateTime t0(QDate(2024, 4, 1), QTime(10, 0));
-    QVERIFY(fixture::exec(QStringLiteral("DELETE FROM Seite")));
-    QVERIFY(fixture::addPage({ "00", "Shop", QStringLiteral("<h3 id=\"ueberschrift\">Shop</h3>") + forms, 1, "*.htm",
-                               shopScriptReferences(), t0 }));
-    QVERIFY(fixture::addPage({ "01", "Warenkorb",
+    if (!fixture::exec(QStringLiteral("DELETE FROM Seite"))
+        || !fixture::addPage({ "00", "Shop", QStringLiteral("<h3 id=\"ueberschrift\">Shop</h3>") + forms, 1, "*.htm",
+                               shopScriptReferences(), t0 })
+        || !fixture::addPage({ "01", "Warenkorb",
                                QStringLiteral("<h3 id=\"ueberschrift\">Warenkorb</h3><P>") + basketBlockHtml(s), 1,
-                               "wako_de.htm", shopScriptReferences(), t0 }));
+                               "wako_de.htm", shopScriptReferences(), t0 }))
+        return QString();
 
     SiteSettings settings = m_project->settings();
     settings.grundlayout = layout;
     ExportJob job(ExportRequest::fromSettings(settings, m_project->header(), ExportRequest::Mode::WholeSite));
-    const ExportResult r = job.run();
-    QCOMPARE(r.outcome, ExportResult::Completed);
-    const QString folder = m_project->exportFolder();
+    if (job.run().outcome != ExportResult::Completed)
+        return QString();
+    return m_project->exportFolder();
+}
+
+void TestShopBrowser::buttonsFillTheBasket()
+{
+    QFETCH(QString, layout);
+    const QString folder = exportShopSite(layout);
+    QVERIFY(!folder.isEmpty());
     QVERIFY(QFile::exists(folder + QStringLiteral("wako_de.htm")));
     QVERIFY(QFile::exists(folder + QStringLiteral("gvrshop.js")));
 
@@ -273,6 +289,55 @@ void TestShopBrowser::buttonsFillTheBasket()
     QVERIFY2(basket.contains(kName1) && basket.contains(kName2), qPrintable(basket));
     QVERIFY2(basket.contains(QLatin1String("9.00 EUR")), qPrintable(basket)); // 3 x 3.00
     QVERIFY2(basket.contains(QLatin1String("21.50 EUR")), qPrintable(basket)); // the total
+    QVERIFY2(page.errors.isEmpty(), qPrintable(page.errors.join(QLatin1Char('\n'))));
+    view.setPage(nullptr);
+}
+
+// A basket whose cookie cannot grow any more: the button says so, stays on the page and
+// leaves the basket as it was.
+void TestShopBrowser::fullBasketSaysSoAndAddsNothing()
+{
+    const QString folder = exportShopSite(QStringLiteral("Navigation linke Seite"));
+    QVERIFY(!folder.isEmpty());
+    FolderServer server(folder);
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QWebEngineProfile profile;
+    WatchedPage page(&profile);
+    QWebEngineView view;
+    view.setPage(&page);
+    view.resize(1000, 800);
+    view.show();
+    QVERIFY(load(view, server.address(QStringLiteral("index.htm"))));
+
+    // Articles with 50-character umlaut names until the browser takes no more, then the room
+    // left filled with one-letter articles, so that no further article fits.
+    const int kept = evaluate(page, QStringLiteral(R"(
+        var zeilen = [];
+        var fuellen = function (name) {
+            for (var i = zeilen.length; i < 400; i++) {
+                zeilen.push([100 + i, name, 12.5, 18.75, 1].join('\t'));
+                setCookie(gvrWakoCookie, zeilen.join('\n'), 7);
+                if (getCookie(gvrWakoCookie) !== zeilen.join('\n')) {
+                    zeilen.pop();
+                    setCookie(gvrWakoCookie, zeilen.join('\n'), 7);
+                    return;
+                }
+            }
+        };
+        fuellen(new Array(11).join('Äöüßé'));
+        fuellen('x');
+        gvrWakoLesen().length;)")).toInt();
+    QVERIFY2(kept > 5 && kept < 400, qPrintable(QString::number(kept)));
+
+    QSignalSpy started(&page, &QWebEnginePage::loadStarted);
+    evaluate(page, QStringLiteral("document.form1.mybutton.click(); true"));
+    QTest::qWait(300);
+    QCOMPARE(page.alerts.size(), 1);
+    QVERIFY2(page.alerts.first().startsWith(QStringLiteral("Ihr Warenkorb ist voll.")), qPrintable(page.alerts.first()));
+    QVERIFY(started.isEmpty()); // the visitor stays where the article is
+    QCOMPARE(view.url().fileName(), QStringLiteral("index.htm"));
+    QCOMPARE(evaluate(page, QStringLiteral("gvrWakoLesen().length")).toInt(), kept);
+    QCOMPARE(evaluate(page, QStringLiteral("gvrWakoLesen().some(function (a) { return a.nr == 1; })")).toBool(), false);
     QVERIFY2(page.errors.isEmpty(), qPrintable(page.errors.join(QLatin1Char('\n'))));
     view.setPage(nullptr);
 }

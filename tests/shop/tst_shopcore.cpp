@@ -3,6 +3,9 @@
 // project, the article browser, and the shop commands on the fake editor.
 
 #include "articles.h"
+#include "basketpages.h"
+#include "exportjob.h"
+#include "exportrules.h"
 #include "auction.h"
 #include "fakehtmleditor.h"
 #include "fakes.h"
@@ -42,6 +45,8 @@ public:
         ++scriptWrites;
     }
     QString windowCaption() const override { return QStringLiteral("Galvora: Tassen"); }
+    QStringList siteFiles { QStringLiteral("wako_de.htm"), QStringLiteral("wako_en.htm") };
+    QStringList sitePageFiles() const override { return siteFiles; }
 };
 
 QString settingValue(const QString &key)
@@ -104,6 +109,8 @@ private slots:
     void settingsDefaultsAndRoundTrip();
     void settingsReadKeysOfAnyCase();
     void articleSaveChecks();
+    void articlePriceLimits_data();
+    void articlePriceLimits();
     void articleBrowserMovesWriteOnlyCheckedEdits();
     void articleBrowserDelete();
 
@@ -112,6 +119,12 @@ private slots:
     void insertRefusals();
     void insertInsideAFormGoesAfterIt();
     void rebuild();
+    void basketPagesOfForms_data();
+    void basketPagesOfForms();
+    void basketPageOutsideSiteIsNoted_data();
+    void basketPageOutsideSiteIsNoted();
+    void exportListsBasketPageOutsideSite_data();
+    void exportListsBasketPageOutsideSite();
 
 private:
     std::unique_ptr<TestEnvironment> m_env;
@@ -265,6 +278,10 @@ void TestShopCore::prices_data()
     QTest::newRow("inf") << "inf" << false << "1.00" << "1.50";
     QTest::newRow("nan") << "nan" << false << "1.00" << "1.50";
     QTest::newRow("-1") << "-1" << false << "1.00" << "1.50";
+    QTest::newRow("largest price") << "10000000" << true << "10000000.00" << "15000000.00";
+    QTest::newRow("above the largest price") << "10000000,01" << false << "1.00" << "1.50";
+    QTest::newRow("1e308: no 309-digit price") << "1e308" << false << "1.00" << "1.50";
+    QTest::newRow("1,7e308: no infinite dollar price") << "1,7e308" << false << "1.00" << "1.50";
 }
 
 void TestShopCore::prices()
@@ -512,6 +529,41 @@ void TestShopCore::articleSaveChecks()
     QVERIFY(!checkArticle(infinite, kGerman).ok);
 }
 
+void TestShopCore::articlePriceLimits_data()
+{
+    QTest::addColumn<QString>("euro");
+    QTest::addColumn<QString>("dollar");
+    QTest::addColumn<QString>("message"); // empty: saved
+    const QString euroTooLarge = QStringLiteral("Der Euro-Preis muß numerisch sein und darf höchstens 10.000.000 betragen.");
+    const QString dollarTooLarge = QStringLiteral("Der Dollar-Preis muß numerisch sein und darf höchstens 15.000.000 betragen.");
+    QTest::newRow("euro near the largest double") << "1,7e308" << "" << euroTooLarge;
+    QTest::newRow("euro 1e308") << "1e308" << "" << euroTooLarge;
+    QTest::newRow("euro inf") << "inf" << "" << euroTooLarge;
+    QTest::newRow("euro just above") << "10000000,5" << "" << euroTooLarge;
+    QTest::newRow("euro at the limit") << "10000000" << "" << "";
+    QTest::newRow("dollar 1e308") << "10" << "1e308" << dollarTooLarge;
+    QTest::newRow("dollar -inf") << "10" << "-inf" << dollarTooLarge;
+    QTest::newRow("dollar no number") << "10" << "abc" << "";
+    QTest::newRow("dollar of the largest euro price") << "10000000" << "15000000" << "";
+    QTest::newRow("dollar above it") << "10" << "15000001" << dollarTooLarge;
+}
+
+void TestShopCore::articlePriceLimits()
+{
+    QFETCH(QString, euro);
+    QFETCH(QString, dollar);
+    QFETCH(QString, message);
+    ArticleInput in{ QStringLiteral("Tasse"), QString(), euro, dollar };
+    const ArticleCheck c = checkArticle(in, kGerman);
+    QCOMPARE(c.message, message);
+    QCOMPARE(c.ok, message.isEmpty());
+    QCOMPARE(priceTooLargeMessage(in, kGerman), message);
+    if (c.ok) {
+        QVERIFY(std::isfinite(*c.article.euro) && std::isfinite(*c.article.dollar));
+        QVERIFY(*c.article.dollar <= kLargestDollarPrice);
+    }
+}
+
 void TestShopCore::articleBrowserMovesWriteOnlyCheckedEdits()
 {
     ArticleBrowser b(dbProjekt(), kGerman);
@@ -676,6 +728,110 @@ void TestShopCore::rebuild()
     const ShopCommandResult none = rebuildOrderForms(empty, s, kGerman, [](qint64) { return std::nullopt; });
     QCOMPARE(none.count, 0);
     QCOMPARE(empty.scriptWrites, 0);
+}
+
+void TestShopCore::basketPagesOfForms_data()
+{
+    QTest::addColumn<QStringList>("basketPages"); // of the forms, "" for a direct order
+    QTest::addColumn<QStringList>("called");
+    QTest::newRow("one form") << QStringList { "wako_de.htm" } << QStringList { "wako_de.htm" };
+    QTest::newRow("two forms, one page") << QStringList { "korb.htm", "korb.htm" } << QStringList { "korb.htm" };
+    QTest::newRow("two pages") << QStringList { "a.htm", "b.htm" } << QStringList { "a.htm", "b.htm" };
+    QTest::newRow("umlaut, escaped in the script") << QStringList { QString::fromUtf8("körbchen.htm") }
+                                                  << QStringList { QString::fromUtf8("körbchen.htm") };
+    QTest::newRow("direct order names none") << QStringList { "" } << QStringList {};
+}
+
+void TestShopCore::basketPagesOfForms()
+{
+    QFETCH(QStringList, basketPages);
+    QFETCH(QStringList, called);
+    QString html = QStringLiteral("<p>Angebot</p>");
+    qint64 nummer = 1;
+    for (const QString &page : basketPages) {
+        ShopSettings s;
+        s.warenkorb = !page.isEmpty();
+        s.wakoDeu = page;
+        html += orderFormHtml({ nummer++, QStringLiteral("Anna's Tasse, \"groß\""), QStringLiteral("12,5"), QString() },
+                              s, kGerman);
+    }
+    QCOMPARE(basketPagesCalled(html), called);
+}
+
+void TestShopCore::basketPageOutsideSiteIsNoted_data()
+{
+    QTest::addColumn<QString>("basketPage");
+    QTest::addColumn<bool>("basketMode");
+    QTest::addColumn<QString>("noted");
+    QTest::newRow("a page of the site") << "wako_de.htm" << true << "";
+    QTest::newRow("no page of the site") << "korb.htm" << true << "korb.htm";
+    QTest::newRow("other letter case") << "Wako_de.htm" << true << "Wako_de.htm";
+    QTest::newRow("direct order needs none") << "korb.htm" << false << "";
+}
+
+void TestShopCore::basketPageOutsideSiteIsNoted()
+{
+    QFETCH(QString, basketPage);
+    QFETCH(bool, basketMode);
+    QFETCH(QString, noted);
+    ShopSettings s;
+    s.wakoDeu = basketPage;
+    s.warenkorb = basketMode;
+    TestPage page;
+    const ShopCommandResult inserted
+        = insertOrderForm(page, { 7, QStringLiteral("Tasse"), QStringLiteral("12,5"), QString() }, s, kGerman);
+    QCOMPARE(inserted.status, ShopCommandStatus::Done);
+    QVERIFY(!inserted.html.isEmpty()); // inserted all the same
+    QCOMPARE(inserted.basketPageOutsideSite, noted);
+    TestPage withForm;
+    withForm.fake.addElement(QStringLiteral("form"), { { QStringLiteral("name"), QStringLiteral("form7") } });
+    const ShopCommandResult rebuilt = rebuildOrderForms(withForm, s, kGerman, [](qint64 n) {
+        return std::optional<OrderArticle>(OrderArticle{ n, QStringLiteral("Tasse"), QStringLiteral("2"), QString() });
+    });
+    QCOMPARE(rebuilt.count, 1);
+    QCOMPARE(rebuilt.basketPageOutsideSite, noted);
+}
+
+void TestShopCore::exportListsBasketPageOutsideSite_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("basketPage");
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("standard layout, the basket page") << "Navigation linke Seite" << "wako_de.htm" << false;
+    QTest::newRow("standard layout, no page") << "Navigation linke Seite" << "korb.htm" << true;
+    QTest::newRow("template layout, the basket page") << "ohne alles" << "wako_de.htm" << false;
+    QTest::newRow("template layout, no page") << "ohne alles" << "korb.htm" << true;
+}
+
+void TestShopCore::exportListsBasketPageOutsideSite()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, basketPage);
+    QFETCH(bool, listed);
+    ShopSettings s;
+    s.wakoDeu = basketPage;
+    const QDateTime t0(QDate(2024, 4, 1), QTime(10, 0));
+    QVERIFY(fixture::exec(QStringLiteral("DELETE FROM Seite")));
+    QVERIFY(fixture::addPage({ "00", "Shop",
+                               orderFormHtml({ 1, QStringLiteral("Tasse"), QStringLiteral("3"), QString() }, s, kGerman),
+                               1, "*.htm", shopScriptReferences(), t0 }));
+    QVERIFY(fixture::addPage({ "01", "Warenkorb", basketBlockHtml(s), 1, "wako_de.htm", shopScriptReferences(), t0 }));
+    SiteSettings settings = m_project->settings();
+    settings.grundlayout = layout;
+    ExportJob job(ExportRequest::fromSettings(settings, m_project->header(), ExportRequest::Mode::WholeSite));
+    const ExportResult r = job.run();
+    QVERIFY(QFile::exists(m_project->exportFolder() + QStringLiteral("wako_de.htm")));
+    const QString expected = QStringLiteral("Die Bestellknöpfe führen zur Warenkorbseite \"korb.htm\", die keine Seite "
+                                            "dieser Website ist.");
+    QList<ExportProblem> found;
+    for (const ExportProblem &p : r.problems)
+        if (p.message == expected)
+            found << p;
+    QCOMPARE(found.size(), listed ? 1 : 0);
+    if (listed) {
+        QCOMPARE(found.first().item, pageItem(QStringLiteral("00")));
+        QCOMPARE(found.first().severity, ExportProblem::Warning);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestShopCore)

@@ -5,6 +5,7 @@
 #include "fakehtmleditor.h"
 #include "fakes.h"
 #include "frmgvrshop.h"
+#include "globals.h"
 #include "messages.h"
 #include "projectdb.h"
 #include "shopmessages.h"
@@ -36,6 +37,8 @@ public:
     QString pageScript() const override { return script; }
     void setPageScript(const QString &s) override { script = s; }
     QString windowCaption() const override { return QStringLiteral("Galvora:  Tassen "); }
+    QStringList siteFiles { QStringLiteral("wako_de.htm"), QStringLiteral("wako_en.htm") };
+    QStringList sitePageFiles() const override { return siteFiles; }
 };
 
 QString setting(const QString &key)
@@ -65,6 +68,7 @@ private slots:
     void closeButtonAndEscStoreTheSettings_data();
     void closeButtonAndEscStoreTheSettings();
     void closeBoxDropsTheSettings();
+    void badShopIdKeepsTheWindowOpen_data();
     void badShopIdKeepsTheWindowOpen();
     void pendingEditsAreAskedForOnClosing();
     void insertWritesANewArticleFirst();
@@ -88,6 +92,7 @@ void TestShopWindow::init()
 {
     m_env = std::make_unique<TestEnvironment>();
     m_prompter = std::make_unique<FakePrompter>();
+    AktSprache = QStringLiteral("GER");
     QVERIFY(OpenLanguageDb());
     m_project = std::make_unique<fixture::Project>();
     QVERIFY(m_project->isOpen());
@@ -177,13 +182,43 @@ void TestShopWindow::closeBoxDropsTheSettings()
     QCOMPARE(setting(QStringLiteral("ShopID")), QStringLiteral("<none>"));
 }
 
+void TestShopWindow::badShopIdKeepsTheWindowOpen_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("shopId");
+    QTest::addColumn<QString>("basketPage");
+    QTest::addColumn<QString>("text"); // the message as shown: sentences apart, all in one language
+    QTest::newRow("GER, leading 0") << "GER" << "0777" << "wako_de.htm"
+        << "Die Shop-ID kann nicht verwendet werden. Die Shop-ID beginnt mit 0. "
+           "Sie besteht aus 1 bis 15 Ziffern und beginnt nicht mit 0.";
+    QTest::newRow("ENG, leading 0") << "ENG" << "0777" << "wako_de.htm"
+        << "The shop ID cannot be used. The shop ID begins with 0. "
+           "It consists of 1 to 15 digits and does not begin with 0.";
+    QTest::newRow("ENG, letters") << "ENG" << "12a" << "wako_de.htm"
+        << "The shop ID cannot be used. The shop ID consists of 1 to 15 digits only. "
+           "It consists of 1 to 15 digits and does not begin with 0.";
+    QTest::newRow("GER, basket page in a folder") << "GER" << "9950" << "../korb.htm"
+        << "Der Dateiname der Warenkorbseite kann nicht verwendet werden. Der Dateiname darf keinen Ordner "
+           "enthalten (\"/\" oder \"\\\"). (../korb.htm) Geben Sie einen Dateinamen ohne Verzeichnis und ohne \":\" an.";
+    QTest::newRow("ENG, basket page with a colon") << "ENG" << "9950" << "c:korb.htm"
+        << "The file name of the basket page cannot be used. The name contains a colon. (c:korb.htm) "
+           "Enter a file name without a folder and without \":\".";
+}
+
 void TestShopWindow::badShopIdKeepsTheWindowOpen()
 {
+    QFETCH(QString, language);
+    QFETCH(QString, shopId);
+    QFETCH(QString, basketPage);
+    QFETCH(QString, text);
+    AktSprache = language;
     frmgvrshop *w = openWindow();
-    w->TBShopID->setText(QStringLiteral("0777"));
+    w->TBShopID->setText(shopId);
+    w->tbwakodeu->setText(basketPage);
     QVERIFY(!w->cmdClose_Click());
     QVERIFY(w->isVisible());
-    QVERIFY(m_prompter->shown(kMsgShopBadShopId));
+    QCOMPARE(m_prompter->boxes.size(), 1);
+    QCOMPARE(m_prompter->boxes.last().text, text);
     QCOMPARE(setting(QStringLiteral("ShopID")), QStringLiteral("<none>"));
 }
 
@@ -223,6 +258,19 @@ void TestShopWindow::insertWritesANewArticleFirst()
     QCOMPARE(m_page->fake.pasted, QStringList{ html });
     QVERIFY(m_page->script.contains(QLatin1String("gvrshop.js")));
     QCOMPARE(w->Data1Caption->text(), QStringLiteral("Datensatz: 1"));
+    QVERIFY(m_prompter->boxes.isEmpty()); // wako_de.htm is a page of the site
+
+    // A basket page the site does not have: inserted, and said at once.
+    w->tbwakodeu->setText(QStringLiteral("korb.htm"));
+    w->cmdAdd_Click();
+    w->txtFields.at(1)->setText(QStringLiteral("Teller"));
+    w->txtFields.at(3)->setText(QStringLiteral("3"));
+    QVERIFY(!w->cbArtikelEinfuegen_Click().isEmpty());
+    QCOMPARE(m_page->fake.pasted.size(), 2);
+    QCOMPARE(m_prompter->messageNumbers(), QList<int> { kMsgShopBasketPageOutsideSite });
+    QCOMPARE(m_prompter->boxes.first().text,
+             QStringLiteral("Die Warenkorbseite ist keine Seite dieser Website. (korb.htm) Die Bestellknöpfe führen ins "
+                            "Leere, bis eine Seite diesen Dateinamen trägt."));
 }
 
 void TestShopWindow::insertWithoutArticleOrWithBadPriceInsertsNothing()
@@ -231,12 +279,29 @@ void TestShopWindow::insertWithoutArticleOrWithBadPriceInsertsNothing()
     QVERIFY(w->cbArtikelEinfuegen_Click().isEmpty()); // an empty new article
     QVERIFY(m_prompter->shown(kMsgShopNoArticle));
     w->txtFields.at(1)->setText(QStringLiteral("Tasse"));
-    w->txtFields.at(3)->setText(QStringLiteral("inf"));
+    w->txtFields.at(3)->setText(QStringLiteral("abc"));
     QVERIFY(w->cbArtikelEinfuegen_Click().isEmpty());
     QCOMPARE(m_prompter->boxes.last().text, QStringLiteral("Der Euro-Preis muß numerisch sein."));
+    const QString tooLarge = QStringLiteral("Der Euro-Preis muß numerisch sein und darf höchstens 10.000.000 betragen.");
+    for (const QString &price : { QStringLiteral("inf"), QStringLiteral("1,7e308") }) {
+        w->txtFields.at(3)->setText(price);
+        QVERIFY(w->cbArtikelEinfuegen_Click().isEmpty());
+        QCOMPARE(m_prompter->boxes.last().text, tooLarge);
+    }
     QCOMPARE(articleCount(), 0);
     QVERIFY(m_page->fake.pasted.isEmpty());
     QVERIFY(m_page->script.isEmpty());
+
+    // A stored article whose box now holds a price too large is refused too, unwritten.
+    w->txtFields.at(3)->setText(QStringLiteral("10"));
+    QVERIFY(w->cmdUpdate_Click());
+    w->txtFields.at(3)->setText(QStringLiteral("1e308"));
+    QVERIFY(w->cbArtikelEinfuegen_Click().isEmpty());
+    QCOMPARE(m_prompter->boxes.last().text, tooLarge);
+    QVERIFY(m_page->fake.pasted.isEmpty());
+    w->txtFields.at(3)->setText(QStringLiteral("10"));
+    w->cmdDelete_Click();
+    QCOMPARE(articleCount(), 0);
 
     w->txtFields.at(3)->setText(QStringLiteral("1"));
     w->TBShopID->setText(QStringLiteral("1);alert(1)//"));
@@ -316,8 +381,9 @@ void TestShopWindow::nameLimitBindsTypingOnly()
     QCOMPARE(english->text().size(), 50);
     QVERIFY(w->cmdUpdate_Click());
     QSqlQuery q(dbProjekt());
-    QVERIFY(q.exec(QStringLiteral("SELECT Artikel_deutsch FROM Artikel")) && q.next());
+    QVERIFY(q.exec(QStringLiteral("SELECT Artikel_deutsch, Artikel_englisch FROM Artikel")) && q.next());
     QCOMPARE(q.value(0).toString().size(), 59); // never cut by the save
+    QCOMPARE(q.value(1).toString(), QString(50, u'e')); // the keys taken back are not stored either
 }
 
 QTEST_MAIN(TestShopWindow)
