@@ -160,7 +160,11 @@ int main(int argc, char **argv)
     timer.start();
     const FtpPublisher::Result connected = publisher.connectServer();
     if (!publisher.isConnected()) {
-        err() << "connect: " << connected.reason << Qt::endl;
+        if (connected.message == FtpPublisher::loginRefusedMessage)
+            err() << "connect: the server refused the login (user name or password wrong): ";
+        else
+            err() << "connect: ";
+        err() << connected.reason << Qt::endl;
         closeProjectDb();
         return 1;
     }

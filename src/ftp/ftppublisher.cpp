@@ -212,7 +212,8 @@ FtpPublisher::Result FtpPublisher::fail(Result r, const QString &reason, int mes
     r.reason = reason;
     r.message = message;
     r.cancelled = r.cancelled || m_cancel;
-    r.status = QStringLiteral("Problem : ") + reason;
+    r.status = QStringLiteral("Problem : ")
+        + (message == loginRefusedMessage ? QStringLiteral("Anmeldung abgelehnt: ") : QString()) + reason;
     emit statusChanged(r.status);
     return r;
 }
@@ -222,11 +223,14 @@ bool FtpPublisher::listFolder(FtpFolderKind kind, const QList<LocalFile> &files,
     const QString folder = m_config.folder(kind);
     const int i = int(kind);
     m_folderOk[i] = false;
-    // A server that cannot be reached is named with the reason (message 36); a server that
-    // refused names the folder and its reply (message 35).
+    // A server that cannot be reached is named with the reason (message 36); a refused login
+    // is said to be one, with the server's reply (message 380); a server that refused
+    // names the folder and its reply (message 35).
     auto failed = [&](const FtpReply &reply) {
         if (reply.outcome == FtpReply::ConnectionLost)
             *result = fail(*result, m_access.serverText() + QStringLiteral(" (") + reply.text + u')', 36);
+        else if (isLoginRefusal(reply))
+            *result = fail(*result, reply.text, loginRefusedMessage);
         else
             *result = fail(*result, folder + QStringLiteral(": ") + reply.text, 35);
         return false;

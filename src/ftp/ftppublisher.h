@@ -26,13 +26,16 @@ class FtpPublisher : public QObject
     Q_OBJECT
 
 public:
+    // The numbered message of a login that the server refused (user name or password wrong).
+    static constexpr int loginRefusedMessage = 380;
+
     struct Result
     {
         bool ok = false;         // everything the step set out to do was confirmed
         bool cancelled = false;  // stopped by the user
         QString status;          // the final status line
         QString reason;          // why the step stopped early ("" when it did not)
-        int message = 0;         // the numbered message that reports reason (35, 36), 0: none
+        int message = 0;         // the numbered message that reports reason (35, 36, 380), 0: none
         QStringList problems;    // each file that failed, with the server's reply
         int planned = 0;         // files the step was to send or delete
         int done = 0;            // files the server confirmed

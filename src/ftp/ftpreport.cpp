@@ -48,6 +48,8 @@ void reportConnect(const FtpPublisher::Result &result)
         return;
     if (result.message == 36)
         GetMsg(36, AktSprache.trimmed(), result.reason, QStringLiteral("Z"));
+    else if (result.message == FtpPublisher::loginRefusedMessage)
+        GetMsg(result.message, AktSprache.trimmed(), result.reason, QStringLiteral("R"));
     else if (!result.reason.isEmpty())
         GetMsg(35, AktSprache.trimmed(), result.reason, QStringLiteral("R"));
 }

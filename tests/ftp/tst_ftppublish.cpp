@@ -55,6 +55,7 @@ private slots:
     void readOnlyUserFailsEveryFile();
     void droppedConnectionIsResumed();
     void serverGoneIsReported();
+    void wrongPasswordIsReported_data();
     void wrongPasswordIsReported();
     void vokBeingAFileStopsThePictures();
     void cancelStopsTheUpload();
@@ -272,8 +273,18 @@ void TestFtpPublish::serverGoneIsReported()
     QVERIFY(m_site->prompter.boxes.last().text.contains(r.reason));
 }
 
+void TestFtpPublish::wrongPasswordIsReported_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("saying");
+    QTest::newRow("German") << "GER" << QStringLiteral("Der Server hat die Anmeldung abgelehnt: Benutzername oder Passwort ist falsch.");
+    QTest::newRow("English") << "ENG" << QStringLiteral("The server refused the login: the user name or the password is wrong.");
+}
+
 void TestFtpPublish::wrongPasswordIsReported()
 {
+    QFETCH(QString, language);
+    QFETCH(QString, saying);
     FtpServerFixture server;
     FtpAccess access = server.access();
     access.password = QStringLiteral("falsch:@/");
@@ -281,14 +292,20 @@ void TestFtpPublish::wrongPasswordIsReported()
     p.setAccess(access);
     const FtpPublisher::Result r = p.upload(false);
     QVERIFY(!r.ok);
-    QCOMPARE(r.message, 35);
-    QVERIFY2(r.reason.contains(QLatin1String(": 530")), qPrintable(r.reason));
+    QCOMPARE(r.message, FtpPublisher::loginRefusedMessage);
+    QVERIFY2(r.reason.startsWith(QLatin1String("530 ")), qPrintable(r.reason));
+    QVERIFY2(r.status.startsWith(QStringLiteral("Problem : Anmeldung abgelehnt: 530 ")), qPrintable(r.status));
     QVERIFY(m_site->clock.waited.isEmpty()); // a refusal is not retried
     QVERIFY(!server.log().contains("MKD"));
     QVERIFY(!r.reason.contains(access.password));
+    AktSprache = language;
     reportConnect(r);
-    QCOMPARE(m_site->prompter.messageNumbers(), QList<int> { 35 });
-    QVERIFY(!m_site->prompter.boxes.last().text.contains(access.password));
+    QCOMPARE(m_site->prompter.messageNumbers(), QList<int> { FtpPublisher::loginRefusedMessage });
+    // The refusal in the user's language first, the server's own words after it.
+    const QString text = m_site->prompter.boxes.last().text;
+    QVERIFY2(text.startsWith(saying), qPrintable(text));
+    QVERIFY2(text.indexOf(r.reason) > saying.size(), qPrintable(text));
+    QVERIFY(!text.contains(access.password));
 }
 
 void TestFtpPublish::vokBeingAFileStopsThePictures()
