@@ -243,7 +243,7 @@ bool FtpPublisher::listFolder(FtpFolderKind kind, const QList<LocalFile> &files,
         return failed(listed);
     const Listing listing = parseListing(listed.listing, listed.listingForm);
     for (const QString &bad : listing.refused)
-        result->problems << QStringLiteral("Name auf dem Server nicht verwendbar: ") + printable(bad);
+        result->refused << serverPath(kind, printable(bad));
     ServerFolder &server = m_server[i];
     server.listed = QSet<QString>(listing.files.cbegin(), listing.files.cend());
     server.confirmed = confirmedUploads(target(kind));
@@ -291,6 +291,8 @@ FtpPublisher::Result FtpPublisher::connectServer()
     emit progressChanged(6, 6);
     r.ok = true;
     r.status = QStringLiteral("FTP: Verbindung hergestellt!");
+    if (!r.refused.isEmpty())
+        r.status += QStringLiteral(" Abgelehnte Namen auf dem Server: ") + QString::number(r.refused.size());
     emit statusChanged(r.status);
     m_running = false;
     return r;
@@ -338,6 +340,8 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
         return connected;
     m_running = true;
     r.problems = connected.problems + p.problems;
+    for (const QString &name : connected.refused)
+        r.problems << QStringLiteral("Name auf dem Server nicht verwendbar: ") + name;
     if (!connected.ok)
         r.problems.prepend(connected.reason);
     r.planned = int(p.send.size());

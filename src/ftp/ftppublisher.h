@@ -37,6 +37,7 @@ public:
         QString reason;          // why the step stopped early ("" when it did not)
         int message = 0;         // the numbered message that reports reason (35, 36, 380), 0: none
         QStringList problems;    // each file that failed, with the server's reply
+        QStringList refused;     // connect: the names the listings refused, as server paths
         int planned = 0;         // files the step was to send or delete
         int done = 0;            // files the server confirmed
     };

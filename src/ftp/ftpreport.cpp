@@ -44,6 +44,8 @@ std::optional<FtpAccess> ftpAccessFromSettings(const SiteSettings &settings, QSt
 
 void reportConnect(const FtpPublisher::Result &result)
 {
+    if (result.ok && !result.refused.isEmpty())
+        GetMsg(381, AktSprache.trimmed(), kCrLf + result.refused.join(kCrLf), QStringLiteral("R"));
     if (result.ok || result.cancelled)
         return;
     if (result.message == 36)

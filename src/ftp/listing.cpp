@@ -112,9 +112,9 @@ Listing parseListing(const QByteArray &data, FtpListingForm form)
         const Entry entry = form == FtpListingForm::List ? readListLine(line) : readMlsdLine(line);
         if (entry.kind == Entry::Unreadable) {
             // The rest of a name that held a line break: the entry before it is not the
-            // server's real name either.
+            // server's real name either. The two are refused as one name with the break.
             if (lastWasFile) {
-                out.refused << out.files.takeLast() + line;
+                out.refused << out.files.takeLast() + u'\n' + line;
             } else {
                 out.refused << line;
             }

@@ -18,7 +18,7 @@ struct Listing
 // and so are the "total N" lines of LIST. A name holding a control character or a folder
 // separator is refused, and so is a line that is none of the listing's form; such a line
 // right after a file is the rest of a name that a line break cut in two, so the file before
-// it is refused with it (joined).
+// it is refused with it (joined by "\n").
 //
 // LIST lines, each read as whichever of the two forms it has:
 //   -rw-r--r--   1 owner group  1234 Jan 01 12:34 name with blanks    (or "Jan 01  2024")

@@ -4,12 +4,14 @@ Prints "PORT <n>" once it listens. The password of both users comes from the env
 (FTP_TEST_PASSWORD), never from the command line.
 """
 import argparse
+import itertools
 import os
 import sys
 import threading
 import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import ThreadedFTPServer
 
@@ -23,6 +25,8 @@ parser.add_argument("--slow", default="", help="STOR of this name waits --slow-s
 parser.add_argument("--slow-seconds", type=float, default=3.0)
 parser.add_argument("--log", default="", help="every command received is written here")
 parser.add_argument("--no-mlsd", action="store_true", help="MLSD and MLST are unknown commands (500), as on vsftpd")
+parser.add_argument("--fake-entry", action="append", default=[],
+                    help="every MLSD listing also names a file of this name (no such file exists)")
 args = parser.parse_args()
 
 password = os.environ.get("FTP_TEST_PASSWORD", "")
@@ -31,7 +35,26 @@ state = {"stor": 0, "dropped": False}
 log = open(args.log, "a", encoding="utf-8", errors="backslashreplace") if args.log else None
 
 
+class FileSystem(AbstractedFS):
+    def format_mlsx(self, basedir, listing, perms, facts, ignore_err=True):
+        lines = super().format_mlsx(basedir, listing, perms, facts, ignore_err)
+        if not getattr(self.cmd_channel, "listing_folder", False):
+            return lines
+        fake = [("type=file;size=1;modify=20240101000000; %s\r\n" % n).encode("utf8", "surrogateescape")
+                for n in args.fake_entry]
+        return itertools.chain(lines, fake)
+
+
 class Handler(FTPHandler):
+    abstracted_fs = FileSystem
+
+    def ftp_MLSD(self, path):
+        self.listing_folder = True
+        try:
+            return super().ftp_MLSD(path)
+        finally:
+            self.listing_folder = False
+
     def pre_process_command(self, line, cmd, arg):
         if log:
             with lock:

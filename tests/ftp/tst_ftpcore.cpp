@@ -40,7 +40,7 @@ void TestFtpCore::listing_data()
         << QStringList { "a.htm" } << QStringList {};
     QTest::newRow("a name cut by a line break is refused whole")
         << a + "\r\ntype=file;size=1; neu\r\nindex.htm\r\n" + b << QStringList { "a.htm", "b.jpg" }
-        << QStringList { "neuindex.htm" };
+        << QStringList { "neu\nindex.htm" };
     QTest::newRow("control character refused") << QByteArray("type=file; a\tb.htm\r\n") + a << QStringList { "a.htm" }
                                                  << QStringList { "a\tb.htm" };
     QTest::newRow("blanks, quotes, umlauts kept") << QByteArray("type=file;size=1; Mein Bild's Grüße #1?.jpg\r\n")
@@ -105,7 +105,7 @@ void TestFtpCore::listListing_data()
                          "type=file;size=3; mlsd.htm" };
     QTest::newRow("a name cut by a line break is refused whole")
         << a + "\r\n-rw-r--r--   1 web web 3 Jan 05 12:34 neu\r\nindex.htm\r\n" + c
-        << QStringList { "a.htm", "c.htm" } << QStringList { "neuindex.htm" };
+        << QStringList { "a.htm", "c.htm" } << QStringList { "neu\nindex.htm" };
     QTest::newRow("control character and separator refused")
         << "-rw-r--r--   1 web web 3 Jan 05 12:34 a\tb.htm\r\n10-31-19  11:27AM  3 x\\y.htm\r\n" + a
         << QStringList { "a.htm" } << QStringList { "a\tb.htm", "x\\y.htm" };

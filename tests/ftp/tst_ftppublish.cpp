@@ -64,6 +64,8 @@ private slots:
     void deleteTwoOfFive();
     void siteAndImodeStayApart();
     void namesArriveUnchanged();
+    void refusedServerNamesAreReported_data();
+    void refusedServerNamesAreReported();
     void singleUpload();
     void relativeFolderIsBelowTheLogin();
     void serverWithoutMlsd();
@@ -527,6 +529,46 @@ void TestFtpPublish::namesArriveUnchanged()
     QVERIFY2(r.problems.filter("nicht verwendbar").size() == 1, qPrintable(r.problems.join(u'\n')));
     for (const ListItem &i : p.items(FtpFolderKind::Vok))
         QVERIFY2(!i.name.contains(u'\r') && !i.name.contains(u'\n') && i.name != QLatin1String("evil"), qPrintable(i.name));
+}
+
+void TestFtpPublish::refusedServerNamesAreReported_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("control character") << QStringLiteral("a\x01" "b.htm") << QStringLiteral("a?b.htm");
+    QTest::newRow("line break") << QStringLiteral("alt\r\nindex.htm") << QStringLiteral("alt?index.htm");
+    QTest::newRow("parent folder") << QStringLiteral("../alt.htm") << QStringLiteral("../alt.htm");
+    QTest::newRow("leading slash") << QStringLiteral("/etc/alt.htm") << QStringLiteral("/etc/alt.htm");
+}
+
+void TestFtpPublish::refusedServerNamesAreReported()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    FtpServerFixture server({ "--fake-entry", name });
+    FtpPublisher p(siteConfig());
+    p.setAccess(server.access());
+    const FtpPublisher::Result c = p.connectServer();
+    // Connected, but not plainly: the refused name is in the report, in the status and the box.
+    QVERIFY(c.ok);
+    const QString path = p.serverPath(FtpFolderKind::Html, shown);
+    QVERIFY2(c.refused.contains(path), qPrintable(c.refused.join(u'|')));
+    QCOMPARE(c.status, QStringLiteral("FTP: Verbindung hergestellt! Abgelehnte Namen auf dem Server: 2"));
+    reportConnect(c);
+    QCOMPARE(m_site->prompter.messageNumbers(), QList<int> { 381 });
+    const QString box = m_site->prompter.boxes.last().text;
+    QVERIFY2(box.contains(path), qPrintable(box));
+    // One name a line, no control character of a name.
+    QCOMPARE(box.count(QStringLiteral("\r\n")), c.refused.size() - 1);
+    for (const QString &line : box.split(QStringLiteral("\r\n")))
+        for (QChar ch : line)
+            QVERIFY2(ch.category() != QChar::Other_Control, qPrintable(line));
+    for (const ListItem &i : p.items(FtpFolderKind::Html))
+        QVERIFY2(i.name != name && !i.name.contains(u'/'), qPrintable(i.name));
+    // Nothing is sent or deleted under that name.
+    const FtpPublisher::Result r = p.upload(false);
+    QVERIFY2(r.done == r.planned, qPrintable(r.problems.join(u'\n')));
+    QVERIFY(!server.log().contains(name.toUtf8()));
 }
 
 void TestFtpPublish::singleUpload()
