@@ -23,6 +23,9 @@ QString fileStatus(const QString &name, const FtpReply &r)
                   : QStringLiteral("Problem : ") + r.text;
 }
 
+// The report line of a file the user's cancel kept from the server.
+QString notSent(const QString &name) { return name + QStringLiteral(": abgebrochen, nicht übertragen"); }
+
 // A server's name for a message: control characters shown as "?".
 QString printable(QString name)
 {
@@ -188,11 +191,11 @@ FtpReply FtpPublisher::enterFolder(const QString &folder)
     return again;
 }
 
-FtpPublisher::Result FtpPublisher::finish(Result r)
+FtpPublisher::Result FtpPublisher::finish(Result r, const QString &cancelledStatus)
 {
     r.cancelled = m_cancel;
     r.ok = r.problems.isEmpty() && !r.cancelled;
-    r.status = QStringLiteral("Fertig!");
+    r.status = r.cancelled ? cancelledStatus : QStringLiteral("Fertig!");
     emit statusChanged(r.status);
     m_running = false;
     return r;
@@ -387,17 +390,20 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
                 if (!reply.text.isEmpty())
                     lostReason = reply.text;
             } else if (notRun) {
-                // Stopped before it began: counted in the summary below.
+                r.problems << notSent(name);
             } else if (reply.outcome == FtpReply::Cancelled) {
-                r.problems << name + QStringLiteral(": ")
-                        + (m_cancel ? QStringLiteral("abgebrochen, nicht übertragen")
-                                    : QStringLiteral("übersprungen, nicht übertragen"));
+                r.problems << (m_cancel ? notSent(name) : name + QStringLiteral(": übersprungen, nicht übertragen"));
             } else {
                 r.problems << name + QStringLiteral(": ") + reply.text;
             }
         }
         remaining = again;
-        if (remaining.isEmpty() || m_cancel)
+        if (m_cancel) {
+            for (const LocalFile &f : remaining)
+                r.problems << notSent(f.serverName);
+            break;
+        }
+        if (remaining.isEmpty())
             break;
         if (attempt >= kReconnects || !pause(++attempt)) {
             for (const LocalFile &f : remaining)
@@ -415,7 +421,7 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
         r.problems << QStringLiteral("Die Übertragung wurde abgebrochen: %1 von %2 Dateien übertragen.")
                           .arg(r.done)
                           .arg(r.planned);
-    return finish(r);
+    return finish(r, QStringLiteral("FTP: Die Übertragung wurde abgebrochen!"));
 }
 
 FtpPublisher::Result FtpPublisher::deleteFiles(FtpFolderKind kind, const QStringList &names)
@@ -464,7 +470,7 @@ FtpPublisher::Result FtpPublisher::deleteFiles(FtpFolderKind kind, const QString
     }
     emit itemsChanged(kind);
     r.done = int(deleted.size());
-    return finish(r);
+    return finish(r, QStringLiteral("FTP: Das Löschen wurde abgebrochen!"));
 }
 
 FtpPublisher::Result FtpPublisher::uploadSingle(FtpFolderKind kind, const QString &localPath)

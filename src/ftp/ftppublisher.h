@@ -90,8 +90,9 @@ private:
     FtpSession &session();
     QString target(FtpFolderKind kind) const;
     Result fail(Result r, const QString &reason, int message);
-    // The end of a step: cancelled as the user left it, ok when nothing failed, status "Fertig!".
-    Result finish(Result r);
+    // The end of a step: cancelled as the user left it, ok when nothing failed; the status is
+    // "Fertig!", or cancelledStatus after a cancel.
+    Result finish(Result r, const QString &cancelledStatus);
     // Adds a server file to the list of its folder unless it is there.
     void addItem(FtpFolderKind kind, const QString &name);
 

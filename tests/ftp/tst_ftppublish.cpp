@@ -336,20 +336,42 @@ void TestFtpPublish::cancelStopsTheUpload()
     FtpPublisher p(siteConfig());
     p.setAccess(server.access());
     QVERIFY(p.connectServer().ok);
-    connect(&p, &FtpPublisher::progressChanged, &p, [&](int value) {
-        if (value == 2)
+    // The abort button, pressed once the second file has arrived.
+    QStringList arrived;
+    connect(&p, &FtpPublisher::statusChanged, &p, [&](const QString &status) {
+        static const QRegularExpression done(QStringLiteral("^FTP: (.*)  erfolgreich übertragen\\.$"));
+        const QRegularExpressionMatch m = done.match(status);
+        if (m.hasMatch())
+            arrived << m.captured(1);
+        if (arrived.size() == 2)
             p.cancel();
     });
     const FtpPublisher::Result r = p.upload(false);
     QVERIFY(r.cancelled);
     QVERIFY(!r.ok);
     QVERIFY(r.done < r.planned);
+    QCOMPARE(r.done, arrived.size());
+    // The end report names every file that did not arrive, and the status says the upload
+    // was cancelled.
+    QCOMPARE(r.status, QStringLiteral("FTP: Die Übertragung wurde abgebrochen!"));
     QVERIFY(r.problems.last().contains("abgebrochen"));
+    int named = 0;
+    for (const Registered &f : registered(QString())) {
+        if (arrived.contains(f.serverName))
+            continue;
+        QVERIFY2(r.problems.contains(f.serverName + QStringLiteral(": abgebrochen, nicht übertragen")),
+                 qPrintable(f.serverName + u'\n' + r.problems.join(u'\n')));
+        ++named;
+    }
+    QCOMPARE(named, r.planned - r.done);
+    QVERIFY(!reportUpload(r));
+    QVERIFY(m_site->prompter.boxes.last().text.contains(r.problems.first()));
     // What was not confirmed goes with the next upload.
     FtpPublisher next(siteConfig());
     next.setAccess(server.access());
     const FtpPublisher::Result rest = next.upload(false);
     QVERIFY(rest.ok);
+    QCOMPARE(rest.status, QStringLiteral("Fertig!"));
     QCOMPARE(serverFiles(server, "www").size() + serverFiles(server, "www/vok").size(), registered(QString()).size());
 }
 
