@@ -26,15 +26,6 @@ QString fileStatus(const QString &name, const FtpReply &r)
 // The report line of a file the user's cancel kept from the server.
 QString notSent(const QString &name) { return name + QStringLiteral(": abgebrochen, nicht übertragen"); }
 
-// A server's name for a message: control characters shown as "?".
-QString printable(QString name)
-{
-    for (QChar &c : name)
-        if (c.category() == QChar::Other_Control)
-            c = u'?';
-    return name;
-}
-
 } // namespace
 
 FtpPublisher::FtpPublisher(const FtpSiteConfig &config, QObject *parent) : QObject(parent), m_config(config) { }
@@ -179,15 +170,18 @@ FtpReply FtpPublisher::enterFolder(const QString &folder)
     // A missing folder is made, level by level, and entered again.
     const QStringList parts = folder.split(u'/', Qt::SkipEmptyParts);
     QString made = folder.trimmed().startsWith(u'/') ? QStringLiteral("/") : QString();
+    FtpReply lastMade;
     for (const QString &p : parts) {
         made += (made.isEmpty() || made.endsWith(u'/') ? QString() : QStringLiteral("/")) + p;
-        const FtpReply mk = runOne({ FtpCommand::MakeFolder, made, {}, {} });
-        if (mk.outcome == FtpReply::ConnectionLost || mk.outcome == FtpReply::Cancelled)
-            return mk;
+        lastMade = runOne({ FtpCommand::MakeFolder, made, {}, {} });
+        if (lastMade.outcome == FtpReply::ConnectionLost || lastMade.outcome == FtpReply::Cancelled)
+            return lastMade;
     }
     const FtpReply again = runOne({ FtpCommand::ChangeFolder, folder, {}, {} });
-    if (!again.ok() && again.outcome == FtpReply::Refused)
-        return r.code == again.code ? again : r;
+    // The folder could not be made: the server's reason is the refusal of the deepest MKD
+    // (the levels above it may exist already), not what the change into it said afterwards.
+    if (!again.ok() && again.outcome == FtpReply::Refused && lastMade.outcome == FtpReply::Refused)
+        return lastMade;
     return again;
 }
 
@@ -212,11 +206,11 @@ void FtpPublisher::addItem(FtpFolderKind kind, const QString &name)
 FtpPublisher::Result FtpPublisher::fail(Result r, const QString &reason, int message)
 {
     r.ok = false;
-    r.reason = reason;
+    r.reason = printableName(reason);
     r.message = message;
     r.cancelled = r.cancelled || m_cancel;
     r.status = QStringLiteral("Problem : ")
-        + (message == loginRefusedMessage ? QStringLiteral("Anmeldung abgelehnt: ") : QString()) + reason;
+        + (message == loginRefusedMessage ? QStringLiteral("Anmeldung abgelehnt: ") : QString()) + r.reason;
     emit statusChanged(r.status);
     return r;
 }
@@ -246,7 +240,7 @@ bool FtpPublisher::listFolder(FtpFolderKind kind, const QList<LocalFile> &files,
         return failed(listed);
     const Listing listing = parseListing(listed.listing, listed.listingForm);
     for (const QString &bad : listing.refused)
-        result->refused << serverPath(kind, printable(bad));
+        result->refused << serverPath(kind, printableName(bad));
     ServerFolder &server = m_server[i];
     server.listed = QSet<QString>(listing.files.cbegin(), listing.files.cend());
     server.confirmed = confirmedUploads(target(kind));
@@ -439,7 +433,7 @@ FtpPublisher::Result FtpPublisher::deleteFiles(FtpFolderKind kind, const QString
     QStringList sendable;
     for (const QString &name : names) {
         if (!isBareFileName(name)) {
-            r.problems << name + QStringLiteral(": ") + bareFileNameProblem(name);
+            r.problems << printableName(name + QStringLiteral(": ") + bareFileNameProblem(name));
             continue;
         }
         sendable << name;
@@ -480,7 +474,7 @@ FtpPublisher::Result FtpPublisher::uploadSingle(FtpFolderKind kind, const QStrin
     SplitPath(localPath, folder, name, extension);
     const QString serverName = name.toLower() + (extension.isEmpty() ? QString() : u'.' + extension.toLower());
     if (!isBareFileName(serverName)) {
-        r.problems << serverName + QStringLiteral(": ") + bareFileNameProblem(serverName);
+        r.problems << printableName(serverName + QStringLiteral(": ") + bareFileNameProblem(serverName));
         return r;
     }
     if (!isConnected()) {

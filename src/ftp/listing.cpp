@@ -99,6 +99,14 @@ Entry readListLine(const QString &line)
 
 } // namespace
 
+QString printableName(QString name)
+{
+    for (QChar &c : name)
+        if (c.category() == QChar::Other_Control)
+            c = u'?';
+    return name;
+}
+
 Listing parseListing(const QByteArray &data, FtpListingForm form)
 {
     Listing out;

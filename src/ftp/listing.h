@@ -24,4 +24,7 @@ struct Listing
 //   -rw-r--r--   1 owner group  1234 Jan 01 12:34 name with blanks    (or "Jan 01  2024")
 //   01-31-24  09:05PM                 1234 name with blanks             (or "<DIR>")
 // The name is everything after the single blank that ends the date or the size.
+// A name for a message: a control character (a line break too) shown as "?".
+QString printableName(QString name);
+
 Listing parseListing(const QByteArray &data, FtpListingForm form = FtpListingForm::Mlsd);

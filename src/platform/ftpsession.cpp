@@ -13,6 +13,12 @@
 #include <mutex>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 struct CurlGlobal
@@ -69,6 +75,66 @@ bool splitLast(const QString &folder, QString *parent, QString *last)
 bool isUnknownCommandReply(int code)
 {
     return code == 500 || code == 501 || code == 502 || code == 504;
+}
+
+// The port of the peer of a socket, -1 when it has none.
+int peerPort(curl_socket_t socket)
+{
+    sockaddr_storage address {};
+    socklen_t length = sizeof address;
+    if (getpeername(socket, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        return -1;
+    if (address.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in &>(address).sin_port);
+    if (address.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6 &>(address).sin6_port);
+    return -1;
+}
+
+// A reply for a message: a name the server echoes in it cannot bring a line break or another
+// control character along.
+QString printableReply(const QByteArray &reply)
+{
+    QString text = QString::fromUtf8(reply);
+    for (QChar &c : text)
+        if (c.category() == QChar::Other_Control)
+            c = u'?';
+    return text;
+}
+
+// The last final reply line ("ddd text") among the complete lines of data; "" when none.
+QByteArray lastFinalReply(const QByteArray &data)
+{
+    QByteArray last;
+    QList<QByteArray> lines = data.split('\n');
+    lines.removeLast(); // not ended by a line break (or empty)
+    for (const QByteArray &line : lines) {
+        const QByteArray l = line.trimmed();
+        if (l.size() >= 4 && std::isdigit(uchar(l[0])) && std::isdigit(uchar(l[1])) && std::isdigit(uchar(l[2]))
+            && l[3] == ' ')
+            last = l;
+    }
+    return last;
+}
+
+// The server's last reply on a control connection that is about to be closed, waiting up to
+// waitMs for it; "" when none came (the server is gone or silent).
+QByteArray lastReplyBeforeClose(curl_socket_t socket, int waitMs)
+{
+    QByteArray received;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (lastFinalReply(received).isEmpty()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        pollfd p { socket, POLLIN, 0 };
+        if (left.count() <= 0 || poll(&p, 1, int(left.count())) <= 0)
+            break;
+        char buffer[1024];
+        const ssize_t got = recv(socket, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got <= 0)
+            break;
+        received.append(buffer, got);
+    }
+    return lastFinalReply(received);
 }
 
 FtpReply::Outcome outcomeOf(CURLcode code, int replyCode)
@@ -213,6 +279,9 @@ struct FtpSession::Worker
     QFile *file = nullptr;
     QCryptographicHash *hash = nullptr;
     bool readFailed = false;
+    bool uploading = false;
+    const char *errorText = nullptr; // libcurl's error buffer of the command
+    QByteArray replyAtClose;         // the server's last reply read from a closing control connection
 
     static size_t onHeader(char *data, size_t size, size_t count, void *self)
     {
@@ -239,6 +308,15 @@ struct FtpSession::Worker
         }
         w->hash->addData(QByteArrayView(buffer, got));
         return size_t(got);
+    }
+    // An upload whose data connection broke ends with libcurl closing the control connection
+    // without reading the server's reply (a full disk answers 426 there): it is read first.
+    static int onCloseSocket(void *self, curl_socket_t socket)
+    {
+        auto *w = static_cast<Worker *>(self);
+        if (w->uploading && w->errorText && w->errorText[0] && peerPort(socket) == w->s->access.port)
+            w->replyAtClose = lastReplyBeforeClose(socket, 1000);
+        return ::close(socket);
     }
     static int onProgress(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     {
@@ -367,9 +445,14 @@ struct FtpSession::Worker
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Worker::onProgress);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, &Worker::onCloseSocket);
+        curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, this);
         lastReply.clear();
         body.clear();
         readFailed = false;
+        errorText = errorBuffer;
+        uploading = command.kind == FtpCommand::Upload;
+        replyAtClose.clear();
 
         QByteArray address;
         QByteArray quoteLine;
@@ -441,6 +524,10 @@ struct FtpSession::Worker
         curl_slist_free_all(quote);
         file = nullptr;
         hash = nullptr;
+        uploading = false;
+        errorText = nullptr;
+        if (!replyAtClose.isEmpty())
+            lastReply = replyAtClose;
         // No pointer into this frame stays behind in the handle.
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
         curl_easy_setopt(curl, CURLOPT_USERNAME, nullptr);
@@ -456,11 +543,11 @@ struct FtpSession::Worker
         } else if (reply.outcome != FtpReply::Done) {
             // The server's own words where it answered with a failure, else libcurl's.
             if (reply.code >= 400)
-                reply.text = QString::fromUtf8(lastReply);
+                reply.text = printableReply(lastReply);
             else
-                reply.text = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(result));
+                reply.text = printableReply(errorBuffer[0] ? errorBuffer : curl_easy_strerror(result));
         } else {
-            reply.text = QString::fromUtf8(lastReply);
+            reply.text = printableReply(lastReply);
         }
         if (listingForm == FtpListingForm::Mlsd && reply.outcome == FtpReply::Refused
             && isUnknownCommandReply(reply.code)) {

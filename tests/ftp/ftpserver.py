@@ -4,6 +4,7 @@ Prints "PORT <n>" once it listens. The password of both users comes from the env
 (FTP_TEST_PASSWORD), never from the command line.
 """
 import argparse
+import errno
 import itertools
 import os
 import sys
@@ -25,6 +26,7 @@ parser.add_argument("--slow", default="", help="STOR of this name waits --slow-s
 parser.add_argument("--slow-seconds", type=float, default=3.0)
 parser.add_argument("--log", default="", help="every command received is written here")
 parser.add_argument("--no-mlsd", action="store_true", help="MLSD and MLST are unknown commands (500), as on vsftpd")
+parser.add_argument("--disk-full", default="", help="STOR of this name fails with a full disk (426) after 64 KiB")
 parser.add_argument("--fake-entry", action="append", default=[],
                     help="every MLSD listing also names a file of this name (no such file exists)")
 args = parser.parse_args()
@@ -35,7 +37,32 @@ state = {"stor": 0, "dropped": False}
 log = open(args.log, "a", encoding="utf-8", errors="backslashreplace") if args.log else None
 
 
+class FullDisk:
+    """A file that takes 64 KiB, then fails as a full disk does."""
+
+    def __init__(self, f):
+        self._f = f
+        self._left = 65536
+
+    def write(self, data):
+        if len(data) > self._left:
+            self._f.write(data[:self._left])
+            self._left = 0
+            raise OSError(errno.ENOSPC, os.strerror(errno.ENOSPC))
+        self._left -= len(data)
+        return self._f.write(data)
+
+    def __getattr__(self, name):
+        return getattr(self._f, name)
+
+
 class FileSystem(AbstractedFS):
+    def open(self, filename, mode):
+        f = super().open(filename, mode)
+        if "w" in mode and args.disk_full and os.path.basename(filename) == args.disk_full:
+            return FullDisk(f)
+        return f
+
     def format_mlsx(self, basedir, listing, perms, facts, ignore_err=True):
         lines = super().format_mlsx(basedir, listing, perms, facts, ignore_err)
         if not getattr(self.cmd_channel, "listing_folder", False):

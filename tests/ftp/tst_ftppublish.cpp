@@ -58,12 +58,15 @@ private slots:
     void wrongPasswordIsReported_data();
     void wrongPasswordIsReported();
     void vokBeingAFileStopsThePictures();
+    void serversOwnReplyIsReported_data();
+    void serversOwnReplyIsReported();
     void cancelStopsTheUpload();
     void stallQuestion_data();
     void stallQuestion();
     void deleteTwoOfFive();
     void siteAndImodeStayApart();
     void namesArriveUnchanged();
+    void namesInReportsHoldNoLineBreak();
     void refusedServerNamesAreReported_data();
     void refusedServerNamesAreReported();
     void singleUpload();
@@ -330,6 +333,42 @@ void TestFtpPublish::vokBeingAFileStopsThePictures()
     QVERIFY(serverFiles(server, "").isEmpty());
 }
 
+void TestFtpPublish::serversOwnReplyIsReported_data()
+{
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("expected"); // how a line of the report begins
+    // The data connection breaks while the picture still goes; the server said why on the
+    // control connection.
+    QTest::newRow("full disk mid-file") << QStringList { "--disk-full", "riesig.jpg" } << "web"
+                                        << "riesig.jpg: 426 ";
+    // The folder is missing and may not be made: the MKD's refusal, not the CWD after it.
+    QTest::newRow("refused MKD") << QStringList {} << "leser" << "/www: 550 Not enough privileges.";
+}
+
+void TestFtpPublish::serversOwnReplyIsReported()
+{
+    QFETCH(QStringList, faults);
+    QFETCH(QString, user);
+    QFETCH(QString, expected);
+    const QString big = m_site->project.exportFolder() + QStringLiteral("vok/riesig.jpg");
+    QByteArray bytes(8 << 20, '\0');
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7919 >> 3);
+    QVERIFY(writeFile(big, bytes));
+    QCOMPARE(dateiindatenbank(big, 2), RegisterResult::Added);
+    FtpServerFixture server(faults);
+    FtpPublisher p(siteConfig());
+    p.setAccess(server.access(user));
+    const FtpPublisher::Result r = p.upload(false);
+    QVERIFY(!r.ok);
+    const QStringList said = QStringList { r.reason } + r.problems;
+    QVERIFY2(!said.filter(QRegularExpression(u'^' + QRegularExpression::escape(expected))).isEmpty(),
+             qPrintable(said.join(u'\n')));
+    QVERIFY(!said.join(u'\n').contains(QLatin1String("Send failure")));
+    QVERIFY(!said.join(u'\n').contains(QLatin1String("No such file")));
+}
+
 void TestFtpPublish::cancelStopsTheUpload()
 {
     FtpServerFixture server;
@@ -551,6 +590,33 @@ void TestFtpPublish::namesArriveUnchanged()
     QVERIFY2(r.problems.filter("nicht verwendbar").size() == 1, qPrintable(r.problems.join(u'\n')));
     for (const ListItem &i : p.items(FtpFolderKind::Vok))
         QVERIFY2(!i.name.contains(u'\r') && !i.name.contains(u'\n') && i.name != QLatin1String("evil"), qPrintable(i.name));
+}
+
+void TestFtpPublish::namesInReportsHoldNoLineBreak()
+{
+    FtpServerFixture server;
+    FtpPublisher p(siteConfig());
+    p.setAccess(server.access());
+    QStringList lines;
+    auto reported = [&](const FtpPublisher::Result &r) {
+        lines += r.problems;
+        return r.problems.join(u'|');
+    };
+    // A register row, a server item and a picked local file, each with a line break in its name.
+    QVERIFY(fixture::exec("INSERT INTO Dateien (pfad, dateiname, erweiterung, \"dateityp-id\", \"übertragen\") "
+                          "VALUES (?, ?, 'htm', 1, 1)",
+                          { m_site->project.exportFolder(), QStringLiteral("neu\r\nDELE index") }));
+    QVERIFY(reported(p.upload(false)).contains(QStringLiteral("neu??DELE index.htm: ")));
+    QVERIFY(reported(p.deleteFiles(FtpFolderKind::Html, { QStringLiteral("alt\r\nDELE index.htm") }))
+                .contains(QStringLiteral("alt??DELE index.htm: ")));
+    const QString picked = m_site->project.root() + QStringLiteral("/Neu\nDatei.txt");
+    QVERIFY(writeFile(picked, "x"));
+    QVERIFY(reported(p.uploadSingle(FtpFolderKind::Html, picked)).contains(QStringLiteral("neu?datei.txt: ")));
+    for (const QString &line : lines)
+        for (QChar ch : line)
+            QVERIFY2(ch.category() != QChar::Other_Control, qPrintable(line));
+    QVERIFY(QFile::exists(server.serverFile("www/index.htm")));
+    QVERIFY(!server.log().contains("DELE"));
 }
 
 void TestFtpPublish::refusedServerNamesAreReported_data()
