@@ -4,6 +4,7 @@
 #include "files.h"
 #include "listing.h"
 #include "prompter.h"
+#include "uploadprogress.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -22,6 +23,8 @@ QString fileStatus(const QString &name, const FtpReply &r)
     return r.ok() ? QStringLiteral("FTP: ") + name + QStringLiteral("  erfolgreich übertragen.")
                   : QStringLiteral("Problem : ") + r.text;
 }
+
+QString sendingStatus(const QString &name) { return QStringLiteral("FTP: ") + name + QStringLiteral(" wird übertragen"); }
 
 // The report line of a file the user's cancel kept from the server.
 QString notSent(const QString &name) { return name + QStringLiteral(": abgebrochen, nicht übertragen"); }
@@ -93,7 +96,7 @@ void FtpPublisher::askStall(int connection, int command, qint64 *since)
     *since = appClock().monotonicMs();
 }
 
-void FtpPublisher::runBatch(const QList<FtpCommand> &commands, const OnReply &onReply)
+void FtpPublisher::runBatch(const QList<FtpCommand> &commands, const OnReply &onReply, const OnRunning &onRunning)
 {
     FtpSession &s = session();
     if (!s.start(commands))
@@ -110,6 +113,8 @@ void FtpPublisher::runBatch(const QList<FtpCommand> &commands, const OnReply &on
             onReply(index, reply);
         if (ended)
             break;
+        if (onRunning)
+            onRunning(s.runningCommands(), s.sentBytes());
         if (QCoreApplication::instance())
             QCoreApplication::processEvents(QEventLoop::AllEvents, kPollMs);
         if (m_cancel) {
@@ -344,7 +349,15 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
     r.planned = int(p.send.size());
     QList<LocalFile> remaining = p.send;
     emit statusChanged(QStringLiteral("FTP: HTML-Dateien werden übertragen!"));
-    emit progressChanged(0, qMax(1, r.planned));
+    // The bar goes by bytes; the status names the file being sent.
+    UploadProgress progress(p.send);
+    int shown = -1;
+    auto showProgress = [&](qint64 inFlight) {
+        const int value = progress.value(inFlight);
+        if (value != shown)
+            emit progressChanged(shown = value, progress.maximum());
+    };
+    showProgress(0);
     QString lostReason;
     for (int attempt = 0; !remaining.isEmpty();) {
         QList<FtpCommand> commands;
@@ -359,9 +372,24 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
             if (reply.ok()) {
                 confirmed << ConfirmedUpload { f.folder, f.serverName, QString::fromLatin1(reply.sentHash), f.rowId };
                 ++r.done;
-                emit progressChanged(r.done, qMax(1, r.planned));
+                progress.confirm(f);
+                showProgress(0);
             }
             emit statusChanged(fileStatus(f.serverName, reply));
+        }, [&, announced = QList<int>()](const QList<int> &running, const QList<qint64> &sent) mutable {
+            qint64 inFlight = 0;
+            announced.resize(running.size(), -1);
+            for (int c = 0; c < running.size(); ++c) {
+                if (running.at(c) < 0)
+                    continue;
+                const LocalFile &f = remaining.at(running.at(c));
+                inFlight += qMin(sent.value(c), progress.size(f));
+                if (announced.at(c) != running.at(c)) {
+                    announced[c] = running.at(c);
+                    emit statusChanged(sendingStatus(f.serverName));
+                }
+            }
+            showProgress(inFlight);
         });
         QString error;
         if (!confirmed.isEmpty()

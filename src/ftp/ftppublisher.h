@@ -81,7 +81,10 @@ signals:
 
 private:
     using OnReply = std::function<void(int index, const FtpReply &reply)>;
-    void runBatch(const QList<FtpCommand> &commands, const OnReply &onReply);
+    // Called while the batch runs: the command each connection works on (-1: none) and the
+    // bytes it has sent of its file.
+    using OnRunning = std::function<void(const QList<int> &running, const QList<qint64> &sent)>;
+    void runBatch(const QList<FtpCommand> &commands, const OnReply &onReply, const OnRunning &onRunning = {});
     FtpReply runOne(const FtpCommand &command);
     FtpReply enterFolder(const QString &folder);
     bool listFolder(FtpFolderKind kind, const QList<LocalFile> &files, Result *result);

@@ -243,6 +243,7 @@ struct FtpSession::Shared
     QList<FtpReply> replies;
     QList<std::pair<int, FtpReply>> finished;
     QList<int> runningIndex; // per connection
+    std::unique_ptr<std::atomic<qint64>[]> sentBytes; // per connection: of the running upload
     int next = 0;
     int active = 0; // connections still working on the batch
     int generation = 0;
@@ -307,6 +308,7 @@ struct FtpSession::Worker
             return CURL_READFUNC_ABORT;
         }
         w->hash->addData(QByteArrayView(buffer, got));
+        w->s->sentBytes[w->n] += got;
         return size_t(got);
     }
     // An upload whose data connection broke ends with libcurl closing the control connection
@@ -386,6 +388,7 @@ struct FtpSession::Worker
                     break;
                 index = s->next++;
                 s->runningIndex[n] = index;
+                s->sentBytes[n] = 0;
                 command = s->commands.at(index);
             }
             const FtpReply reply = perform(command);
@@ -570,6 +573,7 @@ FtpSession::FtpSession(const FtpAccess &access, int connections) : m_shared(std:
     m_shared->access = access;
     const int k = qBound(1, connections, 16);
     m_shared->runningIndex.fill(-1, k);
+    m_shared->sentBytes = std::make_unique<std::atomic<qint64>[]>(k);
     for (int i = 0; i < k; ++i)
         m_workers << new Worker(m_shared, i);
 }
@@ -631,6 +635,15 @@ QList<int> FtpSession::runningCommands() const
 {
     std::lock_guard lock(m_shared->m);
     return m_shared->runningIndex;
+}
+
+QList<qint64> FtpSession::sentBytes() const
+{
+    std::lock_guard lock(m_shared->m);
+    QList<qint64> out;
+    for (int c = 0; c < m_shared->runningIndex.size(); ++c)
+        out << (m_shared->runningIndex.at(c) >= 0 ? m_shared->sentBytes[c].load() : 0);
+    return out;
 }
 
 QList<FtpReply> FtpSession::replies() const

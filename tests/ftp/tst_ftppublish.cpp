@@ -61,6 +61,7 @@ private slots:
     void serversOwnReplyIsReported_data();
     void serversOwnReplyIsReported();
     void cancelStopsTheUpload();
+    void progressGoesByBytes();
     void stallQuestion_data();
     void stallQuestion();
     void deleteTwoOfFive();
@@ -412,6 +413,41 @@ void TestFtpPublish::cancelStopsTheUpload()
     QVERIFY(rest.ok);
     QCOMPARE(rest.status, QStringLiteral("Fertig!"));
     QCOMPARE(serverFiles(server, "www").size() + serverFiles(server, "www/vok").size(), registered(QString()).size());
+}
+
+void TestFtpPublish::progressGoesByBytes()
+{
+    // One big picture after the small files; the server takes a second before it takes it.
+    const QString big = m_site->project.exportFolder() + QStringLiteral("vok/riesig.jpg");
+    QVERIFY(writeFile(big, QByteArray(8 << 20, 'x')));
+    QCOMPARE(dateiindatenbank(big, 2), RegisterResult::Added);
+    FtpServerFixture server({ "--slow", "riesig.jpg", "--slow-seconds", "1" });
+    FtpPublisher p(siteConfig());
+    p.setAccess(server.access());
+    QVERIFY(p.connectServer().ok);
+    QString status;
+    double fraction = 0;
+    double whenBigStarted = -1;
+    int bigFileStatuses = 0;
+    connect(&p, &FtpPublisher::statusChanged, &p, [&](const QString &s) {
+        status = s;
+        if (s == QStringLiteral("FTP: riesig.jpg wird übertragen")) {
+            ++bigFileStatuses;
+            whenBigStarted = fraction;
+        }
+    });
+    connect(&p, &FtpPublisher::progressChanged, &p, [&](int value, int maximum) {
+        QVERIFY(double(value) / maximum >= fraction);
+        fraction = double(value) / maximum;
+    });
+    const FtpPublisher::Result r = p.upload(false);
+    QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n')));
+    // While the big file goes, the status names it, and the bar stands where the bytes are:
+    // the small files before it are a few percent of the bytes, not most of the files.
+    QCOMPARE(bigFileStatuses, 1);
+    QVERIFY2(whenBigStarted >= 0 && whenBigStarted < 0.1, qPrintable(QString::number(whenBigStarted)));
+    QCOMPARE(fraction, 1.0);
+    QCOMPARE(status, QStringLiteral("Fertig!"));
 }
 
 void TestFtpPublish::stallQuestion_data()
