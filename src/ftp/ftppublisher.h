@@ -34,6 +34,7 @@ public:
         QString reason;          // why the step stopped early ("" when it did not)
         int message = 0;         // the numbered message that reports reason (35, 36), 0: none
         QStringList problems;    // each file that failed, with the server's reply
+        QStringList notes;       // what the user should know of a step that went well
         int planned = 0;         // files the step was to send or delete
         int done = 0;            // files the server confirmed
     };
@@ -77,10 +78,14 @@ signals:
 
 private:
     using OnReply = std::function<void(int index, const FtpReply &reply)>;
-    void runBatch(const QList<FtpCommand> &commands, const OnReply &onReply);
+    // onPoll runs every few milliseconds while the batch runs.
+    void runBatch(const QList<FtpCommand> &commands, const OnReply &onReply,
+                  const std::function<void()> &onPoll = {});
+    // Deletes the temporary files that interrupted uploads left in the site's folders.
+    void removeTemporaries(Result *result);
     FtpReply runOne(const FtpCommand &command);
     FtpReply enterFolder(const QString &folder);
-    bool listFolder(FtpFolderKind kind, const QList<LocalFile> &files, Result *result);
+    bool listFolder(FtpFolderKind kind, QList<LocalFile> *files, Result *result);
     bool pause(int attempt);
     void askStall(int connection, int command, qint64 *since);
     FtpSession &session();
