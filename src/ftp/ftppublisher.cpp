@@ -7,6 +7,7 @@
 #include "uploadprogress.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -15,6 +16,9 @@ namespace {
 constexpr qint64 kStallMs = 60000;
 constexpr int kReconnects = 5;
 constexpr int kPollMs = 10;
+// Confirmations that arrive close together are written in one transaction, the first of them
+// at most this long after it arrived.
+constexpr qint64 kConfirmEveryMs = 200;
 
 bool isLoginRefusal(const FtpReply &r) { return r.code == 530 || r.code == 332; }
 
@@ -96,7 +100,8 @@ void FtpPublisher::askStall(int connection, int command, qint64 *since)
     *since = appClock().monotonicMs();
 }
 
-void FtpPublisher::runBatch(const QList<FtpCommand> &commands, const OnReply &onReply, const OnRunning &onRunning)
+void FtpPublisher::runBatch(const QList<FtpCommand> &commands, const OnReply &onReply,
+                            const std::function<void()> &onPoll)
 {
     FtpSession &s = session();
     if (!s.start(commands))
@@ -111,10 +116,10 @@ void FtpPublisher::runBatch(const QList<FtpCommand> &commands, const OnReply &on
         const bool ended = s.waitFinished(kPollMs);
         for (const auto &[index, reply] : s.takeFinished())
             onReply(index, reply);
+        if (onPoll)
+            onPoll();
         if (ended)
             break;
-        if (onRunning)
-            onRunning(s.runningCommands(), s.sentBytes());
         if (QCoreApplication::instance())
             QCoreApplication::processEvents(QEventLoop::AllEvents, kPollMs);
         if (m_cancel) {
@@ -220,7 +225,7 @@ FtpPublisher::Result FtpPublisher::fail(Result r, const QString &reason, int mes
     return r;
 }
 
-bool FtpPublisher::listFolder(FtpFolderKind kind, const QList<LocalFile> &files, Result *result)
+bool FtpPublisher::listFolder(FtpFolderKind kind, QList<LocalFile> *files, Result *result)
 {
     const QString folder = m_config.folder(kind);
     const int i = int(kind);
@@ -247,10 +252,22 @@ bool FtpPublisher::listFolder(FtpFolderKind kind, const QList<LocalFile> &files,
     for (const QString &bad : listing.refused)
         result->refused << serverPath(kind, printableName(bad));
     ServerFolder &server = m_server[i];
-    server.listed = QSet<QString>(listing.files.cbegin(), listing.files.cend());
+    server = {};
+    // What interrupted uploads left under their temporary names is no file of the site.
+    QStringList names;
+    for (const QString &name : listing.files)
+        (isTemporaryUploadName(name) ? server.temporaries : server.listed) << name;
+    for (const QString &name : listing.files)
+        if (!isTemporaryUploadName(name))
+            names << name;
+    server.sizes = listing.sizes;
     server.confirmed = confirmedUploads(target(kind));
+    for (const ConfirmedFile &c : std::as_const(server.confirmed))
+        if (c.identity.size >= 0)
+            m_hashes.insert(c.identity, c.hash);
+    fillHashes(files, kind, server, &m_hashes);
     QString error;
-    if (!recordListing(m_config, kind, listing.files, files, server.confirmed, &m_items[i], &error)) {
+    if (!recordListing(m_config, kind, target(kind), names, *files, server, &m_items[i], &error)) {
         *result = fail(*result, error, 0);
         return false;
     }
@@ -274,19 +291,19 @@ FtpPublisher::Result FtpPublisher::connectServer()
     emit statusChanged(QStringLiteral("FTP: Verbindung wird hergestellt"));
     QList<LocalFile> files;
     QString error;
-    if (!readLocalFiles(m_config, &files, &error, &m_hashes)) {
+    if (!readLocalFiles(m_config, &files, &error)) {
         m_running = false;
         return fail(r, error, 0);
     }
     emit statusChanged(QStringLiteral("FTP: HTML-Verzeichnis wird eingelesen"));
     emit progressChanged(2, 6);
-    if (!listFolder(FtpFolderKind::Html, files, &r)) {
+    if (!listFolder(FtpFolderKind::Html, &files, &r)) {
         m_running = false;
         return r;
     }
     emit statusChanged(QStringLiteral("FTP: Bildverzeichnis wird eingelesen"));
     emit progressChanged(4, 6);
-    if (!listFolder(FtpFolderKind::Vok, files, &r)) {
+    if (!listFolder(FtpFolderKind::Vok, &files, &r)) {
         m_running = false;
         return r;
     }
@@ -311,11 +328,13 @@ UploadPlan FtpPublisher::plan(bool allFiles, Result *connectResult)
     }
     QList<LocalFile> files;
     QString error;
-    if (!readLocalFiles(m_config, &files, &error, &m_hashes)) {
+    if (!readLocalFiles(m_config, &files, &error)) {
         UploadPlan p;
         p.problems << error;
         return p;
     }
+    for (FtpFolderKind kind : { FtpFolderKind::Html, FtpFolderKind::Vok })
+        fillHashes(&files, kind, m_server[int(kind)], &m_hashes);
     UploadPlan p = planUpload(files, m_server[0], m_server[1], allFiles);
     if (!m_folderOk[1]) {
         // The picture folder could not be entered: nothing is sent anywhere else instead.
@@ -329,6 +348,28 @@ UploadPlan FtpPublisher::plan(bool allFiles, Result *connectResult)
         p.send = pages;
     }
     return p;
+}
+
+void FtpPublisher::removeTemporaries(Result *result)
+{
+    QList<FtpCommand> commands;
+    QList<FtpFolderKind> kinds;
+    for (FtpFolderKind kind : { FtpFolderKind::Html, FtpFolderKind::Vok }) {
+        if (!m_folderOk[int(kind)])
+            continue;
+        for (const QString &name : std::as_const(m_server[int(kind)].temporaries)) {
+            commands << FtpCommand { FtpCommand::Delete, m_config.folder(kind), name, {}, {} };
+            kinds << kind;
+        }
+    }
+    if (commands.isEmpty())
+        return;
+    runBatch(commands, [&](int i, const FtpReply &reply) {
+        if (reply.ok())
+            m_server[int(kinds.at(i))].temporaries.remove(commands.at(i).name);
+        else if (reply.outcome == FtpReply::Refused)
+            result->problems << commands.at(i).name + QStringLiteral(": ") + reply.text;
+    });
 }
 
 FtpPublisher::Result FtpPublisher::upload(bool allFiles)
@@ -347,7 +388,6 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
     if (!connected.ok)
         r.problems.prepend(connected.reason);
     r.planned = int(p.send.size());
-    QList<LocalFile> remaining = p.send;
     emit statusChanged(QStringLiteral("FTP: HTML-Dateien werden übertragen!"));
     // The bar goes by bytes; the status names the file being sent.
     UploadProgress progress(p.send);
@@ -358,65 +398,104 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
             emit progressChanged(shown = value, progress.maximum());
     };
     showProgress(0);
+    removeTemporaries(&r);
+    const QString htmlTarget = target(FtpFolderKind::Html);
+    const QString vokTarget = target(FtpFolderKind::Vok);
+    QString error;
+    if (!dropConfirmations(htmlTarget, vokTarget, p.send, &error)) {
+        // An old confirmation could outlive an interrupted transfer: nothing is sent.
+        r.problems << QStringLiteral("Projekt: ") + error;
+        return finish(r, QStringLiteral("FTP: Die Übertragung wurde abgebrochen!"));
+    }
+    // Each confirmation is written soon after its file completed, a few in one transaction,
+    // so that an upload that is killed loses none of the files the server took.
+    QList<ConfirmedUpload> pending;
+    QElapsedTimer pendingSince;
+    auto writePending = [&] {
+        QString e;
+        if (!pending.isEmpty() && !recordUploads(m_config, htmlTarget, vokTarget, pending, &e))
+            r.problems << QStringLiteral("Projekt: ") + e;
+        pending.clear();
+    };
+    QList<LocalFile> remaining = p.send;
+    QHash<QString, int> losses; // connection losses while a file was sent, by folder and name
     QString lostReason;
-    for (int attempt = 0; !remaining.isEmpty();) {
+    int idleRounds = 0; // rounds in a row in which no file arrived
+    while (!remaining.isEmpty()) {
         QList<FtpCommand> commands;
         for (const LocalFile &f : remaining)
-            commands << FtpCommand { FtpCommand::Upload, m_config.folder(f.folder), f.serverName, f.diskPath };
-        QList<LocalFile> again;
-        QList<ConfirmedUpload> confirmed;
+            commands << FtpCommand { FtpCommand::Upload, m_config.folder(f.folder), f.serverName, f.diskPath,
+                                     temporaryUploadName(f.serverName) };
         QList<FtpReply> replies(remaining.size());
-        runBatch(commands, [&](int i, const FtpReply &reply) {
-            replies[i] = reply;
-            const LocalFile &f = remaining.at(i);
-            if (reply.ok()) {
-                confirmed << ConfirmedUpload { f.folder, f.serverName, QString::fromLatin1(reply.sentHash), f.rowId };
-                ++r.done;
-                progress.confirm(f);
-                showProgress(0);
-            }
-            emit statusChanged(fileStatus(f.serverName, reply));
-        }, [&, announced = QList<int>()](const QList<int> &running, const QList<qint64> &sent) mutable {
-            qint64 inFlight = 0;
-            announced.resize(running.size(), -1);
-            for (int c = 0; c < running.size(); ++c) {
-                if (running.at(c) < 0)
-                    continue;
-                const LocalFile &f = remaining.at(running.at(c));
-                inFlight += qMin(sent.value(c), progress.size(f));
-                if (announced.at(c) != running.at(c)) {
-                    announced[c] = running.at(c);
-                    emit statusChanged(sendingStatus(f.serverName));
+        bool progressed = false;
+        QList<int> announced; // per connection: the command whose file the status named
+        runBatch(
+            commands,
+            [&](int i, const FtpReply &reply) {
+                replies[i] = reply;
+                const LocalFile &f = remaining.at(i);
+                if (reply.ok()) {
+                    if (pending.isEmpty())
+                        pendingSince.start();
+                    const QString hash = QString::fromLatin1(reply.sentHash);
+                    pending << ConfirmedUpload { f.folder, f.serverName, hash, f.rowId, f.identity };
+                    ServerFolder &server = m_server[int(f.folder)];
+                    server.listed << f.serverName;
+                    server.sizes.insert(f.serverName, f.identity.size);
+                    server.confirmed.insert(f.serverName, { hash, f.identity });
+                    progressed = true;
+                    ++r.done;
+                    progress.confirm(f);
+                    showProgress(0);
                 }
-            }
-            showProgress(inFlight);
-        });
-        QString error;
-        if (!confirmed.isEmpty()
-            && !recordUploads(m_config, target(FtpFolderKind::Html), target(FtpFolderKind::Vok), confirmed, &error))
-            r.problems << QStringLiteral("Projekt: ") + error;
-        for (const ConfirmedUpload &c : confirmed) {
-            ServerFolder &server = m_server[int(c.folder)];
-            server.listed << c.serverName;
-            server.confirmed.insert(c.serverName, c.hash);
-        }
+                emit statusChanged(fileStatus(f.serverName, reply));
+            },
+            [&] {
+                if (!pending.isEmpty() && pendingSince.elapsed() >= kConfirmEveryMs)
+                    writePending();
+                const QList<int> running = session().runningCommands();
+                const QList<qint64> sent = session().sentBytes();
+                qint64 inFlight = 0;
+                announced.resize(running.size(), -1);
+                for (int c = 0; c < running.size(); ++c) {
+                    if (running.at(c) < 0)
+                        continue;
+                    const LocalFile &f = remaining.at(running.at(c));
+                    inFlight += qMin(sent.value(c), progress.size(f));
+                    if (announced.at(c) != running.at(c)) {
+                        announced[c] = running.at(c);
+                        emit statusChanged(sendingStatus(f.serverName));
+                    }
+                }
+                showProgress(inFlight);
+            });
+        writePending();
+        QList<LocalFile> again;
         for (int i = 0; i < remaining.size(); ++i) {
             const FtpReply &reply = replies.at(i);
-            const QString &name = remaining.at(i).serverName;
+            const LocalFile &f = remaining.at(i);
             if (reply.ok())
                 continue;
             // Commands a lost connection kept from running come back Cancelled without a text.
             const bool notRun = reply.outcome == FtpReply::Cancelled && reply.text.isEmpty();
-            if (reply.outcome == FtpReply::ConnectionLost || (notRun && !m_cancel)) {
-                again << remaining.at(i);
+            if (reply.outcome == FtpReply::ConnectionLost) {
                 if (!reply.text.isEmpty())
                     lostReason = reply.text;
+                // A file that loses the connection every time is given up after its retries,
+                // with its own reply; the files after it go on, on a new connection.
+                if (++losses[QString::number(int(f.folder)) + u'/' + f.serverName] > kReconnects)
+                    r.problems << f.serverName + QStringLiteral(": ") + reply.text;
+                else
+                    again << f;
+            } else if (notRun && !m_cancel) {
+                again << f;
             } else if (notRun) {
-                r.problems << notSent(name);
+                r.problems << notSent(f.serverName);
             } else if (reply.outcome == FtpReply::Cancelled) {
-                r.problems << (m_cancel ? notSent(name) : name + QStringLiteral(": übersprungen, nicht übertragen"));
+                r.problems << (m_cancel ? notSent(f.serverName)
+                                        : f.serverName + QStringLiteral(": übersprungen, nicht übertragen"));
             } else {
-                r.problems << name + QStringLiteral(": ") + reply.text;
+                r.problems << f.serverName + QStringLiteral(": ") + reply.text;
             }
         }
         remaining = again;
@@ -427,13 +506,16 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
         }
         if (remaining.isEmpty())
             break;
-        if (attempt >= kReconnects || !pause(++attempt)) {
+        idleRounds = progressed ? 0 : idleRounds + 1;
+        if (idleRounds > kReconnects || !pause(qMax(1, idleRounds))) {
             for (const LocalFile &f : remaining)
                 r.problems << f.serverName + QStringLiteral(": ") + lostReason;
-            remaining.clear();
             break;
         }
     }
+    if (m_session && m_session->renameRefused())
+        r.notes << QStringLiteral("Der Server lässt keine Datei umbenennen: die Dateien wurden direkt unter ihrem "
+                                  "Namen geschrieben.");
     for (FtpFolderKind kind : { FtpFolderKind::Html, FtpFolderKind::Vok }) {
         for (const QString &name : m_server[int(kind)].listed)
             addItem(kind, name);
@@ -517,7 +599,8 @@ FtpPublisher::Result FtpPublisher::uploadSingle(FtpFolderKind kind, const QStrin
     m_running = true;
     r.planned = 1;
     emit progressChanged(1, 3);
-    const FtpReply reply = runOne({ FtpCommand::Upload, m_config.folder(kind), serverName, localPath });
+    const FtpReply reply =
+        runOne({ FtpCommand::Upload, m_config.folder(kind), serverName, localPath, temporaryUploadName(serverName) });
     emit progressChanged(3, 3);
     if (reply.ok()) {
         r.done = 1;

@@ -38,6 +38,7 @@ public:
         int message = 0;         // the numbered message that reports reason (35, 36, 380), 0: none
         QStringList problems;    // each file that failed, with the server's reply
         QStringList refused;     // connect: the names the listings refused, as server paths
+        QStringList notes;       // what the user should know of a step that went well
         int planned = 0;         // files the step was to send or delete
         int done = 0;            // files the server confirmed
     };
@@ -81,13 +82,14 @@ signals:
 
 private:
     using OnReply = std::function<void(int index, const FtpReply &reply)>;
-    // Called while the batch runs: the command each connection works on (-1: none) and the
-    // bytes it has sent of its file.
-    using OnRunning = std::function<void(const QList<int> &running, const QList<qint64> &sent)>;
-    void runBatch(const QList<FtpCommand> &commands, const OnReply &onReply, const OnRunning &onRunning = {});
+    // onPoll runs every few milliseconds while the batch runs.
+    void runBatch(const QList<FtpCommand> &commands, const OnReply &onReply,
+                  const std::function<void()> &onPoll = {});
+    // Deletes the temporary files that interrupted uploads left in the site's folders.
+    void removeTemporaries(Result *result);
     FtpReply runOne(const FtpCommand &command);
     FtpReply enterFolder(const QString &folder);
-    bool listFolder(FtpFolderKind kind, const QList<LocalFile> &files, Result *result);
+    bool listFolder(FtpFolderKind kind, QList<LocalFile> *files, Result *result);
     bool pause(int attempt);
     void askStall(int connection, int command, qint64 *since);
     FtpSession &session();

@@ -59,12 +59,14 @@ void reportConnect(const FtpPublisher::Result &result)
 bool reportUpload(const FtpPublisher::Result &result)
 {
     if (!result.ok) {
-        QStringList lines = result.problems;
+        QStringList lines = result.problems + result.notes;
         if (!result.reason.isEmpty())
             lines.prepend(result.reason);
         plainMessageBox(QStringLiteral("Hinweis: Probleme bei der FTP Übertragung:") + kCrLf + lines.join(kCrLf));
         return false;
     }
+    if (!result.notes.isEmpty())
+        plainMessageBox(QStringLiteral("Hinweis:") + kCrLf + result.notes.join(kCrLf));
     return GetMsg(31, AktSprache.trimmed()) == MsgBox::Yes;
 }
 

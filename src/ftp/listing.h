@@ -6,11 +6,13 @@
 #include "ftpsession.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QStringList>
 
 struct Listing
 {
     QStringList files;   // the plain files, in listing order
+    QHash<QString, qint64> sizes; // the size of each file the listing gave one for
     QStringList refused; // entries that are no usable file name (control characters, damaged lines)
 };
 

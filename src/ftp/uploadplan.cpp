@@ -2,14 +2,30 @@
 
 #include "listing.h"
 
-bool needsSending(const LocalFile &file, const QSet<QString> &listed, const QHash<QString, QString> &confirmed)
+namespace {
+const QString kTemporarySuffix = QStringLiteral(".galvora-upload");
+}
+
+QString temporaryUploadName(const QString &name) { return name + kTemporarySuffix; }
+
+bool isTemporaryUploadName(const QString &name)
 {
-    if (isCornerPicture(file.serverName))
-        return true;
-    if (!listed.contains(file.serverName))
-        return true;
-    const auto c = confirmed.constFind(file.serverName);
-    return c == confirmed.constEnd() || file.hash.isEmpty() || c.value() != file.hash;
+    return name.size() > kTemporarySuffix.size() && name.endsWith(kTemporarySuffix);
+}
+
+bool mayBeUnchanged(const LocalFile &file, const ServerFolder &server)
+{
+    if (isCornerPicture(file.serverName) || !server.listed.contains(file.serverName))
+        return false;
+    const auto size = server.sizes.constFind(file.serverName);
+    return size != server.sizes.constEnd() && size.value() == file.identity.size
+        && server.confirmed.contains(file.serverName);
+}
+
+bool needsSending(const LocalFile &file, const ServerFolder &server)
+{
+    return !mayBeUnchanged(file, server) || file.hash.isEmpty()
+        || server.confirmed.value(file.serverName).hash != file.hash;
 }
 
 UploadPlan planUpload(const QList<LocalFile> &files, const ServerFolder &html, const ServerFolder &vok, bool allFiles)
@@ -31,7 +47,7 @@ UploadPlan planUpload(const QList<LocalFile> &files, const ServerFolder &html, c
             } else if (perName.value(key(f)) > 1) {
                 plan.problems << f.serverName
                         + QStringLiteral(": mehrere Dateien sollen unter diesem Namen auf den Server");
-            } else if (allFiles || needsSending(f, server.listed, server.confirmed)) {
+            } else if (allFiles || needsSending(f, server)) {
                 plan.send << f;
             } else {
                 plan.unchanged << f;

@@ -137,6 +137,10 @@ QByteArray lastReplyBeforeClose(curl_socket_t socket, int waitMs)
     return lastFinalReply(received);
 }
 
+// How a session's uploads reach their name: renamed from the temporary name over the
+// target, renamed after the target was deleted, or written under the name directly.
+enum RenameMode { RenameOver, DeleteThenRename, NoRename };
+
 FtpReply::Outcome outcomeOf(CURLcode code, int replyCode)
 {
     if (replyCode == 421)
@@ -252,6 +256,7 @@ struct FtpSession::Shared
     std::atomic<bool> cancelled { false };
     std::atomic<int> cancelIndex { -1 };
     std::atomic<bool> mlsdRefused { false }; // asked once per session, then LIST only
+    std::atomic<int> renameMode { RenameOver }; // lowered once per session when refused
     QString entryPath;
 };
 
@@ -276,6 +281,7 @@ struct FtpSession::Worker
     // Per command.
     int index = -1;
     QByteArray lastReply;
+    QList<int> replyCodes; // the codes of the command's final reply lines, in order
     QByteArray body;
     QFile *file = nullptr;
     QCryptographicHash *hash = nullptr;
@@ -290,8 +296,11 @@ struct FtpSession::Worker
         QByteArray line(data, qsizetype(size * count));
         line = line.trimmed();
         if (line.size() >= 3 && std::isdigit(uchar(line[0])) && std::isdigit(uchar(line[1]))
-            && std::isdigit(uchar(line[2])))
+            && std::isdigit(uchar(line[2]))) {
             w->lastReply = line;
+            if (line.size() == 3 || line[3] == ' ')
+                w->replyCodes << line.left(3).toInt();
+        }
         return size * count;
     }
     static size_t onWrite(char *data, size_t size, size_t count, void *self)
@@ -411,6 +420,41 @@ struct FtpSession::Worker
         s->done.notify_all();
     }
 
+    // RNFR and RNTO of the temporary name (the target deleted first where the server does not
+    // rename over a file; "*": a target that is not there is no failure).
+    static QByteArrayList renameLines(const FtpCommand &command, int mode)
+    {
+        QByteArrayList lines;
+        if (mode == DeleteThenRename)
+            lines << "*DELE " + command.name.toUtf8();
+        lines << "RNFR " + command.temporaryName.toUtf8() << "RNTO " + command.name.toUtf8();
+        return lines;
+    }
+
+    // After a refused rename: where only renaming over the existing target was refused, the
+    // target is deleted and the rename tried again; where renaming is refused at all, the
+    // temporary file is removed and the file sent under its name directly, and so are all
+    // later uploads of the session.
+    FtpReply renameRefused(const FtpCommand &command, bool overExisting, const FtpReply &refused)
+    {
+        if (overExisting) {
+            s->renameMode = DeleteThenRename;
+            FtpCommand rename = command;
+            rename.kind = FtpCommand::Rename;
+            FtpReply renamed = perform(rename);
+            if (renamed.ok())
+                renamed.sentHash = refused.sentHash;
+            if (renamed.outcome != FtpReply::Refused)
+                return renamed;
+        }
+        s->renameMode = NoRename;
+        if (command.kind == FtpCommand::Rename)
+            return refused; // the file itself is sent again by its caller's next try
+        FtpCommand remove { FtpCommand::Delete, command.folder, command.temporaryName, {}, {} };
+        perform(remove);
+        return perform(command);
+    }
+
     FtpReply perform(const FtpCommand &command)
     {
         FtpReply reply;
@@ -419,8 +463,10 @@ struct FtpSession::Worker
             reply.text = QStringLiteral("libcurl ist nicht verfügbar.");
             return reply;
         }
-        if ((command.kind == FtpCommand::Upload || command.kind == FtpCommand::Delete)
-            && !fitsCommandLine(command.name)) {
+        if ((command.kind == FtpCommand::Upload || command.kind == FtpCommand::Delete
+             || command.kind == FtpCommand::Rename)
+            && (!fitsCommandLine(command.name)
+                || (!command.temporaryName.isEmpty() && !fitsCommandLine(command.temporaryName)))) {
             reply.outcome = FtpReply::LocalError;
             reply.text = QStringLiteral("unzulässiger Dateiname");
             return reply;
@@ -451,6 +497,7 @@ struct FtpSession::Worker
         curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, &Worker::onCloseSocket);
         curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, this);
         lastReply.clear();
+        replyCodes.clear();
         body.clear();
         readFailed = false;
         errorText = errorBuffer;
@@ -458,8 +505,11 @@ struct FtpSession::Worker
         replyAtClose.clear();
 
         QByteArray address;
-        QByteArray quoteLine;
+        QByteArrayList quoteLines;
         FtpListingForm listingForm = FtpListingForm::None;
+        const int renameMode = s->renameMode.load();
+        const bool viaTemporary = command.kind == FtpCommand::Upload && !command.temporaryName.isEmpty()
+            && renameMode != NoRename;
         curl_slist *quote = nullptr;
         QFile source;
         QCryptographicHash sentHash(QCryptographicHash::Sha256);
@@ -480,7 +530,7 @@ struct FtpSession::Worker
                 return reply;
             }
             address = FtpSession::url(a, parent);
-            quoteLine = "MKD " + last.toUtf8();
+            quoteLines << "MKD " + last.toUtf8();
             curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
             break;
         }
@@ -493,7 +543,12 @@ struct FtpSession::Worker
             break;
         case FtpCommand::Delete:
             address = FtpSession::url(a, command.folder);
-            quoteLine = "DELE " + command.name.toUtf8();
+            quoteLines << "DELE " + command.name.toUtf8();
+            curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+            break;
+        case FtpCommand::Rename:
+            address = FtpSession::url(a, command.folder);
+            quoteLines = renameLines(command, renameMode);
             curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
             break;
         case FtpCommand::Upload:
@@ -505,17 +560,19 @@ struct FtpSession::Worker
             }
             file = &source;
             hash = &sentHash;
-            address = FtpSession::url(a, command.folder, command.name);
+            address = FtpSession::url(a, command.folder, viaTemporary ? command.temporaryName : command.name);
+            if (viaTemporary)
+                quoteLines = renameLines(command, renameMode);
             curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
             curl_easy_setopt(curl, CURLOPT_READFUNCTION, &Worker::onRead);
             curl_easy_setopt(curl, CURLOPT_READDATA, this);
             curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(source.size()));
             break;
         }
-        if (!quoteLine.isEmpty()) {
-            quote = curl_slist_append(nullptr, quoteLine.constData());
+        for (const QByteArray &line : std::as_const(quoteLines))
+            quote = curl_slist_append(quote, line.constData());
+        if (quote)
             curl_easy_setopt(curl, CURLOPT_POSTQUOTE, quote);
-        }
         curl_easy_setopt(curl, CURLOPT_URL, address.constData());
 
         const CURLcode result = transfer();
@@ -558,12 +615,17 @@ struct FtpSession::Worker
             s->mlsdRefused = true;
             return perform(command);
         }
+        if (command.kind == FtpCommand::Upload && (reply.ok() || result == CURLE_QUOTE_ERROR))
+            reply.sentHash = sentHash.result().toHex();
+        if (result == CURLE_QUOTE_ERROR && (viaTemporary || command.kind == FtpCommand::Rename)) {
+            // The file arrived under its temporary name, but the server refused the rename.
+            const bool renameToRefused = replyCodes.size() >= 2 && replyCodes.at(replyCodes.size() - 2) == 350;
+            return renameRefused(command, renameToRefused && renameMode == RenameOver, reply);
+        }
         if (command.kind == FtpCommand::List && reply.ok()) {
             reply.listing = body;
             reply.listingForm = listingForm;
         }
-        if (command.kind == FtpCommand::Upload && reply.ok())
-            reply.sentHash = sentHash.result().toHex();
         return reply;
     }
 };
@@ -651,6 +713,8 @@ QList<FtpReply> FtpSession::replies() const
     std::lock_guard lock(m_shared->m);
     return m_shared->replies;
 }
+
+bool FtpSession::renameRefused() const { return m_shared->renameMode.load() == NoRename; }
 
 QString FtpSession::entryPath() const
 {

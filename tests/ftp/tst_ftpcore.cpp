@@ -189,6 +189,7 @@ LocalFile file(const QString &name, FtpFolderKind kind, const QString &hash)
     f.folder = kind;
     f.hash = hash;
     f.diskPath = QStringLiteral("/x/") + name;
+    f.identity.size = name.size();
     return f;
 }
 QStringList names(const QList<LocalFile> &files)
@@ -233,11 +234,14 @@ void TestFtpCore::plan()
     const QList<LocalFile> files { file("index.htm", FtpFolderKind::Html, "h1"), file("Bild.jpg", FtpFolderKind::Vok, "h2"),
                                    file("ecke-ol.jpg", FtpFolderKind::Vok, "h3") };
     ServerFolder html, vok;
-    for (const QString &n : listed)
-        (n.endsWith(QLatin1String(".htm")) ? html : vok).listed << n;
+    for (const QString &n : listed) {
+        ServerFolder &server = n.endsWith(QLatin1String(".htm")) ? html : vok;
+        server.listed << n;
+        server.sizes.insert(n, n.size()); // each test file is as long as its name
+    }
     for (const QString &c : confirmed) {
         const QString n = c.section(u'=', 0, 0);
-        (n.endsWith(QLatin1String(".htm")) ? html : vok).confirmed.insert(n, c.section(u'=', 1));
+        (n.endsWith(QLatin1String(".htm")) ? html : vok).confirmed.insert(n, { c.section(u'=', 1), {} });
     }
     const UploadPlan p = planUpload(files, html, vok, all);
     QCOMPARE(names(p.send), sent);
