@@ -1,11 +1,14 @@
-// The Qt dialogs behind the Prompter: an input box shows what is typed, a password box masks it.
+// The Qt dialogs behind the Prompter: an input box shows what is typed, a password box masks it;
+// a box with a long list still fits the screen and holds every line.
 
 #include "prompter.h"
 #include "qtprompter.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
@@ -17,6 +20,7 @@ private slots:
     void initTestCase() { installQtPrompter(); }
     void typedTextIsMaskedOnlyForPasswords_data();
     void typedTextIsMaskedOnlyForPasswords();
+    void longListGoesIntoTheDetails();
 };
 
 void TestQtPrompter::typedTextIsMaskedOnlyForPasswords_data()
@@ -58,6 +62,35 @@ void TestQtPrompter::typedTextIsMaskedOnlyForPasswords()
     QCOMPARE(answer, std::optional<QString>(QStringLiteral("ge:heim")));
     QCOMPARE(seenEcho, echo);
     QCOMPARE(seenTitle, password ? QStringLiteral("FTP-Passwort") : QStringLiteral("FTP-User"));
+}
+
+void TestQtPrompter::longListGoesIntoTheDetails()
+{
+    QStringList lines { QStringLiteral("Hinweis: Probleme bei der FTP Übertragung:") };
+    for (int i = 0; i < 300; ++i)
+        lines << QStringLiteral("seite%1.htm: abgebrochen, nicht übertragen").arg(i);
+    QString shown, details;
+    int height = 0;
+    QTimer closing;
+    closing.setInterval(20);
+    connect(&closing, &QTimer::timeout, this, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (!box || !box->isVisible())
+                continue;
+            shown = box->text();
+            details = box->detailedText();
+            height = box->sizeHint().height();
+            box->button(QMessageBox::Ok)->click();
+            closing.stop();
+            return;
+        }
+    });
+    closing.start();
+    QCOMPARE(plainMessageBox(lines.join(QStringLiteral("\r\n"))), int(MsgBox::Ok));
+    QVERIFY2(height > 0 && height < 800, qPrintable(QString::number(height)));
+    QVERIFY(shown.startsWith(lines.first()));
+    QCOMPARE(details.split(u'\n'), lines);
 }
 
 QTEST_MAIN(TestQtPrompter)
