@@ -267,7 +267,7 @@ bool FtpPublisher::listFolder(FtpFolderKind kind, QList<LocalFile> *files, Resul
             m_hashes.insert(c.identity, c.hash);
     fillHashes(files, kind, server, &m_hashes);
     QString error;
-    if (!recordListing(m_config, kind, target(kind), names, *files, server, &m_items[i], &error)) {
+    if (!recordListing(m_config, kind, target(kind), names, *files, &server, &m_items[i], &error)) {
         *result = fail(*result, error, 0);
         return false;
     }
@@ -308,6 +308,7 @@ FtpPublisher::Result FtpPublisher::connectServer()
         return r;
     }
     emit progressChanged(6, 6);
+    m_connectFiles = files;
     r.ok = true;
     r.status = QStringLiteral("FTP: Verbindung hergestellt!");
     if (!r.refused.isEmpty())
@@ -319,22 +320,25 @@ FtpPublisher::Result FtpPublisher::connectServer()
 
 UploadPlan FtpPublisher::plan(bool allFiles, Result *connectResult)
 {
+    QList<LocalFile> files;
     if (!isConnected()) {
         const Result c = connectServer();
         if (connectResult)
             *connectResult = c;
         if (!isConnected())
             return {};
+        files = m_connectFiles; // read a moment ago
+    } else {
+        QString error;
+        if (!readLocalFiles(m_config, &files, &error)) {
+            UploadPlan p;
+            p.problems << error;
+            return p;
+        }
+        for (FtpFolderKind kind : { FtpFolderKind::Html, FtpFolderKind::Vok })
+            fillHashes(&files, kind, m_server[int(kind)], &m_hashes);
     }
-    QList<LocalFile> files;
-    QString error;
-    if (!readLocalFiles(m_config, &files, &error)) {
-        UploadPlan p;
-        p.problems << error;
-        return p;
-    }
-    for (FtpFolderKind kind : { FtpFolderKind::Html, FtpFolderKind::Vok })
-        fillHashes(&files, kind, m_server[int(kind)], &m_hashes);
+    m_connectFiles.clear();
     UploadPlan p = planUpload(files, m_server[0], m_server[1], allFiles);
     if (!m_folderOk[1]) {
         // The picture folder could not be entered: nothing is sent anywhere else instead.
@@ -401,12 +405,19 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
     removeTemporaries(&r);
     const QString htmlTarget = target(FtpFolderKind::Html);
     const QString vokTarget = target(FtpFolderKind::Vok);
+    // Files whose confirmation still holds ("Alle Dateien") lose it before they go.
+    QList<LocalFile> confirmed;
+    for (const LocalFile &f : p.send)
+        if (m_server[int(f.folder)].confirmed.contains(f.serverName))
+            confirmed << f;
     QString error;
-    if (!dropConfirmations(htmlTarget, vokTarget, p.send, &error)) {
+    if (!confirmed.isEmpty() && !dropConfirmations(htmlTarget, vokTarget, confirmed, &error)) {
         // An old confirmation could outlive an interrupted transfer: nothing is sent.
         r.problems << QStringLiteral("Projekt: ") + error;
         return finish(r, QStringLiteral("FTP: Die Übertragung wurde abgebrochen!"));
     }
+    for (const LocalFile &f : std::as_const(confirmed))
+        m_server[int(f.folder)].confirmed.remove(f.serverName);
     // Each confirmation is written soon after its file completed, a few in one transaction,
     // so that an upload that is killed loses none of the files the server took.
     QList<ConfirmedUpload> pending;
@@ -442,7 +453,8 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
                     ServerFolder &server = m_server[int(f.folder)];
                     server.listed << f.serverName;
                     server.sizes.insert(f.serverName, f.identity.size);
-                    server.confirmed.insert(f.serverName, { hash, f.identity });
+                    if (!isCornerPicture(f.serverName))
+                        server.confirmed.insert(f.serverName, { hash, f.identity });
                     progressed = true;
                     ++r.done;
                     progress.confirm(f);

@@ -109,6 +109,7 @@ private:
     ServerFolder m_server[2];
     bool m_folderOk[2] = { false, false };
     HashCache m_hashes;
+    QList<LocalFile> m_connectFiles; // the files the last connect read, for the upload that made it
     bool m_cancel = false;
     bool m_running = false;
 };

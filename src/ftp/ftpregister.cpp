@@ -274,45 +274,80 @@ QHash<QString, ConfirmedFile> confirmedUploads(const QString &target)
 }
 
 bool recordListing(const FtpSiteConfig &config, FtpFolderKind kind, const QString &target, const QStringList &names,
-                   const QList<LocalFile> &files, const ServerFolder &server, QList<ListItem> *items,
-                   QString *error)
+                   const QList<LocalFile> &files, ServerFolder *server, QList<ListItem> *items, QString *error)
 {
     items->clear();
     QSet<QString> known;
     for (const LocalFile &f : files)
         if (f.folder == kind)
             known << f.serverName;
-    return inTransaction(error, [&](QSqlQuery &q) {
+    for (const QString &name : names)
+        items->append({ name, !known.contains(name) });
+    // The listing as the register keeps it: "name/extension", sorted.
+    auto keyOf = [](const QString &name, const QString &extension) { return name + u'/' + extension; };
+    QStringList listed;
+    for (const QString &fileName : names) {
+        QString name, extension;
+        splitName(fileName, &name, &extension);
+        listed << keyOf(name, extension);
+    }
+    listed.sort();
+    QStringList dropped;
+    const bool ok = inTransaction(error, [&](QSqlQuery &q) {
         QVariantList binds { FtpSiteConfig::remoteType(kind) };
         const QString scope = listingScope(config, &binds);
-        if (!run(q, QStringLiteral("DELETE FROM Dateien WHERE \"dateityp-id\" = ? AND ") + scope, binds, error))
+        // The rows of an unchanged listing are left as they are: no write at all.
+        if (!run(q,
+                 QStringLiteral("SELECT dateiname, coalesce(erweiterung, '') FROM Dateien WHERE \"dateityp-id\" = ? AND ")
+                     + scope,
+                 binds, error))
             return false;
+        QStringList recorded;
+        while (q.next())
+            recorded << keyOf(q.value(0).toString(), q.value(1).toString());
+        recorded.sort();
         const QSqlDatabase db = dbProjekt();
-        QSqlQuery addRow(db), mark(db), identity(db);
-        for (const QString &name : names) {
-            items->append({ name, !known.contains(name) });
-            if (!addListingRow(addRow, config, kind, name, error))
+        QSqlQuery addRow(db), mark(db), identity(db), drop(db);
+        if (recorded != listed) {
+            if (!run(q, QStringLiteral("DELETE FROM Dateien WHERE \"dateityp-id\" = ? AND ") + scope, binds, error))
                 return false;
+            for (const QString &name : names)
+                if (!addListingRow(addRow, config, kind, name, error))
+                    return false;
         }
         for (const LocalFile &f : files) {
             if (f.folder != kind)
                 continue;
-            const bool send = needsSending(f, server);
+            const bool send = needsSending(f, *server);
             if (send != f.marked
                 && !run(mark, QStringLiteral("UPDATE Dateien SET \"übertragen\" = ? WHERE rowid = ?"),
                         { send ? 1 : 0, f.rowId }, error))
                 return false;
-            if (!send && server.confirmed.value(f.serverName).identity != f.identity
-                && !run(identity,
-                        QStringLiteral("UPDATE FtpUploads SET groesse = ?, zeitNs = ?, inode = ? "
-                                       "WHERE ziel = ? AND datei = ? AND hash = ?"),
-                        { f.identity.size, f.identity.modifiedNs, qint64(f.identity.inode), target, f.serverName,
-                          f.hash },
-                        error))
+            const auto confirmed = server->confirmed.constFind(f.serverName);
+            if (confirmed == server->confirmed.constEnd())
+                continue;
+            if (send) {
+                // A confirmation that no longer matches the file is of no further use.
+                if (!run(drop, QStringLiteral("DELETE FROM FtpUploads WHERE ziel = ? AND datei = ?"),
+                         { target, f.serverName }, error))
+                    return false;
+                dropped << f.serverName;
+            } else if (confirmed->identity != f.identity
+                       && !run(identity,
+                               QStringLiteral("UPDATE FtpUploads SET groesse = ?, zeitNs = ?, inode = ? "
+                                              "WHERE ziel = ? AND datei = ? AND hash = ?"),
+                               { f.identity.size, f.identity.modifiedNs, qint64(f.identity.inode), target,
+                                 f.serverName, f.hash },
+                               error)) {
                 return false;
+            }
         }
         return true;
     });
+    if (ok)
+        for (const QString &name : std::as_const(dropped))
+            server->confirmed.remove(name);
+    return ok;
 }
 
 bool recordUploads(const FtpSiteConfig &config, const QString &target, const QString &vokTarget,
@@ -327,13 +362,16 @@ bool recordUploads(const FtpSiteConfig &config, const QString &target, const QSt
         for (const ConfirmedUpload &u : uploads) {
             const QString &t = u.folder == FtpFolderKind::Html ? target : vokTarget;
             const FileIdentity &id = u.identity;
-            if (!run(q,
-                     QStringLiteral("INSERT OR REPLACE INTO FtpUploads (ziel, datei, hash, groesse, zeitNs, inode) "
-                                    "VALUES (?, ?, ?, ?, ?, ?)"),
-                     { t, u.serverName, u.hash, identityValue(id.size, id), identityValue(id.modifiedNs, id),
-                       identityValue(qint64(id.inode), id) },
-                     error)
-                || !removeListingRow(removeRow, config, u.folder, u.serverName, error)
+            // The corner pictures go every time: their confirmation would never be asked for.
+            if (!isCornerPicture(u.serverName)
+                && !run(q,
+                        QStringLiteral("INSERT OR REPLACE INTO FtpUploads (ziel, datei, hash, groesse, zeitNs, inode) "
+                                       "VALUES (?, ?, ?, ?, ?, ?)"),
+                        { t, u.serverName, u.hash, identityValue(id.size, id), identityValue(id.modifiedNs, id),
+                          identityValue(qint64(id.inode), id) },
+                        error))
+                return false;
+            if (!removeListingRow(removeRow, config, u.folder, u.serverName, error)
                 || !addListingRow(addRow, config, u.folder, u.serverName, error))
                 return false;
             if (u.rowId != 0 && !isCornerPicture(u.serverName)

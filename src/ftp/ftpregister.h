@@ -95,13 +95,13 @@ struct ListItem
 };
 
 // Records a listing of one folder of the site (names in listing order; the listing rows of
-// the kind are replaced) and sets the mark of every registered file of that folder: still to
-// be sent unless the server lists it with its size and confirmed an upload of its present
-// content. A file found unchanged under a new identity gets that identity recorded, so it is
-// not read again. One transaction.
+// the kind are replaced when they differ) and sets the mark of every registered file of that
+// folder: still to be sent unless the server lists it with its size and confirmed an upload of
+// its present content. The confirmation of a file to be sent is dropped (from server too); a
+// file found unchanged under a new identity gets that identity recorded, so it is not read
+// again. One transaction, which writes nothing when nothing changed.
 bool recordListing(const FtpSiteConfig &config, FtpFolderKind kind, const QString &target, const QStringList &names,
-                   const QList<LocalFile> &files, const ServerFolder &server, QList<ListItem> *items,
-                   QString *error);
+                   const QList<LocalFile> &files, ServerFolder *server, QList<ListItem> *items, QString *error);
 
 struct ConfirmedUpload
 {
@@ -111,8 +111,8 @@ struct ConfirmedUpload
     qint64 rowId = 0; // the register row sent, 0 for a file picked by the user
     FileIdentity identity; // of the local file, taken before it was read for sending
 };
-// Records the uploads the server confirmed: their hashes and identities, the listing rows,
-// the marks. One transaction.
+// Records the uploads the server confirmed: their hashes and identities (not for the corner
+// pictures, which go every time), the listing rows, the marks. One transaction.
 bool recordUploads(const FtpSiteConfig &config, const QString &target, const QString &vokTarget,
                    const QList<ConfirmedUpload> &uploads, QString *error);
 // Forgets the confirmations of files about to be sent (and marks them), so that a transfer

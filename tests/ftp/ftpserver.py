@@ -33,16 +33,15 @@ parser.add_argument("--fake-entry", action="append", default=[],
 parser.add_argument("--abort", default="", help="the data connection of every STOR whose name holds this is cut")
 parser.add_argument("--stall", default="", help="the first STOR whose name holds this stops answering ...")
 parser.add_argument("--stall-after", type=int, default=0, help="... after this many bytes (logged as STALLED)")
-parser.add_argument("--disk-full", default="", help="the first STOR whose name holds this fails as a full disk ...")
+parser.add_argument("--disk-full", default="", help="every STOR whose name holds this fails as a full disk ...")
 parser.add_argument("--disk-full-after", type=int, default=0, help="... after this many bytes")
-parser.add_argument("--disk-stays-full", action="store_true", help="--disk-full fails every STOR of the name, not the first")
 parser.add_argument("--no-rename-over", action="store_true", help="RNTO onto an existing file is refused (550)")
 parser.add_argument("--no-rename", action="store_true", help="RNFR is refused (550)")
 args = parser.parse_args()
 
 password = os.environ.get("FTP_TEST_PASSWORD", "")
 lock = threading.Lock()
-state = {"stor": 0, "dropped": False, "stalled": False, "full": False}
+state = {"stor": 0, "dropped": False, "stalled": False}
 log = open(args.log, "a", encoding="utf-8", errors="backslashreplace") if args.log else None
 
 
@@ -89,15 +88,14 @@ class FaultyFile:
 
 
 def fault_for(name):
-    """The fault a STOR of name meets: (kind, bytes) or None; stall and disk full come once."""
+    """The fault a STOR of name meets: (kind, bytes) or None; a stall comes once."""
     with lock:
         if args.abort and args.abort in name:
             return ("abort", 0)
         if args.stall and args.stall in name and not state["stalled"]:
             state["stalled"] = True
             return ("stall", args.stall_after)
-        if args.disk_full and args.disk_full in name and (args.disk_stays_full or not state["full"]):
-            state["full"] = True
+        if args.disk_full and args.disk_full in name:
             return ("full", args.disk_full_after)
     return None
 

@@ -11,6 +11,9 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace {
 
 // The register rows of a kind of the site, as "folder-kind/real name" with their files.
@@ -73,10 +76,22 @@ private slots:
     void singleUpload();
     void relativeFolderIsBelowTheLogin();
     void serverWithoutMlsd();
+    void interruptedResendIsRepaired_data();
+    void interruptedResendIsRepaired();
+    void serverCopyOfAnotherSizeIsSent();
+    void failingFileDoesNotStopTheOthers();
+    void killedUploadResendsOnlyUnfinished();
+    void renaming_data();
+    void renaming();
+    void identityDecidesWhatIsRead();
 
 private:
     FtpSiteConfig siteConfig(const QString &folder = QStringLiteral("/www")) const;
     QStringList serverFiles(const FtpServerFixture &server, const QString &folder) const;
+    // The server's site folder holds exactly the registered files, byte for byte, and nothing
+    // else (no temporary name).
+    void checkServerHoldsTheSite(const FtpServerFixture &server);
+    FtpPublisher::Result uploadTo(const FtpServerFixture &server, bool allFiles = false);
     void checkNoPassword(const FtpServerFixture &server, const FtpPublisher::Result &r);
 
     std::unique_ptr<ExportedSite> m_site;
@@ -118,6 +133,28 @@ void TestFtpPublish::checkNoPassword(const FtpServerFixture &server, const FtpPu
         QVERIFY(!b.text.contains(pw));
 }
 
+void TestFtpPublish::checkServerHoldsTheSite(const FtpServerFixture &server)
+{
+    QStringList html, vok;
+    for (const Registered &f : registered(QString())) {
+        (f.vok ? vok : html) << f.serverName;
+        const QString onServer = server.serverFile(QStringLiteral("www/") + (f.vok ? QStringLiteral("vok/") : QString()) + f.serverName);
+        QVERIFY2(fixture::readFile(onServer) == fixture::readFile(f.diskPath), qPrintable(f.serverName));
+    }
+    html.sort();
+    vok.sort();
+    QVERIFY(!vok.isEmpty());
+    QCOMPARE(serverFiles(server, "www"), html);
+    QCOMPARE(serverFiles(server, "www/vok"), vok);
+}
+
+FtpPublisher::Result TestFtpPublish::uploadTo(const FtpServerFixture &server, bool allFiles)
+{
+    FtpPublisher p(siteConfig());
+    p.setAccess(server.access());
+    return p.upload(allFiles);
+}
+
 void TestFtpPublish::serverHoldsExactlyTheRegisteredFiles()
 {
     FtpServerFixture server;
@@ -127,18 +164,8 @@ void TestFtpPublish::serverHoldsExactlyTheRegisteredFiles()
     QSignalSpy statuses(&p, &FtpPublisher::statusChanged);
     const FtpPublisher::Result r = p.upload(false); // connects first
     QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n') + r.reason));
-    QStringList html, vok;
-    for (const Registered &f : registered(QString())) {
-        (f.vok ? vok : html) << f.serverName;
-        const QString onServer = server.serverFile(QStringLiteral("www/") + (f.vok ? QStringLiteral("vok/") : QString()) + f.serverName);
-        QCOMPARE(fixture::readFile(onServer), fixture::readFile(f.diskPath));
-    }
-    html.sort();
-    vok.sort();
-    QVERIFY(!vok.isEmpty());
-    QCOMPARE(serverFiles(server, "www"), html);
-    QCOMPARE(serverFiles(server, "www/vok"), vok);
-    QCOMPARE(r.done, html.size() + vok.size());
+    checkServerHoldsTheSite(server);
+    QCOMPARE(r.done, int(registered(QString()).size()));
     // The password went only into PASS, never into another command, status or box.
     const QByteArray log = server.log();
     QCOMPARE(log.count(FtpServerFixture::password().toUtf8()), 1);
@@ -341,7 +368,7 @@ void TestFtpPublish::serversOwnReplyIsReported_data()
     QTest::addColumn<QString>("expected"); // how a line of the report begins
     // The data connection breaks while the picture still goes; the server said why on the
     // control connection.
-    QTest::newRow("full disk mid-file") << QStringList { "--disk-full", "riesig.jpg", "--disk-full-after", "65536", "--disk-stays-full" } << "web"
+    QTest::newRow("full disk mid-file") << QStringList { "--disk-full", "riesig.jpg", "--disk-full-after", "65536" } << "web"
                                         << "riesig.jpg: 426 ";
     // The folder is missing and may not be made: the MKD's refusal, not the CWD after it.
     QTest::newRow("refused MKD") << QStringList {} << "leser" << "/www: 550 Not enough privileges.";
@@ -774,5 +801,252 @@ void TestFtpPublish::serverWithoutMlsd()
     QCOMPARE(log.count("LIST"), 4);
 }
 
-QTEST_GUILESS_MAIN(TestFtpPublish)
+void TestFtpPublish::interruptedResendIsRepaired_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("allFiles"); // "Alle Dateien"; else the server lost the file
+    for (const char *fault : { "server gone", "disk full", "cancel" }) {
+        QTest::addRow("%s mid-file, Alle Dateien", fault) << QString::fromLatin1(fault) << true;
+        QTest::addRow("%s mid-file, file the server lost", fault) << QString::fromLatin1(fault) << false;
+    }
+}
+
+void TestFtpPublish::interruptedResendIsRepaired()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, allFiles);
+    const QString victim = QStringLiteral("bild1.jpg");
+    const qint64 size = QFileInfo(m_site->project.exportFolder() + QStringLiteral("vok/") + victim).size();
+    QVERIFY(size > 100);
+    FtpServerFixture server;
+    QVERIFY(uploadTo(server).ok);
+    if (!allFiles)
+        QVERIFY(QFile::remove(server.serverFile(QStringLiteral("www/vok/") + victim)));
+
+    // The transfer of the picture breaks off half-way.
+    const QString half = QString::number(size / 2);
+    QVERIFY(server.restart(fault == QLatin1String("disk full")
+                               ? QStringList { "--disk-full", victim, "--disk-full-after", half }
+                               : QStringList { "--stall", victim, "--stall-after", half }));
+    {
+        FtpPublisher p(siteConfig());
+        p.setAccess(server.access());
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (!server.log().contains("STALLED"))
+                return;
+            watch.stop();
+            if (fault == QLatin1String("server gone"))
+                server.stop();
+            else
+                p.cancel();
+        });
+        watch.start(20);
+        const FtpPublisher::Result r = p.upload(allFiles);
+        QVERIFY(!r.ok);
+        QVERIFY2(r.problems.join(u'\n').contains(victim), qPrintable(r.problems.join(u'\n')));
+    }
+
+    // The next ordinary upload mends the server.
+    QVERIFY(server.restart());
+    const FtpPublisher::Result r = uploadTo(server);
+    QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n') + r.reason));
+    checkServerHoldsTheSite(server);
+}
+
+void TestFtpPublish::serverCopyOfAnotherSizeIsSent()
+{
+    FtpServerFixture server;
+    QVERIFY(uploadTo(server).ok);
+    // Cut short on the server behind the program's back, though confirmed before.
+    QFile onServer(server.serverFile("www/index.htm"));
+    QVERIFY(onServer.resize(onServer.size() / 2));
+    const FtpPublisher::Result r = uploadTo(server);
+    QVERIFY(r.ok);
+    QCOMPARE(r.done, 5); // the page and the corners
+    checkServerHoldsTheSite(server);
+}
+
+void TestFtpPublish::failingFileDoesNotStopTheOthers()
+{
+    // A large page registered among the pages, whose data connection the server cuts each time.
+    const QString big = m_site->project.exportFolder() + QStringLiteral("gross.htm");
+    QVERIFY(writeFile(big, QByteArray(8 << 20, 'x')));
+    QCOMPARE(dateiindatenbank(big, 1), RegisterResult::Added);
+    FtpServerFixture server({ "--abort", "gross.htm" });
+    const FtpPublisher::Result r = uploadTo(server);
+    QVERIFY(!r.ok);
+    QVERIFY2(r.problems.size() == 1, qPrintable(r.problems.join(u'\n')));
+    QVERIFY2(r.problems.first().startsWith("gross.htm: "), qPrintable(r.problems.first()));
+    QCOMPARE(r.done, int(registered(QString()).size()) - 1);
+    for (const Registered &f : registered(QString()))
+        if (f.serverName != QLatin1String("gross.htm"))
+            QCOMPARE(fixture::readFile(server.serverFile(QStringLiteral("www/") + (f.vok ? "vok/" : "") + f.serverName)),
+                     fixture::readFile(f.diskPath));
+    QVERIFY(!serverFiles(server, "www").contains("gross.htm"));
+}
+
+namespace {
+// The names the server received files for (STOR lines of its log; temporary names as their
+// target).
+QStringList storedNames(const QByteArray &log)
+{
+    QStringList out;
+    for (const QByteArray &line : log.split('\n'))
+        if (line.startsWith("STOR "))
+            out << QString::fromUtf8(line.mid(5)).remove(QStringLiteral(".galvora-upload"));
+    return out;
+}
+} // namespace
+
+void TestFtpPublish::killedUploadResendsOnlyUnfinished()
+{
+    FtpServerFixture server({ "--stall", "bild1.jpg", "--stall-after", "10" });
+    const QString project = m_site->project.root() + QStringLiteral("/projekt.db");
+    closeProjectDb(); // the child writes the project
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("GALVORA_FTP_UPLOAD_CHILD"),
+               project + u'\n' + m_site->project.exportFolder() + u'\n' + QString::number(server.port()));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(child.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(server.log().contains("STALLED"), 30000);
+    QTest::qWait(1000); // more than the child takes to write what completed
+    child.kill();
+    QVERIFY(child.waitForFinished());
+    QVERIFY(openProjectDb(project));
+    QStringList completed = serverFiles(server, "www") + serverFiles(server, "www/vok");
+    // Not the picture being sent when it was killed, nor the corners, which go every time.
+    completed.removeIf([](const QString &n) {
+        return n.endsWith(".galvora-upload") || isCornerPicture(n) || n == QLatin1String("bild1.jpg");
+    });
+    QVERIFY(completed.size() >= 5);
+
+    QVERIFY(server.restart());
+    const qsizetype before = server.log().size();
+    const FtpPublisher::Result r = uploadTo(server);
+    QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n') + r.reason));
+    const QStringList again = storedNames(server.log().mid(before));
+    for (const QString &name : completed)
+        QVERIFY2(!again.contains(name), qPrintable(name + QStringLiteral(" sent again")));
+    QVERIFY(again.contains("bild1.jpg"));
+    checkServerHoldsTheSite(server);
+}
+
+void TestFtpPublish::renaming_data()
+{
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<QByteArray>("command"); // what replaced the target on the second upload
+    QTest::addColumn<bool>("note");
+    QTest::newRow("renamed over the target") << QStringList {} << QByteArray("RNTO index.htm") << false;
+    QTest::newRow("no rename over a file: target deleted first")
+        << QStringList { "--no-rename-over" } << QByteArray("DELE index.htm") << false;
+    QTest::newRow("no renaming: written directly, said once")
+        << QStringList { "--no-rename" } << QByteArray("STOR index.htm\r") << true;
+}
+
+void TestFtpPublish::renaming()
+{
+    QFETCH(QStringList, faults);
+    QFETCH(QByteArray, command);
+    QFETCH(bool, note);
+    FtpServerFixture server(faults);
+    const FtpPublisher::Result first = uploadTo(server);
+    QVERIFY2(first.ok, qPrintable(first.problems.join(u'\n')));
+    QCOMPARE(first.notes.size(), note ? 1 : 0);
+    const QString page = m_site->project.exportFolder() + QStringLiteral("index.htm");
+    {
+        QFile f(page);
+        QVERIFY(f.open(QIODevice::Append));
+        f.write("<!-- neu -->");
+    }
+    const qsizetype before = server.log().size();
+    const FtpPublisher::Result second = uploadTo(server, true);
+    QVERIFY2(second.ok, qPrintable(second.problems.join(u'\n')));
+    QCOMPARE(second.notes.size(), note ? 1 : 0);
+    QVERIFY2(server.log().mid(before).replace("\n", "\r\n").contains(command), server.log().mid(before).left(3000).constData());
+    checkServerHoldsTheSite(server);
+    if (note) {
+        m_site->prompter.answers.enqueue(MsgBox::No);
+        QVERIFY(!reportUpload(second));
+        QCOMPARE(m_site->prompter.boxes.size(), 2); // the note, then message 31
+        QVERIFY(m_site->prompter.boxes.first().text.contains(second.notes.first()));
+    }
+}
+
+void TestFtpPublish::identityDecidesWhatIsRead()
+{
+    FtpServerFixture server;
+    QVERIFY(uploadTo(server).ok);
+    const QString folder = m_site->project.exportFolder();
+    // New bytes of the same length under the old time: the identity is unchanged, so the file
+    // is not read again and not sent (as a mirror by size and time would not either).
+    const QString kept = folder + QStringLiteral("index.htm");
+    struct stat before;
+    QVERIFY(::stat(QFile::encodeName(kept).constData(), &before) == 0);
+    QByteArray bytes = fixture::readFile(kept);
+    bytes[bytes.size() - 1] = bytes.back() == 'x' ? 'y' : 'x';
+    {
+        QFile f(kept);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QCOMPARE(f.write(bytes), bytes.size());
+    }
+    const timespec times[2] = { before.st_atim, before.st_mtim };
+    QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(kept).constData(), times, 0) == 0);
+    // A new identity with the same bytes: read, found unchanged, not sent; its new identity
+    // is kept.
+    const QString touched = folder + QStringLiteral("vok/bild1.jpg");
+    const QByteArray picture = fixture::readFile(touched);
+    QVERIFY(QFile::remove(touched));
+    QVERIFY(writeFile(touched, picture));
+    FtpPublisher p(siteConfig());
+    p.setAccess(server.access());
+    const FtpPublisher::Result r = p.upload(false);
+    QVERIFY(r.ok);
+    QCOMPARE(r.done, 4); // the corners only
+    QVERIFY(fixture::readFile(server.serverFile("www/index.htm")) != bytes);
+    QSqlQuery q(dbProjekt());
+    QVERIFY(q.exec("SELECT groesse, zeitNs, inode FROM FtpUploads WHERE datei = 'bild1.jpg'"));
+    QVERIFY(q.next());
+    const FileIdentity now = fileIdentity(touched);
+    QCOMPARE(q.value(0).toLongLong(), now.size);
+    QCOMPARE(q.value(1).toLongLong(), now.modifiedNs);
+    QCOMPARE(q.value(2).toULongLong(), now.inode);
+}
+
+namespace {
+// The upload of the killed-process test, run in a child process of the test.
+int uploadAsChild(const QString &spec)
+{
+    const QStringList parts = spec.split(u'\n');
+    TestEnvironment env;
+    if (parts.size() != 3 || !openProjectDb(parts.at(0)))
+        return 2;
+    FtpSiteConfig config;
+    config.exportFolder = parts.at(1);
+    config.remoteFolder = QStringLiteral("/www");
+    FtpAccess access;
+    access.host = QStringLiteral("127.0.0.1");
+    access.port = parts.at(2).toInt();
+    access.user = QStringLiteral("web");
+    access.password = FtpServerFixture::password();
+    FtpPublisher p(config);
+    p.setAccess(access);
+    return p.upload(false).ok ? 0 : 1;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString child = qEnvironmentVariable("GALVORA_FTP_UPLOAD_CHILD");
+    if (!child.isEmpty())
+        return uploadAsChild(child);
+    TestFtpPublish test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_ftppublish.moc"
