@@ -7,7 +7,8 @@
 // says (--all: everything). The folder of the address is taken from the login folder
 // ("ftp://host/www"), or from the server's root when it begins with %2F ("ftp://host/%2Fwww").
 // The password is read from GALVORA_FTP_PASSWORD; an address holding one is refused.
-// --plan prints what would be sent and the server's leftovers and changes nothing;
+// --plan prints what would be sent, the server's leftovers and the server's names the listing
+// refused ("refused" lines), and changes nothing;
 // --delete-leftovers deletes the leftovers after the upload, as the delete button does;
 // --generate N first writes a project of N pages and N/5 distinct pictures to PROJECT and
 // exports it into EXPORT-FOLDER; --changed-pages K first uploads (untimed), then changes the text
@@ -167,7 +168,11 @@ int main(int argc, char **argv)
     timer.start();
     const FtpPublisher::Result connected = publisher.connectServer();
     if (!publisher.isConnected()) {
-        err() << "connect: " << connected.reason << Qt::endl;
+        if (connected.message == FtpPublisher::loginRefusedMessage)
+            err() << "connect: the server refused the login (user name or password wrong): ";
+        else
+            err() << "connect: ";
+        err() << connected.reason << Qt::endl;
         closeProjectDb();
         return 1;
     }
@@ -180,11 +185,14 @@ int main(int argc, char **argv)
             out() << "send " << folderName(f.folder) << ' ' << f.serverName << Qt::endl;
         for (const QString &p : plan.problems)
             out() << "problem " << p << Qt::endl;
+        for (const QString &name : connected.refused)
+            out() << "refused " << name << Qt::endl;
         for (FtpFolderKind kind : { FtpFolderKind::Html, FtpFolderKind::Vok })
             for (const ListItem &i : publisher.items(kind))
                 if (i.leftover)
                     out() << "leftover " << publisher.serverPath(kind, i.name) << Qt::endl;
-        out() << "send=" << plan.send.size() << " unchanged=" << plan.unchanged.size() << Qt::endl;
+        out() << "send=" << plan.send.size() << " unchanged=" << plan.unchanged.size()
+              << " refused=" << connected.refused.size() << Qt::endl;
         closeProjectDb();
         return plan.problems.isEmpty() ? 0 : 1;
     }

@@ -4,6 +4,7 @@
 #include "files.h"
 #include "listing.h"
 #include "prompter.h"
+#include "uploadprogress.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -27,14 +28,10 @@ QString fileStatus(const QString &name, const FtpReply &r)
                   : QStringLiteral("Problem : ") + r.text;
 }
 
-// A server's name for a message: control characters shown as "?".
-QString printable(QString name)
-{
-    for (QChar &c : name)
-        if (c.category() == QChar::Other_Control)
-            c = u'?';
-    return name;
-}
+QString sendingStatus(const QString &name) { return QStringLiteral("FTP: ") + name + QStringLiteral(" wird übertragen"); }
+
+// The report line of a file the user's cancel kept from the server.
+QString notSent(const QString &name) { return name + QStringLiteral(": abgebrochen, nicht übertragen"); }
 
 } // namespace
 
@@ -103,8 +100,7 @@ void FtpPublisher::askStall(int connection, int command, qint64 *since)
     *since = appClock().monotonicMs();
 }
 
-void FtpPublisher::runBatch(const QList<FtpCommand> &commands, const OnReply &onReply,
-                            const std::function<void()> &onPoll)
+void FtpPublisher::runBatch(const QList<FtpCommand> &commands, const OnReply &onReply, const OnRunning &onRunning)
 {
     FtpSession &s = session();
     if (!s.start(commands))
@@ -119,10 +115,10 @@ void FtpPublisher::runBatch(const QList<FtpCommand> &commands, const OnReply &on
         const bool ended = s.waitFinished(kPollMs);
         for (const auto &[index, reply] : s.takeFinished())
             onReply(index, reply);
-        if (onPoll)
-            onPoll();
         if (ended)
             break;
+        if (onRunning)
+            onRunning(s.runningCommands(), s.sentBytes());
         if (QCoreApplication::instance())
             QCoreApplication::processEvents(QEventLoop::AllEvents, kPollMs);
         if (m_cancel) {
@@ -183,23 +179,26 @@ FtpReply FtpPublisher::enterFolder(const QString &folder)
     // A missing folder is made, level by level, and entered again.
     const QStringList parts = folder.split(u'/', Qt::SkipEmptyParts);
     QString made = folder.trimmed().startsWith(u'/') ? QStringLiteral("/") : QString();
+    FtpReply lastMade;
     for (const QString &p : parts) {
         made += (made.isEmpty() || made.endsWith(u'/') ? QString() : QStringLiteral("/")) + p;
-        const FtpReply mk = runOne({ FtpCommand::MakeFolder, made, {}, {} });
-        if (mk.outcome == FtpReply::ConnectionLost || mk.outcome == FtpReply::Cancelled)
-            return mk;
+        lastMade = runOne({ FtpCommand::MakeFolder, made, {}, {} });
+        if (lastMade.outcome == FtpReply::ConnectionLost || lastMade.outcome == FtpReply::Cancelled)
+            return lastMade;
     }
     const FtpReply again = runOne({ FtpCommand::ChangeFolder, folder, {}, {} });
-    if (!again.ok() && again.outcome == FtpReply::Refused)
-        return r.code == again.code ? again : r;
+    // The folder could not be made: the server's reason is the refusal of the deepest MKD
+    // (the levels above it may exist already), not what the change into it said afterwards.
+    if (!again.ok() && again.outcome == FtpReply::Refused && lastMade.outcome == FtpReply::Refused)
+        return lastMade;
     return again;
 }
 
-FtpPublisher::Result FtpPublisher::finish(Result r)
+FtpPublisher::Result FtpPublisher::finish(Result r, const QString &cancelledStatus)
 {
     r.cancelled = m_cancel;
     r.ok = r.problems.isEmpty() && !r.cancelled;
-    r.status = QStringLiteral("Fertig!");
+    r.status = r.cancelled ? cancelledStatus : QStringLiteral("Fertig!");
     emit statusChanged(r.status);
     m_running = false;
     return r;
@@ -216,10 +215,11 @@ void FtpPublisher::addItem(FtpFolderKind kind, const QString &name)
 FtpPublisher::Result FtpPublisher::fail(Result r, const QString &reason, int message)
 {
     r.ok = false;
-    r.reason = reason;
+    r.reason = printableName(reason);
     r.message = message;
     r.cancelled = r.cancelled || m_cancel;
-    r.status = QStringLiteral("Problem : ") + reason;
+    r.status = QStringLiteral("Problem : ")
+        + (message == loginRefusedMessage ? QStringLiteral("Anmeldung abgelehnt: ") : QString()) + r.reason;
     emit statusChanged(r.status);
     return r;
 }
@@ -229,11 +229,14 @@ bool FtpPublisher::listFolder(FtpFolderKind kind, QList<LocalFile> *files, Resul
     const QString folder = m_config.folder(kind);
     const int i = int(kind);
     m_folderOk[i] = false;
-    // A server that cannot be reached is named with the reason (message 36); a server that
-    // refused names the folder and its reply (message 35).
+    // A server that cannot be reached is named with the reason (message 36); a refused login
+    // is said to be one, with the server's reply (message 380); a server that refused
+    // names the folder and its reply (message 35).
     auto failed = [&](const FtpReply &reply) {
         if (reply.outcome == FtpReply::ConnectionLost)
             *result = fail(*result, m_access.serverText() + QStringLiteral(" (") + reply.text + u')', 36);
+        else if (isLoginRefusal(reply))
+            *result = fail(*result, reply.text, loginRefusedMessage);
         else
             *result = fail(*result, folder + QStringLiteral(": ") + reply.text, 35);
         return false;
@@ -246,7 +249,7 @@ bool FtpPublisher::listFolder(FtpFolderKind kind, QList<LocalFile> *files, Resul
         return failed(listed);
     const Listing listing = parseListing(listed.listing, listed.listingForm);
     for (const QString &bad : listing.refused)
-        result->problems << QStringLiteral("Name auf dem Server nicht verwendbar: ") + printable(bad);
+        result->refused << serverPath(kind, printableName(bad));
     ServerFolder &server = m_server[i];
     server = {};
     // What interrupted uploads left under their temporary names is no file of the site.
@@ -307,6 +310,8 @@ FtpPublisher::Result FtpPublisher::connectServer()
     m_connectFiles = files;
     r.ok = true;
     r.status = QStringLiteral("FTP: Verbindung hergestellt!");
+    if (!r.refused.isEmpty())
+        r.status += QStringLiteral(" Abgelehnte Namen auf dem Server: ") + QString::number(r.refused.size());
     emit statusChanged(r.status);
     m_running = false;
     return r;
@@ -381,11 +386,21 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
         return connected;
     m_running = true;
     r.problems = connected.problems + p.problems;
+    for (const QString &name : connected.refused)
+        r.problems << QStringLiteral("Name auf dem Server nicht verwendbar: ") + name;
     if (!connected.ok)
         r.problems.prepend(connected.reason);
     r.planned = int(p.send.size());
     emit statusChanged(QStringLiteral("FTP: HTML-Dateien werden übertragen!"));
-    emit progressChanged(0, qMax(1, r.planned));
+    // The bar goes by bytes; the status names the file being sent.
+    UploadProgress progress(p.send);
+    int shown = -1;
+    auto showProgress = [&](qint64 inFlight) {
+        const int value = progress.value(inFlight);
+        if (value != shown)
+            emit progressChanged(shown = value, progress.maximum());
+    };
+    showProgress(0);
     removeTemporaries(&r);
     const QString htmlTarget = target(FtpFolderKind::Html);
     const QString vokTarget = target(FtpFolderKind::Vok);
@@ -398,7 +413,7 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
     if (!confirmed.isEmpty() && !dropConfirmations(htmlTarget, vokTarget, confirmed, &error)) {
         // An old confirmation could outlive an interrupted transfer: nothing is sent.
         r.problems << QStringLiteral("Projekt: ") + error;
-        return finish(r);
+        return finish(r, QStringLiteral("FTP: Die Übertragung wurde abgebrochen!"));
     }
     for (const LocalFile &f : std::as_const(confirmed))
         m_server[int(f.folder)].confirmed.remove(f.serverName);
@@ -423,31 +438,42 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
                                      temporaryUploadName(f.serverName) };
         QList<FtpReply> replies(remaining.size());
         bool progressed = false;
-        runBatch(
-            commands,
-            [&](int i, const FtpReply &reply) {
-                replies[i] = reply;
-                const LocalFile &f = remaining.at(i);
-                if (reply.ok()) {
-                    if (pending.isEmpty())
-                        pendingSince.start();
-                    const QString hash = QString::fromLatin1(reply.sentHash);
-                    pending << ConfirmedUpload { f.folder, f.serverName, hash, f.rowId, f.identity };
-                    ServerFolder &server = m_server[int(f.folder)];
-                    server.listed << f.serverName;
-                    server.sizes.insert(f.serverName, f.identity.size);
-                    if (!isCornerPicture(f.serverName))
-                        server.confirmed.insert(f.serverName, { hash, f.identity });
-                    progressed = true;
-                    ++r.done;
-                    emit progressChanged(r.done, qMax(1, r.planned));
+        runBatch(commands, [&](int i, const FtpReply &reply) {
+            replies[i] = reply;
+            const LocalFile &f = remaining.at(i);
+            if (reply.ok()) {
+                if (pending.isEmpty())
+                    pendingSince.start();
+                const QString hash = QString::fromLatin1(reply.sentHash);
+                pending << ConfirmedUpload { f.folder, f.serverName, hash, f.rowId, f.identity };
+                ServerFolder &server = m_server[int(f.folder)];
+                server.listed << f.serverName;
+                server.sizes.insert(f.serverName, f.identity.size);
+                if (!isCornerPicture(f.serverName))
+                    server.confirmed.insert(f.serverName, { hash, f.identity });
+                progressed = true;
+                ++r.done;
+                progress.confirm(f);
+                showProgress(0);
+            }
+            emit statusChanged(fileStatus(f.serverName, reply));
+        }, [&, announced = QList<int>()](const QList<int> &running, const QList<qint64> &sent) mutable {
+            if (!pending.isEmpty() && pendingSince.elapsed() >= kConfirmEveryMs)
+                writePending();
+            qint64 inFlight = 0;
+            announced.resize(running.size(), -1);
+            for (int c = 0; c < running.size(); ++c) {
+                if (running.at(c) < 0)
+                    continue;
+                const LocalFile &f = remaining.at(running.at(c));
+                inFlight += qMin(sent.value(c), progress.size(f));
+                if (announced.at(c) != running.at(c)) {
+                    announced[c] = running.at(c);
+                    emit statusChanged(sendingStatus(f.serverName));
                 }
-                emit statusChanged(fileStatus(f.serverName, reply));
-            },
-            [&] {
-                if (!pending.isEmpty() && pendingSince.elapsed() >= kConfirmEveryMs)
-                    writePending();
-            });
+            }
+            showProgress(inFlight);
+        });
         writePending();
         QList<LocalFile> again;
         for (int i = 0; i < remaining.size(); ++i) {
@@ -469,17 +495,21 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
             } else if (notRun && !m_cancel) {
                 again << f;
             } else if (notRun) {
-                // Stopped before it began: counted in the summary below.
+                r.problems << notSent(f.serverName);
             } else if (reply.outcome == FtpReply::Cancelled) {
-                r.problems << f.serverName + QStringLiteral(": ")
-                        + (m_cancel ? QStringLiteral("abgebrochen, nicht übertragen")
-                                    : QStringLiteral("übersprungen, nicht übertragen"));
+                r.problems << (m_cancel ? notSent(f.serverName)
+                                        : f.serverName + QStringLiteral(": übersprungen, nicht übertragen"));
             } else {
                 r.problems << f.serverName + QStringLiteral(": ") + reply.text;
             }
         }
         remaining = again;
-        if (remaining.isEmpty() || m_cancel)
+        if (m_cancel) {
+            for (const LocalFile &f : remaining)
+                r.problems << notSent(f.serverName);
+            break;
+        }
+        if (remaining.isEmpty())
             break;
         idleRounds = progressed ? 0 : idleRounds + 1;
         if (idleRounds > kReconnects || !pause(qMax(1, idleRounds))) {
@@ -500,7 +530,7 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
         r.problems << QStringLiteral("Die Übertragung wurde abgebrochen: %1 von %2 Dateien übertragen.")
                           .arg(r.done)
                           .arg(r.planned);
-    return finish(r);
+    return finish(r, QStringLiteral("FTP: Die Übertragung wurde abgebrochen!"));
 }
 
 FtpPublisher::Result FtpPublisher::deleteFiles(FtpFolderKind kind, const QStringList &names)
@@ -518,7 +548,7 @@ FtpPublisher::Result FtpPublisher::deleteFiles(FtpFolderKind kind, const QString
     QStringList sendable;
     for (const QString &name : names) {
         if (!isBareFileName(name)) {
-            r.problems << name + QStringLiteral(": ") + bareFileNameProblem(name);
+            r.problems << printableName(name + QStringLiteral(": ") + bareFileNameProblem(name));
             continue;
         }
         sendable << name;
@@ -549,7 +579,7 @@ FtpPublisher::Result FtpPublisher::deleteFiles(FtpFolderKind kind, const QString
     }
     emit itemsChanged(kind);
     r.done = int(deleted.size());
-    return finish(r);
+    return finish(r, QStringLiteral("FTP: Das Löschen wurde abgebrochen!"));
 }
 
 FtpPublisher::Result FtpPublisher::uploadSingle(FtpFolderKind kind, const QString &localPath)
@@ -559,7 +589,7 @@ FtpPublisher::Result FtpPublisher::uploadSingle(FtpFolderKind kind, const QStrin
     SplitPath(localPath, folder, name, extension);
     const QString serverName = name.toLower() + (extension.isEmpty() ? QString() : u'.' + extension.toLower());
     if (!isBareFileName(serverName)) {
-        r.problems << serverName + QStringLiteral(": ") + bareFileNameProblem(serverName);
+        r.problems << printableName(serverName + QStringLiteral(": ") + bareFileNameProblem(serverName));
         return r;
     }
     if (!isConnected()) {

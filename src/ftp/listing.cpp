@@ -107,6 +107,14 @@ Entry readListLine(const QString &line)
 
 } // namespace
 
+QString printableName(QString name)
+{
+    for (QChar &c : name)
+        if (c.category() == QChar::Other_Control)
+            c = u'?';
+    return name;
+}
+
 Listing parseListing(const QByteArray &data, FtpListingForm form)
 {
     Listing out;
@@ -120,10 +128,10 @@ Listing parseListing(const QByteArray &data, FtpListingForm form)
         const Entry entry = form == FtpListingForm::List ? readListLine(line) : readMlsdLine(line);
         if (entry.kind == Entry::Unreadable) {
             // The rest of a name that held a line break: the entry before it is not the
-            // server's real name either.
+            // server's real name either. The two are refused as one name with the break.
             if (lastWasFile) {
                 out.sizes.remove(out.files.last());
-                out.refused << out.files.takeLast() + line;
+                out.refused << out.files.takeLast() + u'\n' + line;
             } else {
                 out.refused << line;
             }

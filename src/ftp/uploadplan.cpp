@@ -1,5 +1,7 @@
 #include "uploadplan.h"
 
+#include "listing.h"
+
 namespace {
 const QString kTemporarySuffix = QStringLiteral(".galvora-upload");
 }
@@ -41,7 +43,7 @@ UploadPlan planUpload(const QList<LocalFile> &files, const ServerFolder &html, c
             if (f.folder != kind)
                 continue;
             if (!f.problem.isEmpty()) {
-                plan.problems << f.registerName + QStringLiteral(": ") + f.problem;
+                plan.problems << printableName(f.registerName + QStringLiteral(": ") + f.problem);
             } else if (perName.value(key(f)) > 1) {
                 plan.problems << f.serverName
                         + QStringLiteral(": mehrere Dateien sollen unter diesem Namen auf den Server");

@@ -13,6 +13,12 @@
 #include <mutex>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 struct CurlGlobal
@@ -74,6 +80,66 @@ bool isUnknownCommandReply(int code)
 // How a session's uploads reach their name: renamed from the temporary name over the
 // target, renamed after the target was deleted, or written under the name directly.
 enum RenameMode { RenameOver, DeleteThenRename, NoRename };
+
+// The port of the peer of a socket, -1 when it has none.
+int peerPort(curl_socket_t socket)
+{
+    sockaddr_storage address {};
+    socklen_t length = sizeof address;
+    if (getpeername(socket, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        return -1;
+    if (address.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in &>(address).sin_port);
+    if (address.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6 &>(address).sin6_port);
+    return -1;
+}
+
+// A reply for a message: a name the server echoes in it cannot bring a line break or another
+// control character along.
+QString printableReply(const QByteArray &reply)
+{
+    QString text = QString::fromUtf8(reply);
+    for (QChar &c : text)
+        if (c.category() == QChar::Other_Control)
+            c = u'?';
+    return text;
+}
+
+// The last final reply line ("ddd text") among the complete lines of data; "" when none.
+QByteArray lastFinalReply(const QByteArray &data)
+{
+    QByteArray last;
+    QList<QByteArray> lines = data.split('\n');
+    lines.removeLast(); // not ended by a line break (or empty)
+    for (const QByteArray &line : lines) {
+        const QByteArray l = line.trimmed();
+        if (l.size() >= 4 && std::isdigit(uchar(l[0])) && std::isdigit(uchar(l[1])) && std::isdigit(uchar(l[2]))
+            && l[3] == ' ')
+            last = l;
+    }
+    return last;
+}
+
+// The server's last reply on a control connection that is about to be closed, waiting up to
+// waitMs for it; "" when none came (the server is gone or silent).
+QByteArray lastReplyBeforeClose(curl_socket_t socket, int waitMs)
+{
+    QByteArray received;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (lastFinalReply(received).isEmpty()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        pollfd p { socket, POLLIN, 0 };
+        if (left.count() <= 0 || poll(&p, 1, int(left.count())) <= 0)
+            break;
+        char buffer[1024];
+        const ssize_t got = recv(socket, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got <= 0)
+            break;
+        received.append(buffer, got);
+    }
+    return lastFinalReply(received);
+}
 
 FtpReply::Outcome outcomeOf(CURLcode code, int replyCode)
 {
@@ -181,6 +247,7 @@ struct FtpSession::Shared
     QList<FtpReply> replies;
     QList<std::pair<int, FtpReply>> finished;
     QList<int> runningIndex; // per connection
+    std::unique_ptr<std::atomic<qint64>[]> sentBytes; // per connection: of the running upload
     int next = 0;
     int active = 0; // connections still working on the batch
     int generation = 0;
@@ -219,6 +286,9 @@ struct FtpSession::Worker
     QFile *file = nullptr;
     QCryptographicHash *hash = nullptr;
     bool readFailed = false;
+    bool uploading = false;
+    const char *errorText = nullptr; // libcurl's error buffer of the command
+    QByteArray replyAtClose;         // the server's last reply read from a closing control connection
 
     static size_t onHeader(char *data, size_t size, size_t count, void *self)
     {
@@ -247,7 +317,17 @@ struct FtpSession::Worker
             return CURL_READFUNC_ABORT;
         }
         w->hash->addData(QByteArrayView(buffer, got));
+        w->s->sentBytes[w->n] += got;
         return size_t(got);
+    }
+    // An upload whose data connection broke ends with libcurl closing the control connection
+    // without reading the server's reply (a full disk answers 426 there): it is read first.
+    static int onCloseSocket(void *self, curl_socket_t socket)
+    {
+        auto *w = static_cast<Worker *>(self);
+        if (w->uploading && w->errorText && w->errorText[0] && peerPort(socket) == w->s->access.port)
+            w->replyAtClose = lastReplyBeforeClose(socket, 1000);
+        return ::close(socket);
     }
     static int onProgress(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     {
@@ -317,6 +397,7 @@ struct FtpSession::Worker
                     break;
                 index = s->next++;
                 s->runningIndex[n] = index;
+                s->sentBytes[n] = 0;
                 command = s->commands.at(index);
             }
             const FtpReply reply = perform(command);
@@ -413,10 +494,15 @@ struct FtpSession::Worker
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Worker::onProgress);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, &Worker::onCloseSocket);
+        curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, this);
         lastReply.clear();
         replyCodes.clear();
         body.clear();
         readFailed = false;
+        errorText = errorBuffer;
+        uploading = command.kind == FtpCommand::Upload;
+        replyAtClose.clear();
 
         QByteArray address;
         QByteArrayList quoteLines;
@@ -498,6 +584,10 @@ struct FtpSession::Worker
         curl_slist_free_all(quote);
         file = nullptr;
         hash = nullptr;
+        uploading = false;
+        errorText = nullptr;
+        if (!replyAtClose.isEmpty())
+            lastReply = replyAtClose;
         // No pointer into this frame stays behind in the handle.
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
         curl_easy_setopt(curl, CURLOPT_USERNAME, nullptr);
@@ -513,11 +603,11 @@ struct FtpSession::Worker
         } else if (reply.outcome != FtpReply::Done) {
             // The server's own words where it answered with a failure, else libcurl's.
             if (reply.code >= 400)
-                reply.text = QString::fromUtf8(lastReply);
+                reply.text = printableReply(lastReply);
             else
-                reply.text = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(result));
+                reply.text = printableReply(errorBuffer[0] ? errorBuffer : curl_easy_strerror(result));
         } else {
-            reply.text = QString::fromUtf8(lastReply);
+            reply.text = printableReply(lastReply);
         }
         if (listingForm == FtpListingForm::Mlsd && reply.outcome == FtpReply::Refused
             && isUnknownCommandReply(reply.code)) {
@@ -545,6 +635,7 @@ FtpSession::FtpSession(const FtpAccess &access, int connections) : m_shared(std:
     m_shared->access = access;
     const int k = qBound(1, connections, 16);
     m_shared->runningIndex.fill(-1, k);
+    m_shared->sentBytes = std::make_unique<std::atomic<qint64>[]>(k);
     for (int i = 0; i < k; ++i)
         m_workers << new Worker(m_shared, i);
 }
@@ -606,6 +697,15 @@ QList<int> FtpSession::runningCommands() const
 {
     std::lock_guard lock(m_shared->m);
     return m_shared->runningIndex;
+}
+
+QList<qint64> FtpSession::sentBytes() const
+{
+    std::lock_guard lock(m_shared->m);
+    QList<qint64> out;
+    for (int c = 0; c < m_shared->runningIndex.size(); ++c)
+        out << (m_shared->runningIndex.at(c) >= 0 ? m_shared->sentBytes[c].load() : 0);
+    return out;
 }
 
 QList<FtpReply> FtpSession::replies() const

@@ -93,6 +93,8 @@ public:
     QList<std::pair<int, FtpReply>> takeFinished();
     // The index of the command each connection works on now, -1 for an idle connection.
     QList<int> runningCommands() const;
+    // The bytes each connection has sent of the file of its running upload, 0 when idle.
+    QList<qint64> sentBytes() const;
     // The replies of the last batch in command order (commands never run: Cancelled).
     QList<FtpReply> replies() const;
 

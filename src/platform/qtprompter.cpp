@@ -65,13 +65,12 @@ public:
     std::optional<QString> inputBox(const QString &prompt, const QString &title,
                                     const QString &defaultValue) override
     {
-        bool ok = false;
-        const QString text = QInputDialog::getText(QApplication::activeWindow(),
-                                                   title.isEmpty() ? programTitle() : title, prompt,
-                                                   QLineEdit::Normal, defaultValue, &ok);
-        if (!ok)
-            return std::nullopt;
-        return text;
+        return askText(prompt, title, defaultValue, QLineEdit::Normal);
+    }
+
+    std::optional<QString> passwordBox(const QString &prompt, const QString &title) override
+    {
+        return askText(prompt, title, QString(), QLineEdit::Password);
     }
 
     QString openFileName(const QString &title, const QString &folder, const QString &filter) override
@@ -95,6 +94,19 @@ public:
         if (!c.isValid())
             return std::nullopt;
         return c;
+    }
+
+private:
+    static std::optional<QString> askText(const QString &prompt, const QString &title, const QString &defaultValue,
+                                          QLineEdit::EchoMode echo)
+    {
+        bool ok = false;
+        const QString text = QInputDialog::getText(QApplication::activeWindow(),
+                                                   title.isEmpty() ? programTitle() : title, prompt, echo,
+                                                   defaultValue, &ok);
+        if (!ok)
+            return std::nullopt;
+        return text;
     }
 };
 

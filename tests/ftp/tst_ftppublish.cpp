@@ -58,14 +58,21 @@ private slots:
     void readOnlyUserFailsEveryFile();
     void droppedConnectionIsResumed();
     void serverGoneIsReported();
+    void wrongPasswordIsReported_data();
     void wrongPasswordIsReported();
     void vokBeingAFileStopsThePictures();
+    void serversOwnReplyIsReported_data();
+    void serversOwnReplyIsReported();
     void cancelStopsTheUpload();
+    void progressGoesByBytes();
     void stallQuestion_data();
     void stallQuestion();
     void deleteTwoOfFive();
     void siteAndImodeStayApart();
     void namesArriveUnchanged();
+    void namesInReportsHoldNoLineBreak();
+    void refusedServerNamesAreReported_data();
+    void refusedServerNamesAreReported();
     void singleUpload();
     void relativeFolderIsBelowTheLogin();
     void serverWithoutMlsd();
@@ -299,8 +306,18 @@ void TestFtpPublish::serverGoneIsReported()
     QVERIFY(m_site->prompter.boxes.last().text.contains(r.reason));
 }
 
+void TestFtpPublish::wrongPasswordIsReported_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("saying");
+    QTest::newRow("German") << "GER" << QStringLiteral("Der Server hat die Anmeldung abgelehnt: Benutzername oder Passwort ist falsch.");
+    QTest::newRow("English") << "ENG" << QStringLiteral("The server refused the login: the user name or the password is wrong.");
+}
+
 void TestFtpPublish::wrongPasswordIsReported()
 {
+    QFETCH(QString, language);
+    QFETCH(QString, saying);
     FtpServerFixture server;
     FtpAccess access = server.access();
     access.password = QStringLiteral("falsch:@/");
@@ -308,14 +325,20 @@ void TestFtpPublish::wrongPasswordIsReported()
     p.setAccess(access);
     const FtpPublisher::Result r = p.upload(false);
     QVERIFY(!r.ok);
-    QCOMPARE(r.message, 35);
-    QVERIFY2(r.reason.contains(QLatin1String(": 530")), qPrintable(r.reason));
+    QCOMPARE(r.message, FtpPublisher::loginRefusedMessage);
+    QVERIFY2(r.reason.startsWith(QLatin1String("530 ")), qPrintable(r.reason));
+    QVERIFY2(r.status.startsWith(QStringLiteral("Problem : Anmeldung abgelehnt: 530 ")), qPrintable(r.status));
     QVERIFY(m_site->clock.waited.isEmpty()); // a refusal is not retried
     QVERIFY(!server.log().contains("MKD"));
     QVERIFY(!r.reason.contains(access.password));
+    AktSprache = language;
     reportConnect(r);
-    QCOMPARE(m_site->prompter.messageNumbers(), QList<int> { 35 });
-    QVERIFY(!m_site->prompter.boxes.last().text.contains(access.password));
+    QCOMPARE(m_site->prompter.messageNumbers(), QList<int> { FtpPublisher::loginRefusedMessage });
+    // The refusal in the user's language first, the server's own words after it.
+    const QString text = m_site->prompter.boxes.last().text;
+    QVERIFY2(text.startsWith(saying), qPrintable(text));
+    QVERIFY2(text.indexOf(r.reason) > saying.size(), qPrintable(text));
+    QVERIFY(!text.contains(access.password));
 }
 
 void TestFtpPublish::vokBeingAFileStopsThePictures()
@@ -338,27 +361,120 @@ void TestFtpPublish::vokBeingAFileStopsThePictures()
     QVERIFY(serverFiles(server, "").isEmpty());
 }
 
+void TestFtpPublish::serversOwnReplyIsReported_data()
+{
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("expected"); // how a line of the report begins
+    // The data connection breaks while the picture still goes; the server said why on the
+    // control connection.
+    QTest::newRow("full disk mid-file") << QStringList { "--disk-full", "riesig.jpg" } << "web"
+                                        << "riesig.jpg: 426 ";
+    // The folder is missing and may not be made: the MKD's refusal, not the CWD after it.
+    QTest::newRow("refused MKD") << QStringList {} << "leser" << "/www: 550 Not enough privileges.";
+}
+
+void TestFtpPublish::serversOwnReplyIsReported()
+{
+    QFETCH(QStringList, faults);
+    QFETCH(QString, user);
+    QFETCH(QString, expected);
+    const QString big = m_site->project.exportFolder() + QStringLiteral("vok/riesig.jpg");
+    QByteArray bytes(8 << 20, '\0');
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7919 >> 3);
+    QVERIFY(writeFile(big, bytes));
+    QCOMPARE(dateiindatenbank(big, 2), RegisterResult::Added);
+    FtpServerFixture server(faults);
+    FtpPublisher p(siteConfig());
+    p.setAccess(server.access(user));
+    const FtpPublisher::Result r = p.upload(false);
+    QVERIFY(!r.ok);
+    const QStringList said = QStringList { r.reason } + r.problems;
+    QVERIFY2(!said.filter(QRegularExpression(u'^' + QRegularExpression::escape(expected))).isEmpty(),
+             qPrintable(said.join(u'\n')));
+    QVERIFY(!said.join(u'\n').contains(QLatin1String("Send failure")));
+    QVERIFY(!said.join(u'\n').contains(QLatin1String("No such file")));
+}
+
 void TestFtpPublish::cancelStopsTheUpload()
 {
     FtpServerFixture server;
     FtpPublisher p(siteConfig());
     p.setAccess(server.access());
     QVERIFY(p.connectServer().ok);
-    connect(&p, &FtpPublisher::progressChanged, &p, [&](int value) {
-        if (value == 2)
+    // The abort button, pressed once the second file has arrived.
+    QStringList arrived;
+    connect(&p, &FtpPublisher::statusChanged, &p, [&](const QString &status) {
+        static const QRegularExpression done(QStringLiteral("^FTP: (.*)  erfolgreich übertragen\\.$"));
+        const QRegularExpressionMatch m = done.match(status);
+        if (m.hasMatch())
+            arrived << m.captured(1);
+        if (arrived.size() == 2)
             p.cancel();
     });
     const FtpPublisher::Result r = p.upload(false);
     QVERIFY(r.cancelled);
     QVERIFY(!r.ok);
     QVERIFY(r.done < r.planned);
+    QCOMPARE(r.done, arrived.size());
+    // The end report names every file that did not arrive, and the status says the upload
+    // was cancelled.
+    QCOMPARE(r.status, QStringLiteral("FTP: Die Übertragung wurde abgebrochen!"));
     QVERIFY(r.problems.last().contains("abgebrochen"));
+    int named = 0;
+    for (const Registered &f : registered(QString())) {
+        if (arrived.contains(f.serverName))
+            continue;
+        QVERIFY2(r.problems.contains(f.serverName + QStringLiteral(": abgebrochen, nicht übertragen")),
+                 qPrintable(f.serverName + u'\n' + r.problems.join(u'\n')));
+        ++named;
+    }
+    QCOMPARE(named, r.planned - r.done);
+    QVERIFY(!reportUpload(r));
+    QVERIFY(m_site->prompter.boxes.last().text.contains(r.problems.first()));
     // What was not confirmed goes with the next upload.
     FtpPublisher next(siteConfig());
     next.setAccess(server.access());
     const FtpPublisher::Result rest = next.upload(false);
     QVERIFY(rest.ok);
+    QCOMPARE(rest.status, QStringLiteral("Fertig!"));
     QCOMPARE(serverFiles(server, "www").size() + serverFiles(server, "www/vok").size(), registered(QString()).size());
+}
+
+void TestFtpPublish::progressGoesByBytes()
+{
+    // One big picture after the small files; the server takes a second before it takes it.
+    const QString big = m_site->project.exportFolder() + QStringLiteral("vok/riesig.jpg");
+    QVERIFY(writeFile(big, QByteArray(8 << 20, 'x')));
+    QCOMPARE(dateiindatenbank(big, 2), RegisterResult::Added);
+    FtpServerFixture server({ "--slow", "riesig.jpg", "--slow-seconds", "1" });
+    FtpPublisher p(siteConfig());
+    p.setAccess(server.access());
+    QVERIFY(p.connectServer().ok);
+    QString status;
+    double fraction = 0;
+    double whenBigStarted = -1;
+    int bigFileStatuses = 0;
+    connect(&p, &FtpPublisher::statusChanged, &p, [&](const QString &s) {
+        status = s;
+        if (s == QStringLiteral("FTP: riesig.jpg wird übertragen")) {
+            ++bigFileStatuses;
+            whenBigStarted = fraction;
+        }
+    });
+    connect(&p, &FtpPublisher::progressChanged, &p, [&](int value, int maximum) {
+        QVERIFY(double(value) / maximum >= fraction);
+        fraction = double(value) / maximum;
+    });
+    const FtpPublisher::Result r = p.upload(false);
+    QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n')));
+    // While the big file goes, the status names it, and the bar stands where the bytes are:
+    // the small files before it are a few percent of the bytes, not most of the files.
+    QCOMPARE(bigFileStatuses, 1);
+    QVERIFY2(whenBigStarted >= 0 && whenBigStarted < 0.1, qPrintable(QString::number(whenBigStarted)));
+    QCOMPARE(fraction, 1.0);
+    QCOMPARE(status, QStringLiteral("Fertig!"));
 }
 
 void TestFtpPublish::stallQuestion_data()
@@ -537,6 +653,73 @@ void TestFtpPublish::namesArriveUnchanged()
     QVERIFY2(r.problems.filter("nicht verwendbar").size() == 1, qPrintable(r.problems.join(u'\n')));
     for (const ListItem &i : p.items(FtpFolderKind::Vok))
         QVERIFY2(!i.name.contains(u'\r') && !i.name.contains(u'\n') && i.name != QLatin1String("evil"), qPrintable(i.name));
+}
+
+void TestFtpPublish::namesInReportsHoldNoLineBreak()
+{
+    FtpServerFixture server;
+    FtpPublisher p(siteConfig());
+    p.setAccess(server.access());
+    QStringList lines;
+    auto reported = [&](const FtpPublisher::Result &r) {
+        lines += r.problems;
+        return r.problems.join(u'|');
+    };
+    // A register row, a server item and a picked local file, each with a line break in its name.
+    QVERIFY(fixture::exec("INSERT INTO Dateien (pfad, dateiname, erweiterung, \"dateityp-id\", \"übertragen\") "
+                          "VALUES (?, ?, 'htm', 1, 1)",
+                          { m_site->project.exportFolder(), QStringLiteral("neu\r\nDELE index") }));
+    QVERIFY(reported(p.upload(false)).contains(QStringLiteral("neu??DELE index.htm: ")));
+    QVERIFY(reported(p.deleteFiles(FtpFolderKind::Html, { QStringLiteral("alt\r\nDELE index.htm") }))
+                .contains(QStringLiteral("alt??DELE index.htm: ")));
+    const QString picked = m_site->project.root() + QStringLiteral("/Neu\nDatei.txt");
+    QVERIFY(writeFile(picked, "x"));
+    QVERIFY(reported(p.uploadSingle(FtpFolderKind::Html, picked)).contains(QStringLiteral("neu?datei.txt: ")));
+    for (const QString &line : lines)
+        for (QChar ch : line)
+            QVERIFY2(ch.category() != QChar::Other_Control, qPrintable(line));
+    QVERIFY(QFile::exists(server.serverFile("www/index.htm")));
+    QVERIFY(!server.log().contains("DELE"));
+}
+
+void TestFtpPublish::refusedServerNamesAreReported_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("control character") << QStringLiteral("a\x01" "b.htm") << QStringLiteral("a?b.htm");
+    QTest::newRow("line break") << QStringLiteral("alt\r\nindex.htm") << QStringLiteral("alt?index.htm");
+    QTest::newRow("parent folder") << QStringLiteral("../alt.htm") << QStringLiteral("../alt.htm");
+    QTest::newRow("leading slash") << QStringLiteral("/etc/alt.htm") << QStringLiteral("/etc/alt.htm");
+}
+
+void TestFtpPublish::refusedServerNamesAreReported()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    FtpServerFixture server({ "--fake-entry", name });
+    FtpPublisher p(siteConfig());
+    p.setAccess(server.access());
+    const FtpPublisher::Result c = p.connectServer();
+    // Connected, but not plainly: the refused name is in the report, in the status and the box.
+    QVERIFY(c.ok);
+    const QString path = p.serverPath(FtpFolderKind::Html, shown);
+    QVERIFY2(c.refused.contains(path), qPrintable(c.refused.join(u'|')));
+    QCOMPARE(c.status, QStringLiteral("FTP: Verbindung hergestellt! Abgelehnte Namen auf dem Server: 2"));
+    reportConnect(c);
+    QCOMPARE(m_site->prompter.messageNumbers(), QList<int> { 381 });
+    const QString box = m_site->prompter.boxes.last().text;
+    QVERIFY2(box.contains(path), qPrintable(box));
+    // One name a line, no control character of a name.
+    QCOMPARE(box.count(QStringLiteral("\r\n")), c.refused.size() - 1);
+    for (const QString &line : box.split(QStringLiteral("\r\n")))
+        for (QChar ch : line)
+            QVERIFY2(ch.category() != QChar::Other_Control, qPrintable(line));
+    for (const ListItem &i : p.items(FtpFolderKind::Html))
+        QVERIFY2(i.name != name && !i.name.contains(u'/'), qPrintable(i.name));
+    // Nothing is sent or deleted under that name.
+    const FtpPublisher::Result r = p.upload(false);
+    QVERIFY2(r.done == r.planned, qPrintable(r.problems.join(u'\n')));
+    QVERIFY(!server.log().contains(name.toUtf8()));
 }
 
 void TestFtpPublish::singleUpload()
