@@ -100,8 +100,7 @@ void FtpPublisher::askStall(int connection, int command, qint64 *since)
     *since = appClock().monotonicMs();
 }
 
-void FtpPublisher::runBatch(const QList<FtpCommand> &commands, const OnReply &onReply,
-                            const std::function<void()> &onPoll)
+void FtpPublisher::runBatch(const QList<FtpCommand> &commands, const OnReply &onReply, const OnRunning &onRunning)
 {
     FtpSession &s = session();
     if (!s.start(commands))
@@ -116,10 +115,10 @@ void FtpPublisher::runBatch(const QList<FtpCommand> &commands, const OnReply &on
         const bool ended = s.waitFinished(kPollMs);
         for (const auto &[index, reply] : s.takeFinished())
             onReply(index, reply);
-        if (onPoll)
-            onPoll();
         if (ended)
             break;
+        if (onRunning)
+            onRunning(s.runningCommands(), s.sentBytes());
         if (QCoreApplication::instance())
             QCoreApplication::processEvents(QEventLoop::AllEvents, kPollMs);
         if (m_cancel) {
@@ -439,48 +438,42 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
                                      temporaryUploadName(f.serverName) };
         QList<FtpReply> replies(remaining.size());
         bool progressed = false;
-        QList<int> announced; // per connection: the command whose file the status named
-        runBatch(
-            commands,
-            [&](int i, const FtpReply &reply) {
-                replies[i] = reply;
-                const LocalFile &f = remaining.at(i);
-                if (reply.ok()) {
-                    if (pending.isEmpty())
-                        pendingSince.start();
-                    const QString hash = QString::fromLatin1(reply.sentHash);
-                    pending << ConfirmedUpload { f.folder, f.serverName, hash, f.rowId, f.identity };
-                    ServerFolder &server = m_server[int(f.folder)];
-                    server.listed << f.serverName;
-                    server.sizes.insert(f.serverName, f.identity.size);
-                    if (!isCornerPicture(f.serverName))
-                        server.confirmed.insert(f.serverName, { hash, f.identity });
-                    progressed = true;
-                    ++r.done;
-                    progress.confirm(f);
-                    showProgress(0);
+        runBatch(commands, [&](int i, const FtpReply &reply) {
+            replies[i] = reply;
+            const LocalFile &f = remaining.at(i);
+            if (reply.ok()) {
+                if (pending.isEmpty())
+                    pendingSince.start();
+                const QString hash = QString::fromLatin1(reply.sentHash);
+                pending << ConfirmedUpload { f.folder, f.serverName, hash, f.rowId, f.identity };
+                ServerFolder &server = m_server[int(f.folder)];
+                server.listed << f.serverName;
+                server.sizes.insert(f.serverName, f.identity.size);
+                if (!isCornerPicture(f.serverName))
+                    server.confirmed.insert(f.serverName, { hash, f.identity });
+                progressed = true;
+                ++r.done;
+                progress.confirm(f);
+                showProgress(0);
+            }
+            emit statusChanged(fileStatus(f.serverName, reply));
+        }, [&, announced = QList<int>()](const QList<int> &running, const QList<qint64> &sent) mutable {
+            if (!pending.isEmpty() && pendingSince.elapsed() >= kConfirmEveryMs)
+                writePending();
+            qint64 inFlight = 0;
+            announced.resize(running.size(), -1);
+            for (int c = 0; c < running.size(); ++c) {
+                if (running.at(c) < 0)
+                    continue;
+                const LocalFile &f = remaining.at(running.at(c));
+                inFlight += qMin(sent.value(c), progress.size(f));
+                if (announced.at(c) != running.at(c)) {
+                    announced[c] = running.at(c);
+                    emit statusChanged(sendingStatus(f.serverName));
                 }
-                emit statusChanged(fileStatus(f.serverName, reply));
-            },
-            [&] {
-                if (!pending.isEmpty() && pendingSince.elapsed() >= kConfirmEveryMs)
-                    writePending();
-                const QList<int> running = session().runningCommands();
-                const QList<qint64> sent = session().sentBytes();
-                qint64 inFlight = 0;
-                announced.resize(running.size(), -1);
-                for (int c = 0; c < running.size(); ++c) {
-                    if (running.at(c) < 0)
-                        continue;
-                    const LocalFile &f = remaining.at(running.at(c));
-                    inFlight += qMin(sent.value(c), progress.size(f));
-                    if (announced.at(c) != running.at(c)) {
-                        announced[c] = running.at(c);
-                        emit statusChanged(sendingStatus(f.serverName));
-                    }
-                }
-                showProgress(inFlight);
-            });
+            }
+            showProgress(inFlight);
+        });
         writePending();
         QList<LocalFile> again;
         for (int i = 0; i < remaining.size(); ++i) {

@@ -37,8 +37,8 @@ public:
         QString reason;          // why the step stopped early ("" when it did not)
         int message = 0;         // the numbered message that reports reason (35, 36, 380), 0: none
         QStringList problems;    // each file that failed, with the server's reply
-        QStringList refused;     // connect: the names the listings refused, as server paths
         QStringList notes;       // what the user should know of a step that went well
+        QStringList refused;     // connect: the names the listings refused, as server paths
         int planned = 0;         // files the step was to send or delete
         int done = 0;            // files the server confirmed
     };
@@ -82,9 +82,10 @@ signals:
 
 private:
     using OnReply = std::function<void(int index, const FtpReply &reply)>;
-    // onPoll runs every few milliseconds while the batch runs.
-    void runBatch(const QList<FtpCommand> &commands, const OnReply &onReply,
-                  const std::function<void()> &onPoll = {});
+    // Called while the batch runs: the command each connection works on (-1: none) and the
+    // bytes it has sent of its file.
+    using OnRunning = std::function<void(const QList<int> &running, const QList<qint64> &sent)>;
+    void runBatch(const QList<FtpCommand> &commands, const OnReply &onReply, const OnRunning &onRunning = {});
     // Deletes the temporary files that interrupted uploads left in the site's folders.
     void removeTemporaries(Result *result);
     FtpReply runOne(const FtpCommand &command);

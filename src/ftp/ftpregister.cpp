@@ -206,7 +206,7 @@ bool readLocalFiles(const FtpSiteConfig &config, QList<LocalFile> *files, QStrin
         auto known = folders.find(pfad);
         if (known == folders.end()) {
             QMultiHash<QString, QString> names;
-            const QStringList entries = QDir(pfad).entryList(QDir::Files | QDir::Hidden | QDir::System);
+            const QStringList entries = QDir(pfad).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
             for (const QString &e : entries)
                 names.insert(e.toLower(), e);
             known = folders.insert(pfad, names);

@@ -77,6 +77,10 @@ bool isUnknownCommandReply(int code)
     return code == 500 || code == 501 || code == 502 || code == 504;
 }
 
+// How a session's uploads reach their name: renamed from the temporary name over the
+// target, renamed after the target was deleted, or written under the name directly.
+enum RenameMode { RenameOver, DeleteThenRename, NoRename };
+
 // The port of the peer of a socket, -1 when it has none.
 int peerPort(curl_socket_t socket)
 {
@@ -136,10 +140,6 @@ QByteArray lastReplyBeforeClose(curl_socket_t socket, int waitMs)
     }
     return lastFinalReply(received);
 }
-
-// How a session's uploads reach their name: renamed from the temporary name over the
-// target, renamed after the target was deleted, or written under the name directly.
-enum RenameMode { RenameOver, DeleteThenRename, NoRename };
 
 FtpReply::Outcome outcomeOf(CURLcode code, int replyCode)
 {

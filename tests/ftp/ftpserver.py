@@ -28,15 +28,15 @@ parser.add_argument("--slow", default="", help="STOR of a name holding this wait
 parser.add_argument("--slow-seconds", type=float, default=3.0)
 parser.add_argument("--log", default="", help="every command received is written here")
 parser.add_argument("--no-mlsd", action="store_true", help="MLSD and MLST are unknown commands (500), as on vsftpd")
-parser.add_argument("--fake-entry", action="append", default=[],
-                    help="every MLSD listing also names a file of this name (no such file exists)")
 parser.add_argument("--abort", default="", help="the data connection of every STOR whose name holds this is cut")
 parser.add_argument("--stall", default="", help="the first STOR whose name holds this stops answering ...")
 parser.add_argument("--stall-after", type=int, default=0, help="... after this many bytes (logged as STALLED)")
 parser.add_argument("--disk-full", default="", help="every STOR whose name holds this fails as a full disk ...")
-parser.add_argument("--disk-full-after", type=int, default=0, help="... after this many bytes")
+parser.add_argument("--disk-full-after", type=int, default=65536, help="... after this many bytes")
 parser.add_argument("--no-rename-over", action="store_true", help="RNTO onto an existing file is refused (550)")
 parser.add_argument("--no-rename", action="store_true", help="RNFR is refused (550)")
+parser.add_argument("--fake-entry", action="append", default=[],
+                    help="every MLSD listing also names a file of this name (no such file exists)")
 args = parser.parse_args()
 
 password = os.environ.get("FTP_TEST_PASSWORD", "")
@@ -79,12 +79,8 @@ class FaultyFile:
         self.written += len(chunk)
         return self.fd.write(chunk)
 
-    @property
-    def closed(self):
-        return self.fd.closed
-
-    def close(self):
-        self.fd.close()
+    def __getattr__(self, name):
+        return getattr(self.fd, name)
 
 
 def fault_for(name):
@@ -129,6 +125,9 @@ class FaultyDTP(DTPHandler):
 
 
 class Handler(FTPHandler):
+    abstracted_fs = FaultyFS
+    dtp_handler = FaultyDTP
+
     def ftp_MLSD(self, path):
         self.listing_folder = True
         try:
@@ -137,10 +136,7 @@ class Handler(FTPHandler):
             self.listing_folder = False
 
     def pre_process_command(self, line, cmd, arg):
-        if log:
-            with lock:
-                log.write(line + "\n")
-                log.flush()
+        write_log(line)
         return super().pre_process_command(line, cmd, arg)
 
     def ftp_STOR(self, file, mode="w"):
@@ -178,8 +174,6 @@ authorizer = DummyAuthorizer()
 authorizer.add_user(args.user, password, args.root, perm="elradfmwMT")
 authorizer.add_user(args.readonly_user, password, args.root, perm="elr")
 Handler.authorizer = authorizer
-Handler.abstracted_fs = FaultyFS
-Handler.dtp_handler = FaultyDTP
 if args.no_mlsd:
     Handler.proto_cmds = {k: v for k, v in FTPHandler.proto_cmds.items() if k not in ("MLSD", "MLST")}
 Handler.passive_ports = None

@@ -368,7 +368,7 @@ void TestFtpPublish::serversOwnReplyIsReported_data()
     QTest::addColumn<QString>("expected"); // how a line of the report begins
     // The data connection breaks while the picture still goes; the server said why on the
     // control connection.
-    QTest::newRow("full disk mid-file") << QStringList { "--disk-full", "riesig.jpg", "--disk-full-after", "65536" } << "web"
+    QTest::newRow("full disk mid-file") << QStringList { "--disk-full", "riesig.jpg" } << "web"
                                         << "riesig.jpg: 426 ";
     // The folder is missing and may not be made: the MKD's refusal, not the CWD after it.
     QTest::newRow("refused MKD") << QStringList {} << "leser" << "/www: 550 Not enough privileges.";
