@@ -12,6 +12,30 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
+namespace {
+
+// Runs act once on the dialog of type Dialog as soon as it is open (the call that opens it waits
+// meanwhile); the timer polls for it.
+template <typename Dialog>
+void whenOpen(QTimer *timer, const std::function<void(Dialog *)> &act)
+{
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<Dialog *>(w); dialog && dialog->isVisible()) {
+                timer->stop();
+                act(dialog);
+                return;
+            }
+        }
+    });
+    timer->start();
+}
+
+} // namespace
+
 class TestQtPrompter : public QObject
 {
     Q_OBJECT
@@ -39,23 +63,14 @@ void TestQtPrompter::typedTextIsMaskedOnlyForPasswords()
     QString seenTitle;
     // Types into the dialog once it is open, as a user would, and presses OK.
     QTimer typing;
-    typing.setInterval(20);
-    connect(&typing, &QTimer::timeout, this, [&] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            auto *dialog = qobject_cast<QInputDialog *>(w);
-            if (!dialog || !dialog->isVisible())
-                continue;
-            auto *edit = dialog->findChild<QLineEdit *>();
-            QVERIFY(edit);
-            seenEcho = int(edit->echoMode());
-            seenTitle = dialog->windowTitle();
-            QTest::keyClicks(edit, QStringLiteral("ge:heim"));
-            dialog->accept();
-            typing.stop();
-            return;
-        }
+    whenOpen<QInputDialog>(&typing, [&](QInputDialog *dialog) {
+        auto *edit = dialog->findChild<QLineEdit *>();
+        QVERIFY(edit);
+        seenEcho = int(edit->echoMode());
+        seenTitle = dialog->windowTitle();
+        QTest::keyClicks(edit, QStringLiteral("ge:heim"));
+        dialog->accept();
     });
-    typing.start();
     const std::optional<QString> answer = password
         ? prompter().passwordBox(QStringLiteral("Passwort:"), QStringLiteral("FTP-Passwort"))
         : prompter().inputBox(QStringLiteral("Benutzer:"), QStringLiteral("FTP-User"), QString());
@@ -72,21 +87,12 @@ void TestQtPrompter::longListGoesIntoTheDetails()
     QString shown, details;
     int height = 0;
     QTimer closing;
-    closing.setInterval(20);
-    connect(&closing, &QTimer::timeout, this, [&] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            auto *box = qobject_cast<QMessageBox *>(w);
-            if (!box || !box->isVisible())
-                continue;
-            shown = box->text();
-            details = box->detailedText();
-            height = box->sizeHint().height();
-            box->button(QMessageBox::Ok)->click();
-            closing.stop();
-            return;
-        }
+    whenOpen<QMessageBox>(&closing, [&](QMessageBox *box) {
+        shown = box->text();
+        details = box->detailedText();
+        height = box->sizeHint().height();
+        box->button(QMessageBox::Ok)->click();
     });
-    closing.start();
     QCOMPARE(plainMessageBox(lines.join(QStringLiteral("\r\n"))), int(MsgBox::Ok));
     QVERIFY2(height > 0 && height < 800, qPrintable(QString::number(height)));
     QVERIFY(shown.startsWith(lines.first()));
