@@ -166,7 +166,8 @@ int main(int argc, char **argv)
     int failed = 0;
     QElapsedTimer timer;
     timer.start();
-    const FtpPublisher::Result connected = publisher.connectServer();
+    // An upload connects by itself (and reads the local files once).
+    const FtpPublisher::Result connected = planOnly ? publisher.connectServer() : publisher.upload(all);
     if (!publisher.isConnected()) {
         if (connected.message == FtpPublisher::loginRefusedMessage)
             err() << "connect: the server refused the login (user name or password wrong): ";
@@ -176,9 +177,8 @@ int main(int argc, char **argv)
         closeProjectDb();
         return 1;
     }
-    if (!connected.ok)
+    if (planOnly && !connected.ok)
         err() << "connect: " << connected.reason << Qt::endl;
-    err() << "connect and listings: " << timer.nsecsElapsed() / 1e9 << " s" << Qt::endl;
     if (planOnly) {
         const UploadPlan plan = publisher.plan(all);
         for (const LocalFile &f : plan.send)
@@ -196,7 +196,7 @@ int main(int argc, char **argv)
         closeProjectDb();
         return plan.problems.isEmpty() ? 0 : 1;
     }
-    const FtpPublisher::Result result = publisher.upload(all);
+    const FtpPublisher::Result &result = connected;
     const double seconds = timer.nsecsElapsed() / 1e9;
     for (const QString &p : result.problems)
         err() << "failed: " << p << Qt::endl;

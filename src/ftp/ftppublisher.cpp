@@ -445,8 +445,9 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
                 if (pending.isEmpty())
                     pendingSince.start();
                 const QString hash = QString::fromLatin1(reply.sentHash);
-                pending << ConfirmedUpload { f.folder, f.serverName, hash, f.rowId, f.identity };
                 ServerFolder &server = m_server[int(f.folder)];
+                pending << ConfirmedUpload { f.folder, f.serverName, hash, f.rowId, f.identity,
+                                             server.listed.contains(f.serverName) };
                 server.listed << f.serverName;
                 server.sizes.insert(f.serverName, f.identity.size);
                 if (!isCornerPicture(f.serverName))

@@ -7,12 +7,12 @@
 #include "uploadplan.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 namespace {
@@ -36,6 +36,7 @@ QString listingScope(const FtpSiteConfig &config, QVariantList *binds)
 // Runs sql with binds on q; a query that ran the same statement before is not prepared again.
 bool run(QSqlQuery &q, const QString &sql, const QVariantList &binds, QString *error)
 {
+    q.setForwardOnly(true); // every result is read once, in order: no copy of the rows is kept
     if (q.lastQuery() != sql && !q.prepare(sql)) {
         if (error)
             *error = q.lastError().text();
@@ -127,6 +128,24 @@ QString fileHash(const QString &path)
     return QString::fromLatin1(h.result().toHex());
 }
 
+// The names in a folder that may be files (links and entries of unknown type too: the
+// identity of each file is checked when it is looked at), by their lower-case form.
+QMultiHash<QString, QString> namesInFolder(const QString &folder)
+{
+    QMultiHash<QString, QString> names;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent *e = ::readdir(dir)) {
+        if (e->d_type != DT_REG && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN)
+            continue;
+        const QString name = QFile::decodeName(e->d_name);
+        names.insert(name.toLower(), name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
 QVariant identityValue(qint64 value, const FileIdentity &identity)
 {
     return identity.size < 0 ? QVariant(QMetaType(QMetaType::LongLong)) : QVariant(value);
@@ -205,11 +224,7 @@ bool readLocalFiles(const FtpSiteConfig &config, QList<LocalFile> *files, QStrin
         }
         auto known = folders.find(pfad);
         if (known == folders.end()) {
-            QMultiHash<QString, QString> names;
-            const QStringList entries = QDir(pfad).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
-            for (const QString &e : entries)
-                names.insert(e.toLower(), e);
-            known = folders.insert(pfad, names);
+            known = folders.insert(pfad, namesInFolder(pfad));
         }
         const QStringList real = known->values(f.registerName.toLower());
         if (real.isEmpty()) {
@@ -358,7 +373,7 @@ bool recordUploads(const FtpSiteConfig &config, const QString &target, const QSt
     return inTransaction(error, [&](QSqlQuery &q) {
         // One query per statement, each prepared once for all files.
         const QSqlDatabase db = dbProjekt();
-        QSqlQuery removeRow(db), addRow(db), unmark(db);
+        QSqlQuery addRow(db), unmark(db);
         for (const ConfirmedUpload &u : uploads) {
             const QString &t = u.folder == FtpFolderKind::Html ? target : vokTarget;
             const FileIdentity &id = u.identity;
@@ -371,8 +386,7 @@ bool recordUploads(const FtpSiteConfig &config, const QString &target, const QSt
                           identityValue(qint64(id.inode), id) },
                         error))
                 return false;
-            if (!removeListingRow(removeRow, config, u.folder, u.serverName, error)
-                || !addListingRow(addRow, config, u.folder, u.serverName, error))
+            if (!u.listed && !addListingRow(addRow, config, u.folder, u.serverName, error))
                 return false;
             if (u.rowId != 0 && !isCornerPicture(u.serverName)
                 && !run(unmark, QStringLiteral("UPDATE Dateien SET \"übertragen\" = 0 WHERE rowid = ?"), { u.rowId },
