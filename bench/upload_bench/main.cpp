@@ -1,5 +1,5 @@
 // upload_bench PROJECT EXPORT-FOLDER FTP-URL [--user NAME] [--imode] [--all] [--connections K]
-//              [--plan] [--delete-leftovers] [--generate N]
+//              [--plan] [--delete-leftovers] [--generate N] [--changed-pages K]
 //
 // Publishes what the last export into EXPORT-FOLDER registered in the project file PROJECT
 // (--imode: the i-mode site, the rows below EXPORT-FOLDER/imode/) to the host, port and folder
@@ -7,26 +7,27 @@
 // says (--all: everything). The folder of the address is taken from the login folder
 // ("ftp://host/www"), or from the server's root when it begins with %2F ("ftp://host/%2Fwww").
 // The password is read from GALVORA_FTP_PASSWORD; an address holding one is refused.
-// --plan prints what would be sent and the server's leftovers and changes nothing;
+// --plan prints what would be sent, the server's leftovers and the server's names the listing
+// refused ("refused" lines), and changes nothing;
 // --delete-leftovers deletes the leftovers after the upload, as the delete button does;
 // --generate N first writes a project of N pages and N/5 distinct pictures to PROJECT and
-// exports it into EXPORT-FOLDER. Last line: "files=N seconds=S files_per_second=R" (files
-// sent, time of connect and upload). Exits non-zero when a file failed.
+// exports it into EXPORT-FOLDER; --changed-pages K first uploads (untimed), then changes the text
+// of K pages, exports the site again (only changed files are written) and times the upload
+// after that. Last line: "files=N seconds=S files_per_second=R" (files sent, time of connect
+// and upload). Exits non-zero when a file failed.
 
-#include "exportjob.h"
 #include "ftppublisher.h"
 #include "projectdb.h"
-#include "projectgen.h"
-#include "sitesettings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QGuiApplication>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTextStream>
 #include <QUrl>
 
 #include <cstdio>
-#include <memory>
 
 namespace {
 
@@ -45,26 +46,24 @@ QTextStream &out()
 int usage()
 {
     err() << "usage: upload_bench PROJECT EXPORT-FOLDER FTP-URL [--user NAME] [--imode] [--all] [--connections K] "
-             "[--plan] [--delete-leftovers] [--generate N]"
+             "[--plan] [--delete-leftovers] [--generate N] [--changed-pages K]"
           << Qt::endl;
     return 2;
 }
 
-bool exportSite(const QString &folder)
+// Runs upload_bench_site beside this program with the project closed; false when it failed.
+bool runSite(const QString &project, const QString &folder, const char *mode, int count)
 {
-    SiteSettings settings = SiteSettings::initial();
-    const SiteSettingsLoad load = loadSiteSettings(dbProjekt(), settings);
-    if (!load.ok) {
-        err() << "cannot read the settings: " << load.error << Qt::endl;
-        return false;
-    }
-    settings.exportpfad = folder;
-    const QString header = readSetting(QStringLiteral("KopfHTML")).value_or(defaultHeaderHtml());
-    ExportJob job(ExportRequest::fromSettings(settings, header, ExportRequest::Mode::WholeSite));
-    const ExportResult result = job.run();
-    if (!result.succeeded())
-        err() << "export: " << result.statusText() << Qt::endl;
-    return result.succeeded();
+    const QString reopen = dbProjektPfad();
+    closeProjectDb();
+    QProcess site;
+    site.setProcessChannelMode(QProcess::ForwardedChannels);
+    site.start(QCoreApplication::applicationDirPath() + QStringLiteral("/upload_bench_site"),
+               { project, folder, QString::fromLatin1(mode), QString::number(count) });
+    const bool ok = site.waitForFinished(-1) && site.exitStatus() == QProcess::NormalExit && site.exitCode() == 0;
+    if (!ok)
+        err() << "upload_bench_site " << mode << " failed" << Qt::endl;
+    return (reopen.isEmpty() || openProjectDb(reopen)) && ok;
 }
 
 const char *folderName(FtpFolderKind kind) { return kind == FtpFolderKind::Html ? "html" : "vok"; }
@@ -73,17 +72,11 @@ const char *folderName(FtpFolderKind kind) { return kind == FtpFolderKind::Html 
 
 int main(int argc, char **argv)
 {
-    // Only the export of --generate needs the GUI library's application object.
-    bool generating = false;
-    for (int i = 1; i < argc; ++i)
-        generating = generating || qstrcmp(argv[i], "--generate") == 0;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::unique_ptr<QCoreApplication> app(generating ? new QGuiApplication(argc, argv) : new QCoreApplication(argc, argv));
+    QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(1);
     QString user;
     bool imode = false, all = false, planOnly = false, deleteLeftovers = false;
-    int connections = 1, generate = 0;
+    int connections = 1, generate = 0, changedPages = 0;
     QStringList positional;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args.at(i);
@@ -102,6 +95,8 @@ int main(int argc, char **argv)
             connections = args.at(++i).toInt(&ok);
         else if (a == QLatin1String("--generate") && i + 1 < args.size())
             generate = args.at(++i).toInt(&ok);
+        else if (a == QLatin1String("--changed-pages") && i + 1 < args.size())
+            changedPages = args.at(++i).toInt(&ok);
         else if (a.startsWith(QLatin1String("--")))
             return usage();
         else
@@ -109,10 +104,12 @@ int main(int argc, char **argv)
         if (!ok)
             return usage();
     }
-    if (positional.size() != 3 || connections < 1 || connections > 16 || generate < 0)
+    if (positional.size() != 3 || connections < 1 || connections > 16 || generate < 0 || changedPages < 0
+        || (changedPages > 0 && planOnly))
         return usage();
-    if (generate > 0 && imode) {
-        err() << "--generate writes and exports the site; the i-mode site is exported in the program" << Qt::endl;
+    if ((generate > 0 || changedPages > 0) && imode) {
+        err() << "--generate and --changed-pages export the site; the i-mode site is exported in the program"
+              << Qt::endl;
         return 2;
     }
     const QString project = QFileInfo(positional.at(0)).absoluteFilePath();
@@ -135,15 +132,11 @@ int main(int argc, char **argv)
         access.user = QStringLiteral("anonymous");
     access.password = qEnvironmentVariable("GALVORA_FTP_PASSWORD");
 
-    if (generate > 0 && !generateProject(project, generate, qMax(1, generate / 5)))
+    if (generate > 0 && !runSite(project, folder, "--generate", generate))
         return 1;
     ProjectOpenError error;
     if (!openProjectDb(project, &error)) {
         err() << "cannot open " << project << ": " << error.text << Qt::endl;
-        return 1;
-    }
-    if (generate > 0 && (!QDir().mkpath(folder) || !exportSite(folder))) {
-        closeProjectDb();
         return 1;
     }
 
@@ -151,6 +144,21 @@ int main(int argc, char **argv)
     config.site = imode ? FtpSiteKind::IMode : FtpSiteKind::Site;
     config.exportFolder = folder;
     config.remoteFolder = url.path(QUrl::FullyDecoded).mid(1); // "/%2Fwww" decodes to "//www": from the root
+    if (changedPages > 0) {
+        FtpPublisher first(config);
+        first.setAccess(access);
+        first.setConnections(connections);
+        const FtpPublisher::Result r = first.upload(all);
+        err() << "first upload: " << r.done << " files" << Qt::endl;
+        if (!r.ok || !runSite(project, folder, "--change-pages", changedPages)) {
+            for (const QString &p : r.problems)
+                err() << "failed: " << p << Qt::endl;
+            closeProjectDb();
+            return 1;
+        }
+        all = false;
+    }
+
     FtpPublisher publisher(config);
     publisher.setAccess(access);
     publisher.setConnections(connections);
@@ -158,30 +166,37 @@ int main(int argc, char **argv)
     int failed = 0;
     QElapsedTimer timer;
     timer.start();
-    const FtpPublisher::Result connected = publisher.connectServer();
+    // An upload connects by itself (and reads the local files once).
+    const FtpPublisher::Result connected = planOnly ? publisher.connectServer() : publisher.upload(all);
     if (!publisher.isConnected()) {
-        err() << "connect: " << connected.reason << Qt::endl;
+        if (connected.message == FtpPublisher::loginRefusedMessage)
+            err() << "connect: the server refused the login (user name or password wrong): ";
+        else
+            err() << "connect: ";
+        err() << connected.reason << Qt::endl;
         closeProjectDb();
         return 1;
     }
-    if (!connected.ok)
+    if (planOnly && !connected.ok)
         err() << "connect: " << connected.reason << Qt::endl;
-    err() << "connect and listings: " << timer.nsecsElapsed() / 1e9 << " s" << Qt::endl;
     if (planOnly) {
         const UploadPlan plan = publisher.plan(all);
         for (const LocalFile &f : plan.send)
             out() << "send " << folderName(f.folder) << ' ' << f.serverName << Qt::endl;
         for (const QString &p : plan.problems)
             out() << "problem " << p << Qt::endl;
+        for (const QString &name : connected.refused)
+            out() << "refused " << name << Qt::endl;
         for (FtpFolderKind kind : { FtpFolderKind::Html, FtpFolderKind::Vok })
             for (const ListItem &i : publisher.items(kind))
                 if (i.leftover)
                     out() << "leftover " << publisher.serverPath(kind, i.name) << Qt::endl;
-        out() << "send=" << plan.send.size() << " unchanged=" << plan.unchanged.size() << Qt::endl;
+        out() << "send=" << plan.send.size() << " unchanged=" << plan.unchanged.size()
+              << " refused=" << connected.refused.size() << Qt::endl;
         closeProjectDb();
         return plan.problems.isEmpty() ? 0 : 1;
     }
-    const FtpPublisher::Result result = publisher.upload(all);
+    const FtpPublisher::Result &result = connected;
     const double seconds = timer.nsecsElapsed() / 1e9;
     for (const QString &p : result.problems)
         err() << "failed: " << p << Qt::endl;

@@ -4,8 +4,10 @@
 #include "files.h"
 #include "listing.h"
 #include "prompter.h"
+#include "uploadprogress.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -14,6 +16,9 @@ namespace {
 constexpr qint64 kStallMs = 60000;
 constexpr int kReconnects = 5;
 constexpr int kPollMs = 10;
+// Confirmations that arrive close together are written in one transaction, the first of them
+// at most this long after it arrived.
+constexpr qint64 kConfirmEveryMs = 200;
 
 bool isLoginRefusal(const FtpReply &r) { return r.code == 530 || r.code == 332; }
 
@@ -23,14 +28,10 @@ QString fileStatus(const QString &name, const FtpReply &r)
                   : QStringLiteral("Problem : ") + r.text;
 }
 
-// A server's name for a message: control characters shown as "?".
-QString printable(QString name)
-{
-    for (QChar &c : name)
-        if (c.category() == QChar::Other_Control)
-            c = u'?';
-    return name;
-}
+QString sendingStatus(const QString &name) { return QStringLiteral("FTP: ") + name + QStringLiteral(" wird übertragen"); }
+
+// The report line of a file the user's cancel kept from the server.
+QString notSent(const QString &name) { return name + QStringLiteral(": abgebrochen, nicht übertragen"); }
 
 } // namespace
 
@@ -99,7 +100,7 @@ void FtpPublisher::askStall(int connection, int command, qint64 *since)
     *since = appClock().monotonicMs();
 }
 
-void FtpPublisher::runBatch(const QList<FtpCommand> &commands, const OnReply &onReply)
+void FtpPublisher::runBatch(const QList<FtpCommand> &commands, const OnReply &onReply, const OnRunning &onRunning)
 {
     FtpSession &s = session();
     if (!s.start(commands))
@@ -116,6 +117,8 @@ void FtpPublisher::runBatch(const QList<FtpCommand> &commands, const OnReply &on
             onReply(index, reply);
         if (ended)
             break;
+        if (onRunning)
+            onRunning(s.runningCommands(), s.sentBytes());
         if (QCoreApplication::instance())
             QCoreApplication::processEvents(QEventLoop::AllEvents, kPollMs);
         if (m_cancel) {
@@ -176,23 +179,26 @@ FtpReply FtpPublisher::enterFolder(const QString &folder)
     // A missing folder is made, level by level, and entered again.
     const QStringList parts = folder.split(u'/', Qt::SkipEmptyParts);
     QString made = folder.trimmed().startsWith(u'/') ? QStringLiteral("/") : QString();
+    FtpReply lastMade;
     for (const QString &p : parts) {
         made += (made.isEmpty() || made.endsWith(u'/') ? QString() : QStringLiteral("/")) + p;
-        const FtpReply mk = runOne({ FtpCommand::MakeFolder, made, {}, {} });
-        if (mk.outcome == FtpReply::ConnectionLost || mk.outcome == FtpReply::Cancelled)
-            return mk;
+        lastMade = runOne({ FtpCommand::MakeFolder, made, {}, {} });
+        if (lastMade.outcome == FtpReply::ConnectionLost || lastMade.outcome == FtpReply::Cancelled)
+            return lastMade;
     }
     const FtpReply again = runOne({ FtpCommand::ChangeFolder, folder, {}, {} });
-    if (!again.ok() && again.outcome == FtpReply::Refused)
-        return r.code == again.code ? again : r;
+    // The folder could not be made: the server's reason is the refusal of the deepest MKD
+    // (the levels above it may exist already), not what the change into it said afterwards.
+    if (!again.ok() && again.outcome == FtpReply::Refused && lastMade.outcome == FtpReply::Refused)
+        return lastMade;
     return again;
 }
 
-FtpPublisher::Result FtpPublisher::finish(Result r)
+FtpPublisher::Result FtpPublisher::finish(Result r, const QString &cancelledStatus)
 {
     r.cancelled = m_cancel;
     r.ok = r.problems.isEmpty() && !r.cancelled;
-    r.status = QStringLiteral("Fertig!");
+    r.status = r.cancelled ? cancelledStatus : QStringLiteral("Fertig!");
     emit statusChanged(r.status);
     m_running = false;
     return r;
@@ -209,24 +215,28 @@ void FtpPublisher::addItem(FtpFolderKind kind, const QString &name)
 FtpPublisher::Result FtpPublisher::fail(Result r, const QString &reason, int message)
 {
     r.ok = false;
-    r.reason = reason;
+    r.reason = printableName(reason);
     r.message = message;
     r.cancelled = r.cancelled || m_cancel;
-    r.status = QStringLiteral("Problem : ") + reason;
+    r.status = QStringLiteral("Problem : ")
+        + (message == loginRefusedMessage ? QStringLiteral("Anmeldung abgelehnt: ") : QString()) + r.reason;
     emit statusChanged(r.status);
     return r;
 }
 
-bool FtpPublisher::listFolder(FtpFolderKind kind, const QList<LocalFile> &files, Result *result)
+bool FtpPublisher::listFolder(FtpFolderKind kind, QList<LocalFile> *files, Result *result)
 {
     const QString folder = m_config.folder(kind);
     const int i = int(kind);
     m_folderOk[i] = false;
-    // A server that cannot be reached is named with the reason (message 36); a server that
-    // refused names the folder and its reply (message 35).
+    // A server that cannot be reached is named with the reason (message 36); a refused login
+    // is said to be one, with the server's reply (message 380); a server that refused
+    // names the folder and its reply (message 35).
     auto failed = [&](const FtpReply &reply) {
         if (reply.outcome == FtpReply::ConnectionLost)
             *result = fail(*result, m_access.serverText() + QStringLiteral(" (") + reply.text + u')', 36);
+        else if (isLoginRefusal(reply))
+            *result = fail(*result, reply.text, loginRefusedMessage);
         else
             *result = fail(*result, folder + QStringLiteral(": ") + reply.text, 35);
         return false;
@@ -239,12 +249,24 @@ bool FtpPublisher::listFolder(FtpFolderKind kind, const QList<LocalFile> &files,
         return failed(listed);
     const Listing listing = parseListing(listed.listing, listed.listingForm);
     for (const QString &bad : listing.refused)
-        result->problems << QStringLiteral("Name auf dem Server nicht verwendbar: ") + printable(bad);
+        result->refused << serverPath(kind, printableName(bad));
     ServerFolder &server = m_server[i];
-    server.listed = QSet<QString>(listing.files.cbegin(), listing.files.cend());
+    server = {};
+    // What interrupted uploads left under their temporary names is no file of the site.
+    QStringList names;
+    for (const QString &name : listing.files)
+        (isTemporaryUploadName(name) ? server.temporaries : server.listed) << name;
+    for (const QString &name : listing.files)
+        if (!isTemporaryUploadName(name))
+            names << name;
+    server.sizes = listing.sizes;
     server.confirmed = confirmedUploads(target(kind));
+    for (const ConfirmedFile &c : std::as_const(server.confirmed))
+        if (c.identity.size >= 0)
+            m_hashes.insert(c.identity, c.hash);
+    fillHashes(files, kind, server, &m_hashes);
     QString error;
-    if (!recordListing(m_config, kind, listing.files, files, server.confirmed, &m_items[i], &error)) {
+    if (!recordListing(m_config, kind, target(kind), names, *files, &server, &m_items[i], &error)) {
         *result = fail(*result, error, 0);
         return false;
     }
@@ -268,25 +290,28 @@ FtpPublisher::Result FtpPublisher::connectServer()
     emit statusChanged(QStringLiteral("FTP: Verbindung wird hergestellt"));
     QList<LocalFile> files;
     QString error;
-    if (!readLocalFiles(m_config, &files, &error, &m_hashes)) {
+    if (!readLocalFiles(m_config, &files, &error)) {
         m_running = false;
         return fail(r, error, 0);
     }
     emit statusChanged(QStringLiteral("FTP: HTML-Verzeichnis wird eingelesen"));
     emit progressChanged(2, 6);
-    if (!listFolder(FtpFolderKind::Html, files, &r)) {
+    if (!listFolder(FtpFolderKind::Html, &files, &r)) {
         m_running = false;
         return r;
     }
     emit statusChanged(QStringLiteral("FTP: Bildverzeichnis wird eingelesen"));
     emit progressChanged(4, 6);
-    if (!listFolder(FtpFolderKind::Vok, files, &r)) {
+    if (!listFolder(FtpFolderKind::Vok, &files, &r)) {
         m_running = false;
         return r;
     }
     emit progressChanged(6, 6);
+    m_connectFiles = files;
     r.ok = true;
     r.status = QStringLiteral("FTP: Verbindung hergestellt!");
+    if (!r.refused.isEmpty())
+        r.status += QStringLiteral(" Abgelehnte Namen auf dem Server: ") + QString::number(r.refused.size());
     emit statusChanged(r.status);
     m_running = false;
     return r;
@@ -294,20 +319,25 @@ FtpPublisher::Result FtpPublisher::connectServer()
 
 UploadPlan FtpPublisher::plan(bool allFiles, Result *connectResult)
 {
+    QList<LocalFile> files;
     if (!isConnected()) {
         const Result c = connectServer();
         if (connectResult)
             *connectResult = c;
         if (!isConnected())
             return {};
+        files = m_connectFiles; // read a moment ago
+    } else {
+        QString error;
+        if (!readLocalFiles(m_config, &files, &error)) {
+            UploadPlan p;
+            p.problems << error;
+            return p;
+        }
+        for (FtpFolderKind kind : { FtpFolderKind::Html, FtpFolderKind::Vok })
+            fillHashes(&files, kind, m_server[int(kind)], &m_hashes);
     }
-    QList<LocalFile> files;
-    QString error;
-    if (!readLocalFiles(m_config, &files, &error, &m_hashes)) {
-        UploadPlan p;
-        p.problems << error;
-        return p;
-    }
+    m_connectFiles.clear();
     UploadPlan p = planUpload(files, m_server[0], m_server[1], allFiles);
     if (!m_folderOk[1]) {
         // The picture folder could not be entered: nothing is sent anywhere else instead.
@@ -323,6 +353,28 @@ UploadPlan FtpPublisher::plan(bool allFiles, Result *connectResult)
     return p;
 }
 
+void FtpPublisher::removeTemporaries(Result *result)
+{
+    QList<FtpCommand> commands;
+    QList<FtpFolderKind> kinds;
+    for (FtpFolderKind kind : { FtpFolderKind::Html, FtpFolderKind::Vok }) {
+        if (!m_folderOk[int(kind)])
+            continue;
+        for (const QString &name : std::as_const(m_server[int(kind)].temporaries)) {
+            commands << FtpCommand { FtpCommand::Delete, m_config.folder(kind), name, {}, {} };
+            kinds << kind;
+        }
+    }
+    if (commands.isEmpty())
+        return;
+    runBatch(commands, [&](int i, const FtpReply &reply) {
+        if (reply.ok())
+            m_server[int(kinds.at(i))].temporaries.remove(commands.at(i).name);
+        else if (reply.outcome == FtpReply::Refused)
+            result->problems << commands.at(i).name + QStringLiteral(": ") + reply.text;
+    });
+}
+
 FtpPublisher::Result FtpPublisher::upload(bool allFiles)
 {
     Result r;
@@ -334,70 +386,142 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
         return connected;
     m_running = true;
     r.problems = connected.problems + p.problems;
+    for (const QString &name : connected.refused)
+        r.problems << QStringLiteral("Name auf dem Server nicht verwendbar: ") + name;
     if (!connected.ok)
         r.problems.prepend(connected.reason);
     r.planned = int(p.send.size());
-    QList<LocalFile> remaining = p.send;
     emit statusChanged(QStringLiteral("FTP: HTML-Dateien werden übertragen!"));
-    emit progressChanged(0, qMax(1, r.planned));
+    // The bar goes by bytes; the status names the file being sent.
+    UploadProgress progress(p.send);
+    int shown = -1;
+    auto showProgress = [&](qint64 inFlight) {
+        const int value = progress.value(inFlight);
+        if (value != shown)
+            emit progressChanged(shown = value, progress.maximum());
+    };
+    showProgress(0);
+    removeTemporaries(&r);
+    const QString htmlTarget = target(FtpFolderKind::Html);
+    const QString vokTarget = target(FtpFolderKind::Vok);
+    // Files whose confirmation still holds ("Alle Dateien") lose it before they go.
+    QList<LocalFile> confirmed;
+    for (const LocalFile &f : p.send)
+        if (m_server[int(f.folder)].confirmed.contains(f.serverName))
+            confirmed << f;
+    QString error;
+    if (!confirmed.isEmpty() && !dropConfirmations(htmlTarget, vokTarget, confirmed, &error)) {
+        // An old confirmation could outlive an interrupted transfer: nothing is sent.
+        r.problems << QStringLiteral("Projekt: ") + error;
+        return finish(r, QStringLiteral("FTP: Die Übertragung wurde abgebrochen!"));
+    }
+    for (const LocalFile &f : std::as_const(confirmed))
+        m_server[int(f.folder)].confirmed.remove(f.serverName);
+    // Each confirmation is written soon after its file completed, a few in one transaction,
+    // so that an upload that is killed loses none of the files the server took.
+    QList<ConfirmedUpload> pending;
+    QElapsedTimer pendingSince;
+    auto writePending = [&] {
+        QString e;
+        if (!pending.isEmpty() && !recordUploads(m_config, htmlTarget, vokTarget, pending, &e))
+            r.problems << QStringLiteral("Projekt: ") + e;
+        pending.clear();
+    };
+    QList<LocalFile> remaining = p.send;
+    QHash<QString, int> losses; // connection losses while a file was sent, by folder and name
     QString lostReason;
-    for (int attempt = 0; !remaining.isEmpty();) {
+    int idleRounds = 0; // rounds in a row in which no file arrived
+    while (!remaining.isEmpty()) {
         QList<FtpCommand> commands;
         for (const LocalFile &f : remaining)
-            commands << FtpCommand { FtpCommand::Upload, m_config.folder(f.folder), f.serverName, f.diskPath };
-        QList<LocalFile> again;
-        QList<ConfirmedUpload> confirmed;
+            commands << FtpCommand { FtpCommand::Upload, m_config.folder(f.folder), f.serverName, f.diskPath,
+                                     temporaryUploadName(f.serverName) };
         QList<FtpReply> replies(remaining.size());
+        bool progressed = false;
         runBatch(commands, [&](int i, const FtpReply &reply) {
             replies[i] = reply;
             const LocalFile &f = remaining.at(i);
             if (reply.ok()) {
-                confirmed << ConfirmedUpload { f.folder, f.serverName, QString::fromLatin1(reply.sentHash), f.rowId };
+                if (pending.isEmpty())
+                    pendingSince.start();
+                const QString hash = QString::fromLatin1(reply.sentHash);
+                ServerFolder &server = m_server[int(f.folder)];
+                pending << ConfirmedUpload { f.folder, f.serverName, hash, f.rowId, f.identity,
+                                             server.listed.contains(f.serverName) };
+                server.listed << f.serverName;
+                server.sizes.insert(f.serverName, f.identity.size);
+                if (!isCornerPicture(f.serverName))
+                    server.confirmed.insert(f.serverName, { hash, f.identity });
+                progressed = true;
                 ++r.done;
-                emit progressChanged(r.done, qMax(1, r.planned));
+                progress.confirm(f);
+                showProgress(0);
             }
             emit statusChanged(fileStatus(f.serverName, reply));
+        }, [&, announced = QList<int>()](const QList<int> &running, const QList<qint64> &sent) mutable {
+            if (!pending.isEmpty() && pendingSince.elapsed() >= kConfirmEveryMs)
+                writePending();
+            qint64 inFlight = 0;
+            announced.resize(running.size(), -1);
+            for (int c = 0; c < running.size(); ++c) {
+                if (running.at(c) < 0)
+                    continue;
+                const LocalFile &f = remaining.at(running.at(c));
+                inFlight += qMin(sent.value(c), progress.size(f));
+                if (announced.at(c) != running.at(c)) {
+                    announced[c] = running.at(c);
+                    emit statusChanged(sendingStatus(f.serverName));
+                }
+            }
+            showProgress(inFlight);
         });
-        QString error;
-        if (!confirmed.isEmpty()
-            && !recordUploads(m_config, target(FtpFolderKind::Html), target(FtpFolderKind::Vok), confirmed, &error))
-            r.problems << QStringLiteral("Projekt: ") + error;
-        for (const ConfirmedUpload &c : confirmed) {
-            ServerFolder &server = m_server[int(c.folder)];
-            server.listed << c.serverName;
-            server.confirmed.insert(c.serverName, c.hash);
-        }
+        writePending();
+        QList<LocalFile> again;
         for (int i = 0; i < remaining.size(); ++i) {
             const FtpReply &reply = replies.at(i);
-            const QString &name = remaining.at(i).serverName;
+            const LocalFile &f = remaining.at(i);
             if (reply.ok())
                 continue;
             // Commands a lost connection kept from running come back Cancelled without a text.
             const bool notRun = reply.outcome == FtpReply::Cancelled && reply.text.isEmpty();
-            if (reply.outcome == FtpReply::ConnectionLost || (notRun && !m_cancel)) {
-                again << remaining.at(i);
+            if (reply.outcome == FtpReply::ConnectionLost) {
                 if (!reply.text.isEmpty())
                     lostReason = reply.text;
+                // A file that loses the connection every time is given up after its retries,
+                // with its own reply; the files after it go on, on a new connection.
+                if (++losses[QString::number(int(f.folder)) + u'/' + f.serverName] > kReconnects)
+                    r.problems << f.serverName + QStringLiteral(": ") + reply.text;
+                else
+                    again << f;
+            } else if (notRun && !m_cancel) {
+                again << f;
             } else if (notRun) {
-                // Stopped before it began: counted in the summary below.
+                r.problems << notSent(f.serverName);
             } else if (reply.outcome == FtpReply::Cancelled) {
-                r.problems << name + QStringLiteral(": ")
-                        + (m_cancel ? QStringLiteral("abgebrochen, nicht übertragen")
-                                    : QStringLiteral("übersprungen, nicht übertragen"));
+                r.problems << (m_cancel ? notSent(f.serverName)
+                                        : f.serverName + QStringLiteral(": übersprungen, nicht übertragen"));
             } else {
-                r.problems << name + QStringLiteral(": ") + reply.text;
+                r.problems << f.serverName + QStringLiteral(": ") + reply.text;
             }
         }
         remaining = again;
-        if (remaining.isEmpty() || m_cancel)
+        if (m_cancel) {
+            for (const LocalFile &f : remaining)
+                r.problems << notSent(f.serverName);
             break;
-        if (attempt >= kReconnects || !pause(++attempt)) {
+        }
+        if (remaining.isEmpty())
+            break;
+        idleRounds = progressed ? 0 : idleRounds + 1;
+        if (idleRounds > kReconnects || !pause(qMax(1, idleRounds))) {
             for (const LocalFile &f : remaining)
                 r.problems << f.serverName + QStringLiteral(": ") + lostReason;
-            remaining.clear();
             break;
         }
     }
+    if (m_session && m_session->renameRefused())
+        r.notes << QStringLiteral("Der Server lässt keine Datei umbenennen: die Dateien wurden direkt unter ihrem "
+                                  "Namen geschrieben.");
     for (FtpFolderKind kind : { FtpFolderKind::Html, FtpFolderKind::Vok }) {
         for (const QString &name : m_server[int(kind)].listed)
             addItem(kind, name);
@@ -407,7 +531,7 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
         r.problems << QStringLiteral("Die Übertragung wurde abgebrochen: %1 von %2 Dateien übertragen.")
                           .arg(r.done)
                           .arg(r.planned);
-    return finish(r);
+    return finish(r, QStringLiteral("FTP: Die Übertragung wurde abgebrochen!"));
 }
 
 FtpPublisher::Result FtpPublisher::deleteFiles(FtpFolderKind kind, const QStringList &names)
@@ -425,7 +549,7 @@ FtpPublisher::Result FtpPublisher::deleteFiles(FtpFolderKind kind, const QString
     QStringList sendable;
     for (const QString &name : names) {
         if (!isBareFileName(name)) {
-            r.problems << name + QStringLiteral(": ") + bareFileNameProblem(name);
+            r.problems << printableName(name + QStringLiteral(": ") + bareFileNameProblem(name));
             continue;
         }
         sendable << name;
@@ -456,7 +580,7 @@ FtpPublisher::Result FtpPublisher::deleteFiles(FtpFolderKind kind, const QString
     }
     emit itemsChanged(kind);
     r.done = int(deleted.size());
-    return finish(r);
+    return finish(r, QStringLiteral("FTP: Das Löschen wurde abgebrochen!"));
 }
 
 FtpPublisher::Result FtpPublisher::uploadSingle(FtpFolderKind kind, const QString &localPath)
@@ -466,7 +590,7 @@ FtpPublisher::Result FtpPublisher::uploadSingle(FtpFolderKind kind, const QStrin
     SplitPath(localPath, folder, name, extension);
     const QString serverName = name.toLower() + (extension.isEmpty() ? QString() : u'.' + extension.toLower());
     if (!isBareFileName(serverName)) {
-        r.problems << serverName + QStringLiteral(": ") + bareFileNameProblem(serverName);
+        r.problems << printableName(serverName + QStringLiteral(": ") + bareFileNameProblem(serverName));
         return r;
     }
     if (!isConnected()) {
@@ -481,7 +605,8 @@ FtpPublisher::Result FtpPublisher::uploadSingle(FtpFolderKind kind, const QStrin
     m_running = true;
     r.planned = 1;
     emit progressChanged(1, 3);
-    const FtpReply reply = runOne({ FtpCommand::Upload, m_config.folder(kind), serverName, localPath });
+    const FtpReply reply =
+        runOne({ FtpCommand::Upload, m_config.folder(kind), serverName, localPath, temporaryUploadName(serverName) });
     emit progressChanged(3, 3);
     if (reply.ok()) {
         r.done = 1;

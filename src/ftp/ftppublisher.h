@@ -26,14 +26,19 @@ class FtpPublisher : public QObject
     Q_OBJECT
 
 public:
+    // The numbered message of a login that the server refused (user name or password wrong).
+    static constexpr int loginRefusedMessage = 380;
+
     struct Result
     {
         bool ok = false;         // everything the step set out to do was confirmed
         bool cancelled = false;  // stopped by the user
         QString status;          // the final status line
         QString reason;          // why the step stopped early ("" when it did not)
-        int message = 0;         // the numbered message that reports reason (35, 36), 0: none
+        int message = 0;         // the numbered message that reports reason (35, 36, 380), 0: none
         QStringList problems;    // each file that failed, with the server's reply
+        QStringList notes;       // what the user should know of a step that went well
+        QStringList refused;     // connect: the names the listings refused, as server paths
         int planned = 0;         // files the step was to send or delete
         int done = 0;            // files the server confirmed
     };
@@ -77,17 +82,23 @@ signals:
 
 private:
     using OnReply = std::function<void(int index, const FtpReply &reply)>;
-    void runBatch(const QList<FtpCommand> &commands, const OnReply &onReply);
+    // Called while the batch runs: the command each connection works on (-1: none) and the
+    // bytes it has sent of its file.
+    using OnRunning = std::function<void(const QList<int> &running, const QList<qint64> &sent)>;
+    void runBatch(const QList<FtpCommand> &commands, const OnReply &onReply, const OnRunning &onRunning = {});
+    // Deletes the temporary files that interrupted uploads left in the site's folders.
+    void removeTemporaries(Result *result);
     FtpReply runOne(const FtpCommand &command);
     FtpReply enterFolder(const QString &folder);
-    bool listFolder(FtpFolderKind kind, const QList<LocalFile> &files, Result *result);
+    bool listFolder(FtpFolderKind kind, QList<LocalFile> *files, Result *result);
     bool pause(int attempt);
     void askStall(int connection, int command, qint64 *since);
     FtpSession &session();
     QString target(FtpFolderKind kind) const;
     Result fail(Result r, const QString &reason, int message);
-    // The end of a step: cancelled as the user left it, ok when nothing failed, status "Fertig!".
-    Result finish(Result r);
+    // The end of a step: cancelled as the user left it, ok when nothing failed; the status is
+    // "Fertig!", or cancelledStatus after a cancel.
+    Result finish(Result r, const QString &cancelledStatus);
     // Adds a server file to the list of its folder unless it is there.
     void addItem(FtpFolderKind kind, const QString &name);
 
@@ -99,6 +110,7 @@ private:
     ServerFolder m_server[2];
     bool m_folderOk[2] = { false, false };
     HashCache m_hashes;
+    QList<LocalFile> m_connectFiles; // the files the last connect read, for the upload that made it
     bool m_cancel = false;
     bool m_running = false;
 };

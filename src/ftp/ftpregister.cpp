@@ -3,14 +3,17 @@
 #include "fileregister.h"
 #include "files.h"
 #include "projectdb.h"
+#include "update01.h"
 #include "uploadplan.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -33,6 +36,7 @@ QString listingScope(const FtpSiteConfig &config, QVariantList *binds)
 // Runs sql with binds on q; a query that ran the same statement before is not prepared again.
 bool run(QSqlQuery &q, const QString &sql, const QVariantList &binds, QString *error)
 {
+    q.setForwardOnly(true); // every result is read once, in order: no copy of the rows is kept
     if (q.lastQuery() != sql && !q.prepare(sql)) {
         if (error)
             *error = q.lastError().text();
@@ -72,12 +76,9 @@ bool inTransaction(QString *error, Work work)
     return true;
 }
 
-bool ensureUploadTable(QSqlQuery &q, QString *error)
+bool ensureUploadTable(QString *error)
 {
-    return run(q,
-               QStringLiteral("CREATE TABLE IF NOT EXISTS FtpUploads (ziel TEXT NOT NULL, datei TEXT NOT NULL, "
-                              "hash TEXT NOT NULL, PRIMARY KEY (ziel, datei))"),
-               {}, error);
+    return ensureTableFtpUploads(dbProjekt(), error);
 }
 
 void splitName(const QString &fileName, QString *name, QString *extension)
@@ -117,24 +118,37 @@ bool removeListingRow(QSqlQuery &q, const FtpSiteConfig &config, FtpFolderKind k
                binds, error);
 }
 
-QString fileHash(const QString &path, HashCache *cache)
+QString fileHash(const QString &path)
 {
-    const QFileInfo info(path);
-    HashedFile stamp { info.size(), info.lastModified().toMSecsSinceEpoch(), QString() };
-    if (cache) {
-        const auto known = cache->constFind(path);
-        if (known != cache->constEnd() && known->size == stamp.size && known->modified == stamp.modified)
-            return known->hash;
-    }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return QString();
     QCryptographicHash h(QCryptographicHash::Sha256);
     h.addData(&f);
-    stamp.hash = QString::fromLatin1(h.result().toHex());
-    if (cache)
-        cache->insert(path, stamp);
-    return stamp.hash;
+    return QString::fromLatin1(h.result().toHex());
+}
+
+// The names in a folder that may be files (links and entries of unknown type too: the
+// identity of each file is checked when it is looked at), by their lower-case form.
+QMultiHash<QString, QString> namesInFolder(const QString &folder)
+{
+    QMultiHash<QString, QString> names;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent *e = ::readdir(dir)) {
+        if (e->d_type != DT_REG && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN)
+            continue;
+        const QString name = QFile::decodeName(e->d_name);
+        names.insert(name.toLower(), name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+QVariant identityValue(qint64 value, const FileIdentity &identity)
+{
+    return identity.size < 0 ? QVariant(QMetaType(QMetaType::LongLong)) : QVariant(value);
 }
 
 } // namespace
@@ -151,13 +165,30 @@ QString FtpSiteConfig::folder(FtpFolderKind kind) const
     return f.endsWith(u'/') ? f + QStringLiteral("vok") : f + QStringLiteral("/vok");
 }
 
+size_t qHash(const FileIdentity &identity, size_t seed)
+{
+    return qHashMulti(seed, identity.size, identity.modifiedNs, identity.inode);
+}
+
+FileIdentity fileIdentity(const QString &path)
+{
+    struct stat st;
+    FileIdentity id;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return id;
+    id.size = qint64(st.st_size);
+    id.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    id.inode = quint64(st.st_ino);
+    return id;
+}
+
 bool isCornerPicture(const QString &name)
 {
     return name.startsWith(QLatin1String("ecke-"), Qt::CaseInsensitive)
         && name.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive);
 }
 
-bool readLocalFiles(const FtpSiteConfig &config, QList<LocalFile> *files, QString *error, HashCache *cache)
+bool readLocalFiles(const FtpSiteConfig &config, QList<LocalFile> *files, QString *error)
 {
     files->clear();
     QSqlDatabase db = dbProjekt();
@@ -193,11 +224,7 @@ bool readLocalFiles(const FtpSiteConfig &config, QList<LocalFile> *files, QStrin
         }
         auto known = folders.find(pfad);
         if (known == folders.end()) {
-            QMultiHash<QString, QString> names;
-            const QStringList entries = QDir(pfad).entryList(QDir::Files | QDir::Hidden | QDir::System);
-            for (const QString &e : entries)
-                names.insert(e.toLower(), e);
-            known = folders.insert(pfad, names);
+            known = folders.insert(pfad, namesInFolder(pfad));
         }
         const QStringList real = known->values(f.registerName.toLower());
         if (real.isEmpty()) {
@@ -207,8 +234,8 @@ bool readLocalFiles(const FtpSiteConfig &config, QList<LocalFile> *files, QStrin
         } else {
             f.serverName = real.first();
             f.diskPath = pfad + f.serverName;
-            f.hash = fileHash(f.diskPath, cache);
-            if (f.hash.isEmpty())
+            f.identity = fileIdentity(f.diskPath);
+            if (f.identity.size < 0)
                 f.problem = QStringLiteral("Datei kann nicht gelesen werden: ") + f.diskPath;
         }
         if (f.problem.isEmpty() && !isBareFileName(f.serverName))
@@ -223,70 +250,143 @@ QString uploadTarget(const QString &user, const QString &serverText, const QStri
     return user + u'@' + serverText + u'|' + folder;
 }
 
-QHash<QString, QString> confirmedUploads(const QString &target)
+void fillHashes(QList<LocalFile> *files, FtpFolderKind kind, const ServerFolder &server, HashCache *cache)
 {
-    QHash<QString, QString> out;
-    QSqlQuery q(dbProjekt());
+    for (LocalFile &f : *files) {
+        if (f.folder != kind || !f.problem.isEmpty() || !f.hash.isEmpty() || !mayBeUnchanged(f, server))
+            continue;
+        const auto known = cache->constFind(f.identity);
+        if (known != cache->constEnd()) {
+            f.hash = known.value();
+            continue;
+        }
+        f.hash = fileHash(f.diskPath);
+        if (f.hash.isEmpty())
+            f.problem = QStringLiteral("Datei kann nicht gelesen werden: ") + f.diskPath;
+        else
+            cache->insert(f.identity, f.hash);
+    }
+}
+
+QHash<QString, ConfirmedFile> confirmedUploads(const QString &target)
+{
+    QHash<QString, ConfirmedFile> out;
     QString ignored;
-    if (!ensureUploadTable(q, &ignored))
+    if (!ensureUploadTable(&ignored))
         return out;
-    if (!run(q, QStringLiteral("SELECT datei, hash FROM FtpUploads WHERE ziel = ?"), { target }, &ignored))
+    QSqlQuery q(dbProjekt());
+    if (!run(q, QStringLiteral("SELECT datei, hash, groesse, zeitNs, inode FROM FtpUploads WHERE ziel = ?"), { target },
+             &ignored))
         return out;
-    while (q.next())
-        out.insert(q.value(0).toString(), q.value(1).toString());
+    while (q.next()) {
+        ConfirmedFile c;
+        c.hash = q.value(1).toString();
+        if (!q.value(2).isNull())
+            c.identity = { q.value(2).toLongLong(), q.value(3).toLongLong(), q.value(4).toULongLong() };
+        out.insert(q.value(0).toString(), c);
+    }
     return out;
 }
 
-bool recordListing(const FtpSiteConfig &config, FtpFolderKind kind, const QStringList &names,
-                   const QList<LocalFile> &files, const QHash<QString, QString> &confirmed,
-                   QList<ListItem> *items, QString *error)
+bool recordListing(const FtpSiteConfig &config, FtpFolderKind kind, const QString &target, const QStringList &names,
+                   const QList<LocalFile> &files, ServerFolder *server, QList<ListItem> *items, QString *error)
 {
     items->clear();
     QSet<QString> known;
     for (const LocalFile &f : files)
         if (f.folder == kind)
             known << f.serverName;
-    const QSet<QString> listed(names.cbegin(), names.cend());
-    return inTransaction(error, [&](QSqlQuery &q) {
+    for (const QString &name : names)
+        items->append({ name, !known.contains(name) });
+    // The listing as the register keeps it: "name/extension", sorted.
+    auto keyOf = [](const QString &name, const QString &extension) { return name + u'/' + extension; };
+    QStringList listed;
+    for (const QString &fileName : names) {
+        QString name, extension;
+        splitName(fileName, &name, &extension);
+        listed << keyOf(name, extension);
+    }
+    listed.sort();
+    QStringList dropped;
+    const bool ok = inTransaction(error, [&](QSqlQuery &q) {
         QVariantList binds { FtpSiteConfig::remoteType(kind) };
         const QString scope = listingScope(config, &binds);
-        if (!run(q, QStringLiteral("DELETE FROM Dateien WHERE \"dateityp-id\" = ? AND ") + scope, binds, error))
+        // The rows of an unchanged listing are left as they are: no write at all.
+        if (!run(q,
+                 QStringLiteral("SELECT dateiname, coalesce(erweiterung, '') FROM Dateien WHERE \"dateityp-id\" = ? AND ")
+                     + scope,
+                 binds, error))
             return false;
+        QStringList recorded;
+        while (q.next())
+            recorded << keyOf(q.value(0).toString(), q.value(1).toString());
+        recorded.sort();
         const QSqlDatabase db = dbProjekt();
-        QSqlQuery addRow(db), mark(db);
-        for (const QString &name : names) {
-            items->append({ name, !known.contains(name) });
-            if (!addListingRow(addRow, config, kind, name, error))
+        QSqlQuery addRow(db), mark(db), identity(db), drop(db);
+        if (recorded != listed) {
+            if (!run(q, QStringLiteral("DELETE FROM Dateien WHERE \"dateityp-id\" = ? AND ") + scope, binds, error))
                 return false;
+            for (const QString &name : names)
+                if (!addListingRow(addRow, config, kind, name, error))
+                    return false;
         }
         for (const LocalFile &f : files) {
             if (f.folder != kind)
                 continue;
-            const bool send = needsSending(f, listed, confirmed);
+            const bool send = needsSending(f, *server);
             if (send != f.marked
                 && !run(mark, QStringLiteral("UPDATE Dateien SET \"übertragen\" = ? WHERE rowid = ?"),
                         { send ? 1 : 0, f.rowId }, error))
                 return false;
+            const auto confirmed = server->confirmed.constFind(f.serverName);
+            if (confirmed == server->confirmed.constEnd())
+                continue;
+            if (send) {
+                // A confirmation that no longer matches the file is of no further use.
+                if (!run(drop, QStringLiteral("DELETE FROM FtpUploads WHERE ziel = ? AND datei = ?"),
+                         { target, f.serverName }, error))
+                    return false;
+                dropped << f.serverName;
+            } else if (confirmed->identity != f.identity
+                       && !run(identity,
+                               QStringLiteral("UPDATE FtpUploads SET groesse = ?, zeitNs = ?, inode = ? "
+                                              "WHERE ziel = ? AND datei = ? AND hash = ?"),
+                               { f.identity.size, f.identity.modifiedNs, qint64(f.identity.inode), target,
+                                 f.serverName, f.hash },
+                               error)) {
+                return false;
+            }
         }
         return true;
     });
+    if (ok)
+        for (const QString &name : std::as_const(dropped))
+            server->confirmed.remove(name);
+    return ok;
 }
 
 bool recordUploads(const FtpSiteConfig &config, const QString &target, const QString &vokTarget,
                    const QList<ConfirmedUpload> &uploads, QString *error)
 {
+    if (!ensureUploadTable(error))
+        return false;
     return inTransaction(error, [&](QSqlQuery &q) {
-        if (!ensureUploadTable(q, error))
-            return false;
         // One query per statement, each prepared once for all files.
         const QSqlDatabase db = dbProjekt();
-        QSqlQuery removeRow(db), addRow(db), unmark(db);
+        QSqlQuery addRow(db), unmark(db);
         for (const ConfirmedUpload &u : uploads) {
             const QString &t = u.folder == FtpFolderKind::Html ? target : vokTarget;
-            if (!run(q, QStringLiteral("INSERT OR REPLACE INTO FtpUploads (ziel, datei, hash) VALUES (?, ?, ?)"),
-                     { t, u.serverName, u.hash }, error)
-                || !removeListingRow(removeRow, config, u.folder, u.serverName, error)
-                || !addListingRow(addRow, config, u.folder, u.serverName, error))
+            const FileIdentity &id = u.identity;
+            // The corner pictures go every time: their confirmation would never be asked for.
+            if (!isCornerPicture(u.serverName)
+                && !run(q,
+                        QStringLiteral("INSERT OR REPLACE INTO FtpUploads (ziel, datei, hash, groesse, zeitNs, inode) "
+                                       "VALUES (?, ?, ?, ?, ?, ?)"),
+                        { t, u.serverName, u.hash, identityValue(id.size, id), identityValue(id.modifiedNs, id),
+                          identityValue(qint64(id.inode), id) },
+                        error))
+                return false;
+            if (!u.listed && !addListingRow(addRow, config, u.folder, u.serverName, error))
                 return false;
             if (u.rowId != 0 && !isCornerPicture(u.serverName)
                 && !run(unmark, QStringLiteral("UPDATE Dateien SET \"übertragen\" = 0 WHERE rowid = ?"), { u.rowId },
@@ -297,12 +397,33 @@ bool recordUploads(const FtpSiteConfig &config, const QString &target, const QSt
     });
 }
 
+bool dropConfirmations(const QString &target, const QString &vokTarget, const QList<LocalFile> &files,
+                       QString *error)
+{
+    if (!ensureUploadTable(error))
+        return false;
+    return inTransaction(error, [&](QSqlQuery &q) {
+        const QSqlDatabase db = dbProjekt();
+        QSqlQuery mark(db);
+        for (const LocalFile &f : files) {
+            if (!run(q, QStringLiteral("DELETE FROM FtpUploads WHERE ziel = ? AND datei = ?"),
+                     { f.folder == FtpFolderKind::Html ? target : vokTarget, f.serverName }, error))
+                return false;
+            if (f.rowId != 0 && !f.marked
+                && !run(mark, QStringLiteral("UPDATE Dateien SET \"übertragen\" = 1 WHERE rowid = ?"), { f.rowId },
+                        error))
+                return false;
+        }
+        return true;
+    });
+}
+
 bool recordDeletions(const FtpSiteConfig &config, FtpFolderKind kind, const QString &target,
                      const QStringList &names, QString *error)
 {
+    if (!ensureUploadTable(error))
+        return false;
     return inTransaction(error, [&](QSqlQuery &q) {
-        if (!ensureUploadTable(q, error))
-            return false;
         for (const QString &fileName : names) {
             QString name, extension;
             splitName(fileName, &name, &extension);

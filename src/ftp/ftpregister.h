@@ -3,7 +3,7 @@
 // What the FTP publishing reads from and writes into the project: the files of the last
 // export of a site (register kinds 1 and 2), the server listings (kinds 4 and 5), and the
 // uploads the server confirmed (table FtpUploads: target, server name, hash of the content
-// sent), which survive exports and connects.
+// sent, identity of the local file), which survive exports and connects.
 //
 // Each site keeps to its own rows: the site's local rows are those outside the export
 // folder's "imode/" subtree, the i-mode site's those inside it; the site's listing rows have
@@ -33,6 +33,18 @@ struct FtpSiteConfig
     static int remoteType(FtpFolderKind kind) { return kind == FtpFolderKind::Html ? 4 : 5; }
 };
 
+// What tells a local file's content apart without reading it: a file whose size, modification
+// time and inode are what they were when its content was hashed is taken to hold that content.
+struct FileIdentity
+{
+    qint64 size = -1; // -1: the file could not be looked at
+    qint64 modifiedNs = 0; // ns since the epoch
+    quint64 inode = 0;
+    friend bool operator==(const FileIdentity &, const FileIdentity &) = default;
+};
+size_t qHash(const FileIdentity &identity, size_t seed = 0);
+FileIdentity fileIdentity(const QString &path);
+
 // One registered file of a site's last export.
 struct LocalFile
 {
@@ -41,7 +53,8 @@ struct LocalFile
     QString registerName; // name.extension as registered (lower case)
     QString diskPath;     // the file on disk under its real name; "" when it is missing
     QString serverName;   // the name it is sent under: its real name on disk
-    QString hash;         // SHA-256 (hex) of its present content; "" when it is missing
+    FileIdentity identity; // as found when the register was read
+    QString hash;         // SHA-256 (hex) of its content, taken only where a skip depends on it
     bool marked = false;  // "übertragen": still to be sent
     QString problem;      // why it cannot be sent ("" when it can)
 };
@@ -49,24 +62,30 @@ struct LocalFile
 // The round-corner pictures of the standard layout go with every upload.
 bool isCornerPicture(const QString &name);
 
-// What a file's content hash was taken from, so that an unchanged file is not read again.
-struct HashedFile
-{
-    qint64 size = -1;
-    qint64 modified = 0; // ms since the epoch
-    QString hash;
-};
-using HashCache = QHash<QString, HashedFile>;
+// The content hashes known by file identity, so that an unchanged file is not read again.
+using HashCache = QHash<FileIdentity, QString>;
 
-// The registered files of the site, with their real names and present content read from disk
-// (cache, when given, keeps the hashes of files whose size and time did not change).
+// The registered files of the site, with their real names and identities (nothing is read).
 // False with *error when the register cannot be read.
-bool readLocalFiles(const FtpSiteConfig &config, QList<LocalFile> *files, QString *error, HashCache *cache = nullptr);
+bool readLocalFiles(const FtpSiteConfig &config, QList<LocalFile> *files, QString *error);
+
+struct ServerFolder;
+// Hashes the files of a folder whose skipping depends on their content (listed with their
+// size and confirmed before, not a corner picture); a known identity is not read again. A file
+// that cannot be read gets its problem.
+void fillHashes(QList<LocalFile> *files, FtpFolderKind kind, const ServerFolder &server, HashCache *cache);
 
 // The target under which confirmed uploads into a folder are kept: user, server and folder.
 QString uploadTarget(const QString &user, const QString &serverText, const QString &folder);
-// The hashes of the uploads the server confirmed in target, by server name.
-QHash<QString, QString> confirmedUploads(const QString &target);
+// An upload the server confirmed: the hash of the content sent and the identity of the local
+// file it was read from (size -1 when not known).
+struct ConfirmedFile
+{
+    QString hash;
+    FileIdentity identity;
+};
+// The uploads the server confirmed in target, by server name.
+QHash<QString, ConfirmedFile> confirmedUploads(const QString &target);
 
 // An item of a server listing as the window shows it.
 struct ListItem
@@ -75,12 +94,14 @@ struct ListItem
     bool leftover = false; // belongs to no file of the last export: preselected for deletion
 };
 
-// Records a listing of one folder of the site (the listing rows of the kind are replaced) and
-// sets the mark of every registered file of that folder: still to be sent unless the server
-// lists it and confirmed an upload of its present content. One transaction.
-bool recordListing(const FtpSiteConfig &config, FtpFolderKind kind, const QStringList &names,
-                   const QList<LocalFile> &files, const QHash<QString, QString> &confirmed,
-                   QList<ListItem> *items, QString *error);
+// Records a listing of one folder of the site (names in listing order; the listing rows of
+// the kind are replaced when they differ) and sets the mark of every registered file of that
+// folder: still to be sent unless the server lists it with its size and confirmed an upload of
+// its present content. The confirmation of a file to be sent is dropped (from server too); a
+// file found unchanged under a new identity gets that identity recorded, so it is not read
+// again. One transaction, which writes nothing when nothing changed.
+bool recordListing(const FtpSiteConfig &config, FtpFolderKind kind, const QString &target, const QStringList &names,
+                   const QList<LocalFile> &files, ServerFolder *server, QList<ListItem> *items, QString *error);
 
 struct ConfirmedUpload
 {
@@ -88,11 +109,18 @@ struct ConfirmedUpload
     QString serverName;
     QString hash;
     qint64 rowId = 0; // the register row sent, 0 for a file picked by the user
+    FileIdentity identity; // of the local file, taken before it was read for sending
+    bool listed = false;   // the recorded listing of its folder names it already
 };
-// Records the uploads the server confirmed: their hashes, the listing rows, the marks. One
+// Records the uploads the server confirmed: their hashes and identities (not for the corner
+// pictures, which go every time), the listing rows of those not listed yet, the marks. One
 // transaction.
 bool recordUploads(const FtpSiteConfig &config, const QString &target, const QString &vokTarget,
                    const QList<ConfirmedUpload> &uploads, QString *error);
+// Forgets the confirmations of files about to be sent (and marks them), so that a transfer
+// that does not end confirmed never leaves an old confirmation behind. One transaction.
+bool dropConfirmations(const QString &target, const QString &vokTarget, const QList<LocalFile> &files,
+                       QString *error);
 // Records files deleted on the server: the registered file of the same name is marked to be
 // sent again, its confirmed upload and listing row are removed. One transaction.
 bool recordDeletions(const FtpSiteConfig &config, FtpFolderKind kind, const QString &target,

@@ -44,10 +44,14 @@ std::optional<FtpAccess> ftpAccessFromSettings(const SiteSettings &settings, QSt
 
 void reportConnect(const FtpPublisher::Result &result)
 {
+    if (result.ok && !result.refused.isEmpty())
+        GetMsg(381, AktSprache.trimmed(), kCrLf + result.refused.join(kCrLf), QStringLiteral("R"));
     if (result.ok || result.cancelled)
         return;
     if (result.message == 36)
         GetMsg(36, AktSprache.trimmed(), result.reason, QStringLiteral("Z"));
+    else if (result.message == FtpPublisher::loginRefusedMessage)
+        GetMsg(result.message, AktSprache.trimmed(), result.reason, QStringLiteral("R"));
     else if (!result.reason.isEmpty())
         GetMsg(35, AktSprache.trimmed(), result.reason, QStringLiteral("R"));
 }
@@ -55,12 +59,14 @@ void reportConnect(const FtpPublisher::Result &result)
 bool reportUpload(const FtpPublisher::Result &result)
 {
     if (!result.ok) {
-        QStringList lines = result.problems;
+        QStringList lines = result.problems + result.notes;
         if (!result.reason.isEmpty())
             lines.prepend(result.reason);
         plainMessageBox(QStringLiteral("Hinweis: Probleme bei der FTP Übertragung:") + kCrLf + lines.join(kCrLf));
         return false;
     }
+    if (!result.notes.isEmpty())
+        plainMessageBox(QStringLiteral("Hinweis:") + kCrLf + result.notes.join(kCrLf));
     return GetMsg(31, AktSprache.trimmed()) == MsgBox::Yes;
 }
 

@@ -14,7 +14,8 @@ struct SiteSettings;
 // setting is no server name or the user cancelled; *problem then says why.
 std::optional<FtpAccess> ftpAccessFromSettings(const SiteSettings &settings, QString *problem);
 
-// Message 35 or 36 for a connect that failed.
+// Message 35, 36 or 380 (login refused) for a connect that failed; message 381 naming the
+// server's names that a connect refused.
 void reportConnect(const FtpPublisher::Result &result);
 // The problem list of an upload, or message 31 when everything was sent; true when the user
 // wants to connect again.

@@ -12,7 +12,15 @@ struct Entry
     enum Kind { File, NoFile, Unreadable };
     Kind kind = Unreadable;
     QString name;
+    qint64 size = -1; // -1: not given
 };
+
+qint64 sizeValue(const QString &text)
+{
+    bool ok = false;
+    const qint64 n = text.toLongLong(&ok);
+    return ok && n >= 0 ? n : -1;
+}
 
 // The facts part of an MLSD line: "name=value;" pairs.
 bool looksLikeFacts(const QString &facts)
@@ -44,7 +52,7 @@ Entry readMlsdLine(const QString &line)
         return {};
     const QString type = factValue(facts, QStringLiteral("type")).toLower();
     const bool file = type.isEmpty() || type == QLatin1String("file");
-    return { file ? Entry::File : Entry::NoFile, line.mid(space + 1) };
+    return { file ? Entry::File : Entry::NoFile, line.mid(space + 1), sizeValue(factValue(facts, QStringLiteral("size"))) };
 }
 
 bool inRange(const QString &number, int low, int high)
@@ -60,16 +68,16 @@ bool inRange(const QString &number, int low, int high)
 Entry readUnixLine(const QString &line)
 {
     static const QRegularExpression form(
-        QStringLiteral("^([-dlbcpsD])[-rwxsStTlL]{9}[+.@]? +\\d+ +\\S+ +\\S+ +\\d+ +"
+        QStringLiteral("^([-dlbcpsD])[-rwxsStTlL]{9}[+.@]? +\\d+ +\\S+ +\\S+ +(\\d+) +"
                        "(?:Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) +(\\d{1,2}) +"
                        "(?:(\\d{1,2}):(\\d{2})|\\d{4}) (.+)$"),
         QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = form.match(line);
-    if (!m.hasMatch() || !inRange(m.captured(2), 1, 31))
+    if (!m.hasMatch() || !inRange(m.captured(3), 1, 31))
         return {};
-    if (m.hasCaptured(3) && (!inRange(m.captured(3), 0, 23) || !inRange(m.captured(4), 0, 59)))
+    if (m.hasCaptured(4) && (!inRange(m.captured(4), 0, 23) || !inRange(m.captured(5), 0, 59)))
         return {};
-    return { m.captured(1) == QLatin1String("-") ? Entry::File : Entry::NoFile, m.captured(5) };
+    return { m.captured(1) == QLatin1String("-") ? Entry::File : Entry::NoFile, m.captured(6), sizeValue(m.captured(2)) };
 }
 
 // "01-31-24  09:05PM       <DIR>          name" or "01-31-24  09:05PM   1234 name": month, day,
@@ -77,7 +85,7 @@ Entry readUnixLine(const QString &line)
 Entry readDosLine(const QString &line)
 {
     static const QRegularExpression form(
-        QStringLiteral("^(\\d{2})-(\\d{2})-(?:\\d{2}|\\d{4}) +(\\d{1,2}):(\\d{2})[AP]M +(?:(<DIR>) +(.+)|\\d+ (.+))$"),
+        QStringLiteral("^(\\d{2})-(\\d{2})-(?:\\d{2}|\\d{4}) +(\\d{1,2}):(\\d{2})[AP]M +(?:(<DIR>) +(.+)|(\\d+) (.+))$"),
         QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = form.match(line);
     if (!m.hasMatch() || !inRange(m.captured(1), 1, 12) || !inRange(m.captured(2), 1, 31)
@@ -85,7 +93,7 @@ Entry readDosLine(const QString &line)
         return {};
     if (m.hasCaptured(5))
         return { Entry::NoFile, m.captured(6) };
-    return { Entry::File, m.captured(7) };
+    return { Entry::File, m.captured(8), sizeValue(m.captured(7)) };
 }
 
 Entry readListLine(const QString &line)
@@ -98,6 +106,14 @@ Entry readListLine(const QString &line)
 }
 
 } // namespace
+
+QString printableName(QString name)
+{
+    for (QChar &c : name)
+        if (c.category() == QChar::Other_Control)
+            c = u'?';
+    return name;
+}
 
 Listing parseListing(const QByteArray &data, FtpListingForm form)
 {
@@ -112,9 +128,10 @@ Listing parseListing(const QByteArray &data, FtpListingForm form)
         const Entry entry = form == FtpListingForm::List ? readListLine(line) : readMlsdLine(line);
         if (entry.kind == Entry::Unreadable) {
             // The rest of a name that held a line break: the entry before it is not the
-            // server's real name either.
+            // server's real name either. The two are refused as one name with the break.
             if (lastWasFile) {
-                out.refused << out.files.takeLast() + line;
+                out.sizes.remove(out.files.last());
+                out.refused << out.files.takeLast() + u'\n' + line;
             } else {
                 out.refused << line;
             }
@@ -131,6 +148,8 @@ Listing parseListing(const QByteArray &data, FtpListingForm form)
             continue;
         }
         out.files << entry.name;
+        if (entry.size >= 0)
+            out.sizes.insert(entry.name, entry.size);
         lastWasFile = true;
     }
     return out;

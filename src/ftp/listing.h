@@ -6,11 +6,13 @@
 #include "ftpsession.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QStringList>
 
 struct Listing
 {
     QStringList files;   // the plain files, in listing order
+    QHash<QString, qint64> sizes; // the size of each file the listing gave one for
     QStringList refused; // entries that are no usable file name (control characters, damaged lines)
 };
 
@@ -18,10 +20,13 @@ struct Listing
 // and so are the "total N" lines of LIST. A name holding a control character or a folder
 // separator is refused, and so is a line that is none of the listing's form; such a line
 // right after a file is the rest of a name that a line break cut in two, so the file before
-// it is refused with it (joined).
+// it is refused with it (joined by "\n").
 //
 // LIST lines, each read as whichever of the two forms it has:
 //   -rw-r--r--   1 owner group  1234 Jan 01 12:34 name with blanks    (or "Jan 01  2024")
 //   01-31-24  09:05PM                 1234 name with blanks             (or "<DIR>")
 // The name is everything after the single blank that ends the date or the size.
+// A name for a message: a control character (a line break too) shown as "?".
+QString printableName(QString name);
+
 Listing parseListing(const QByteArray &data, FtpListingForm form = FtpListingForm::Mlsd);

@@ -1,13 +1,31 @@
 #include "uploadplan.h"
 
-bool needsSending(const LocalFile &file, const QSet<QString> &listed, const QHash<QString, QString> &confirmed)
+#include "listing.h"
+
+namespace {
+const QString kTemporarySuffix = QStringLiteral(".galvora-upload");
+}
+
+QString temporaryUploadName(const QString &name) { return name + kTemporarySuffix; }
+
+bool isTemporaryUploadName(const QString &name)
 {
-    if (isCornerPicture(file.serverName))
-        return true;
-    if (!listed.contains(file.serverName))
-        return true;
-    const auto c = confirmed.constFind(file.serverName);
-    return c == confirmed.constEnd() || file.hash.isEmpty() || c.value() != file.hash;
+    return name.size() > kTemporarySuffix.size() && name.endsWith(kTemporarySuffix);
+}
+
+bool mayBeUnchanged(const LocalFile &file, const ServerFolder &server)
+{
+    if (isCornerPicture(file.serverName) || !server.listed.contains(file.serverName))
+        return false;
+    const auto size = server.sizes.constFind(file.serverName);
+    return size != server.sizes.constEnd() && size.value() == file.identity.size
+        && server.confirmed.contains(file.serverName);
+}
+
+bool needsSending(const LocalFile &file, const ServerFolder &server)
+{
+    return !mayBeUnchanged(file, server) || file.hash.isEmpty()
+        || server.confirmed.value(file.serverName).hash != file.hash;
 }
 
 UploadPlan planUpload(const QList<LocalFile> &files, const ServerFolder &html, const ServerFolder &vok, bool allFiles)
@@ -25,11 +43,11 @@ UploadPlan planUpload(const QList<LocalFile> &files, const ServerFolder &html, c
             if (f.folder != kind)
                 continue;
             if (!f.problem.isEmpty()) {
-                plan.problems << f.registerName + QStringLiteral(": ") + f.problem;
+                plan.problems << printableName(f.registerName + QStringLiteral(": ") + f.problem);
             } else if (perName.value(key(f)) > 1) {
                 plan.problems << f.serverName
                         + QStringLiteral(": mehrere Dateien sollen unter diesem Namen auf den Server");
-            } else if (allFiles || needsSending(f, server.listed, server.confirmed)) {
+            } else if (allFiles || needsSending(f, server)) {
                 plan.send << f;
             } else {
                 plan.unchanged << f;

@@ -13,13 +13,22 @@
 // What is known of one folder on the server.
 struct ServerFolder
 {
-    QSet<QString> listed;               // the names of its last listing
-    QHash<QString, QString> confirmed;  // confirmed uploads: server name -> hash of the content
+    QSet<QString> listed;                    // the names of its last listing
+    QHash<QString, qint64> sizes;            // the sizes the listing gave, by name
+    QHash<QString, ConfirmedFile> confirmed; // confirmed uploads, by server name
+    QSet<QString> temporaries;               // temporary names interrupted uploads left behind
 };
 
-// A file goes again unless the server lists it and confirmed an upload of its present content;
-// the round-corner pictures go every time.
-bool needsSending(const LocalFile &file, const QSet<QString> &listed, const QHash<QString, QString> &confirmed);
+// The name a file is written under before it is renamed to name, in the same folder.
+QString temporaryUploadName(const QString &name);
+bool isTemporaryUploadName(const QString &name);
+
+// Whether a file may stay as the server has it, content aside: not a round-corner picture,
+// listed with the size of the local file, and an upload of it confirmed before.
+bool mayBeUnchanged(const LocalFile &file, const ServerFolder &server);
+// A file goes again unless it may stay and the confirmed upload had its present content; the
+// round-corner pictures go every time.
+bool needsSending(const LocalFile &file, const ServerFolder &server);
 
 struct UploadPlan
 {

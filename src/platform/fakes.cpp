@@ -21,6 +21,12 @@ std::optional<QString> FakePrompter::inputBox(const QString &, const QString &ti
     return inputs.isEmpty() ? std::nullopt : inputs.dequeue();
 }
 
+std::optional<QString> FakePrompter::passwordBox(const QString &prompt, const QString &title)
+{
+    maskedTitles << title;
+    return inputBox(prompt, title, QString());
+}
+
 QString FakePrompter::openFileName(const QString &title, const QString &, const QString &)
 {
     dialogTitles << title;

@@ -25,6 +25,7 @@ public:
     QQueue<QString> folders;              // answers to folder dialogs
     QQueue<std::optional<QColor>> colours;
     QStringList dialogTitles;             // titles of every non-box dialog, in order
+    QStringList maskedTitles;             // titles of the input boxes that masked what was typed
 
     // Numbers of the numbered messages shown, in order.
     QList<int> messageNumbers() const;
@@ -33,6 +34,8 @@ public:
     int messageBox(const MessageBoxRequest &request) override;
     std::optional<QString> inputBox(const QString &prompt, const QString &title,
                                     const QString &defaultValue) override;
+    // Answers from inputs, like inputBox.
+    std::optional<QString> passwordBox(const QString &prompt, const QString &title) override;
     QString openFileName(const QString &title, const QString &folder, const QString &filter) override;
     QString saveFileName(const QString &title, const QString &suggestedPath,
                          const QString &filter) override;

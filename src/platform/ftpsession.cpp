@@ -13,6 +13,12 @@
 #include <mutex>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 struct CurlGlobal
@@ -69,6 +75,70 @@ bool splitLast(const QString &folder, QString *parent, QString *last)
 bool isUnknownCommandReply(int code)
 {
     return code == 500 || code == 501 || code == 502 || code == 504;
+}
+
+// How a session's uploads reach their name: renamed from the temporary name over the
+// target, renamed after the target was deleted, or written under the name directly.
+enum RenameMode { RenameOver, DeleteThenRename, NoRename };
+
+// The port of the peer of a socket, -1 when it has none.
+int peerPort(curl_socket_t socket)
+{
+    sockaddr_storage address {};
+    socklen_t length = sizeof address;
+    if (getpeername(socket, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        return -1;
+    if (address.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in &>(address).sin_port);
+    if (address.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6 &>(address).sin6_port);
+    return -1;
+}
+
+// A reply for a message: a name the server echoes in it cannot bring a line break or another
+// control character along.
+QString printableReply(const QByteArray &reply)
+{
+    QString text = QString::fromUtf8(reply);
+    for (QChar &c : text)
+        if (c.category() == QChar::Other_Control)
+            c = u'?';
+    return text;
+}
+
+// The last final reply line ("ddd text") among the complete lines of data; "" when none.
+QByteArray lastFinalReply(const QByteArray &data)
+{
+    QByteArray last;
+    QList<QByteArray> lines = data.split('\n');
+    lines.removeLast(); // not ended by a line break (or empty)
+    for (const QByteArray &line : lines) {
+        const QByteArray l = line.trimmed();
+        if (l.size() >= 4 && std::isdigit(uchar(l[0])) && std::isdigit(uchar(l[1])) && std::isdigit(uchar(l[2]))
+            && l[3] == ' ')
+            last = l;
+    }
+    return last;
+}
+
+// The server's last reply on a control connection that is about to be closed, waiting up to
+// waitMs for it; "" when none came (the server is gone or silent).
+QByteArray lastReplyBeforeClose(curl_socket_t socket, int waitMs)
+{
+    QByteArray received;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (lastFinalReply(received).isEmpty()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        pollfd p { socket, POLLIN, 0 };
+        if (left.count() <= 0 || poll(&p, 1, int(left.count())) <= 0)
+            break;
+        char buffer[1024];
+        const ssize_t got = recv(socket, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got <= 0)
+            break;
+        received.append(buffer, got);
+    }
+    return lastFinalReply(received);
 }
 
 FtpReply::Outcome outcomeOf(CURLcode code, int replyCode)
@@ -177,6 +247,7 @@ struct FtpSession::Shared
     QList<FtpReply> replies;
     QList<std::pair<int, FtpReply>> finished;
     QList<int> runningIndex; // per connection
+    std::unique_ptr<std::atomic<qint64>[]> sentBytes; // per connection: of the running upload
     int next = 0;
     int active = 0; // connections still working on the batch
     int generation = 0;
@@ -185,6 +256,7 @@ struct FtpSession::Shared
     std::atomic<bool> cancelled { false };
     std::atomic<int> cancelIndex { -1 };
     std::atomic<bool> mlsdRefused { false }; // asked once per session, then LIST only
+    std::atomic<int> renameMode { RenameOver }; // lowered once per session when refused
     QString entryPath;
 };
 
@@ -209,10 +281,14 @@ struct FtpSession::Worker
     // Per command.
     int index = -1;
     QByteArray lastReply;
+    QList<int> replyCodes; // the codes of the command's final reply lines, in order
     QByteArray body;
     QFile *file = nullptr;
     QCryptographicHash *hash = nullptr;
     bool readFailed = false;
+    bool uploading = false;
+    const char *errorText = nullptr; // libcurl's error buffer of the command
+    QByteArray replyAtClose;         // the server's last reply read from a closing control connection
 
     static size_t onHeader(char *data, size_t size, size_t count, void *self)
     {
@@ -220,8 +296,11 @@ struct FtpSession::Worker
         QByteArray line(data, qsizetype(size * count));
         line = line.trimmed();
         if (line.size() >= 3 && std::isdigit(uchar(line[0])) && std::isdigit(uchar(line[1]))
-            && std::isdigit(uchar(line[2])))
+            && std::isdigit(uchar(line[2]))) {
             w->lastReply = line;
+            if (line.size() == 3 || line[3] == ' ')
+                w->replyCodes << line.left(3).toInt();
+        }
         return size * count;
     }
     static size_t onWrite(char *data, size_t size, size_t count, void *self)
@@ -238,7 +317,17 @@ struct FtpSession::Worker
             return CURL_READFUNC_ABORT;
         }
         w->hash->addData(QByteArrayView(buffer, got));
+        w->s->sentBytes[w->n] += got;
         return size_t(got);
+    }
+    // An upload whose data connection broke ends with libcurl closing the control connection
+    // without reading the server's reply (a full disk answers 426 there): it is read first.
+    static int onCloseSocket(void *self, curl_socket_t socket)
+    {
+        auto *w = static_cast<Worker *>(self);
+        if (w->uploading && w->errorText && w->errorText[0] && peerPort(socket) == w->s->access.port)
+            w->replyAtClose = lastReplyBeforeClose(socket, 1000);
+        return ::close(socket);
     }
     static int onProgress(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     {
@@ -308,6 +397,7 @@ struct FtpSession::Worker
                     break;
                 index = s->next++;
                 s->runningIndex[n] = index;
+                s->sentBytes[n] = 0;
                 command = s->commands.at(index);
             }
             const FtpReply reply = perform(command);
@@ -330,6 +420,41 @@ struct FtpSession::Worker
         s->done.notify_all();
     }
 
+    // RNFR and RNTO of the temporary name (the target deleted first where the server does not
+    // rename over a file; "*": a target that is not there is no failure).
+    static QByteArrayList renameLines(const FtpCommand &command, int mode)
+    {
+        QByteArrayList lines;
+        if (mode == DeleteThenRename)
+            lines << "*DELE " + command.name.toUtf8();
+        lines << "RNFR " + command.temporaryName.toUtf8() << "RNTO " + command.name.toUtf8();
+        return lines;
+    }
+
+    // After a refused rename: where only renaming over the existing target was refused, the
+    // target is deleted and the rename tried again; where renaming is refused at all, the
+    // temporary file is removed and the file sent under its name directly, and so are all
+    // later uploads of the session.
+    FtpReply renameRefused(const FtpCommand &command, bool overExisting, const FtpReply &refused)
+    {
+        if (overExisting) {
+            s->renameMode = DeleteThenRename;
+            FtpCommand rename = command;
+            rename.kind = FtpCommand::Rename;
+            FtpReply renamed = perform(rename);
+            if (renamed.ok())
+                renamed.sentHash = refused.sentHash;
+            if (renamed.outcome != FtpReply::Refused)
+                return renamed;
+        }
+        s->renameMode = NoRename;
+        if (command.kind == FtpCommand::Rename)
+            return refused; // the file itself is sent again by its caller's next try
+        FtpCommand remove { FtpCommand::Delete, command.folder, command.temporaryName, {}, {} };
+        perform(remove);
+        return perform(command);
+    }
+
     FtpReply perform(const FtpCommand &command)
     {
         FtpReply reply;
@@ -338,8 +463,10 @@ struct FtpSession::Worker
             reply.text = QStringLiteral("libcurl ist nicht verfügbar.");
             return reply;
         }
-        if ((command.kind == FtpCommand::Upload || command.kind == FtpCommand::Delete)
-            && !fitsCommandLine(command.name)) {
+        if ((command.kind == FtpCommand::Upload || command.kind == FtpCommand::Delete
+             || command.kind == FtpCommand::Rename)
+            && (!fitsCommandLine(command.name)
+                || (!command.temporaryName.isEmpty() && !fitsCommandLine(command.temporaryName)))) {
             reply.outcome = FtpReply::LocalError;
             reply.text = QStringLiteral("unzulässiger Dateiname");
             return reply;
@@ -367,13 +494,22 @@ struct FtpSession::Worker
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Worker::onProgress);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, &Worker::onCloseSocket);
+        curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, this);
         lastReply.clear();
+        replyCodes.clear();
         body.clear();
         readFailed = false;
+        errorText = errorBuffer;
+        uploading = command.kind == FtpCommand::Upload;
+        replyAtClose.clear();
 
         QByteArray address;
-        QByteArray quoteLine;
+        QByteArrayList quoteLines;
         FtpListingForm listingForm = FtpListingForm::None;
+        const int renameMode = s->renameMode.load();
+        const bool viaTemporary = command.kind == FtpCommand::Upload && !command.temporaryName.isEmpty()
+            && renameMode != NoRename;
         curl_slist *quote = nullptr;
         QFile source;
         QCryptographicHash sentHash(QCryptographicHash::Sha256);
@@ -394,7 +530,7 @@ struct FtpSession::Worker
                 return reply;
             }
             address = FtpSession::url(a, parent);
-            quoteLine = "MKD " + last.toUtf8();
+            quoteLines << "MKD " + last.toUtf8();
             curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
             break;
         }
@@ -407,7 +543,12 @@ struct FtpSession::Worker
             break;
         case FtpCommand::Delete:
             address = FtpSession::url(a, command.folder);
-            quoteLine = "DELE " + command.name.toUtf8();
+            quoteLines << "DELE " + command.name.toUtf8();
+            curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+            break;
+        case FtpCommand::Rename:
+            address = FtpSession::url(a, command.folder);
+            quoteLines = renameLines(command, renameMode);
             curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
             break;
         case FtpCommand::Upload:
@@ -419,17 +560,19 @@ struct FtpSession::Worker
             }
             file = &source;
             hash = &sentHash;
-            address = FtpSession::url(a, command.folder, command.name);
+            address = FtpSession::url(a, command.folder, viaTemporary ? command.temporaryName : command.name);
+            if (viaTemporary)
+                quoteLines = renameLines(command, renameMode);
             curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
             curl_easy_setopt(curl, CURLOPT_READFUNCTION, &Worker::onRead);
             curl_easy_setopt(curl, CURLOPT_READDATA, this);
             curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(source.size()));
             break;
         }
-        if (!quoteLine.isEmpty()) {
-            quote = curl_slist_append(nullptr, quoteLine.constData());
+        for (const QByteArray &line : std::as_const(quoteLines))
+            quote = curl_slist_append(quote, line.constData());
+        if (quote)
             curl_easy_setopt(curl, CURLOPT_POSTQUOTE, quote);
-        }
         curl_easy_setopt(curl, CURLOPT_URL, address.constData());
 
         const CURLcode result = transfer();
@@ -441,6 +584,10 @@ struct FtpSession::Worker
         curl_slist_free_all(quote);
         file = nullptr;
         hash = nullptr;
+        uploading = false;
+        errorText = nullptr;
+        if (!replyAtClose.isEmpty())
+            lastReply = replyAtClose;
         // No pointer into this frame stays behind in the handle.
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
         curl_easy_setopt(curl, CURLOPT_USERNAME, nullptr);
@@ -456,11 +603,11 @@ struct FtpSession::Worker
         } else if (reply.outcome != FtpReply::Done) {
             // The server's own words where it answered with a failure, else libcurl's.
             if (reply.code >= 400)
-                reply.text = QString::fromUtf8(lastReply);
+                reply.text = printableReply(lastReply);
             else
-                reply.text = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(result));
+                reply.text = printableReply(errorBuffer[0] ? errorBuffer : curl_easy_strerror(result));
         } else {
-            reply.text = QString::fromUtf8(lastReply);
+            reply.text = printableReply(lastReply);
         }
         if (listingForm == FtpListingForm::Mlsd && reply.outcome == FtpReply::Refused
             && isUnknownCommandReply(reply.code)) {
@@ -468,12 +615,17 @@ struct FtpSession::Worker
             s->mlsdRefused = true;
             return perform(command);
         }
+        if (command.kind == FtpCommand::Upload && (reply.ok() || result == CURLE_QUOTE_ERROR))
+            reply.sentHash = sentHash.result().toHex();
+        if (result == CURLE_QUOTE_ERROR && (viaTemporary || command.kind == FtpCommand::Rename)) {
+            // The file arrived under its temporary name, but the server refused the rename.
+            const bool renameToRefused = replyCodes.size() >= 2 && replyCodes.at(replyCodes.size() - 2) == 350;
+            return renameRefused(command, renameToRefused && renameMode == RenameOver, reply);
+        }
         if (command.kind == FtpCommand::List && reply.ok()) {
             reply.listing = body;
             reply.listingForm = listingForm;
         }
-        if (command.kind == FtpCommand::Upload && reply.ok())
-            reply.sentHash = sentHash.result().toHex();
         return reply;
     }
 };
@@ -483,6 +635,7 @@ FtpSession::FtpSession(const FtpAccess &access, int connections) : m_shared(std:
     m_shared->access = access;
     const int k = qBound(1, connections, 16);
     m_shared->runningIndex.fill(-1, k);
+    m_shared->sentBytes = std::make_unique<std::atomic<qint64>[]>(k);
     for (int i = 0; i < k; ++i)
         m_workers << new Worker(m_shared, i);
 }
@@ -546,11 +699,22 @@ QList<int> FtpSession::runningCommands() const
     return m_shared->runningIndex;
 }
 
+QList<qint64> FtpSession::sentBytes() const
+{
+    std::lock_guard lock(m_shared->m);
+    QList<qint64> out;
+    for (int c = 0; c < m_shared->runningIndex.size(); ++c)
+        out << (m_shared->runningIndex.at(c) >= 0 ? m_shared->sentBytes[c].load() : 0);
+    return out;
+}
+
 QList<FtpReply> FtpSession::replies() const
 {
     std::lock_guard lock(m_shared->m);
     return m_shared->replies;
 }
+
+bool FtpSession::renameRefused() const { return m_shared->renameMode.load() == NoRename; }
 
 QString FtpSession::entryPath() const
 {

@@ -34,12 +34,18 @@ struct FtpAccess
 
 struct FtpCommand
 {
-    // List reads the folder with MLSD, or with LIST once the server refused MLSD.
-    enum Kind { ChangeFolder, MakeFolder, List, Upload, Delete };
+    // List reads the folder with MLSD, or with LIST once the server refused MLSD. Rename
+    // renames temporaryName to name in folder.
+    enum Kind { ChangeFolder, MakeFolder, List, Upload, Delete, Rename };
     Kind kind = ChangeFolder;
     QString folder;    // the remote folder the command works in (MakeFolder: the one made)
-    QString name;      // Upload, Delete: the file's name on the server
+    QString name;      // Upload, Delete, Rename: the file's name on the server
     QString localPath; // Upload: the local file sent
+    // Upload: when set, the file is sent under this name in the same folder and then renamed
+    // over name, so the name never holds a half-written file. A server that refuses to rename
+    // over an existing file gets the target deleted first; a server that refuses renaming at
+    // all gets the file sent under name directly from then on (see renameRefused()).
+    QString temporaryName;
 };
 
 // The form a folder listing came in: MLSD lines ("facts; name"), or the plain LIST output of
@@ -87,6 +93,8 @@ public:
     QList<std::pair<int, FtpReply>> takeFinished();
     // The index of the command each connection works on now, -1 for an idle connection.
     QList<int> runningCommands() const;
+    // The bytes each connection has sent of the file of its running upload, 0 when idle.
+    QList<qint64> sentBytes() const;
     // The replies of the last batch in command order (commands never run: Cancelled).
     QList<FtpReply> replies() const;
 
@@ -97,6 +105,9 @@ public:
 
     // The folder the login landed in, as the server named it ("" before the first login).
     QString entryPath() const;
+    // Whether the server refused to rename an uploaded file, so that uploads of this session
+    // are written under their own name directly.
+    bool renameRefused() const;
 
     // Runs one command and waits for its end (not while a batch runs: Cancelled).
     FtpReply execute(const FtpCommand &command);

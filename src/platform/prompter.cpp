@@ -14,6 +14,7 @@ public:
     {
         return std::nullopt;
     }
+    std::optional<QString> passwordBox(const QString &, const QString &) override { return std::nullopt; }
     QString openFileName(const QString &, const QString &, const QString &) override { return {}; }
     QString saveFileName(const QString &, const QString &, const QString &) override { return {}; }
     QString folderName(const QString &, const QString &) override { return {}; }

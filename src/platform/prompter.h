@@ -50,6 +50,8 @@ public:
     // Input box; std::nullopt when cancelled.
     virtual std::optional<QString> inputBox(const QString &prompt, const QString &title,
                                             const QString &defaultValue) = 0;
+    // Input box that masks what is typed (a password); std::nullopt when cancelled.
+    virtual std::optional<QString> passwordBox(const QString &prompt, const QString &title) = 0;
     // File dialogs; an empty text when cancelled. filter in Qt's form, "Projekte (*.db)".
     virtual QString openFileName(const QString &title, const QString &folder, const QString &filter) = 0;
     virtual QString saveFileName(const QString &title, const QString &suggestedPath,

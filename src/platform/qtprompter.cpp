@@ -7,8 +7,11 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
 
 namespace {
+
+constexpr int kShownLines = 20; // lines of a box's text shown before the rest goes to its details
 
 class QtPrompter final : public Prompter
 {
@@ -17,7 +20,15 @@ public:
     {
         QMessageBox box(QApplication::activeWindow());
         box.setWindowTitle(r.title.isEmpty() ? programTitle() : r.title);
-        box.setText(r.text);
+        // A long list (every file an upload did not send) goes into the scrollable details,
+        // so that the box still fits the screen.
+        const QStringList lines = r.text.split(QRegularExpression(QStringLiteral("\r\n|\n")));
+        if (lines.size() > kShownLines) {
+            box.setText(lines.mid(0, kShownLines).join(u'\n') + QStringLiteral("\n…"));
+            box.setDetailedText(lines.join(u'\n'));
+        } else {
+            box.setText(r.text);
+        }
         switch (r.style & 0xF0) {
         case MsgBox::Critical: box.setIcon(QMessageBox::Critical); break;
         case MsgBox::Question: box.setIcon(QMessageBox::Question); break;
@@ -65,13 +76,12 @@ public:
     std::optional<QString> inputBox(const QString &prompt, const QString &title,
                                     const QString &defaultValue) override
     {
-        bool ok = false;
-        const QString text = QInputDialog::getText(QApplication::activeWindow(),
-                                                   title.isEmpty() ? programTitle() : title, prompt,
-                                                   QLineEdit::Normal, defaultValue, &ok);
-        if (!ok)
-            return std::nullopt;
-        return text;
+        return askText(prompt, title, defaultValue, QLineEdit::Normal);
+    }
+
+    std::optional<QString> passwordBox(const QString &prompt, const QString &title) override
+    {
+        return askText(prompt, title, QString(), QLineEdit::Password);
     }
 
     QString openFileName(const QString &title, const QString &folder, const QString &filter) override
@@ -95,6 +105,19 @@ public:
         if (!c.isValid())
             return std::nullopt;
         return c;
+    }
+
+private:
+    static std::optional<QString> askText(const QString &prompt, const QString &title, const QString &defaultValue,
+                                          QLineEdit::EchoMode echo)
+    {
+        bool ok = false;
+        const QString text = QInputDialog::getText(QApplication::activeWindow(),
+                                                   title.isEmpty() ? programTitle() : title, prompt, echo,
+                                                   defaultValue, &ok);
+        if (!ok)
+            return std::nullopt;
+        return text;
     }
 };
 

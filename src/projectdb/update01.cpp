@@ -177,6 +177,30 @@ bool addTableArtikel()
     return true;
 }
 
+bool ensureTableFtpUploads(QSqlDatabase db, QString* error)
+{
+    QSqlQuery q(db);
+    auto run = [&](const QString& sql) {
+        if (q.exec(sql))
+            return true;
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    };
+    if (!tableExists(db, QStringLiteral("FtpUploads")))
+        return run(QStringLiteral("CREATE TABLE FtpUploads (ziel TEXT NOT NULL, datei TEXT NOT NULL, "
+                                  "hash TEXT NOT NULL, groesse INTEGER, zeitNs INTEGER, inode INTEGER, "
+                                  "PRIMARY KEY (ziel, datei))"));
+    QStringList columns;
+    for (const QString& c : tableColumns(db, QStringLiteral("FtpUploads")))
+        columns << c.toLower();
+    for (const QString& c : { QStringLiteral("groesse"), QStringLiteral("zeitNs"), QStringLiteral("inode") })
+        if (!columns.contains(c.toLower())
+            && !run(QStringLiteral("ALTER TABLE FtpUploads ADD COLUMN ") + quoted(c) + QStringLiteral(" INTEGER")))
+            return false;
+    return true;
+}
+
 namespace {
 // Adds the column when the table lacks it in any letter case.
 bool ensureColumn(const QString& table, const QString& column, const QString& type)
@@ -232,6 +256,14 @@ bool runSteps()
                     QStringLiteral("Seite"), QStringLiteral("changingdate"), QStringLiteral("TEXT"));
             } },
         { "5", [] { return addTableArtikel(); } },
+        { "6",
+            [] {
+                QString error;
+                if (ensureTableFtpUploads(dbProjekt(), &error))
+                    return true;
+                report(error, QStringLiteral("UpdDatabase"));
+                return false;
+            } },
     };
     for (const Step& step : steps) {
         const QString version = QString::fromLatin1(step.version);

@@ -1,10 +1,12 @@
 #pragma once
 
 // The schema upgrade run at every project open. Schema versions: "0" (or no dbVersion row),
-// "2" (Seite.expanded), "3" (Seite.script), "4" (Seite.changingdate), "5" (table Artikel).
+// "2" (Seite.expanded), "3" (Seite.script), "4" (Seite.changingdate), "5" (table Artikel),
+// "6" (table FtpUploads with the identity of the local file: groesse, zeitNs, inode).
 // The whole upgrade is one transaction: the version advances only with its step, and a
 // failure leaves the project exactly as it was.
 
+#include <QSqlDatabase>
 #include <QString>
 
 // Runs the upgrade on dbProjekt(). True when it ran through; false after a failure, which it
@@ -34,3 +36,9 @@ bool AddColumn(const QString& table, const QString& column, const QString& type)
 // Creates table Artikel; true also when a table of that name exists already (any case).
 // A failure shows "addTableArtikel:" followed by the database's description.
 bool addTableArtikel();
+
+// Creates table FtpUploads, the uploads an FTP server confirmed (target, server name, hash of
+// the content, and size, modification time in ns and inode of the local file that was sent),
+// or adds the identity columns to a table made before them. Reports nothing: false with
+// *error. The FTP publishing calls it too, for a project that was opened without the upgrade.
+bool ensureTableFtpUploads(QSqlDatabase db, QString* error);

@@ -54,9 +54,9 @@ std::optional<QString> forConnect(const QString &server, const QString &user)
     const QString known = lookup(server, user);
     if (!known.isEmpty())
         return known;
-    const auto answer = prompter().inputBox(
+    const auto answer = prompter().passwordBox(
         QStringLiteral("Bitte geben Sie das Passwort für %1 auf %2 ein:").arg(user.trimmed(), server.trimmed()),
-        QStringLiteral("FTP-Passwort"), QString());
+        QStringLiteral("FTP-Passwort"));
     if (!answer || answer->isEmpty())
         return std::nullopt;
     g_session.insert(account(server, user), *answer);

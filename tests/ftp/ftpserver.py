@@ -4,39 +4,139 @@ Prints "PORT <n>" once it listens. The password of both users comes from the env
 (FTP_TEST_PASSWORD), never from the command line.
 """
 import argparse
+import errno
+import itertools
 import os
-import sys
+import socket
+import struct
 import threading
 import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.filesystems import AbstractedFS
+from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import ThreadedFTPServer
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--root", required=True)
+parser.add_argument("--port", type=int, default=0, help="listen on this port (0: a free one)")
 parser.add_argument("--user", default="web")
 parser.add_argument("--readonly-user", default="leser")
-parser.add_argument("--refuse", action="append", default=[], help="STOR of this name is refused with 550")
+parser.add_argument("--refuse", action="append", default=[], help="STOR of a name holding this is refused with 550")
 parser.add_argument("--drop-at", type=int, default=0, help="the n-th STOR closes the connection without a reply (once)")
-parser.add_argument("--slow", default="", help="STOR of this name waits --slow-seconds first")
+parser.add_argument("--slow", default="", help="STOR of a name holding this waits --slow-seconds first")
 parser.add_argument("--slow-seconds", type=float, default=3.0)
 parser.add_argument("--log", default="", help="every command received is written here")
 parser.add_argument("--no-mlsd", action="store_true", help="MLSD and MLST are unknown commands (500), as on vsftpd")
+parser.add_argument("--abort", default="", help="the data connection of every STOR whose name holds this is cut")
+parser.add_argument("--stall", default="", help="the first STOR whose name holds this stops answering ...")
+parser.add_argument("--stall-after", type=int, default=0, help="... after this many bytes (logged as STALLED)")
+parser.add_argument("--disk-full", default="", help="every STOR whose name holds this fails as a full disk ...")
+parser.add_argument("--disk-full-after", type=int, default=65536, help="... after this many bytes")
+parser.add_argument("--no-rename-over", action="store_true", help="RNTO onto an existing file is refused (550)")
+parser.add_argument("--no-rename", action="store_true", help="RNFR is refused (550)")
+parser.add_argument("--fake-entry", action="append", default=[],
+                    help="every MLSD listing also names a file of this name (no such file exists)")
 args = parser.parse_args()
 
 password = os.environ.get("FTP_TEST_PASSWORD", "")
 lock = threading.Lock()
-state = {"stor": 0, "dropped": False}
+state = {"stor": 0, "dropped": False, "stalled": False}
 log = open(args.log, "a", encoding="utf-8", errors="backslashreplace") if args.log else None
 
 
+def write_log(line):
+    if log:
+        with lock:
+            log.write(line + "\n")
+            log.flush()
+
+
+class Cut(Exception):
+    """Raised by a file whose data connection is to be cut."""
+
+
+class FaultyFile:
+    """The file a STOR writes to, with the fault the test asked for after some bytes."""
+
+    def __init__(self, fd, name, fault, after):
+        self.fd, self.name, self.fault, self.after = fd, name, fault, after
+        self.written = 0
+
+    def write(self, chunk):
+        if self.fault == "abort":
+            raise Cut()
+        room = self.after - self.written
+        if len(chunk) > room:
+            self.fd.write(chunk[:max(room, 0)])
+            self.fd.flush()
+            self.written += max(room, 0)
+            if self.fault == "full":
+                raise OSError(errno.ENOSPC, os.strerror(errno.ENOSPC))
+            write_log("STALLED " + os.path.basename(self.name))
+            while True:  # the server stops answering this client, until it is killed
+                time.sleep(3600)
+        self.written += len(chunk)
+        return self.fd.write(chunk)
+
+    def __getattr__(self, name):
+        return getattr(self.fd, name)
+
+
+def fault_for(name):
+    """The fault a STOR of name meets: (kind, bytes) or None; a stall comes once."""
+    with lock:
+        if args.abort and args.abort in name:
+            return ("abort", 0)
+        if args.stall and args.stall in name and not state["stalled"]:
+            state["stalled"] = True
+            return ("stall", args.stall_after)
+        if args.disk_full and args.disk_full in name:
+            return ("full", args.disk_full_after)
+    return None
+
+
+class FaultyFS(AbstractedFS):
+    def open(self, filename, mode):
+        fd = super().open(filename, mode)
+        fault = fault_for(os.path.basename(filename)) if "w" in mode else None
+        return FaultyFile(fd, filename, *fault) if fault else fd
+
+    def format_mlsx(self, basedir, listing, perms, facts, ignore_err=True):
+        lines = super().format_mlsx(basedir, listing, perms, facts, ignore_err)
+        if not getattr(self.cmd_channel, "listing_folder", False):
+            return lines
+        fake = [("type=file;size=1;modify=20240101000000; %s\r\n" % n).encode("utf8", "surrogateescape")
+                for n in args.fake_entry]
+        return itertools.chain(lines, fake)
+
+
+class FaultyDTP(DTPHandler):
+    def handle_error(self):
+        try:
+            raise
+        except Cut:
+            # Cut without a goodbye: the client sees its data connection reset.
+            self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            self._resp = ("426 Data connection cut by the test server.", lambda *a: None)
+            self.close()
+        except Exception:
+            super().handle_error()
+
+
 class Handler(FTPHandler):
+    abstracted_fs = FaultyFS
+    dtp_handler = FaultyDTP
+
+    def ftp_MLSD(self, path):
+        self.listing_folder = True
+        try:
+            return super().ftp_MLSD(path)
+        finally:
+            self.listing_folder = False
+
     def pre_process_command(self, line, cmd, arg):
-        if log:
-            with lock:
-                log.write(line + "\n")
-                log.flush()
+        write_log(line)
         return super().pre_process_command(line, cmd, arg)
 
     def ftp_STOR(self, file, mode="w"):
@@ -49,12 +149,25 @@ class Handler(FTPHandler):
         if drop:
             self.close()
             return
-        if name in args.refuse:
+        if any(r in name for r in args.refuse):
             self.respond("550 Refused by the test server.")
             return
-        if args.slow and name == args.slow:
+        if args.slow and args.slow in name:
             time.sleep(args.slow_seconds)
         return super().ftp_STOR(file, mode)
+
+    def ftp_RNFR(self, path):
+        if args.no_rename:
+            self.respond("550 Renaming is not allowed here.")
+            return
+        return super().ftp_RNFR(path)
+
+    def ftp_RNTO(self, path):
+        if args.no_rename_over and self._rnfr and self.fs.lexists(path):
+            self._rnfr = None
+            self.respond("550 File exists.")
+            return
+        return super().ftp_RNTO(path)
 
 
 authorizer = DummyAuthorizer()
@@ -64,6 +177,6 @@ Handler.authorizer = authorizer
 if args.no_mlsd:
     Handler.proto_cmds = {k: v for k, v in FTPHandler.proto_cmds.items() if k not in ("MLSD", "MLST")}
 Handler.passive_ports = None
-server = ThreadedFTPServer(("127.0.0.1", 0), Handler)
+server = ThreadedFTPServer(("127.0.0.1", args.port), Handler)
 print("PORT %d" % server.address[1], flush=True)
 server.serve_forever()

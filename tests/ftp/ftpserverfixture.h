@@ -23,7 +23,7 @@ public:
     {
         m_process.setProgram(QStringLiteral("/usr/bin/python3"));
         QStringList args { QStringLiteral(GALVORA_TEST_SOURCE_DIR "/ftpserver.py"), QStringLiteral("--root"), root(),
-                           QStringLiteral("--log"), logFile() };
+                           QStringLiteral("--log"), logFile(), QStringLiteral("--port"), QString::number(m_port) };
         args << m_faults;
         m_process.setArguments(args);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -50,6 +50,15 @@ public:
             m_process.kill();
             m_process.waitForFinished(5000);
         }
+    }
+
+    // Stops the server and starts it again on the same port and folder with other faults, as
+    // the same server for the program (an upload's target names its port).
+    bool restart(const QStringList &faults = {})
+    {
+        stop();
+        m_faults = faults;
+        return start();
     }
 
     int port() const { return m_port; }

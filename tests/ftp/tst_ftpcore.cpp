@@ -1,10 +1,12 @@
 // The pure parts of the FTP publishing: reading listings, the server setting, addresses and
-// the upload plan.
+// the upload plan and its progress.
 
 #include "ftpsession.h"
 #include "listing.h"
 #include "uploadplan.h"
+#include "uploadprogress.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestFtpCore : public QObject
@@ -23,6 +25,7 @@ private slots:
     void plan_data();
     void plan();
     void twoFilesForOneServerName();
+    void progressOfLargeSitesFitsTheBar();
 };
 
 void TestFtpCore::listing_data()
@@ -40,7 +43,7 @@ void TestFtpCore::listing_data()
         << QStringList { "a.htm" } << QStringList {};
     QTest::newRow("a name cut by a line break is refused whole")
         << a + "\r\ntype=file;size=1; neu\r\nindex.htm\r\n" + b << QStringList { "a.htm", "b.jpg" }
-        << QStringList { "neuindex.htm" };
+        << QStringList { "neu\nindex.htm" };
     QTest::newRow("control character refused") << QByteArray("type=file; a\tb.htm\r\n") + a << QStringList { "a.htm" }
                                                  << QStringList { "a\tb.htm" };
     QTest::newRow("blanks, quotes, umlauts kept") << QByteArray("type=file;size=1; Mein Bild's Grüße #1?.jpg\r\n")
@@ -105,7 +108,7 @@ void TestFtpCore::listListing_data()
                          "type=file;size=3; mlsd.htm" };
     QTest::newRow("a name cut by a line break is refused whole")
         << a + "\r\n-rw-r--r--   1 web web 3 Jan 05 12:34 neu\r\nindex.htm\r\n" + c
-        << QStringList { "a.htm", "c.htm" } << QStringList { "neuindex.htm" };
+        << QStringList { "a.htm", "c.htm" } << QStringList { "neu\nindex.htm" };
     QTest::newRow("control character and separator refused")
         << "-rw-r--r--   1 web web 3 Jan 05 12:34 a\tb.htm\r\n10-31-19  11:27AM  3 x\\y.htm\r\n" + a
         << QStringList { "a.htm" } << QStringList { "a\tb.htm", "x\\y.htm" };
@@ -186,6 +189,7 @@ LocalFile file(const QString &name, FtpFolderKind kind, const QString &hash)
     f.folder = kind;
     f.hash = hash;
     f.diskPath = QStringLiteral("/x/") + name;
+    f.identity.size = name.size();
     return f;
 }
 QStringList names(const QList<LocalFile> &files)
@@ -230,11 +234,14 @@ void TestFtpCore::plan()
     const QList<LocalFile> files { file("index.htm", FtpFolderKind::Html, "h1"), file("Bild.jpg", FtpFolderKind::Vok, "h2"),
                                    file("ecke-ol.jpg", FtpFolderKind::Vok, "h3") };
     ServerFolder html, vok;
-    for (const QString &n : listed)
-        (n.endsWith(QLatin1String(".htm")) ? html : vok).listed << n;
+    for (const QString &n : listed) {
+        ServerFolder &server = n.endsWith(QLatin1String(".htm")) ? html : vok;
+        server.listed << n;
+        server.sizes.insert(n, n.size()); // each test file is as long as its name
+    }
     for (const QString &c : confirmed) {
         const QString n = c.section(u'=', 0, 0);
-        (n.endsWith(QLatin1String(".htm")) ? html : vok).confirmed.insert(n, c.section(u'=', 1));
+        (n.endsWith(QLatin1String(".htm")) ? html : vok).confirmed.insert(n, { c.section(u'=', 1), {} });
     }
     const UploadPlan p = planUpload(files, html, vok, all);
     QCOMPARE(names(p.send), sent);
@@ -253,6 +260,29 @@ void TestFtpCore::twoFilesForOneServerName()
     QCOMPARE(p.problems.size(), 3);
     QVERIFY(p.problems.at(0).startsWith(QLatin1String("Foto.jpg")));
     QVERIFY(p.problems.at(2).contains(QLatin1String("Datei fehlt")));
+}
+
+void TestFtpCore::progressOfLargeSitesFitsTheBar()
+{
+    // 3 GiB (sparse) and an empty file: more bytes than an int holds.
+    QTemporaryDir dir;
+    LocalFile big, empty;
+    big.diskPath = dir.filePath(QStringLiteral("film.mp4"));
+    empty.diskPath = dir.filePath(QStringLiteral("leer.htm"));
+    QFile f(big.diskPath);
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(qint64(3) << 30));
+    f.close();
+    QFile e(empty.diskPath);
+    QVERIFY(e.open(QIODevice::WriteOnly));
+    e.close();
+    UploadProgress progress({ empty, big });
+    QVERIFY(progress.maximum() > 1000);
+    QCOMPARE(progress.value(), 0);
+    const int half = progress.value(qint64(3) << 29);
+    QVERIFY(qAbs(double(half) / progress.maximum() - 0.5) < 0.01);
+    progress.confirm(big);
+    progress.confirm(empty);
+    QCOMPARE(progress.value(), progress.maximum());
 }
 
 QTEST_GUILESS_MAIN(TestFtpCore)

@@ -11,6 +11,9 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace {
 
 // The register rows of a kind of the site, as "folder-kind/real name" with their files.
@@ -55,21 +58,40 @@ private slots:
     void readOnlyUserFailsEveryFile();
     void droppedConnectionIsResumed();
     void serverGoneIsReported();
+    void wrongPasswordIsReported_data();
     void wrongPasswordIsReported();
     void vokBeingAFileStopsThePictures();
+    void serversOwnReplyIsReported_data();
+    void serversOwnReplyIsReported();
     void cancelStopsTheUpload();
+    void progressGoesByBytes();
     void stallQuestion_data();
     void stallQuestion();
     void deleteTwoOfFive();
     void siteAndImodeStayApart();
     void namesArriveUnchanged();
+    void namesInReportsHoldNoLineBreak();
+    void refusedServerNamesAreReported_data();
+    void refusedServerNamesAreReported();
     void singleUpload();
     void relativeFolderIsBelowTheLogin();
     void serverWithoutMlsd();
+    void interruptedResendIsRepaired_data();
+    void interruptedResendIsRepaired();
+    void serverCopyOfAnotherSizeIsSent();
+    void failingFileDoesNotStopTheOthers();
+    void killedUploadResendsOnlyUnfinished();
+    void renaming_data();
+    void renaming();
+    void identityDecidesWhatIsRead();
 
 private:
     FtpSiteConfig siteConfig(const QString &folder = QStringLiteral("/www")) const;
     QStringList serverFiles(const FtpServerFixture &server, const QString &folder) const;
+    // The server's site folder holds exactly the registered files, byte for byte, and nothing
+    // else (no temporary name).
+    void checkServerHoldsTheSite(const FtpServerFixture &server);
+    FtpPublisher::Result uploadTo(const FtpServerFixture &server, bool allFiles = false);
     void checkNoPassword(const FtpServerFixture &server, const FtpPublisher::Result &r);
 
     std::unique_ptr<ExportedSite> m_site;
@@ -111,6 +133,28 @@ void TestFtpPublish::checkNoPassword(const FtpServerFixture &server, const FtpPu
         QVERIFY(!b.text.contains(pw));
 }
 
+void TestFtpPublish::checkServerHoldsTheSite(const FtpServerFixture &server)
+{
+    QStringList html, vok;
+    for (const Registered &f : registered(QString())) {
+        (f.vok ? vok : html) << f.serverName;
+        const QString onServer = server.serverFile(QStringLiteral("www/") + (f.vok ? QStringLiteral("vok/") : QString()) + f.serverName);
+        QVERIFY2(fixture::readFile(onServer) == fixture::readFile(f.diskPath), qPrintable(f.serverName));
+    }
+    html.sort();
+    vok.sort();
+    QVERIFY(!vok.isEmpty());
+    QCOMPARE(serverFiles(server, "www"), html);
+    QCOMPARE(serverFiles(server, "www/vok"), vok);
+}
+
+FtpPublisher::Result TestFtpPublish::uploadTo(const FtpServerFixture &server, bool allFiles)
+{
+    FtpPublisher p(siteConfig());
+    p.setAccess(server.access());
+    return p.upload(allFiles);
+}
+
 void TestFtpPublish::serverHoldsExactlyTheRegisteredFiles()
 {
     FtpServerFixture server;
@@ -120,18 +164,8 @@ void TestFtpPublish::serverHoldsExactlyTheRegisteredFiles()
     QSignalSpy statuses(&p, &FtpPublisher::statusChanged);
     const FtpPublisher::Result r = p.upload(false); // connects first
     QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n') + r.reason));
-    QStringList html, vok;
-    for (const Registered &f : registered(QString())) {
-        (f.vok ? vok : html) << f.serverName;
-        const QString onServer = server.serverFile(QStringLiteral("www/") + (f.vok ? QStringLiteral("vok/") : QString()) + f.serverName);
-        QCOMPARE(fixture::readFile(onServer), fixture::readFile(f.diskPath));
-    }
-    html.sort();
-    vok.sort();
-    QVERIFY(!vok.isEmpty());
-    QCOMPARE(serverFiles(server, "www"), html);
-    QCOMPARE(serverFiles(server, "www/vok"), vok);
-    QCOMPARE(r.done, html.size() + vok.size());
+    checkServerHoldsTheSite(server);
+    QCOMPARE(r.done, int(registered(QString()).size()));
     // The password went only into PASS, never into another command, status or box.
     const QByteArray log = server.log();
     QCOMPARE(log.count(FtpServerFixture::password().toUtf8()), 1);
@@ -272,8 +306,18 @@ void TestFtpPublish::serverGoneIsReported()
     QVERIFY(m_site->prompter.boxes.last().text.contains(r.reason));
 }
 
+void TestFtpPublish::wrongPasswordIsReported_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("saying");
+    QTest::newRow("German") << "GER" << QStringLiteral("Der Server hat die Anmeldung abgelehnt: Benutzername oder Passwort ist falsch.");
+    QTest::newRow("English") << "ENG" << QStringLiteral("The server refused the login: the user name or the password is wrong.");
+}
+
 void TestFtpPublish::wrongPasswordIsReported()
 {
+    QFETCH(QString, language);
+    QFETCH(QString, saying);
     FtpServerFixture server;
     FtpAccess access = server.access();
     access.password = QStringLiteral("falsch:@/");
@@ -281,14 +325,20 @@ void TestFtpPublish::wrongPasswordIsReported()
     p.setAccess(access);
     const FtpPublisher::Result r = p.upload(false);
     QVERIFY(!r.ok);
-    QCOMPARE(r.message, 35);
-    QVERIFY2(r.reason.contains(QLatin1String(": 530")), qPrintable(r.reason));
+    QCOMPARE(r.message, FtpPublisher::loginRefusedMessage);
+    QVERIFY2(r.reason.startsWith(QLatin1String("530 ")), qPrintable(r.reason));
+    QVERIFY2(r.status.startsWith(QStringLiteral("Problem : Anmeldung abgelehnt: 530 ")), qPrintable(r.status));
     QVERIFY(m_site->clock.waited.isEmpty()); // a refusal is not retried
     QVERIFY(!server.log().contains("MKD"));
     QVERIFY(!r.reason.contains(access.password));
+    AktSprache = language;
     reportConnect(r);
-    QCOMPARE(m_site->prompter.messageNumbers(), QList<int> { 35 });
-    QVERIFY(!m_site->prompter.boxes.last().text.contains(access.password));
+    QCOMPARE(m_site->prompter.messageNumbers(), QList<int> { FtpPublisher::loginRefusedMessage });
+    // The refusal in the user's language first, the server's own words after it.
+    const QString text = m_site->prompter.boxes.last().text;
+    QVERIFY2(text.startsWith(saying), qPrintable(text));
+    QVERIFY2(text.indexOf(r.reason) > saying.size(), qPrintable(text));
+    QVERIFY(!text.contains(access.password));
 }
 
 void TestFtpPublish::vokBeingAFileStopsThePictures()
@@ -311,27 +361,120 @@ void TestFtpPublish::vokBeingAFileStopsThePictures()
     QVERIFY(serverFiles(server, "").isEmpty());
 }
 
+void TestFtpPublish::serversOwnReplyIsReported_data()
+{
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("expected"); // how a line of the report begins
+    // The data connection breaks while the picture still goes; the server said why on the
+    // control connection.
+    QTest::newRow("full disk mid-file") << QStringList { "--disk-full", "riesig.jpg" } << "web"
+                                        << "riesig.jpg: 426 ";
+    // The folder is missing and may not be made: the MKD's refusal, not the CWD after it.
+    QTest::newRow("refused MKD") << QStringList {} << "leser" << "/www: 550 Not enough privileges.";
+}
+
+void TestFtpPublish::serversOwnReplyIsReported()
+{
+    QFETCH(QStringList, faults);
+    QFETCH(QString, user);
+    QFETCH(QString, expected);
+    const QString big = m_site->project.exportFolder() + QStringLiteral("vok/riesig.jpg");
+    QByteArray bytes(8 << 20, '\0');
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7919 >> 3);
+    QVERIFY(writeFile(big, bytes));
+    QCOMPARE(dateiindatenbank(big, 2), RegisterResult::Added);
+    FtpServerFixture server(faults);
+    FtpPublisher p(siteConfig());
+    p.setAccess(server.access(user));
+    const FtpPublisher::Result r = p.upload(false);
+    QVERIFY(!r.ok);
+    const QStringList said = QStringList { r.reason } + r.problems;
+    QVERIFY2(!said.filter(QRegularExpression(u'^' + QRegularExpression::escape(expected))).isEmpty(),
+             qPrintable(said.join(u'\n')));
+    QVERIFY(!said.join(u'\n').contains(QLatin1String("Send failure")));
+    QVERIFY(!said.join(u'\n').contains(QLatin1String("No such file")));
+}
+
 void TestFtpPublish::cancelStopsTheUpload()
 {
     FtpServerFixture server;
     FtpPublisher p(siteConfig());
     p.setAccess(server.access());
     QVERIFY(p.connectServer().ok);
-    connect(&p, &FtpPublisher::progressChanged, &p, [&](int value) {
-        if (value == 2)
+    // The abort button, pressed once the second file has arrived.
+    QStringList arrived;
+    connect(&p, &FtpPublisher::statusChanged, &p, [&](const QString &status) {
+        static const QRegularExpression done(QStringLiteral("^FTP: (.*)  erfolgreich übertragen\\.$"));
+        const QRegularExpressionMatch m = done.match(status);
+        if (m.hasMatch())
+            arrived << m.captured(1);
+        if (arrived.size() == 2)
             p.cancel();
     });
     const FtpPublisher::Result r = p.upload(false);
     QVERIFY(r.cancelled);
     QVERIFY(!r.ok);
     QVERIFY(r.done < r.planned);
+    QCOMPARE(r.done, arrived.size());
+    // The end report names every file that did not arrive, and the status says the upload
+    // was cancelled.
+    QCOMPARE(r.status, QStringLiteral("FTP: Die Übertragung wurde abgebrochen!"));
     QVERIFY(r.problems.last().contains("abgebrochen"));
+    int named = 0;
+    for (const Registered &f : registered(QString())) {
+        if (arrived.contains(f.serverName))
+            continue;
+        QVERIFY2(r.problems.contains(f.serverName + QStringLiteral(": abgebrochen, nicht übertragen")),
+                 qPrintable(f.serverName + u'\n' + r.problems.join(u'\n')));
+        ++named;
+    }
+    QCOMPARE(named, r.planned - r.done);
+    QVERIFY(!reportUpload(r));
+    QVERIFY(m_site->prompter.boxes.last().text.contains(r.problems.first()));
     // What was not confirmed goes with the next upload.
     FtpPublisher next(siteConfig());
     next.setAccess(server.access());
     const FtpPublisher::Result rest = next.upload(false);
     QVERIFY(rest.ok);
+    QCOMPARE(rest.status, QStringLiteral("Fertig!"));
     QCOMPARE(serverFiles(server, "www").size() + serverFiles(server, "www/vok").size(), registered(QString()).size());
+}
+
+void TestFtpPublish::progressGoesByBytes()
+{
+    // One big picture after the small files; the server takes a second before it takes it.
+    const QString big = m_site->project.exportFolder() + QStringLiteral("vok/riesig.jpg");
+    QVERIFY(writeFile(big, QByteArray(8 << 20, 'x')));
+    QCOMPARE(dateiindatenbank(big, 2), RegisterResult::Added);
+    FtpServerFixture server({ "--slow", "riesig.jpg", "--slow-seconds", "1" });
+    FtpPublisher p(siteConfig());
+    p.setAccess(server.access());
+    QVERIFY(p.connectServer().ok);
+    QString status;
+    double fraction = 0;
+    double whenBigStarted = -1;
+    int bigFileStatuses = 0;
+    connect(&p, &FtpPublisher::statusChanged, &p, [&](const QString &s) {
+        status = s;
+        if (s == QStringLiteral("FTP: riesig.jpg wird übertragen")) {
+            ++bigFileStatuses;
+            whenBigStarted = fraction;
+        }
+    });
+    connect(&p, &FtpPublisher::progressChanged, &p, [&](int value, int maximum) {
+        QVERIFY(double(value) / maximum >= fraction);
+        fraction = double(value) / maximum;
+    });
+    const FtpPublisher::Result r = p.upload(false);
+    QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n')));
+    // While the big file goes, the status names it, and the bar stands where the bytes are:
+    // the small files before it are a few percent of the bytes, not most of the files.
+    QCOMPARE(bigFileStatuses, 1);
+    QVERIFY2(whenBigStarted >= 0 && whenBigStarted < 0.1, qPrintable(QString::number(whenBigStarted)));
+    QCOMPARE(fraction, 1.0);
+    QCOMPARE(status, QStringLiteral("Fertig!"));
 }
 
 void TestFtpPublish::stallQuestion_data()
@@ -512,6 +655,73 @@ void TestFtpPublish::namesArriveUnchanged()
         QVERIFY2(!i.name.contains(u'\r') && !i.name.contains(u'\n') && i.name != QLatin1String("evil"), qPrintable(i.name));
 }
 
+void TestFtpPublish::namesInReportsHoldNoLineBreak()
+{
+    FtpServerFixture server;
+    FtpPublisher p(siteConfig());
+    p.setAccess(server.access());
+    QStringList lines;
+    auto reported = [&](const FtpPublisher::Result &r) {
+        lines += r.problems;
+        return r.problems.join(u'|');
+    };
+    // A register row, a server item and a picked local file, each with a line break in its name.
+    QVERIFY(fixture::exec("INSERT INTO Dateien (pfad, dateiname, erweiterung, \"dateityp-id\", \"übertragen\") "
+                          "VALUES (?, ?, 'htm', 1, 1)",
+                          { m_site->project.exportFolder(), QStringLiteral("neu\r\nDELE index") }));
+    QVERIFY(reported(p.upload(false)).contains(QStringLiteral("neu??DELE index.htm: ")));
+    QVERIFY(reported(p.deleteFiles(FtpFolderKind::Html, { QStringLiteral("alt\r\nDELE index.htm") }))
+                .contains(QStringLiteral("alt??DELE index.htm: ")));
+    const QString picked = m_site->project.root() + QStringLiteral("/Neu\nDatei.txt");
+    QVERIFY(writeFile(picked, "x"));
+    QVERIFY(reported(p.uploadSingle(FtpFolderKind::Html, picked)).contains(QStringLiteral("neu?datei.txt: ")));
+    for (const QString &line : lines)
+        for (QChar ch : line)
+            QVERIFY2(ch.category() != QChar::Other_Control, qPrintable(line));
+    QVERIFY(QFile::exists(server.serverFile("www/index.htm")));
+    QVERIFY(!server.log().contains("DELE"));
+}
+
+void TestFtpPublish::refusedServerNamesAreReported_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("control character") << QStringLiteral("a\x01" "b.htm") << QStringLiteral("a?b.htm");
+    QTest::newRow("line break") << QStringLiteral("alt\r\nindex.htm") << QStringLiteral("alt?index.htm");
+    QTest::newRow("parent folder") << QStringLiteral("../alt.htm") << QStringLiteral("../alt.htm");
+    QTest::newRow("leading slash") << QStringLiteral("/etc/alt.htm") << QStringLiteral("/etc/alt.htm");
+}
+
+void TestFtpPublish::refusedServerNamesAreReported()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    FtpServerFixture server({ "--fake-entry", name });
+    FtpPublisher p(siteConfig());
+    p.setAccess(server.access());
+    const FtpPublisher::Result c = p.connectServer();
+    // Connected, but not plainly: the refused name is in the report, in the status and the box.
+    QVERIFY(c.ok);
+    const QString path = p.serverPath(FtpFolderKind::Html, shown);
+    QVERIFY2(c.refused.contains(path), qPrintable(c.refused.join(u'|')));
+    QCOMPARE(c.status, QStringLiteral("FTP: Verbindung hergestellt! Abgelehnte Namen auf dem Server: 2"));
+    reportConnect(c);
+    QCOMPARE(m_site->prompter.messageNumbers(), QList<int> { 381 });
+    const QString box = m_site->prompter.boxes.last().text;
+    QVERIFY2(box.contains(path), qPrintable(box));
+    // One name a line, no control character of a name.
+    QCOMPARE(box.count(QStringLiteral("\r\n")), c.refused.size() - 1);
+    for (const QString &line : box.split(QStringLiteral("\r\n")))
+        for (QChar ch : line)
+            QVERIFY2(ch.category() != QChar::Other_Control, qPrintable(line));
+    for (const ListItem &i : p.items(FtpFolderKind::Html))
+        QVERIFY2(i.name != name && !i.name.contains(u'/'), qPrintable(i.name));
+    // Nothing is sent or deleted under that name.
+    const FtpPublisher::Result r = p.upload(false);
+    QVERIFY2(r.done == r.planned, qPrintable(r.problems.join(u'\n')));
+    QVERIFY(!server.log().contains(name.toUtf8()));
+}
+
 void TestFtpPublish::singleUpload()
 {
     FtpServerFixture server;
@@ -591,5 +801,252 @@ void TestFtpPublish::serverWithoutMlsd()
     QCOMPARE(log.count("LIST"), 4);
 }
 
-QTEST_GUILESS_MAIN(TestFtpPublish)
+void TestFtpPublish::interruptedResendIsRepaired_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("allFiles"); // "Alle Dateien"; else the server lost the file
+    for (const char *fault : { "server gone", "disk full", "cancel" }) {
+        QTest::addRow("%s mid-file, Alle Dateien", fault) << QString::fromLatin1(fault) << true;
+        QTest::addRow("%s mid-file, file the server lost", fault) << QString::fromLatin1(fault) << false;
+    }
+}
+
+void TestFtpPublish::interruptedResendIsRepaired()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, allFiles);
+    const QString victim = QStringLiteral("bild1.jpg");
+    const qint64 size = QFileInfo(m_site->project.exportFolder() + QStringLiteral("vok/") + victim).size();
+    QVERIFY(size > 100);
+    FtpServerFixture server;
+    QVERIFY(uploadTo(server).ok);
+    if (!allFiles)
+        QVERIFY(QFile::remove(server.serverFile(QStringLiteral("www/vok/") + victim)));
+
+    // The transfer of the picture breaks off half-way.
+    const QString half = QString::number(size / 2);
+    QVERIFY(server.restart(fault == QLatin1String("disk full")
+                               ? QStringList { "--disk-full", victim, "--disk-full-after", half }
+                               : QStringList { "--stall", victim, "--stall-after", half }));
+    {
+        FtpPublisher p(siteConfig());
+        p.setAccess(server.access());
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (!server.log().contains("STALLED"))
+                return;
+            watch.stop();
+            if (fault == QLatin1String("server gone"))
+                server.stop();
+            else
+                p.cancel();
+        });
+        watch.start(20);
+        const FtpPublisher::Result r = p.upload(allFiles);
+        QVERIFY(!r.ok);
+        QVERIFY2(r.problems.join(u'\n').contains(victim), qPrintable(r.problems.join(u'\n')));
+    }
+
+    // The next ordinary upload mends the server.
+    QVERIFY(server.restart());
+    const FtpPublisher::Result r = uploadTo(server);
+    QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n') + r.reason));
+    checkServerHoldsTheSite(server);
+}
+
+void TestFtpPublish::serverCopyOfAnotherSizeIsSent()
+{
+    FtpServerFixture server;
+    QVERIFY(uploadTo(server).ok);
+    // Cut short on the server behind the program's back, though confirmed before.
+    QFile onServer(server.serverFile("www/index.htm"));
+    QVERIFY(onServer.resize(onServer.size() / 2));
+    const FtpPublisher::Result r = uploadTo(server);
+    QVERIFY(r.ok);
+    QCOMPARE(r.done, 5); // the page and the corners
+    checkServerHoldsTheSite(server);
+}
+
+void TestFtpPublish::failingFileDoesNotStopTheOthers()
+{
+    // A large page registered among the pages, whose data connection the server cuts each time.
+    const QString big = m_site->project.exportFolder() + QStringLiteral("gross.htm");
+    QVERIFY(writeFile(big, QByteArray(8 << 20, 'x')));
+    QCOMPARE(dateiindatenbank(big, 1), RegisterResult::Added);
+    FtpServerFixture server({ "--abort", "gross.htm" });
+    const FtpPublisher::Result r = uploadTo(server);
+    QVERIFY(!r.ok);
+    QVERIFY2(r.problems.size() == 1, qPrintable(r.problems.join(u'\n')));
+    QVERIFY2(r.problems.first().startsWith("gross.htm: "), qPrintable(r.problems.first()));
+    QCOMPARE(r.done, int(registered(QString()).size()) - 1);
+    for (const Registered &f : registered(QString()))
+        if (f.serverName != QLatin1String("gross.htm"))
+            QCOMPARE(fixture::readFile(server.serverFile(QStringLiteral("www/") + (f.vok ? "vok/" : "") + f.serverName)),
+                     fixture::readFile(f.diskPath));
+    QVERIFY(!serverFiles(server, "www").contains("gross.htm"));
+}
+
+namespace {
+// The names the server received files for (STOR lines of its log; temporary names as their
+// target).
+QStringList storedNames(const QByteArray &log)
+{
+    QStringList out;
+    for (const QByteArray &line : log.split('\n'))
+        if (line.startsWith("STOR "))
+            out << QString::fromUtf8(line.mid(5)).remove(QStringLiteral(".galvora-upload"));
+    return out;
+}
+} // namespace
+
+void TestFtpPublish::killedUploadResendsOnlyUnfinished()
+{
+    FtpServerFixture server({ "--stall", "bild1.jpg", "--stall-after", "10" });
+    const QString project = m_site->project.root() + QStringLiteral("/projekt.db");
+    closeProjectDb(); // the child writes the project
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("GALVORA_FTP_UPLOAD_CHILD"),
+               project + u'\n' + m_site->project.exportFolder() + u'\n' + QString::number(server.port()));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(child.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(server.log().contains("STALLED"), 30000);
+    QTest::qWait(1000); // more than the child takes to write what completed
+    child.kill();
+    QVERIFY(child.waitForFinished());
+    QVERIFY(openProjectDb(project));
+    QStringList completed = serverFiles(server, "www") + serverFiles(server, "www/vok");
+    // Not the picture being sent when it was killed, nor the corners, which go every time.
+    completed.removeIf([](const QString &n) {
+        return n.endsWith(".galvora-upload") || isCornerPicture(n) || n == QLatin1String("bild1.jpg");
+    });
+    QVERIFY(completed.size() >= 5);
+
+    QVERIFY(server.restart());
+    const qsizetype before = server.log().size();
+    const FtpPublisher::Result r = uploadTo(server);
+    QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n') + r.reason));
+    const QStringList again = storedNames(server.log().mid(before));
+    for (const QString &name : completed)
+        QVERIFY2(!again.contains(name), qPrintable(name + QStringLiteral(" sent again")));
+    QVERIFY(again.contains("bild1.jpg"));
+    checkServerHoldsTheSite(server);
+}
+
+void TestFtpPublish::renaming_data()
+{
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<QByteArray>("command"); // what replaced the target on the second upload
+    QTest::addColumn<bool>("note");
+    QTest::newRow("renamed over the target") << QStringList {} << QByteArray("RNTO index.htm") << false;
+    QTest::newRow("no rename over a file: target deleted first")
+        << QStringList { "--no-rename-over" } << QByteArray("DELE index.htm") << false;
+    QTest::newRow("no renaming: written directly, said once")
+        << QStringList { "--no-rename" } << QByteArray("STOR index.htm\r") << true;
+}
+
+void TestFtpPublish::renaming()
+{
+    QFETCH(QStringList, faults);
+    QFETCH(QByteArray, command);
+    QFETCH(bool, note);
+    FtpServerFixture server(faults);
+    const FtpPublisher::Result first = uploadTo(server);
+    QVERIFY2(first.ok, qPrintable(first.problems.join(u'\n')));
+    QCOMPARE(first.notes.size(), note ? 1 : 0);
+    const QString page = m_site->project.exportFolder() + QStringLiteral("index.htm");
+    {
+        QFile f(page);
+        QVERIFY(f.open(QIODevice::Append));
+        f.write("<!-- neu -->");
+    }
+    const qsizetype before = server.log().size();
+    const FtpPublisher::Result second = uploadTo(server, true);
+    QVERIFY2(second.ok, qPrintable(second.problems.join(u'\n')));
+    QCOMPARE(second.notes.size(), note ? 1 : 0);
+    QVERIFY2(server.log().mid(before).replace("\n", "\r\n").contains(command), server.log().mid(before).left(3000).constData());
+    checkServerHoldsTheSite(server);
+    if (note) {
+        m_site->prompter.answers.enqueue(MsgBox::No);
+        QVERIFY(!reportUpload(second));
+        QCOMPARE(m_site->prompter.boxes.size(), 2); // the note, then message 31
+        QVERIFY(m_site->prompter.boxes.first().text.contains(second.notes.first()));
+    }
+}
+
+void TestFtpPublish::identityDecidesWhatIsRead()
+{
+    FtpServerFixture server;
+    QVERIFY(uploadTo(server).ok);
+    const QString folder = m_site->project.exportFolder();
+    // New bytes of the same length under the old time: the identity is unchanged, so the file
+    // is not read again and not sent (as a mirror by size and time would not either).
+    const QString kept = folder + QStringLiteral("index.htm");
+    struct stat before;
+    QVERIFY(::stat(QFile::encodeName(kept).constData(), &before) == 0);
+    QByteArray bytes = fixture::readFile(kept);
+    bytes[bytes.size() - 1] = bytes.back() == 'x' ? 'y' : 'x';
+    {
+        QFile f(kept);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QCOMPARE(f.write(bytes), bytes.size());
+    }
+    const timespec times[2] = { before.st_atim, before.st_mtim };
+    QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(kept).constData(), times, 0) == 0);
+    // A new identity with the same bytes: read, found unchanged, not sent; its new identity
+    // is kept.
+    const QString touched = folder + QStringLiteral("vok/bild1.jpg");
+    const QByteArray picture = fixture::readFile(touched);
+    QVERIFY(QFile::remove(touched));
+    QVERIFY(writeFile(touched, picture));
+    FtpPublisher p(siteConfig());
+    p.setAccess(server.access());
+    const FtpPublisher::Result r = p.upload(false);
+    QVERIFY(r.ok);
+    QCOMPARE(r.done, 4); // the corners only
+    QVERIFY(fixture::readFile(server.serverFile("www/index.htm")) != bytes);
+    QSqlQuery q(dbProjekt());
+    QVERIFY(q.exec("SELECT groesse, zeitNs, inode FROM FtpUploads WHERE datei = 'bild1.jpg'"));
+    QVERIFY(q.next());
+    const FileIdentity now = fileIdentity(touched);
+    QCOMPARE(q.value(0).toLongLong(), now.size);
+    QCOMPARE(q.value(1).toLongLong(), now.modifiedNs);
+    QCOMPARE(q.value(2).toULongLong(), now.inode);
+}
+
+namespace {
+// The upload of the killed-process test, run in a child process of the test.
+int uploadAsChild(const QString &spec)
+{
+    const QStringList parts = spec.split(u'\n');
+    TestEnvironment env;
+    if (parts.size() != 3 || !openProjectDb(parts.at(0)))
+        return 2;
+    FtpSiteConfig config;
+    config.exportFolder = parts.at(1);
+    config.remoteFolder = QStringLiteral("/www");
+    FtpAccess access;
+    access.host = QStringLiteral("127.0.0.1");
+    access.port = parts.at(2).toInt();
+    access.user = QStringLiteral("web");
+    access.password = FtpServerFixture::password();
+    FtpPublisher p(config);
+    p.setAccess(access);
+    return p.upload(false).ok ? 0 : 1;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString child = qEnvironmentVariable("GALVORA_FTP_UPLOAD_CHILD");
+    if (!child.isEmpty())
+        return uploadAsChild(child);
+    TestFtpPublish test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_ftppublish.moc"

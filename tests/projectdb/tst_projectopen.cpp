@@ -66,8 +66,8 @@ void TestProjectOpen::openExistingFileWithoutDialog()
     QCOMPARE(dbProjektPfad(), p);
     QCOMPARE(iniFile1(), p);
     QCOMPARE(m_host->calls, QStringList({ "einstellungenladen:" + p, "ZeigeStruktur", "loadCurrentPage" }));
-    QCOMPARE(readSetting(QStringLiteral("dbVersion")), std::optional<QString>(QStringLiteral("5")));
-    QCOMPARE(m_host->versionAtTree, QStringLiteral("5")); // upgraded before the tree is built
+    QCOMPARE(readSetting(QStringLiteral("dbVersion")), std::optional<QString>(QStringLiteral("6")));
+    QCOMPARE(m_host->versionAtTree, QStringLiteral("6")); // upgraded before the tree is built
     QVERIFY(m_prompter->boxes.isEmpty());
 }
 
@@ -231,7 +231,7 @@ void TestProjectOpen::newProject()
     QCOMPARE(iniFile1(), path);
     QVERIFY(QFileInfo(path).isWritable());
     QCOMPARE(readPage(QStringLiteral("00"))->ueberschrift, QStringLiteral("Startseite"));
-    QCOMPARE(readSetting(QStringLiteral("dbVersion")), std::optional<QString>(QStringLiteral("5")));
+    QCOMPARE(readSetting(QStringLiteral("dbVersion")), std::optional<QString>(QStringLiteral("6")));
     QCOMPARE(m_host->calls.last(), QStringLiteral("wizard"));
     QCOMPARE(m_host->wizardFolder, QFileInfo(path).absolutePath() + u'/');
 }

@@ -93,38 +93,43 @@ void TestUpgrade::fromOlderStates_data()
     const QStringList all { "id", "überschrift", "html", "seitentyp-id", "dateiname", "expanded", "script",
         "changingdate" };
     QTest::newRow("no dbVersion row") << QStringList() << ""
-                                      << "5" << all << true;
+                                      << "6" << all << true;
     QTest::newRow("version 0") << QStringList() << "0"
-                               << "5" << all << true;
+                               << "6" << all << true;
     QTest::newRow("version 1 runs all steps") << QStringList() << "1"
-                                              << "5" << all << true;
+                                              << "6" << all << true;
     QTest::newRow("version 2") << QStringList { "ALTER TABLE Seite ADD COLUMN expanded INTEGER" } << "2"
-                               << "5" << all << true;
+                               << "6" << all << true;
     QTest::newRow("version 3 runs steps 4 and 5")
         << QStringList { "ALTER TABLE Seite ADD COLUMN expanded INTEGER",
                "ALTER TABLE Seite ADD COLUMN script TEXT" }
         << "3"
-        << "5" << all << true;
+        << "6" << all << true;
     QTest::newRow("version 4") << QStringList { "ALTER TABLE Seite ADD COLUMN expanded INTEGER",
         "ALTER TABLE Seite ADD COLUMN script TEXT", "ALTER TABLE Seite ADD COLUMN changingdate TEXT" }
                                << "4"
-                               << "5" << all << true;
-    QTest::newRow("version 5 runs nothing")
+                               << "6" << all << true;
+    QTest::newRow("version 5 runs step 6 only")
         << QStringList() << "5"
-        << "5" << QStringList { "id", "überschrift", "html", "seitentyp-id", "dateiname" } << false;
+        << "6" << QStringList { "id", "überschrift", "html", "seitentyp-id", "dateiname" } << false;
+    QTest::newRow("FtpUploads of an older program gets the identity columns")
+        << QStringList { "CREATE TABLE FtpUploads (ziel TEXT NOT NULL, datei TEXT NOT NULL, hash TEXT NOT NULL, "
+                         "PRIMARY KEY (ziel, datei))",
+               "INSERT INTO FtpUploads VALUES ('u@h:21|www', 'index.htm', 'abc')" }
+        << "5" << "6" << QStringList { "id", "überschrift", "html", "seitentyp-id", "dateiname" } << false;
     QTest::newRow("a version sorting after 5 runs nothing")
         << QStringList() << "7"
         << "7" << QStringList { "id", "überschrift", "html", "seitentyp-id", "dateiname" } << false;
     QTest::newRow("version 10 sorts before 2: all steps, no error") << QStringList() << "10"
-                                                                    << "5" << all << true;
+                                                                    << "6" << all << true;
     QTest::newRow("column in another letter case at version 0")
         << QStringList { "ALTER TABLE Seite ADD COLUMN Expanded INTEGER",
                "ALTER TABLE Seite ADD COLUMN SCRIPT TEXT" }
         << "0"
-        << "5" << all << true;
+        << "6" << all << true;
     QTest::newRow("table Artikel below version 5")
         << QStringList { "CREATE TABLE artikel (Artikel_deutsch TEXT)" } << "4"
-        << "5" << QStringList { "id", "überschrift", "html", "seitentyp-id", "dateiname" } << true;
+        << "6" << QStringList { "id", "überschrift", "html", "seitentyp-id", "dateiname" } << true;
 }
 
 void TestUpgrade::fromOlderStates()
@@ -150,6 +155,16 @@ void TestUpgrade::fromOlderStates()
     QCOMPARE(cols, expectedSeiteColumns);
     QCOMPARE(tableExists(dbProjekt(), QStringLiteral("Artikel")), expectArtikel);
     QVERIFY(lowerColumns(QStringLiteral("Dateien")).contains(QStringLiteral("pfadlokal")));
+    if (expectedVersion == QLatin1String("6")) {
+        QCOMPARE(lowerColumns(QStringLiteral("FtpUploads")),
+            QStringList({ "ziel", "datei", "hash", "groesse", "zeitns", "inode" }));
+        // A confirmation written before stays; only its identity is unknown.
+        QSqlQuery q(dbProjekt());
+        QVERIFY(q.exec(QStringLiteral("SELECT count(*), count(groesse) FROM FtpUploads WHERE hash = 'abc'")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), setup.join(u' ').contains(QLatin1String("'abc'")) ? 1 : 0);
+        QCOMPARE(q.value(1).toInt(), 0);
+    }
 
     // A second run changes nothing and reports nothing.
     QVERIFY(UpdDatabase());
@@ -195,8 +210,8 @@ void TestUpgrade::existingRowsKeepTheirValues()
     QCOMPARE(readSetting(QStringLiteral("LastActivePage")), std::optional<QString>(QStringLiteral("0102")));
     QCOMPARE(settingRows(QStringLiteral("LastActivePage")), 1);
     QCOMPARE(settingRows(QStringLiteral("dbVersion")), 1);
-    QCOMPARE(readSetting(QStringLiteral("dbVersion")), std::optional<QString>(QStringLiteral("5")));
-    // " 3 " reads as "3": steps 4 and 5 only, so expanded and script were not added
+    QCOMPARE(readSetting(QStringLiteral("dbVersion")), std::optional<QString>(QStringLiteral("6")));
+    // " 3 " reads as "3": steps 4 to 6 only, so expanded and script were not added
     QVERIFY(!lowerColumns(QStringLiteral("Seite")).contains(QStringLiteral("expanded")));
     QVERIFY(lowerColumns(QStringLiteral("Seite")).contains(QStringLiteral("changingdate")));
 }
@@ -269,7 +284,7 @@ void TestUpgrade::templateRisesToNewest()
     QVERIFY(copyTemplate(path));
     QVERIFY(openProjectDb(path));
     QVERIFY(UpdDatabase());
-    QCOMPARE(readSetting(QStringLiteral("dbVersion")), std::optional<QString>(QStringLiteral("5")));
+    QCOMPARE(readSetting(QStringLiteral("dbVersion")), std::optional<QString>(QStringLiteral("6")));
     QVERIFY(tableExists(dbProjekt(), QStringLiteral("Artikel")));
     QCOMPARE(tableColumns(dbProjekt(), QStringLiteral("Artikel")),
         QStringList(

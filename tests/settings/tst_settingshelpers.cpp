@@ -81,6 +81,8 @@ private slots:
         QCOMPARE(FtpPassword::forConnect(QStringLiteral("ftp.a.de"), QStringLiteral("anna")), QStringLiteral("pw1"));
         QCOMPARE(FtpPassword::forConnect(QStringLiteral("ftp.a.de"), QStringLiteral("anna")), QStringLiteral("pw1"));
         QCOMPARE(prompter.dialogTitles.size(), 1);
+        // What is typed is masked.
+        QCOMPARE(prompter.maskedTitles, prompter.dialogTitles);
         prompter.inputs.enqueue(std::nullopt);
         QVERIFY(!FtpPassword::forConnect(QStringLiteral("ftp.b.de"), QStringLiteral("anna")).has_value());
     }
