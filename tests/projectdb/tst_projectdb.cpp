@@ -3,6 +3,7 @@
 #include "fakes.h"
 #include "projectfixture.h"
 #include "testenv.h"
+#include "unprivileged.h"
 
 #include <QFile>
 #include <QThread>
@@ -122,7 +123,11 @@ void TestProjectDb::failingOpenKeepsOpenProject()
     QFETCH(int, kind);
     const QString good = project(QStringLiteral("good.db"));
     QVERIFY(openProjectDb(good));
-    const QString bad = m_env->file(QStringLiteral("bad.db"));
+    // A write-protected file is refused only to an ordinary user (root writes anyway): that row
+    // lies in a folder of its own and is checked in a child that has dropped its rights.
+    UnprivilegedRun run;
+    const bool readOnly = content == QLatin1String("readonly");
+    const QString bad = readOnly ? run.file(QStringLiteral("bad.db")) : m_env->file(QStringLiteral("bad.db"));
     if (content == QLatin1String("junk")) {
         QFile f(bad);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -136,20 +141,25 @@ void TestProjectDb::failingOpenKeepsOpenProject()
             db.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
-    } else if (content == QLatin1String("readonly")) {
+    } else if (readOnly) {
         QVERIFY(copyTemplate(bad));
-        QVERIFY(QFile::setPermissions(bad, QFile::ReadOwner));
-        if (QFileInfo(bad).isWritable())
-            QSKIP("running with rights that ignore file permissions");
     }
-    ProjectOpenError error;
-    QVERIFY(!openProjectDb(bad, &error));
-    QCOMPARE(int(error.kind), kind);
-    QVERIFY(!error.text.isEmpty());
-    QCOMPARE(dbProjektPfad(), good);
-    QVERIFY(dbProjekt().isValid());
-    QVERIFY(readPage(QStringLiteral("00")).has_value());
-    QCOMPARE(probeProjectFile(bad), false);
+    const auto refused = [&] {
+        if (readOnly)
+            QVERIFY(QFile::setPermissions(bad, QFile::ReadOwner));
+        ProjectOpenError error;
+        QVERIFY(!openProjectDb(bad, &error));
+        QCOMPARE(int(error.kind), kind);
+        QVERIFY(!error.text.isEmpty());
+        QCOMPARE(dbProjektPfad(), good);
+        QVERIFY(dbProjekt().isValid());
+        QVERIFY(readPage(QStringLiteral("00")).has_value());
+        QCOMPARE(probeProjectFile(bad), false);
+    };
+    if (readOnly)
+        QVERIFY2(run.exec(refused), qPrintable(run.message()));
+    else
+        refused();
 }
 
 void TestProjectDb::pageReads()

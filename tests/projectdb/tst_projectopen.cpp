@@ -7,6 +7,7 @@
 #include "messages.h"
 #include "projectfixture.h"
 #include "testenv.h"
+#include "unprivileged.h"
 
 #include <QDir>
 #include <QtTest>
@@ -118,25 +119,39 @@ void TestProjectOpen::failingFileLeavesEverythingAsItWas()
     const QString a = project(QStringLiteral("a.db"));
     QVERIFY(DialogOpenChangeNewDB(a));
     m_host->calls.clear();
-    const QString bad = m_env->file(QStringLiteral("kaputt.db"));
-    if (content == "readonly") {
+    // A write-protected project is refused only to an ordinary user (root writes anyway): that row
+    // is checked in a child that has dropped its rights. The child cannot reach the test's private
+    // folders, so it gets its project and a copy of the INI file in a folder of its own.
+    UnprivilegedRun run;
+    const bool readOnly = content == "readonly";
+    const QString bad = readOnly ? run.file(QStringLiteral("kaputt.db")) : m_env->file(QStringLiteral("kaputt.db"));
+    if (readOnly) {
         QVERIFY(copyTemplate(bad));
-        QVERIFY(QFile::setPermissions(bad, QFile::ReadOwner));
-        if (QFileInfo(bad).isWritable())
-            QSKIP("running with rights that ignore file permissions");
+        QVERIFY(QDir().mkpath(run.file(QStringLiteral("config"))));
+        QVERIFY(QFile::copy(iniFilePath(), run.file(QStringLiteral("config/galvora.INI"))));
     } else {
         QFile f(bad);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(content);
     }
-    QVERIFY(!DialogOpenChangeNewDB(bad)); // never reported as opened
-    QCOMPARE(m_prompter->messageNumbers(), QList<int> { message });
-    if (message == 1)
-        QVERIFY(m_prompter->boxes.last().text.contains(QStringLiteral("in Modul DialogOpenChangeNewDB.")));
-    QCOMPARE(dbProjektPfad(), a);
-    QCOMPARE(iniFile1(), a);
-    QVERIFY(readPage(QStringLiteral("00")).has_value());
-    QVERIFY(m_host->calls.isEmpty());
+    const auto refused = [&] {
+        if (readOnly) {
+            AppPaths::setConfigFolder(run.file(QStringLiteral("config")));
+            QVERIFY(QFile::setPermissions(bad, QFile::ReadOwner));
+        }
+        QVERIFY(!DialogOpenChangeNewDB(bad)); // never reported as opened
+        QCOMPARE(m_prompter->messageNumbers(), QList<int> { message });
+        if (message == 1)
+            QVERIFY(m_prompter->boxes.last().text.contains(QStringLiteral("in Modul DialogOpenChangeNewDB.")));
+        QCOMPARE(dbProjektPfad(), a);
+        QCOMPARE(iniFile1(), a);
+        QVERIFY(readPage(QStringLiteral("00")).has_value());
+        QVERIFY(m_host->calls.isEmpty());
+    };
+    if (readOnly)
+        QVERIFY2(run.exec(refused), qPrintable(run.message()));
+    else
+        refused();
 }
 
 void TestProjectOpen::failingSettingsLoaderGoesBack()

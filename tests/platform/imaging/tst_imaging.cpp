@@ -1,7 +1,9 @@
 #include "imaging.h"
 #include "testpictures.h"
+#include "unprivileged.h"
 
 #include <QColorSpace>
+#include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
@@ -394,18 +396,22 @@ void TestImaging::saveFailureKeepsOldFile()
     QVERIFY(!error.isEmpty());
     QVERIFY(!Imaging::saveJpeg(QImage(), m_dir.filePath(QStringLiteral("null.jpg")), 30, &error));
     QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("null.jpg"))));
-    // A file that cannot be replaced keeps its content.
-    const QString kept = m_dir.filePath(QStringLiteral("ro/kept.jpg"));
+    // A file in a folder that its user may not write to keeps its content; the refusal is checked
+    // as an ordinary user, since root writes anyway.
+    UnprivilegedRun run;
+    const QString kept = run.file(QStringLiteral("ro/kept.jpg"));
     QVERIFY(writeFile(kept, "old"));
-    QFile::setPermissions(m_dir.filePath(QStringLiteral("ro")), QFile::ReadOwner | QFile::ExeOwner);
-    const bool written = Imaging::saveJpeg(quadrants(QSize(8, 8)), kept, 30);
-    QFile::setPermissions(m_dir.filePath(QStringLiteral("ro")),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (written)
-        QSKIP("running with rights that ignore folder permissions");
-    QFile file(kept);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("old"));
+    QVERIFY2(run.exec([&] {
+        QVERIFY(QFile::setPermissions(run.file(QStringLiteral("ro")), QFile::ReadOwner | QFile::ExeOwner));
+        QString refused;
+        QVERIFY(!Imaging::saveJpeg(quadrants(QSize(8, 8)), kept, 30, &refused));
+        QVERIFY(!refused.isEmpty());
+        QFile file(kept);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("old"));
+        QCOMPARE(QDir(run.file(QStringLiteral("ro"))).entryList(QDir::Files | QDir::Hidden),
+                 QStringList { QStringLiteral("kept.jpg") }); // no temporary file left behind
+    }), qPrintable(run.message()));
 }
 
 void TestImaging::savePngKeepsPixels()
