@@ -18,6 +18,7 @@
 #include "apppaths.h"
 
 #include <QCheckBox>
+#include <QCollator>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFileInfo>
@@ -48,6 +49,34 @@ const QString kStop = QStringLiteral("Scanlauf anhalten");
 } // namespace
 
 // ---- EntryList --------------------------------------------------------------------------
+
+namespace {
+
+// An entry that sorts as people read names: "a.jpg" before "B.jpg", "Übersicht" among the U.
+class EntryItem : public QListWidgetItem
+{
+public:
+    using QListWidgetItem::QListWidgetItem;
+    bool operator<(const QListWidgetItem &other) const override
+    {
+        thread_local const QCollator collator = [] {
+            QCollator c(QLocale(QLocale::German, QLocale::Germany));
+            c.setCaseSensitivity(Qt::CaseInsensitive);
+            return c;
+        }();
+        const int order = collator.compare(text(), other.text());
+        return order != 0 ? order < 0 : text() < other.text();
+    }
+};
+
+} // namespace
+
+void EntryList::addEntry(const QString &text, const QString &fullPath)
+{
+    auto *item = new EntryItem(text);
+    item->setData(Qt::UserRole, fullPath);
+    addItem(item); // a sorted list inserts it in order
+}
 
 QString EntryList::fullPath(const QListWidgetItem *item)
 {
@@ -465,13 +494,8 @@ void FrmFileScan::Command1_Click()
     Labelalt->setText(QStringLiteral("0"));
     m_scan = std::make_unique<FolderScan>(o);
     connect(m_scan.get(), &FolderScan::filesFound, this, [this](const QStringList &paths) {
-        List1->setSortingEnabled(false);
-        for (const QString &p : paths) {
-            auto *item = new QListWidgetItem(entryText(p));
-            item->setData(Qt::UserRole, p);
-            List1->addItem(item);
-        }
-        List1->setSortingEnabled(true);
+        for (const QString &p : paths)
+            List1->addEntry(entryText(p), p);
         labelanz->setText(QString::number(m_scan->total()));
         LabelNeu->setText(QString::number(m_scan->newCount()));
         Labelalt->setText(QString::number(m_scan->knownCount()));
@@ -519,9 +543,7 @@ void FrmFileScan::cbmarkierungweg_Click()
 
 void FrmFileScan::addSelectionEntry(const QString &fullPath)
 {
-    auto *item = new QListWidgetItem(entryText(fullPath));
-    item->setData(Qt::UserRole, fullPath);
-    Listvok->addItem(item);
+    Listvok->addEntry(entryText(fullPath), fullPath);
 }
 
 void FrmFileScan::cbauswahlrueber_Click()
@@ -545,9 +567,7 @@ void FrmFileScan::Listvok_Delete()
     for (int i = 0; i < Listvok->count();) {
         QListWidgetItem *item = Listvok->item(i);
         if (item->isSelected()) {
-            auto *back = new QListWidgetItem(entryText(EntryList::fullPath(item)));
-            back->setData(Qt::UserRole, EntryList::fullPath(item));
-            List1->addItem(back);
+            List1->addEntry(entryText(EntryList::fullPath(item)), EntryList::fullPath(item));
             delete Listvok->takeItem(i);
         } else {
             ++i;

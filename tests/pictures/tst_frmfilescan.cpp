@@ -61,6 +61,8 @@ private slots:
     void upDownsStepTheirBoxes();
     void optionsSavedByARun();
     void movesAndDrops();
+    void listsStaySorted_data();
+    void listsStaySorted();
     void rotationKeepsOriginal();
     void previewShowsNothingForUnreadable();
     void insertOntoPageAppendsToEditor();
@@ -333,6 +335,48 @@ void TestFrmFileScan::movesAndDrops()
     w->Listvok_Delete();
     QCOMPARE(w->List1->count(), 2);
     QCOMPARE(w->lblvokanz->text(), QString::number(w->Listvok->count()));
+}
+
+void TestFrmFileScan::listsStaySorted_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("sorted");
+    QTest::newRow("letter case") << QStringList { "b.jpg", "Z.jpg", "a.jpg", "C.jpg" }
+                                 << QStringList { "a.jpg", "b.jpg", "C.jpg", "Z.jpg" };
+    QTest::newRow("folders and files") << QStringList { "Urlaub/x.jpg", "bild.jpg", "archiv/y.jpg" }
+                                       << QStringList { "archiv/y.jpg", "bild.jpg", "Urlaub/x.jpg" };
+    QTest::newRow("umlauts") << QStringList { "Zug.jpg", "Übersicht.jpg", "Ast.jpg" }
+                             << QStringList { "Ast.jpg", "Übersicht.jpg", "Zug.jpg" };
+}
+
+void TestFrmFileScan::listsStaySorted()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, sorted);
+    for (const QString &f : files)
+        QVERIFY(writeFile(fotos(f), "x"));
+    FrmFileScan *w = open(ImportRequest::ThisPage);
+    w->tbshare->setText(fotos());
+    w->Command1_Click();
+    QTRY_COMPARE(w->List1->count(), int(files.size()));
+    auto texts = [](QListWidget *list) {
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i)
+            out << list->item(i)->text();
+        return out;
+    };
+    QCOMPARE(texts(w->List1), sorted);
+    // Moved over in any order, and back: both lists keep the order.
+    for (int i = w->List1->count() - 1; i >= 0; --i) {
+        w->List1->clearSelection();
+        w->List1->item(i)->setSelected(true);
+        w->cbauswahlrueber_Click();
+    }
+    QCOMPARE(texts(w->Listvok), sorted);
+    w->Listvok->item(0)->setSelected(true);
+    w->Listvok->item(2)->setSelected(true);
+    w->Listvok_Delete();
+    QCOMPARE(texts(w->List1), QStringList({ sorted.at(0), sorted.at(2) }));
 }
 
 void TestFrmFileScan::rotationKeepsOriginal()
