@@ -748,7 +748,9 @@ void FrmFileScan::cbeinfuegen_Click()
 
 void FrmFileScan::runEnded(bool cancelled)
 {
-    Q_UNUSED(cancelled);
+    const QString lang = AktSprache.trimmed();
+    QStringList notInserted = m_import->notInserted();
+    int inserted = m_import->insertedCount();
     const QString html = m_import->pageHtml();
     if (m_runMode == ImportRequest::ThisPage && !html.isEmpty()) {
         // Into the document the window was opened for, as it is now; if another page is in the
@@ -762,17 +764,24 @@ void FrmFileScan::runEnded(bool cancelled)
         } else if (std::optional<PageRecord> page = readPage(runKey.mid(1))) {
             page->html = page->html.value_or(QString()) + html;
             QString error;
-            if (writePage(*page, &error) != PageWriteResult::Written)
-                ReportFormA(error, 0, QStringLiteral("cbeinfügen_Click"), QStringLiteral("Fehler beim Einfügen:"));
+            if (writePage(*page, &error) != PageWriteResult::Written) {
+                // None of the pictures reached the page.
+                notInserted.prepend(error);
+                inserted = 0;
+            }
         }
     }
     if (m_runMode == ImportRequest::SubPages && m_context.host)
         m_context.host->ZeigeStruktur();
     if (m_import->childNumbersRanOut())
-        GetMsg(20, AktSprache.trimmed());
-    if (!m_import->failures().isEmpty())
-        GetMsg(1, AktSprache.trimmed(),
-               QStringLiteral("Fehler beim Einfügen:\n") + m_import->failures().join(QLatin1Char('\n')), QStringLiteral("R"));
+        GetMsg(20, lang);
+    if (cancelled || !notInserted.isEmpty()) {
+        // How many of how many went in, and which did not.
+        QString report = messageText(380, lang, { QString::number(inserted), QString::number(m_import->total()) });
+        if (!notInserted.isEmpty())
+            report += QLatin1Char('\n') + messageText(383, lang) + QLatin1Char('\n') + notInserted.join(QLatin1Char('\n'));
+        GetMsg(cancelled ? 382 : 381, lang, report, QStringLiteral("R"));
+    }
     if (m_worker)
         m_worker->hide();
     saveOptions();

@@ -85,10 +85,9 @@ PicturePlan PicturePlanner::plan(const QString &sourcePath, const QString &prefi
             m_bySource.insert(p.canonicalSource, int(m_plans.size() - 1));
         return p;
     };
-    if (!fi.isFile()) {
-        p.error = QStringLiteral("%1: Datei nicht gefunden").arg(sourcePath);
+    p.error = Imaging::readProblem(sourcePath);
+    if (!p.error.isEmpty())
         return done();
-    }
     p.canonicalSource = fi.canonicalFilePath();
     if (const auto it = m_bySource.constFind(p.canonicalSource); it != m_bySource.cend()) {
         p.action = PicturePlan::Repeat;
@@ -119,7 +118,7 @@ PicturePlan PicturePlanner::plan(const QString &sourcePath, const QString &prefi
         // A format that tells its size only when decoded.
         const Imaging::Loaded loaded = Imaging::load(sourcePath);
         if (!loaded.ok()) {
-            p.error = QStringLiteral("%1: %2").arg(sourcePath, loaded.error);
+            p.error = loaded.error;
             return done();
         }
         size = loaded.sourceSize;

@@ -91,7 +91,7 @@ ShadowResult MakeShadowImage(const QString &folder, const QString &name, const Q
     }
     const Imaging::Loaded loaded = Imaging::load(source);
     if (!loaded.ok()) {
-        result.error = QStringLiteral("%1: %2").arg(source, loaded.error);
+        result.error = loaded.error;
         return result;
     }
     const QImage shadowed = shadowImage(loaded.image, bg);

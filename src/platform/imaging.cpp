@@ -334,6 +334,12 @@ QSize jpegDecodeSize(const QSize &stored, const QSize &target)
 
 } // namespace
 
+QString readProblem(const QString &path)
+{
+    const QString problem = openProblem(path);
+    return problem.isEmpty() ? QString() : cannotRead(path, problem);
+}
+
 qint64 decodeBudgetInUse()
 {
     const std::lock_guard lock(g_budgetMutex);
@@ -364,10 +370,9 @@ Loaded load(const QString &path, int fitLongSide, int allocationLimitMb)
 {
     Loaded result;
     const int limitMb = std::clamp(allocationLimitMb, 1, kAllocationLimitMb);
-    if (const QString problem = openProblem(path); !problem.isEmpty()) {
-        result.error = cannotRead(path, problem);
+    result.error = readProblem(path);
+    if (!result.error.isEmpty())
         return result;
-    }
     QImageReader reader(path);
     reader.setAutoTransform(true);
     reader.setAllocationLimit(0); // the budget below decides

@@ -35,6 +35,10 @@ struct Loaded
 // has room; allocationLimitMb caps what one decode may take (at most kAllocationLimitMb).
 Loaded load(const QString &path, int fitLongSide = 0, int allocationLimitMb = kAllocationLimitMb);
 
+// Why the file path cannot be opened for reading (missing, no file, no permission), as a
+// sentence that names it and says it cannot be read; empty when it can be opened.
+QString readProblem(const QString &path);
+
 // The picture reduced to size by area averaging (every source pixel counts with the part of it
 // that falls into a target pixel); a size that is not smaller in both directions is scaled
 // smoothly instead. Transparency is averaged premultiplied.

@@ -121,6 +121,25 @@ QString composeMessagePrompt(const QString &p1, const QString &p2, const QString
     return p1.trimmed();
 }
 
+QString messageText(int msgNo, const QString &lang, const QStringList &args)
+{
+    QSqlDatabase db = dbLanguage();
+    if (!db.isValid())
+        return QString();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT MsgPrompt1, MsgPrompt2, MsgPrompt3 FROM Messages WHERE MsgNo = ? AND MsgLang = ? "
+                             "AND MsgActive <> 0"));
+    q.addBindValue(msgNo);
+    q.addBindValue(lang.trimmed().toUpper());
+    if (!q.exec() || !q.next())
+        return QString();
+    QString text = composeMessagePrompt(q.value(0).toString().trimmed(), q.value(1).toString().trimmed(),
+                                        q.value(2).toString().trimmed(), QString(), QString());
+    for (const QString &arg : args)
+        text = text.arg(arg);
+    return text;
+}
+
 int GetMsg(int msgNo, const QString &lang, const QString &param, const QString &pos)
 {
     const QString detail = QStringLiteral("GetMsg: Nr.") + QString::number(msgNo) + QStringLiteral(" Spr.")

@@ -3,6 +3,7 @@
 #include "fakes.h"
 #include "folderscan.h"
 #include "formobjektanzeigen.h"
+#include "frmbildkonvertierer.h"
 #include "frmfilescan.h"
 #include "globals.h"
 #include "htmldocument.h"
@@ -67,6 +68,7 @@ private slots:
     void previewShowsNothingForUnreadable();
     void insertOntoPageAppendsToEditor();
     void insertSubPagesRebuildsTree();
+    void cancelSaysWhatWentIn();
     void tooManyPicturesAsksNothingElse();
 
 private:
@@ -451,9 +453,42 @@ void TestFrmFileScan::insertOntoPageAppendsToEditor()
     QCOMPARE(doc.images().size(), 2);
     QCOMPARE(QUrl(doc.images().at(0).attribute("src")).toLocalFile(), AktExportpfad + "vok/01_eins_580.jpg");
     QVERIFY(m_host.changed);
-    QVERIFY(m_prompter->shown(1)); // the damaged picture is reported
+    // The damaged picture is reported by name, with how many went in; no error prefix.
+    QCOMPARE(m_prompter->messageNumbers(), QList<int>({ 381 }));
+    const QString report = m_prompter->boxes.last().text;
+    QVERIFY2(report.contains(QStringLiteral("2 von 3 Bildern wurden eingefügt.")), qPrintable(report));
+    QVERIFY2(report.contains(fotos("kaputt.jpg") + QStringLiteral(" kann nicht gelesen werden")), qPrintable(report));
+    QVERIFY2(!report.contains(QStringLiteral("Fehler")), qPrintable(report));
     QCOMPARE(sha256(fotos("eins.jpg")), before);
     QTRY_VERIFY(!m_window); // the window closes after the run
+}
+
+void TestFrmFileScan::cancelSaysWhatWentIn()
+{
+    FrmFileScan *w = open(ImportRequest::ThisPage);
+    auto *files = new QMimeData;
+    QList<QUrl> urls;
+    for (int i = 0; i < 24; ++i) {
+        const QString name = fotos(QStringLiteral("bild%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
+        QVERIFY(writeFile(name, encode(cameraLike(QSize(1600, 1200), quint32(i)), "jpeg")));
+        urls << QUrl::fromLocalFile(name);
+    }
+    files->setUrls(urls);
+    w->Listvok_Drop(files);
+    delete files;
+    QSignalSpy done(w, &FrmFileScan::importFinished);
+    w->cbeinfuegen_Click();
+    QVERIFY(w->worker());
+    w->worker()->cbabbrechen->click();
+    QVERIFY(done.wait(20000));
+    // The window closes, but says how many of the 24 went in and names those that did not.
+    QCOMPARE(m_prompter->messageNumbers(), QList<int>({ 382 }));
+    const QString report = m_prompter->boxes.last().text;
+    const int inserted = HtmlDocument(m_editor->bodyInnerHTML()).images().size();
+    QVERIFY2(report.contains(QStringLiteral("%1 von 24 Bildern wurden eingefügt.").arg(inserted)), qPrintable(report));
+    if (inserted < 24)
+        QVERIFY2(report.contains(fotos("bild23.jpg")), qPrintable(report));
+    QTRY_VERIFY(!m_window);
 }
 
 void TestFrmFileScan::insertSubPagesRebuildsTree()

@@ -30,6 +30,8 @@ private slots:
     void refusals();
     void runOnPageGoesOnPastFailures();
     void runIntoSubPages();
+    void subPagePrefixIsPageId_data();
+    void subPagePrefixIsPageId();
 
 private:
     QString run(ImportRequest request, PictureImport **out = nullptr);
@@ -314,6 +316,48 @@ void TestPictureImport::runIntoSubPages()
     QCOMPARE(berg->ueberschrift, QStringLiteral("Berg"));
     QVERIFY(berg->html->contains("berg_shd.jpg"));
     QCOMPARE(pageRowCount("0104"), 0);
+}
+
+void TestPictureImport::subPagePrefixIsPageId_data()
+{
+    QTest::addColumn<QByteArray>("second"); // the second picture's content; empty: missing
+    QTest::addColumn<QStringList>("pages");
+    QTest::newRow("damaged") << QByteArray("no picture") << QStringList { "0102", "0103" };
+    QTest::newRow("missing") << QByteArray() << QStringList { "0102", "0103" };
+    // Its header reads, its rows do not: it fails while converted, its number stays unused.
+    QTest::newRow("fails converting") << encode(cameraLike(QSize(900, 600)), "png").left(20000)
+                                      << QStringList { "0102", "0104" };
+}
+
+void TestPictureImport::subPagePrefixIsPageId()
+{
+    QFETCH(QByteArray, second);
+    QFETCH(QStringList, pages);
+    QVERIFY(setPages(pagesOf({ "00=Start", "01=Reisen", "0101=Alt" })));
+    QVERIFY(writeFile(src("Strand.jpg"), encode(quadrants(QSize(800, 600)), "jpeg")));
+    if (!second.isEmpty())
+        QVERIFY(writeFile(src("zwei.png"), second));
+    QVERIFY(writeFile(src("Berg.jpg"), encode(quadrants(QSize(900, 600)), "jpeg")));
+    ImportRequest r;
+    r.mode = ImportRequest::SubPages;
+    r.sources = { src("Strand.jpg"), src("zwei.png"), src("Berg.jpg") };
+    r.nodeKey = "@01";
+    r.exportFolder = site();
+    r.style = style(0, false, false, false);
+    PictureImport *import = nullptr;
+    QCOMPARE(run(r, &import), QString());
+    QVERIFY2(import->madePages() == pages, qPrintable(import->madePages().join(' ') + " / " + import->failures().join(' ')));
+    QCOMPARE(import->insertedCount(), 2);
+    QCOMPARE(import->failures().size(), 1);
+    QVERIFY2(import->failures().at(0).contains(src("zwei.png")), qPrintable(import->failures().at(0)));
+    QVERIFY2(import->failures().at(0).contains("kann nicht gelesen werden"), qPrintable(import->failures().at(0)));
+    // Every picture's file name begins with the ID of the page it is on.
+    for (const QString &id : pages) {
+        const std::optional<PageRecord> page = readPage(id);
+        QVERIFY(page);
+        const QString file = QUrl(HtmlDocument(*page->html).images().at(0).attribute("src")).fileName();
+        QVERIFY2(file.startsWith(id + "_"), qPrintable(id + ": " + file));
+    }
 }
 
 QTEST_MAIN(TestPictureImport)

@@ -253,6 +253,8 @@ void TestImaging::refusalNamesFileAndReason_data()
                              << "kein lesbares Bild";
     // 12000 × 12000 needs 550 MB whole: refused with the limit named, not "Unable to read".
     QTest::newRow("too large") << "riesig.tif" << QByteArray() << "Grenze beim Lesen: 100 MB";
+    // A picture its user may not read is not "not found" (checked as an ordinary user).
+    QTest::newRow("no permission") << "gesperrt.jpg" << encode(quadrants(QSize(40, 30)), "jpeg") << "kein Leserecht";
 }
 
 void TestImaging::refusalNamesFileAndReason()
@@ -260,6 +262,20 @@ void TestImaging::refusalNamesFileAndReason()
     QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
     QFETCH(QString, reason);
+    if (name == QLatin1String("gesperrt.jpg")) {
+        UnprivilegedRun run;
+        const QString locked = run.file(name);
+        QVERIFY(writeFile(locked, bytes));
+        QVERIFY2(run.exec([&] {
+            QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
+            const Imaging::Loaded loaded = Imaging::load(locked, 580);
+            QVERIFY(!loaded.ok());
+            QVERIFY2(loaded.error.contains(locked + QStringLiteral(" kann nicht gelesen werden: ") + reason),
+                     qPrintable(loaded.error));
+            QVERIFY2(!loaded.error.contains(QStringLiteral("nicht gefunden")), qPrintable(loaded.error));
+        }), qPrintable(run.message()));
+        return;
+    }
     const QString path = m_dir.filePath(name);
     if (name == QLatin1String("riesig.tif")) {
         // A TIFF header that declares 12000 × 12000 8-bit RGB pixels.
