@@ -1,6 +1,7 @@
 #include "pageshadows.h"
 
 #include "htmleditor.h"
+#include "picturehtml.h"
 #include "shadow.h"
 
 #include <QFileInfo>
@@ -57,8 +58,7 @@ PageShadowsResult MakeShadows(HtmlEditor &editor, const QString &background, con
             result.problems << QStringLiteral("%1: %2").arg(path, made.error);
             continue;
         }
-        img.setAttribute(QStringLiteral("src"),
-                         QUrl::fromLocalFile(info.absolutePath() + QLatin1Char('/') + made.fileName).toString());
+        img.setAttribute(QStringLiteral("src"), pictureFileUrl(info.absolutePath() + QLatin1Char('/') + made.fileName));
         ++result.changed;
     }
     return result;

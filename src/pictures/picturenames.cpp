@@ -19,14 +19,30 @@ QString picturePrefix(const QString &prefixSource)
     return p + QLatin1Char('_');
 }
 
-QString reducedPictureName(const QString &prefix, const QString &baseName, int maxSize)
+namespace {
+
+// MakeSafeFileName, and every character that a URL path does not allow and an address would
+// have to encode ("\\" above all, which browsers read as "/") replaced by "_", so a page's
+// address of the picture is its name as it stands.
+QString safePictureName(const QString &name)
 {
-    return MakeSafeFileName(prefix + baseName + QLatin1Char('_') + QString::number(maxSize) + QStringLiteral(".jpg"));
+    QString s = MakeSafeFileName(name);
+    for (QChar &c : s)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || QStringView(u"\\<>^`{|}").contains(c))
+            c = u'_';
+    return s;
 }
 
-QString unreducedPictureName(const QString &baseName) { return MakeSafeFileName(baseName + QStringLiteral(".jpg")); }
+} // namespace
 
-QString copiedPictureName(const QString &prefix, const QString &fileName) { return prefix + MakeSafeFileName(fileName); }
+QString reducedPictureName(const QString &prefix, const QString &baseName, int maxSize)
+{
+    return safePictureName(prefix + baseName + QLatin1Char('_') + QString::number(maxSize) + QStringLiteral(".jpg"));
+}
+
+QString unreducedPictureName(const QString &baseName) { return safePictureName(baseName + QStringLiteral(".jpg")); }
+
+QString copiedPictureName(const QString &prefix, const QString &fileName) { return prefix + safePictureName(fileName); }
 
 int parsePictureSize(const QString &text)
 {
