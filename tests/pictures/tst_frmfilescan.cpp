@@ -66,6 +66,7 @@ private slots:
     void listsStaySorted();
     void rotationKeepsOriginal();
     void previewShowsNothingForUnreadable();
+    void previewDecodesAside();
     void insertOntoPageAppendsToEditor();
     void insertSubPagesRebuildsTree();
     void cancelSaysWhatWentIn();
@@ -403,7 +404,7 @@ void TestFrmFileScan::rotationKeepsOriginal()
     const QImage half = QImage(fotos("bild_2.jpg"));
     QCOMPARE(half.size(), QSize(40, 20));
     QVERIFY(near(half.pixelColor(2, 2), Qt::white, 40));
-    QVERIFY(w->preview()->showsPicture());
+    QTRY_VERIFY(w->preview()->showsPicture());
     // A PNG gets its turned copy as base + ".jpg" beside it.
     QListWidgetItem *g = w->List1->findItems("grafik.png", Qt::MatchExactly).value(0);
     w->List1->setCurrentItem(g);
@@ -423,10 +424,35 @@ void TestFrmFileScan::previewShowsNothingForUnreadable()
     preview.anzeigen(QString(), QString()); // nothing remembered: nothing happens
     QVERIFY(!preview.showsPicture());
     preview.anzeigen(fotos("gut.jpg"), QString());
-    QVERIFY(preview.showsPicture());
+    QTRY_VERIFY(preview.showsPicture());
     preview.anzeigen(fotos("kaputt.jpg"), QStringLiteral("Bitmap"));
-    QVERIFY(!preview.showsPicture());
+    QTRY_VERIFY(!preview.showsPicture());
     QCOMPARE(preview.windowTitle(), QStringLiteral("vok: kaputt.jpg"));
+}
+
+void TestFrmFileScan::previewDecodesAside()
+{
+    QImage red(3000, 2000, QImage::Format_RGB32), blue(3000, 2000, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    blue.fill(Qt::blue);
+    QVERIFY(writeFile(fotos("rot.png"), encode(red, "png")));
+    QVERIFY(writeFile(fotos("blau.jpg"), encode(blue, "jpeg")));
+    formobjektanzeigen preview;
+    preview.resize(300, 300);
+    preview.show();
+    QSignalSpy shown(&preview, &formobjektanzeigen::pictureShown);
+    // The window gets control back before the picture is decoded.
+    preview.anzeigen(fotos("rot.png"), QStringLiteral("Bitmap"));
+    QVERIFY(!preview.showsPicture());
+    QVERIFY(preview.isDecoding());
+    // A newer click replaces the older request: only the newer picture is ever shown.
+    preview.anzeigen(fotos("blau.jpg"), QStringLiteral("Bitmap"));
+    QTRY_VERIFY(!preview.isDecoding());
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.at(0).at(0).toString(), fotos("blau.jpg"));
+    QVERIFY(near(preview.LEAD1->pixmap().toImage().pixelColor(5, 5), Qt::blue, 30));
+    // Decoded at the view's size, not the picture's.
+    QVERIFY(preview.LEAD1->pixmap().width() <= preview.LEAD1->width());
 }
 
 void TestFrmFileScan::insertOntoPageAppendsToEditor()
