@@ -35,6 +35,7 @@ private slots:
 
 private:
     QString run(ImportRequest request, PictureImport **out = nullptr);
+    ImportRequest subPagesOf01(const QStringList &names) const;
     QString src(const QString &name) const { return m_dir->filePath(QStringLiteral("fotos/") + name); }
     QString site() const { return m_dir->filePath(QStringLiteral("site/")); }
     std::unique_ptr<TestEnvironment> m_env;
@@ -285,18 +286,26 @@ void TestPictureImport::runOnPageGoesOnPastFailures()
              QStringList({ "01_eins_580.jpg", "tom_s.jpg" }));
 }
 
+// One new sub-page of page 01 for each picture of fotos/ named, plain blocks.
+ImportRequest TestPictureImport::subPagesOf01(const QStringList &names) const
+{
+    ImportRequest r;
+    r.mode = ImportRequest::SubPages;
+    for (const QString &name : names)
+        r.sources << src(name);
+    r.nodeKey = "@01";
+    r.exportFolder = site();
+    r.style = style(0, false, false, false);
+    return r;
+}
+
 void TestPictureImport::runIntoSubPages()
 {
     QVERIFY(setPages(pagesOf({ "00=Start", "01=Reisen", "0101=Alt" })));
     QVERIFY(writeFile(src("Strand.jpg"), encode(quadrants(QSize(800, 600)), "jpeg")));
     QVERIFY(writeFile(src("kaputt.jpg"), "no picture"));
     QVERIFY(writeFile(src("Berg.jpg"), encode(quadrants(QSize(400, 300)), "jpeg")));
-    ImportRequest r;
-    r.mode = ImportRequest::SubPages;
-    r.sources = { src("Strand.jpg"), src("kaputt.jpg"), src("Berg.jpg") };
-    r.nodeKey = "@01";
-    r.exportFolder = site();
-    r.style = style(0, false, false, false);
+    ImportRequest r = subPagesOf01({ "Strand.jpg", "kaputt.jpg", "Berg.jpg" });
     r.shadow = true;
     r.background = "FFFFFF";
     PictureImport *import = nullptr;
@@ -338,12 +347,7 @@ void TestPictureImport::subPagePrefixIsPageId()
     if (!second.isEmpty())
         QVERIFY(writeFile(src("zwei.png"), second));
     QVERIFY(writeFile(src("Berg.jpg"), encode(quadrants(QSize(900, 600)), "jpeg")));
-    ImportRequest r;
-    r.mode = ImportRequest::SubPages;
-    r.sources = { src("Strand.jpg"), src("zwei.png"), src("Berg.jpg") };
-    r.nodeKey = "@01";
-    r.exportFolder = site();
-    r.style = style(0, false, false, false);
+    const ImportRequest r = subPagesOf01({ "Strand.jpg", "zwei.png", "Berg.jpg" });
     PictureImport *import = nullptr;
     QCOMPARE(run(r, &import), QString());
     QVERIFY2(import->madePages() == pages, qPrintable(import->madePages().join(' ') + " / " + import->failures().join(' ')));
