@@ -218,28 +218,30 @@ void TestImaging::reductionAveragesFineDetail_data()
 void TestImaging::reductionAveragesFineDetail()
 {
     QFETCH(QString, format);
-    // Rings finer than the 200-pixel result can show must turn to their mean grey, not to
-    // ghost rings.
-    const int side = 1200;
+    // Rings finer than the result can show must turn to their mean grey, not to ghost rings.
+    // 1600 to 232 pixels is a camera picture's way to 580: a quarter in the JPEG decoder, then
+    // 0.58 of that.
+    const int side = 1600;
+    const int out = 232;
     const QString path = m_dir.filePath(QStringLiteral("zone.") + format);
     QVERIFY(writeFile(path, encode(zonePlate(side), format.toLatin1().constData(), 95)));
-    const Imaging::Loaded loaded = Imaging::load(path, 200);
+    const Imaging::Loaded loaded = Imaging::load(path, out);
     QVERIFY2(loaded.ok(), qPrintable(loaded.error));
-    QCOMPARE(loaded.image.size(), QSize(200, 200));
-    // Where the source has more than 1/3 cycle per pixel (radius over 400 of 1200), its rings
-    // are over twice the result's limit.
+    QCOMPARE(loaded.image.size(), QSize(out, out));
+    // Beyond a fifth of the side from the centre the source has more than 0.2 cycles per pixel,
+    // above what 232 pixels can show: a flat 127.5 there, give or take the filter's leakage.
     double deviation = 0;
     int count = 0;
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 200; ++x) {
-            const double r = std::hypot(x + 0.5 - 100, y + 0.5 - 100) * side / 200;
-            if (r < 420 || r > 590)
+    for (int y = 0; y < out; ++y)
+        for (int x = 0; x < out; ++x) {
+            const double r = std::hypot(x + 0.5 - out / 2.0, y + 0.5 - out / 2.0) * side / out;
+            if (r < 0.2 * side || r > 0.49 * side)
                 continue;
             deviation += std::abs(qGray(loaded.image.pixel(x, y)) - 127.5);
             ++count;
         }
     deviation /= count;
-    QVERIFY2(deviation < 12, qPrintable(QStringLiteral("mean deviation from grey %1").arg(deviation)));
+    QVERIFY2(deviation < 3.8, qPrintable(QStringLiteral("mean deviation from grey %1").arg(deviation)));
 }
 
 void TestImaging::refusalNamesFileAndReason_data()
