@@ -777,10 +777,10 @@ void FrmFileScan::runEnded(bool cancelled)
         GetMsg(20, lang);
     if (cancelled || !notInserted.isEmpty()) {
         // How many of how many went in, and which did not.
-        QString report = messageText(380, lang, { QString::number(inserted), QString::number(m_import->total()) });
+        QString report = messageText(364, lang, { QString::number(inserted), QString::number(m_import->total()) });
         if (!notInserted.isEmpty())
-            report += QLatin1Char('\n') + messageText(383, lang) + QLatin1Char('\n') + notInserted.join(QLatin1Char('\n'));
-        GetMsg(cancelled ? 382 : 381, lang, report, QStringLiteral("R"));
+            report += QLatin1Char('\n') + messageText(367, lang) + QLatin1Char('\n') + notInserted.join(QLatin1Char('\n'));
+        GetMsg(cancelled ? 366 : 365, lang, report, QStringLiteral("R"));
     }
     if (m_worker)
         m_worker->hide();

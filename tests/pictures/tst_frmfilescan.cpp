@@ -480,7 +480,7 @@ void TestFrmFileScan::insertOntoPageAppendsToEditor()
     QCOMPARE(QUrl(doc.images().at(0).attribute("src")).toLocalFile(), AktExportpfad + "vok/01_eins_580.jpg");
     QVERIFY(m_host.changed);
     // The damaged picture is reported by name, with how many went in; no error prefix.
-    QCOMPARE(m_prompter->messageNumbers(), QList<int>({ 381 }));
+    QCOMPARE(m_prompter->messageNumbers(), QList<int>({ 365 }));
     const QString report = m_prompter->boxes.last().text;
     QVERIFY2(report.contains(QStringLiteral("2 von 3 Bildern wurden eingefügt.")), qPrintable(report));
     QVERIFY2(report.contains(fotos("kaputt.jpg") + QStringLiteral(" kann nicht gelesen werden")), qPrintable(report));
@@ -508,7 +508,7 @@ void TestFrmFileScan::cancelSaysWhatWentIn()
     w->worker()->cbabbrechen->click();
     QVERIFY(done.wait(20000));
     // The window closes, but says how many of the 24 went in and names those that did not.
-    QCOMPARE(m_prompter->messageNumbers(), QList<int>({ 382 }));
+    QCOMPARE(m_prompter->messageNumbers(), QList<int>({ 366 }));
     const QString report = m_prompter->boxes.last().text;
     const int inserted = HtmlDocument(m_editor->bodyInnerHTML()).images().size();
     QVERIFY2(report.contains(QStringLiteral("%1 von 24 Bildern wurden eingefügt.").arg(inserted)), qPrintable(report));
