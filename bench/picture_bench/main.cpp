@@ -1,7 +1,9 @@
 // Brings every picture below SOURCE (the import window's scan filter, sub-folders included) into
-// EXPORT-FOLDER/vok through the import's conversion job, and reports the rate. --generate N first
-// writes N camera-like 4000 × 3000 JPEGs into SOURCE; --html FILE writes the HTML the insertion
-// would append, popup links included. Exit status 1 when a picture failed, 2 on bad arguments.
+// EXPORT-FOLDER/vok through the import's conversion job, and reports the rate and the peak
+// resident memory of the conversion. --generate N first writes N camera-like 4000 × 3000 JPEGs
+// into SOURCE, --generate-16bit N as many 5500 × 4125 16-bit PNGs; --html FILE writes the HTML the
+// insertion would append, popup links included. Exit status 1 when a picture failed, 2 on bad
+// arguments.
 
 #include "folderscan.h"
 #include "picturehtml.h"
@@ -47,25 +49,65 @@ QImage cameraPicture(int seed)
     return image;
 }
 
-bool generate(const QString &folder, int count)
+QImage cameraPicture16(int seed)
+{
+    QImage image = cameraPicture(seed).scaled(5500, 4125).convertToFormat(QImage::Format_RGBX64);
+    QRandomGenerator random(quint32(seed) + 17u);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgba64 *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            // Fine detail below the 8-bit steps, as a scanner or raw converter leaves it.
+            const quint16 n = quint16(random.bounded(256u));
+            line[x] = qRgba64(quint16(line[x].red() | n), quint16(line[x].green() ^ n), line[x].blue(), 0xffff);
+        }
+    }
+    return image;
+}
+
+bool generate(const QString &folder, int count, bool deep)
 {
     QDir().mkpath(folder);
     std::atomic<bool> ok { true };
     QThreadPool pool;
+    if (deep)
+        pool.setMaxThreadCount(2); // 180 MB a picture while it is made
     for (int i = 0; i < count; ++i)
         pool.start([&, i] {
-            const QString path = QStringLiteral("%1/camera_%2.jpg").arg(folder).arg(i + 1, 4, 10, QLatin1Char('0'));
-            if (!cameraPicture(i).save(path, "jpeg", 92))
+            const QString path = QStringLiteral("%1/%2_%3.%4")
+                                     .arg(folder, deep ? QStringLiteral("scan16") : QStringLiteral("camera"))
+                                     .arg(i + 1, 4, 10, QLatin1Char('0'))
+                                     .arg(deep ? QStringLiteral("png") : QStringLiteral("jpg"));
+            if (!(deep ? cameraPicture16(i).save(path, "png") : cameraPicture(i).save(path, "jpeg", 92)))
                 ok = false;
         });
     pool.waitForDone();
     return ok;
 }
 
+// The peak resident memory of this process since the last resetPeakMemory(), in MB (Linux).
+double peakMemoryMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+// Starts the peak over, so making the pictures does not count (Linux: "5" to clear_refs).
+void resetPeakMemory()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
 int usage()
 {
     std::fprintf(stderr, "usage: picture_bench SOURCE EXPORT-FOLDER [--width 580] [--factor 35] [--threads N] "
-                         "[--generate N] [--html FILE]\n");
+                         "[--generate N] [--generate-16bit N] [--html FILE]\n");
     return 2;
 }
 
@@ -76,7 +118,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     QString source, exportFolder, htmlFile;
-    int width = 580, factor = 35, threads = 0, generateCount = 0;
+    int width = 580, factor = 35, threads = 0, generateCount = 0, generateDeep = 0;
     for (int i = 0; i < args.size(); ++i) {
         const QString a = args.at(i);
         auto value = [&](int &out) {
@@ -96,6 +138,9 @@ int main(int argc, char **argv)
         } else if (a == QLatin1String("--generate")) {
             if (!value(generateCount) || generateCount < 0)
                 return usage();
+        } else if (a == QLatin1String("--generate-16bit")) {
+            if (!value(generateDeep) || generateDeep < 0)
+                return usage();
         } else if (a == QLatin1String("--html")) {
             if (i + 1 >= args.size())
                 return usage();
@@ -112,10 +157,12 @@ int main(int argc, char **argv)
         return usage();
     source = QFileInfo(source).absoluteFilePath();
     exportFolder = QFileInfo(exportFolder).absoluteFilePath() + QLatin1Char('/');
-    if (generateCount > 0 && !generate(source, generateCount)) {
+    if ((generateCount > 0 && !generate(source, generateCount, false))
+        || (generateDeep > 0 && !generate(source, generateDeep, true))) {
         std::fprintf(stderr, "could not write the generated pictures into %s\n", qPrintable(source));
         return 1;
     }
+    resetPeakMemory();
 
     QElapsedTimer timer;
     timer.start();
@@ -168,7 +215,7 @@ int main(int argc, char **argv)
         }
     }
     const int done = int(files.size()) - failed;
-    std::printf("pictures=%d seconds=%.3f pictures_per_second=%.2f\n", done, seconds,
-                seconds > 0 ? done / seconds : 0.0);
+    std::printf("pictures=%d seconds=%.3f pictures_per_second=%.2f peak_rss_mb=%.1f\n", done, seconds,
+                seconds > 0 ? done / seconds : 0.0, peakMemoryMb());
     return failed > 0 ? 1 : 0;
 }

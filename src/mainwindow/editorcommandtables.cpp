@@ -196,6 +196,10 @@ QString originalPath(const QString &shadowFilePath)
 {
     QString folder, name, ext;
     SplitPath(shadowFilePath, folder, name, ext);
+    // A PNG copy of another type names its source whole: "scan_shd.bmp.png" is of "scan.bmp".
+    if (const qsizetype mark = name.lastIndexOf(QLatin1String("_shd.")); mark > 0 && ext == QLatin1String("png")
+        && !name.mid(mark + 5).contains(u'.') && FileExists(folder + name.left(mark) + name.mid(mark + 4)))
+        return folder + name.left(mark) + name.mid(mark + 4);
     if (!name.endsWith(QLatin1String("_shd")) || name.size() == 4)
         return QString();
     const QString base = folder + name.chopped(4) + u'.';

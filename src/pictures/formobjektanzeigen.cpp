@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 formobjektanzeigen::formobjektanzeigen(QWidget *parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint)
 {
@@ -27,6 +28,7 @@ formobjektanzeigen::formobjektanzeigen(QWidget *parent) : QWidget(parent, Qt::Wi
     layout->addWidget(LabelInfo);
     layout->addWidget(LEAD1, 1);
     resize(420, 400);
+    connect(&m_watcher, &QFutureWatcher<QImage>::finished, this, &formobjektanzeigen::decoded);
     connect(checkstretch, &QCheckBox::toggled, this, [this] { anzeigen(QString(), QString()); });
     Setlanguage(this);
 }
@@ -48,22 +50,48 @@ void formobjektanzeigen::anzeigen(const QString &datei, const QString &typ)
         kind = QStringLiteral("Bitmap");
     setWindowTitle(QStringLiteral("vok: ") + name + QLatin1Char('.') + extension);
     m_file = file;
+    ++m_generation; // whatever is decoding now is no longer wanted
     if (kind != QLatin1String("Bitmap"))
         return;
     LabelInfo->hide();
     LEAD1->show();
     LEAD1->setToolTip(file);
-    // Decoded at the view's size: a large picture never sits in memory whole.
-    const QSize view = LEAD1->size();
-    const Imaging::Loaded loaded = Imaging::load(file, std::max(view.width(), view.height()));
-    if (!loaded.ok()) {
-        LEAD1->clear();
-        return;
+    m_next = { file, LEAD1->size(), checkstretch->isChecked(), m_generation };
+    m_waiting = true;
+    if (!m_decoding)
+        startDecode();
+}
+
+void formobjektanzeigen::startDecode()
+{
+    m_running = m_next;
+    m_waiting = false;
+    m_decoding = true;
+    const Request r = m_running;
+    m_watcher.setFuture(QtConcurrent::run([r] {
+        // Decoded at the view's size: a large picture never sits in memory whole.
+        const Imaging::Loaded loaded = Imaging::load(r.file, std::max(r.view.width(), r.view.height()));
+        QImage image = loaded.image;
+        if (!image.isNull() && (r.stretch || image.width() > r.view.width() || image.height() > r.view.height()))
+            image = image.scaled(r.view, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        return image;
+    }));
+}
+
+void formobjektanzeigen::decoded()
+{
+    m_decoding = false;
+    const bool current = m_running.generation == m_generation && !m_waiting;
+    if (current) {
+        const QImage image = m_watcher.result();
+        if (image.isNull())
+            LEAD1->clear();
+        else
+            LEAD1->setPixmap(QPixmap::fromImage(image));
+        emit pictureShown(m_running.file);
     }
-    QImage image = loaded.image;
-    if (checkstretch->isChecked() || image.width() > view.width() || image.height() > view.height())
-        image = image.scaled(view, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    LEAD1->setPixmap(QPixmap::fromImage(image));
+    if (m_waiting)
+        startDecode();
 }
 
 void formobjektanzeigen::resizeEvent(QResizeEvent *event)

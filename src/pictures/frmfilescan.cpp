@@ -18,6 +18,7 @@
 #include "apppaths.h"
 
 #include <QCheckBox>
+#include <QCollator>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFileInfo>
@@ -48,6 +49,34 @@ const QString kStop = QStringLiteral("Scanlauf anhalten");
 } // namespace
 
 // ---- EntryList --------------------------------------------------------------------------
+
+namespace {
+
+// An entry that sorts as people read names: "a.jpg" before "B.jpg", "Übersicht" among the U.
+class EntryItem : public QListWidgetItem
+{
+public:
+    using QListWidgetItem::QListWidgetItem;
+    bool operator<(const QListWidgetItem &other) const override
+    {
+        thread_local const QCollator collator = [] {
+            QCollator c(QLocale(QLocale::German, QLocale::Germany));
+            c.setCaseSensitivity(Qt::CaseInsensitive);
+            return c;
+        }();
+        const int order = collator.compare(text(), other.text());
+        return order != 0 ? order < 0 : text() < other.text();
+    }
+};
+
+} // namespace
+
+void EntryList::addEntry(const QString &text, const QString &fullPath)
+{
+    auto *item = new EntryItem(text);
+    item->setData(Qt::UserRole, fullPath);
+    addItem(item); // a sorted list inserts it in order
+}
 
 QString EntryList::fullPath(const QListWidgetItem *item)
 {
@@ -465,13 +494,8 @@ void FrmFileScan::Command1_Click()
     Labelalt->setText(QStringLiteral("0"));
     m_scan = std::make_unique<FolderScan>(o);
     connect(m_scan.get(), &FolderScan::filesFound, this, [this](const QStringList &paths) {
-        List1->setSortingEnabled(false);
-        for (const QString &p : paths) {
-            auto *item = new QListWidgetItem(entryText(p));
-            item->setData(Qt::UserRole, p);
-            List1->addItem(item);
-        }
-        List1->setSortingEnabled(true);
+        for (const QString &p : paths)
+            List1->addEntry(entryText(p), p);
         labelanz->setText(QString::number(m_scan->total()));
         LabelNeu->setText(QString::number(m_scan->newCount()));
         Labelalt->setText(QString::number(m_scan->knownCount()));
@@ -519,9 +543,7 @@ void FrmFileScan::cbmarkierungweg_Click()
 
 void FrmFileScan::addSelectionEntry(const QString &fullPath)
 {
-    auto *item = new QListWidgetItem(entryText(fullPath));
-    item->setData(Qt::UserRole, fullPath);
-    Listvok->addItem(item);
+    Listvok->addEntry(entryText(fullPath), fullPath);
 }
 
 void FrmFileScan::cbauswahlrueber_Click()
@@ -545,9 +567,7 @@ void FrmFileScan::Listvok_Delete()
     for (int i = 0; i < Listvok->count();) {
         QListWidgetItem *item = Listvok->item(i);
         if (item->isSelected()) {
-            auto *back = new QListWidgetItem(entryText(EntryList::fullPath(item)));
-            back->setData(Qt::UserRole, EntryList::fullPath(item));
-            List1->addItem(back);
+            List1->addEntry(entryText(EntryList::fullPath(item)), EntryList::fullPath(item));
             delete Listvok->takeItem(i);
         } else {
             ++i;
@@ -728,7 +748,9 @@ void FrmFileScan::cbeinfuegen_Click()
 
 void FrmFileScan::runEnded(bool cancelled)
 {
-    Q_UNUSED(cancelled);
+    const QString lang = AktSprache.trimmed();
+    QStringList notInserted = m_import->notInserted();
+    int inserted = m_import->insertedCount();
     const QString html = m_import->pageHtml();
     if (m_runMode == ImportRequest::ThisPage && !html.isEmpty()) {
         // Into the document the window was opened for, as it is now; if another page is in the
@@ -742,17 +764,24 @@ void FrmFileScan::runEnded(bool cancelled)
         } else if (std::optional<PageRecord> page = readPage(runKey.mid(1))) {
             page->html = page->html.value_or(QString()) + html;
             QString error;
-            if (writePage(*page, &error) != PageWriteResult::Written)
-                ReportFormA(error, 0, QStringLiteral("cbeinfügen_Click"), QStringLiteral("Fehler beim Einfügen:"));
+            if (writePage(*page, &error) != PageWriteResult::Written) {
+                // None of the pictures reached the page.
+                notInserted.prepend(error);
+                inserted = 0;
+            }
         }
     }
     if (m_runMode == ImportRequest::SubPages && m_context.host)
         m_context.host->ZeigeStruktur();
     if (m_import->childNumbersRanOut())
-        GetMsg(20, AktSprache.trimmed());
-    if (!m_import->failures().isEmpty())
-        GetMsg(1, AktSprache.trimmed(),
-               QStringLiteral("Fehler beim Einfügen:\n") + m_import->failures().join(QLatin1Char('\n')), QStringLiteral("R"));
+        GetMsg(20, lang);
+    if (cancelled || !notInserted.isEmpty()) {
+        // How many of how many went in, and which did not.
+        QString report = messageText(364, lang, { QString::number(inserted), QString::number(m_import->total()) });
+        if (!notInserted.isEmpty())
+            report += QLatin1Char('\n') + messageText(367, lang) + QLatin1Char('\n') + notInserted.join(QLatin1Char('\n'));
+        GetMsg(cancelled ? 366 : 365, lang, report, QStringLiteral("R"));
+    }
     if (m_worker)
         m_worker->hide();
     saveOptions();

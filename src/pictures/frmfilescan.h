@@ -41,6 +41,9 @@ class EntryList : public QListWidget
 public:
     using QListWidget::QListWidget;
     static QString fullPath(const QListWidgetItem *item);
+    // Adds an entry for fullPath showing text; a sorted list puts it in its place (letter case
+    // and accents do not decide the order, as in a file manager).
+    void addEntry(const QString &text, const QString &fullPath);
 
 signals:
     void dropped(const QMimeData *data);

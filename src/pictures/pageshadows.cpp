@@ -1,6 +1,7 @@
 #include "pageshadows.h"
 
 #include "htmleditor.h"
+#include "picturehtml.h"
 #include "shadow.h"
 
 #include <QFileInfo>
@@ -48,18 +49,17 @@ PageShadowsResult MakeShadows(HtmlEditor &editor, const QString &background, con
         const QFileInfo info(path);
         if (status)
             status(QStringLiteral("Schatten für ") + (path.isEmpty() ? src : info.fileName()));
-        if (path.isEmpty() || !info.isFile())
-            continue;
-        const QString name = info.completeBaseName();
-        if (name.endsWith(QLatin1String("_shd"), Qt::CaseInsensitive))
+        if (path.isEmpty() || !info.isFile() || insideProgramFolder(path))
+            continue; // not a local file, or one of the program's own icons
+        if (isShadowCopyName(info.fileName()))
             continue; // already a shadow
+        const QString name = info.completeBaseName();
         const ShadowResult made = MakeShadowImage(info.absolutePath() + QLatin1Char('/'), name, info.suffix(), background);
         if (!made.ok()) {
             result.problems << QStringLiteral("%1: %2").arg(path, made.error);
             continue;
         }
-        img.setAttribute(QStringLiteral("src"),
-                         QUrl::fromLocalFile(info.absolutePath() + QLatin1Char('/') + made.fileName).toString());
+        img.setAttribute(QStringLiteral("src"), pictureFileUrl(info.absolutePath() + QLatin1Char('/') + made.fileName));
         ++result.changed;
     }
     return result;

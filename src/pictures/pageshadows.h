@@ -15,7 +15,8 @@ struct PageShadowsResult {
 
 // Gives every picture of the document in the editor a shadowed copy (beside its file) and
 // points the picture at the copy as a file: address. Pictures that are not local files, whose
-// file is missing, or whose name already ends in "_shd" are left alone; relative addresses mean
+// file is missing, that lie in the program folder (the icons of popup and print-order links),
+// or that are shadowed copies already are left alone; relative addresses mean
 // the export folder. background is the page's inner background, six hex digits; anything else
 // refuses the run before a file is written. status is told the picture being done.
 PageShadowsResult MakeShadows(HtmlEditor &editor, const QString &background, const QString &exportFolder,

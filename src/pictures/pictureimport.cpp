@@ -50,21 +50,32 @@ PictureImport::Refusal PictureImport::start()
     if (parentId == QLatin1String("00"))
         parentId.clear();
     const QString prefixSource = parentId.isEmpty() ? QStringLiteral(";") : parentId;
-    int count = int(r.sources.size());
+    SubPageIds ids;
     if (r.mode == ImportRequest::SubPages) {
-        const SubPageIds ids
-            = planSubPageIds(parentId, count, [](const QString &id) { return pageRowCount(id) > 0; });
+        ids = planSubPageIds(parentId, int(r.sources.size()),
+                             [](const QString &id) { return pageRowCount(id) > 0; });
         if (ids.tooDeep)
             return TooDeep;
-        m_pageIds = ids.ids;
-        m_full = ids.full;
-        count = int(m_pageIds.size());
     }
     QDir().mkpath(m_request.style.vokFolder);
     m_record = std::make_unique<VokRecord>(m_request.style.vokFolder);
     PicturePlanner planner(m_request.style.vokFolder, *m_record, naming);
-    for (int i = 0; i < count; ++i)
-        planner.plan(r.sources.at(i), r.mode == ImportRequest::SubPages ? m_pageIds.at(i) : prefixSource);
+    // In the sub-page mode a picture's names carry the ID of the page it goes on; one that
+    // cannot be read takes no number, so the next picture's page and prefix stay together.
+    qsizetype nextId = 0;
+    for (const QString &source : r.sources) {
+        if (r.mode == ImportRequest::ThisPage) {
+            planner.plan(source, prefixSource);
+            continue;
+        }
+        if (nextId >= ids.ids.size()) {
+            m_full = ids.full;
+            m_leftOut << source;
+            continue;
+        }
+        const PicturePlan &p = planner.plan(source, ids.ids.at(nextId));
+        m_planPages << (p.action == PicturePlan::Failed ? QString() : ids.ids.at(nextId++));
+    }
     m_plans = planner.plans();
     m_html = std::make_unique<PagePictureHtml>(m_request.style);
 
@@ -86,7 +97,9 @@ void PictureImport::apply(int index, const PictureResult &result)
 {
     const PicturePlan &plan = m_plans.at(index);
     if (!result.ok) {
-        if (!result.cancelled)
+        if (result.cancelled)
+            m_leftOut.append(plan.source);
+        else
             m_failures.append(result.error.isEmpty() ? plan.source : result.error);
         emit entryDone(index, false, QString());
         return;
@@ -111,9 +124,9 @@ void PictureImport::apply(int index, const PictureResult &result)
     } else {
         picture.altText = (m_request.shadow ? base : plan.baseName).trimmed();
         PageRecord page;
-        // The IDs go to the pictures that succeed, in order, so a failed picture leaves no gap
-        // among the children (its file name may carry the prefix of the ID it was planned for).
-        page.id = m_pageIds.at(m_madePages.size());
+        // The page its names were made for (a picture that fails only while it is converted
+        // leaves its number unused).
+        page.id = m_planPages.at(index);
         page.ueberschrift = plan.baseName.trimmed();
         page.html = subPagePictureHtml(m_request.style, picture, plan.baseName.trimmed());
         page.dateiname = QStringLiteral("*.htm");
@@ -125,6 +138,7 @@ void PictureImport::apply(int index, const PictureResult &result)
         }
         m_madePages.append(page.id);
     }
+    ++m_inserted;
     emit entryDone(index, true, markedEntry(result.target, m_request.mode));
 }
 

@@ -46,10 +46,16 @@ public:
     void cancel();
     bool isRunning() const;
 
-    // After finished(): the HTML for the page (ThisPage), the sub-page IDs made, the failures.
+    // After finished(): the HTML for the page (ThisPage), the sub-page IDs made, the failures
+    // (one line each, naming the picture and why).
     QString pageHtml() const { return m_pageHtml; }
     QStringList madePages() const { return m_madePages; }
     QStringList failures() const { return m_failures; }
+    // How many pictures were chosen, how many went in, and every one that did not: the
+    // failures, then those a cancel or the end of the free page numbers left out.
+    int total() const { return int(m_request.sources.size()); }
+    int insertedCount() const { return m_inserted; }
+    QStringList notInserted() const { return m_failures + m_leftOut; }
     // True when the run stopped early because the parent has no free child numbers left.
     bool childNumbersRanOut() const { return m_full; }
     const QList<PicturePlan> &plans() const { return m_plans; }
@@ -72,9 +78,11 @@ private:
     std::unique_ptr<PictureJob> m_job;
     std::unique_ptr<PagePictureHtml> m_html;
     QList<PicturePlan> m_plans;
-    QStringList m_pageIds;
+    QStringList m_planPages; // SubPages: the page each plan goes on (its names' prefix)
     QString m_pageHtml;
     QStringList m_madePages;
     QStringList m_failures;
+    QStringList m_leftOut;
+    int m_inserted = 0;
     bool m_full = false;
 };

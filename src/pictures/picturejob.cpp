@@ -27,7 +27,7 @@ PictureResult makePicture(const PicturePlan &plan, const ConversionSettings &set
     case PicturePlan::Convert: {
         const Imaging::Loaded loaded = Imaging::load(plan.source, plan.reduce ? settings.maxSize : 0);
         if (!loaded.ok()) {
-            r.error = QStringLiteral("%1: %2").arg(plan.source, loaded.error);
+            r.error = loaded.error;
             return r;
         }
         if (!Imaging::saveJpeg(loaded.image, settings.vokFolder + plan.target, settings.compressionFactor, &r.error))

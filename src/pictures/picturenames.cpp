@@ -19,14 +19,30 @@ QString picturePrefix(const QString &prefixSource)
     return p + QLatin1Char('_');
 }
 
-QString reducedPictureName(const QString &prefix, const QString &baseName, int maxSize)
+namespace {
+
+// MakeSafeFileName, and every character that a URL path does not allow and an address would
+// have to encode ("\\" above all, which browsers read as "/") replaced by "_", so a page's
+// address of the picture is its name as it stands.
+QString safePictureName(const QString &name)
 {
-    return MakeSafeFileName(prefix + baseName + QLatin1Char('_') + QString::number(maxSize) + QStringLiteral(".jpg"));
+    QString s = MakeSafeFileName(name);
+    for (QChar &c : s)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || QStringView(u"\\<>^`{|}").contains(c))
+            c = u'_';
+    return s;
 }
 
-QString unreducedPictureName(const QString &baseName) { return MakeSafeFileName(baseName + QStringLiteral(".jpg")); }
+} // namespace
 
-QString copiedPictureName(const QString &prefix, const QString &fileName) { return prefix + MakeSafeFileName(fileName); }
+QString reducedPictureName(const QString &prefix, const QString &baseName, int maxSize)
+{
+    return safePictureName(prefix + baseName + QLatin1Char('_') + QString::number(maxSize) + QStringLiteral(".jpg"));
+}
+
+QString unreducedPictureName(const QString &baseName) { return safePictureName(baseName + QStringLiteral(".jpg")); }
+
+QString copiedPictureName(const QString &prefix, const QString &fileName) { return prefix + safePictureName(fileName); }
 
 int parsePictureSize(const QString &text)
 {
@@ -85,10 +101,9 @@ PicturePlan PicturePlanner::plan(const QString &sourcePath, const QString &prefi
             m_bySource.insert(p.canonicalSource, int(m_plans.size() - 1));
         return p;
     };
-    if (!fi.isFile()) {
-        p.error = QStringLiteral("%1: Datei nicht gefunden").arg(sourcePath);
+    p.error = Imaging::readProblem(sourcePath);
+    if (!p.error.isEmpty())
         return done();
-    }
     p.canonicalSource = fi.canonicalFilePath();
     if (const auto it = m_bySource.constFind(p.canonicalSource); it != m_bySource.cend()) {
         p.action = PicturePlan::Repeat;
@@ -119,7 +134,7 @@ PicturePlan PicturePlanner::plan(const QString &sourcePath, const QString &prefi
         // A format that tells its size only when decoded.
         const Imaging::Loaded loaded = Imaging::load(sourcePath);
         if (!loaded.ok()) {
-            p.error = QStringLiteral("%1: %2").arg(sourcePath, loaded.error);
+            p.error = loaded.error;
             return done();
         }
         size = loaded.sourceSize;

@@ -1,6 +1,9 @@
 #include "shadow.h"
 
+#include "apppaths.h"
 #include "imaging.h"
+
+#include <QFileInfo>
 
 #include <QRegularExpression>
 
@@ -40,6 +43,37 @@ QImage shadowImage(const QImage &picture, const QColor &background)
     return canvas;
 }
 
+namespace {
+
+bool keepsItsType(const QString &extension)
+{
+    const QString lower = extension.toLower();
+    return lower == QLatin1String("jpg") || lower == QLatin1String("jpeg") || lower == QLatin1String("png");
+}
+
+} // namespace
+
+QString shadowCopyName(const QString &name, const QString &extension)
+{
+    if (keepsItsType(extension))
+        return name + QStringLiteral("_shd.") + extension;
+    return name + QStringLiteral("_shd.") + extension + QStringLiteral(".png");
+}
+
+bool isShadowCopyName(const QString &fileName)
+{
+    static const QRegularExpression copy(QStringLiteral("_shd\\.(jpe?g|png|[^.]+\\.png)$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return copy.match(fileName).hasMatch();
+}
+
+bool insideProgramFolder(const QString &path)
+{
+    const QString program = QFileInfo(AppPaths::programFolder()).canonicalFilePath();
+    const QString file = QFileInfo(path).canonicalFilePath();
+    return !program.isEmpty() && !file.isEmpty() && file.startsWith(program + QLatin1Char('/'));
+}
+
 ShadowResult MakeShadowImage(const QString &folder, const QString &name, const QString &extension,
                              const QString &background)
 {
@@ -51,16 +85,19 @@ ShadowResult MakeShadowImage(const QString &folder, const QString &name, const Q
     }
     const QColor bg(QStringLiteral("#") + background);
     const QString source = folder + name + QLatin1Char('.') + extension;
+    if (insideProgramFolder(source)) {
+        result.error = QStringLiteral("%1 gehört zum Programm und bekommt keinen Schatten").arg(source);
+        return result;
+    }
     const Imaging::Loaded loaded = Imaging::load(source);
     if (!loaded.ok()) {
-        result.error = QStringLiteral("%1: %2").arg(source, loaded.error);
+        result.error = loaded.error;
         return result;
     }
     const QImage shadowed = shadowImage(loaded.image, bg);
     const QString lower = extension.toLower();
     const bool jpeg = lower == QLatin1String("jpg") || lower == QLatin1String("jpeg");
-    const bool png = lower == QLatin1String("png");
-    const QString copyName = name + QStringLiteral("_shd.") + (jpeg || png ? extension : QStringLiteral("png"));
+    const QString copyName = shadowCopyName(name, extension);
     QString error;
     const bool written = jpeg ? Imaging::saveJpeg(shadowed, folder + copyName, 30, &error, bg)
                               : Imaging::savePng(shadowed, folder + copyName, &error);

@@ -24,11 +24,22 @@ struct ShadowResult
     bool ok() const { return error.isEmpty(); }
 };
 
-// Writes the shadowed copy of folder + name + "." + extension beside it and returns its file
-// name. jpg/jpeg sources give a JPEG named name + "_shd." + extension, png sources a PNG of that
-// name, every other source a PNG named name + "_shd.png", so the content always matches the
-// name. folder ends in "/" or is empty. background is six hex digits RRGGBB (the page's inner
-// background setting); anything else is refused before the picture is read. An existing copy
+// The file name of the shadowed copy of name + "." + extension: name + "_shd." + extension for
+// jpg/jpeg (a JPEG) and png (a PNG); for every other type a PNG named from the whole source
+// name, name + "_shd." + extension + ".png" ("scan.bmp" gives "scan_shd.bmp.png", "scan.tif"
+// "scan_shd.tif.png"), so two sources in one folder never share a copy.
+QString shadowCopyName(const QString &name, const QString &extension);
+// Whether a file name is that of a shadowed copy (so it is not shadowed again).
+bool isShadowCopyName(const QString &fileName);
+
+// Writes the shadowed copy of folder + name + "." + extension beside it (shadowCopyName) and
+// returns its file name; the content always matches the name. folder ends in "/" or is empty.
+// background is six hex digits RRGGBB (the page's inner background setting); anything else is
+// refused before the picture is read. Pictures of the program folder (the support icons of
+// popup and print-order links) are refused: nothing is ever written there. An existing copy
 // is replaced.
+// Whether path lies in the program folder.
+bool insideProgramFolder(const QString &path);
+
 ShadowResult MakeShadowImage(const QString &folder, const QString &name, const QString &extension,
                              const QString &background);

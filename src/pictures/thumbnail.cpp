@@ -22,10 +22,20 @@ std::optional<int> thumbnailSize(const QString &text)
     return int(rounded);
 }
 
+QString thumbnailFileName(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    if (info.suffix() == QLatin1String("jpg"))
+        return info.completeBaseName() + QStringLiteral("_xs.jpg");
+    // From the whole name, so "dup.png" and "dup.jpg" beside it keep two thumbnails.
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    return info.completeBaseName() + QStringLiteral("_xs") + suffix + QStringLiteral(".jpg");
+}
+
 ThumbnailOutcome MakeThumbnail(const QString &source, int size, bool renew)
 {
     const QFileInfo info(source);
-    const QString thumb = info.dir().filePath(info.completeBaseName() + QStringLiteral("_xs.jpg"));
+    const QString thumb = info.dir().filePath(thumbnailFileName(info.fileName()));
     if (size < 1)
         return {QString(), QStringLiteral("keine gültige Vorschaugröße")};
 

@@ -10,8 +10,13 @@
 // rounded) from 1 to 32767; nullopt for anything else.
 std::optional<int> thumbnailSize(const QString &text);
 
-// The small picture that stands for a sub-page: a JPEG beside the source named name + "_xs.jpg",
-// whose longer side is size. A source no larger than size both ways serves as its own thumbnail
+// The file name of a picture's thumbnail: name + "_xs.jpg" for a ".jpg" source; for any other
+// the whole name, name + "_xs." + extension + ".jpg" ("dup.png" gives "dup_xs.png.jpg"), so two
+// sources in one folder never share a thumbnail.
+QString thumbnailFileName(const QString &fileName);
+
+// The small picture that stands for a sub-page: a JPEG beside the source named by
+// thumbnailFileName, whose longer side is size. A source no larger than size both ways serves as its own thumbnail
 // (its own path comes back, nothing is written). An existing "_xs.jpg" is used again unless
 // renew is set or it is older than the source. Any readable format (GIF included) gives a JPEG
 // thumbnail; a source that cannot be read or a thumbnail that cannot be written gives an error

@@ -121,6 +121,37 @@ QString composeMessagePrompt(const QString &p1, const QString &p2, const QString
     return p1.trimmed();
 }
 
+namespace {
+
+// The active row of message msgNo in language lang (compared in upper case, as everywhere):
+// its three prompts, title, help file, help context and buttons. False when the query failed
+// or there is no language database; q.next() then tells whether the row exists.
+bool queryMessage(QSqlQuery &q, int msgNo, const QString &lang)
+{
+    q.prepare(QStringLiteral("SELECT MsgPrompt1, MsgPrompt2, MsgPrompt3, MsgTitle, MsgHelpFile, MsgContext, "
+                             "MsgCButtons FROM Messages WHERE MsgNo = ? AND MsgLang = ? AND MsgActive <> 0"));
+    q.addBindValue(msgNo);
+    q.addBindValue(lang.trimmed().toUpper());
+    return q.exec();
+}
+
+} // namespace
+
+QString messageText(int msgNo, const QString &lang, const QStringList &args)
+{
+    QSqlDatabase db = dbLanguage();
+    if (!db.isValid())
+        return QString();
+    QSqlQuery q(db);
+    if (!queryMessage(q, msgNo, lang) || !q.next())
+        return QString();
+    QString text = composeMessagePrompt(q.value(0).toString().trimmed(), q.value(1).toString().trimmed(),
+                                        q.value(2).toString().trimmed(), QString(), QString());
+    for (const QString &arg : args)
+        text = text.arg(arg);
+    return text;
+}
+
 int GetMsg(int msgNo, const QString &lang, const QString &param, const QString &pos)
 {
     const QString detail = QStringLiteral("GetMsg: Nr.") + QString::number(msgNo) + QStringLiteral(" Spr.")
@@ -138,12 +169,7 @@ int GetMsg(int msgNo, const QString &lang, const QString &param, const QString &
     if (!db.isValid())
         return failure();
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT MsgPrompt1, MsgPrompt2, MsgPrompt3, MsgTitle, MsgHelpFile, MsgContext, "
-                             "MsgCButtons FROM Messages WHERE MsgNo = ? AND MsgLang = ? AND MsgActive <> 0"));
-    q.addBindValue(msgNo);
-    // Language codes are compared in upper case everywhere.
-    q.addBindValue(lang.trimmed().toUpper());
-    if (!q.exec())
+    if (!queryMessage(q, msgNo, lang))
         return failure();
     if (!q.next()) {
         hideSplashIfVisible();

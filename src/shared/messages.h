@@ -23,6 +23,10 @@ void CloseLanguageDb();
 // positive answer only, so neither case lets them go ahead.
 int GetMsg(int msgNo, const QString &lang, const QString &param = QString(), const QString &pos = QString());
 
+// The text of message msgNo in language lang (its three prompts), with %1, %2 … replaced by
+// args, for a sentence that goes into another message; empty when there is no such message.
+QString messageText(int msgNo, const QString &lang, const QStringList &args = {});
+
 // The prompt of a message from its three parts and the inserted text.
 QString composeMessagePrompt(const QString &p1, const QString &p2, const QString &p3, const QString &param,
                              const QString &pos);

@@ -421,13 +421,16 @@ void TestEditorCore::shadowOriginal()
     const QString d = dir.path();
     QVERIFY(QDir(d).mkpath(QStringLiteral("x_shd")));
     for (const QString &name : {QStringLiteral("pic.jpg"), QStringLiteral("pic_shd.jpg"), QStringLiteral("anim.gif"),
-                                QStringLiteral("anim_shd.png"), QStringLiteral("x_shd/b.jpg"), QStringLiteral("x_shd/b_shd.jpg")}) {
+                                QStringLiteral("anim_shd.png"), QStringLiteral("x_shd/b.jpg"), QStringLiteral("x_shd/b_shd.jpg"),
+                                QStringLiteral("scan.bmp"), QStringLiteral("scan.tif"), QStringLiteral("scan_shd.tif.png")}) {
         QFile f(d + u'/' + name);
         QVERIFY(f.open(QIODevice::WriteOnly));
     }
     QCOMPARE(Shadow::originalPath(d + QStringLiteral("/pic_shd.jpg")), d + QStringLiteral("/pic.jpg"));
     // A GIF's shadow is a PNG: the original is found by its own extension.
     QCOMPARE(Shadow::originalPath(d + QStringLiteral("/anim_shd.png")), d + QStringLiteral("/anim.gif"));
+    // A copy named from the whole source name finds that source, not another of its base name.
+    QCOMPARE(Shadow::originalPath(d + QStringLiteral("/scan_shd.tif.png")), d + QStringLiteral("/scan.tif"));
     // A folder named with "_shd" stays as it is.
     QCOMPARE(Shadow::originalPath(d + QStringLiteral("/x_shd/b_shd.jpg")), d + QStringLiteral("/x_shd/b.jpg"));
     QCOMPARE(Shadow::originalPath(d + QStringLiteral("/pic.jpg")), QString());

@@ -3,6 +3,7 @@
 #include "fakes.h"
 #include "folderscan.h"
 #include "formobjektanzeigen.h"
+#include "frmbildkonvertierer.h"
 #include "frmfilescan.h"
 #include "globals.h"
 #include "htmldocument.h"
@@ -61,10 +62,14 @@ private slots:
     void upDownsStepTheirBoxes();
     void optionsSavedByARun();
     void movesAndDrops();
+    void listsStaySorted_data();
+    void listsStaySorted();
     void rotationKeepsOriginal();
     void previewShowsNothingForUnreadable();
+    void previewDecodesAside();
     void insertOntoPageAppendsToEditor();
     void insertSubPagesRebuildsTree();
+    void cancelSaysWhatWentIn();
     void tooManyPicturesAsksNothingElse();
 
 private:
@@ -335,6 +340,48 @@ void TestFrmFileScan::movesAndDrops()
     QCOMPARE(w->lblvokanz->text(), QString::number(w->Listvok->count()));
 }
 
+void TestFrmFileScan::listsStaySorted_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("sorted");
+    QTest::newRow("letter case") << QStringList { "b.jpg", "Z.jpg", "a.jpg", "C.jpg" }
+                                 << QStringList { "a.jpg", "b.jpg", "C.jpg", "Z.jpg" };
+    QTest::newRow("folders and files") << QStringList { "Urlaub/x.jpg", "bild.jpg", "archiv/y.jpg" }
+                                       << QStringList { "archiv/y.jpg", "bild.jpg", "Urlaub/x.jpg" };
+    QTest::newRow("umlauts") << QStringList { "Zug.jpg", "Übersicht.jpg", "Ast.jpg" }
+                             << QStringList { "Ast.jpg", "Übersicht.jpg", "Zug.jpg" };
+}
+
+void TestFrmFileScan::listsStaySorted()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, sorted);
+    for (const QString &f : files)
+        QVERIFY(writeFile(fotos(f), "x"));
+    FrmFileScan *w = open(ImportRequest::ThisPage);
+    w->tbshare->setText(fotos());
+    w->Command1_Click();
+    QTRY_COMPARE(w->List1->count(), int(files.size()));
+    auto texts = [](QListWidget *list) {
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i)
+            out << list->item(i)->text();
+        return out;
+    };
+    QCOMPARE(texts(w->List1), sorted);
+    // Moved over in any order, and back: both lists keep the order.
+    for (int i = w->List1->count() - 1; i >= 0; --i) {
+        w->List1->clearSelection();
+        w->List1->item(i)->setSelected(true);
+        w->cbauswahlrueber_Click();
+    }
+    QCOMPARE(texts(w->Listvok), sorted);
+    w->Listvok->item(0)->setSelected(true);
+    w->Listvok->item(2)->setSelected(true);
+    w->Listvok_Delete();
+    QCOMPARE(texts(w->List1), QStringList({ sorted.at(0), sorted.at(2) }));
+}
+
 void TestFrmFileScan::rotationKeepsOriginal()
 {
     QVERIFY(writeFile(fotos("bild.jpg"), encode(quadrants(QSize(40, 20)), "jpeg")));
@@ -357,7 +404,7 @@ void TestFrmFileScan::rotationKeepsOriginal()
     const QImage half = QImage(fotos("bild_2.jpg"));
     QCOMPARE(half.size(), QSize(40, 20));
     QVERIFY(near(half.pixelColor(2, 2), Qt::white, 40));
-    QVERIFY(w->preview()->showsPicture());
+    QTRY_VERIFY(w->preview()->showsPicture());
     // A PNG gets its turned copy as base + ".jpg" beside it.
     QListWidgetItem *g = w->List1->findItems("grafik.png", Qt::MatchExactly).value(0);
     w->List1->setCurrentItem(g);
@@ -377,10 +424,35 @@ void TestFrmFileScan::previewShowsNothingForUnreadable()
     preview.anzeigen(QString(), QString()); // nothing remembered: nothing happens
     QVERIFY(!preview.showsPicture());
     preview.anzeigen(fotos("gut.jpg"), QString());
-    QVERIFY(preview.showsPicture());
+    QTRY_VERIFY(preview.showsPicture());
     preview.anzeigen(fotos("kaputt.jpg"), QStringLiteral("Bitmap"));
-    QVERIFY(!preview.showsPicture());
+    QTRY_VERIFY(!preview.showsPicture());
     QCOMPARE(preview.windowTitle(), QStringLiteral("vok: kaputt.jpg"));
+}
+
+void TestFrmFileScan::previewDecodesAside()
+{
+    QImage red(3000, 2000, QImage::Format_RGB32), blue(3000, 2000, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    blue.fill(Qt::blue);
+    QVERIFY(writeFile(fotos("rot.png"), encode(red, "png")));
+    QVERIFY(writeFile(fotos("blau.jpg"), encode(blue, "jpeg")));
+    formobjektanzeigen preview;
+    preview.resize(300, 300);
+    preview.show();
+    QSignalSpy shown(&preview, &formobjektanzeigen::pictureShown);
+    // The window gets control back before the picture is decoded.
+    preview.anzeigen(fotos("rot.png"), QStringLiteral("Bitmap"));
+    QVERIFY(!preview.showsPicture());
+    QVERIFY(preview.isDecoding());
+    // A newer click replaces the older request: only the newer picture is ever shown.
+    preview.anzeigen(fotos("blau.jpg"), QStringLiteral("Bitmap"));
+    QTRY_VERIFY(!preview.isDecoding());
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.at(0).at(0).toString(), fotos("blau.jpg"));
+    QVERIFY(near(preview.LEAD1->pixmap().toImage().pixelColor(5, 5), Qt::blue, 30));
+    // Decoded at the view's size, not the picture's.
+    QVERIFY(preview.LEAD1->pixmap().width() <= preview.LEAD1->width());
 }
 
 void TestFrmFileScan::insertOntoPageAppendsToEditor()
@@ -407,9 +479,42 @@ void TestFrmFileScan::insertOntoPageAppendsToEditor()
     QCOMPARE(doc.images().size(), 2);
     QCOMPARE(QUrl(doc.images().at(0).attribute("src")).toLocalFile(), AktExportpfad + "vok/01_eins_580.jpg");
     QVERIFY(m_host.changed);
-    QVERIFY(m_prompter->shown(1)); // the damaged picture is reported
+    // The damaged picture is reported by name, with how many went in; no error prefix.
+    QCOMPARE(m_prompter->messageNumbers(), QList<int>({ 365 }));
+    const QString report = m_prompter->boxes.last().text;
+    QVERIFY2(report.contains(QStringLiteral("2 von 3 Bildern wurden eingefügt.")), qPrintable(report));
+    QVERIFY2(report.contains(fotos("kaputt.jpg") + QStringLiteral(" kann nicht gelesen werden")), qPrintable(report));
+    QVERIFY2(!report.contains(QStringLiteral("Fehler")), qPrintable(report));
     QCOMPARE(sha256(fotos("eins.jpg")), before);
     QTRY_VERIFY(!m_window); // the window closes after the run
+}
+
+void TestFrmFileScan::cancelSaysWhatWentIn()
+{
+    FrmFileScan *w = open(ImportRequest::ThisPage);
+    auto *files = new QMimeData;
+    QList<QUrl> urls;
+    for (int i = 0; i < 24; ++i) {
+        const QString name = fotos(QStringLiteral("bild%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
+        QVERIFY(writeFile(name, encode(cameraLike(QSize(1600, 1200), quint32(i)), "jpeg")));
+        urls << QUrl::fromLocalFile(name);
+    }
+    files->setUrls(urls);
+    w->Listvok_Drop(files);
+    delete files;
+    QSignalSpy done(w, &FrmFileScan::importFinished);
+    w->cbeinfuegen_Click();
+    QVERIFY(w->worker());
+    w->worker()->cbabbrechen->click();
+    QVERIFY(done.wait(20000));
+    // The window closes, but says how many of the 24 went in and names those that did not.
+    QCOMPARE(m_prompter->messageNumbers(), QList<int>({ 366 }));
+    const QString report = m_prompter->boxes.last().text;
+    const int inserted = HtmlDocument(m_editor->bodyInnerHTML()).images().size();
+    QVERIFY2(report.contains(QStringLiteral("%1 von 24 Bildern wurden eingefügt.").arg(inserted)), qPrintable(report));
+    if (inserted < 24)
+        QVERIFY2(report.contains(fotos("bild23.jpg")), qPrintable(report));
+    QTRY_VERIFY(!m_window);
 }
 
 void TestFrmFileScan::insertSubPagesRebuildsTree()

@@ -30,9 +30,12 @@ private slots:
     void refusals();
     void runOnPageGoesOnPastFailures();
     void runIntoSubPages();
+    void subPagePrefixIsPageId_data();
+    void subPagePrefixIsPageId();
 
 private:
     QString run(ImportRequest request, PictureImport **out = nullptr);
+    ImportRequest subPagesOf01(const QStringList &names) const;
     QString src(const QString &name) const { return m_dir->filePath(QStringLiteral("fotos/") + name); }
     QString site() const { return m_dir->filePath(QStringLiteral("site/")); }
     std::unique_ptr<TestEnvironment> m_env;
@@ -283,18 +286,26 @@ void TestPictureImport::runOnPageGoesOnPastFailures()
              QStringList({ "01_eins_580.jpg", "tom_s.jpg" }));
 }
 
+// One new sub-page of page 01 for each picture of fotos/ named, plain blocks.
+ImportRequest TestPictureImport::subPagesOf01(const QStringList &names) const
+{
+    ImportRequest r;
+    r.mode = ImportRequest::SubPages;
+    for (const QString &name : names)
+        r.sources << src(name);
+    r.nodeKey = "@01";
+    r.exportFolder = site();
+    r.style = style(0, false, false, false);
+    return r;
+}
+
 void TestPictureImport::runIntoSubPages()
 {
     QVERIFY(setPages(pagesOf({ "00=Start", "01=Reisen", "0101=Alt" })));
     QVERIFY(writeFile(src("Strand.jpg"), encode(quadrants(QSize(800, 600)), "jpeg")));
     QVERIFY(writeFile(src("kaputt.jpg"), "no picture"));
     QVERIFY(writeFile(src("Berg.jpg"), encode(quadrants(QSize(400, 300)), "jpeg")));
-    ImportRequest r;
-    r.mode = ImportRequest::SubPages;
-    r.sources = { src("Strand.jpg"), src("kaputt.jpg"), src("Berg.jpg") };
-    r.nodeKey = "@01";
-    r.exportFolder = site();
-    r.style = style(0, false, false, false);
+    ImportRequest r = subPagesOf01({ "Strand.jpg", "kaputt.jpg", "Berg.jpg" });
     r.shadow = true;
     r.background = "FFFFFF";
     PictureImport *import = nullptr;
@@ -314,6 +325,43 @@ void TestPictureImport::runIntoSubPages()
     QCOMPARE(berg->ueberschrift, QStringLiteral("Berg"));
     QVERIFY(berg->html->contains("berg_shd.jpg"));
     QCOMPARE(pageRowCount("0104"), 0);
+}
+
+void TestPictureImport::subPagePrefixIsPageId_data()
+{
+    QTest::addColumn<QByteArray>("second"); // the second picture's content; empty: missing
+    QTest::addColumn<QStringList>("pages");
+    QTest::newRow("damaged") << QByteArray("no picture") << QStringList { "0102", "0103" };
+    QTest::newRow("missing") << QByteArray() << QStringList { "0102", "0103" };
+    // Its header reads, its rows do not: it fails while converted, its number stays unused.
+    QTest::newRow("fails converting") << encode(cameraLike(QSize(900, 600)), "png").left(20000)
+                                      << QStringList { "0102", "0104" };
+}
+
+void TestPictureImport::subPagePrefixIsPageId()
+{
+    QFETCH(QByteArray, second);
+    QFETCH(QStringList, pages);
+    QVERIFY(setPages(pagesOf({ "00=Start", "01=Reisen", "0101=Alt" })));
+    QVERIFY(writeFile(src("Strand.jpg"), encode(quadrants(QSize(800, 600)), "jpeg")));
+    if (!second.isEmpty())
+        QVERIFY(writeFile(src("zwei.png"), second));
+    QVERIFY(writeFile(src("Berg.jpg"), encode(quadrants(QSize(900, 600)), "jpeg")));
+    const ImportRequest r = subPagesOf01({ "Strand.jpg", "zwei.png", "Berg.jpg" });
+    PictureImport *import = nullptr;
+    QCOMPARE(run(r, &import), QString());
+    QVERIFY2(import->madePages() == pages, qPrintable(import->madePages().join(' ') + " / " + import->failures().join(' ')));
+    QCOMPARE(import->insertedCount(), 2);
+    QCOMPARE(import->failures().size(), 1);
+    QVERIFY2(import->failures().at(0).contains(src("zwei.png")), qPrintable(import->failures().at(0)));
+    QVERIFY2(import->failures().at(0).contains("kann nicht gelesen werden"), qPrintable(import->failures().at(0)));
+    // Every picture's file name begins with the ID of the page it is on.
+    for (const QString &id : pages) {
+        const std::optional<PageRecord> page = readPage(id);
+        QVERIFY(page);
+        const QString file = QUrl(HtmlDocument(*page->html).images().at(0).attribute("src")).fileName();
+        QVERIFY2(file.startsWith(id + "_"), qPrintable(id + ": " + file));
+    }
 }
 
 QTEST_MAIN(TestPictureImport)

@@ -1,4 +1,5 @@
 #include "picturejob.h"
+#include "pagepaths.h"
 #include "picturenames.h"
 #include "testpictures.h"
 #include "vokrecord.h"
@@ -72,6 +73,15 @@ void TestPictureNames::namesAndSizes_data()
                           << int(ImportNaming::Rename) << "01" << "01_druck_580.jpg" << QSize(580, 290);
     QTest::newRow("umlaut") << "Größe.jpg" << landscape << true << int(ImportNaming::Rename) << "01"
                             << "01_groesse_580.jpg" << QSize(580, 435);
+    // Browsers read "\\" in an address as "/": no name in vok carries one, nor another character
+    // that a URL path does not allow.
+    QTest::newRow("backslash") << "a\\b.jpg" << landscape << true << int(ImportNaming::Rename) << "01"
+                               << "01_a_b_580.jpg" << QSize(580, 435);
+    QTest::newRow("backslash unreduced") << "x\\y.jpg" << encode(quadrants(QSize(30, 20)), "jpeg") << true
+                                         << int(ImportNaming::Rename) << "01" << "x_y.jpg" << QSize(30, 20);
+    QTest::newRow("copy with braces and pipe") << "c\\d {1}|2^.png" << encode(quadrants(QSize(30, 20)), "png")
+                                               << false << int(ImportNaming::Rename) << "01" << "01_c_d__1__2_.png"
+                                               << QSize();
 }
 
 void TestPictureNames::namesAndSizes()
@@ -93,6 +103,10 @@ void TestPictureNames::namesAndSizes()
     const PicturePlan plan = planner.plan(src(file), prefixSource);
     QVERIFY2(plan.error.isEmpty(), qPrintable(plan.error));
     QCOMPARE(plan.target, target);
+    // As the exports write it into a page, the address names exactly this file.
+    const QUrl address(QStringLiteral("vok/") + PagePaths::addressName(plan.target), QUrl::StrictMode);
+    QVERIFY2(address.isValid(), qPrintable(address.errorString()));
+    QCOMPARE(address.path(QUrl::FullyDecoded), QStringLiteral("vok/") + target);
     ConversionSettings settings;
     settings.vokFolder = vok();
     const PictureResult result = makePicture(plan, settings);

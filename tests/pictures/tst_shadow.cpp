@@ -1,7 +1,9 @@
 #include "shadow.h"
+#include "apppaths.h"
 #include "imaging.h"
 #include "testpictures.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
@@ -18,8 +20,11 @@ private slots:
     void ringsAndCorners();
     void fileTypeFollowsExtension_data();
     void fileTypeFollowsExtension();
+    void twoSourcesTwoCopies_data();
+    void twoSourcesTwoCopies();
     void refuses_data();
     void refuses();
+    void programFolderNeverWritten();
 
 private:
     QTemporaryDir m_dir;
@@ -80,8 +85,8 @@ void TestShadow::fileTypeFollowsExtension_data()
     QTest::newRow("jpg") << "jpg" << QByteArray("jpeg") << "bild_shd.jpg" << QByteArray("jpeg");
     QTest::newRow("JPEG capitals") << "JPEG" << QByteArray("jpeg") << "bild_shd.JPEG" << QByteArray("jpeg");
     QTest::newRow("png") << "png" << QByteArray("png") << "bild_shd.png" << QByteArray("png");
-    QTest::newRow("gif") << "gif" << QByteArray("gif") << "bild_shd.png" << QByteArray("png");
-    QTest::newRow("bmp") << "bmp" << QByteArray("bmp") << "bild_shd.png" << QByteArray("png");
+    QTest::newRow("gif") << "gif" << QByteArray("gif") << "bild_shd.gif.png" << QByteArray("png");
+    QTest::newRow("bmp") << "bmp" << QByteArray("bmp") << "bild_shd.bmp.png" << QByteArray("png");
 }
 
 void TestShadow::fileTypeFollowsExtension()
@@ -105,6 +110,52 @@ void TestShadow::fileTypeFollowsExtension()
     QVERIFY(near(copy.pixelColor(0, 40 + kShadowMargin - 1), Qt::white, 6));
     QVERIFY(near(copy.pixelColor(60 + kShadowMargin - 1, 20), QColor(249, 249, 249), 6));
     QCOMPARE(sha256(source), before); // the source is never changed
+}
+
+void TestShadow::twoSourcesTwoCopies_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("bmp and tif") << "scan.bmp" << "scan.tif";
+    QTest::newRow("gif and png") << "logo.gif" << "logo.png";
+    QTest::newRow("jpg and jpeg") << "foto.jpg" << "foto.jpeg";
+    QTest::newRow("tif and tiff") << "scan.tif" << "scan.tiff";
+}
+
+void TestShadow::twoSourcesTwoCopies()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    // Two pictures of one page in one folder: each copy shows its own source.
+    const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()))
+        + QLatin1Char('/');
+    const QList<QPair<QString, QColor>> sources = { { first, Qt::red }, { second, Qt::blue } };
+    QStringList copies;
+    for (const auto &[file, colour] : sources) {
+        QImage picture(30, 20, QImage::Format_RGB32);
+        picture.fill(colour);
+        const QFileInfo info(file);
+        const QByteArray format = info.suffix().startsWith("ti") ? "tiff" : info.suffix().toLatin1();
+        QVERIFY(writeFile(folder + file, encode(picture, format == "jpg" ? "jpeg" : format.constData())));
+        const ShadowResult result = MakeShadowImage(folder, info.completeBaseName(), info.suffix(), "ffffff");
+        QVERIFY2(result.ok(), qPrintable(result.error));
+        QVERIFY(isShadowCopyName(result.fileName));
+        copies << result.fileName;
+    }
+    QVERIFY2(copies.at(0) != copies.at(1), qPrintable(copies.join(QLatin1Char(' '))));
+    QVERIFY(near(QImage(folder + copies.at(0)).pixelColor(5, 5), Qt::red, 20));
+    QVERIFY(near(QImage(folder + copies.at(1)).pixelColor(5, 5), Qt::blue, 20));
+}
+
+void TestShadow::programFolderNeverWritten()
+{
+    const QString program = m_dir.filePath(QStringLiteral("programm"));
+    QVERIFY(writeFile(program + "/lupe.gif", encode(quadrants(QSize(16, 16)), "gif")));
+    AppPaths::setProgramFolder(program);
+    const ShadowResult result = MakeShadowImage(program + "/", "lupe", "gif", "ffffff");
+    AppPaths::setProgramFolder(QString());
+    QVERIFY(!result.ok());
+    QCOMPARE(QDir(program).entryList(QDir::Files), QStringList({ "lupe.gif" }));
 }
 
 void TestShadow::refuses_data()

@@ -4,6 +4,7 @@
 #include "pageshadows.h"
 #include "testpictures.h"
 #include "thumbnail.h"
+#include "apppaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,7 +66,7 @@ private slots:
 
         const ThumbnailOutcome made = MakeThumbnail(path, 120, false);
         QVERIFY2(made.error.isEmpty(), qPrintable(made.error));
-        const QString thumb = dir.filePath(QStringLiteral("bild_xs.jpg"));
+        const QString thumb = dir.filePath(thumbnailFileName(QFileInfo(path).fileName()));
         if (!thumbnail.isValid()) {
             QCOMPARE(made.path, path);
             QVERIFY(!QFile::exists(thumb));
@@ -187,6 +188,55 @@ private slots:
         QCOMPARE(formatOf(dir.filePath(QStringLiteral("vok/rel_shd.png"))), QByteArray("png"));
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("vok/b_shd_shd.jpg"))));
         QVERIFY(statuses.contains(QStringLiteral("Schatten für a.jpg")));
+    }
+
+    void sameNameTwoTypes()
+    {
+        // Two sub-pages whose pictures differ only in their type: two thumbnails.
+        QTemporaryDir dir;
+        const QString jpg = dir.filePath(QStringLiteral("dup.jpg"));
+        const QString png = dir.filePath(QStringLiteral("dup.png"));
+        QImage red(400, 300, QImage::Format_RGB32), blue(400, 300, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        blue.fill(Qt::blue);
+        QVERIFY(TestPictures::writeFile(jpg, TestPictures::encode(red, "jpeg")));
+        QVERIFY(TestPictures::writeFile(png, TestPictures::encode(blue, "png")));
+        const ThumbnailOutcome a = MakeThumbnail(jpg, 120, false);
+        const ThumbnailOutcome b = MakeThumbnail(png, 120, false);
+        QVERIFY2(a.error.isEmpty() && b.error.isEmpty(), qPrintable(a.error + b.error));
+        QCOMPARE(QFileInfo(a.path).fileName(), QStringLiteral("dup_xs.jpg"));
+        QVERIFY(a.path != b.path);
+        QVERIFY(TestPictures::near(QImage(a.path).pixelColor(5, 5), Qt::red, 30));
+        QVERIFY(TestPictures::near(QImage(b.path).pixelColor(5, 5), Qt::blue, 30));
+        // Made again (reused), each still finds its own.
+        QCOMPARE(MakeThumbnail(png, 120, false).path, b.path);
+        QVERIFY(TestPictures::near(QImage(MakeThumbnail(jpg, 120, false).path).pixelColor(5, 5), Qt::red, 30));
+    }
+
+    void pageShadowsLeaveTheProgramFolder()
+    {
+        // The popup and print-order icons live in the program folder: never shadowed or written.
+        QTemporaryDir dir;
+        const QString program = dir.filePath(QStringLiteral("programm"));
+        const QString lupe = program + QStringLiteral("/lupe.gif");
+        const QString karre = program + QStringLiteral("/karre.gif");
+        const QString foto = dir.filePath(QStringLiteral("vok/foto.jpg"));
+        QVERIFY(TestPictures::writeFile(lupe, TestPictures::encode(TestPictures::quadrants({16, 16}), "gif")));
+        QVERIFY(TestPictures::writeFile(karre, TestPictures::encode(TestPictures::quadrants({16, 16}), "gif")));
+        QVERIFY(TestPictures::writeFile(foto, TestPictures::encode(TestPictures::quadrants({40, 30}), "jpg")));
+        AppPaths::setProgramFolder(program);
+        FakeHtmlEditor editor;
+        const HtmlElement picture = editor.addElement(QStringLiteral("img"), {{QStringLiteral("src"), QUrl::fromLocalFile(foto).toString()}});
+        const HtmlElement icon = editor.addElement(QStringLiteral("img"), {{QStringLiteral("src"), QUrl::fromLocalFile(lupe).toString()}});
+        const HtmlElement cart = editor.addElement(QStringLiteral("img"), {{QStringLiteral("src"), QUrl::fromLocalFile(karre).toString()}});
+        const PageShadowsResult result = MakeShadows(editor, QStringLiteral("ffffff"), dir.path());
+        AppPaths::setProgramFolder(QString());
+        QCOMPARE(result.changed, 1);
+        QVERIFY2(result.problems.isEmpty(), qPrintable(result.problems.join('\n')));
+        QCOMPARE(icon.getAttribute(QStringLiteral("src")).toString(), QUrl::fromLocalFile(lupe).toString());
+        QCOMPARE(cart.getAttribute(QStringLiteral("src")).toString(), QUrl::fromLocalFile(karre).toString());
+        QVERIFY(picture.getAttribute(QStringLiteral("src")).toString().endsWith(QStringLiteral("foto_shd.jpg")));
+        QCOMPARE(QDir(program).entryList(QDir::Files), QStringList({ "karre.gif", "lupe.gif" }));
     }
 
     void pageShadowsRefuseABadBackground()

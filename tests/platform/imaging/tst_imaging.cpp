@@ -2,6 +2,7 @@
 #include "testpictures.h"
 #include "unprivileged.h"
 
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -22,6 +23,14 @@ private slots:
     void loadAppliesOrientation_data();
     void loadAppliesOrientation();
     void loadCmyk();
+    void loadConvertsToSrgb_data();
+    void loadConvertsToSrgb();
+    void loadDeepPicturesReduced_data();
+    void loadDeepPicturesReduced();
+    void reductionAveragesFineDetail_data();
+    void reductionAveragesFineDetail();
+    void refusalNamesFileAndReason_data();
+    void refusalNamesFileAndReason();
     void loadRefuses_data();
     void loadRefuses();
     void rotate();
@@ -134,6 +143,170 @@ void TestImaging::loadCmyk()
     QCOMPARE(loaded.image.size(), QSize(320, 240));
     QVERIFY2(near(loaded.image.pixelColor(100, 100), QColor(0, 255, 255), 30),
              qPrintable(loaded.image.pixelColor(100, 100).name()));
+}
+
+void TestImaging::loadConvertsToSrgb_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QColor>("expected");
+    // A print picture with its 300 KB CMYK profile: the result is an RGB picture without it.
+    QTest::newRow("cmyk with profile") << cmykJpeg(QSize(800, 600), 255, 0, 0, 0, cmykIccProfile(300000))
+                                       << QColor(0, 255, 255);
+    QImage wide = quadrants(QSize(800, 600));
+    wide.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
+    // Adobe RGB's pure red is a deeper red than sRGB can show: converted, it stays red, clipped.
+    QTest::newRow("adobe rgb") << encode(wide, "jpeg", 95) << QColor(255, 0, 0);
+}
+
+void TestImaging::loadConvertsToSrgb()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QColor, expected);
+    const QString path = m_dir.filePath(QStringLiteral("profiled.jpg"));
+    QVERIFY(writeFile(path, bytes));
+    const Imaging::Loaded loaded = Imaging::load(path, 580);
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    QVERIFY(loaded.image.colorSpace().iccProfile().isEmpty());
+    QVERIFY2(near(loaded.image.pixelColor(20, 20), expected, 30), qPrintable(loaded.image.pixelColor(20, 20).name()));
+    // Saved, the 580-pixel picture is small and carries no profile of another colour model.
+    const QString out = m_dir.filePath(QStringLiteral("profiled_580.jpg"));
+    QVERIFY(Imaging::saveJpeg(loaded.image, out, 35));
+    QVERIFY2(QFileInfo(out).size() < 60000, qPrintable(QString::number(QFileInfo(out).size())));
+    QFile file(out);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().contains("CMYK"));
+}
+
+void TestImaging::loadDeepPicturesReduced_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QColor>("expected");
+    QTest::newRow("16-bit colour") << int(QImage::Format_RGBX64) << QColor(200, 100, 50);
+    QTest::newRow("16-bit colour with alpha") << int(QImage::Format_RGBA64) << QColor(200, 100, 50);
+    QTest::newRow("16-bit grey") << int(QImage::Format_Grayscale16) << QColor(128, 128, 128);
+    QTest::newRow("8-bit grey") << int(QImage::Format_Grayscale8) << QColor(128, 128, 128);
+}
+
+void TestImaging::loadDeepPicturesReduced()
+{
+    QFETCH(int, format);
+    QFETCH(QColor, expected);
+    QImage picture(3000, 2000, QImage::Format(format));
+    picture.fill(format == QImage::Format_Grayscale16 || format == QImage::Format_Grayscale8 ? QColor(128, 128, 128)
+                                                                                           : QColor(200, 100, 50));
+    const QString path = m_dir.filePath(QStringLiteral("deep.png"));
+    QVERIFY(writeFile(path, encode(picture, "png")));
+    picture = QImage();
+    // 3000 × 2000 at 8 bytes a pixel is 46 MB whole: under a 16 MB limit only a decode in
+    // bands gets through.
+    const Imaging::Loaded loaded = Imaging::load(path, 580, 16);
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    QCOMPARE(loaded.image.size(), QSize(580, 387));
+    QCOMPARE(loaded.sourceSize, QSize(3000, 2000));
+    QVERIFY(near(loaded.image.pixelColor(300, 200), expected, 2));
+    QCOMPARE(Imaging::decodeBudgetInUse(), 0);
+}
+
+void TestImaging::reductionAveragesFineDetail_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("jpeg") << "jpeg";
+    QTest::newRow("png") << "png";
+    QTest::newRow("bmp") << "bmp";
+}
+
+void TestImaging::reductionAveragesFineDetail()
+{
+    QFETCH(QString, format);
+    // Rings finer than the result can show must turn to their mean grey, not to ghost rings.
+    // 1600 to 232 pixels is a camera picture's way to 580: a quarter in the JPEG decoder, then
+    // 0.58 of that.
+    const int side = 1600;
+    const int out = 232;
+    const QString path = m_dir.filePath(QStringLiteral("zone.") + format);
+    QVERIFY(writeFile(path, encode(zonePlate(side), format.toLatin1().constData(), 95)));
+    const Imaging::Loaded loaded = Imaging::load(path, out);
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    QCOMPARE(loaded.image.size(), QSize(out, out));
+    // Beyond a fifth of the side from the centre the source has more than 0.2 cycles per pixel,
+    // above what 232 pixels can show: a flat 127.5 there, give or take the filter's leakage.
+    double deviation = 0;
+    int count = 0;
+    for (int y = 0; y < out; ++y)
+        for (int x = 0; x < out; ++x) {
+            const double r = std::hypot(x + 0.5 - out / 2.0, y + 0.5 - out / 2.0) * side / out;
+            if (r < 0.2 * side || r > 0.49 * side)
+                continue;
+            deviation += std::abs(qGray(loaded.image.pixel(x, y)) - 127.5);
+            ++count;
+        }
+    deviation /= count;
+    QVERIFY2(deviation < 3.8, qPrintable(QStringLiteral("mean deviation from grey %1").arg(deviation)));
+}
+
+void TestImaging::refusalNamesFileAndReason_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << "fehlt.jpg" << QByteArray() << "Datei nicht gefunden";
+    QTest::newRow("no picture") << "kaputt.jpg" << QByteArray("no picture at all") << "kein lesbares Bild";
+    QTest::newRow("cut off") << "halb.png" << encode(cameraLike(QSize(900, 700)), "png").left(3000)
+                             << "kein lesbares Bild";
+    // 12000 × 12000 needs 550 MB whole: refused with the limit named, not "Unable to read".
+    QTest::newRow("too large") << "riesig.tif" << QByteArray() << "Grenze beim Lesen: 100 MB";
+    // A picture its user may not read is not "not found" (checked as an ordinary user).
+    QTest::newRow("no permission") << "gesperrt.jpg" << encode(quadrants(QSize(40, 30)), "jpeg") << "kein Leserecht";
+}
+
+void TestImaging::refusalNamesFileAndReason()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    if (name == QLatin1String("gesperrt.jpg")) {
+        UnprivilegedRun run;
+        const QString locked = run.file(name);
+        QVERIFY(writeFile(locked, bytes));
+        QVERIFY2(run.exec([&] {
+            QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
+            const Imaging::Loaded loaded = Imaging::load(locked, 580);
+            QVERIFY(!loaded.ok());
+            QVERIFY2(loaded.error.contains(locked + QStringLiteral(" kann nicht gelesen werden: ") + reason),
+                     qPrintable(loaded.error));
+            QVERIFY2(!loaded.error.contains(QStringLiteral("nicht gefunden")), qPrintable(loaded.error));
+        }), qPrintable(run.message()));
+        return;
+    }
+    const QString path = m_dir.filePath(name);
+    if (name == QLatin1String("riesig.tif")) {
+        // A TIFF header that declares 12000 × 12000 8-bit RGB pixels.
+        QImage small(4, 4, QImage::Format_RGB32);
+        small.fill(Qt::red);
+        QByteArray tiff = encode(small, "tiff");
+        QVERIFY(writeFile(path, tiff));
+        QImageReader probe(path);
+        if (probe.size() != QSize(4, 4))
+            QFAIL("the TIFF reader is missing");
+        // Widen the header's width and length fields (SHORT or LONG tags 256 and 257).
+        for (int i = 8; i + 12 <= tiff.size(); ++i) {
+            const quint16 tag = quint16(quint8(tiff[i]) | quint8(tiff[i + 1]) << 8);
+            const quint16 type = quint16(quint8(tiff[i + 2]) | quint8(tiff[i + 3]) << 8);
+            if ((tag == 256 || tag == 257) && (type == 3 || type == 4) && quint8(tiff[i + 8]) == 4) {
+                tiff[i + 8] = char(12000 & 0xff);
+                tiff[i + 9] = char(12000 >> 8);
+            }
+        }
+        QVERIFY(writeFile(path, tiff));
+        QCOMPARE(QImageReader(path).size(), QSize(12000, 12000));
+    } else if (!bytes.isEmpty()) {
+        QVERIFY(writeFile(path, bytes));
+    }
+    const Imaging::Loaded loaded = Imaging::load(path, 580);
+    QVERIFY(!loaded.ok());
+    QVERIFY2(loaded.error.contains(path), qPrintable(loaded.error));
+    QVERIFY2(loaded.error.contains(QStringLiteral("kann nicht gelesen werden")), qPrintable(loaded.error));
+    QVERIFY2(loaded.error.contains(reason), qPrintable(loaded.error));
 }
 
 void TestImaging::loadRefuses_data()

@@ -1,0 +1,10 @@
+-- Messages of the picture import (364-369). 364 and 367 are sentences that go into 365 and 366.
+INSERT INTO Messages (MsgNo, MsgLang, MsgActive, MsgPrompt1, MsgPrompt2, MsgPrompt3, MsgTitle, MsgCButtons) VALUES
+(364, 'GER', 1, '%1 von %2 Bildern wurden eingefügt.', '', '', 'Bilder einfügen', '0'),
+(364, 'ENG', 1, '%1 of %2 pictures were inserted.', '', '', 'Insert pictures', '0'),
+(365, 'GER', 1, 'Nicht alle Bilder konnten eingefügt werden.', '', '', 'Bilder einfügen', '48'),
+(365, 'ENG', 1, 'Not all pictures could be inserted.', '', '', 'Insert pictures', '48'),
+(366, 'GER', 1, 'Das Einfügen wurde abgebrochen.', '', '', 'Bilder einfügen', '64'),
+(366, 'ENG', 1, 'Inserting was cancelled.', '', '', 'Insert pictures', '64'),
+(367, 'GER', 1, 'Nicht eingefügt:', '', '', 'Bilder einfügen', '0'),
+(367, 'ENG', 1, 'Not inserted:', '', '', 'Insert pictures', '0');
