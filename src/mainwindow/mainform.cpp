@@ -119,6 +119,9 @@ Mainform::Mainform(HtmlEditor *editor, QWidget *editorView, QWidget *parent)
 
 Mainform::~Mainform()
 {
+    // Nothing the editor still has on its way reaches the window's parts as they go.
+    if (m_editor)
+        m_editor->blockSignals(true);
     if (&projectHost() == this)
         setProjectHost(nullptr);
 }
@@ -288,7 +291,8 @@ void Mainform::closeEvent(QCloseEvent *event)
     closeProjectDb();
     CloseLanguageDb();
     m_unloaded = true;
-    event->accept(); // the program ends with its last window
+    event->accept();
+    emit unloaded();
 }
 
 bool Mainform::keepChangesBeforeLeaving(bool ask)

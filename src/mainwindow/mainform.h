@@ -71,6 +71,12 @@ public:
     // True once the window has gone through its unload (the program ends).
     bool isUnloaded() const { return m_unloaded; }
 
+signals:
+    // The window went through its unload: the program ends.
+    void unloaded();
+
+public:
+
     // ---- Pages -------------------------------------------------------------------------
     // Shows the page of node (id empty) or the page with that ID (node may be null).
     void LoadPage(QTreeWidgetItem *node, const QString &id);

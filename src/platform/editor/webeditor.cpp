@@ -308,6 +308,9 @@ WebEditor::WebEditor(QWidget *parentWidget)
 
 WebEditor::~WebEditor()
 {
+    // Events still waiting for the owner are dropped: the owner is going too.
+    blockSignals(true);
+    m_deferred.clear();
     if (m_page)
         disconnect(m_page, nullptr, this, nullptr);
     delete m_view.data();
