@@ -63,6 +63,8 @@ private slots:
 
     void searchAndReplaceWindow();
     void insertTableDialog();
+    void insertTableNamesTheLimits_data();
+    void insertTableNamesTheLimits();
     void insertHtmlDialog();
     void tablePropertiesDialog();
     void tablePropertiesOutsideTable();
@@ -463,6 +465,46 @@ void TestEditorCommands::insertTableDialog()
     QCOMPARE(p.NumCols, 4);
     QCOMPARE(p.TableAttrs, InsertTableParam().TableAttrs); // emptied: the default stays
     QCOMPARE(p.Caption, QStringLiteral("Preise"));
+}
+
+void TestEditorCommands::insertTableNamesTheLimits_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QString>("cols");
+    QTest::addColumn<int>("msgNo");
+    QTest::addColumn<QString>("limits");
+    for (const char *language : {"GER", "ENG"}) {
+        const QString lang = QString::fromLatin1(language);
+        const QString range = lang == QLatin1String("GER") ? QStringLiteral("1 bis %1") : QStringLiteral("1 to %1");
+        QTest::addRow("%s: 100000 rows", language) << lang << QStringLiteral("100000") << QStringLiteral("3") << 43
+                                                   << range.arg(kMaxTableRows);
+        QTest::addRow("%s: no rows", language) << lang << QStringLiteral("0") << QStringLiteral("3") << 43
+                                               << range.arg(kMaxTableRows);
+        QTest::addRow("%s: 101 columns", language) << lang << QStringLiteral("3") << QStringLiteral("101") << 44
+                                                   << range.arg(kMaxTableColumns);
+    }
+}
+
+void TestEditorCommands::insertTableNamesTheLimits()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, rows);
+    QFETCH(QString, cols);
+    QFETCH(int, msgNo);
+    QFETCH(QString, limits);
+    openWindow();
+    AktSprache = language;
+    QVERIFY(withDialog<InsertTableDlg>([this] { m_c->TableSub.at(0)->trigger(); },
+                                       [&](InsertTableDlg *d) {
+                                           d->Rows->setText(rows);
+                                           d->Cols->setText(cols);
+                                           d->OkCmd->click();
+                                       }));
+    QCOMPARE(m_prompter->messageNumbers(), QList<int>{msgNo});
+    // The message says what is allowed, not only that the number is wrong.
+    QVERIFY2(m_prompter->boxes.last().text.contains(limits), qPrintable(m_prompter->boxes.last().text));
+    QVERIFY(m_editor->commands.isEmpty());
 }
 
 void TestEditorCommands::insertHtmlDialog()
