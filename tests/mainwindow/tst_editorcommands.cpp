@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -75,6 +76,8 @@ private slots:
     void htmlFileIsNeverStoredAsPage();
     void failedOpenLeavesEditor();
     void translatedInBothLanguages();
+    void accessKeysAreUnique_data();
+    void accessKeysAreUnique();
 
 private:
     void openWindow();
@@ -740,6 +743,46 @@ void TestEditorCommands::translatedInBothLanguages()
         QCOMPARE(search.cbsuchen->text(), english ? QStringLiteral("&Find") : QStringLiteral("&Suchen"));
         QVERIFY(m_prompter->boxes.isEmpty());
     }
+}
+
+void TestEditorCommands::accessKeysAreUnique_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("GER") << QStringLiteral("GER");
+    QTest::newRow("ENG") << QStringLiteral("ENG");
+}
+
+// In the menu bar and in every menu, no two items that can be reached share an access key:
+// with the window's texts from the language database, Alt and a letter always reach one item.
+void TestEditorCommands::accessKeysAreUnique()
+{
+    QFETCH(QString, language);
+    openWindow();
+    if (language == QLatin1String("ENG"))
+        m_w->eng_Click();
+    else
+        m_w->GER_Click();
+    QStringList clashes;
+    auto check = [&clashes](const QString &where, const QList<QAction *> &items) {
+        QHash<QKeySequence, QString> seen;
+        for (QAction *a : items) {
+            if (a->isSeparator() || !a->isVisible())
+                continue;
+            const QKeySequence key = QKeySequence::mnemonic(a->text());
+            if (key.isEmpty())
+                continue;
+            if (seen.contains(key))
+                clashes << where + QStringLiteral(": ") + seen.value(key) + QStringLiteral(" / ") + a->text();
+            else
+                seen.insert(key, a->text());
+        }
+    };
+    check(QStringLiteral("menu bar"), m_w->menuBar()->actions());
+    const QList<QMenu *> menus = m_w->findChildren<QMenu *>();
+    QVERIFY(menus.size() >= 10);
+    for (QMenu *menu : menus)
+        check(menu->title(), menu->actions());
+    QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QStringLiteral("; "))));
 }
 
 QTEST_MAIN(TestEditorCommands)
