@@ -55,6 +55,8 @@ private slots:
     void toolbarFollowsStatuses_data();
     void toolbarFollowsStatuses();
     void fontBoxesShowWithoutApplying();
+    void justifyButtonsShowPictures_data();
+    void justifyButtonsShowPictures();
     void formatMenuNamesAndChecks();
     void editMenuStatesAndTabs();
     void commandsActOnlyOnTheEditorTab();
@@ -742,6 +744,37 @@ void TestEditorCommands::translatedInBothLanguages()
         FormSuchenErsetzen search(*m_w);
         QCOMPARE(search.cbsuchen->text(), english ? QStringLiteral("&Find") : QStringLiteral("&Suchen"));
         QVERIFY(m_prompter->boxes.isEmpty());
+    }
+}
+
+void TestEditorCommands::justifyButtonsShowPictures_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::newRow("left") << QStringLiteral("LeftJustify");
+    QTest::newRow("center") << QStringLiteral("Center");
+    QTest::newRow("right") << QStringLiteral("RightJustify");
+}
+
+// The justify buttons show a picture, in both languages: their glyphs are in hardly any font
+// and came out as empty boxes.
+void TestEditorCommands::justifyButtonsShowPictures()
+{
+    QFETCH(QString, key);
+    openWindow();
+    for (const QString &language : {QStringLiteral("ENG"), QStringLiteral("GER")}) {
+        if (language == QLatin1String("ENG"))
+            m_w->eng_Click();
+        else
+            m_w->GER_Click();
+        QAction *button = m_c->toolbarButton(key);
+        QVERIFY(button);
+        const QImage picture = button->icon().pixmap(16, 16).toImage();
+        QVERIFY2(!picture.isNull(), qPrintable(language));
+        int drawn = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                drawn += qAlpha(picture.pixel(x, y)) > 128;
+        QVERIFY2(drawn > 10, qPrintable(language));
     }
 }
 
