@@ -126,6 +126,10 @@ void EditorCommands::buildMenus()
 
 void EditorCommands::buildToolbars()
 {
+    // The page and pictures toolbars share the first row; the formatting toolbar has a row of
+    // its own, so that none of its controls goes behind an overflow button.
+    Toolbar3 = pictureToolbar(m_w);
+    m_w.addToolBarBreak(Qt::TopToolBarArea);
     Toolbar1 = new QToolBar(QStringLiteral("Format"), &m_w);
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
     Toolbar1->setMovable(false);
@@ -193,7 +197,6 @@ void EditorCommands::buildToolbars()
         a->setFont(f);
     }
 
-    Toolbar3 = pictureToolbar(m_w);
     vok_eins = addPictureButton(m_w, QStringLiteral("vok_eins"), QStringLiteral("ein Bild einfügen"),
                                 QStringLiteral("ein Bild einfügen"), QStyle::SP_FileDialogNewFolder);
 }

@@ -56,6 +56,8 @@ private slots:
     void toolbarFollowsStatuses();
     void fontBoxesShowWithoutApplying();
     void justifyButtonsShowPictures_data();
+    void formattingToolbarFitsTheWindow_data();
+    void formattingToolbarFitsTheWindow();
     void justifyButtonsShowPictures();
     void formatMenuNamesAndChecks();
     void editMenuStatesAndTabs();
@@ -776,6 +778,42 @@ void TestEditorCommands::justifyButtonsShowPictures()
                 drawn += qAlpha(picture.pixel(x, y)) > 128;
         QVERIFY2(drawn > 10, qPrintable(language));
     }
+}
+
+void TestEditorCommands::formattingToolbarFitsTheWindow_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("language");
+    for (const int width : {1024, 1200, 1600}) {
+        QTest::addRow("%d px, GER", width) << width << QStringLiteral("GER");
+        QTest::addRow("%d px, ENG", width) << width << QStringLiteral("ENG");
+    }
+}
+
+// From 1024 pixels on, every control of the formatting toolbar is shown on the toolbar itself,
+// none of them hidden behind the toolbar's overflow button.
+void TestEditorCommands::formattingToolbarFitsTheWindow()
+{
+    QFETCH(int, width);
+    QFETCH(QString, language);
+    openWindow();
+    if (language == QLatin1String("ENG"))
+        m_w->eng_Click();
+    else
+        m_w->GER_Click();
+    m_w->resize(width, 700);
+    QTRY_COMPARE(m_w->width(), width);
+    QApplication::processEvents();
+    const QRect bar = m_c->Toolbar1->rect();
+    for (QAction *a : m_c->Toolbar1->actions()) {
+        if (a->isSeparator())
+            continue;
+        QWidget *shown = m_c->Toolbar1->widgetForAction(a);
+        QVERIFY2(shown && shown->isVisible(), qPrintable(a->objectName()));
+        QVERIFY2(bar.contains(shown->geometry()), qPrintable(a->objectName()));
+    }
+    auto *overflow = m_c->Toolbar1->findChild<QWidget *>(QStringLiteral("qt_toolbar_ext_button"));
+    QVERIFY(!overflow || !overflow->isVisible());
 }
 
 void TestEditorCommands::accessKeysAreUnique_data()
