@@ -113,6 +113,8 @@ private slots:
     void statuses();
     void queries();
     void roundTripKeepsTheUsersPage();
+    void longTableIsWholeWhateverAsksFirst_data();
+    void longTableIsWholeWhateverAsksFirst();
     void documentRoundTrip();
     void pageGivenAsDocumentComesBackWhole_data();
     void pageGivenAsDocumentComesBackWhole();
@@ -446,6 +448,35 @@ void TestWebEditor::roundTripKeepsTheUsersPage()
     QCOMPARE(m_editor->bodyInnerHTML(), body);
     m_editor->setShowBorders(false);
     m_editor->setShowDetails(false);
+}
+
+void TestWebEditor::longTableIsWholeWhateverAsksFirst_data()
+{
+    QTest::addColumn<bool>("shownFirst"); // the page was drawn before it is asked for
+    QTest::newRow("asked at once") << false;
+    QTest::newRow("asked after it was shown") << true;
+}
+
+// A long table shows its first rows first; whoever asks for the page, at once or later, gets it
+// whole, and putting it in is no change of the page.
+void TestWebEditor::longTableIsWholeWhateverAsksFirst()
+{
+    QFETCH(bool, shownFirst);
+    QString rows;
+    for (int i = 0; i < 500; ++i)
+        rows += QStringLiteral("<tr><td>Zeile %1</td><td><b>fett</b> Text</td></tr>").arg(i);
+    const QString body = QStringLiteral("<p>vorher</p><table border=\"1\"><tbody>") + rows
+        + QStringLiteral("</tbody></table><table><tbody><tr><td>klein</td></tr></tbody></table><p>nachher</p>");
+    QSignalSpy changes(m_editor, &HtmlEditor::contentChanged);
+    load(body);
+    if (shownFirst)
+        QTest::qWait(500);
+    QCOMPARE(m_editor->bodyInnerHTML(), body);
+    QCOMPARE(m_editor->tags(QStringLiteral("tr")).size(), 501);
+    // The caret waits at the start of the page.
+    m_editor->pasteHTML(QStringLiteral("<i>x</i>"));
+    QVERIFY(m_editor->bodyInnerHTML().startsWith(QStringLiteral("<i>x</i><p>vorher</p>")));
+    QCOMPARE(changes.size(), 1);
 }
 
 void TestWebEditor::documentRoundTrip()
