@@ -85,6 +85,8 @@ private slots:
 
 private:
     void openWindow();
+    // The Extras menu's language item of language ("GER" or "ENG").
+    void switchLanguage(const QString &language);
     // Runs act; the modal dialog of type D that it opens gets handle, then is closed.
     template <class D>
     bool withDialog(const std::function<void()> &act, const std::function<void(D *)> &handle);
@@ -133,6 +135,14 @@ void TestEditorCommands::openWindow()
     QVERIFY(!m_c->toolbarButton(QStringLiteral("Bold"))->isEnabled());
     m_editor->changeDisplay();
     m_editor->commands.clear();
+}
+
+void TestEditorCommands::switchLanguage(const QString &language)
+{
+    if (language == QLatin1String("ENG"))
+        m_w->eng_Click();
+    else
+        m_w->GER_Click();
 }
 
 template <class D>
@@ -724,10 +734,7 @@ void TestEditorCommands::translatedInBothLanguages()
     m_editor->changeDisplay();
     for (const QString &language : {QStringLiteral("ENG"), QStringLiteral("GER")}) {
         m_prompter->boxes.clear();
-        if (language == QLatin1String("ENG"))
-            m_w->eng_Click();
-        else
-            m_w->GER_Click();
+        switchLanguage(language);
         // Every row found its control.
         for (const MessageBoxRequest &box : std::as_const(m_prompter->boxes))
             QVERIFY2(!box.text.contains(QStringLiteral("Spracheinstellungen")), qPrintable(box.text));
@@ -764,10 +771,7 @@ void TestEditorCommands::justifyButtonsShowPictures()
     QFETCH(QString, key);
     openWindow();
     for (const QString &language : {QStringLiteral("ENG"), QStringLiteral("GER")}) {
-        if (language == QLatin1String("ENG"))
-            m_w->eng_Click();
-        else
-            m_w->GER_Click();
+        switchLanguage(language);
         QAction *button = m_c->toolbarButton(key);
         QVERIFY(button);
         const QImage picture = button->icon().pixmap(16, 16).toImage();
@@ -797,10 +801,7 @@ void TestEditorCommands::formattingToolbarFitsTheWindow()
     QFETCH(int, width);
     QFETCH(QString, language);
     openWindow();
-    if (language == QLatin1String("ENG"))
-        m_w->eng_Click();
-    else
-        m_w->GER_Click();
+    switchLanguage(language);
     m_w->resize(width, 700);
     QTRY_COMPARE(m_w->width(), width);
     QApplication::processEvents();
@@ -829,10 +830,7 @@ void TestEditorCommands::accessKeysAreUnique()
 {
     QFETCH(QString, language);
     openWindow();
-    if (language == QLatin1String("ENG"))
-        m_w->eng_Click();
-    else
-        m_w->GER_Click();
+    switchLanguage(language);
     QStringList clashes;
     auto check = [&clashes](const QString &where, const QList<QAction *> &items) {
         QHash<QKeySequence, QString> seen;
