@@ -15,6 +15,8 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -84,19 +86,39 @@ QVariant ask(WebEditor &editor, const QString &js)
     return answer;
 }
 
-// Waits until the engine has painted what it holds: the moment (milliseconds since the epoch)
-// when the second animation frame after the question began, the first one having been drawn.
-// The moment is taken in the engine, as work it does after that frame does not delay it.
-qint64 waitUntilPainted(WebEditor &editor)
+// Watches, frame by frame, for the page whose heading is `heading` to be in the editor; the
+// moment (milliseconds since the epoch) of the frame after the one that drew it first is kept in
+// the engine, so that work the engine does after that frame does not delay it.
+void watchForPage(WebEditor &editor, const QString &heading)
 {
-    ask(editor, QStringLiteral("window.__gvPainted = 0; requestAnimationFrame(() => requestAnimationFrame(() => "
-                               "{ window.__gvPainted = Date.now(); })); true"));
+    ask(editor, QStringLiteral("window.__gvShownAt = 0; (function () { let seen = false; function tick() {"
+                               " if (seen) { window.__gvShownAt = Date.now(); return; }"
+                               " const h = document.getElementById('ueberschrift');"
+                               " seen = !!h && h.textContent === %1; requestAnimationFrame(tick); }"
+                               " requestAnimationFrame(tick); })(); true")
+                    .arg(QString::fromUtf8(QJsonDocument(QJsonArray { heading }).toJson(QJsonDocument::Compact)).mid(1).chopped(1)));
+}
+
+// The moment the watched page was first drawn.
+qint64 shownAt(WebEditor &editor)
+{
     QElapsedTimer clock;
     clock.start();
-    qint64 painted = 0;
-    while ((painted = ask(editor, QStringLiteral("window.__gvPainted")).toLongLong()) == 0 && clock.elapsed() < 30000)
+    qint64 shown = 0;
+    while ((shown = ask(editor, QStringLiteral("window.__gvShownAt")).toLongLong()) == 0 && clock.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-    return painted;
+    return shown;
+}
+
+// Waits until the engine has laid out and drawn what it holds now.
+void waitUntilPainted(WebEditor &editor)
+{
+    ask(editor, QStringLiteral("window.__gvPainted = 0; requestAnimationFrame(() => requestAnimationFrame(() => "
+                               "{ window.__gvPainted = 1; })); true"));
+    QElapsedTimer clock;
+    clock.start();
+    while (ask(editor, QStringLiteral("window.__gvPainted")).toInt() == 0 && clock.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
 }
 
 double median(QList<double> v)
@@ -151,12 +173,14 @@ int clickBench(int rows)
     const int runs = 7;
     for (int i = 0; i < runs; ++i) {
         for (const QString &key : {QStringLiteral("@02"), QStringLiteral("@01"), QStringLiteral("@00")}) {
+            watchForPage(*editor, window->pageTree()->node(key)->text(0));
             QElapsedTimer clock;
             clock.start();
             const qint64 clicked = QDateTime::currentMSecsSinceEpoch();
             click(key);
             const double loaded = clock.nsecsElapsed() / 1e6;
-            const double shown = double(waitUntilPainted(*editor) - clicked);
+            const double shown = double(shownAt(*editor) - clicked);
+            waitUntilPainted(*editor);
             if (window->AktSeitenKey != key) {
                 out << "the page " << key << " was not shown\n";
                 return 1;
@@ -184,9 +208,9 @@ int clickBench(int rows)
     out << Qt::fixed;
     out.setRealNumberPrecision(1);
     out << "median of " << runs << " clicks, from the click until the text is shown:\n"
+        << "  large page, first screen drawn: " << median(large) << " ms\n"
         << "  large page, window free again:  " << median(largeLoaded) << " ms\n"
-        << "  large page, shown:              " << median(large) << " ms\n"
-        << "  small page, shown:              " << median(small) << " ms\n";
+        << "  small page, first screen drawn: " << median(small) << " ms\n";
     window.reset();
     closeProjectDb();
     return 0;

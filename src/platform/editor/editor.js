@@ -1502,12 +1502,16 @@
         },
     };
 
-    // Whatever the program asks of the document after a new content finds it complete.
+    // Whatever the program asks of the document after a new content finds it complete; the
+    // queries of values at the selection (the font boxes ask them at once) answer from the
+    // statuses and need not wait for the whole page.
+    const SELECTION_QUERIES = new Set([C.GETFONTNAME, C.GETFONTSIZE, C.GETBLOCKFMT, C.GETFORECOLOR, C.GETBACKCOLOR,
+        C.GETBLOCKFMTNAMES]);
     for (const name of Object.keys(GV.api)) {
         if (name === 'setDocument' || name === 'snapshot') continue;
         const call = GV.api[name];
         GV.api[name] = function () {
-            completeContent();
+            if (!(name === 'exec' && SELECTION_QUERIES.has(arguments[0]))) completeContent();
             return call.apply(null, arguments);
         };
     }
