@@ -2,6 +2,9 @@
 // editor until it is complete, the body's HTML back out, and the body set again.
 // Run headless: QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 (as root)
 // QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu ./editor_bench [kilobytes]
+// With "--click [rows]" (default 2000): the whole path from a click on a page in the main
+// window's page tree until its text is shown (clickbench.h).
+#include "clickbench.h"
 #include "webeditor.h"
 
 #include <QApplication>
@@ -60,7 +63,10 @@ double median(QList<double> v)
 
 int main(int argc, char **argv)
 {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--click") == 0)
+        return clickBench(argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 2000);
     const int kilobytes = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 300;
     // "--settled": read back only after the engine has laid the page out.
     const bool settled = argc > 2 && qstrcmp(argv[2], "--settled") == 0;

@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -26,6 +27,9 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
+
+// Outside any namespace: the resource's initialiser is a global function.
+static void initIconResources() { Q_INIT_RESOURCE(icons); }
 
 namespace {
 
@@ -47,6 +51,16 @@ QList<QAction *> addItems(QMenu *menu, const QString &name, const QStringList &c
         items << element(a, name, i);
     }
     return items;
+}
+
+// The desktop theme's icon of that name, else the one the program brings along.
+QIcon toolbarIcon(const QString &name)
+{
+    initIconResources();
+    QIcon own;
+    own.addFile(QStringLiteral(":/galvora/icons/") + name + QStringLiteral(".png"));
+    own.addFile(QStringLiteral(":/galvora/icons/") + name + QStringLiteral("@2x.png"));
+    return QIcon::fromTheme(name, own);
 }
 
 } // namespace
@@ -112,6 +126,10 @@ void EditorCommands::buildMenus()
 
 void EditorCommands::buildToolbars()
 {
+    // The page and pictures toolbars share the first row; the formatting toolbar has a row of
+    // its own, so that none of its controls goes behind an overflow button.
+    Toolbar3 = pictureToolbar(m_w);
+    m_w.addToolBarBreak(Qt::TopToolBarArea);
     Toolbar1 = new QToolBar(QStringLiteral("Format"), &m_w);
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
     Toolbar1->setMovable(false);
@@ -142,13 +160,23 @@ void EditorCommands::buildToolbars()
         const char *key;
         const char *tip;
         const char *text;
+        const char *icon; // of the desktop's theme, with our own picture where it has none
     };
-    // Text glyphs stand in as icons where the style has none for a formatting command.
+    // Text glyphs stand in as icons where every font has them; the justify buttons take
+    // pictures, their glyphs are in hardly any font.
     const Button buttons[] = {
-        {"Bold", "Bold", "B"},          {"Italic", "Italic", "I"},          {"Underline", "Underline", "U"},
-        {"Color", "Color", "A"},        {nullptr, nullptr, nullptr},        {"Numbers", "Numbers", "1."},
-        {"Bullets", "Bullets", "•"},    {"Outdent", "Outdent", "⇤"},        {"Indent", "Indent", "⇥"},
-        {"LeftJustify", "Left Justify", "⫷"}, {"Center", "Center", "≡"}, {"RightJustify", "Right Justify", "⫸"},
+        {"Bold", "Bold", "B", nullptr},
+        {"Italic", "Italic", "I", nullptr},
+        {"Underline", "Underline", "U", nullptr},
+        {"Color", "Color", "A", nullptr},
+        {nullptr, nullptr, nullptr, nullptr},
+        {"Numbers", "Numbers", "1.", nullptr},
+        {"Bullets", "Bullets", "•", nullptr},
+        {"Outdent", "Outdent", "⇤", nullptr},
+        {"Indent", "Indent", "⇥", nullptr},
+        {"LeftJustify", "Left Justify", "Left Justify", "format-justify-left"},
+        {"Center", "Center", "Center", "format-justify-center"},
+        {"RightJustify", "Right Justify", "Right Justify", "format-justify-right"},
     };
     for (const Button &b : buttons) {
         if (!b.key) {
@@ -158,6 +186,8 @@ void EditorCommands::buildToolbars()
         QAction *a = Toolbar1->addAction(QString::fromUtf8(b.text));
         a->setObjectName(QLatin1String(b.key));
         a->setToolTip(QLatin1String(b.tip));
+        if (b.icon)
+            a->setIcon(toolbarIcon(QLatin1String(b.icon)));
         const QString key = QLatin1String(b.key);
         a->setCheckable(key != QLatin1String("Color"));
         QFont f = a->font();
@@ -167,7 +197,6 @@ void EditorCommands::buildToolbars()
         a->setFont(f);
     }
 
-    Toolbar3 = pictureToolbar(m_w);
     vok_eins = addPictureButton(m_w, QStringLiteral("vok_eins"), QStringLiteral("ein Bild einfügen"),
                                 QStringLiteral("ein Bild einfügen"), QStyle::SP_FileDialogNewFolder);
 }

@@ -6,6 +6,7 @@
 #include "files.h"
 #include "ftppassword.h"
 #include "globals.h"
+#include "htmldocument.h"
 #include "htmleditor.h"
 #include "imodehead.h"
 #include "picturemenus.h"
@@ -29,7 +30,6 @@
 #include "projectopen.h"
 #include "printpartner.h"
 #include "prompter.h"
-#include "registry.h"
 #include "settingsbinding.h"
 #include "shell.h"
 #include "shopbinding.h"
@@ -52,7 +52,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -119,6 +118,9 @@ Mainform::Mainform(HtmlEditor *editor, QWidget *editorView, QWidget *parent)
 
 Mainform::~Mainform()
 {
+    // Nothing the editor still has on its way reaches the window's parts as they go.
+    if (m_editor)
+        m_editor->blockSignals(true);
     if (&projectHost() == this)
         setProjectHost(nullptr);
 }
@@ -228,37 +230,6 @@ void Mainform::Form_Load()
     showStartWizard();
 }
 
-void Mainform::restorePlacement()
-{
-    WindowPlacement p;
-    auto read = [](const char *key, double fallback) {
-        const QString stored = Registry::getSetting(QLatin1String(key), QString::number(fallback)).toString();
-        return placementNumber(stored).value_or(fallback);
-    };
-    p.left = read("MainLeft", p.left);
-    p.top = read("MainTop", p.top);
-    p.width = read("MainWidth", p.width);
-    p.height = read("MainHeight", p.height);
-    m_splitterX = read("picSplitterLeft", p.splitterLeft);
-    QList<QRect> screens;
-    for (QScreen *s : QGuiApplication::screens())
-        screens << s->availableGeometry();
-    const QRect r = placementOnScreens(p, screens);
-    move(r.topLeft());
-    resize(r.size());
-}
-
-void Mainform::storePlacement()
-{
-    if (isMinimized())
-        return;
-    Registry::saveSetting(QStringLiteral("MainLeft"), placementText(pixelsToTwips(x())));
-    Registry::saveSetting(QStringLiteral("MainTop"), placementText(pixelsToTwips(y())));
-    Registry::saveSetting(QStringLiteral("MainWidth"), placementText(pixelsToTwips(width())));
-    Registry::saveSetting(QStringLiteral("MainHeight"), placementText(pixelsToTwips(height())));
-    Registry::saveSetting(QStringLiteral("picSplitterLeft"), placementText(m_splitterX));
-}
-
 void Mainform::FileExit_Click() { close(); }
 
 void Mainform::closeEvent(QCloseEvent *event)
@@ -288,7 +259,8 @@ void Mainform::closeEvent(QCloseEvent *event)
     closeProjectDb();
     CloseLanguageDb();
     m_unloaded = true;
-    event->accept(); // the program ends with its last window
+    event->accept();
+    emit unloaded();
 }
 
 bool Mainform::keepChangesBeforeLeaving(bool ask)
@@ -644,10 +616,13 @@ void Mainform::LoadPage(QTreeWidgetItem *node, const QString &id)
     const std::optional<PageRecord> row = readPage(key.mid(1));
     const QString nodeText = node ? node->text(0) : (row ? row->ueberschrift.trimmed() : QString());
     QString html;
+    unlockEditor();
     if (row) {
         setWindowTitle(QStringLiteral("Galvora: ") + row->ueberschrift.trimmed());
         m_fields->setPageType(row->typ());
-        if (!row->html) {
+        if (row->html && HtmlDocument::nestsDeeperThan(*row->html)) {
+            showRefusedPage(key);
+        } else if (!row->html) {
             m_editor->NewDocument();
             waitForEditor();
             html = PageHtml::withHeading(m_editor->bodyInnerHTML(), nodeText, PageHtml::NewHeading::EmptyPage);
@@ -711,8 +686,10 @@ bool Mainform::SavePage(const QString &key)
         SeiteGeaendert = false;
         return true;
     }
-    if (key.isEmpty())
+    if (key.isEmpty() || key == m_refusedPageKey) {
+        SeiteGeaendert = false; // a locked page is never written over
         return true;
+    }
     const QString id = key.mid(1);
     if (pageRowCount(id) > 1) {
         GetMsg(17, AktSprache.trimmed());
@@ -960,6 +937,7 @@ void Mainform::loadHeader()
     if (!dbProjekt().isValid() || !m_editor)
         return;
     SeiteGeladen = false;
+    unlockEditor();
     const std::optional<QString> stored = readSetting(QStringLiteral("KopfHTML"));
     m_editor->NewDocument();
     waitForEditor();

@@ -46,6 +46,8 @@ inline constexpr int kMsgBadFileName = 310;
 inline constexpr int kMsgSettingsChanged = 311;
 // The editor gave no answer: its page is not taken (nothing is saved or shown as the source).
 inline constexpr int kMsgEditorSilent = 330;
+// A page nested too deeply for the editor (and the exports) is not shown; it stays as stored.
+inline constexpr int kMsgPageTooDeep = 337;
 
 // The main window. Its controls are public members named as the program's texts and the
 // window translation name them (objectName = the member's name, with umlauts); a control
@@ -70,6 +72,12 @@ public:
     void FileExit_Click();
     // True once the window has gone through its unload (the program ends).
     bool isUnloaded() const { return m_unloaded; }
+
+signals:
+    // The window went through its unload: the program ends.
+    void unloaded();
+
+public:
 
     // ---- Pages -------------------------------------------------------------------------
     // Shows the page of node (id empty) or the page with that ID (node may be null).
@@ -292,6 +300,10 @@ private:
     bool waitForEditor();
     void setStatusPanel(int panel, const QString &text);
     QString headerDefault() const;
+    // The page of key is stored nested deeper than the editor can take: the editor and the source
+    // box stay empty and locked, and nothing of the page is saved until another page is shown.
+    void showRefusedPage(const QString &key);
+    void unlockEditor();
     void loadHeader();
     // Back to page mode without saving or loading anything: the tree tab, the editor tab's
     // caption and the page settings tab as outside header mode.
@@ -310,6 +322,7 @@ private:
     std::unique_ptr<PictureMenus> m_pictures;
     QPointer<Form1> m_form1;
     bool m_kopfModus = false;    // the editor holds the site header
+    QString m_refusedPageKey;    // the page shown locked, not loaded (showRefusedPage)
     bool m_translating = false;  // tab switches of the translation are no user's switches
     bool m_loadingSettings = false;
     bool m_unloaded = false;

@@ -36,15 +36,23 @@ int runGalvora(QApplication &app)
     auto *editor = new FakeHtmlEditor;
     QWidget *view = new QLabel(QStringLiteral("Der HTML-Editor ist in diesem Build nicht enthalten."));
 #endif
-    auto *window = new Mainform(editor, view);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<Mainform> guard = window;
+    auto window = std::make_unique<Mainform>(editor, view);
     window->Form_Load();
     hideSplashIfVisible();
     setSplashHider({});
     if (splash)
         splash->close();
-    if (!guard || guard->isUnloaded())
+    if (window->isUnloaded())
         return 0;
-    return app.exec();
+    return runMainform(app, std::move(window));
+}
+
+int runMainform(QApplication &app, std::unique_ptr<Mainform> window)
+{
+    // The program ends with the unload, however it came: a nested loop started after the
+    // window closed (a wait for the editor) would drop a quit that was only posted.
+    QObject::connect(window.get(), &Mainform::unloaded, &app, [] { QCoreApplication::exit(0); });
+    const int code = app.exec();
+    window.reset();
+    return code;
 }

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -54,6 +55,10 @@ private slots:
     void toolbarFollowsStatuses_data();
     void toolbarFollowsStatuses();
     void fontBoxesShowWithoutApplying();
+    void justifyButtonsShowPictures_data();
+    void formattingToolbarFitsTheWindow_data();
+    void formattingToolbarFitsTheWindow();
+    void justifyButtonsShowPictures();
     void formatMenuNamesAndChecks();
     void editMenuStatesAndTabs();
     void commandsActOnlyOnTheEditorTab();
@@ -63,6 +68,8 @@ private slots:
 
     void searchAndReplaceWindow();
     void insertTableDialog();
+    void insertTableNamesTheLimits_data();
+    void insertTableNamesTheLimits();
     void insertHtmlDialog();
     void tablePropertiesDialog();
     void tablePropertiesOutsideTable();
@@ -73,9 +80,13 @@ private slots:
     void htmlFileIsNeverStoredAsPage();
     void failedOpenLeavesEditor();
     void translatedInBothLanguages();
+    void accessKeysAreUnique_data();
+    void accessKeysAreUnique();
 
 private:
     void openWindow();
+    // The Extras menu's language item of language ("GER" or "ENG").
+    void switchLanguage(const QString &language);
     // Runs act; the modal dialog of type D that it opens gets handle, then is closed.
     template <class D>
     bool withDialog(const std::function<void()> &act, const std::function<void(D *)> &handle);
@@ -124,6 +135,14 @@ void TestEditorCommands::openWindow()
     QVERIFY(!m_c->toolbarButton(QStringLiteral("Bold"))->isEnabled());
     m_editor->changeDisplay();
     m_editor->commands.clear();
+}
+
+void TestEditorCommands::switchLanguage(const QString &language)
+{
+    if (language == QLatin1String("ENG"))
+        m_w->eng_Click();
+    else
+        m_w->GER_Click();
 }
 
 template <class D>
@@ -465,6 +484,46 @@ void TestEditorCommands::insertTableDialog()
     QCOMPARE(p.Caption, QStringLiteral("Preise"));
 }
 
+void TestEditorCommands::insertTableNamesTheLimits_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QString>("cols");
+    QTest::addColumn<int>("msgNo");
+    QTest::addColumn<QString>("limits");
+    for (const char *language : {"GER", "ENG"}) {
+        const QString lang = QString::fromLatin1(language);
+        const QString range = lang == QLatin1String("GER") ? QStringLiteral("1 bis %1") : QStringLiteral("1 to %1");
+        QTest::addRow("%s: 100000 rows", language) << lang << QStringLiteral("100000") << QStringLiteral("3") << 43
+                                                   << range.arg(kMaxTableRows);
+        QTest::addRow("%s: no rows", language) << lang << QStringLiteral("0") << QStringLiteral("3") << 43
+                                               << range.arg(kMaxTableRows);
+        QTest::addRow("%s: 101 columns", language) << lang << QStringLiteral("3") << QStringLiteral("101") << 44
+                                                   << range.arg(kMaxTableColumns);
+    }
+}
+
+void TestEditorCommands::insertTableNamesTheLimits()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, rows);
+    QFETCH(QString, cols);
+    QFETCH(int, msgNo);
+    QFETCH(QString, limits);
+    openWindow();
+    AktSprache = language;
+    QVERIFY(withDialog<InsertTableDlg>([this] { m_c->TableSub.at(0)->trigger(); },
+                                       [&](InsertTableDlg *d) {
+                                           d->Rows->setText(rows);
+                                           d->Cols->setText(cols);
+                                           d->OkCmd->click();
+                                       }));
+    QCOMPARE(m_prompter->messageNumbers(), QList<int>{msgNo});
+    // The message says what is allowed, not only that the number is wrong.
+    QVERIFY2(m_prompter->boxes.last().text.contains(limits), qPrintable(m_prompter->boxes.last().text));
+    QVERIFY(m_editor->commands.isEmpty());
+}
+
 void TestEditorCommands::insertHtmlDialog()
 {
     openWindow();
@@ -675,10 +734,7 @@ void TestEditorCommands::translatedInBothLanguages()
     m_editor->changeDisplay();
     for (const QString &language : {QStringLiteral("ENG"), QStringLiteral("GER")}) {
         m_prompter->boxes.clear();
-        if (language == QLatin1String("ENG"))
-            m_w->eng_Click();
-        else
-            m_w->GER_Click();
+        switchLanguage(language);
         // Every row found its control.
         for (const MessageBoxRequest &box : std::as_const(m_prompter->boxes))
             QVERIFY2(!box.text.contains(QStringLiteral("Spracheinstellungen")), qPrintable(box.text));
@@ -698,6 +754,104 @@ void TestEditorCommands::translatedInBothLanguages()
         QCOMPARE(search.cbsuchen->text(), english ? QStringLiteral("&Find") : QStringLiteral("&Suchen"));
         QVERIFY(m_prompter->boxes.isEmpty());
     }
+}
+
+void TestEditorCommands::justifyButtonsShowPictures_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::newRow("left") << QStringLiteral("LeftJustify");
+    QTest::newRow("center") << QStringLiteral("Center");
+    QTest::newRow("right") << QStringLiteral("RightJustify");
+}
+
+// The justify buttons show a picture, in both languages: their glyphs are in hardly any font
+// and came out as empty boxes.
+void TestEditorCommands::justifyButtonsShowPictures()
+{
+    QFETCH(QString, key);
+    openWindow();
+    for (const QString &language : {QStringLiteral("ENG"), QStringLiteral("GER")}) {
+        switchLanguage(language);
+        QAction *button = m_c->toolbarButton(key);
+        QVERIFY(button);
+        const QImage picture = button->icon().pixmap(16, 16).toImage();
+        QVERIFY2(!picture.isNull(), qPrintable(language));
+        int drawn = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                drawn += qAlpha(picture.pixel(x, y)) > 128;
+        QVERIFY2(drawn > 10, qPrintable(language));
+    }
+}
+
+void TestEditorCommands::formattingToolbarFitsTheWindow_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("language");
+    for (const int width : {1024, 1200, 1600}) {
+        QTest::addRow("%d px, GER", width) << width << QStringLiteral("GER");
+        QTest::addRow("%d px, ENG", width) << width << QStringLiteral("ENG");
+    }
+}
+
+// From 1024 pixels on, every control of the formatting toolbar is shown on the toolbar itself,
+// none of them hidden behind the toolbar's overflow button.
+void TestEditorCommands::formattingToolbarFitsTheWindow()
+{
+    QFETCH(int, width);
+    QFETCH(QString, language);
+    openWindow();
+    switchLanguage(language);
+    m_w->resize(width, 700);
+    QTRY_COMPARE(m_w->width(), width);
+    QApplication::processEvents();
+    const QRect bar = m_c->Toolbar1->rect();
+    for (QAction *a : m_c->Toolbar1->actions()) {
+        if (a->isSeparator())
+            continue;
+        QWidget *shown = m_c->Toolbar1->widgetForAction(a);
+        QVERIFY2(shown && shown->isVisible(), qPrintable(a->objectName()));
+        QVERIFY2(bar.contains(shown->geometry()), qPrintable(a->objectName()));
+    }
+    auto *overflow = m_c->Toolbar1->findChild<QWidget *>(QStringLiteral("qt_toolbar_ext_button"));
+    QVERIFY(!overflow || !overflow->isVisible());
+}
+
+void TestEditorCommands::accessKeysAreUnique_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("GER") << QStringLiteral("GER");
+    QTest::newRow("ENG") << QStringLiteral("ENG");
+}
+
+// In the menu bar and in every menu, no two items that can be reached share an access key:
+// with the window's texts from the language database, Alt and a letter always reach one item.
+void TestEditorCommands::accessKeysAreUnique()
+{
+    QFETCH(QString, language);
+    openWindow();
+    switchLanguage(language);
+    QStringList clashes;
+    auto check = [&clashes](const QString &where, const QList<QAction *> &items) {
+        QHash<QKeySequence, QString> seen;
+        for (QAction *a : items) {
+            if (a->isSeparator() || !a->isVisible())
+                continue;
+            const QKeySequence key = QKeySequence::mnemonic(a->text());
+            if (key.isEmpty())
+                continue;
+            if (seen.contains(key))
+                clashes << where + QStringLiteral(": ") + seen.value(key) + QStringLiteral(" / ") + a->text();
+            else
+                seen.insert(key, a->text());
+        }
+    };
+    check(QStringLiteral("menu bar"), m_w->menuBar()->actions());
+    const QList<QMenu *> menus = m_w->findChildren<QMenu *>();
+    QVERIFY(menus.size() >= 10);
+    for (QMenu *menu : menus)
+        check(menu->title(), menu->actions());
+    QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QStringLiteral("; "))));
 }
 
 QTEST_MAIN(TestEditorCommands)

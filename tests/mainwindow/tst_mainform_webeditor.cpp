@@ -14,6 +14,7 @@
 #include "webeditor.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <QWebEngineView>
 #include <QPlainTextEdit>
 #include <QSqlQuery>
@@ -32,6 +33,7 @@ private slots:
     void headerThroughTheEditor();
     void newPageTakesTypingAtOnce();
     void ctrlTabFromTheEditorKeepsThePage();
+    void pageNestedTooDeeplyIsRefused();
 
 private:
     void press(const QString &key);
@@ -163,6 +165,33 @@ void TestMainformWebEditor::ctrlTabFromTheEditorKeepsThePage()
     m_w->SeiteGeaendert = true;
     QVERIFY(m_w->SavePage(m_w->AktSeitenKey));
     QVERIFY(value(QStringLiteral("SELECT html FROM Seite WHERE id = '00'")).toString().contains(QStringLiteral("Willkommen")));
+}
+
+void TestMainformWebEditor::pageNestedTooDeeplyIsRefused()
+{
+    // 200,000 levels: far beyond what the exports take (and what the editor digests in time).
+    const QString deep = QStringLiteral("<h3 id=\"ueberschrift\">Tief</h3>") + QStringLiteral("<div>").repeated(200000)
+        + QStringLiteral("unten") + QStringLiteral("</div>").repeated(200000);
+    QVERIFY(exec(QStringLiteral("INSERT INTO Seite (id, \"Überschrift\", html, \"seitentyp-id\", dateiname) "
+                                "VALUES ('03', 'Tief', ?, 1, 'tief.htm')"),
+                 {deep}));
+    m_w->ZeigeStruktur();
+    m_prompter->boxes.clear();
+    press(QStringLiteral("@03"));
+    QCOMPARE(m_prompter->messageNumbers(), QList<int>{kMsgPageTooDeep});
+    QCOMPARE(m_w->AktSeitenKey, QStringLiteral("@03"));
+    QVERIFY(!m_editor->bodyInnerHTML().contains(QStringLiteral("unten")));
+    // Nothing can be typed over it, and a save stores nothing of it.
+    QVERIFY(!m_w->DHTMLEdit1->isEnabled());
+    QVERIFY(m_w->tbhtml->isReadOnly());
+    m_w->tbdateiname->setText(QStringLiteral("neu.htm"));
+    QVERIFY(m_w->SavePage(m_w->AktSeitenKey));
+    press(QStringLiteral("@01"));
+    QVERIFY(m_editor->bodyInnerHTML().contains(QStringLiteral("Kolosseum")));
+    QVERIFY(m_w->DHTMLEdit1->isEnabled());
+    QVERIFY(!m_w->tbhtml->isReadOnly());
+    QCOMPARE(pageHtml(QStringLiteral("03")), deep);
+    QCOMPARE(value(QStringLiteral("SELECT dateiname FROM Seite WHERE id = '03'")).toString(), QStringLiteral("tief.htm"));
 }
 
 QTEST_MAIN(TestMainformWebEditor)

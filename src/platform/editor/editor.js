@@ -382,9 +382,60 @@
     function inBody(node) { const b = body(); return !!(b && node && (node === b || b.contains(node))); }
     function currentRange() {
         const sel = window.getSelection();
-        if (!sel || sel.rangeCount === 0) return null;
-        const r = sel.getRangeAt(0);
-        return inBody(r.commonAncestorContainer) ? r : null;
+        const r = sel && sel.rangeCount > 0 ? sel.getRangeAt(0) : null;
+        if (r && inBody(r.commonAncestorContainer)) {
+            caretPending = false; // the user put it somewhere already
+            return r;
+        }
+        return caretPending ? caretAtStart() : null;
+    }
+    function caretAtStart() {
+        const r = document.createRange();
+        r.selectNodeContents(body());
+        r.collapse(true);
+        return r;
+    }
+    // A new content is shown before it is complete in two ways, so that a long page shows its
+    // first screen at once. The caret: putting it in lays the whole page out there and then,
+    // before the page's display sheets have come. And long tables: a table is laid out as a
+    // whole, so the rows beyond the first screens of each long table section wait outside the
+    // document. Both go in once the page has been shown, or before anything reads or changes the
+    // document (a call of the program, a key, a press); until then the statuses are those of a
+    // caret at the start of the body.
+    const ROWS_SHOWN_FIRST = 60;
+    let caretPending = false;
+    let heldRows = [];
+    function holdLongTables() {
+        for (const section of body().querySelectorAll('tbody, thead, tfoot')) {
+            if (!section.isConnected || section.rows.length <= ROWS_SHOWN_FIRST) continue;
+            const rest = document.createRange();
+            rest.setStartBefore(section.rows[ROWS_SHOWN_FIRST]);
+            rest.setEndAfter(section.lastChild);
+            heldRows.push({ section: section, rows: rest.extractContents() });
+        }
+    }
+    function showLater() {
+        if (!body()) return;
+        caretPending = true;
+        holdLongTables();
+        observer.takeRecords();
+        splitObserver.takeRecords();
+        requestAnimationFrame(function () { requestAnimationFrame(completeContent); });
+    }
+    function completeContent() {
+        if (heldRows.length) {
+            if (observer.takeRecords().length) changeSeen = true;
+            for (const held of heldRows) held.section.appendChild(held.rows);
+            heldRows = [];
+            // Putting the page's own rows back is no change of the page.
+            observer.takeRecords();
+            splitObserver.takeRecords();
+        }
+        if (!caretPending) return;
+        caretPending = false;
+        const sel = window.getSelection();
+        const r = sel && sel.rangeCount > 0 ? sel.getRangeAt(0) : null;
+        if (body() && !(r && inBody(r.commonAncestorContainer))) placeCaretIn(body());
     }
     function setRange(r) {
         const sel = window.getSelection();
@@ -442,12 +493,16 @@
         return result;
     }
 
+    // The engine's state of a command at the selection. Its answer lays the page out; while
+    // the caret of a new content waits to go in there is no selection to ask about.
+    function engineState(command) {
+        if (caretPending) return false;
+        try { return document.queryCommandState(command); } catch (e) { return false; }
+    }
     // 7 when the whole selection has the property, 11 when part of it, 3 when none.
     function triState(r, test, command) {
         if (r.collapsed || controlElement(r)) {
-            let on = false;
-            try { on = document.queryCommandState(command); } catch (e) { on = false; }
-            return on ? LATCHED : ENABLED;
+            return engineState(command) ? LATCHED : ENABLED;
         }
         const nodes = textNodesIn(r);
         if (nodes.length === 0) return ENABLED;
@@ -1100,9 +1155,7 @@
         case C.INDENT: return ctrl ? DISABLED : ENABLED;
         case C.JUSTIFYLEFT: case C.JUSTIFYCENTER: case C.JUSTIFYRIGHT: {
             const name = cmd === C.JUSTIFYLEFT ? 'justifyLeft' : cmd === C.JUSTIFYCENTER ? 'justifyCenter' : 'justifyRight';
-            let on = false;
-            try { on = document.queryCommandState(name); } catch (e) { on = false; }
-            return on ? LATCHED : ENABLED;
+            return engineState(name) ? LATCHED : ENABLED;
         }
         case C.SETFORECOLOR: case C.SETBACKCOLOR: case C.SETFONTNAME: case C.SETFONTSIZE:
         case C.SETBLOCKFMT: case C.FONT: case C.REMOVEFORMAT:
@@ -1175,7 +1228,7 @@
             ctx.fontName = uniformValue(r, fontName);
             ctx.fontSize = uniformValue(r, legacySize);
             let fore = '', back = '';
-            try {
+            if (!caretPending) try {
                 fore = colourOf(document.queryCommandValue('foreColor'));
                 back = colourOf(document.queryCommandValue('backColor'));
             } catch (e) { /* no colours */ }
@@ -1424,9 +1477,8 @@
         coloursSheet.replaceSync('');
         applySheets();
         if (document.designMode !== 'on') document.designMode = 'on';
-        const b = body();
-        if (b) placeCaretIn(b);
         startObserving();
+        showLater();
     }
     // A whole document begins (after blanks and comments) with its doctype or its
     // html, head or body tag. Anything else is the content of a body, as a page's
@@ -1483,7 +1535,8 @@
         getDocument: () => serialiseDocument(),
         setBody: function (html) {
             body().innerHTML = html;
-            placeCaretIn(body());
+            observer.takeRecords();
+            showLater();
             observer.takeRecords();
             clearHistory();
             return withStatus({});
@@ -1637,12 +1690,28 @@
         },
     };
 
+    // Whatever the program asks of the document after a new content finds it complete; the
+    // queries of values at the selection (the font boxes ask them at once) answer from the
+    // statuses and need not wait for the whole page.
+    const SELECTION_QUERIES = new Set([C.GETFONTNAME, C.GETFONTSIZE, C.GETBLOCKFMT, C.GETFORECOLOR, C.GETBACKCOLOR,
+        C.GETBLOCKFMTNAMES]);
+    for (const name of Object.keys(GV.api)) {
+        if (name === 'setDocument' || name === 'snapshot') continue;
+        const call = GV.api[name];
+        GV.api[name] = function () {
+            if (!(name === 'exec' && SELECTION_QUERIES.has(arguments[0]))) completeContent();
+            return call.apply(null, arguments);
+        };
+    }
+
     // ---------------------------------------------------------------------
     // Events of the document.
     document.addEventListener('selectionchange', function () {
         releaseDisplaySheets();
         scheduleStatus();
     });
+    document.addEventListener('keydown', completeContent, true);
+    document.addEventListener('mousedown', completeContent, true);
     document.addEventListener('beforeinput', onBeforeInput, true);
     document.addEventListener('input', function (e) {
         releaseDisplaySheets();

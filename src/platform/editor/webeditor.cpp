@@ -1,5 +1,6 @@
 #include "webeditor.h"
 
+#include "fontchoice.h"
 #include "prompter.h"
 
 #include <QAbstractEventDispatcher>
@@ -12,6 +13,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -49,28 +51,23 @@ QString resourceText(const QString &path)
     return QString::fromUtf8(f.readAll());
 }
 
-// Font size 1..7 of the font element for a point size.
-int htmlFontSize(int points)
+// The style of an installed family that is just bold or italic as asked: neither condensed nor
+// light nor any other variant; empty when the family has none.
+QString plainStyle(const QString &family, bool bold, bool italic)
 {
-    if (points <= 8)
-        return 1;
-    if (points <= 10)
-        return 2;
-    if (points <= 12)
-        return 3;
-    if (points <= 14)
-        return 4;
-    if (points <= 18)
-        return 5;
-    if (points <= 24)
-        return 6;
-    return 7;
-}
-
-int pointSize(int htmlSize)
-{
-    static const int points[] = { 8, 10, 12, 14, 18, 24, 36 };
-    return points[qBound(1, htmlSize, 7) - 1];
+    static const QRegularExpression variant(QStringLiteral("condensed|expanded|narrow|wide|light|thin|medium|semi|demi|"
+                                                           "extra|ultra|black|heavy|book oblique"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QString fallback;
+    for (const QString &style : QFontDatabase::styles(family)) {
+        if (QFontDatabase::italic(family, style) != italic || (QFontDatabase::weight(family, style) >= QFont::Bold) != bold)
+            continue;
+        if (!variant.match(style).hasMatch())
+            return style;
+        if (fallback.isEmpty())
+            fallback = style;
+    }
+    return fallback;
 }
 
 // Text of an HTML file: a byte-order mark or a declared charset decides; else UTF-8
@@ -308,6 +305,9 @@ WebEditor::WebEditor(QWidget *parentWidget)
 
 WebEditor::~WebEditor()
 {
+    // Events still waiting for the owner are dropped: the owner is going too.
+    blockSignals(true);
+    m_deferred.clear();
     if (m_page)
         disconnect(m_page, nullptr, this, nullptr);
     delete m_view.data();
@@ -592,32 +592,8 @@ QVariant WebEditor::ExecCommand(int command, int option, const QVariant &argumen
     QVariant arg = argument;
     const bool mayAsk = option != OLECMDEXECOPT_DONTPROMPTUSER;
 
-    if (command == DECMD_FONT) {
-        if (!isAvailable(QueryStatus(command)))
-            return QVariant();
-        const QVariantMap r = call(QStringLiteral("exec"), { DECMD_GETFONTNAME, QVariant() }).toMap();
-        takeResult(r, false);
-        QFont initial(m_values.value(DECMD_GETFONTNAME).toString());
-        const int size = m_values.value(DECMD_GETFONTSIZE).toInt();
-        initial.setPointSize(pointSize(size > 0 ? size : 3));
-        initial.setBold(QueryStatus(DECMD_BOLD) == DECMDF_LATCHED);
-        initial.setItalic(QueryStatus(DECMD_ITALIC) == DECMDF_LATCHED);
-        initial.setUnderline(QueryStatus(DECMD_UNDERLINE) == DECMDF_LATCHED);
-        bool ok = false;
-        const QFont font = QFontDialog::getFont(&ok, initial, m_view, QStringLiteral("Schriftart"));
-        if (!ok)
-            return false;
-        HtmlEditStep step(this);
-        ExecCommand(DECMD_SETFONTNAME, OLECMDEXECOPT_DONTPROMPTUSER, font.family());
-        ExecCommand(DECMD_SETFONTSIZE, OLECMDEXECOPT_DONTPROMPTUSER, htmlFontSize(font.pointSize()));
-        if (font.bold() != (QueryStatus(DECMD_BOLD) == DECMDF_LATCHED))
-            ExecCommand(DECMD_BOLD, OLECMDEXECOPT_DONTPROMPTUSER);
-        if (font.italic() != (QueryStatus(DECMD_ITALIC) == DECMDF_LATCHED))
-            ExecCommand(DECMD_ITALIC, OLECMDEXECOPT_DONTPROMPTUSER);
-        if (font.underline() != (QueryStatus(DECMD_UNDERLINE) == DECMDF_LATCHED))
-            ExecCommand(DECMD_UNDERLINE, OLECMDEXECOPT_DONTPROMPTUSER);
-        return true;
-    }
+    if (command == DECMD_FONT)
+        return isAvailable(QueryStatus(command)) ? QVariant(fontDialog()) : QVariant();
 
     if (!arg.isValid() && mayAsk
         && (command == DECMD_FINDTEXT || command == DECMD_HYPERLINK || command == DECMD_IMAGE)) {
@@ -655,6 +631,53 @@ QVariant WebEditor::ExecCommand(int command, int option, const QVariant &argumen
         return r.value(QStringLiteral("value")).toString();
     if (r.contains(QStringLiteral("value")))
         return r.value(QStringLiteral("value"));
+    return true;
+}
+
+// The font dialog starts at the selection's font; what the user leaves as it was shown is not
+// written, so OK without a change changes nothing.
+bool WebEditor::fontDialog()
+{
+    FontChoice shown;
+    shown.family = ExecCommand(DECMD_GETFONTNAME, OLECMDEXECOPT_DONTPROMPTUSER).toString();
+    const int size = ExecCommand(DECMD_GETFONTSIZE, OLECMDEXECOPT_DONTPROMPTUSER).toInt();
+    shown.points = pointSizeOfHtmlSize(size > 0 ? size : 3);
+    shown.bold = QueryStatus(DECMD_BOLD) == DECMDF_LATCHED;
+    shown.italic = QueryStatus(DECMD_ITALIC) == DECMDF_LATCHED;
+    shown.underline = QueryStatus(DECMD_UNDERLINE) == DECMDF_LATCHED;
+
+    QFont initial;
+    if (!shown.family.isEmpty()) {
+        initial.setFamilies({ shown.family });
+        // Without a style the dialog takes the family's first one (a condensed italic, say).
+        const QString style = plainStyle(shown.family, shown.bold, shown.italic);
+        if (!style.isEmpty())
+            initial.setStyleName(style);
+    }
+    initial.setPointSize(shown.points);
+    initial.setBold(shown.bold);
+    initial.setItalic(shown.italic);
+    initial.setUnderline(shown.underline);
+    QFontDialog dialog(m_view);
+    dialog.setWindowTitle(QStringLiteral("Schriftart"));
+    dialog.setCurrentFont(initial);
+    // The dialog shows only families of this computer: what it shows is what counts as unchanged.
+    const QFont preset = dialog.currentFont();
+    shown.family = preset.family();
+    shown.bold = preset.bold();
+    shown.italic = preset.italic();
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    const QFont font = dialog.selectedFont();
+    FontChoice chosen;
+    chosen.family = font.family();
+    chosen.points = font.pointSize();
+    chosen.bold = font.bold();
+    chosen.italic = font.italic();
+    chosen.underline = font.underline();
+    HtmlEditStep step(this);
+    for (const auto &[command, argument] : fontDialogCommands(shown, chosen))
+        ExecCommand(command, OLECMDEXECOPT_DONTPROMPTUSER, argument);
     return true;
 }
 

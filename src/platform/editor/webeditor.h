@@ -134,6 +134,7 @@ private:
     void showContextMenu(const QPoint &pos, const QPoint &globalPos);
     void inputEvent(bool key);
     QVariant askArgument(int command);
+    bool fontDialog();
     QList<HtmlElement> toElements(const QVariant &handles);
 
     // The view may go with the window it was placed in; the editor then answers

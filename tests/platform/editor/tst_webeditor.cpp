@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontDialog>
 #include <QImage>
 #include <QMenu>
 #include <QMimeData>
@@ -81,6 +82,8 @@ private slots:
     void statuses();
     void queries();
     void roundTripKeepsTheUsersPage();
+    void longTableIsWholeWhateverAsksFirst_data();
+    void longTableIsWholeWhateverAsksFirst();
     void documentRoundTrip();
     void pageGivenAsDocumentComesBackWhole_data();
     void pageGivenAsDocumentComesBackWhole();
@@ -109,6 +112,8 @@ private slots:
     void editingLeavesNoDisplayStyles_data();
     void editingLeavesNoDisplayStyles();
     void dialogsGoThroughThePrompter();
+    void fontDialogStartsFromTheSelection_data();
+    void fontDialogStartsFromTheSelection();
     void callFromAQueuedHandlerIsAnswered();
 
 private:
@@ -413,6 +418,35 @@ void TestWebEditor::roundTripKeepsTheUsersPage()
     QCOMPARE(m_editor->bodyInnerHTML(), body);
     m_editor->setShowBorders(false);
     m_editor->setShowDetails(false);
+}
+
+void TestWebEditor::longTableIsWholeWhateverAsksFirst_data()
+{
+    QTest::addColumn<bool>("shownFirst"); // the page was drawn before it is asked for
+    QTest::newRow("asked at once") << false;
+    QTest::newRow("asked after it was shown") << true;
+}
+
+// A long table shows its first rows first; whoever asks for the page, at once or later, gets it
+// whole, and putting it in is no change of the page.
+void TestWebEditor::longTableIsWholeWhateverAsksFirst()
+{
+    QFETCH(bool, shownFirst);
+    QString rows;
+    for (int i = 0; i < 500; ++i)
+        rows += QStringLiteral("<tr><td>Zeile %1</td><td><b>fett</b> Text</td></tr>").arg(i);
+    const QString body = QStringLiteral("<p>vorher</p><table border=\"1\"><tbody>") + rows
+        + QStringLiteral("</tbody></table><table><tbody><tr><td>klein</td></tr></tbody></table><p>nachher</p>");
+    QSignalSpy changes(m_editor, &HtmlEditor::contentChanged);
+    load(body);
+    if (shownFirst)
+        QTest::qWait(500);
+    QCOMPARE(m_editor->bodyInnerHTML(), body);
+    QCOMPARE(m_editor->tags(QStringLiteral("tr")).size(), 501);
+    // The caret waits at the start of the page.
+    m_editor->pasteHTML(QStringLiteral("<i>x</i>"));
+    QVERIFY(m_editor->bodyInnerHTML().startsWith(QStringLiteral("<i>x</i><p>vorher</p>")));
+    QCOMPARE(changes.size(), 1);
 }
 
 void TestWebEditor::documentRoundTrip()
@@ -1156,6 +1190,72 @@ void TestWebEditor::dialogsGoThroughThePrompter()
     const qsizetype asked = prompter.dialogTitles.size();
     QVERIFY(!m_editor->ExecCommand(DECMD_IMAGE, OLECMDEXECOPT_DONTPROMPTUSER).isValid());
     QCOMPARE(prompter.dialogTitles.size(), asked);
+}
+
+void TestWebEditor::fontDialogStartsFromTheSelection_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("shownFamily"); // the dialog's family at its start (empty: not looked at)
+    QTest::addColumn<int>("shownPoints");
+    QTest::addColumn<QString>("chooseFamily"); // empty: left as shown
+    QTest::addColumn<int>("choosePoints");     // 0: left as shown
+    QTest::addColumn<QString>("expected");
+    const QString serif = QStringLiteral("<p><font face=\"DejaVu Serif\" size=\"5\">Wort</font> Rest</p>");
+    QTest::newRow("OK without a change writes nothing")
+        << serif << QStringLiteral("DejaVu Serif") << 18 << QString() << 0 << serif;
+    QTest::newRow("only the size changed")
+        << serif << QStringLiteral("DejaVu Serif") << 18 << QString() << 24
+        << QStringLiteral("<p><font face=\"DejaVu Serif\" size=\"6\">Wort</font> Rest</p>");
+    QTest::newRow("only the family changed")
+        << serif << QStringLiteral("DejaVu Serif") << 18 << QStringLiteral("DejaVu Sans Mono") << 0
+        << QStringLiteral("<p><font size=\"5\" face=\"DejaVu Sans Mono\">Wort</font> Rest</p>");
+    const QString plain = QStringLiteral("<p>Wort Rest</p>");
+    QTest::newRow("plain text, OK without a change") << plain << QString() << 12 << QString() << 0 << plain;
+    QTest::newRow("plain text, a local alias chosen")
+        << plain << QString() << 12 << QStringLiteral("Sans Serif") << 0
+        << QStringLiteral("<p><font face=\"sans-serif\">Wort</font> Rest</p>");
+}
+
+// The context menu's font dialog starts at the selection's font and size and writes only what
+// the user changed there; a family that is only a name of this computer is not written.
+void TestWebEditor::fontDialogStartsFromTheSelection()
+{
+    QFETCH(QString, html);
+    QFETCH(QString, shownFamily);
+    QFETCH(int, shownPoints);
+    QFETCH(QString, chooseFamily);
+    QFETCH(int, choosePoints);
+    QFETCH(QString, expected);
+    load(html);
+    select(*m_editor, QStringLiteral("find:Wort"));
+    QFont shown;
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto *dialog = qobject_cast<QFontDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll.stop();
+        seen = true;
+        shown = dialog->currentFont();
+        QFont chosen = shown;
+        if (!chooseFamily.isEmpty())
+            chosen.setFamilies({chooseFamily});
+        if (choosePoints)
+            chosen.setPointSize(choosePoints);
+        dialog->setCurrentFont(chosen);
+        dialog->accept();
+    });
+    poll.start();
+    QVERIFY(m_editor->ExecCommand(DECMD_FONT, OLECMDEXECOPT_PROMPTUSER).toBool());
+    QVERIFY(seen);
+    if (!shownFamily.isEmpty())
+        QCOMPARE(shown.family(), shownFamily);
+    QCOMPARE(shown.pointSize(), shownPoints);
+    // Plain text starts plain, not in some italic or condensed style of the family.
+    QVERIFY2(!shown.italic() && shown.weight() == QFont::Normal, qPrintable(shown.toString()));
+    QCOMPARE(m_editor->bodyInnerHTML(), expected);
 }
 
 // A handler the engine's own work posted (as the context menu is), with more of
