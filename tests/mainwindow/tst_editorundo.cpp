@@ -72,6 +72,8 @@ private slots:
     void keysUndoACommandBeforeAnyTyping();
     void formatMenuListsStandOutsideParagraphs_data();
     void formatMenuListsStandOutsideParagraphs();
+    void longTablesKeepTheirRowsThroughUndo_data();
+    void longTablesKeepTheirRowsThroughUndo();
 
 private:
     QString body() const { return m_editor->bodyInnerHTML(); }
@@ -452,6 +454,51 @@ void TestEditorUndo::formatMenuListsStandOutsideParagraphs()
     QCOMPARE(body(), expected);
     m_editor->setBodyInnerHTML(expected);
     QCOMPARE(body(), expected);
+}
+
+
+// A long table's rows beyond the first screen go into the page a moment after it is shown;
+// that is no step of the history, whether a command comes first or the page is complete.
+void TestEditorUndo::longTablesKeepTheirRowsThroughUndo_data()
+{
+    QTest::addColumn<bool>("wholeDocument");
+    QTest::addColumn<bool>("waitForThePage");
+    QTest::newRow("body, command at once") << false << false;
+    QTest::newRow("body, page complete first") << false << true;
+    QTest::newRow("document, command at once") << true << false;
+    QTest::newRow("document, page complete first") << true << true;
+}
+
+void TestEditorUndo::longTablesKeepTheirRowsThroughUndo()
+{
+    QFETCH(bool, wholeDocument);
+    QFETCH(bool, waitForThePage);
+    QString rows;
+    for (int i = 0; i < 150; ++i)
+        rows += QStringLiteral("<tr><td id=\"r%1\">Zeile %1</td></tr>").arg(i);
+    const QString table = QStringLiteral("<table border=\"1\"><tbody>") + rows + QStringLiteral("</tbody></table>");
+    if (wholeDocument)
+        m_editor->setDocumentHTML(QStringLiteral("<html><head></head><body>") + table + QStringLiteral("</body></html>"));
+    else
+        m_editor->setBodyInnerHTML(table);
+    if (waitForThePage)
+        QTest::qWait(300);
+    select(*m_editor, QStringLiteral("in:r0"));
+    if (QTest::currentTestFailed())
+        return;
+    const QString before = body();
+    QVERIFY(before.contains(QStringLiteral("Zeile 149")));
+    run(QStringLiteral("table:2"));
+    QTRY_VERIFY(body() != before);
+    const QString after = body();
+    QVERIFY(after.contains(QStringLiteral("Zeile 149")));
+    undo(QStringLiteral("menu"));
+    QTRY_COMPARE(body(), before);
+    redo(QStringLiteral("menu"));
+    QTRY_COMPARE(body(), after);
+    undo(QStringLiteral("menu"));
+    QTRY_COMPARE(body(), before);
+    QVERIFY(!editItemEnabled(0));
 }
 
 QTEST_MAIN(TestEditorUndo)
