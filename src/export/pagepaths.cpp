@@ -59,10 +59,19 @@ QString link(const QString &basePrefix, const QString &target)
 
 QString addressName(const QString &fileName)
 {
-    QString out = fileName;
-    out.replace(QLatin1Char('%'), QLatin1String("%25"));
-    out.replace(QLatin1Char('#'), QLatin1String("%23"));
-    out.replace(QLatin1Char('?'), QLatin1String("%3F"));
+    // Characters that end a path or start an escape, and those a URL path may not hold at all
+    // (a browser reads a backslash as "/"), go as escapes; blanks, apostrophes and letters beyond
+    // ASCII stay as browsers take them.
+    static const QString kEscaped = QStringLiteral("%#?\\\"<>^`{|}");
+    QString out;
+    out.reserve(fileName.size());
+    for (const QChar c : fileName) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7f || kEscaped.contains(c))
+            out += QStringLiteral("%%1").arg(uint(u), 2, 16, QLatin1Char('0')).toUpper();
+        else
+            out += c;
+    }
     return out;
 }
 

@@ -85,6 +85,9 @@ void TestExportBasics::linkAddresses_data()
     QTest::newRow("percent sign") << "" << "100%04.htm" << "100%2504.htm";
     QTest::newRow("number sign") << "" << "nr#05.htm" << "nr%2305.htm";
     QTest::newRow("question mark") << "" << "frage?01.htm" << "frage%3F01.htm";
+    QTest::newRow("backslash") << "" << "a\\b.jpg" << "a%5Cb.jpg";
+    QTest::newRow("characters no path may hold") << "" << "x\"<>^`{|}.htm" << "x%22%3C%3E%5E%60%7B%7C%7D.htm";
+    QTest::newRow("control character") << "" << QStringLiteral("a\tb.htm") << "a%09b.htm";
     QTest::newRow("blank and apostrophe stay") << "" << "anna's seite.htm" << "anna's seite.htm";
     QTest::newRow("with base prefix") << "http://www.example.org/" << "nr#05.htm" << "http://www.example.org/nr%2305.htm";
     QTest::newRow("outside address as it stands") << "http://www.example.org/" << "http://shop.example/?a=1#b"
