@@ -70,6 +70,22 @@ QString generatorMetaTag()
         + versionText() + QStringLiteral("'>");
 }
 
+QString charsetMetaTag()
+{
+    return QStringLiteral("<meta http-equiv='Content-Type' content='text/html; charset=windows-1252'>");
+}
+
+QString pageRenderProblem(const ExportPage &page)
+{
+    const QString html = page.htmlText();
+    if (QString problem = pageTextProblem(html.size()); !problem.isEmpty())
+        return problem;
+    // The parse adds the levels of the document around the page.
+    if (!PagePaths::isRawPage(page.dateiname) && HtmlDocument::nestsDeeperThan(html, HtmlLimits::maxNesting - 4))
+        return tooDeepText();
+    return QString();
+}
+
 QString pagingBar(const QString &pageId, WalkValues &values, const MenuEntry &home, const MenuEntry &parent,
                   const QString &basePrefix)
 {
@@ -152,11 +168,7 @@ void StandardLayout::run()
         unreported.push_back(job);
         QString problem = m_targets.claim(page->id, fileName);
         if (problem.isEmpty())
-            problem = pageTextProblem(page->htmlText().size());
-        // The parse adds the levels of the document around the page.
-        if (problem.isEmpty() && !PagePaths::isRawPage(page->dateiname)
-            && HtmlDocument::nestsDeeperThan(page->htmlText(), HtmlLimits::maxNesting - 4))
-            problem = tooDeepText();
+            problem = pageRenderProblem(*page);
         if (!problem.isEmpty()) {
             job->problems.append({ ExportProblem::Failure, kStageTree, pageItem(page->id), pageNotWritten(problem) });
         } else {
@@ -379,8 +391,7 @@ QString StandardLayout::headText(const QString &today, const QString &prefix) co
 {
     const SiteSettings &s = m_ctx.request().settings;
     QString text = m_snippets.at(1) + CRLF;
-    // The files are Windows-1252; the page says so.
-    text += QStringLiteral("<meta http-equiv='Content-Type' content='text/html; charset=windows-1252'>") + CRLF;
+    text += charsetMetaTag() + CRLF;
     const std::pair<const char *, const QString *> metas[] = { { "description", &s.metaDescription },
                                                                { "author", &s.metaAuthor },
                                                                { "keywords", &s.metaKeywords } };

@@ -2,8 +2,10 @@
 
 #include "clock.h"
 #include "exportpage.h"
+#include "exportrules.h"
 #include "filebatch.h"
 #include "files.h"
+#include "generator.h"
 #include "gifwriter.h"
 #include "htmldocument.h"
 #include "htmlescape.h"
@@ -107,6 +109,7 @@ private:
     QString plain(int n) const;
     QString base(QString text) const;
     QString colours(QString text) const { return farbzuweisung(text, m_values); }
+    void removeLeftovers();
     void finishWrites();
 
     ImodeExportJob &m_job;
@@ -127,7 +130,7 @@ private:
     bool m_baseReported = false;
     bool m_headDone = false;
     QString m_headLine;
-    QHash<QString, QString> m_fileOwners;
+    std::optional<PageTargets> m_targets; // the page files of this run
     // The page files: written to temporary files, put in place together at the end.
     FileBatch m_batch;
     struct PageFile
@@ -201,12 +204,21 @@ ExportResult ImodeExportJob::Run::execute()
     if (s.imodeKopfTyp == 0)
         m_pictures->reserve(kLogoName);
 
-    // Read the project and build the page tree.
+    // Read the project and build the page tree. A page without a proper ID is no part of the
+    // site: neither written nor linked.
     QList<ExportPage> pages;
-    for (const PageRecord &rec : allPages())
-        if (!rec.id.startsWith(QLatin1Char('M'))) // a page move that did not finish
-            pages << exportPageFrom(rec);
+    for (PageRecord &rec : allPages()) {
+        if (rec.id.startsWith(QLatin1Char('M'))) // a page move that did not finish
+            continue;
+        if (const QString problem = pageIdProblem(rec.id); !problem.isEmpty()) {
+            addProblem(ExportProblem::Failure, kStageRead, pageItem(rec.id), pageNotWritten(problem));
+            continue;
+        }
+        pages << exportPageFrom(std::move(rec));
+    }
     m_tree = ExportPageTree(pages);
+    m_targets.emplace(m_imode, dbProjektPfad());
+    removeLeftovers();
     if (const ExportPage *home = m_tree.page(QStringLiteral("00"))) {
         const QString homeFile = PagePaths::fileName(home->id, home->dateiname);
         m_home = { home->id, home->heading, homeFile };
@@ -237,19 +249,13 @@ ExportResult ImodeExportJob::Run::execute()
             m_job.m_yield();
         if (m_job.m_cancel)
             break;
-        if (const QString problem = bareFileNameProblem(fileName); !problem.isEmpty()) {
-            addProblem(ExportProblem::Failure, kStageTree, QStringLiteral("Seite ") + page.id,
-                       problem + QStringLiteral(" (") + fileName
-                           + QStringLiteral("); die Seite wurde nicht geschrieben."));
+        QString problem = m_targets->claim(page.id, fileName);
+        if (problem.isEmpty())
+            problem = pageRenderProblem(page);
+        if (!problem.isEmpty()) {
+            addProblem(ExportProblem::Failure, kStageTree, pageItem(page.id), pageNotWritten(problem));
             continue;
         }
-        if (const QString owner = m_fileOwners.value(fileName.toLower()); !owner.isEmpty()) {
-            addProblem(ExportProblem::Failure, kStageTree, QStringLiteral("Seite ") + page.id,
-                       QStringLiteral("Die Datei %1 schreibt schon die Seite %2; die Seite wurde nicht geschrieben.")
-                           .arg(fileName, owner));
-            continue;
-        }
-        m_fileOwners.insert(fileName.toLower(), page.id);
         const QString text = renderPage(page);
         takePictureProblems(fileName);
         const QString path = m_imode + fileName;
@@ -264,6 +270,9 @@ ExportResult ImodeExportJob::Run::execute()
     QString error;
     if (!m_pictures->saveRecord(&error))
         addProblem(ExportProblem::Warning, kStageEnd, m_imode + QStringLiteral("vok"), error);
+    // Once more: vok now holds every picture this run makes, so a copy that a killed run left
+    // of a picture it was making the first time is known by its name.
+    removeLeftovers();
     r.missingFiles = m_pictures->missingFiles();
     r.basisUrl = m_basisUrl;
     if (m_job.m_cancel)
@@ -303,8 +312,8 @@ QString ImodeExportJob::Run::renderPage(const ExportPage &page)
         out += text;
         out += CRLF;
     };
-    // 1: the head block.
-    QString head = m_snippets.at(1) + CRLF;
+    // 1: the head block. The file is Windows-1252; the page says so.
+    QString head = m_snippets.at(1) + CRLF + charsetMetaTag() + CRLF;
     const std::pair<const char *, const QString *> metas[] = { { "description", &s.metaDescription },
                                                                { "author", &s.metaAuthor },
                                                                { "keywords", &s.metaKeywords } };
@@ -428,6 +437,18 @@ QString ImodeExportJob::Run::content(const ExportPage &page, const QString &file
     }
     return QStringLiteral("<!-- Beginn Inhalt -->") + CRLF + base(text) + CRLF + QStringLiteral("<!-- Ende Inhalt -->")
         + CRLF;
+}
+
+void ImodeExportJob::Run::removeLeftovers()
+{
+    QString folder = m_imode;
+    folder.chop(1);
+    removeRunLeftovers(folder, [this] {
+        QSet<QString> pages;
+        for (const ExportPage &p : m_tree.pages())
+            pages.insert(PagePaths::fileName(p.id, p.dateiname).toLower());
+        return pages;
+    });
 }
 
 void ImodeExportJob::Run::finishWrites()

@@ -1,4 +1,6 @@
 #include "exportfixture.h"
+#include "exportrules.h"
+#include "filebatch.h"
 #include "fakes.h"
 #include "gifwriter.h"
 #include "htmldocument.h"
@@ -64,6 +66,11 @@ private slots:
     void missingExportFolder();
     void failingPageDoesNotStopTheRun();
     void homeFileName();
+    void leftoversOfKilledRunsRemoved_data();
+    void leftoversOfKilledRunsRemoved();
+    void refusedPages_data();
+    void refusedPages();
+    void charsetDeclared();
 
 private:
     ExportResult run(const SiteSettings &settings);
@@ -527,6 +534,157 @@ void TestImodeRun::homeFileName()
     QCOMPARE(imodeHomeFileName(), QStringLiteral("startindex.htm"));
     QVERIFY(fixture::exec(QStringLiteral("DELETE FROM Seite WHERE id = '00'")));
     QCOMPARE(imodeHomeFileName(), QString());
+}
+
+void TestImodeRun::leftoversOfKilledRunsRemoved_data()
+{
+    // A file in the export folder before the run, and whether the run removes it.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("safe-save copy of a page") << "imode/index.htm.AbCdEf" << true;
+    QTest::newRow("safe-save copy of a page, digits") << "imode/01.htm.x7Y2k9" << true;
+    QTest::newRow("batch file of a page") << QStringLiteral("imode/02.htm") + FileBatch::kTempMarker + "k3Jd9a-4"
+                                          << true;
+    QTest::newRow("batch file in vok") << QStringLiteral("imode/vok/urlaub.jpg") + FileBatch::kTempMarker
+            + "k3Jd9a-12" << true;
+    QTest::newRow("safe-save copy of the logo") << "imode/vok/imodelogo.gif.Qw3rTy" << true;
+    QTest::newRow("safe-save copy of a picture the run makes") << "imode/vok/bild1.jpg.Qw3rTy" << true;
+    QTest::newRow("kept: suffix of small letters") << "imode/index.htm.backup" << false;
+    QTest::newRow("kept: no page of the site") << "imode/notizen.txt.AbCdEf" << false;
+    QTest::newRow("kept: no picture of the site") << "imode/vok/fremd.png.AbCdEf" << false;
+}
+
+// What killed runs left in imode/ and imode/vok goes with the next run; files whose names only
+// look alike stay, and a complete run leaves no temporary file of its own.
+void TestImodeRun::leftoversOfKilledRunsRemoved()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, removed);
+    const QString site = m_project->exportFolder();
+    QVERIFY(QDir().mkpath(site + QStringLiteral("imode/vok")));
+    {
+        QFile f(site + file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    SiteSettings s = settings();
+    s.imodeKopfTyp = 0;
+    QCOMPARE(run(s).outcome, ExportResult::Completed);
+    QCOMPARE(QFileInfo::exists(site + file), !removed);
+    for (const QString &rel : filesBelow(site))
+        QVERIFY2(rel == file || !rel.contains(FileBatch::kTempMarker), qPrintable(rel));
+}
+
+void TestImodeRun::refusedPages_data()
+{
+    // How the fixture is changed, the item of the one failure, the file (below imode/) that must
+    // not be there afterwards, and how many pages are written.
+    QTest::addColumn<QString>("pageCase");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("absent");
+    QTest::addColumn<int>("written");
+    QTest::newRow("page too long") << "long" << "Seite 03" << "03.htm" << 10;
+    QTest::newRow("nested too deeply") << "deep" << "Seite 03" << "03.htm" << 10;
+    QTest::newRow("table inside svg") << "svg" << "Seite 03" << "03.htm" << 10;
+    QTest::newRow("table inside MathML") << "math" << "Seite 03" << "03.htm" << 10;
+    QTest::newRow("project in imode/") << "project" << "Seite 03" << "" << 10;
+    QTest::newRow("link to the project") << "link" << "Seite 03" << "" << 10;
+    QTest::newRow("null id") << "null" << "Seite (ohne ID)" << ".htm" << 11;
+    QTest::newRow("empty id") << "empty" << "Seite (ohne ID)" << ".htm" << 11;
+    QTest::newRow("id 0") << "0" << "Seite 0" << "0.htm" << 11;
+    QTest::newRow("id abc") << "abc" << "Seite abc" << "abc.htm" << 11;
+}
+
+// A page the i-mode cannot write as it is (too long, too deep for the parser, over the open
+// project, without a proper ID) is that page's failure and leaves no file; the others are
+// written.
+void TestImodeRun::refusedPages()
+{
+    QFETCH(QString, pageCase);
+    QFETCH(QString, item);
+    QFETCH(QString, absent);
+    QFETCH(int, written);
+    SiteSettings s = settings();
+    const QString root = m_project->root() + QLatin1Char('/');
+    const QString project = root + QStringLiteral("projekt.db");
+    auto setHtml = [](const QString &html) {
+        return fixture::exec(QStringLiteral("UPDATE Seite SET html = ? WHERE id = '03'"), { html });
+    };
+    auto setFileName = [](const QString &name) {
+        return fixture::exec(QStringLiteral("UPDATE Seite SET dateiname = ? WHERE id = '03'"), { name });
+    };
+    if (pageCase == QLatin1String("long")) {
+        QVERIFY(setHtml(QString(PageLimits::maxPageChars + 1, u'x')));
+    } else if (pageCase == QLatin1String("deep")) {
+        QVERIFY(setHtml(QStringLiteral("<div>").repeated(200000)));
+    } else if (pageCase == QLatin1String("svg")) {
+        QVERIFY(setHtml(QStringLiteral("<p>a</p><svg><foreignObject><table><tr><td>x</td></tr></table></foreignObject></svg>")));
+    } else if (pageCase == QLatin1String("math")) {
+        QVERIFY(setHtml(QStringLiteral("<p>a</p><table><math><th><mi><select></table>")));
+    } else if (pageCase == QLatin1String("project")) {
+        // The project lies in the export folder's imode/.
+        s.exportpfad = root + QStringLiteral("export/");
+        QVERIFY(QDir().mkpath(s.exportpfad));
+        QVERIFY(QFile::link(m_project->root(), s.exportpfad + QStringLiteral("imode")));
+        QVERIFY(setFileName(QStringLiteral("projekt.db")));
+    } else if (pageCase == QLatin1String("link")) {
+        const QString imode = s.exportpfad + QStringLiteral("imode/");
+        QVERIFY(QDir().mkpath(imode));
+        QVERIFY(QFile::link(project, imode + QStringLiteral("verweis.htm")));
+        QVERIFY(setFileName(QStringLiteral("verweis.htm")));
+    } else {
+        const QVariant id = pageCase == QLatin1String("null") ? QVariant(QMetaType(QMetaType::QString))
+            : pageCase == QLatin1String("empty")              ? QVariant(QStringLiteral(""))
+                                                              : QVariant(pageCase);
+        QVERIFY(fixture::addPage({ QStringLiteral("98"), QStringLiteral("Ohne ID"), QStringLiteral("<p>x</p>"), 1,
+                                   QVariant(), QVariant(), QVariant() }));
+        QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET id = ? WHERE id = '98'"), { id }));
+        QSqlQuery q(dbProjekt());
+        QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM Seite WHERE id IS NULL OR id IN ('', '0', 'abc')")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+    }
+    const ExportResult r = run(s);
+    QCOMPARE(r.outcome, ExportResult::CompletedWithFailures);
+    QStringList failed;
+    for (const ExportProblem &p : r.problems)
+        if (p.severity == ExportProblem::Failure)
+            failed << p.item + QStringLiteral(": ") + p.message;
+    QCOMPARE(failed.size(), 1);
+    QVERIFY2(failed.first().startsWith(item + QStringLiteral(": ")), qPrintable(failed.first()));
+    QVERIFY2(failed.first().endsWith(QStringLiteral("Die Seite wurde nicht geschrieben.")), qPrintable(failed.first()));
+    QCOMPARE(r.pagesWritten, written);
+    const QString imode = QDir::fromNativeSeparators(s.exportpfad) + QStringLiteral("imode/");
+    if (!absent.isEmpty())
+        QVERIFY(!QFileInfo::exists(imode + absent));
+    // The project is still the open project, whole.
+    QFile db(project);
+    QVERIFY(db.open(QIODevice::ReadOnly));
+    QCOMPARE(db.read(16), QByteArray("SQLite format 3", 16));
+    QVERIFY(readPage(QStringLiteral("03")).has_value());
+    QVERIFY(!registerRows(s.exportpfad).isEmpty());
+}
+
+// Every i-mode page says that it is Windows-1252, so a reader that takes UTF-8 unless told
+// otherwise shows the umlauts.
+void TestImodeRun::charsetDeclared()
+{
+    QCOMPARE(run(settings()).outcome, ExportResult::Completed);
+    const QString imode = m_project->exportFolder() + QStringLiteral("imode/");
+    const QStringList files = QDir(imode).entryList(QDir::Files);
+    QCOMPARE(files.size(), 11);
+    for (const QString &name : files) {
+        const QByteArray bytes = readFile(imode + name);
+        QVERIFY2(bytes.startsWith("<HTML><HEAD>\r\n<meta http-equiv='Content-Type' content='text/html; "
+                                  "charset=windows-1252'>\r\n"),
+                 qPrintable(name));
+        QStringDecoder decoder = QStringDecoder::decoderForHtml(bytes);
+        QVERIFY2(decoder.isValid(), qPrintable(name));
+        const QString text = decoder.decode(bytes);
+        QVERIFY2(!text.contains(QChar::ReplacementCharacter), qPrintable(name));
+        QCOMPARE(text, pageText(imode + name));
+    }
+    QVERIFY(pageText(imode + QStringLiteral("01.htm")).contains(QStringLiteral("<TITLE>Meine Seite: Über uns</TITLE>")));
 }
 
 QTEST_MAIN(TestImodeRun)
