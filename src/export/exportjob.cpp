@@ -135,7 +135,19 @@ void ExportContext::finishWrites()
 
 void ExportContext::commitFiles()
 {
-    for (const FileBatch::Failure &f : m_batch.commit()) {
+    const QList<FileBatch::Failure> failures = m_batch.commit();
+    if (!m_batch.committed()) {
+        // One file could not be written: none is put into place, the earlier site stays whole.
+        for (const FileBatch::Failure &f : failures)
+            addProblem(ExportProblem::Failure, kStageWrite, f.path, f.error);
+        addProblem(ExportProblem::Failure, kStageWrite, m_folder, batchNotPlaced());
+        m_result.writtenFiles.clear();
+        m_result.pagesWritten = 0;
+        m_result.startPageFile.clear();
+        m_writeFailed = true;
+        return;
+    }
+    for (const FileBatch::Failure &f : failures) {
         if (m_result.writtenFiles.removeOne(f.path)) {
             --m_result.pagesWritten;
             if (m_result.startPageFile == f.path)
@@ -434,7 +446,10 @@ ExportResult ExportJob::finish(ExportContext &ctx)
     r.missingFiles = loc.missingFiles() + ctx.m_templateMissing;
     r.basisUrl = loc.basisUrl();
 
-    // A layout that could not be used wrote nothing: register and lastgendate stay.
+    // A layout that could not be used, or a run whose files did not all reach the disk, put
+    // nothing into place: register and lastgendate stay.
+    if (ctx.m_writeFailed && ctx.m_nothingWritten == ExportResult::Completed)
+        ctx.m_nothingWritten = ExportResult::WriteFailed;
     if (ctx.m_nothingWritten != ExportResult::Completed) {
         r.outcome = ctx.m_nothingWritten;
         emit finished(r);

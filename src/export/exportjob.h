@@ -128,6 +128,7 @@ private:
     ExportResult m_result;
     int m_pageIndex = 0;
     ExportResult::Outcome m_nothingWritten = ExportResult::Completed; // set when a layout wrote nothing
+    bool m_writeFailed = false; // the run's files were not put into place
     QStringList m_templateMissing;
 };
 

@@ -60,6 +60,12 @@ QString pageNotWritten(const QString &reason)
     return reason + QStringLiteral(" Die Seite wurde nicht geschrieben.");
 }
 
+QString batchNotPlaced()
+{
+    return QStringLiteral("Nicht alle Dateien konnten geschrieben werden; es wurde keine Datei ersetzt, die bisherige "
+                          "Website blieb, wie sie war.");
+}
+
 QString pageItem(const QString &id)
 {
     return id.isEmpty() ? QStringLiteral("Seite (ohne ID)") : QStringLiteral("Seite ") + id;

@@ -29,6 +29,10 @@ const QStringList &reservedPageNames();
 // The failure line of a page refused for reason.
 QString pageNotWritten(const QString &reason);
 
+// The failure line of a run whose files were not put into place (FileBatch::committed() is
+// false): nothing of the site was replaced.
+QString batchNotPlaced();
+
 // The item a page is reported under ("Seite 0102", "Seite (ohne ID)").
 QString pageItem(const QString &id);
 

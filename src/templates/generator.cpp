@@ -73,6 +73,9 @@ QString TemplateRunReport::statusText() const
     case LayoutUnavailable:
     case FolderMissing:
         return QStringLiteral("Es wurden keine Seiten generiert.");
+    case WriteFailed:
+        return QStringLiteral("Fehlgeschlagen: Nicht alle Dateien konnten geschrieben werden; es wurde nichts "
+                              "ersetzt.");
     }
     QString text = QStringLiteral("Fertig! Es wurden %1 Seiten generiert!").arg(pagesWritten);
     if (const int failures = failureCount())
@@ -537,8 +540,21 @@ TemplateRunReport runTemplateSite(const TemplateRunRequest &request, QList<PageR
                     std::move(pages), selected, output);
     const bool written = run.generiereSeiten();
     output.finish();
+    bool placed = true;
     if (ownBatch) {
-        for (const FileBatch::Failure &f : ownBatch->commit()) {
+        const QList<FileBatch::Failure> failures = ownBatch->commit();
+        placed = ownBatch->committed();
+        if (!placed) {
+            // One file could not be written: none was put into place.
+            for (const FileBatch::Failure &f : failures)
+                report.problems.append({ TemplateRunProblem::Failure, Stage::Write, f.path, f.error });
+            report.problems.append({ TemplateRunProblem::Failure, Stage::Write, folder, batchNotPlaced() });
+            report.writtenPages.clear();
+            report.pagesWritten = 0;
+            report.startPageFile.clear();
+            report.registerEntries.clear();
+        }
+        for (const FileBatch::Failure &f : placed ? failures : QList<FileBatch::Failure>()) {
             if (report.writtenPages.removeOne(f.path)) {
                 --report.pagesWritten;
                 if (report.startPageFile == f.path)
@@ -553,6 +569,8 @@ TemplateRunReport runTemplateSite(const TemplateRunRequest &request, QList<PageR
     report.outsideCopies = run.outsideCopies();
     if (!written)
         report.outcome = TemplateRunReport::LayoutUnavailable;
+    else if (!placed)
+        report.outcome = TemplateRunReport::WriteFailed;
     else if (run.cancelled())
         report.outcome = TemplateRunReport::Cancelled;
     else

@@ -160,6 +160,7 @@ struct TemplateRunReport
         Cancelled,
         LayoutUnavailable,      // nothing written: the layout or the stylesheet template cannot be used
         FolderMissing,          // nothing written: the export folder cannot be entered
+        WriteFailed,            // a file could not be written (own batch): nothing was put into place
     };
     Outcome outcome = Completed;
     std::optional<LayoutError> layoutError;

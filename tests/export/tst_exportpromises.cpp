@@ -1,0 +1,180 @@
+// What every site layout promises about the export folder, run through the whole export over
+// the small fixture project: the standard layout and every template layout (the three built-in
+// ones and the user layout of the program folder).
+
+#include "exportfixture.h"
+#include "exportjob.h"
+#include "filebatch.h"
+#include "layoutlist.h"
+#include "messages.h"
+#include "sitesettings.h"
+#include "testenv.h"
+#include "fakes.h"
+
+#include <QDirIterator>
+#include <QtTest>
+
+#include <atomic>
+#include <cerrno>
+
+namespace {
+
+using fixture::readFile;
+
+QString lastgendate() { return readSetting(QStringLiteral("lastgendate")).value_or(QStringLiteral("none")); }
+
+// Every file below folder with its bytes.
+QHash<QString, QByteArray> snapshot(const QString &folder)
+{
+    QHash<QString, QByteArray> out;
+    for (const QString &name : fixture::filesBelow(folder))
+        out.insert(name, readFile(folder + name));
+    return out;
+}
+
+// The layouts a site can be written in: the standard layout, the built-in template layouts,
+// the user layout of the program folder.
+QStringList layoutEntries()
+{
+    QStringList entries = builtInLayouts();
+    for (const QString &user : userLayoutEntries())
+        if (user != userLayoutSeparator())
+            return entries << user;
+    return entries;
+}
+
+void addLayoutRows(const std::function<void(const QString &layout)> &addRows)
+{
+    QTest::addColumn<QString>("layout");
+    for (const QString &entry : layoutEntries())
+        addRows(entry);
+}
+
+// The failures of a run as "item: message".
+QStringList failures(const ExportResult &r)
+{
+    QStringList out;
+    for (const ExportProblem &p : r.problems)
+        if (p.severity == ExportProblem::Failure)
+            out << p.item + QStringLiteral(": ") + p.message;
+    return out;
+}
+
+} // namespace
+
+class TestExportPromises : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void failedWriteReplacesNothing_data();
+    void failedWriteReplacesNothing();
+
+private:
+    ExportRequest request(const QString &layout) const;
+    ExportResult run(const ExportRequest &request) const;
+
+    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<FakeClock> m_clock;
+    std::unique_ptr<FakePrompter> m_prompter;
+    std::unique_ptr<fixture::Project> m_project;
+};
+
+void TestExportPromises::init()
+{
+    m_env = std::make_unique<TestEnvironment>();
+    m_clock = std::make_unique<FakeClock>();
+    m_prompter = std::make_unique<FakePrompter>();
+    m_project = std::make_unique<fixture::Project>();
+    QVERIFY(m_project->isOpen());
+    QVERIFY(m_project->fill());
+    QVERIFY(OpenLanguageDb());
+}
+
+void TestExportPromises::cleanup()
+{
+    FileBatch::setWriteFault({});
+    m_project.reset();
+    m_prompter.reset();
+    m_clock.reset();
+    m_env.reset();
+}
+
+ExportRequest TestExportPromises::request(const QString &layout) const
+{
+    ExportRequest r = m_project->request();
+    r.settings.grundlayout = layout;
+    r.layoutEntry = layout;
+    r.layoutIndex = baseLayoutIndex(layout);
+    return r;
+}
+
+ExportResult TestExportPromises::run(const ExportRequest &request) const
+{
+    ExportJob job(request);
+    return job.run();
+}
+
+void TestExportPromises::failedWriteReplacesNothing_data()
+{
+    QTest::addColumn<int>("failingWrite");
+    addLayoutRows([](const QString &layout) {
+        for (const int n : { 1, 6, 12 })
+            QTest::addRow("%s, write %d fails", qPrintable(layout), n) << n << layout;
+    });
+}
+
+// A disk that fills up part-way through a run: no file of the run is put into place, the
+// earlier site stays as it was, with its register and lastgendate, and the run says it failed.
+void TestExportPromises::failedWriteReplacesNothing()
+{
+    QFETCH(QString, layout);
+    QFETCH(int, failingWrite);
+    const ExportRequest req = request(layout);
+    QCOMPARE(run(req).outcome, ExportResult::Completed);
+    const QString folder = m_project->exportFolder();
+    const QHash<QString, QByteArray> before = snapshot(folder);
+    const QStringList registerBefore = fixture::registerRows(folder);
+    const QString genBefore = lastgendate();
+    QVERIFY(genBefore != QLatin1String("none"));
+
+    // Every page and the stylesheet change.
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = html || '<p>neu</p>', \"Überschrift\" = "
+                                         "\"Überschrift\" || ' neu'")));
+    ExportRequest again = req;
+    again.settings.textfarbe = QStringLiteral("123456");
+    m_clock->advance(3600 * 1000);
+    std::atomic<int> writes { 0 };
+    FileBatch::setWriteFault([&writes, failingWrite](const QString &) { return ++writes == failingWrite ? ENOSPC : 0; });
+    const ExportResult r = run(again);
+    FileBatch::setWriteFault({});
+    QVERIFY2(writes.load() >= failingWrite, qPrintable(QString::number(writes.load())));
+
+    QCOMPARE(r.outcome, ExportResult::WriteFailed);
+    QVERIFY(!r.statusText().startsWith(QLatin1String("Fertig")));
+    QCOMPARE(r.pagesWritten, 0);
+    QVERIFY(r.writtenFiles.isEmpty());
+    QVERIFY(!r.registerWritten);
+    QVERIFY(!r.lastgendateWritten);
+    QVERIFY(failures(r).join(u'\n').contains(QStringLiteral("No space left on device")));
+    // Not one file changed, none was added, no temporary file stayed.
+    const QHash<QString, QByteArray> after = snapshot(folder);
+    QStringList names = after.keys(), namesBefore = before.keys();
+    names.sort();
+    namesBefore.sort();
+    QCOMPARE(names, namesBefore);
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
+    QCOMPARE(fixture::registerRows(folder), registerBefore);
+    QCOMPARE(lastgendate(), genBefore);
+
+    // The next run on a disk with room puts the new site in place.
+    const ExportResult next = run(again);
+    QCOMPARE(next.outcome, ExportResult::Completed);
+    QVERIFY(snapshot(folder) != before);
+}
+
+QTEST_GUILESS_MAIN(TestExportPromises)
+#include "tst_exportpromises.moc"
