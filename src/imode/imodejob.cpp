@@ -110,7 +110,7 @@ private:
     QString base(QString text) const;
     QString colours(QString text) const { return farbzuweisung(text, m_values); }
     void removeLeftovers();
-    void finishWrites();
+    bool finishWrites();
 
     ImodeExportJob &m_job;
     const ImodeRequest &m_request;
@@ -200,7 +200,7 @@ ExportResult ImodeExportJob::Run::execute()
     m_values = { s.hintergrundfarbe, s.hintergrundfarbeaussen, s.textfarbe, s.menuetextfarbe,
                  s.tabellenfarbe, s.menueaktivfarbe, s.schriftart };
     m_baseHref = htmlEscape(QUrl::fromLocalFile(m_folder).toString(QUrl::FullyEncoded));
-    m_pictures = std::make_unique<ImodePictures>(m_imode, &m_register);
+    m_pictures = std::make_unique<ImodePictures>(m_imode, &m_register, &m_batch);
     if (s.imodeKopfTyp == 0)
         m_pictures->reserve(kLogoName);
 
@@ -265,16 +265,21 @@ ExportResult ImodeExportJob::Run::execute()
         else
             addProblem(ExportProblem::Failure, kStageWrite, path, error);
     }
-    finishWrites();
-
     QString error;
+    // The record goes with the run's files: when it cannot be written, none is put into place.
     if (!m_pictures->saveRecord(&error))
-        addProblem(ExportProblem::Warning, kStageEnd, m_imode + QStringLiteral("vok"), error);
+        addProblem(ExportProblem::Failure, kStageWrite, m_imode + QStringLiteral("vok"), error);
+    const bool placed = finishWrites();
     // Once more: vok now holds every picture this run makes, so a copy that a killed run left
     // of a picture it was making the first time is known by its name.
     removeLeftovers();
     r.missingFiles = m_pictures->missingFiles();
     r.basisUrl = m_basisUrl;
+    // A run whose files did not all reach the disk put nothing into place: the register stays.
+    if (!placed) {
+        r.outcome = ExportResult::WriteFailed;
+        return r;
+    }
     if (m_job.m_cancel)
         r.outcome = ExportResult::Cancelled;
     else
@@ -384,9 +389,8 @@ QString ImodeExportJob::Run::headLine()
         const QImage logo = m_request.logo.isNull()
             ? ImodeLogo::draw(s.imodeKopfText, s.tabellenfarbe, s.menuetextfarbe)
             : m_request.logo;
-        GIF gif;
         QString error;
-        if (gif.SaveGIF(logo, path, &error))
+        if (writeGif(logo, path, &m_batch, &error))
             m_register.add(path, 2);
         else
             addProblem(ExportProblem::Failure, kStageWrite, path, error);
@@ -451,13 +455,19 @@ void ImodeExportJob::Run::removeLeftovers()
     });
 }
 
-void ImodeExportJob::Run::finishWrites()
+bool ImodeExportJob::Run::finishWrites()
 {
-    // One flush for all page files, then each is renamed into place.
+    // One flush for all files of the run, then each is renamed into place; when one of them
+    // could not be written, none is.
     QSet<QString> failed;
     for (const FileBatch::Failure &f : m_batch.commit()) {
         addProblem(ExportProblem::Failure, kStageWrite, f.path, f.error);
         failed.insert(f.path);
+    }
+    if (!m_batch.committed()) {
+        addProblem(ExportProblem::Failure, kStageWrite, m_imode, batchNotPlaced());
+        m_pageFiles.clear();
+        return false;
     }
     for (const PageFile &file : std::as_const(m_pageFiles)) {
         if (failed.contains(file.path))
@@ -469,6 +479,7 @@ void ImodeExportJob::Run::finishWrites()
             m_result.startPageFile = file.path;
     }
     m_pageFiles.clear();
+    return true;
 }
 
 // ---- ImodeExportJob ----

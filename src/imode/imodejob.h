@@ -37,7 +37,10 @@ QString imodeHomeFileName();
 // page's path and paging links with access keys, pictures of at most 120 pixels in
 // "imode/vok" (ImodePictures), the head as the settings choose it. The file register's rows
 // below "imode/" are replaced by this run's files in one transaction at the end; the site's
-// rows stay. A page, picture or copy that fails is reported and the run goes on.
+// rows stay. A page refused by the exports' checks, a picture that cannot be read, a copy
+// whose source fails is reported and the run goes on. Every file of the run (pages, pictures,
+// logo, the record of vok) goes into one FileBatch: when one of them cannot be written (a full
+// disk), none is put into place, the register stays, and the outcome is WriteFailed.
 //
 // The outcome, problems and lists are those of the site export (ExportResult); the run shows
 // no dialog (reportExportResult shows it). startPageFile is the home page's file.

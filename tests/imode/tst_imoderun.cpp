@@ -14,6 +14,9 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <atomic>
+#include <cerrno>
+
 namespace {
 
 using fixture::filesBelow;
@@ -22,6 +25,15 @@ using fixture::readFile;
 using fixture::registerRows;
 
 QString pageText(const QString &path) { return fromWindows1252(readFile(path)); }
+
+// Every file below folder with its bytes.
+QHash<QString, QByteArray> snapshot(const QString &folder)
+{
+    QHash<QString, QByteArray> out;
+    for (const QString &name : filesBelow(folder))
+        out.insert(name, readFile(folder + name));
+    return out;
+}
 
 // The two paging targets of a written page.
 std::pair<QString, QString> pagingLinks(const QString &text)
@@ -71,6 +83,8 @@ private slots:
     void refusedPages_data();
     void refusedPages();
     void charsetDeclared();
+    void failedWriteReplacesNothing_data();
+    void failedWriteReplacesNothing();
 
 private:
     ExportResult run(const SiteSettings &settings);
@@ -96,6 +110,7 @@ void TestImodeRun::init()
 
 void TestImodeRun::cleanup()
 {
+    FileBatch::setWriteFault({});
     m_project.reset();
     m_prompter.reset();
     m_clock.reset();
@@ -685,6 +700,77 @@ void TestImodeRun::charsetDeclared()
         QCOMPARE(text, pageText(imode + name));
     }
     QVERIFY(pageText(imode + QStringLiteral("01.htm")).contains(QStringLiteral("<TITLE>Meine Seite: Über uns</TITLE>")));
+}
+
+void TestImodeRun::failedWriteReplacesNothing_data()
+{
+    // The write that fails: the n-th of the run, or the one of a file whose name ends so.
+    QTest::addColumn<int>("failingWrite");
+    QTest::addColumn<QString>("failingName");
+    QTest::newRow("first write") << 1 << "";
+    QTest::newRow("sixth write") << 6 << "";
+    QTest::newRow("twelfth write") << 12 << "";
+    QTest::newRow("the home page") << 0 << "imode/index.htm";
+    QTest::newRow("a new reduced picture") << 0 << "imode/vok/neu_xs.gif";
+    QTest::newRow("the head logo") << 0 << "imode/vok/imodelogo.gif";
+    QTest::newRow("the record of vok") << 0 << "imode/vok/.galvora-kopien";
+}
+
+// A disk that fills up part-way through a run: no file of the run is put into place, the
+// earlier i-mode site stays as it was with its register rows, and the run says it failed.
+void TestImodeRun::failedWriteReplacesNothing()
+{
+    QFETCH(int, failingWrite);
+    QFETCH(QString, failingName);
+    SiteSettings s = settings();
+    s.imodeKopfTyp = 0;
+    QCOMPARE(run(s).outcome, ExportResult::Completed);
+    const QString site = m_project->exportFolder();
+    const QHash<QString, QByteArray> before = snapshot(site);
+    const QStringList registerBefore = registerRows(site);
+
+    // Every page, the logo and the pictures change.
+    QVERIFY(writeJpeg(m_project->fotos() + QStringLiteral("Neu.jpg"), 300, 200, Qt::darkCyan));
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = html || ?, \"Überschrift\" = \"Überschrift\" || ' neu'"),
+                          { QStringLiteral("<img src=\"%1\">")
+                                .arg(QUrl::fromLocalFile(m_project->fotos() + QStringLiteral("Neu.jpg")).toString()) }));
+    s.tabellenfarbe = QStringLiteral("123456");
+    std::atomic<int> writes { 0 };
+    std::atomic<bool> failed { false };
+    FileBatch::setWriteFault([&](const QString &target) {
+        const bool fail = failingName.isEmpty() ? ++writes == failingWrite : target == site + failingName;
+        failed = failed || fail;
+        return fail ? ENOSPC : 0;
+    });
+    const ExportResult r = run(s);
+    FileBatch::setWriteFault({});
+    QVERIFY(failed);
+
+    QCOMPARE(r.outcome, ExportResult::WriteFailed);
+    QCOMPARE(r.pagesWritten, 0);
+    QVERIFY(r.writtenFiles.isEmpty());
+    QVERIFY(r.startPageFile.isEmpty());
+    QVERIFY(!r.registerWritten);
+    QStringList failures;
+    for (const ExportProblem &p : r.problems)
+        if (p.severity == ExportProblem::Failure)
+            failures << p.item + QStringLiteral(": ") + p.message;
+    QVERIFY2(failures.join(u'\n').contains(QStringLiteral("No space left on device")), qPrintable(failures.join(u'\n')));
+    QVERIFY(failures.join(u'\n').contains(batchNotPlaced()));
+    // Not one file changed, none was added, no temporary file stayed.
+    const QHash<QString, QByteArray> after = snapshot(site);
+    QStringList names = after.keys(), namesBefore = before.keys();
+    names.sort();
+    namesBefore.sort();
+    QCOMPARE(names, namesBefore);
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
+    QCOMPARE(registerRows(site), registerBefore);
+
+    // The next run on a disk with room puts the new site in place.
+    QCOMPARE(run(s).outcome, ExportResult::Completed);
+    QVERIFY(QFileInfo::exists(site + QStringLiteral("imode/vok/neu_xs.gif")));
+    QVERIFY(pageText(site + QStringLiteral("imode/01.htm")).contains(QStringLiteral("Über uns neu")));
 }
 
 QTEST_MAIN(TestImodeRun)
