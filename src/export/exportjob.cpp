@@ -266,8 +266,8 @@ ExportResult ExportJob::run()
         emit finished(r);
         return r;
     }
-    // Read the project. A page without a proper ID is no part of the site: neither written
-    // nor linked.
+    // Read the project. A page without a proper ID, or with the ID of a page before it, is no
+    // part of the site: neither written nor linked.
     ctx.m_projectFile = dbProjektPfad();
     // The standard layout needs the texts of the chosen pages only; they are read once the
     // choice is made. It compares times as plain dates and times, as they are stored.
@@ -276,10 +276,11 @@ ExportResult ExportJob::run()
     QList<PageRecord> records
         = allPages(outline ? PageRead::Outline : (layout == 0 ? PageRead::PlainDates : PageRead::Whole));
     pages.reserve(records.size());
+    QSet<QString> ids;
     for (PageRecord &rec : records) {
         if (rec.id.startsWith(QLatin1Char('M'))) // a page move that did not finish
             continue;
-        if (const QString problem = pageIdProblem(rec.id); !problem.isEmpty()) {
+        if (const QString problem = pageIdProblem(rec.id, ids); !problem.isEmpty()) {
             if (!m_request.isPreview())
                 ctx.addProblem(ExportProblem::Failure, kStageRead, pageItem(rec.id), pageNotWritten(problem));
             continue;

@@ -39,6 +39,16 @@ QString pageIdProblem(const QString &id)
     return QString();
 }
 
+QString pageIdProblem(const QString &id, QSet<QString> &seen)
+{
+    if (QString p = pageIdProblem(id); !p.isEmpty())
+        return p;
+    if (seen.contains(id))
+        return QStringLiteral("Eine Seite vor ihr hat dieselbe ID %1.").arg(id);
+    seen.insert(id);
+    return QString();
+}
+
 QString pageTextProblem(qsizetype length)
 {
     if (length <= PageLimits::maxPageChars)

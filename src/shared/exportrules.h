@@ -19,6 +19,12 @@ inline constexpr qsizetype maxPageChars = 32 * 1024 * 1024;
 // Why id is no page ID ("" when it is one): two to eight digits, in pairs ("00", "0102").
 QString pageIdProblem(const QString &id);
 
+// Why a page may not be part of a run by its ID ("" when it may): no proper ID, or the ID of a
+// page before it in the run. seen holds the IDs of the run's pages so far; a page that may be
+// part of the run is added. Every export reads its pages through this, so a second page with
+// an ID already seen is that page's failure and is neither written nor linked.
+QString pageIdProblem(const QString &id, QSet<QString> &seen);
+
 // Why a page's text is too long to be rendered ("" when it is not).
 QString pageTextProblem(qsizetype length);
 

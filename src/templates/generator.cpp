@@ -491,6 +491,20 @@ TemplateRunReport runTemplateSite(const TemplateRunRequest &request, QList<PageR
         return report;
     }
 
+    // A second page with an ID already seen is no part of the run (a page without a proper ID
+    // is refused with its file, below).
+    QSet<QString> ids;
+    for (qsizetype i = 0; i < pages.size();) {
+        const QString id = pages.at(i).id;
+        const QString problem = pageIdProblem(id).isEmpty() ? pageIdProblem(id, ids) : QString();
+        if (problem.isEmpty()) {
+            ++i;
+            continue;
+        }
+        report.problems.append({ TemplateRunProblem::Failure, Stage::Write, pageItem(id), pageNotWritten(problem) });
+        pages.removeAt(i);
+    }
+
     QStringList selected;
     switch (request.mode) {
     case TemplateRunRequest::WholeSite:

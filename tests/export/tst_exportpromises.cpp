@@ -71,6 +71,8 @@ private slots:
     void cleanup();
     void failedWriteReplacesNothing_data();
     void failedWriteReplacesNothing();
+    void secondPageWithAnIdIsRefused_data();
+    void secondPageWithAnIdIsRefused();
 
 private:
     ExportRequest request(const QString &layout) const;
@@ -174,6 +176,36 @@ void TestExportPromises::failedWriteReplacesNothing()
     const ExportResult next = run(again);
     QCOMPARE(next.outcome, ExportResult::Completed);
     QVERIFY(snapshot(folder) != before);
+}
+
+void TestExportPromises::secondPageWithAnIdIsRefused_data()
+{
+    addLayoutRows([](const QString &layout) { QTest::addRow("%s", qPrintable(layout)) << layout; });
+}
+
+// Two pages with one ID: the second is that page's failure, neither written nor linked; the
+// run does not report success.
+void TestExportPromises::secondPageWithAnIdIsRefused()
+{
+    QFETCH(QString, layout);
+    QVERIFY(fixture::addPage({ "02", "Doppelt", QStringLiteral("<p>doppelt</p>"), 1, "*.htm", QVariant(),
+                               QDateTime(QDate(2024, 4, 2), QTime(9, 0)) }));
+    const ExportResult r = run(request(layout));
+    QCOMPARE(r.outcome, ExportResult::CompletedWithFailures);
+    QVERIFY(!r.statusText().startsWith(QLatin1String("Fertig")));
+    const QStringList failed = failures(r);
+    QCOMPARE(failed.size(), 1);
+    QVERIFY2(failed.first().startsWith(QLatin1String("Seite 02: ")) && failed.first().contains(QLatin1String("ID 02")),
+             qPrintable(failed.first()));
+    QCOMPARE(r.pagesWritten, 11);
+    // One of the two is the site's page 02; the other is found in no page.
+    const QString folder = m_project->exportFolder();
+    const bool firstKept = readFile(folder + QStringLiteral("02.htm")).contains("Galerie");
+    const QByteArray refused = firstKept ? "Doppelt" : "Galerie";
+    QVERIFY(readFile(folder + QStringLiteral("02.htm")).contains(firstKept ? "Galerie" : "doppelt"));
+    for (const QString &page : r.writtenFiles)
+        QVERIFY2(!readFile(page).contains(refused), qPrintable(page));
+    QCOMPARE(lastgendate(), QStringLiteral("none"));
 }
 
 QTEST_GUILESS_MAIN(TestExportPromises)
