@@ -204,13 +204,14 @@ ExportResult ImodeExportJob::Run::execute()
     if (s.imodeKopfTyp == 0)
         m_pictures->reserve(kLogoName);
 
-    // Read the project and build the page tree. A page without a proper ID is no part of the
-    // site: neither written nor linked.
+    // Read the project and build the page tree. A page without a proper ID, or with the ID of a
+    // page before it, is no part of the site: neither written nor linked.
     QList<ExportPage> pages;
+    QSet<QString> ids;
     for (PageRecord &rec : allPages()) {
         if (rec.id.startsWith(QLatin1Char('M'))) // a page move that did not finish
             continue;
-        if (const QString problem = pageIdProblem(rec.id); !problem.isEmpty()) {
+        if (const QString problem = pageIdProblem(rec.id, ids); !problem.isEmpty()) {
             addProblem(ExportProblem::Failure, kStageRead, pageItem(rec.id), pageNotWritten(problem));
             continue;
         }

@@ -608,6 +608,7 @@ void TestImodeRun::refusedPages_data()
     QTest::newRow("empty id") << "empty" << "Seite (ohne ID)" << ".htm" << 11;
     QTest::newRow("id 0") << "0" << "Seite 0" << "0.htm" << 11;
     QTest::newRow("id abc") << "abc" << "Seite abc" << "abc.htm" << 11;
+    QTest::newRow("second page with an ID") << "duplicate" << "Seite 02" << "" << 11;
 }
 
 // A page the i-mode cannot write as it is (too long, too deep for the parser, over the open
@@ -647,6 +648,9 @@ void TestImodeRun::refusedPages()
         QVERIFY(QDir().mkpath(imode));
         QVERIFY(QFile::link(project, imode + QStringLiteral("verweis.htm")));
         QVERIFY(setFileName(QStringLiteral("verweis.htm")));
+    } else if (pageCase == QLatin1String("duplicate")) {
+        QVERIFY(fixture::addPage({ QStringLiteral("02"), QStringLiteral("Doppelt"), QStringLiteral("<p>doppelt</p>"), 1,
+                                   QVariant(), QVariant(), QVariant() }));
     } else {
         const QVariant id = pageCase == QLatin1String("null") ? QVariant(QMetaType(QMetaType::QString))
             : pageCase == QLatin1String("empty")              ? QVariant(QStringLiteral(""))
@@ -672,6 +676,13 @@ void TestImodeRun::refusedPages()
     const QString imode = QDir::fromNativeSeparators(s.exportpfad) + QStringLiteral("imode/");
     if (!absent.isEmpty())
         QVERIFY(!QFileInfo::exists(imode + absent));
+    if (pageCase == QLatin1String("duplicate")) {
+        // One of the two is the site's page 02; the other is found in no page, nor in a menu.
+        const QString refused = pageText(imode + QStringLiteral("02.htm")).contains(QStringLiteral("Galerie"))
+            ? QStringLiteral("Doppelt") : QStringLiteral("Galerie");
+        for (const QString &page : r.writtenFiles)
+            QVERIFY2(!pageText(page).contains(refused), qPrintable(page));
+    }
     // The project is still the open project, whole.
     QFile db(project);
     QVERIFY(db.open(QIODevice::ReadOnly));
