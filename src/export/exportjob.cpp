@@ -266,6 +266,9 @@ ExportResult ExportJob::run()
         emit finished(r);
         return r;
     }
+    // The files an earlier export wrote into the folder, which pages may replace.
+    if (!m_request.isPreview())
+        ctx.m_replaceable = registeredFileNames(ctx.m_folder);
     // Read the project. A page without a proper ID, or with the ID of a page before it, is no
     // part of the site: neither written nor linked.
     ctx.m_projectFile = dbProjektPfad();
@@ -398,6 +401,7 @@ void ExportJob::runTemplateLayout(ExportContext &ctx)
     t.exportFolder = ctx.m_folder;
     t.exportFolder.chop(1);
     t.projectFile = ctx.m_projectFile;
+    t.replaceableFiles = ctx.m_replaceable;
     t.batch = &ctx.m_batch;
     t.programFolder = AppPaths::programFolder();
 
@@ -482,6 +486,25 @@ ExportResult ExportJob::finish(ExportContext &ctx)
     }
     emit finished(r);
     return r;
+}
+
+QSet<QString> registeredFileNames(const QString &folder)
+{
+    QSet<QString> names;
+    const QString wanted = QDir::cleanPath(folder);
+    QSqlQuery q(dbProjekt());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT pfad, dateiname, erweiterung FROM Dateien WHERE \"dateityp-id\" = 1")))
+        return names;
+    while (q.next()) {
+        if (QDir::cleanPath(q.value(0).toString()) != wanted)
+            continue;
+        QString name = q.value(1).toString();
+        if (const QString extension = q.value(2).toString(); !extension.isEmpty())
+            name += QLatin1Char('.') + extension;
+        names.insert(name.toLower());
+    }
+    return names;
 }
 
 bool writeFileRegister(const RegisterList &entries, const QString &exportFolder, QString *error)

@@ -135,6 +135,8 @@ StandardLayout::StandardLayout(ExportContext &context)
         m_home = { home->id, home->heading, m_homeFile };
     }
     m_generatorTag = generatorMetaTag();
+    if (const std::optional<QSet<QString>> &replaceable = m_ctx.replaceableFiles())
+        m_targets.guardForeignFiles(*replaceable);
     m_baseHref = htmlEscape(QUrl::fromLocalFile(m_ctx.documentFolder()).toString(QUrl::FullyEncoded));
 }
 

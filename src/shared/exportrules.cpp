@@ -3,6 +3,7 @@
 #include "files.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -115,7 +116,27 @@ QString PageTargets::problem(const QString &id, const QString &fileName) const
         return QStringLiteral("Die Datei %1 ist die geöffnete Projektdatei oder ihr Journal.").arg(fileName);
     if (const QString owner = m_owners.value(lower); !owner.isEmpty() && owner != id)
         return QStringLiteral("Die Datei %1 schreibt schon die Seite %2.").arg(fileName, owner);
+    if (m_replaceable && !m_replaceable->contains(lower)) {
+        const QString path = m_folder + fileName;
+        const QFileInfo info(path);
+        if ((info.exists() || info.isSymLink()) && !(info.isFile() && !info.isSymLink() && isExportPage(path)))
+            return QStringLiteral("Im Exportordner gibt es schon die Datei %1, und kein Export hat sie geschrieben; "
+                                  "sie wird nicht ersetzt.")
+                .arg(QDir::toNativeSeparators(path));
+    }
     return QString();
+}
+
+void PageTargets::guardForeignFiles(QSet<QString> registered) { m_replaceable = std::move(registered); }
+
+bool isExportPage(const QString &path)
+{
+    // Every exported page names the program as its generator near the top of its head.
+    static const QByteArray marker = "<meta name='generator' content='https://www.galvora.example";
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return file.read(64 * 1024).contains(marker);
 }
 
 QString PageTargets::claim(const QString &id, const QString &fileName)

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // What a page may write and which files a run may copy: the one set of rules both exports (the
 // standard layout and the template layouts) and the page store apply, so that a project made
 // by someone else can neither overwrite the project nor publish files that are no pictures.
@@ -57,12 +59,23 @@ public:
     // second page with that file is refused.
     QString claim(const QString &id, const QString &fileName);
 
+    // From now on a page may replace an existing file of the folder only when an export wrote
+    // it: registered holds the lower-cased names of the files the last register lists in the
+    // folder; a page file of this program (isExportPage) counts too. Any other file (the
+    // user's photo, notes, a folder) is refused, naming it.
+    void guardForeignFiles(QSet<QString> registered);
+
 private:
     QString m_folder;          // ends with "/"
     QString m_canonicalFolder; // ends with "/", empty when the folder does not exist
     QSet<QString> m_protected; // canonical paths of the project file and its journals
     QHash<QString, QString> m_owners; // lower-cased file name -> page ID
+    std::optional<QSet<QString>> m_replaceable; // lower-cased names an export wrote; none: no guard
 };
+
+// Whether the file at path is a page an export of this program wrote: its first part holds
+// the generator element every exported page carries in its head.
+bool isExportPage(const QString &path);
 
 // The files a run copies into "vok": a source is copied only when it is a regular file whose
 // content reads as a picture, and a relative address only when it leads to a file inside the

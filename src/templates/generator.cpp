@@ -271,6 +271,8 @@ bool TemplateRun::generiereSeiten()
         std::atomic<bool> done { false };
     };
     PageTargets targets(exportFolder, m_request.projectFile);
+    if (m_request.replaceableFiles)
+        targets.guardForeignFiles(*m_request.replaceableFiles);
     const bool scriptInContent = !placesPageScript(*layout.root);
     std::deque<std::shared_ptr<PageJob>> rendered;
     auto takeRendered = [&](bool all) {
@@ -550,7 +552,8 @@ TemplateRunReport runTemplateSite(const TemplateRunRequest &request, QList<PageR
     }
     FolderOutput output(folder, request.programFolder, *batch, report, progress);
     TemplateRun run({ request.layoutIndex, request.layoutEntry, request.site, request.namenszusatz,
-                      request.programFolder, request.ownFolders, request.projectFile, batch },
+                      request.programFolder, request.ownFolders, request.projectFile, request.replaceableFiles,
+                      batch },
                     std::move(pages), selected, output);
     const bool written = run.generiereSeiten();
     output.finish();

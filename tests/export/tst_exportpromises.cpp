@@ -73,6 +73,8 @@ private slots:
     void failedWriteReplacesNothing();
     void secondPageWithAnIdIsRefused_data();
     void secondPageWithAnIdIsRefused();
+    void foreignFilesAreNotReplaced_data();
+    void foreignFilesAreNotReplaced();
 
 private:
     ExportRequest request(const QString &layout) const;
@@ -206,6 +208,67 @@ void TestExportPromises::secondPageWithAnIdIsRefused()
     for (const QString &page : r.writtenFiles)
         QVERIFY2(!readFile(page).contains(refused), qPrintable(page));
     QCOMPARE(lastgendate(), QStringLiteral("none"));
+}
+
+void TestExportPromises::foreignFilesAreNotReplaced_data()
+{
+    QTest::addColumn<QString>("existing");
+    QTest::addColumn<bool>("replaced");
+    addLayoutRows([](const QString &layout) {
+        QTest::addRow("%s, the user's photo", qPrintable(layout)) << "foto.jpg" << false << layout;
+        QTest::addRow("%s, the user's notes", qPrintable(layout)) << "notizen.txt" << false << layout;
+        QTest::addRow("%s, a folder", qPrintable(layout)) << "ordner.htm" << false << layout;
+        QTest::addRow("%s, the page's own earlier file", qPrintable(layout)) << "alt.htm" << true << layout;
+    });
+}
+
+// A page named like a file of the export folder replaces it only when an export wrote it;
+// the user's own files stay, and the page is a failure that names the file.
+void TestExportPromises::foreignFilesAreNotReplaced()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, existing);
+    QFETCH(bool, replaced);
+    const QString folder = m_project->exportFolder();
+    const QString path = folder + existing;
+    QByteArray before;
+    if (existing == QLatin1String("foto.jpg")) {
+        // A photo the site itself shows.
+        QVERIFY(fixture::writePicture(path, Qt::magenta));
+        QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = html || ? WHERE id = '01'"),
+                              { QStringLiteral("<img src=\"%1\">").arg(m_project->fileUrl(path)) }));
+    } else if (existing == QLatin1String("notizen.txt")) {
+        QFile notes(path);
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write("Einkaufsliste");
+    } else if (existing == QLatin1String("ordner.htm")) {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        // An earlier export wrote the page under this name.
+        QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET dateiname = ? WHERE id = '03'"), { existing }));
+        QCOMPARE(run(request(layout)).outcome, ExportResult::Completed);
+        QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = '<p>neuer Text</p>' WHERE id = '03'")));
+    }
+    before = readFile(path);
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET dateiname = ? WHERE id = '03'"), { existing }));
+
+    const ExportResult r = run(request(layout));
+    const QStringList failed = failures(r);
+    if (replaced) {
+        QCOMPARE(r.outcome, ExportResult::Completed);
+        QVERIFY(readFile(path).contains("neuer Text"));
+        return;
+    }
+    QCOMPARE(r.outcome, ExportResult::CompletedWithFailures);
+    QCOMPARE(failed.size(), 1);
+    QVERIFY2(failed.first().startsWith(QLatin1String("Seite 03: ")) && failed.first().contains(path),
+             qPrintable(failed.first()));
+    QCOMPARE(readFile(path), before);
+    QCOMPARE(QFileInfo(path).isDir(), existing == QLatin1String("ordner.htm"));
+    if (existing == QLatin1String("foto.jpg")) {
+        // The photo is still what the site shows, copied into vok as a picture.
+        QVERIFY(readFile(folder + QStringLiteral("vok/foto.jpg")) == before);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestExportPromises)
