@@ -219,6 +219,9 @@ ExportResult ImodeExportJob::Run::execute()
     }
     m_tree = ExportPageTree(pages);
     m_targets.emplace(m_imode, dbProjektPfad());
+    // A page replaces only a file an export wrote: one the last register lists in imode/, or a
+    // page of this program.
+    m_targets->guardForeignFiles(registeredFileNames(m_imode));
     removeLeftovers();
     if (const ExportPage *home = m_tree.page(QStringLiteral("00"))) {
         const QString homeFile = PagePaths::fileName(home->id, home->dateiname);

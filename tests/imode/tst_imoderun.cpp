@@ -85,6 +85,8 @@ private slots:
     void charsetDeclared();
     void failedWriteReplacesNothing_data();
     void failedWriteReplacesNothing();
+    void foreignFiles_data();
+    void foreignFiles();
 
 private:
     ExportResult run(const SiteSettings &settings);
@@ -537,7 +539,8 @@ void TestImodeRun::failingPageDoesNotStopTheRun()
     QCOMPARE(r.outcome, ExportResult::CompletedWithFailures);
     QCOMPARE(r.pagesWritten, 10);
     QCOMPARE(r.problems.size(), 1);
-    QCOMPARE(r.problems.first().item, imode + QStringLiteral("02.htm"));
+    QCOMPARE(r.problems.first().item, QStringLiteral("Seite 02"));
+    QVERIFY(r.problems.first().message.contains(imode + QStringLiteral("02.htm")));
     QVERIFY(QFile::exists(imode + QStringLiteral("03.htm")));
     QVERIFY(!registerRows(m_project->exportFolder()).contains(QStringLiteral("1 imode/02.htm")));
 }
@@ -782,6 +785,68 @@ void TestImodeRun::failedWriteReplacesNothing()
     QCOMPARE(run(s).outcome, ExportResult::Completed);
     QVERIFY(QFileInfo::exists(site + QStringLiteral("imode/vok/neu_xs.gif")));
     QVERIFY(pageText(site + QStringLiteral("imode/01.htm")).contains(QStringLiteral("Über uns neu")));
+}
+
+void TestImodeRun::foreignFiles_data()
+{
+    // What lies in imode/ under the name page 03 takes, and whether the page is refused.
+    QTest::addColumn<QString>("existing");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("the user's notes") << "notes" << "notizen.txt" << true;
+    QTest::newRow("the user's photo") << "photo" << "foto.jpg" << true;
+    QTest::newRow("a folder") << "folder" << "ordner.htm" << true;
+    QTest::newRow("a link to a file elsewhere") << "link" << "verweis.htm" << true;
+    QTest::newRow("its own page of the last run") << "own" << "03.htm" << false;
+    QTest::newRow("a page of this program, register lost") << "unregistered" << "03.htm" << false;
+}
+
+// A page replaces a file in imode/ only when an export wrote it: the last register lists it, or
+// it is a page of this program. Any other file is refused, naming it, and stays as it was.
+void TestImodeRun::foreignFiles()
+{
+    QFETCH(QString, existing);
+    QFETCH(QString, fileName);
+    QFETCH(bool, refused);
+    const QString imode = m_project->exportFolder() + QStringLiteral("imode/");
+    const QString target = imode + fileName;
+    QVERIFY(QDir().mkpath(imode));
+    if (existing == QLatin1String("notes")) {
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("meine Notizen");
+    } else if (existing == QLatin1String("photo")) {
+        QVERIFY(writeJpeg(target, 40, 30, Qt::red));
+    } else if (existing == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(target));
+    } else if (existing == QLatin1String("link")) {
+        QVERIFY(QFile::link(m_project->fotos() + QStringLiteral("Urlaub.JPG"), target));
+    } else {
+        QCOMPARE(run(settings()).outcome, ExportResult::Completed);
+        if (existing == QLatin1String("unregistered"))
+            QVERIFY(fixture::exec(QStringLiteral("DELETE FROM Dateien")));
+    }
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET dateiname = ?, \"Überschrift\" = 'Neu' WHERE id = '03'"),
+                          { fileName }));
+    const QByteArray before = QFileInfo(target).isFile() ? readFile(target) : QByteArray();
+    const ExportResult r = run(settings());
+    QStringList failed;
+    for (const ExportProblem &p : r.problems)
+        if (p.severity == ExportProblem::Failure)
+            failed << p.item + QStringLiteral(": ") + p.message;
+    if (!refused) {
+        QCOMPARE(r.outcome, ExportResult::Completed);
+        QVERIFY(pageText(target).contains(QStringLiteral("<TITLE>Meine Seite: Neu</TITLE>")));
+        return;
+    }
+    QCOMPARE(r.outcome, ExportResult::CompletedWithFailures);
+    QCOMPARE(failed.size(), 1);
+    QVERIFY2(failed.first().startsWith(QStringLiteral("Seite 03: ")) && failed.first().contains(target),
+             qPrintable(failed.first()));
+    QCOMPARE(r.pagesWritten, 10);
+    QCOMPARE(QFileInfo(target).isFile() ? readFile(target) : QByteArray(), before);
+    QCOMPARE(QFileInfo(target).isSymLink(), existing == QLatin1String("link"));
+    QVERIFY(!registerRows(m_project->exportFolder()).contains(QStringLiteral("1 imode/") + fileName));
 }
 
 QTEST_MAIN(TestImodeRun)
