@@ -85,6 +85,26 @@ void flattenForImode(HtmlDocument &doc)
         h3.setOuterHtml(trimBlanks(QStringLiteral("<div align=center>") + h3.innerHtml() + QStringLiteral("<br></div>")));
 }
 
+QStringList dropLocalLinks(HtmlDocument &doc)
+{
+    QStringList plain;
+    for (HtmlDocument::Element link : doc.links()) {
+        const QUrl url = link.url(QStringLiteral("href"));
+        const bool local = url.isLocalFile();
+        if (!local
+            && !(url.scheme().compare(QLatin1String("javascript"), Qt::CaseInsensitive) == 0
+                 && url.toString().contains(QLatin1String("file:"), Qt::CaseInsensitive)))
+            continue;
+        if (local)
+            plain << url.toLocalFile();
+        if (link.tagName() == QLatin1String("a"))
+            link.setOuterHtml(link.innerHtml());
+        else
+            link.removeAttribute(QStringLiteral("href"));
+    }
+    return plain;
+}
+
 QString imodeHomeFileName()
 {
     const std::optional<PageRecord> home = readPage(QStringLiteral("00"));
@@ -438,6 +458,10 @@ QString ImodeExportJob::Run::content(const ExportPage &page, const QString &file
         HtmlDocument doc(QStringLiteral("<html><head><base href=\"") + m_baseHref + QStringLiteral("\"></head><body>")
                          + page.htmlText() + QStringLiteral("</body></html>"));
         m_pictures->findebilderImode(doc);
+        for (const QString &file : dropLocalLinks(doc))
+            addProblem(ExportProblem::Warning, kStageRender, fileName,
+                       QStringLiteral("Der Verweis auf die Datei %1 dieses Rechners wurde entfernt.")
+                           .arg(QDir::toNativeSeparators(file)));
         flattenForImode(doc);
         text = doc.bodyInnerHtml();
         // The parser reads every line break as LF; the page file keeps CR LF throughout.

@@ -27,6 +27,14 @@ class HtmlDocument;
 // and "<br></div>". Blanks at both ends of a replacement are removed.
 void flattenForImode(HtmlDocument &doc);
 
+// The links of an i-mode page that lead to the user's computer, removed: an a or area element
+// whose address (resolved against the document's base) is a file: address, or a script
+// address that holds one (the popup and print-order links of the site; the i-mode pages run
+// no scripts). An a element is replaced by its content (the picture of a popup link stays), an
+// area element loses its href. Returns the file: addresses of the plain links removed, for the
+// run's problems; script links go silently, being dead on every i-mode page anyway.
+QStringList dropLocalLinks(HtmlDocument &doc);
+
 // The file name of the home page in the i-mode folder, worked out as the run does it
 // (PagePaths::fileName of page "00" of the open project); "" without a page "00".
 QString imodeHomeFileName();

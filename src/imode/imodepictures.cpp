@@ -61,8 +61,15 @@ void ImodePictures::findebilderImode(HtmlDocument &doc)
         if (!url.isLocalFile())
             continue;
         const QString name = makeImodeThumbnail(url.toLocalFile());
-        if (!name.isEmpty())
+        if (!name.isEmpty()) {
             img.setAttribute(QStringLiteral("src"), QStringLiteral("vok/") + PagePaths::addressName(name));
+            continue;
+        }
+        // No i-mode picture: the page keeps no address of the user's computer.
+        img.removeAttribute(QStringLiteral("src"));
+        m_problems.append({ ExportProblem::Warning, kStage, QString(),
+                            QStringLiteral("Zum Bild %1 gibt es kein i-mode-Bild; es steht ohne Adresse in der Seite.")
+                                .arg(QDir::toNativeSeparators(url.toLocalFile())) });
     }
 }
 

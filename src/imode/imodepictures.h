@@ -34,7 +34,8 @@ public:
 
     // findebilderImode: every picture of doc whose address is a local file (resolved against
     // the document's base) is made into its i-mode picture and its src pointed at
-    // "vok/<name>". A picture that cannot be read keeps its address and makes no file.
+    // "vok/<name>". A picture that is missing or cannot be read or made loses its src, makes
+    // no file, and is a problem without item (the caller names the page).
     void findebilderImode(HtmlDocument &doc);
 
     // MakeImodeThumbnail: the name in vok of the i-mode picture of sourcePath, made when

@@ -87,6 +87,8 @@ private slots:
     void failedWriteReplacesNothing();
     void foreignFiles_data();
     void foreignFiles();
+    void noLocalAddresses_data();
+    void noLocalAddresses();
 
 private:
     ExportResult run(const SiteSettings &settings);
@@ -307,7 +309,7 @@ void TestImodeRun::pictures_data()
                                  << QSize();
     QTest::newRow("HTTP in capitals stays") << "-" << QSize() << "HTTP://example.org/a.jpg"
                                             << "HTTP://example.org/a.jpg" << "" << QSize();
-    QTest::newRow("missing keeps its address") << "fehlt.jpg" << QSize() << "%1" << "%1" << "" << QSize();
+    QTest::newRow("missing loses its address") << "fehlt.jpg" << QSize() << "%1" << "-" << "" << QSize();
 }
 
 void TestImodeRun::pictures()
@@ -331,7 +333,10 @@ void TestImodeRun::pictures()
     HtmlDocument doc(QStringLiteral("<html><head><base href=\"%1\"></head><body><img src=\"%2\"></body></html>")
                          .arg(QUrl::fromLocalFile(site).toString(), QString(src).replace(QStringLiteral("%1"), url)));
     pictures.findebilderImode(doc);
-    QCOMPARE(doc.images().first().attribute(QStringLiteral("src")), QString(newSrc).replace(QStringLiteral("%1"), url));
+    if (newSrc == QLatin1String("-"))
+        QVERIFY(!doc.images().first().hasAttribute(QStringLiteral("src")));
+    else
+        QCOMPARE(doc.images().first().attribute(QStringLiteral("src")), QString(newSrc).replace(QStringLiteral("%1"), url));
     const QString vok = site + QStringLiteral("imode/vok/");
     QStringList files = QDir(vok).entryList(QDir::Files);
     if (made.isEmpty()) {
@@ -433,11 +438,16 @@ void TestImodeRun::unreadablePictureListedOnce()
             { "01", "Eins", html, 1, QVariant(), QVariant(), QVariant() } });
     const ExportResult r = run(settings());
     QCOMPARE(r.outcome, ExportResult::Completed);
-    QCOMPARE(r.problems.size(), 1);
-    QCOMPARE(r.problems.first().severity, ExportProblem::Warning);
-    QCOMPARE(r.problems.first().item, broken);
+    // The picture once, then each page that shows it without an address.
+    QStringList lines;
+    for (const ExportProblem &p : r.problems) {
+        QCOMPARE(p.severity, ExportProblem::Warning);
+        lines << p.item;
+        QVERIFY(p.item == broken || p.message.contains(broken));
+    }
+    QCOMPARE(lines, QStringList({ broken, "index.htm", "01.htm" }));
     const QString imode = m_project->exportFolder() + QStringLiteral("imode/");
-    QVERIFY(pageText(imode + QStringLiteral("01.htm")).contains(QStringLiteral("<img src=\"%1\">").arg(url)));
+    QVERIFY(pageText(imode + QStringLiteral("01.htm")).contains(QStringLiteral("<img>")));
     QVERIFY(QDir(imode + QStringLiteral("vok")).entryList(QDir::Files).isEmpty());
 }
 
@@ -847,6 +857,69 @@ void TestImodeRun::foreignFiles()
     QCOMPARE(QFileInfo(target).isFile() ? readFile(target) : QByteArray(), before);
     QCOMPARE(QFileInfo(target).isSymLink(), existing == QLatin1String("link"));
     QVERIFY(!registerRows(m_project->exportFolder()).contains(QStringLiteral("1 imode/") + fileName));
+}
+
+void TestImodeRun::noLocalAddresses_data()
+{
+    // Content of page 01 ("%1": the address of the photo folder), what the problem line of the
+    // page names ("" for none), and a text the page shows in its place.
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("missing picture") << "<img src=\"%1fehlt.jpg\">" << "fehlt.jpg" << "<img>";
+    QTest::newRow("missing picture, scheme in capitals") << "<img src=\"FILE://%1fehlt.jpg\">" << "fehlt.jpg"
+                                                         << "<img>";
+    QTest::newRow("unreadable picture") << "<img alt=\"k\" src=\"%1kaputt.jpg\">" << "kaputt.jpg"
+                                        << "<img alt=\"k\">";
+    QTest::newRow("popup to a PNG original")
+        << "<a href=\"javascript:popupfenster('%1Bild.png','Gro&szlig;')\"><img src=\"%1Urlaub.JPG\"></a>" << ""
+        << "<img src=\"vok/urlaub.jpg\">";
+    QTest::newRow("popup to a missing original")
+        << "<a href=\"javascript:popupfenster('%1weg.jpg','x')\">gross</a>" << "" << "gross";
+    QTest::newRow("print-order link") << "<a href=\"javascript:picturetransfer('%1Urlaub.JPG','4711')\">bestellen</a>"
+                                      << "" << "bestellen";
+    QTest::newRow("plain link to a local file") << "<a href=\"%1Urlaub.JPG\">Foto</a>" << "Urlaub.JPG" << "Foto";
+    QTest::newRow("image map area")
+        << "<map name=\"m\"><area shape=\"rect\" coords=\"0,0,1,1\" href=\"%1Urlaub.JPG\"></map>"
+        << "Urlaub.JPG" << "<area shape=\"rect\" coords=\"0,0,1,1\">";
+}
+
+// No i-mode page carries an address of the user's computer: a picture without an i-mode
+// picture stands without its address, a link to a local file goes, and the page and the file
+// are named in the run's problems.
+void TestImodeRun::noLocalAddresses()
+{
+    QFETCH(QString, html);
+    QFETCH(QString, problem);
+    QFETCH(QString, shown);
+    const QString fotos = m_project->fotos();
+    {
+        QFile f(fotos + QStringLiteral("kaputt.jpg"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("kein Bild");
+    }
+    QImage png(300, 200, QImage::Format_ARGB32);
+    png.fill(Qt::transparent);
+    QVERIFY(png.save(fotos + QStringLiteral("Bild.png")));
+    html.replace(QStringLiteral("%1"), QUrl::fromLocalFile(fotos).toString());
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = ? WHERE id = '01'"), { html }));
+    const ExportResult r = run(settings());
+    QCOMPARE(r.outcome, ExportResult::Completed);
+    const QString imode = m_project->exportFolder() + QStringLiteral("imode/");
+    for (const QString &name : QDir(imode).entryList(QDir::Files))
+        QVERIFY2(!pageText(imode + name).contains(QStringLiteral("file:"), Qt::CaseInsensitive), qPrintable(name));
+    const QString page = pageText(imode + QStringLiteral("01.htm"));
+    QVERIFY2(page.contains(shown), qPrintable(page));
+    QStringList lines;
+    for (const ExportProblem &p : r.problems)
+        if (p.item == QLatin1String("01.htm"))
+            lines << p.message;
+    if (problem.isEmpty()) {
+        QVERIFY2(lines.isEmpty(), qPrintable(lines.join(u'\n')));
+    } else {
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().contains(fotos + problem), qPrintable(lines.first()));
+    }
 }
 
 QTEST_MAIN(TestImodeRun)
