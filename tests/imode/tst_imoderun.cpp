@@ -26,6 +26,16 @@ using fixture::registerRows;
 
 QString pageText(const QString &path) { return fromWindows1252(readFile(path)); }
 
+// The failures of a run as "item: message".
+QStringList failureLines(const ExportResult &r)
+{
+    QStringList out;
+    for (const ExportProblem &p : r.problems)
+        if (p.severity == ExportProblem::Failure)
+            out << p.item + QStringLiteral(": ") + p.message;
+    return out;
+}
+
 // Every file below folder with its bytes.
 QHash<QString, QByteArray> snapshot(const QString &folder)
 {
@@ -89,6 +99,8 @@ private slots:
     void foreignFiles();
     void noLocalAddresses_data();
     void noLocalAddresses();
+    void refusedPagesLeftOutOfMenus_data();
+    void refusedPagesLeftOutOfMenus();
 
 private:
     ExportResult run(const SiteSettings &settings);
@@ -678,10 +690,7 @@ void TestImodeRun::refusedPages()
     }
     const ExportResult r = run(s);
     QCOMPARE(r.outcome, ExportResult::CompletedWithFailures);
-    QStringList failed;
-    for (const ExportProblem &p : r.problems)
-        if (p.severity == ExportProblem::Failure)
-            failed << p.item + QStringLiteral(": ") + p.message;
+    const QStringList failed = failureLines(r);
     QCOMPARE(failed.size(), 1);
     QVERIFY2(failed.first().startsWith(item + QStringLiteral(": ")), qPrintable(failed.first()));
     QVERIFY2(failed.first().endsWith(QStringLiteral("Die Seite wurde nicht geschrieben.")), qPrintable(failed.first()));
@@ -775,10 +784,7 @@ void TestImodeRun::failedWriteReplacesNothing()
     QVERIFY(r.writtenFiles.isEmpty());
     QVERIFY(r.startPageFile.isEmpty());
     QVERIFY(!r.registerWritten);
-    QStringList failures;
-    for (const ExportProblem &p : r.problems)
-        if (p.severity == ExportProblem::Failure)
-            failures << p.item + QStringLiteral(": ") + p.message;
+    const QStringList failures = failureLines(r);
     QVERIFY2(failures.join(u'\n').contains(QStringLiteral("No space left on device")), qPrintable(failures.join(u'\n')));
     QVERIFY(failures.join(u'\n').contains(batchNotPlaced()));
     // Not one file changed, none was added, no temporary file stayed.
@@ -840,10 +846,7 @@ void TestImodeRun::foreignFiles()
                           { fileName }));
     const QByteArray before = QFileInfo(target).isFile() ? readFile(target) : QByteArray();
     const ExportResult r = run(settings());
-    QStringList failed;
-    for (const ExportProblem &p : r.problems)
-        if (p.severity == ExportProblem::Failure)
-            failed << p.item + QStringLiteral(": ") + p.message;
+    const QStringList failed = failureLines(r);
     if (!refused) {
         QCOMPARE(r.outcome, ExportResult::Completed);
         QVERIFY(pageText(target).contains(QStringLiteral("<TITLE>Meine Seite: Neu</TITLE>")));
@@ -920,6 +923,56 @@ void TestImodeRun::noLocalAddresses()
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines.first().contains(fotos + problem), qPrintable(lines.first()));
     }
+}
+
+void TestImodeRun::refusedPagesLeftOutOfMenus_data()
+{
+    // How page 02 ("Galerie", between 01 with its children and the hidden 03) is refused, and
+    // the address the other pages would link it by.
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("bad file name") << "name" << "../raus02.htm";
+    QTest::newRow("nested too deeply") << "deep" << "02.htm";
+    QTest::newRow("page too long") << "long" << "02.htm";
+    QTest::newRow("foreign file") << "foreign" << "notizen.txt";
+}
+
+// A page the run does not write is in no menu and no paging link of the other pages; it stays
+// in the problems.
+void TestImodeRun::refusedPagesLeftOutOfMenus()
+{
+    QFETCH(QString, refusal);
+    QFETCH(QString, address);
+    const QString imode = m_project->exportFolder() + QStringLiteral("imode/");
+    auto set = [](const QString &column, const QVariant &value) {
+        return fixture::exec(QStringLiteral("UPDATE Seite SET %1 = ? WHERE id = '02'").arg(column), { value });
+    };
+    if (refusal == QLatin1String("name")) {
+        QVERIFY(set(QStringLiteral("dateiname"), QStringLiteral("../raus*.htm")));
+    } else if (refusal == QLatin1String("deep")) {
+        QVERIFY(set(QStringLiteral("html"), QStringLiteral("<div>").repeated(200000)));
+    } else if (refusal == QLatin1String("long")) {
+        QVERIFY(set(QStringLiteral("html"), QString(PageLimits::maxPageChars + 1, u'x')));
+    } else {
+        QVERIFY(QDir().mkpath(imode));
+        QFile f(imode + address);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("meine Notizen");
+        f.close();
+        QVERIFY(set(QStringLiteral("dateiname"), address));
+    }
+    const ExportResult r = run(settings());
+    QCOMPARE(r.outcome, ExportResult::CompletedWithFailures);
+    QCOMPARE(r.failureCount(), 1);
+    QCOMPARE(r.pagesWritten, 10);
+    for (const QString &page : r.writtenFiles) {
+        const QString text = pageText(page);
+        QVERIFY2(!text.contains(QStringLiteral("Galerie")), qPrintable(page));
+        QVERIFY2(!text.contains(QStringLiteral("'") + address + QStringLiteral("'")), qPrintable(page));
+    }
+    // The paging goes round the refused page: the last child below 01 leads on to 04.
+    QCOMPARE(pagingLinks(pageText(imode + QStringLiteral("01010101.htm"))).second, QStringLiteral("04.htm"));
+    QCOMPARE(pagingLinks(pageText(imode + QStringLiteral("04.htm"))).first, QStringLiteral("01010101.htm"));
 }
 
 QTEST_MAIN(TestImodeRun)
