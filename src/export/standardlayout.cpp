@@ -144,6 +144,7 @@ void StandardLayout::run()
         }
     };
 
+    const RefusedPages refused = refusePages();
     for (const ExportPage *page : m_ctx.selection()) {
         const QString fileName = PagePaths::fileName(page->id, page->dateiname);
         if (!m_ctx.beginPage(*page, fileName))
@@ -152,14 +153,7 @@ void StandardLayout::run()
         job->page = page;
         job->fileName = fileName;
         unreported.push_back(job);
-        QString problem = m_targets.claim(page->id, fileName);
-        if (problem.isEmpty())
-            problem = pageTextProblem(page->htmlText().size());
-        // The parse adds the levels of the document around the page.
-        if (problem.isEmpty() && !PagePaths::isRawPage(page->dateiname)
-            && HtmlDocument::nestsDeeperThan(page->htmlText(), HtmlLimits::maxNesting - 4))
-            problem = tooDeepText();
-        if (!problem.isEmpty()) {
+        if (const QString problem = refused.reason(page->id); !problem.isEmpty()) {
             job->problems.append({ ExportProblem::Failure, kStageTree, pageItem(page->id), pageNotWritten(problem) });
         } else {
             job->file = m_ctx.reservePageFile(fileName, page->id == QLatin1String("00"));
@@ -179,6 +173,29 @@ void StandardLayout::run()
     }
     pipeline.waitForDone();
     report(true);
+}
+
+RefusedPages StandardLayout::refusePages()
+{
+    // Every page of the project claims its file, in ID order; a selected page whose text cannot
+    // be made is refused too. No menu or paging bar of the run links to a refused page.
+    QList<PageFileName> files;
+    for (const ExportPage &p : m_ctx.tree().pages())
+        files.append({ p.id, PagePaths::fileName(p.id, p.dateiname) });
+    RefusedPages refused = claimPageFiles(m_targets, files);
+    for (const ExportPage *page : m_ctx.selection()) {
+        if (refused.contains(page->id))
+            continue;
+        QString problem = pageTextProblem(page->htmlText().size());
+        // The parse adds the levels of the document around the page.
+        if (problem.isEmpty() && !PagePaths::isRawPage(page->dateiname)
+            && HtmlDocument::nestsDeeperThan(page->htmlText(), HtmlLimits::maxNesting - 4))
+            problem = tooDeepText();
+        if (!problem.isEmpty())
+            refused.refuse(page->id, problem);
+    }
+    m_ctx.leaveOutOfMenus(refused.ids());
+    return refused;
 }
 
 void StandardLayout::writeCorners()
@@ -428,7 +445,8 @@ void StandardLayout::section16(Text &t, const ExportPage &page) const
         if (page.id.size() <= 2) {
             if (!m_home.id.isEmpty())
                 parent = { m_home.id, QStringLiteral("Homepage"), m_homeFile };
-        } else if (const ExportPage *p = m_ctx.tree().page(page.id.left(page.id.size() - 2))) {
+        } else if (const ExportPage *p = m_ctx.tree().page(page.id.left(page.id.size() - 2));
+                   p && !m_ctx.tree().isLeftOut(p->id)) {
             parent = { p->id, p->heading, PagePaths::linkTarget(p->id, p->dateiname) };
         }
     }

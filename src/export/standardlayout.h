@@ -51,6 +51,9 @@ private:
         QString out;
     };
 
+    // The pages the run does not write, decided before the first page is made; they are left
+    // out of the menus.
+    RefusedPages refusePages();
     void writeCorners();
     void writeSupportFiles();
     void parse(PageJob &job) const;
