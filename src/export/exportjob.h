@@ -42,6 +42,8 @@ public:
     const ExportPageTree &tree() const { return m_tree; }
     // The selected pages in the order they are written.
     const QList<const ExportPage *> &selection() const { return m_selection; }
+    // Leaves pages the run refused out of the menus and the paging of every page.
+    void leaveOutOfMenus(const QSet<QString> &ids) { m_tree.leaveOut(ids); }
     // The home page "00" (nullptr when the project has none).
     const ExportPage *homePage() const { return m_tree.page(QStringLiteral("00")); }
 

@@ -86,6 +86,21 @@ QString pageRenderProblem(const ExportPage &page)
     return QString();
 }
 
+RefusedPages refuseRunPages(const ExportPageTree &tree, PageTargets &targets, const QList<const ExportPage *> &written)
+{
+    QList<PageFileName> files;
+    for (const ExportPage &p : tree.pages())
+        files.append({ p.id, PagePaths::fileName(p.id, p.dateiname) });
+    RefusedPages refused = claimPageFiles(targets, files);
+    for (const ExportPage *page : written) {
+        if (refused.contains(page->id))
+            continue;
+        if (const QString problem = pageRenderProblem(*page); !problem.isEmpty())
+            refused.refuse(page->id, problem);
+    }
+    return refused;
+}
+
 QString pagingBar(const QString &pageId, WalkValues &values, const MenuEntry &home, const MenuEntry &parent,
                   const QString &basePrefix)
 {
@@ -160,6 +175,7 @@ void StandardLayout::run()
         }
     };
 
+    const RefusedPages refused = refusePages();
     for (const ExportPage *page : m_ctx.selection()) {
         const QString fileName = PagePaths::fileName(page->id, page->dateiname);
         if (!m_ctx.beginPage(*page, fileName))
@@ -168,10 +184,7 @@ void StandardLayout::run()
         job->page = page;
         job->fileName = fileName;
         unreported.push_back(job);
-        QString problem = m_targets.claim(page->id, fileName);
-        if (problem.isEmpty())
-            problem = pageRenderProblem(*page);
-        if (!problem.isEmpty()) {
+        if (const QString problem = refused.reason(page->id); !problem.isEmpty()) {
             job->problems.append({ ExportProblem::Failure, kStageTree, pageItem(page->id), pageNotWritten(problem) });
         } else {
             job->file = m_ctx.reservePageFile(fileName, page->id == QLatin1String("00"));
@@ -191,6 +204,14 @@ void StandardLayout::run()
     }
     pipeline.waitForDone();
     report(true);
+}
+
+RefusedPages StandardLayout::refusePages()
+{
+    // No menu or paging bar of the run links to a refused page.
+    const RefusedPages refused = refuseRunPages(m_ctx.tree(), m_targets, m_ctx.selection());
+    m_ctx.leaveOutOfMenus(refused.ids());
+    return refused;
 }
 
 void StandardLayout::writeCorners()
@@ -439,7 +460,8 @@ void StandardLayout::section16(Text &t, const ExportPage &page) const
         if (page.id.size() <= 2) {
             if (!m_home.id.isEmpty())
                 parent = { m_home.id, QStringLiteral("Homepage"), m_homeFile };
-        } else if (const ExportPage *p = m_ctx.tree().page(page.id.left(page.id.size() - 2))) {
+        } else if (const ExportPage *p = m_ctx.tree().page(page.id.left(page.id.size() - 2));
+                   p && !m_ctx.tree().isLeftOut(p->id)) {
             parent = { p->id, p->heading, PagePaths::linkTarget(p->id, p->dateiname) };
         }
     }

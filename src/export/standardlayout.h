@@ -27,6 +27,13 @@ QString charsetMetaTag();
 // pages refuses such a page as that page's failure.
 QString pageRenderProblem(const ExportPage &page);
 
+// The pages of a run that are not written, decided before the first page is made: every page
+// of tree claims its file with targets, in ID order (also pages the run does not write, so that
+// every run agrees which page owns a file), and a page of written whose text cannot be made
+// (pageRenderProblem) is refused too. The caller leaves them out of its menus.
+RefusedPages refuseRunPages(const ExportPageTree &tree, PageTargets &targets,
+                            const QList<const ExportPage *> &written);
+
 // The paging bar of section 16: previous page, parent, "oben" and next page, after the walk
 // of section 12. next falls back to the first entry (page not in the menu) or to the home
 // page (page was the last row). parent is the page's parent by ID (the home page for a
@@ -61,6 +68,9 @@ private:
         QString out;
     };
 
+    // The pages the run does not write, decided before the first page is made; they are left
+    // out of the menus.
+    RefusedPages refusePages();
     void writeCorners();
     void writeSupportFiles();
     void parse(PageJob &job) const;

@@ -150,7 +150,6 @@ private:
     bool m_baseReported = false;
     bool m_headDone = false;
     QString m_headLine;
-    std::optional<PageTargets> m_targets; // the page files of this run
     // The page files: written to temporary files, put in place together at the end.
     FileBatch m_batch;
     struct PageFile
@@ -238,11 +237,17 @@ ExportResult ImodeExportJob::Run::execute()
         pages << exportPageFrom(std::move(rec));
     }
     m_tree = ExportPageTree(pages);
-    m_targets.emplace(m_imode, dbProjektPfad());
-    // A page replaces only a file an export wrote: one the last register lists in imode/, or a
-    // page of this program.
-    m_targets->guardForeignFiles(registeredFileNames(m_imode));
     removeLeftovers();
+    // The pages that are not written, decided before the first is made and left out of every
+    // menu and paging link. A page replaces only a file an export wrote: one the last register
+    // lists in imode/, or a page of this program.
+    PageTargets targets(m_imode, dbProjektPfad());
+    targets.guardForeignFiles(registeredFileNames(m_imode));
+    QList<const ExportPage *> written;
+    for (const ExportPage &p : m_tree.pages())
+        written << &p;
+    const RefusedPages refused = refuseRunPages(m_tree, targets, written);
+    m_tree.leaveOut(refused.ids());
     if (const ExportPage *home = m_tree.page(QStringLiteral("00"))) {
         const QString homeFile = PagePaths::fileName(home->id, home->dateiname);
         m_home = { home->id, home->heading, homeFile };
@@ -252,7 +257,8 @@ ExportResult ImodeExportJob::Run::execute()
     m_first = m_home;
     if (!m_tree.levelOneRows().empty()) {
         const ExportPage *first = &m_tree.pages().at(m_tree.levelOneRows().front());
-        if (const ExportPage *p01 = m_tree.page(QStringLiteral("01")); p01 && p01->listed())
+        if (const ExportPage *p01 = m_tree.page(QStringLiteral("01"));
+            p01 && p01->listed() && !m_tree.isLeftOut(p01->id))
             first = p01;
         m_first = { first->id, first->heading, PagePaths::linkTarget(first->id, first->dateiname) };
     }
@@ -273,10 +279,7 @@ ExportResult ImodeExportJob::Run::execute()
             m_job.m_yield();
         if (m_job.m_cancel)
             break;
-        QString problem = m_targets->claim(page.id, fileName);
-        if (problem.isEmpty())
-            problem = pageRenderProblem(page);
-        if (!problem.isEmpty()) {
+        if (const QString problem = refused.reason(page.id); !problem.isEmpty()) {
             addProblem(ExportProblem::Failure, kStageTree, pageItem(page.id), pageNotWritten(problem));
             continue;
         }

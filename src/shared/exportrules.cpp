@@ -129,6 +129,29 @@ QString PageTargets::problem(const QString &id, const QString &fileName) const
 
 void PageTargets::guardForeignFiles(QSet<QString> registered) { m_replaceable = std::move(registered); }
 
+void RefusedPages::refuse(const QString &id, const QString &reason)
+{
+    if (!m_reasons.contains(id))
+        m_reasons.insert(id, reason);
+}
+
+QSet<QString> RefusedPages::ids() const
+{
+    QSet<QString> out;
+    for (auto it = m_reasons.cbegin(); it != m_reasons.cend(); ++it)
+        out.insert(it.key());
+    return out;
+}
+
+RefusedPages claimPageFiles(PageTargets &targets, const QList<PageFileName> &pages)
+{
+    RefusedPages refused;
+    for (const PageFileName &p : pages)
+        if (const QString problem = targets.claim(p.id, p.fileName); !problem.isEmpty())
+            refused.refuse(p.id, problem);
+    return refused;
+}
+
 bool isExportPage(const QString &path)
 {
     // Every exported page names the program as its generator near the top of its head.

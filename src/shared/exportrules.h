@@ -73,6 +73,34 @@ private:
     std::optional<QSet<QString>> m_replaceable; // lower-cased names an export wrote; none: no guard
 };
 
+// The pages of a run that are not written, with the reason, decided before the first page is
+// made: no menu and no paging of the run links to them (ExportPageTree::leaveOut,
+// PageTable::leaveOut), and their failures stay in the run's problems.
+class RefusedPages
+{
+public:
+    // Records the page; the first reason given for it stays.
+    void refuse(const QString &id, const QString &reason);
+    bool contains(const QString &id) const { return m_reasons.contains(id); }
+    QString reason(const QString &id) const { return m_reasons.value(id); }
+    QSet<QString> ids() const;
+
+private:
+    QHash<QString, QString> m_reasons;
+};
+
+// A page and the file it would write.
+struct PageFileName
+{
+    QString id;
+    QString fileName;
+};
+
+// Claims the files of the pages of a run with targets, in the order given (ID order, every page
+// of the project, also those a run of changed pages does not write, so that every run agrees
+// which page owns a file), and returns the pages refused.
+RefusedPages claimPageFiles(PageTargets &targets, const QList<PageFileName> &pages);
+
 // Whether the file at path is a page an export of this program wrote: its first part holds
 // the generator element every exported page carries in its head.
 bool isExportPage(const QString &path);

@@ -273,6 +273,17 @@ bool TemplateRun::generiereSeiten()
     PageTargets targets(exportFolder, m_request.projectFile);
     if (m_request.replaceableFiles)
         targets.guardForeignFiles(*m_request.replaceableFiles);
+    // Every page claims its file in ID order, and a selected page too long to render is
+    // refused, before the first page renders: no menu or paging links to a refused page.
+    QList<PageFileName> files;
+    for (const PageRow &row : m_pages.rows())
+        files.append({ row.id, outputFileName(row, m_request.namenszusatz) });
+    RefusedPages refused = claimPageFiles(targets, files);
+    for (const QString &id : std::as_const(m_selected))
+        if (const PageRow *row = m_pages.byId(id); row && !refused.contains(id))
+            if (const QString problem = pageTextProblem(row->html.size()); !problem.isEmpty())
+                refused.refuse(id, problem);
+    m_pages.leaveOut(refused.ids());
     const bool scriptInContent = !placesPageScript(*layout.root);
     std::deque<std::shared_ptr<PageJob>> rendered;
     auto takeRendered = [&](bool all) {
@@ -302,9 +313,7 @@ bool TemplateRun::generiereSeiten()
         job->row = row;
         job->fileName = fileName;
         rendered.push_back(job);
-        job->refusal = targets.claim(row->id, fileName);
-        if (job->refusal.isEmpty())
-            job->refusal = pageTextProblem(row->html.size());
+        job->refusal = refused.reason(row->id);
         if (!job->refusal.isEmpty()) {
             job->done = true;
             takeRendered(false);

@@ -75,6 +75,8 @@ private slots:
     void secondPageWithAnIdIsRefused();
     void foreignFilesAreNotReplaced_data();
     void foreignFilesAreNotReplaced();
+    void refusedPagesAreInNoMenu_data();
+    void refusedPagesAreInNoMenu();
 
 private:
     ExportRequest request(const QString &layout) const;
@@ -268,6 +270,48 @@ void TestExportPromises::foreignFilesAreNotReplaced()
     if (existing == QLatin1String("foto.jpg")) {
         // The photo is still what the site shows, copied into vok as a picture.
         QVERIFY(readFile(folder + QStringLiteral("vok/foto.jpg")) == before);
+    }
+}
+
+void TestExportPromises::refusedPagesAreInNoMenu_data()
+{
+    QTest::addColumn<QString>("refusal");
+    addLayoutRows([](const QString &layout) {
+        for (const char *refusal : { "name outside the folder", "foreign file", "file of a page before it" })
+            QTest::addRow("%s, %s", qPrintable(layout), refusal) << refusal << layout;
+    });
+}
+
+// A page the run refuses is left out of every menu and every paging link, and stays in the
+// problem list. Page 02 ("Galerie") is a level-1 page that every page's menu shows.
+void TestExportPromises::refusedPagesAreInNoMenu()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, refusal);
+    QString file;
+    if (refusal == QLatin1String("name outside the folder")) {
+        file = QStringLiteral("../raus02.htm");
+    } else if (refusal == QLatin1String("foreign file")) {
+        file = QStringLiteral("liste.htm");
+        QFile own(m_project->exportFolder() + file);
+        QVERIFY(own.open(QIODevice::WriteOnly));
+        own.write("<p>meine Liste</p>");
+    } else {
+        file = QStringLiteral("01.htm");
+    }
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET dateiname = ? WHERE id = '02'"), { file }));
+    const ExportResult r = run(request(layout));
+    QCOMPARE(r.outcome, ExportResult::CompletedWithFailures);
+    const QStringList failed = failures(r);
+    QCOMPARE(failed.size(), 1);
+    QVERIFY2(failed.first().startsWith(QLatin1String("Seite 02: ")), qPrintable(failed.first()));
+    QCOMPARE(r.pagesWritten, 10);
+    const QByteArray name = QFileInfo(file).fileName().toLatin1();
+    for (const QString &page : r.writtenFiles) {
+        const QByteArray text = readFile(page);
+        QVERIFY2(!text.contains("Galerie"), qPrintable(page));
+        if (refusal != QLatin1String("file of a page before it"))
+            QVERIFY2(!text.contains(name), qPrintable(page));
     }
 }
 

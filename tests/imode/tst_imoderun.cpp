@@ -927,14 +927,23 @@ void TestImodeRun::noLocalAddresses()
 
 void TestImodeRun::refusedPagesLeftOutOfMenus_data()
 {
-    // How page 02 ("Galerie", between 01 with its children and the hidden 03) is refused, and
-    // the address the other pages would link it by.
+    // How a page is refused, its heading and the address the other pages would link it by; then
+    // a page and where its paging link "nächste Seite" leads round the refused page.
     QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("heading");
     QTest::addColumn<QString>("address");
-    QTest::newRow("bad file name") << "name" << "../raus02.htm";
-    QTest::newRow("nested too deeply") << "deep" << "02.htm";
-    QTest::newRow("page too long") << "long" << "02.htm";
-    QTest::newRow("foreign file") << "foreign" << "notizen.txt";
+    QTest::addColumn<QString>("pagingPage");
+    QTest::addColumn<QString>("next");
+    // Below 01 and its children come 02, the hidden 03, 04 without a type, the external 05.
+    const QString shop = QStringLiteral("http://shop.example.org/");
+    QTest::newRow("bad file name") << "name" << "02" << "Galerie" << "../raus02.htm" << "01010101.htm" << shop;
+    QTest::newRow("nested too deeply") << "deep" << "02" << "Galerie" << "02.htm" << "01010101.htm" << shop;
+    QTest::newRow("page too long") << "long" << "02" << "Galerie" << "02.htm" << "01010101.htm" << shop;
+    QTest::newRow("foreign file") << "foreign" << "02" << "Galerie" << "notizen.txt" << "01010101.htm" << shop;
+    // The home page leads on to page 01, or to the first entry of the menu.
+    QTest::newRow("page 01 refused") << "name" << "01" << "Über uns" << "../raus01.htm" << "index.htm"
+                                     << "02.htm";
 }
 
 // A page the run does not write is in no menu and no paging link of the other pages; it stays
@@ -942,10 +951,14 @@ void TestImodeRun::refusedPagesLeftOutOfMenus_data()
 void TestImodeRun::refusedPagesLeftOutOfMenus()
 {
     QFETCH(QString, refusal);
+    QFETCH(QString, id);
+    QFETCH(QString, heading);
     QFETCH(QString, address);
+    QFETCH(QString, pagingPage);
+    QFETCH(QString, next);
     const QString imode = m_project->exportFolder() + QStringLiteral("imode/");
-    auto set = [](const QString &column, const QVariant &value) {
-        return fixture::exec(QStringLiteral("UPDATE Seite SET %1 = ? WHERE id = '02'").arg(column), { value });
+    auto set = [&id](const QString &column, const QVariant &value) {
+        return fixture::exec(QStringLiteral("UPDATE Seite SET %1 = ? WHERE id = ?").arg(column), { value, id });
     };
     if (refusal == QLatin1String("name")) {
         QVERIFY(set(QStringLiteral("dateiname"), QStringLiteral("../raus*.htm")));
@@ -963,16 +976,15 @@ void TestImodeRun::refusedPagesLeftOutOfMenus()
     }
     const ExportResult r = run(settings());
     QCOMPARE(r.outcome, ExportResult::CompletedWithFailures);
-    QCOMPARE(r.failureCount(), 1);
+    QCOMPARE(failureLines(r).size(), 1);
+    QVERIFY(failureLines(r).first().startsWith(QStringLiteral("Seite ") + id + QStringLiteral(": ")));
     QCOMPARE(r.pagesWritten, 10);
     for (const QString &page : r.writtenFiles) {
         const QString text = pageText(page);
-        QVERIFY2(!text.contains(QStringLiteral("Galerie")), qPrintable(page));
+        QVERIFY2(!text.contains(heading), qPrintable(page));
         QVERIFY2(!text.contains(QStringLiteral("'") + address + QStringLiteral("'")), qPrintable(page));
     }
-    // The paging goes round the refused page: the last child below 01 leads on to 04.
-    QCOMPARE(pagingLinks(pageText(imode + QStringLiteral("01010101.htm"))).second, QStringLiteral("04.htm"));
-    QCOMPARE(pagingLinks(pageText(imode + QStringLiteral("04.htm"))).first, QStringLiteral("01010101.htm"));
+    QCOMPARE(pagingLinks(pageText(imode + pagingPage)).second, next);
 }
 
 QTEST_MAIN(TestImodeRun)
