@@ -288,8 +288,11 @@ void StandardLayout::settle(PageJob &job)
 
     job.header = header(job.prefix);
     if (!job.doc) {
-        // Source text (a server page): written as it stands, neither rendered nor localised.
+        // Source text (a server page): written as it stands, neither rendered nor localised,
+        // but without addresses of files of this computer.
         job.content = html;
+        for (const QString &address : dropLocalAddresses(job.content))
+            m_ctx.addProblem(ExportProblem::Warning, kStageRender, job.fileName, localAddressDropped(address));
         m_ctx.addRawPage(job.fileName);
     } else {
         m_ctx.localiser().findebilder(*job.doc, job.prefix);

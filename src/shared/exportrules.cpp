@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -150,6 +151,54 @@ RefusedPages claimPageFiles(PageTargets &targets, const QList<PageFileName> &pag
         if (const QString problem = targets.claim(p.id, p.fileName); !problem.isEmpty())
             refused.refuse(p.id, problem);
     return refused;
+}
+
+bool holdsLocalAddress(QStringView value)
+{
+    static const QString scheme = QStringLiteral("file:");
+    for (qsizetype at = value.indexOf(scheme, 0, Qt::CaseInsensitive); at >= 0;
+         at = value.indexOf(scheme, at + 1, Qt::CaseInsensitive)) {
+        // "file:" as a scheme, not the end of a word ("Profile:").
+        if (at == 0)
+            return true;
+        const QChar before = value.at(at - 1);
+        if (!before.isLetterOrNumber() && before != u'+' && before != u'-' && before != u'.')
+            return true;
+    }
+    return false;
+}
+
+QStringList dropLocalAddresses(QString &html)
+{
+    QStringList dropped;
+    if (!holdsLocalAddress(html))
+        return dropped;
+    // Attribute values in quotes: name = "value" or name = 'value'.
+    static const QRegularExpression attribute(QStringLiteral("[\\s\"'][^\\s=<>\"'/]+\\s*=\\s*(\"[^\"]*\"|'[^']*')"));
+    QString out;
+    qsizetype from = 0;
+    for (QRegularExpressionMatchIterator it = attribute.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QStringView quoted = QStringView(html).mid(m.capturedStart(1), m.capturedLength(1));
+        const QStringView value = quoted.mid(1, quoted.size() - 2);
+        if (!holdsLocalAddress(value))
+            continue;
+        dropped << value.toString();
+        out += QStringView(html).mid(from, m.capturedStart(1) + 1 - from);
+        from = m.capturedEnd(1) - 1;
+    }
+    if (!dropped.isEmpty()) {
+        out += QStringView(html).mid(from);
+        html = out;
+    }
+    return dropped;
+}
+
+QString localAddressDropped(const QString &value)
+{
+    return QStringLiteral("%1 ist eine Datei dieses Rechners, die nicht als Bild nach vok kopiert werden kann; das "
+                          "Element hat diese Adresse nicht mehr.")
+        .arg(value);
 }
 
 bool isExportPage(const QString &path)

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <optional>
 
@@ -100,6 +101,19 @@ struct PageFileName
 // of the project, also those a run of changed pages does not write, so that every run agrees
 // which page owns a file), and returns the pages refused.
 RefusedPages claimPageFiles(PageTargets &targets, const QList<PageFileName> &pages);
+
+// Whether an attribute value names a file of this computer: it holds a "file:" address (any
+// letter case, not inside a longer word). Such an address would be dead on the web and would
+// publish the user's folders.
+bool holdsLocalAddress(QStringView value);
+
+// Empties every attribute value of an exported page text that holds a local address, and
+// returns the values taken out, in order: what the localisation of the text could not turn
+// into a file in vok.
+QStringList dropLocalAddresses(QString &html);
+
+// The problem line for an element that lost the local address value.
+QString localAddressDropped(const QString &value);
 
 // Whether the file at path is a page an export of this program wrote: its first part holds
 // the generator element every exported page carries in its head.

@@ -268,6 +268,7 @@ bool TemplateRun::generiereSeiten()
         QString text;
         QString error;
         QString refusal; // why the page may not be written at all
+        QStringList dropped; // local addresses the localisation took out
         std::atomic<bool> done { false };
     };
     PageTargets targets(exportFolder, m_request.projectFile);
@@ -290,6 +291,9 @@ bool TemplateRun::generiereSeiten()
         while (!rendered.empty() && (all || rendered.front()->done.load())) {
             const PageJob &job = *rendered.front();
             const PageRow *row = job.row;
+            for (const QString &address : job.dropped)
+                m_out.addProblem(TemplateOutput::Warning, Stage::Pictures, pageItem(row->id),
+                                 localAddressDropped(address));
             if (!job.refusal.isEmpty())
                 m_out.addProblem(TemplateOutput::Failure, Stage::Write, pageItem(row->id), pageNotWritten(job.refusal));
             else if (!job.error.isEmpty())
@@ -323,9 +327,11 @@ bool TemplateRun::generiereSeiten()
             const PageRow *row = job->row;
             RenderContext page = ctx;
             // From the first localisation to the end of the rendering the page has the turn.
-            page.localise = [&localiser, &turn](const QString &text, const QString &baseLink) {
+            page.localise = [&localiser, &turn, &job](const QString &text, const QString &baseLink) {
                 turn.enter();
-                return localiser.localise(text, baseLink);
+                QString localised = localiser.localise(text, baseLink);
+                job->dropped += localiser.droppedAddresses();
+                return localised;
             };
             // A layout without a place for the page's script gets it at the start of the
             // content, so that the page's buttons and redirects work there too.

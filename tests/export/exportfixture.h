@@ -5,7 +5,10 @@
 
 #include "apppaths.h"
 #include "exportrequest.h"
+#include "fakes.h"
+#include "messages.h"
 #include "projectdb.h"
+#include "testenv.h"
 
 #include <QDir>
 #include <QImage>
@@ -164,6 +167,18 @@ public:
 private:
     QTemporaryDir m_dir;
     bool m_open = false;
+};
+
+// One export test's world, made in this order and taken down in reverse: folders of its own, a
+// fake clock and prompter, the filled project, the language database.
+struct Session
+{
+    TestEnvironment env;
+    FakeClock clock;
+    FakePrompter prompter;
+    Project project;
+
+    bool ready() { return project.isOpen() && project.fill() && OpenLanguageDb(); }
 };
 
 // A file's bytes; empty when it cannot be read.

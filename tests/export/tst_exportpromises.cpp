@@ -6,10 +6,7 @@
 #include "exportjob.h"
 #include "filebatch.h"
 #include "layoutlist.h"
-#include "messages.h"
 #include "sitesettings.h"
-#include "testenv.h"
-#include "fakes.h"
 
 #include <QDirIterator>
 #include <QtTest>
@@ -77,40 +74,31 @@ private slots:
     void foreignFilesAreNotReplaced();
     void refusedPagesAreInNoMenu_data();
     void refusedPagesAreInNoMenu();
+    void noPagePublishesALocalAddress_data();
+    void noPagePublishesALocalAddress();
 
 private:
     ExportRequest request(const QString &layout) const;
     ExportResult run(const ExportRequest &request) const;
 
-    std::unique_ptr<TestEnvironment> m_env;
-    std::unique_ptr<FakeClock> m_clock;
-    std::unique_ptr<FakePrompter> m_prompter;
-    std::unique_ptr<fixture::Project> m_project;
+    std::unique_ptr<fixture::Session> m_session;
 };
 
 void TestExportPromises::init()
 {
-    m_env = std::make_unique<TestEnvironment>();
-    m_clock = std::make_unique<FakeClock>();
-    m_prompter = std::make_unique<FakePrompter>();
-    m_project = std::make_unique<fixture::Project>();
-    QVERIFY(m_project->isOpen());
-    QVERIFY(m_project->fill());
-    QVERIFY(OpenLanguageDb());
+    m_session = std::make_unique<fixture::Session>();
+    QVERIFY(m_session->ready());
 }
 
 void TestExportPromises::cleanup()
 {
     FileBatch::setWriteFault({});
-    m_project.reset();
-    m_prompter.reset();
-    m_clock.reset();
-    m_env.reset();
+    m_session.reset();
 }
 
 ExportRequest TestExportPromises::request(const QString &layout) const
 {
-    ExportRequest r = m_project->request();
+    ExportRequest r = m_session->project.request();
     r.settings.grundlayout = layout;
     r.layoutEntry = layout;
     r.layoutIndex = baseLayoutIndex(layout);
@@ -140,7 +128,7 @@ void TestExportPromises::failedWriteReplacesNothing()
     QFETCH(int, failingWrite);
     const ExportRequest req = request(layout);
     QCOMPARE(run(req).outcome, ExportResult::Completed);
-    const QString folder = m_project->exportFolder();
+    const QString folder = m_session->project.exportFolder();
     const QHash<QString, QByteArray> before = snapshot(folder);
     const QStringList registerBefore = fixture::registerRows(folder);
     const QString genBefore = lastgendate();
@@ -151,7 +139,7 @@ void TestExportPromises::failedWriteReplacesNothing()
                                          "\"Überschrift\" || ' neu'")));
     ExportRequest again = req;
     again.settings.textfarbe = QStringLiteral("123456");
-    m_clock->advance(3600 * 1000);
+    m_session->clock.advance(3600 * 1000);
     std::atomic<int> writes { 0 };
     FileBatch::setWriteFault([&writes, failingWrite](const QString &) { return ++writes == failingWrite ? ENOSPC : 0; });
     const ExportResult r = run(again);
@@ -203,7 +191,7 @@ void TestExportPromises::secondPageWithAnIdIsRefused()
              qPrintable(failed.first()));
     QCOMPARE(r.pagesWritten, 11);
     // One of the two is the site's page 02; the other is found in no page.
-    const QString folder = m_project->exportFolder();
+    const QString folder = m_session->project.exportFolder();
     const bool firstKept = readFile(folder + QStringLiteral("02.htm")).contains("Galerie");
     const QByteArray refused = firstKept ? "Doppelt" : "Galerie";
     QVERIFY(readFile(folder + QStringLiteral("02.htm")).contains(firstKept ? "Galerie" : "doppelt"));
@@ -231,14 +219,14 @@ void TestExportPromises::foreignFilesAreNotReplaced()
     QFETCH(QString, layout);
     QFETCH(QString, existing);
     QFETCH(bool, replaced);
-    const QString folder = m_project->exportFolder();
+    const QString folder = m_session->project.exportFolder();
     const QString path = folder + existing;
     QByteArray before;
     if (existing == QLatin1String("foto.jpg")) {
         // A photo the site itself shows.
         QVERIFY(fixture::writePicture(path, Qt::magenta));
         QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = html || ? WHERE id = '01'"),
-                              { QStringLiteral("<img src=\"%1\">").arg(m_project->fileUrl(path)) }));
+                              { QStringLiteral("<img src=\"%1\">").arg(m_session->project.fileUrl(path)) }));
     } else if (existing == QLatin1String("notizen.txt")) {
         QFile notes(path);
         QVERIFY(notes.open(QIODevice::WriteOnly));
@@ -293,7 +281,7 @@ void TestExportPromises::refusedPagesAreInNoMenu()
         file = QStringLiteral("../raus02.htm");
     } else if (refusal == QLatin1String("foreign file")) {
         file = QStringLiteral("liste.htm");
-        QFile own(m_project->exportFolder() + file);
+        QFile own(m_session->project.exportFolder() + file);
         QVERIFY(own.open(QIODevice::WriteOnly));
         own.write("<p>meine Liste</p>");
     } else {
@@ -313,6 +301,64 @@ void TestExportPromises::refusedPagesAreInNoMenu()
         if (refusal != QLatin1String("file of a page before it"))
             QVERIFY2(!text.contains(name), qPrintable(page));
     }
+}
+
+void TestExportPromises::noPagePublishesALocalAddress_data()
+{
+    addLayoutRows([](const QString &layout) { QTest::addRow("%s", qPrintable(layout)) << layout; });
+}
+
+// Whatever local files a page and the header refer to, no exported page holds a "file:"
+// address: a picture that exists is copied into vok (also an original that is no JPEG),
+// anything else loses its address and is reported with its page.
+void TestExportPromises::noPagePublishesALocalAddress()
+{
+    QFETCH(QString, layout);
+    const QString root = m_session->project.root() + u'/';
+    const QString fotos = m_session->project.fotos();
+    QFile text(root + QStringLiteral("notiz.jpg"));
+    QVERIFY(text.open(QIODevice::WriteOnly) && text.write("kein Bild") > 0);
+    text.close();
+    QVERIFY(QDir().mkpath(root + QStringLiteral("ordner.jpg")));
+    QImage png(16, 16, QImage::Format_RGB32);
+    png.fill(Qt::cyan);
+    QVERIFY(png.save(fotos + QStringLiteral("Original.png"), "PNG"));
+    auto url = [this](const QString &path) { return m_session->project.fileUrl(path); };
+    const QString hostile
+        = QStringLiteral("<img src=\"%1\"><img src=\"%2\"><img src=\"%3\"><img src=\"%4\">")
+              .arg(url(fotos + "fehlt.jpg"), url(root + "notiz.jpg"), url(root + "ordner.jpg"), url(fotos))
+        + QStringLiteral("<img src=\"FILE://%1\">").arg(root + "notiz.jpg")
+        + QStringLiteral("<a href='%1' target=_blank>gross</a><a href='%2' target=_blank>weg</a>")
+              .arg(url(fotos + "Original.png"), url(fotos + "weg.png"))
+        + QStringLiteral("<a href=\"javascript:popupfenster('%1','x')\">p</a>").arg(url(root + "notiz.jpg"))
+        + QStringLiteral("<a href=\"javascript:picturetransfer('%1','4711')\">b</a>").arg(url(fotos + "weg.jpg"))
+        + QStringLiteral("<a href=\"%1\">pdf</a>").arg(url(root + "doc.pdf"))
+        + QStringLiteral("<table background=\"%1\"><tr><td style=\"background:url(%1)\">t</td></tr></table>")
+              .arg(url(fotos + "Urlaub.JPG"));
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = html || ? WHERE id = '01'"), { hostile }));
+    ExportRequest req = request(layout);
+    req.headerHtml += QStringLiteral("<img src=\"%1\">").arg(url(root + "notiz.jpg"));
+
+    const ExportResult r = run(req);
+    QVERIFY2(r.outcome == ExportResult::Completed, qPrintable(r.statusText() + failures(r).join(u'\n')));
+    const QString folder = m_session->project.exportFolder();
+    QDirIterator pages(folder, { QStringLiteral("*.htm"), QStringLiteral("*.php") }, QDir::Files);
+    int seen = 0;
+    while (pages.hasNext()) {
+        const QString page = pages.next();
+        ++seen;
+        QVERIFY2(!readFile(page).contains("file:") && !readFile(page).contains("FILE:"), qPrintable(page));
+    }
+    QVERIFY(seen >= 10);
+    // The original that is no JPEG is in vok and linked there.
+    QCOMPARE(QImage(folder + QStringLiteral("vok/original.png")).pixelColor(1, 1), QColor(Qt::cyan));
+    QVERIFY(readFile(folder + QStringLiteral("01.htm")).contains("vok/original.png"));
+    // The page and the address that went are reported; missing files are listed.
+    bool reported = false;
+    for (const ExportProblem &p : r.problems)
+        reported = reported || (p.item.contains(QLatin1String("01")) && p.message.contains(url(root + "notiz.jpg")));
+    QVERIFY(reported);
+    QVERIFY(r.missingFiles.join(u' ').contains(QLatin1String("weg.jpg")));
 }
 
 QTEST_GUILESS_MAIN(TestExportPromises)

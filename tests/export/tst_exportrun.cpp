@@ -472,11 +472,18 @@ void TestExportRun::onlyPicturesAreCopied()
     }
     QVERIFY(!QFileInfo::exists(vok + marker));
     int lines = 0;
-    for (const ExportProblem &p : r.problems)
+    int dropped = 0;
+    for (const ExportProblem &p : r.problems) {
+        if (p.message == localAddressDropped(reference.arg(root).section(u'"', 1, 1))) {
+            ++dropped; // the file address taken out of each page, reported with the page
+            continue;
+        }
         lines += (p.item + p.message).contains(marker) ? 1 : 0;
+    }
     for (const QString &m : r.missingFiles)
         lines += m.contains(marker) ? 1 : 0;
     QCOMPARE(lines, 1);
+    QCOMPARE(dropped, reference.contains(QLatin1String("file:")) ? 2 : 0);
 }
 
 // A page longer than the bound, or nested too deeply for the parser, is that page's failure;
