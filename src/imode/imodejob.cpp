@@ -16,6 +16,7 @@
 #include "pagepaths.h"
 #include "projectdb.h"
 #include "standardlayout.h"
+#include "voklocaliser.h"
 #include "windows1252.h"
 
 #include <QDir>
@@ -453,9 +454,12 @@ QString ImodeExportJob::Run::headLine()
 QString ImodeExportJob::Run::content(const ExportPage &page, const QString &fileName)
 {
     QString text;
+    QStringList dropped; // what still named a file of this computer
     if (PagePaths::isRawPage(page.dateiname)) {
-        // Source text (a server page): written as it stands.
+        // Source text (a server page): written as it stands, but without addresses of files
+        // of this computer.
         text = page.htmlText();
+        dropped = dropLocalAddresses(text);
         m_result.rawPages << fileName;
     } else {
         HtmlDocument doc(QStringLiteral("<html><head><base href=\"") + m_baseHref + QStringLiteral("\"></head><body>")
@@ -465,11 +469,14 @@ QString ImodeExportJob::Run::content(const ExportPage &page, const QString &file
             addProblem(ExportProblem::Warning, kStageRender, fileName,
                        QStringLiteral("Der Verweis auf die Datei %1 dieses Rechners wurde entfernt.")
                            .arg(QDir::toNativeSeparators(file)));
+        dropped = dropLocalAddresses(doc);
         flattenForImode(doc);
         text = doc.bodyInnerHtml();
         // The parser reads every line break as LF; the page file keeps CR LF throughout.
         text.replace(QLatin1Char('\n'), CRLF);
     }
+    for (const QString &address : dropped)
+        addProblem(ExportProblem::Warning, kStageRender, fileName, localAddressDropped(address));
     return QStringLiteral("<!-- Beginn Inhalt -->") + CRLF + base(text) + CRLF + QStringLiteral("<!-- Ende Inhalt -->")
         + CRLF;
 }

@@ -882,6 +882,9 @@ void TestImodeRun::noLocalAddresses_data()
     QTest::newRow("print-order link") << "<a href=\"javascript:picturetransfer('%1Urlaub.JPG','4711')\">bestellen</a>"
                                       << "" << "bestellen";
     QTest::newRow("plain link to a local file") << "<a href=\"%1Urlaub.JPG\">Foto</a>" << "Urlaub.JPG" << "Foto";
+    QTest::newRow("table background") << "<table background=\"%1Urlaub.JPG\"><tr><td>Zelle</td></tr></table>"
+                                      << "Urlaub.JPG" << "Zelle<br>";
+    QTest::newRow("embedded object") << "<embed src=\"%1film.swf\">" << "film.swf" << "<embed>";
     QTest::newRow("image map area")
         << "<map name=\"m\"><area shape=\"rect\" coords=\"0,0,1,1\" href=\"%1Urlaub.JPG\"></map>"
         << "Urlaub.JPG" << "<area shape=\"rect\" coords=\"0,0,1,1\">";
