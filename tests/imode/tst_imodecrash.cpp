@@ -21,27 +21,9 @@ namespace {
 
 using fixture::readFile;
 
+using fixture::restore;
+using fixture::snapshot;
 using Snapshot = QHash<QString, QByteArray>; // folder-relative path -> content
-
-Snapshot snapshot(const QString &folder)
-{
-    Snapshot s;
-    for (const QString &rel : fixture::filesBelow(folder))
-        s.insert(rel, readFile(folder + rel));
-    return s;
-}
-
-bool restore(const QString &folder, const Snapshot &s)
-{
-    QDir(folder).removeRecursively();
-    for (auto it = s.cbegin(); it != s.cend(); ++it) {
-        QDir().mkpath(QFileInfo(folder + it.key()).absolutePath());
-        QFile f(folder + it.key());
-        if (!f.open(QIODevice::WriteOnly) || f.write(it.value()) != it.value().size())
-            return false;
-    }
-    return true;
-}
 
 // The child: one i-mode run of PROJECT into FOLDER with the head text TITLE (drawn into the
 // logo, so the logo changes too); killed by its own hand before page N (0: not killed).

@@ -19,31 +19,14 @@
 
 namespace {
 
+using fixture::failureLines;
 using fixture::filesBelow;
 using fixture::readFile;
+using fixture::snapshot;
 
 using fixture::registerRows;
 
 QString pageText(const QString &path) { return fromWindows1252(readFile(path)); }
-
-// The failures of a run as "item: message".
-QStringList failureLines(const ExportResult &r)
-{
-    QStringList out;
-    for (const ExportProblem &p : r.problems)
-        if (p.severity == ExportProblem::Failure)
-            out << p.item + QStringLiteral(": ") + p.message;
-    return out;
-}
-
-// Every file below folder with its bytes.
-QHash<QString, QByteArray> snapshot(const QString &folder)
-{
-    QHash<QString, QByteArray> out;
-    for (const QString &name : filesBelow(folder))
-        out.insert(name, readFile(folder + name));
-    return out;
-}
 
 // The two paging targets of a written page.
 std::pair<QString, QString> pagingLinks(const QString &text)
@@ -788,13 +771,7 @@ void TestImodeRun::failedWriteReplacesNothing()
     QVERIFY2(failures.join(u'\n').contains(QStringLiteral("No space left on device")), qPrintable(failures.join(u'\n')));
     QVERIFY(failures.join(u'\n').contains(batchNotPlaced()));
     // Not one file changed, none was added, no temporary file stayed.
-    const QHash<QString, QByteArray> after = snapshot(site);
-    QStringList names = after.keys(), namesBefore = before.keys();
-    names.sort();
-    namesBefore.sort();
-    QCOMPARE(names, namesBefore);
-    for (auto it = before.cbegin(); it != before.cend(); ++it)
-        QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
+    QCOMPARE(fixture::snapshotDifference(before, snapshot(site)), QStringList());
     QCOMPARE(registerRows(site), registerBefore);
 
     // The next run on a disk with room puts the new site in place.
