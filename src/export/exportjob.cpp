@@ -142,7 +142,19 @@ void ExportContext::finishWrites()
 
 void ExportContext::commitFiles()
 {
-    for (const FileBatch::Failure &f : m_batch.commit()) {
+    const QList<FileBatch::Failure> failures = m_batch.commit();
+    if (!m_batch.committed()) {
+        // One file could not be written: none is put into place, the earlier site stays whole.
+        for (const FileBatch::Failure &f : failures)
+            addProblem(ExportProblem::Failure, kStageWrite, f.path, f.error);
+        addProblem(ExportProblem::Failure, kStageWrite, m_folder, batchNotPlaced());
+        m_result.writtenFiles.clear();
+        m_result.pagesWritten = 0;
+        m_result.startPageFile.clear();
+        m_writeFailed = true;
+        return;
+    }
+    for (const FileBatch::Failure &f : failures) {
         if (m_result.writtenFiles.removeOne(f.path)) {
             --m_result.pagesWritten;
             if (m_result.startPageFile == f.path)
@@ -258,8 +270,11 @@ ExportResult ExportJob::run()
         emit finished(r);
         return r;
     }
-    // Read the project. A page without a proper ID is no part of the site: neither written
-    // nor linked.
+    // The files an earlier export wrote into the folder, which pages may replace.
+    if (!m_request.isPreview())
+        ctx.m_replaceable = registeredFileNames(ctx.m_folder);
+    // Read the project. A page without a proper ID, or with the ID of a page before it, is no
+    // part of the site: neither written nor linked.
     ctx.m_projectFile = dbProjektPfad();
     // The standard layout needs the texts of the chosen pages only; they are read once the
     // choice is made. It compares times as plain dates and times, as they are stored.
@@ -268,10 +283,11 @@ ExportResult ExportJob::run()
     QList<PageRecord> records
         = allPages(outline ? PageRead::Outline : (layout == 0 ? PageRead::PlainDates : PageRead::Whole));
     pages.reserve(records.size());
+    QSet<QString> ids;
     for (PageRecord &rec : records) {
         if (rec.id.startsWith(QLatin1Char('M'))) // a page move that did not finish
             continue;
-        if (const QString problem = pageIdProblem(rec.id); !problem.isEmpty()) {
+        if (const QString problem = pageIdProblem(rec.id, ids); !problem.isEmpty()) {
             if (!m_request.isPreview())
                 ctx.addProblem(ExportProblem::Failure, kStageRead, pageItem(rec.id), pageNotWritten(problem));
             continue;
@@ -399,6 +415,7 @@ void ExportJob::runTemplateLayout(ExportContext &ctx)
     t.exportFolder = ctx.m_folder;
     t.exportFolder.chop(1);
     t.projectFile = ctx.m_projectFile;
+    t.replaceableFiles = ctx.m_replaceable;
     t.batch = &ctx.m_batch;
     t.programFolder = AppPaths::programFolder();
 
@@ -448,7 +465,10 @@ ExportResult ExportJob::finish(ExportContext &ctx)
     r.missingFiles = loc.missingFiles() + ctx.m_templateMissing;
     r.basisUrl = loc.basisUrl();
 
-    // A layout that could not be used wrote nothing: register and lastgendate stay.
+    // A layout that could not be used, or a run whose files did not all reach the disk, put
+    // nothing into place: register and lastgendate stay.
+    if (ctx.m_writeFailed && ctx.m_nothingWritten == ExportResult::Completed)
+        ctx.m_nothingWritten = ExportResult::WriteFailed;
     if (ctx.m_nothingWritten != ExportResult::Completed) {
         r.outcome = ctx.m_nothingWritten;
         emit finished(r);
@@ -480,6 +500,25 @@ ExportResult ExportJob::finish(ExportContext &ctx)
     }
     emit finished(r);
     return r;
+}
+
+QSet<QString> registeredFileNames(const QString &folder)
+{
+    QSet<QString> names;
+    const QString wanted = QDir::cleanPath(folder);
+    QSqlQuery q(dbProjekt());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT pfad, dateiname, erweiterung FROM Dateien WHERE \"dateityp-id\" = 1")))
+        return names;
+    while (q.next()) {
+        if (QDir::cleanPath(q.value(0).toString()) != wanted)
+            continue;
+        QString name = q.value(1).toString();
+        if (const QString extension = q.value(2).toString(); !extension.isEmpty())
+            name += QLatin1Char('.') + extension;
+        names.insert(name.toLower());
+    }
+    return names;
 }
 
 bool writeFileRegister(const RegisterList &entries, const QString &exportFolder, QString *error)

@@ -10,6 +10,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <optional>
 #include <functional>
 #include <memory>
 
@@ -33,10 +34,16 @@ public:
     const QString &documentFolder() const { return m_documentFolder; }
     // The open project file, which no page may overwrite.
     const QString &projectFile() const { return m_projectFile; }
+    // The files of the export folder a page may replace besides the export's own pages
+    // (PageTargets::guardForeignFiles): those the last register lists there. None for a
+    // preview, which writes into a folder of its own.
+    const std::optional<QSet<QString>> &replaceableFiles() const { return m_replaceable; }
     // Every page of the project, in ID order.
     const ExportPageTree &tree() const { return m_tree; }
     // The selected pages in the order they are written.
     const QList<const ExportPage *> &selection() const { return m_selection; }
+    // Leaves pages the run refused out of the menus and the paging of every page.
+    void leaveOutOfMenus(const QSet<QString> &ids) { m_tree.leaveOut(ids); }
     // The home page "00" (nullptr when the project has none).
     const ExportPage *homePage() const { return m_tree.page(QStringLiteral("00")); }
 
@@ -121,6 +128,7 @@ private:
     QString m_folder;
     QString m_documentFolder;
     QString m_projectFile;
+    std::optional<QSet<QString>> m_replaceable;
     ExportPageTree m_tree;
     QList<const ExportPage *> m_selection;
     RegisterList m_register;
@@ -128,6 +136,7 @@ private:
     ExportResult m_result;
     int m_pageIndex = 0;
     ExportResult::Outcome m_nothingWritten = ExportResult::Completed; // set when a layout wrote nothing
+    bool m_writeFailed = false; // the run's files were not put into place
     QStringList m_templateMissing;
 };
 
@@ -178,6 +187,10 @@ private:
     RegisterWriter m_registerWriter;
     std::atomic<bool> m_cancel { false };
 };
+
+// The lower-cased names ("name.ext") of the files of kind 1 (pages, stylesheet, scripts) that
+// the file register lists in folder itself: what an earlier export wrote there.
+QSet<QString> registeredFileNames(const QString &folder);
 
 // The default register writer: the project's table Dateien.
 bool writeFileRegister(const RegisterList &entries, const QString &exportFolder, QString *error);

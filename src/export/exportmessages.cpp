@@ -53,8 +53,10 @@ void reportExportResult(const ExportResult &r)
         for (const ExportProblem &p : r.problems)
             lines << (p.severity == ExportProblem::Failure ? QStringLiteral("Fehler: ") : QStringLiteral("Hinweis: "))
                     + p.text();
-        const QString head = r.failureCount() ? QStringLiteral("Der Export ist nicht vollständig gelungen.\n")
-                                              : QStringLiteral("Der Export ist fertig; bitte beachten Sie:\n");
+        const QString head = r.outcome == ExportResult::WriteFailed
+            ? QStringLiteral("Der Export ist fehlgeschlagen; die Website im Exportordner blieb, wie sie war.\n")
+            : r.failureCount() ? QStringLiteral("Der Export ist nicht vollständig gelungen.\n")
+                               : QStringLiteral("Der Export ist fertig; bitte beachten Sie:\n");
         plainMessageBox(head + listText(lines), r.failureCount() ? MsgBox::Critical : MsgBox::Information);
     }
     if (!r.rawPages.isEmpty())

@@ -44,6 +44,8 @@ QString ExportResult::statusText() const
         return QStringLiteral("Das gewählte Grundlayout kann nicht geladen werden; es wurde nichts geschrieben.");
     case NoProject:
         return QStringLiteral("Es ist kein Projekt geöffnet.");
+    case WriteFailed:
+        return QStringLiteral("Fehlgeschlagen: Nicht alle Dateien konnten geschrieben werden; es wurde nichts ersetzt.");
     }
     return QString();
 }

@@ -51,6 +51,7 @@ struct ExportResult
         FolderMissing,    // the export folder cannot be entered: nothing written (message 37)
         LayoutUnavailable,// a base layout whose generator is not part of this program
         NoProject,        // no project database open (message 24)
+        WriteFailed,      // a file could not be written: nothing was replaced, register and lastgendate stay
     };
     Outcome outcome = Completed;
     int pagesWritten = 0;

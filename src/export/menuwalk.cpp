@@ -8,11 +8,25 @@ ExportPageTree::ExportPageTree(QList<ExportPage> pages) : m_pages(std::move(page
 {
     std::stable_sort(m_pages.begin(), m_pages.end(),
                      [](const ExportPage &a, const ExportPage &b) { return a.id < b.id; });
+    for (int i = 0; i < m_pages.size(); ++i)
+        if (!m_byId.contains(m_pages.at(i).id))
+            m_byId.insert(m_pages.at(i).id, i);
+    buildListing();
+}
+
+void ExportPageTree::leaveOut(const QSet<QString> &ids)
+{
+    m_leftOut.unite(ids);
+    buildListing();
+}
+
+void ExportPageTree::buildListing()
+{
+    m_levelOne.clear();
+    m_children.clear();
     for (int i = 0; i < m_pages.size(); ++i) {
         const ExportPage &p = m_pages.at(i);
-        if (!m_byId.contains(p.id))
-            m_byId.insert(p.id, i);
-        if (!p.listed())
+        if (!p.listed() || m_leftOut.contains(p.id))
             continue;
         if (p.id > QLatin1String("00") && p.id <= QLatin1String("99") && p.id.size() < 3)
             m_levelOne.push_back(i);

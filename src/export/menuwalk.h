@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -28,12 +29,20 @@ public:
     // The listed rows whose ID is parentId followed by exactly two characters.
     const std::vector<int> &listedChildren(const QString &parentId) const;
 
+    // Leaves these pages (refused by the run: RefusedPages) out of the menus and the paging;
+    // page() still finds them.
+    void leaveOut(const QSet<QString> &ids);
+    bool isLeftOut(const QString &id) const { return m_leftOut.contains(id); }
+
 private:
+    void buildListing();
+
     QList<ExportPage> m_pages;
     QHash<QString, int> m_byId;
     std::vector<int> m_levelOne;
     QHash<QString, std::vector<int>> m_children;
     std::vector<int> m_none;
+    QSet<QString> m_leftOut;
 };
 
 // A neighbour in menu order: ID, heading and link target (the link without the base prefix).

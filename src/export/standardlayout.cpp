@@ -70,6 +70,37 @@ QString generatorMetaTag()
         + versionText() + QStringLiteral("'>");
 }
 
+QString charsetMetaTag()
+{
+    return QStringLiteral("<meta http-equiv='Content-Type' content='text/html; charset=windows-1252'>");
+}
+
+QString pageRenderProblem(const ExportPage &page)
+{
+    const QString html = page.htmlText();
+    if (QString problem = pageTextProblem(html.size()); !problem.isEmpty())
+        return problem;
+    // The parse adds the levels of the document around the page.
+    if (!PagePaths::isRawPage(page.dateiname) && HtmlDocument::nestsDeeperThan(html, HtmlLimits::maxNesting - 4))
+        return tooDeepText();
+    return QString();
+}
+
+RefusedPages refuseRunPages(const ExportPageTree &tree, PageTargets &targets, const QList<const ExportPage *> &written)
+{
+    QList<PageFileName> files;
+    for (const ExportPage &p : tree.pages())
+        files.append({ p.id, PagePaths::fileName(p.id, p.dateiname) });
+    RefusedPages refused = claimPageFiles(targets, files);
+    for (const ExportPage *page : written) {
+        if (refused.contains(page->id))
+            continue;
+        if (const QString problem = pageRenderProblem(*page); !problem.isEmpty())
+            refused.refuse(page->id, problem);
+    }
+    return refused;
+}
+
 QString pagingBar(const QString &pageId, WalkValues &values, const MenuEntry &home, const MenuEntry &parent,
                   const QString &basePrefix)
 {
@@ -119,6 +150,8 @@ StandardLayout::StandardLayout(ExportContext &context)
         m_home = { home->id, home->heading, m_homeFile };
     }
     m_generatorTag = generatorMetaTag();
+    if (const std::optional<QSet<QString>> &replaceable = m_ctx.replaceableFiles())
+        m_targets.guardForeignFiles(*replaceable);
     m_baseHref = htmlEscape(QUrl::fromLocalFile(m_ctx.documentFolder()).toString(QUrl::FullyEncoded));
 }
 
@@ -142,6 +175,7 @@ void StandardLayout::run()
         }
     };
 
+    const RefusedPages refused = refusePages();
     for (const ExportPage *page : m_ctx.selection()) {
         const QString fileName = PagePaths::fileName(page->id, page->dateiname);
         if (!m_ctx.beginPage(*page, fileName))
@@ -150,14 +184,7 @@ void StandardLayout::run()
         job->page = page;
         job->fileName = fileName;
         unreported.push_back(job);
-        QString problem = m_targets.claim(page->id, fileName);
-        if (problem.isEmpty())
-            problem = pageTextProblem(page->htmlText().size());
-        // The parse adds the levels of the document around the page.
-        if (problem.isEmpty() && !PagePaths::isRawPage(page->dateiname)
-            && HtmlDocument::nestsDeeperThan(page->htmlText(), HtmlLimits::maxNesting - 4))
-            problem = tooDeepText();
-        if (!problem.isEmpty()) {
+        if (const QString problem = refused.reason(page->id); !problem.isEmpty()) {
             job->problems.append({ ExportProblem::Failure, kStageTree, pageItem(page->id), pageNotWritten(problem) });
         } else {
             job->file = m_ctx.reservePageFile(fileName, page->id == QLatin1String("00"));
@@ -177,6 +204,14 @@ void StandardLayout::run()
     }
     pipeline.waitForDone();
     report(true);
+}
+
+RefusedPages StandardLayout::refusePages()
+{
+    // No menu or paging bar of the run links to a refused page.
+    const RefusedPages refused = refuseRunPages(m_ctx.tree(), m_targets, m_ctx.selection());
+    m_ctx.leaveOutOfMenus(refused.ids());
+    return refused;
 }
 
 void StandardLayout::writeCorners()
@@ -253,8 +288,11 @@ void StandardLayout::settle(PageJob &job)
 
     job.header = header(job.prefix);
     if (!job.doc) {
-        // Source text (a server page): written as it stands, neither rendered nor localised.
+        // Source text (a server page): written as it stands, neither rendered nor localised,
+        // but without addresses of files of this computer.
         job.content = html;
+        for (const QString &address : dropLocalAddresses(job.content))
+            m_ctx.addProblem(ExportProblem::Warning, kStageRender, job.fileName, localAddressDropped(address));
         m_ctx.addRawPage(job.fileName);
     } else {
         m_ctx.localiser().findebilder(*job.doc, job.prefix);
@@ -379,8 +417,7 @@ QString StandardLayout::headText(const QString &today, const QString &prefix) co
 {
     const SiteSettings &s = m_ctx.request().settings;
     QString text = m_snippets.at(1) + CRLF;
-    // The files are Windows-1252; the page says so.
-    text += QStringLiteral("<meta http-equiv='Content-Type' content='text/html; charset=windows-1252'>") + CRLF;
+    text += charsetMetaTag() + CRLF;
     const std::pair<const char *, const QString *> metas[] = { { "description", &s.metaDescription },
                                                                { "author", &s.metaAuthor },
                                                                { "keywords", &s.metaKeywords } };
@@ -426,7 +463,8 @@ void StandardLayout::section16(Text &t, const ExportPage &page) const
         if (page.id.size() <= 2) {
             if (!m_home.id.isEmpty())
                 parent = { m_home.id, QStringLiteral("Homepage"), m_homeFile };
-        } else if (const ExportPage *p = m_ctx.tree().page(page.id.left(page.id.size() - 2))) {
+        } else if (const ExportPage *p = m_ctx.tree().page(page.id.left(page.id.size() - 2));
+                   p && !m_ctx.tree().isLeftOut(p->id)) {
             parent = { p->id, p->heading, PagePaths::linkTarget(p->id, p->dateiname) };
         }
     }

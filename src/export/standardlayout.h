@@ -13,16 +13,33 @@
 class ExportContext;
 struct ExportPage;
 
+// The generator element of every exported page: the product's address and its four version
+// numbers.
+QString generatorMetaTag();
+
+// The element that declares the character set of every exported page (they are written in
+// Windows-1252).
+QString charsetMetaTag();
+
+// Why a page cannot be rendered ("" when it can), checked before it is parsed: its text is
+// longer than the exports' bound, or (unless it is written as source text) it nests deeper
+// than the parser takes, or holds tables inside SVG or MathML. Every export that renders
+// pages refuses such a page as that page's failure.
+QString pageRenderProblem(const ExportPage &page);
+
+// The pages of a run that are not written, decided before the first page is made: every page
+// of tree claims its file with targets, in ID order (also pages the run does not write, so that
+// every run agrees which page owns a file), and a page of written whose text cannot be made
+// (pageRenderProblem) is refused too. The caller leaves them out of its menus.
+RefusedPages refuseRunPages(const ExportPageTree &tree, PageTargets &targets,
+                            const QList<const ExportPage *> &written);
+
 // The paging bar of section 16: previous page, parent, "oben" and next page, after the walk
 // of section 12. next falls back to the first entry (page not in the menu) or to the home
 // page (page was the last row). parent is the page's parent by ID (the home page for a
 // level-1 page), empty for the home page or when the parent does not exist; it is linked when
 // it differs from the previous entry. Headings are escaped; addresses get the base prefix
 // unless they are outside addresses.
-// The generator element of every exported page: the product's address and its four version
-// numbers.
-QString generatorMetaTag();
-
 QString pagingBar(const QString &pageId, WalkValues &values, const MenuEntry &home, const MenuEntry &parent,
                   const QString &basePrefix);
 
@@ -51,6 +68,9 @@ private:
         QString out;
     };
 
+    // The pages the run does not write, decided before the first page is made; they are left
+    // out of the menus.
+    RefusedPages refusePages();
     void writeCorners();
     void writeSupportFiles();
     void parse(PageJob &job) const;

@@ -29,6 +29,23 @@ bool hasScheme(const QString &address)
 
 } // namespace
 
+QStringList dropLocalAddresses(HtmlDocument &doc)
+{
+    QStringList dropped;
+    for (HtmlDocument::Element e : doc.elementsByTagName(QStringLiteral("*"))) {
+        // The document's own base is the export folder; it is no part of the page.
+        if (e.tagName() == QLatin1String("base"))
+            continue;
+        for (const auto &[name, value] : e.attributes()) {
+            if (holdsLocalAddress(value)) {
+                e.removeAttribute(name);
+                dropped << value;
+            }
+        }
+    }
+    return dropped;
+}
+
 VokLocaliser::VokLocaliser(const QString &exportFolder, const QString &documentFolder, const QString &basisUrl,
                            RegisterList *registerList, FileBatch *batch)
     : m_folder(exportFolder), m_vok(exportFolder + QStringLiteral("vok/")), m_basisUrl(basisUrl),
@@ -199,6 +216,15 @@ void VokLocaliser::findebilder(HtmlDocument &doc, const QString &basePrefix)
         if (!name.isEmpty())
             img.setAttribute(QStringLiteral("src"), QStringLiteral("vok/") + PagePaths::addressName(name));
     }
+    localiseLinks(doc, basePrefix);
+    // What still names a file of this computer (a source that is no picture, cannot be read or
+    // has no name) would publish a dead address and the user's folders: it goes.
+    for (const QString &address : dropLocalAddresses(doc))
+        m_problems.append({ ExportProblem::Warning, kStage, QString(), localAddressDropped(address) });
+}
+
+void VokLocaliser::localiseLinks(HtmlDocument &doc, const QString &basePrefix)
+{
 
     const QList<HtmlDocument::Element> links = doc.links();
     for (HtmlDocument::Element a : links) {
@@ -207,7 +233,14 @@ void VokLocaliser::findebilder(HtmlDocument &doc, const QString &basePrefix)
         if (const QUrl url = a.url(QStringLiteral("href")); url.isLocalFile()) {
             // A plain address of a local file: a picture is copied into vok.
             const QFileInfo target(url.toLocalFile());
-            if (target.fileName().contains(QLatin1String("jpg"), Qt::CaseInsensitive)) {
+            const bool fileAddress = a.attribute(QStringLiteral("href")).trimmed().startsWith(QLatin1String("file:"),
+                                                                                            Qt::CaseInsensitive);
+            const bool page = fileAddress && !target.fileName().isEmpty() && isExportFolder(target.absolutePath());
+            // A picture, and an original of any picture type the page links to by its file
+            // address (the popup link of an imported picture) where it exists; what is left
+            // of file addresses goes at the end.
+            if (target.fileName().contains(QLatin1String("jpg"), Qt::CaseInsensitive)
+                || (fileAddress && !page && target.isFile())) {
                 if (localSource(a, QStringLiteral("href")).isEmpty())
                     continue;
                 const QString name = localCopy(target.filePath());
@@ -216,9 +249,7 @@ void VokLocaliser::findebilder(HtmlDocument &doc, const QString &basePrefix)
                     a.setAttribute(QStringLiteral("href"),
                                    basePrefix + QStringLiteral("vok/") + PagePaths::addressName(name));
                 }
-            } else if (a.attribute(QStringLiteral("href")).trimmed().startsWith(QLatin1String("file:"),
-                                                                                Qt::CaseInsensitive)
-                       && !target.fileName().isEmpty() && isExportFolder(target.absolutePath())) {
+            } else if (page) {
                 // A link written as the file address of a page of the export folder itself
                 // would lead nowhere on the web: it becomes the page's name.
                 QString address = basePrefix + PagePaths::addressName(target.fileName());

@@ -12,6 +12,11 @@
 
 class FileBatch;
 
+// Removes every attribute of doc (but its base) whose value holds a local address
+// (holdsLocalAddress), and returns the values, in document order: what the localisation
+// could not turn into a file in vok.
+QStringList dropLocalAddresses(HtmlDocument &doc);
+
 // findebilder: makes a page's HTML self-contained. Every picture and every local picture or
 // script-argument link of the document is copied into the export folder's "vok" under a
 // lower-case name, registered (type 2) and pointed at "vok/<name>". A link is a picture link
@@ -29,7 +34,9 @@ class FileBatch;
 //
 // Only pictures are copied: a source whose content does not read as a picture, or that is no
 // regular file, stays where it is, and so does a relative address that leads out of the folder
-// relative addresses mean; each such source is reported once per run.
+// relative addresses mean; each such source is reported once per run. An element whose
+// address still names a file of this computer afterwards loses that address (reported), so
+// no page publishes a "file:" address.
 class VokLocaliser
 {
 public:
@@ -61,6 +68,7 @@ public:
     bool saveRecord(QString *error = nullptr);
 
 private:
+    void localiseLinks(HtmlDocument &doc, const QString &basePrefix);
     void loadRecord();
     void collectRefused();
     // The local file an address attribute names, "" for none or a refused one.

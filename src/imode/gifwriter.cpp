@@ -1,5 +1,6 @@
 #include "gifwriter.h"
 
+#include "filebatch.h"
 #include "imaging.h"
 
 #include <QDir>
@@ -282,4 +283,12 @@ bool GIF::SaveGIF(const QImage &pic, const QString &sFileName, QString *error)
         return false;
     }
     return true;
+}
+
+bool writeGif(const QImage &pic, const QString &path, FileBatch *batch, QString *error)
+{
+    if (!batch)
+        return GIF().SaveGIF(pic, path, error);
+    const std::optional<QByteArray> bytes = Gif::encode(pic, error);
+    return bytes && batch->add(path, *bytes, error);
 }

@@ -59,3 +59,9 @@ public:
 private:
     bool m_busy = false;
 };
+
+class FileBatch;
+
+// pic as a GIF file at path: into batch when one is given (in place when it is committed),
+// else at once through GIF::SaveGIF. False with *error.
+bool writeGif(const QImage &pic, const QString &path, FileBatch *batch, QString *error = nullptr);

@@ -2,8 +2,10 @@
 
 #include "clock.h"
 #include "exportpage.h"
+#include "exportrules.h"
 #include "filebatch.h"
 #include "files.h"
+#include "generator.h"
 #include "gifwriter.h"
 #include "htmldocument.h"
 #include "htmlescape.h"
@@ -14,6 +16,7 @@
 #include "pagepaths.h"
 #include "projectdb.h"
 #include "standardlayout.h"
+#include "voklocaliser.h"
 #include "windows1252.h"
 
 #include <QDir>
@@ -83,6 +86,26 @@ void flattenForImode(HtmlDocument &doc)
         h3.setOuterHtml(trimBlanks(QStringLiteral("<div align=center>") + h3.innerHtml() + QStringLiteral("<br></div>")));
 }
 
+QStringList dropLocalLinks(HtmlDocument &doc)
+{
+    QStringList plain;
+    for (HtmlDocument::Element link : doc.links()) {
+        const QUrl url = link.url(QStringLiteral("href"));
+        const bool local = url.isLocalFile();
+        if (!local
+            && !(url.scheme().compare(QLatin1String("javascript"), Qt::CaseInsensitive) == 0
+                 && url.toString().contains(QLatin1String("file:"), Qt::CaseInsensitive)))
+            continue;
+        if (local)
+            plain << url.toLocalFile();
+        if (link.tagName() == QLatin1String("a"))
+            link.setOuterHtml(link.innerHtml());
+        else
+            link.removeAttribute(QStringLiteral("href"));
+    }
+    return plain;
+}
+
 QString imodeHomeFileName()
 {
     const std::optional<PageRecord> home = readPage(QStringLiteral("00"));
@@ -107,7 +130,8 @@ private:
     QString plain(int n) const;
     QString base(QString text) const;
     QString colours(QString text) const { return farbzuweisung(text, m_values); }
-    void finishWrites();
+    void removeLeftovers();
+    bool finishWrites();
 
     ImodeExportJob &m_job;
     const ImodeRequest &m_request;
@@ -127,7 +151,6 @@ private:
     bool m_baseReported = false;
     bool m_headDone = false;
     QString m_headLine;
-    QHash<QString, QString> m_fileOwners;
     // The page files: written to temporary files, put in place together at the end.
     FileBatch m_batch;
     struct PageFile
@@ -197,16 +220,35 @@ ExportResult ImodeExportJob::Run::execute()
     m_values = { s.hintergrundfarbe, s.hintergrundfarbeaussen, s.textfarbe, s.menuetextfarbe,
                  s.tabellenfarbe, s.menueaktivfarbe, s.schriftart };
     m_baseHref = htmlEscape(QUrl::fromLocalFile(m_folder).toString(QUrl::FullyEncoded));
-    m_pictures = std::make_unique<ImodePictures>(m_imode, &m_register);
+    m_pictures = std::make_unique<ImodePictures>(m_imode, &m_register, &m_batch);
     if (s.imodeKopfTyp == 0)
         m_pictures->reserve(kLogoName);
 
-    // Read the project and build the page tree.
+    // Read the project and build the page tree. A page without a proper ID, or with the ID of a
+    // page before it, is no part of the site: neither written nor linked.
     QList<ExportPage> pages;
-    for (const PageRecord &rec : allPages())
-        if (!rec.id.startsWith(QLatin1Char('M'))) // a page move that did not finish
-            pages << exportPageFrom(rec);
+    QSet<QString> ids;
+    for (PageRecord &rec : allPages()) {
+        if (rec.id.startsWith(QLatin1Char('M'))) // a page move that did not finish
+            continue;
+        if (const QString problem = pageIdProblem(rec.id, ids); !problem.isEmpty()) {
+            addProblem(ExportProblem::Failure, kStageRead, pageItem(rec.id), pageNotWritten(problem));
+            continue;
+        }
+        pages << exportPageFrom(std::move(rec));
+    }
     m_tree = ExportPageTree(pages);
+    removeLeftovers();
+    // The pages that are not written, decided before the first is made and left out of every
+    // menu and paging link. A page replaces only a file an export wrote: one the last register
+    // lists in imode/, or a page of this program.
+    PageTargets targets(m_imode, dbProjektPfad());
+    targets.guardForeignFiles(registeredFileNames(m_imode));
+    QList<const ExportPage *> written;
+    for (const ExportPage &p : m_tree.pages())
+        written << &p;
+    const RefusedPages refused = refuseRunPages(m_tree, targets, written);
+    m_tree.leaveOut(refused.ids());
     if (const ExportPage *home = m_tree.page(QStringLiteral("00"))) {
         const QString homeFile = PagePaths::fileName(home->id, home->dateiname);
         m_home = { home->id, home->heading, homeFile };
@@ -216,7 +258,8 @@ ExportResult ImodeExportJob::Run::execute()
     m_first = m_home;
     if (!m_tree.levelOneRows().empty()) {
         const ExportPage *first = &m_tree.pages().at(m_tree.levelOneRows().front());
-        if (const ExportPage *p01 = m_tree.page(QStringLiteral("01")); p01 && p01->listed())
+        if (const ExportPage *p01 = m_tree.page(QStringLiteral("01"));
+            p01 && p01->listed() && !m_tree.isLeftOut(p01->id))
             first = p01;
         m_first = { first->id, first->heading, PagePaths::linkTarget(first->id, first->dateiname) };
     }
@@ -237,19 +280,10 @@ ExportResult ImodeExportJob::Run::execute()
             m_job.m_yield();
         if (m_job.m_cancel)
             break;
-        if (const QString problem = bareFileNameProblem(fileName); !problem.isEmpty()) {
-            addProblem(ExportProblem::Failure, kStageTree, QStringLiteral("Seite ") + page.id,
-                       problem + QStringLiteral(" (") + fileName
-                           + QStringLiteral("); die Seite wurde nicht geschrieben."));
+        if (const QString problem = refused.reason(page.id); !problem.isEmpty()) {
+            addProblem(ExportProblem::Failure, kStageTree, pageItem(page.id), pageNotWritten(problem));
             continue;
         }
-        if (const QString owner = m_fileOwners.value(fileName.toLower()); !owner.isEmpty()) {
-            addProblem(ExportProblem::Failure, kStageTree, QStringLiteral("Seite ") + page.id,
-                       QStringLiteral("Die Datei %1 schreibt schon die Seite %2; die Seite wurde nicht geschrieben.")
-                           .arg(fileName, owner));
-            continue;
-        }
-        m_fileOwners.insert(fileName.toLower(), page.id);
         const QString text = renderPage(page);
         takePictureProblems(fileName);
         const QString path = m_imode + fileName;
@@ -259,13 +293,21 @@ ExportResult ImodeExportJob::Run::execute()
         else
             addProblem(ExportProblem::Failure, kStageWrite, path, error);
     }
-    finishWrites();
-
     QString error;
+    // The record goes with the run's files: when it cannot be written, none is put into place.
     if (!m_pictures->saveRecord(&error))
-        addProblem(ExportProblem::Warning, kStageEnd, m_imode + QStringLiteral("vok"), error);
+        addProblem(ExportProblem::Failure, kStageWrite, m_imode + QStringLiteral("vok"), error);
+    const bool placed = finishWrites();
+    // Once more: vok now holds every picture this run makes, so a copy that a killed run left
+    // of a picture it was making the first time is known by its name.
+    removeLeftovers();
     r.missingFiles = m_pictures->missingFiles();
     r.basisUrl = m_basisUrl;
+    // A run whose files did not all reach the disk put nothing into place: the register stays.
+    if (!placed) {
+        r.outcome = ExportResult::WriteFailed;
+        return r;
+    }
     if (m_job.m_cancel)
         r.outcome = ExportResult::Cancelled;
     else
@@ -303,8 +345,8 @@ QString ImodeExportJob::Run::renderPage(const ExportPage &page)
         out += text;
         out += CRLF;
     };
-    // 1: the head block.
-    QString head = m_snippets.at(1) + CRLF;
+    // 1: the head block. The file is Windows-1252; the page says so.
+    QString head = m_snippets.at(1) + CRLF + charsetMetaTag() + CRLF;
     const std::pair<const char *, const QString *> metas[] = { { "description", &s.metaDescription },
                                                                { "author", &s.metaAuthor },
                                                                { "keywords", &s.metaKeywords } };
@@ -375,9 +417,8 @@ QString ImodeExportJob::Run::headLine()
         const QImage logo = m_request.logo.isNull()
             ? ImodeLogo::draw(s.imodeKopfText, s.tabellenfarbe, s.menuetextfarbe)
             : m_request.logo;
-        GIF gif;
         QString error;
-        if (gif.SaveGIF(logo, path, &error))
+        if (writeGif(logo, path, &m_batch, &error))
             m_register.add(path, 2);
         else
             addProblem(ExportProblem::Failure, kStageWrite, path, error);
@@ -413,30 +454,58 @@ QString ImodeExportJob::Run::headLine()
 QString ImodeExportJob::Run::content(const ExportPage &page, const QString &fileName)
 {
     QString text;
+    QStringList dropped; // what still named a file of this computer
     if (PagePaths::isRawPage(page.dateiname)) {
-        // Source text (a server page): written as it stands.
+        // Source text (a server page): written as it stands, but without addresses of files
+        // of this computer.
         text = page.htmlText();
+        dropped = dropLocalAddresses(text);
         m_result.rawPages << fileName;
     } else {
         HtmlDocument doc(QStringLiteral("<html><head><base href=\"") + m_baseHref + QStringLiteral("\"></head><body>")
                          + page.htmlText() + QStringLiteral("</body></html>"));
         m_pictures->findebilderImode(doc);
+        for (const QString &file : dropLocalLinks(doc))
+            addProblem(ExportProblem::Warning, kStageRender, fileName,
+                       QStringLiteral("Der Verweis auf die Datei %1 dieses Rechners wurde entfernt.")
+                           .arg(QDir::toNativeSeparators(file)));
+        dropped = dropLocalAddresses(doc);
         flattenForImode(doc);
         text = doc.bodyInnerHtml();
         // The parser reads every line break as LF; the page file keeps CR LF throughout.
         text.replace(QLatin1Char('\n'), CRLF);
     }
+    for (const QString &address : dropped)
+        addProblem(ExportProblem::Warning, kStageRender, fileName, localAddressDropped(address));
     return QStringLiteral("<!-- Beginn Inhalt -->") + CRLF + base(text) + CRLF + QStringLiteral("<!-- Ende Inhalt -->")
         + CRLF;
 }
 
-void ImodeExportJob::Run::finishWrites()
+void ImodeExportJob::Run::removeLeftovers()
 {
-    // One flush for all page files, then each is renamed into place.
+    QString folder = m_imode;
+    folder.chop(1);
+    removeRunLeftovers(folder, [this] {
+        QSet<QString> pages;
+        for (const ExportPage &p : m_tree.pages())
+            pages.insert(PagePaths::fileName(p.id, p.dateiname).toLower());
+        return pages;
+    });
+}
+
+bool ImodeExportJob::Run::finishWrites()
+{
+    // One flush for all files of the run, then each is renamed into place; when one of them
+    // could not be written, none is.
     QSet<QString> failed;
     for (const FileBatch::Failure &f : m_batch.commit()) {
         addProblem(ExportProblem::Failure, kStageWrite, f.path, f.error);
         failed.insert(f.path);
+    }
+    if (!m_batch.committed()) {
+        addProblem(ExportProblem::Failure, kStageWrite, m_imode, batchNotPlaced());
+        m_pageFiles.clear();
+        return false;
     }
     for (const PageFile &file : std::as_const(m_pageFiles)) {
         if (failed.contains(file.path))
@@ -448,6 +517,7 @@ void ImodeExportJob::Run::finishWrites()
             m_result.startPageFile = file.path;
     }
     m_pageFiles.clear();
+    return true;
 }
 
 // ---- ImodeExportJob ----

@@ -27,6 +27,14 @@ class HtmlDocument;
 // and "<br></div>". Blanks at both ends of a replacement are removed.
 void flattenForImode(HtmlDocument &doc);
 
+// The links of an i-mode page that lead to the user's computer, removed: an a or area element
+// whose address (resolved against the document's base) is a file: address, or a script
+// address that holds one (the popup and print-order links of the site; the i-mode pages run
+// no scripts). An a element is replaced by its content (the picture of a popup link stays), an
+// area element loses its href. Returns the file: addresses of the plain links removed, for the
+// run's problems; script links go silently, being dead on every i-mode page anyway.
+QStringList dropLocalLinks(HtmlDocument &doc);
+
 // The file name of the home page in the i-mode folder, worked out as the run does it
 // (PagePaths::fileName of page "00" of the open project); "" without a page "00".
 QString imodeHomeFileName();
@@ -37,7 +45,10 @@ QString imodeHomeFileName();
 // page's path and paging links with access keys, pictures of at most 120 pixels in
 // "imode/vok" (ImodePictures), the head as the settings choose it. The file register's rows
 // below "imode/" are replaced by this run's files in one transaction at the end; the site's
-// rows stay. A page, picture or copy that fails is reported and the run goes on.
+// rows stay. A page refused by the exports' checks, a picture that cannot be read, a copy
+// whose source fails is reported and the run goes on. Every file of the run (pages, pictures,
+// logo, the record of vok) goes into one FileBatch: when one of them cannot be written (a full
+// disk), none is put into place, the register stays, and the outcome is WriteFailed.
 //
 // The outcome, problems and lists are those of the site export (ExportResult); the run shows
 // no dialog (reportExportResult shows it). startPageFile is the home page's file.

@@ -1,5 +1,6 @@
 #include "imodepictures.h"
 
+#include "filebatch.h"
 #include "files.h"
 #include "gifwriter.h"
 #include "htmldocument.h"
@@ -33,12 +34,12 @@ QSize pictureSize(const QString &path)
     return size;
 }
 
-ImodePictures::ImodePictures(const QString &imodeFolder, RegisterList *registerList)
-    : m_vok(imodeFolder + QStringLiteral("vok/")), m_register(registerList), m_record(m_vok)
+ImodePictures::ImodePictures(const QString &imodeFolder, RegisterList *registerList, FileBatch *batch)
+    : m_vok(imodeFolder + QStringLiteral("vok/")), m_register(registerList), m_batch(batch), m_record(m_vok)
 {
 }
 
-bool ImodePictures::saveRecord(QString *error) { return m_record.save(error); }
+bool ImodePictures::saveRecord(QString *error) { return m_record.save(error, m_batch); }
 
 QList<ExportProblem> ImodePictures::takeProblems()
 {
@@ -60,8 +61,15 @@ void ImodePictures::findebilderImode(HtmlDocument &doc)
         if (!url.isLocalFile())
             continue;
         const QString name = makeImodeThumbnail(url.toLocalFile());
-        if (!name.isEmpty())
+        if (!name.isEmpty()) {
             img.setAttribute(QStringLiteral("src"), QStringLiteral("vok/") + PagePaths::addressName(name));
+            continue;
+        }
+        // No i-mode picture: the page keeps no address of the user's computer.
+        img.removeAttribute(QStringLiteral("src"));
+        m_problems.append({ ExportProblem::Warning, kStage, QString(),
+                            QStringLiteral("Zum Bild %1 gibt es kein i-mode-Bild; es steht ohne Adresse in der Seite.")
+                                .arg(QDir::toNativeSeparators(url.toLocalFile())) });
     }
 }
 
@@ -136,12 +144,11 @@ QString ImodePictures::provide(const QString &sourcePath, bool forceCopy)
             QString error;
             bool ok;
             if (copy) {
-                ok = copyFileSafely(source, target, &error);
+                ok = m_batch ? m_batch->addCopy(source, target, &error) : copyFileSafely(source, target, &error);
             } else {
                 const Imaging::Loaded reduced = Imaging::load(source, MaxSide);
                 error = reduced.error;
-                GIF gif;
-                ok = reduced.ok() && gif.SaveGIF(reduced.image, target, &error);
+                ok = reduced.ok() && writeGif(reduced.image, target, m_batch, &error);
             }
             if (!ok) {
                 problem(target, QStringLiteral("%1 konnte nicht erzeugt werden: %2").arg(sourcePath, error));

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+class FileBatch;
 class HtmlDocument;
 
 // The pictures of the i-mode site, in the export folder's "imode/vok/": a picture larger than
@@ -27,12 +28,14 @@ public:
     static constexpr int MaxSide = 120;
 
     // imodeFolder is the export folder's "imode/" (ending with "/"). Every file made or reused
-    // is added to registerList (type 2).
-    ImodePictures(const QString &imodeFolder, RegisterList *registerList);
+    // is added to registerList (type 2). With a batch, every file (the record too) is written
+    // into it and is in place when the batch is committed; without one, at once.
+    ImodePictures(const QString &imodeFolder, RegisterList *registerList, FileBatch *batch = nullptr);
 
     // findebilderImode: every picture of doc whose address is a local file (resolved against
     // the document's base) is made into its i-mode picture and its src pointed at
-    // "vok/<name>". A picture that cannot be read keeps its address and makes no file.
+    // "vok/<name>". A picture that is missing or cannot be read or made loses its src, makes
+    // no file, and is a problem without item (the caller names the page).
     void findebilderImode(HtmlDocument &doc);
 
     // MakeImodeThumbnail: the name in vok of the i-mode picture of sourcePath, made when
@@ -55,7 +58,7 @@ public:
     int filesWritten() const { return m_written; }
     int filesReused() const { return m_reused; }
 
-    // Writes the record of sources when it changed.
+    // Writes the record of sources when it changed (into the batch when there is one).
     bool saveRecord(QString *error = nullptr);
 
 private:
@@ -64,6 +67,7 @@ private:
 
     QString m_vok;
     RegisterList *m_register;
+    FileBatch *m_batch;
     QHash<QString, QString> m_bySource;   // canonical source (+ "|copy") -> name, this run
     QHash<QString, QString> m_claims;     // name -> canonical source, this run
     VokRecord m_record;                   // name -> what it was copied or converted from

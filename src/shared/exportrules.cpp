@@ -3,8 +3,10 @@
 #include "files.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -39,6 +41,16 @@ QString pageIdProblem(const QString &id)
     return QString();
 }
 
+QString pageIdProblem(const QString &id, QSet<QString> &seen)
+{
+    if (QString p = pageIdProblem(id); !p.isEmpty())
+        return p;
+    if (seen.contains(id))
+        return QStringLiteral("Eine Seite vor ihr hat dieselbe ID %1.").arg(id);
+    seen.insert(id);
+    return QString();
+}
+
 QString pageTextProblem(qsizetype length)
 {
     if (length <= PageLimits::maxPageChars)
@@ -58,6 +70,12 @@ const QStringList &reservedPageNames()
 QString pageNotWritten(const QString &reason)
 {
     return reason + QStringLiteral(" Die Seite wurde nicht geschrieben.");
+}
+
+QString batchNotPlaced()
+{
+    return QStringLiteral("Nicht alle Dateien konnten geschrieben werden; es wurde keine Datei ersetzt, die bisherige "
+                          "Website blieb, wie sie war.");
 }
 
 QString pageItem(const QString &id)
@@ -99,7 +117,98 @@ QString PageTargets::problem(const QString &id, const QString &fileName) const
         return QStringLiteral("Die Datei %1 ist die geöffnete Projektdatei oder ihr Journal.").arg(fileName);
     if (const QString owner = m_owners.value(lower); !owner.isEmpty() && owner != id)
         return QStringLiteral("Die Datei %1 schreibt schon die Seite %2.").arg(fileName, owner);
+    if (m_replaceable && !m_replaceable->contains(lower)) {
+        const QString path = m_folder + fileName;
+        const QFileInfo info(path);
+        if ((info.exists() || info.isSymLink()) && !(info.isFile() && !info.isSymLink() && isExportPage(path)))
+            return QStringLiteral("Im Exportordner gibt es schon die Datei %1, und kein Export hat sie geschrieben; "
+                                  "sie wird nicht ersetzt.")
+                .arg(QDir::toNativeSeparators(path));
+    }
     return QString();
+}
+
+void PageTargets::guardForeignFiles(QSet<QString> registered) { m_replaceable = std::move(registered); }
+
+void RefusedPages::refuse(const QString &id, const QString &reason)
+{
+    if (!m_reasons.contains(id))
+        m_reasons.insert(id, reason);
+}
+
+QSet<QString> RefusedPages::ids() const
+{
+    QSet<QString> out;
+    for (auto it = m_reasons.cbegin(); it != m_reasons.cend(); ++it)
+        out.insert(it.key());
+    return out;
+}
+
+RefusedPages claimPageFiles(PageTargets &targets, const QList<PageFileName> &pages)
+{
+    RefusedPages refused;
+    for (const PageFileName &p : pages)
+        if (const QString problem = targets.claim(p.id, p.fileName); !problem.isEmpty())
+            refused.refuse(p.id, problem);
+    return refused;
+}
+
+bool holdsLocalAddress(QStringView value)
+{
+    static const QString scheme = QStringLiteral("file:");
+    for (qsizetype at = value.indexOf(scheme, 0, Qt::CaseInsensitive); at >= 0;
+         at = value.indexOf(scheme, at + 1, Qt::CaseInsensitive)) {
+        // "file:" as a scheme, not the end of a word ("Profile:").
+        if (at == 0)
+            return true;
+        const QChar before = value.at(at - 1);
+        if (!before.isLetterOrNumber() && before != u'+' && before != u'-' && before != u'.')
+            return true;
+    }
+    return false;
+}
+
+QStringList dropLocalAddresses(QString &html)
+{
+    QStringList dropped;
+    if (!holdsLocalAddress(html))
+        return dropped;
+    // Attribute values in quotes: name = "value" or name = 'value'.
+    static const QRegularExpression attribute(QStringLiteral("[\\s\"'][^\\s=<>\"'/]+\\s*=\\s*(\"[^\"]*\"|'[^']*')"));
+    QString out;
+    qsizetype from = 0;
+    for (QRegularExpressionMatchIterator it = attribute.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QStringView quoted = QStringView(html).mid(m.capturedStart(1), m.capturedLength(1));
+        const QStringView value = quoted.mid(1, quoted.size() - 2);
+        if (!holdsLocalAddress(value))
+            continue;
+        dropped << value.toString();
+        out += QStringView(html).mid(from, m.capturedStart(1) + 1 - from);
+        from = m.capturedEnd(1) - 1;
+    }
+    if (!dropped.isEmpty()) {
+        out += QStringView(html).mid(from);
+        html = out;
+    }
+    return dropped;
+}
+
+QString localAddressDropped(const QString &value)
+{
+    return QStringLiteral("%1 ist eine Datei dieses Rechners, die nicht als Bild nach vok kopiert werden kann; das "
+                          "Element hat diese Adresse nicht mehr.")
+        .arg(value);
+}
+
+bool isExportPage(const QString &path)
+{
+    // Every exported page names the program as its generator near the top of its head.
+    static const QByteArray marker = "<meta name='generator' content='https://www.galvora.example";
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return file.read(64 * 1024).contains(marker);
 }
 
 QString PageTargets::claim(const QString &id, const QString &fileName)

@@ -5,6 +5,9 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+
+#include <optional>
 
 // What a page may write and which files a run may copy: the one set of rules both exports (the
 // standard layout and the template layouts) and the page store apply, so that a project made
@@ -19,6 +22,12 @@ inline constexpr qsizetype maxPageChars = 32 * 1024 * 1024;
 // Why id is no page ID ("" when it is one): two to eight digits, in pairs ("00", "0102").
 QString pageIdProblem(const QString &id);
 
+// Why a page may not be part of a run by its ID ("" when it may): no proper ID, or the ID of a
+// page before it in the run. seen holds the IDs of the run's pages so far; a page that may be
+// part of the run is added. Every export reads its pages through this, so a second page with
+// an ID already seen is that page's failure and is neither written nor linked.
+QString pageIdProblem(const QString &id, QSet<QString> &seen);
+
 // Why a page's text is too long to be rendered ("" when it is not).
 QString pageTextProblem(qsizetype length);
 
@@ -28,6 +37,10 @@ const QStringList &reservedPageNames();
 
 // The failure line of a page refused for reason.
 QString pageNotWritten(const QString &reason);
+
+// The failure line of a run whose files were not put into place (FileBatch::committed() is
+// false): nothing of the site was replaced.
+QString batchNotPlaced();
 
 // The item a page is reported under ("Seite 0102", "Seite (ohne ID)").
 QString pageItem(const QString &id);
@@ -47,12 +60,64 @@ public:
     // second page with that file is refused.
     QString claim(const QString &id, const QString &fileName);
 
+    // From now on a page may replace an existing file of the folder only when an export wrote
+    // it: registered holds the lower-cased names of the files the last register lists in the
+    // folder; a page file of this program (isExportPage) counts too. Any other file (the
+    // user's photo, notes, a folder) is refused, naming it.
+    void guardForeignFiles(QSet<QString> registered);
+
 private:
     QString m_folder;          // ends with "/"
     QString m_canonicalFolder; // ends with "/", empty when the folder does not exist
     QSet<QString> m_protected; // canonical paths of the project file and its journals
     QHash<QString, QString> m_owners; // lower-cased file name -> page ID
+    std::optional<QSet<QString>> m_replaceable; // lower-cased names an export wrote; none: no guard
 };
+
+// The pages of a run that are not written, with the reason, decided before the first page is
+// made: no menu and no paging of the run links to them (ExportPageTree::leaveOut,
+// PageTable::leaveOut), and their failures stay in the run's problems.
+class RefusedPages
+{
+public:
+    // Records the page; the first reason given for it stays.
+    void refuse(const QString &id, const QString &reason);
+    bool contains(const QString &id) const { return m_reasons.contains(id); }
+    QString reason(const QString &id) const { return m_reasons.value(id); }
+    QSet<QString> ids() const;
+
+private:
+    QHash<QString, QString> m_reasons;
+};
+
+// A page and the file it would write.
+struct PageFileName
+{
+    QString id;
+    QString fileName;
+};
+
+// Claims the files of the pages of a run with targets, in the order given (ID order, every page
+// of the project, also those a run of changed pages does not write, so that every run agrees
+// which page owns a file), and returns the pages refused.
+RefusedPages claimPageFiles(PageTargets &targets, const QList<PageFileName> &pages);
+
+// Whether an attribute value names a file of this computer: it holds a "file:" address (any
+// letter case, not inside a longer word). Such an address would be dead on the web and would
+// publish the user's folders.
+bool holdsLocalAddress(QStringView value);
+
+// Empties every attribute value of an exported page text that holds a local address, and
+// returns the values taken out, in order: what the localisation of the text could not turn
+// into a file in vok.
+QStringList dropLocalAddresses(QString &html);
+
+// The problem line for an element that lost the local address value.
+QString localAddressDropped(const QString &value);
+
+// Whether the file at path is a page an export of this program wrote: its first part holds
+// the generator element every exported page carries in its head.
+bool isExportPage(const QString &path);
 
 // The files a run copies into "vok": a source is copied only when it is a regular file whose
 // content reads as a picture, and a relative address only when it leads to a file inside the

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include <fcntl.h>
@@ -40,9 +41,10 @@ bool writeAll(int fd, const char *data, qsizetype size)
     return true;
 }
 
-// Copies the rest of in to out; false with errno set.
-bool copyAll(int in, int out)
+// Copies the rest of in to out; false with errno set and *readFailed telling which side failed.
+bool copyAll(int in, int out, bool *readFailed)
 {
+    *readFailed = false;
     bool tryRange = true;
     for (;;) {
         if (tryRange) {
@@ -53,8 +55,8 @@ bool copyAll(int in, int out)
                 continue;
             if (errno == EINTR)
                 continue;
-            if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
-                return false;
+            // Which side failed is told by the plain reads and writes below, which go on at
+            // the same offsets.
             tryRange = false;
         }
         char buffer[1 << 16];
@@ -64,11 +66,25 @@ bool copyAll(int in, int out)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            *readFailed = true;
             return false;
         }
         if (!writeAll(out, buffer, n))
             return false;
     }
+}
+
+std::mutex g_faultMutex;
+FileBatch::WriteFault g_writeFault;
+std::atomic<bool> g_hasWriteFault { false };
+
+// The errno a test's fault hook asks for (0: write as usual).
+int injectedFault(const QString &target)
+{
+    if (!g_hasWriteFault.load())
+        return 0;
+    std::lock_guard lock(g_faultMutex);
+    return g_writeFault ? g_writeFault(target) : 0;
 }
 
 QString folderOf(const QString &path)
@@ -209,6 +225,7 @@ bool FileBatch::writeSlot(int index, const QByteArray *bytes, const QString *sou
         return true;
     }
     QString problem;
+    bool targetFailed = false; // the temporary file, not the source
     int in = -1;
     if (source) {
         // Non-blocking, so that a named pipe posing as a file cannot stall the run.
@@ -221,16 +238,22 @@ bool FileBatch::writeSlot(int index, const QByteArray *bytes, const QString *sou
     }
     if (problem.isEmpty()) {
         const QByteArray temp = QFile::encodeName(slot->temp);
-        const int out = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fault = injectedFault(slot->target);
+        const int out = fault ? -1 : ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (out < 0) {
-            problem = errnoText(errno);
+            problem = errnoText(fault ? fault : errno);
+            targetFailed = true;
         } else {
-            const bool ok = bytes ? writeAll(out, bytes->constData(), bytes->size()) : copyAll(in, out);
+            bool readFailed = false;
+            const bool ok = bytes ? writeAll(out, bytes->constData(), bytes->size()) : copyAll(in, out, &readFailed);
             const int writeErrno = errno;
-            if (::close(out) != 0 && ok)
+            if (::close(out) != 0 && ok) {
                 problem = errnoText(errno);
-            else if (!ok)
-                problem = errnoText(writeErrno);
+                targetFailed = true;
+            } else if (!ok) {
+                problem = readFailed ? *source + QStringLiteral(": ") + errnoText(writeErrno) : errnoText(writeErrno);
+                targetFailed = !readFailed;
+            }
             if (!problem.isEmpty())
                 ::unlink(temp.constData());
         }
@@ -240,15 +263,41 @@ bool FileBatch::writeSlot(int index, const QByteArray *bytes, const QString *sou
     QMutexLocker lock(&m_mutex);
     slot->written = problem.isEmpty();
     slot->error = problem;
+    m_failedWrite = m_failedWrite || targetFailed;
     if (!problem.isEmpty() && error)
         *error = problem;
     return problem.isEmpty();
+}
+
+bool FileBatch::hasFailedWrite() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_failedWrite;
+}
+
+bool FileBatch::committed() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_committed;
+}
+
+void FileBatch::setWriteFault(WriteFault fault)
+{
+    std::lock_guard lock(g_faultMutex);
+    g_hasWriteFault = bool(fault);
+    g_writeFault = std::move(fault);
 }
 
 QList<FileBatch::Failure> FileBatch::commit()
 {
     QMutexLocker lock(&m_mutex);
     QList<Failure> failures;
+    // A file that could not be written: the batch goes nowhere.
+    if (m_failedWrite) {
+        dropSlots();
+        m_committed = false;
+        return failures;
+    }
 
     // The folders of the targets, each opened once: flushed as file systems before the
     // renames, flushed as folders after them.
@@ -302,6 +351,18 @@ QList<FileBatch::Failure> FileBatch::commit()
         });
     }
 
+    // A file that did not reach the disk: the batch goes nowhere.
+    if (std::any_of(unflushed.cbegin(), unflushed.cend(), [](const QString &e) { return !e.isEmpty(); })) {
+        for (size_t i = 0; i < m_slots.size(); ++i)
+            if (!unflushed[i].isEmpty())
+                failures.append({ m_slots[i].target, unflushed[i] });
+        for (const int fd : std::as_const(folderOrder))
+            ::close(fd);
+        dropSlots();
+        m_committed = false;
+        return failures;
+    }
+
     // Of several slots for one target only the last is put into place (the end state of
     // renaming them in order); the renames of different targets run side by side.
     // A target that already holds the last slot's content keeps it.
@@ -315,7 +376,7 @@ QList<FileBatch::Failure> FileBatch::commit()
         if (!s.written)
             return;
         const QByteArray temp = QFile::encodeName(s.temp);
-        if (!unflushed[i].isEmpty() || last.value(s.target) != i) {
+        if (last.value(s.target) != i) {
             ::unlink(temp.constData());
             return;
         }
@@ -324,12 +385,9 @@ QList<FileBatch::Failure> FileBatch::commit()
             ::unlink(temp.constData());
         }
     });
-    for (size_t i = 0; i < m_slots.size(); ++i) {
-        if (!unflushed[i].isEmpty())
-            failures.append({ m_slots[i].target, unflushed[i] });
-        else if (!renameErrors[i].isEmpty())
+    for (size_t i = 0; i < m_slots.size(); ++i)
+        if (!renameErrors[i].isEmpty())
             failures.append({ m_slots[i].target, renameErrors[i] });
-    }
 
     for (auto it = folders.cbegin(); it != folders.cend(); ++it) {
         if (it.value() < 0) {
@@ -342,17 +400,24 @@ QList<FileBatch::Failure> FileBatch::commit()
     }
     m_slots.clear();
     m_pending.clear();
+    m_committed = true;
     return failures;
 }
 
 void FileBatch::discard()
 {
     QMutexLocker lock(&m_mutex);
+    dropSlots();
+}
+
+void FileBatch::dropSlots()
+{
     for (const Slot &s : m_slots)
         if (s.written)
             ::unlink(QFile::encodeName(s.temp).constData());
     m_slots.clear();
     m_pending.clear();
+    m_failedWrite = false;
 }
 
 QStringList FileBatch::removeLeftovers(const QString &folder, const std::function<QSet<QString>()> &names)

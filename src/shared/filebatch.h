@@ -18,6 +18,10 @@
 // old or its complete new content. The temporary files carry kTempMarker in their names, so a
 // later run finds what a killed one left (removeLeftovers).
 //
+// A batch is put into place whole or not at all: when one of its files could not be written
+// (a full disk, a quota, an I/O error: the side of the temporary file, not a source that could
+// not be read) or flushed, commit() renames nothing, and every target keeps its old content.
+//
 // reserve() is called on one thread, in output order; write() and writeCopy() may then run on
 // any thread, each slot once. Per file: one open, one write, one close, one rename. A target
 // that already holds exactly the bytes of write() is left as it is, time and all (one lstat,
@@ -42,8 +46,8 @@ public:
 
     // A slot for the file target (an absolute path; its folder must exist).
     int reserve(const QString &target);
-    // Writes the slot's content to its temporary file; false with *error when that failed (the
-    // target is then left alone by commit()).
+    // Writes the slot's content to its temporary file; false with *error when that failed. A
+    // failure of the temporary file (not of a copy's source) makes the whole batch fail.
     bool write(int slot, const QByteArray &bytes, QString *error = nullptr);
     // Copies the file source into the slot's temporary file.
     bool writeCopy(int slot, const QString &source, QString *error = nullptr);
@@ -55,11 +59,19 @@ public:
     bool isPending(const QString &target) const;
     int size() const;
 
-    // Flush, rename, flush the folders. Returns the targets that the flush or the rename could
-    // not put in place, with the reason (failed writes were answered by write()); every other
-    // written slot is in place and durable afterwards. The batch is empty afterwards and can
-    // take the next files. Call it when no write() is running.
+    // Whether a write into one of the batch's temporary files failed: commit() will put
+    // nothing into place.
+    bool hasFailedWrite() const;
+
+    // Flush, rename, flush the folders: all or nothing. When a write into a temporary file
+    // failed (hasFailedWrite()) or the flush fails, nothing is renamed, the temporary files are
+    // removed and committed() is false. Returns the failures write() did not answer already:
+    // the flushes, and the renames that failed (a rename that fails after the flush leaves that
+    // one target old; the other targets are in place and durable). The batch is empty
+    // afterwards and can take the next files. Call it when no write() is running.
     QList<Failure> commit();
+    // Whether the last commit() put the batch into place (true before the first).
+    bool committed() const;
     // Removes the temporary files and forgets the slots.
     void discard();
 
@@ -74,6 +86,12 @@ public:
     // paths.
     static QStringList removeLeftovers(const QString &folder, const std::function<QSet<QString>()> &names);
 
+    // For tests: asked before each temporary file is written with the slot's target; an errno
+    // other than 0 makes that write fail as the file system would (ENOSPC: a full disk).
+    // Process-wide; set it while no batch is writing, and reset it with an empty function.
+    using WriteFault = std::function<int(const QString &target)>;
+    static void setWriteFault(WriteFault fault);
+
 private:
     struct Slot
     {
@@ -84,10 +102,14 @@ private:
         QString error;
     };
     bool writeSlot(int slot, const QByteArray *bytes, const QString *source, QString *error);
+    // Removes the temporary files and forgets the slots; m_mutex held.
+    void dropSlots();
 
     mutable QMutex m_mutex;
     std::deque<Slot> m_slots; // reserved on one thread (references stay valid); filled by their writers
     QSet<QString> m_pending;
+    bool m_failedWrite = false; // a temporary file could not be written since the last commit
+    bool m_committed = true;
     QString m_token;
     int m_counter = 0;
 };

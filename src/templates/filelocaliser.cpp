@@ -106,7 +106,9 @@ QString FileLocaliser::layoutPictureFolder() const
 
 QString FileLocaliser::localise(const QString &page, const QString &baseLink)
 {
-    return passHref(passSrc(page, baseLink), baseLink);
+    QString text = passHref(passSrc(page, baseLink), baseLink);
+    m_dropped = dropLocalAddresses(text);
+    return text;
 }
 
 QString FileLocaliser::passSrc(const QString &text, const QString &baseLink)

@@ -62,8 +62,12 @@ public:
     // Called once for every file of "vok" that a page refers to (register type 2).
     std::function<void(const QString &path)> registerFile;
 
-    // The page with its references rewritten; baseLink is the page's base address.
+    // The page with its references rewritten; baseLink is the page's base address. A value
+    // that still names a file of this computer afterwards (a source that is no picture, cannot
+    // be read or has no name) is emptied: no page publishes a "file:" address.
     QString localise(const QString &page, const QString &baseLink);
+    // The values the last localise() emptied.
+    const QStringList &droppedAddresses() const { return m_dropped; }
 
     const QList<Copy> &outsideCopies() const { return m_outsideCopies; }
     // Referenced files found nowhere, each once.
@@ -108,5 +112,6 @@ private:
     QList<Copy> m_outsideCopies;
     QStringList m_missing;
     QStringList m_failures;
+    QStringList m_dropped;
     bool m_basisUrlNeedsSlash = false;
 };

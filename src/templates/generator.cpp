@@ -73,6 +73,9 @@ QString TemplateRunReport::statusText() const
     case LayoutUnavailable:
     case FolderMissing:
         return QStringLiteral("Es wurden keine Seiten generiert.");
+    case WriteFailed:
+        return QStringLiteral("Fehlgeschlagen: Nicht alle Dateien konnten geschrieben werden; es wurde nichts "
+                              "ersetzt.");
     }
     QString text = QStringLiteral("Fertig! Es wurden %1 Seiten generiert!").arg(pagesWritten);
     if (const int failures = failureCount())
@@ -265,15 +268,32 @@ bool TemplateRun::generiereSeiten()
         QString text;
         QString error;
         QString refusal; // why the page may not be written at all
+        QStringList dropped; // local addresses the localisation took out
         std::atomic<bool> done { false };
     };
     PageTargets targets(exportFolder, m_request.projectFile);
+    if (m_request.replaceableFiles)
+        targets.guardForeignFiles(*m_request.replaceableFiles);
+    // Every page claims its file in ID order, and a selected page too long to render is
+    // refused, before the first page renders: no menu or paging links to a refused page.
+    QList<PageFileName> files;
+    for (const PageRow &row : m_pages.rows())
+        files.append({ row.id, outputFileName(row, m_request.namenszusatz) });
+    RefusedPages refused = claimPageFiles(targets, files);
+    for (const QString &id : std::as_const(m_selected))
+        if (const PageRow *row = m_pages.byId(id); row && !refused.contains(id))
+            if (const QString problem = pageTextProblem(row->html.size()); !problem.isEmpty())
+                refused.refuse(id, problem);
+    m_pages.leaveOut(refused.ids());
     const bool scriptInContent = !placesPageScript(*layout.root);
     std::deque<std::shared_ptr<PageJob>> rendered;
     auto takeRendered = [&](bool all) {
         while (!rendered.empty() && (all || rendered.front()->done.load())) {
             const PageJob &job = *rendered.front();
             const PageRow *row = job.row;
+            for (const QString &address : job.dropped)
+                m_out.addProblem(TemplateOutput::Warning, Stage::Pictures, pageItem(row->id),
+                                 localAddressDropped(address));
             if (!job.refusal.isEmpty())
                 m_out.addProblem(TemplateOutput::Failure, Stage::Write, pageItem(row->id), pageNotWritten(job.refusal));
             else if (!job.error.isEmpty())
@@ -297,9 +317,7 @@ bool TemplateRun::generiereSeiten()
         job->row = row;
         job->fileName = fileName;
         rendered.push_back(job);
-        job->refusal = targets.claim(row->id, fileName);
-        if (job->refusal.isEmpty())
-            job->refusal = pageTextProblem(row->html.size());
+        job->refusal = refused.reason(row->id);
         if (!job->refusal.isEmpty()) {
             job->done = true;
             takeRendered(false);
@@ -309,9 +327,11 @@ bool TemplateRun::generiereSeiten()
             const PageRow *row = job->row;
             RenderContext page = ctx;
             // From the first localisation to the end of the rendering the page has the turn.
-            page.localise = [&localiser, &turn](const QString &text, const QString &baseLink) {
+            page.localise = [&localiser, &turn, &job](const QString &text, const QString &baseLink) {
                 turn.enter();
-                return localiser.localise(text, baseLink);
+                QString localised = localiser.localise(text, baseLink);
+                job->dropped += localiser.droppedAddresses();
+                return localised;
             };
             // A layout without a place for the page's script gets it at the start of the
             // content, so that the page's buttons and redirects work there too.
@@ -488,6 +508,20 @@ TemplateRunReport runTemplateSite(const TemplateRunRequest &request, QList<PageR
         return report;
     }
 
+    // A second page with an ID already seen is no part of the run (a page without a proper ID
+    // is refused with its file, below).
+    QSet<QString> ids;
+    for (qsizetype i = 0; i < pages.size();) {
+        const QString id = pages.at(i).id;
+        const QString problem = pageIdProblem(id).isEmpty() ? pageIdProblem(id, ids) : QString();
+        if (problem.isEmpty()) {
+            ++i;
+            continue;
+        }
+        report.problems.append({ TemplateRunProblem::Failure, Stage::Write, pageItem(id), pageNotWritten(problem) });
+        pages.removeAt(i);
+    }
+
     QStringList selected;
     switch (request.mode) {
     case TemplateRunRequest::WholeSite:
@@ -533,12 +567,26 @@ TemplateRunReport runTemplateSite(const TemplateRunRequest &request, QList<PageR
     }
     FolderOutput output(folder, request.programFolder, *batch, report, progress);
     TemplateRun run({ request.layoutIndex, request.layoutEntry, request.site, request.namenszusatz,
-                      request.programFolder, request.ownFolders, request.projectFile, batch },
+                      request.programFolder, request.ownFolders, request.projectFile, request.replaceableFiles,
+                      batch },
                     std::move(pages), selected, output);
     const bool written = run.generiereSeiten();
     output.finish();
+    bool placed = true;
     if (ownBatch) {
-        for (const FileBatch::Failure &f : ownBatch->commit()) {
+        const QList<FileBatch::Failure> failures = ownBatch->commit();
+        placed = ownBatch->committed();
+        if (!placed) {
+            // One file could not be written: none was put into place.
+            for (const FileBatch::Failure &f : failures)
+                report.problems.append({ TemplateRunProblem::Failure, Stage::Write, f.path, f.error });
+            report.problems.append({ TemplateRunProblem::Failure, Stage::Write, folder, batchNotPlaced() });
+            report.writtenPages.clear();
+            report.pagesWritten = 0;
+            report.startPageFile.clear();
+            report.registerEntries.clear();
+        }
+        for (const FileBatch::Failure &f : placed ? failures : QList<FileBatch::Failure>()) {
             if (report.writtenPages.removeOne(f.path)) {
                 --report.pagesWritten;
                 if (report.startPageFile == f.path)
@@ -553,6 +601,8 @@ TemplateRunReport runTemplateSite(const TemplateRunRequest &request, QList<PageR
     report.outsideCopies = run.outsideCopies();
     if (!written)
         report.outcome = TemplateRunReport::LayoutUnavailable;
+    else if (!placed)
+        report.outcome = TemplateRunReport::WriteFailed;
     else if (run.cancelled())
         report.outcome = TemplateRunReport::Cancelled;
     else

@@ -70,6 +70,9 @@ struct TemplateLayoutRequest
     // folder's source export folder): copies from there are not listed.
     QStringList ownFolders;
     QString projectFile;    // the open project file, which no page may overwrite
+    // The existing files of the folder pages may replace besides the export's own pages
+    // (PageTargets::guardForeignFiles); none: any file.
+    std::optional<QSet<QString>> replaceableFiles;
     // Where the stylesheet and the copies go (the output's batch); none: saved at once.
     FileBatch *batch = nullptr;
 };
@@ -135,6 +138,7 @@ struct TemplateRunRequest
     QString programFolder;
     QStringList ownFolders;
     QString projectFile;    // the open project file, which no page may overwrite
+    std::optional<QSet<QString>> replaceableFiles; // as TemplateLayoutRequest
     // The batch the run's files go into; the caller commits it (and writes the register only
     // after that). None: the run uses a batch of its own, removes what killed runs left in
     // the folder first and commits before it returns.
@@ -160,6 +164,7 @@ struct TemplateRunReport
         Cancelled,
         LayoutUnavailable,      // nothing written: the layout or the stylesheet template cannot be used
         FolderMissing,          // nothing written: the export folder cannot be entered
+        WriteFailed,            // a file could not be written (own batch): nothing was put into place
     };
     Outcome outcome = Completed;
     std::optional<LayoutError> layoutError;

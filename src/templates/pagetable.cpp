@@ -7,10 +7,23 @@ PageTable::PageTable(QList<PageRow> rows) : m_rows(std::move(rows))
     std::stable_sort(m_rows.begin(), m_rows.end(),
                      [](const PageRow &a, const PageRow &b) { return a.id < b.id; });
     m_index.reserve(m_rows.size());
-    for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        const PageRow &row = m_rows.at(i);
-        m_index.insert(row.id, i);
-        if (!row.isListed())
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
+        m_index.insert(m_rows.at(i).id, i);
+    buildListing();
+}
+
+void PageTable::leaveOut(const QSet<QString> &ids)
+{
+    m_leftOut.unite(ids);
+    buildListing();
+}
+
+void PageTable::buildListing()
+{
+    m_listed.clear();
+    m_levels.clear();
+    for (const PageRow &row : std::as_const(m_rows)) {
+        if (!row.isListed() || m_leftOut.contains(row.id))
             continue;
         m_listed.append(&row);
         // Two-character IDs form the top level (the home page "00" and the first level),

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -51,10 +52,17 @@ public:
     // The page with that ID when it is listed, else null.
     const PageRow *listedById(const QString &id) const;
 
+    // Leaves these pages (refused by the run: RefusedPages) out of the menus and the paging;
+    // byId() still finds them.
+    void leaveOut(const QSet<QString> &ids);
+
 private:
+    void buildListing();
+
     QList<PageRow> m_rows;
     QHash<QString, qsizetype> m_index;
     QList<const PageRow *> m_listed;
     QHash<QString, QList<const PageRow *>> m_levels;
     QList<const PageRow *> m_none;
+    QSet<QString> m_leftOut;
 };

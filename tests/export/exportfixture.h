@@ -5,7 +5,11 @@
 
 #include "apppaths.h"
 #include "exportrequest.h"
+#include "exportresult.h"
+#include "fakes.h"
+#include "messages.h"
 #include "projectdb.h"
+#include "testenv.h"
 
 #include <QDir>
 #include <QImage>
@@ -166,6 +170,18 @@ private:
     bool m_open = false;
 };
 
+// One export test's world, made in this order and taken down in reverse: folders of its own, a
+// fake clock and prompter, the filled project, the language database.
+struct Session
+{
+    TestEnvironment env;
+    FakeClock clock;
+    FakePrompter prompter;
+    Project project;
+
+    bool ready() { return project.isOpen() && project.fill() && OpenLanguageDb(); }
+};
+
 // A file's bytes; empty when it cannot be read.
 inline QByteArray readFile(const QString &path)
 {
@@ -200,6 +216,52 @@ inline QStringList filesBelow(const QString &folder)
     while (it.hasNext())
         out << QDir(folder).relativeFilePath(it.next());
     out.sort();
+    return out;
+}
+
+// Every file below folder (filesBelow) with its bytes.
+inline QHash<QString, QByteArray> snapshot(const QString &folder)
+{
+    QHash<QString, QByteArray> out;
+    for (const QString &name : filesBelow(folder))
+        out.insert(name, readFile(folder + name));
+    return out;
+}
+
+// The files in which two snapshots differ (added, gone or changed), sorted; empty when equal.
+inline QStringList snapshotDifference(const QHash<QString, QByteArray> &a, const QHash<QString, QByteArray> &b)
+{
+    QStringList out;
+    for (auto it = a.cbegin(); it != a.cend(); ++it)
+        if (!b.contains(it.key()) || b.value(it.key()) != it.value())
+            out << it.key();
+    for (auto it = b.cbegin(); it != b.cend(); ++it)
+        if (!a.contains(it.key()))
+            out << it.key();
+    out.sort();
+    return out;
+}
+
+// Makes folder hold exactly the files of a snapshot (written by snapshot()).
+inline bool restore(const QString &folder, const QHash<QString, QByteArray> &files)
+{
+    QDir(folder).removeRecursively();
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        QDir().mkpath(QFileInfo(folder + it.key()).absolutePath());
+        QFile f(folder + it.key());
+        if (!f.open(QIODevice::WriteOnly) || f.write(it.value()) != it.value().size())
+            return false;
+    }
+    return QDir().mkpath(folder);
+}
+
+// The failures of a run as "item: message".
+inline QStringList failureLines(const ExportResult &r)
+{
+    QStringList out;
+    for (const ExportProblem &p : r.problems)
+        if (p.severity == ExportProblem::Failure)
+            out << p.item + QStringLiteral(": ") + p.message;
     return out;
 }
 

@@ -308,8 +308,9 @@ void TestExportRun::refusedFileNamesAreReported()
     QCOMPARE(r.pagesWritten, 9);
     QCOMPARE(r.failureCount(), 2);
     QVERIFY(!QFileInfo::exists(m_project->root() + QStringLiteral("/raus0101.htm")));
-    // Page 03 (changed later) wrote 02.htm first; 02 was refused, not silently overwritten.
-    QVERIFY(readFile(m_project->exportFolder() + QStringLiteral("02.htm")).contains("nicht im Men"));
+    // Page 02 owns 02.htm (files are claimed in ID order); 03 was refused, not silently
+    // written over it.
+    QVERIFY(readFile(m_project->exportFolder() + QStringLiteral("02.htm")).contains("Galerie"));
     QCOMPARE(lastgendate(), QStringLiteral("none"));
     QVERIFY(!r.succeeded());
     reportExportResult(r);
@@ -342,11 +343,10 @@ void TestExportRun::refusedPageFiles_data()
         cases << QStringLiteral("reserved ") + name;
     for (int layout : { 0, 1 }) {
         for (const QString &c : cases) {
-            // The standard layout writes the most recently changed page first (03), the template
-            // layouts go by ID (02): the second one to claim a file is refused.
-            QString item = c.endsWith(QLatin1String("id")) ? QStringLiteral("Seite (ohne ID)") : QStringLiteral("Seite 03");
-            if (c == QLatin1String("two pages one file") && layout == 0)
-                item = QStringLiteral("Seite 02");
+            // Pages claim their files in ID order in every layout: the second one to claim a
+            // file is refused.
+            const QString item
+                = c.endsWith(QLatin1String("id")) ? QStringLiteral("Seite (ohne ID)") : QStringLiteral("Seite 03");
             QTest::addRow("%s, layout %d", qPrintable(c), layout) << layout << c << item;
         }
     }
@@ -412,7 +412,7 @@ void TestExportRun::refusedPageFiles()
     QCOMPARE(readFile(folder + QStringLiteral("gvrnav.js")), navBefore);
     QVERIFY(QFileInfo(folder + QStringLiteral("vok")).isDir());
     if (pageCase == QLatin1String("two pages one file"))
-        QVERIFY(readFile(folder + QStringLiteral("02.htm")).contains(layout == 0 ? "nicht im Men" : "Galerie"));
+        QVERIFY(readFile(folder + QStringLiteral("02.htm")).contains("Galerie"));
 }
 
 void TestExportRun::onlyPicturesAreCopied_data()
@@ -472,11 +472,18 @@ void TestExportRun::onlyPicturesAreCopied()
     }
     QVERIFY(!QFileInfo::exists(vok + marker));
     int lines = 0;
-    for (const ExportProblem &p : r.problems)
+    int dropped = 0;
+    for (const ExportProblem &p : r.problems) {
+        if (p.message == localAddressDropped(reference.arg(root).section(u'"', 1, 1))) {
+            ++dropped; // the file address taken out of each page, reported with the page
+            continue;
+        }
         lines += (p.item + p.message).contains(marker) ? 1 : 0;
+    }
     for (const QString &m : r.missingFiles)
         lines += m.contains(marker) ? 1 : 0;
     QCOMPARE(lines, 1);
+    QCOMPARE(dropped, reference.contains(QLatin1String("file:")) ? 2 : 0);
 }
 
 // A page longer than the bound, or nested too deeply for the parser, is that page's failure;

@@ -120,15 +120,15 @@ void TestVokLocaliser::addresses_data()
         << "<a href=\"javascript:popupfenster('$Fit%27s.jpg')\">x</a><img src=\"$Fit%27s.jpg\">" << ""
         << "<a href=\"javascript:popupfenster('vok/it\\'s.jpg')\">x</a><img src=\"vok/it's.jpg\">"
         << QStringList { "it's.jpg" };
-    QTest::newRow("file link without picture untouched")
-        << "<a href=\"$Fdoc.pdf\">pdf</a>" << "" << "<a href=\"$Fdoc.pdf\">pdf</a>" << QStringList {};
+    // A local file that is no picture would be a dead address on the web: the link loses it.
+    QTest::newRow("file link without picture loses its address")
+        << "<a href=\"$Fdoc.pdf\">pdf</a>" << "" << "<a>pdf</a>" << QStringList {};
     QTest::newRow("web link to a picture untouched")
         << "<a href=\"http://example.org/x.jpg\">x</a>" << "" << "<a href=\"http://example.org/x.jpg\">x</a>"
         << QStringList {};
     QTest::newRow("file address of a page of the site becomes its name")
         << "<a href=\"$Eseite01.htm#unten\">x</a><a href=\"$Esub/andere.htm\">y</a>" << "http://www.example.org/"
-        << "<a href=\"http://www.example.org/seite01.htm#unten\">x</a><a href=\"$Esub/andere.htm\">y</a>"
-        << QStringList {};
+        << "<a href=\"http://www.example.org/seite01.htm#unten\">x</a><a>y</a>" << QStringList {};
     QTest::newRow("page link untouched") << "<a href=\"seite01.htm\">x</a>" << ""
                                          << "<a href=\"seite01.htm\">x</a>" << QStringList {};
     QTest::newRow("picture and link in document order")
@@ -158,7 +158,15 @@ void TestVokLocaliser::addresses()
     for (const QString &n : registered)
         QVERIFY(QFileInfo::exists(m_export + QStringLiteral("vok/") + n));
     QVERIFY(m_localiser->missingFiles().isEmpty());
-    QVERIFY(m_localiser->problems().isEmpty());
+    // A link that lost its file address (an anchor without attributes now) is reported, besides
+    // the source that was no picture; nothing else.
+    int dropped = 0;
+    for (const ExportProblem &p : m_localiser->problems()) {
+        const bool lost = p.message.endsWith(QLatin1String("hat diese Adresse nicht mehr."));
+        QVERIFY2(lost || p.message.startsWith(QLatin1String("nicht nach vok kopiert")), qPrintable(p.message));
+        dropped += lost ? 1 : 0;
+    }
+    QCOMPARE(dropped, expected.count(QLatin1String("<a>")) - body.count(QLatin1String("<a>")));
     // The user's pictures stay where and as they were.
     QCOMPARE(readFile(m_fotos + QStringLiteral("Urlaub.JPG")), QByteArray("urlaub"));
     QCOMPARE(readFile(m_export + QStringLiteral("vok/Mixed.JPG")), QByteArray("mixed"));

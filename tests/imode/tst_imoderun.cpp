@@ -1,4 +1,6 @@
 #include "exportfixture.h"
+#include "exportrules.h"
+#include "filebatch.h"
 #include "fakes.h"
 #include "gifwriter.h"
 #include "htmldocument.h"
@@ -12,10 +14,15 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <atomic>
+#include <cerrno>
+
 namespace {
 
+using fixture::failureLines;
 using fixture::filesBelow;
 using fixture::readFile;
+using fixture::snapshot;
 
 using fixture::registerRows;
 
@@ -64,6 +71,19 @@ private slots:
     void missingExportFolder();
     void failingPageDoesNotStopTheRun();
     void homeFileName();
+    void leftoversOfKilledRunsRemoved_data();
+    void leftoversOfKilledRunsRemoved();
+    void refusedPages_data();
+    void refusedPages();
+    void charsetDeclared();
+    void failedWriteReplacesNothing_data();
+    void failedWriteReplacesNothing();
+    void foreignFiles_data();
+    void foreignFiles();
+    void noLocalAddresses_data();
+    void noLocalAddresses();
+    void refusedPagesLeftOutOfMenus_data();
+    void refusedPagesLeftOutOfMenus();
 
 private:
     ExportResult run(const SiteSettings &settings);
@@ -89,6 +109,7 @@ void TestImodeRun::init()
 
 void TestImodeRun::cleanup()
 {
+    FileBatch::setWriteFault({});
     m_project.reset();
     m_prompter.reset();
     m_clock.reset();
@@ -283,7 +304,7 @@ void TestImodeRun::pictures_data()
                                  << QSize();
     QTest::newRow("HTTP in capitals stays") << "-" << QSize() << "HTTP://example.org/a.jpg"
                                             << "HTTP://example.org/a.jpg" << "" << QSize();
-    QTest::newRow("missing keeps its address") << "fehlt.jpg" << QSize() << "%1" << "%1" << "" << QSize();
+    QTest::newRow("missing loses its address") << "fehlt.jpg" << QSize() << "%1" << "-" << "" << QSize();
 }
 
 void TestImodeRun::pictures()
@@ -307,7 +328,10 @@ void TestImodeRun::pictures()
     HtmlDocument doc(QStringLiteral("<html><head><base href=\"%1\"></head><body><img src=\"%2\"></body></html>")
                          .arg(QUrl::fromLocalFile(site).toString(), QString(src).replace(QStringLiteral("%1"), url)));
     pictures.findebilderImode(doc);
-    QCOMPARE(doc.images().first().attribute(QStringLiteral("src")), QString(newSrc).replace(QStringLiteral("%1"), url));
+    if (newSrc == QLatin1String("-"))
+        QVERIFY(!doc.images().first().hasAttribute(QStringLiteral("src")));
+    else
+        QCOMPARE(doc.images().first().attribute(QStringLiteral("src")), QString(newSrc).replace(QStringLiteral("%1"), url));
     const QString vok = site + QStringLiteral("imode/vok/");
     QStringList files = QDir(vok).entryList(QDir::Files);
     if (made.isEmpty()) {
@@ -409,11 +433,16 @@ void TestImodeRun::unreadablePictureListedOnce()
             { "01", "Eins", html, 1, QVariant(), QVariant(), QVariant() } });
     const ExportResult r = run(settings());
     QCOMPARE(r.outcome, ExportResult::Completed);
-    QCOMPARE(r.problems.size(), 1);
-    QCOMPARE(r.problems.first().severity, ExportProblem::Warning);
-    QCOMPARE(r.problems.first().item, broken);
+    // The picture once, then each page that shows it without an address.
+    QStringList lines;
+    for (const ExportProblem &p : r.problems) {
+        QCOMPARE(p.severity, ExportProblem::Warning);
+        lines << p.item;
+        QVERIFY(p.item == broken || p.message.contains(broken));
+    }
+    QCOMPARE(lines, QStringList({ broken, "index.htm", "01.htm" }));
     const QString imode = m_project->exportFolder() + QStringLiteral("imode/");
-    QVERIFY(pageText(imode + QStringLiteral("01.htm")).contains(QStringLiteral("<img src=\"%1\">").arg(url)));
+    QVERIFY(pageText(imode + QStringLiteral("01.htm")).contains(QStringLiteral("<img>")));
     QVERIFY(QDir(imode + QStringLiteral("vok")).entryList(QDir::Files).isEmpty());
 }
 
@@ -515,7 +544,8 @@ void TestImodeRun::failingPageDoesNotStopTheRun()
     QCOMPARE(r.outcome, ExportResult::CompletedWithFailures);
     QCOMPARE(r.pagesWritten, 10);
     QCOMPARE(r.problems.size(), 1);
-    QCOMPARE(r.problems.first().item, imode + QStringLiteral("02.htm"));
+    QCOMPARE(r.problems.first().item, QStringLiteral("Seite 02"));
+    QVERIFY(r.problems.first().message.contains(imode + QStringLiteral("02.htm")));
     QVERIFY(QFile::exists(imode + QStringLiteral("03.htm")));
     QVERIFY(!registerRows(m_project->exportFolder()).contains(QStringLiteral("1 imode/02.htm")));
 }
@@ -527,6 +557,414 @@ void TestImodeRun::homeFileName()
     QCOMPARE(imodeHomeFileName(), QStringLiteral("startindex.htm"));
     QVERIFY(fixture::exec(QStringLiteral("DELETE FROM Seite WHERE id = '00'")));
     QCOMPARE(imodeHomeFileName(), QString());
+}
+
+void TestImodeRun::leftoversOfKilledRunsRemoved_data()
+{
+    // A file in the export folder before the run, and whether the run removes it.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("safe-save copy of a page") << "imode/index.htm.AbCdEf" << true;
+    QTest::newRow("safe-save copy of a page, digits") << "imode/01.htm.x7Y2k9" << true;
+    QTest::newRow("batch file of a page") << QStringLiteral("imode/02.htm") + FileBatch::kTempMarker + "k3Jd9a-4"
+                                          << true;
+    QTest::newRow("batch file in vok") << QStringLiteral("imode/vok/urlaub.jpg") + FileBatch::kTempMarker
+            + "k3Jd9a-12" << true;
+    QTest::newRow("safe-save copy of the logo") << "imode/vok/imodelogo.gif.Qw3rTy" << true;
+    QTest::newRow("safe-save copy of a picture the run makes") << "imode/vok/bild1.jpg.Qw3rTy" << true;
+    QTest::newRow("kept: suffix of small letters") << "imode/index.htm.backup" << false;
+    QTest::newRow("kept: no page of the site") << "imode/notizen.txt.AbCdEf" << false;
+    QTest::newRow("kept: no picture of the site") << "imode/vok/fremd.png.AbCdEf" << false;
+}
+
+// What killed runs left in imode/ and imode/vok goes with the next run; files whose names only
+// look alike stay, and a complete run leaves no temporary file of its own.
+void TestImodeRun::leftoversOfKilledRunsRemoved()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, removed);
+    const QString site = m_project->exportFolder();
+    QVERIFY(QDir().mkpath(site + QStringLiteral("imode/vok")));
+    {
+        QFile f(site + file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    SiteSettings s = settings();
+    s.imodeKopfTyp = 0;
+    QCOMPARE(run(s).outcome, ExportResult::Completed);
+    QCOMPARE(QFileInfo::exists(site + file), !removed);
+    for (const QString &rel : filesBelow(site))
+        QVERIFY2(rel == file || !rel.contains(FileBatch::kTempMarker), qPrintable(rel));
+}
+
+void TestImodeRun::refusedPages_data()
+{
+    // How the fixture is changed, the item of the one failure, the file (below imode/) that must
+    // not be there afterwards, and how many pages are written.
+    QTest::addColumn<QString>("pageCase");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("absent");
+    QTest::addColumn<int>("written");
+    QTest::newRow("page too long") << "long" << "Seite 03" << "03.htm" << 10;
+    QTest::newRow("nested too deeply") << "deep" << "Seite 03" << "03.htm" << 10;
+    QTest::newRow("table inside svg") << "svg" << "Seite 03" << "03.htm" << 10;
+    QTest::newRow("table inside MathML") << "math" << "Seite 03" << "03.htm" << 10;
+    QTest::newRow("project in imode/") << "project" << "Seite 03" << "" << 10;
+    QTest::newRow("link to the project") << "link" << "Seite 03" << "" << 10;
+    QTest::newRow("null id") << "null" << "Seite (ohne ID)" << ".htm" << 11;
+    QTest::newRow("empty id") << "empty" << "Seite (ohne ID)" << ".htm" << 11;
+    QTest::newRow("id 0") << "0" << "Seite 0" << "0.htm" << 11;
+    QTest::newRow("id abc") << "abc" << "Seite abc" << "abc.htm" << 11;
+    QTest::newRow("second page with an ID") << "duplicate" << "Seite 02" << "" << 11;
+}
+
+// A page the i-mode cannot write as it is (too long, too deep for the parser, over the open
+// project, without a proper ID) is that page's failure and leaves no file; the others are
+// written.
+void TestImodeRun::refusedPages()
+{
+    QFETCH(QString, pageCase);
+    QFETCH(QString, item);
+    QFETCH(QString, absent);
+    QFETCH(int, written);
+    SiteSettings s = settings();
+    const QString root = m_project->root() + QLatin1Char('/');
+    const QString project = root + QStringLiteral("projekt.db");
+    auto setHtml = [](const QString &html) {
+        return fixture::exec(QStringLiteral("UPDATE Seite SET html = ? WHERE id = '03'"), { html });
+    };
+    auto setFileName = [](const QString &name) {
+        return fixture::exec(QStringLiteral("UPDATE Seite SET dateiname = ? WHERE id = '03'"), { name });
+    };
+    if (pageCase == QLatin1String("long")) {
+        QVERIFY(setHtml(QString(PageLimits::maxPageChars + 1, u'x')));
+    } else if (pageCase == QLatin1String("deep")) {
+        QVERIFY(setHtml(QStringLiteral("<div>").repeated(200000)));
+    } else if (pageCase == QLatin1String("svg")) {
+        QVERIFY(setHtml(QStringLiteral("<p>a</p><svg><foreignObject><table><tr><td>x</td></tr></table></foreignObject></svg>")));
+    } else if (pageCase == QLatin1String("math")) {
+        QVERIFY(setHtml(QStringLiteral("<p>a</p><table><math><th><mi><select></table>")));
+    } else if (pageCase == QLatin1String("project")) {
+        // The project lies in the export folder's imode/.
+        s.exportpfad = root + QStringLiteral("export/");
+        QVERIFY(QDir().mkpath(s.exportpfad));
+        QVERIFY(QFile::link(m_project->root(), s.exportpfad + QStringLiteral("imode")));
+        QVERIFY(setFileName(QStringLiteral("projekt.db")));
+    } else if (pageCase == QLatin1String("link")) {
+        const QString imode = s.exportpfad + QStringLiteral("imode/");
+        QVERIFY(QDir().mkpath(imode));
+        QVERIFY(QFile::link(project, imode + QStringLiteral("verweis.htm")));
+        QVERIFY(setFileName(QStringLiteral("verweis.htm")));
+    } else if (pageCase == QLatin1String("duplicate")) {
+        QVERIFY(fixture::addPage({ QStringLiteral("02"), QStringLiteral("Doppelt"), QStringLiteral("<p>doppelt</p>"), 1,
+                                   QVariant(), QVariant(), QVariant() }));
+    } else {
+        const QVariant id = pageCase == QLatin1String("null") ? QVariant(QMetaType(QMetaType::QString))
+            : pageCase == QLatin1String("empty")              ? QVariant(QStringLiteral(""))
+                                                              : QVariant(pageCase);
+        QVERIFY(fixture::addPage({ QStringLiteral("98"), QStringLiteral("Ohne ID"), QStringLiteral("<p>x</p>"), 1,
+                                   QVariant(), QVariant(), QVariant() }));
+        QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET id = ? WHERE id = '98'"), { id }));
+        QSqlQuery q(dbProjekt());
+        QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM Seite WHERE id IS NULL OR id IN ('', '0', 'abc')")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+    }
+    const ExportResult r = run(s);
+    QCOMPARE(r.outcome, ExportResult::CompletedWithFailures);
+    const QStringList failed = failureLines(r);
+    QCOMPARE(failed.size(), 1);
+    QVERIFY2(failed.first().startsWith(item + QStringLiteral(": ")), qPrintable(failed.first()));
+    QVERIFY2(failed.first().endsWith(QStringLiteral("Die Seite wurde nicht geschrieben.")), qPrintable(failed.first()));
+    QCOMPARE(r.pagesWritten, written);
+    const QString imode = QDir::fromNativeSeparators(s.exportpfad) + QStringLiteral("imode/");
+    if (!absent.isEmpty())
+        QVERIFY(!QFileInfo::exists(imode + absent));
+    if (pageCase == QLatin1String("duplicate")) {
+        // One of the two is the site's page 02; the other is found in no page, nor in a menu.
+        const QString refused = pageText(imode + QStringLiteral("02.htm")).contains(QStringLiteral("Galerie"))
+            ? QStringLiteral("Doppelt") : QStringLiteral("Galerie");
+        for (const QString &page : r.writtenFiles)
+            QVERIFY2(!pageText(page).contains(refused), qPrintable(page));
+    }
+    // The project is still the open project, whole.
+    QFile db(project);
+    QVERIFY(db.open(QIODevice::ReadOnly));
+    QCOMPARE(db.read(16), QByteArray("SQLite format 3", 16));
+    QVERIFY(readPage(QStringLiteral("03")).has_value());
+    QVERIFY(!registerRows(s.exportpfad).isEmpty());
+}
+
+// Every i-mode page says that it is Windows-1252, so a reader that takes UTF-8 unless told
+// otherwise shows the umlauts.
+void TestImodeRun::charsetDeclared()
+{
+    QCOMPARE(run(settings()).outcome, ExportResult::Completed);
+    const QString imode = m_project->exportFolder() + QStringLiteral("imode/");
+    const QStringList files = QDir(imode).entryList(QDir::Files);
+    QCOMPARE(files.size(), 11);
+    for (const QString &name : files) {
+        const QByteArray bytes = readFile(imode + name);
+        QVERIFY2(bytes.startsWith("<HTML><HEAD>\r\n<meta http-equiv='Content-Type' content='text/html; "
+                                  "charset=windows-1252'>\r\n"),
+                 qPrintable(name));
+        QStringDecoder decoder = QStringDecoder::decoderForHtml(bytes);
+        QVERIFY2(decoder.isValid(), qPrintable(name));
+        const QString text = decoder.decode(bytes);
+        QVERIFY2(!text.contains(QChar::ReplacementCharacter), qPrintable(name));
+        QCOMPARE(text, pageText(imode + name));
+    }
+    QVERIFY(pageText(imode + QStringLiteral("01.htm")).contains(QStringLiteral("<TITLE>Meine Seite: Über uns</TITLE>")));
+}
+
+void TestImodeRun::failedWriteReplacesNothing_data()
+{
+    // The write that fails: the n-th of the run, or the one of a file whose name ends so.
+    QTest::addColumn<int>("failingWrite");
+    QTest::addColumn<QString>("failingName");
+    QTest::newRow("first write") << 1 << "";
+    QTest::newRow("sixth write") << 6 << "";
+    QTest::newRow("twelfth write") << 12 << "";
+    QTest::newRow("the home page") << 0 << "imode/index.htm";
+    QTest::newRow("a new reduced picture") << 0 << "imode/vok/neu_xs.gif";
+    QTest::newRow("the head logo") << 0 << "imode/vok/imodelogo.gif";
+    QTest::newRow("the record of vok") << 0 << "imode/vok/.galvora-kopien";
+}
+
+// A disk that fills up part-way through a run: no file of the run is put into place, the
+// earlier i-mode site stays as it was with its register rows, and the run says it failed.
+void TestImodeRun::failedWriteReplacesNothing()
+{
+    QFETCH(int, failingWrite);
+    QFETCH(QString, failingName);
+    SiteSettings s = settings();
+    s.imodeKopfTyp = 0;
+    QCOMPARE(run(s).outcome, ExportResult::Completed);
+    const QString site = m_project->exportFolder();
+    const QHash<QString, QByteArray> before = snapshot(site);
+    const QStringList registerBefore = registerRows(site);
+
+    // Every page, the logo and the pictures change.
+    QVERIFY(writeJpeg(m_project->fotos() + QStringLiteral("Neu.jpg"), 300, 200, Qt::darkCyan));
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = html || ?, \"Überschrift\" = \"Überschrift\" || ' neu'"),
+                          { QStringLiteral("<img src=\"%1\">")
+                                .arg(QUrl::fromLocalFile(m_project->fotos() + QStringLiteral("Neu.jpg")).toString()) }));
+    s.tabellenfarbe = QStringLiteral("123456");
+    std::atomic<int> writes { 0 };
+    std::atomic<bool> failed { false };
+    FileBatch::setWriteFault([&](const QString &target) {
+        const bool fail = failingName.isEmpty() ? ++writes == failingWrite : target == site + failingName;
+        failed = failed || fail;
+        return fail ? ENOSPC : 0;
+    });
+    const ExportResult r = run(s);
+    FileBatch::setWriteFault({});
+    QVERIFY(failed);
+
+    QCOMPARE(r.outcome, ExportResult::WriteFailed);
+    QCOMPARE(r.pagesWritten, 0);
+    QVERIFY(r.writtenFiles.isEmpty());
+    QVERIFY(r.startPageFile.isEmpty());
+    QVERIFY(!r.registerWritten);
+    const QStringList failures = failureLines(r);
+    QVERIFY2(failures.join(u'\n').contains(QStringLiteral("No space left on device")), qPrintable(failures.join(u'\n')));
+    QVERIFY(failures.join(u'\n').contains(batchNotPlaced()));
+    // Not one file changed, none was added, no temporary file stayed.
+    QCOMPARE(fixture::snapshotDifference(before, snapshot(site)), QStringList());
+    QCOMPARE(registerRows(site), registerBefore);
+
+    // The next run on a disk with room puts the new site in place.
+    QCOMPARE(run(s).outcome, ExportResult::Completed);
+    QVERIFY(QFileInfo::exists(site + QStringLiteral("imode/vok/neu_xs.gif")));
+    QVERIFY(pageText(site + QStringLiteral("imode/01.htm")).contains(QStringLiteral("Über uns neu")));
+}
+
+void TestImodeRun::foreignFiles_data()
+{
+    // What lies in imode/ under the name page 03 takes, and whether the page is refused.
+    QTest::addColumn<QString>("existing");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("the user's notes") << "notes" << "notizen.txt" << true;
+    QTest::newRow("the user's photo") << "photo" << "foto.jpg" << true;
+    QTest::newRow("a folder") << "folder" << "ordner.htm" << true;
+    QTest::newRow("a link to a file elsewhere") << "link" << "verweis.htm" << true;
+    QTest::newRow("its own page of the last run") << "own" << "03.htm" << false;
+    QTest::newRow("a page of this program, register lost") << "unregistered" << "03.htm" << false;
+}
+
+// A page replaces a file in imode/ only when an export wrote it: the last register lists it, or
+// it is a page of this program. Any other file is refused, naming it, and stays as it was.
+void TestImodeRun::foreignFiles()
+{
+    QFETCH(QString, existing);
+    QFETCH(QString, fileName);
+    QFETCH(bool, refused);
+    const QString imode = m_project->exportFolder() + QStringLiteral("imode/");
+    const QString target = imode + fileName;
+    QVERIFY(QDir().mkpath(imode));
+    if (existing == QLatin1String("notes")) {
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("meine Notizen");
+    } else if (existing == QLatin1String("photo")) {
+        QVERIFY(writeJpeg(target, 40, 30, Qt::red));
+    } else if (existing == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(target));
+    } else if (existing == QLatin1String("link")) {
+        QVERIFY(QFile::link(m_project->fotos() + QStringLiteral("Urlaub.JPG"), target));
+    } else {
+        QCOMPARE(run(settings()).outcome, ExportResult::Completed);
+        if (existing == QLatin1String("unregistered"))
+            QVERIFY(fixture::exec(QStringLiteral("DELETE FROM Dateien")));
+    }
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET dateiname = ?, \"Überschrift\" = 'Neu' WHERE id = '03'"),
+                          { fileName }));
+    const QByteArray before = QFileInfo(target).isFile() ? readFile(target) : QByteArray();
+    const ExportResult r = run(settings());
+    const QStringList failed = failureLines(r);
+    if (!refused) {
+        QCOMPARE(r.outcome, ExportResult::Completed);
+        QVERIFY(pageText(target).contains(QStringLiteral("<TITLE>Meine Seite: Neu</TITLE>")));
+        return;
+    }
+    QCOMPARE(r.outcome, ExportResult::CompletedWithFailures);
+    QCOMPARE(failed.size(), 1);
+    QVERIFY2(failed.first().startsWith(QStringLiteral("Seite 03: ")) && failed.first().contains(target),
+             qPrintable(failed.first()));
+    QCOMPARE(r.pagesWritten, 10);
+    QCOMPARE(QFileInfo(target).isFile() ? readFile(target) : QByteArray(), before);
+    QCOMPARE(QFileInfo(target).isSymLink(), existing == QLatin1String("link"));
+    QVERIFY(!registerRows(m_project->exportFolder()).contains(QStringLiteral("1 imode/") + fileName));
+}
+
+void TestImodeRun::noLocalAddresses_data()
+{
+    // Content of page 01 ("%1": the address of the photo folder), what the problem line of the
+    // page names ("" for none), and a text the page shows in its place.
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("missing picture") << "<img src=\"%1fehlt.jpg\">" << "fehlt.jpg" << "<img>";
+    QTest::newRow("missing picture, scheme in capitals") << "<img src=\"FILE://%1fehlt.jpg\">" << "fehlt.jpg"
+                                                         << "<img>";
+    QTest::newRow("unreadable picture") << "<img alt=\"k\" src=\"%1kaputt.jpg\">" << "kaputt.jpg"
+                                        << "<img alt=\"k\">";
+    QTest::newRow("popup to a PNG original")
+        << "<a href=\"javascript:popupfenster('%1Bild.png','Gro&szlig;')\"><img src=\"%1Urlaub.JPG\"></a>" << ""
+        << "<img src=\"vok/urlaub.jpg\">";
+    QTest::newRow("popup to a missing original")
+        << "<a href=\"javascript:popupfenster('%1weg.jpg','x')\">gross</a>" << "" << "gross";
+    QTest::newRow("print-order link") << "<a href=\"javascript:picturetransfer('%1Urlaub.JPG','4711')\">bestellen</a>"
+                                      << "" << "bestellen";
+    QTest::newRow("plain link to a local file") << "<a href=\"%1Urlaub.JPG\">Foto</a>" << "Urlaub.JPG" << "Foto";
+    QTest::newRow("table background") << "<table background=\"%1Urlaub.JPG\"><tr><td>Zelle</td></tr></table>"
+                                      << "Urlaub.JPG" << "Zelle<br>";
+    QTest::newRow("embedded object") << "<embed src=\"%1film.swf\">" << "film.swf" << "<embed>";
+    QTest::newRow("image map area")
+        << "<map name=\"m\"><area shape=\"rect\" coords=\"0,0,1,1\" href=\"%1Urlaub.JPG\"></map>"
+        << "Urlaub.JPG" << "<area shape=\"rect\" coords=\"0,0,1,1\">";
+}
+
+// No i-mode page carries an address of the user's computer: a picture without an i-mode
+// picture stands without its address, a link to a local file goes, and the page and the file
+// are named in the run's problems.
+void TestImodeRun::noLocalAddresses()
+{
+    QFETCH(QString, html);
+    QFETCH(QString, problem);
+    QFETCH(QString, shown);
+    const QString fotos = m_project->fotos();
+    {
+        QFile f(fotos + QStringLiteral("kaputt.jpg"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("kein Bild");
+    }
+    QImage png(300, 200, QImage::Format_ARGB32);
+    png.fill(Qt::transparent);
+    QVERIFY(png.save(fotos + QStringLiteral("Bild.png")));
+    html.replace(QStringLiteral("%1"), QUrl::fromLocalFile(fotos).toString());
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = ? WHERE id = '01'"), { html }));
+    const ExportResult r = run(settings());
+    QCOMPARE(r.outcome, ExportResult::Completed);
+    const QString imode = m_project->exportFolder() + QStringLiteral("imode/");
+    for (const QString &name : QDir(imode).entryList(QDir::Files))
+        QVERIFY2(!pageText(imode + name).contains(QStringLiteral("file:"), Qt::CaseInsensitive), qPrintable(name));
+    const QString page = pageText(imode + QStringLiteral("01.htm"));
+    QVERIFY2(page.contains(shown), qPrintable(page));
+    QStringList lines;
+    for (const ExportProblem &p : r.problems)
+        if (p.item == QLatin1String("01.htm"))
+            lines << p.message;
+    if (problem.isEmpty()) {
+        QVERIFY2(lines.isEmpty(), qPrintable(lines.join(u'\n')));
+    } else {
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().contains(fotos + problem), qPrintable(lines.first()));
+    }
+}
+
+void TestImodeRun::refusedPagesLeftOutOfMenus_data()
+{
+    // How a page is refused, its heading and the address the other pages would link it by; then
+    // a page and where its paging link "nächste Seite" leads round the refused page.
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("pagingPage");
+    QTest::addColumn<QString>("next");
+    // Below 01 and its children come 02, the hidden 03, 04 without a type, the external 05.
+    const QString shop = QStringLiteral("http://shop.example.org/");
+    QTest::newRow("bad file name") << "name" << "02" << "Galerie" << "../raus02.htm" << "01010101.htm" << shop;
+    QTest::newRow("nested too deeply") << "deep" << "02" << "Galerie" << "02.htm" << "01010101.htm" << shop;
+    QTest::newRow("page too long") << "long" << "02" << "Galerie" << "02.htm" << "01010101.htm" << shop;
+    QTest::newRow("foreign file") << "foreign" << "02" << "Galerie" << "notizen.txt" << "01010101.htm" << shop;
+    // The home page leads on to page 01, or to the first entry of the menu.
+    QTest::newRow("page 01 refused") << "name" << "01" << "Über uns" << "../raus01.htm" << "index.htm"
+                                     << "02.htm";
+}
+
+// A page the run does not write is in no menu and no paging link of the other pages; it stays
+// in the problems.
+void TestImodeRun::refusedPagesLeftOutOfMenus()
+{
+    QFETCH(QString, refusal);
+    QFETCH(QString, id);
+    QFETCH(QString, heading);
+    QFETCH(QString, address);
+    QFETCH(QString, pagingPage);
+    QFETCH(QString, next);
+    const QString imode = m_project->exportFolder() + QStringLiteral("imode/");
+    auto set = [&id](const QString &column, const QVariant &value) {
+        return fixture::exec(QStringLiteral("UPDATE Seite SET %1 = ? WHERE id = ?").arg(column), { value, id });
+    };
+    if (refusal == QLatin1String("name")) {
+        QVERIFY(set(QStringLiteral("dateiname"), QStringLiteral("../raus*.htm")));
+    } else if (refusal == QLatin1String("deep")) {
+        QVERIFY(set(QStringLiteral("html"), QStringLiteral("<div>").repeated(200000)));
+    } else if (refusal == QLatin1String("long")) {
+        QVERIFY(set(QStringLiteral("html"), QString(PageLimits::maxPageChars + 1, u'x')));
+    } else {
+        QVERIFY(QDir().mkpath(imode));
+        QFile f(imode + address);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("meine Notizen");
+        f.close();
+        QVERIFY(set(QStringLiteral("dateiname"), address));
+    }
+    const ExportResult r = run(settings());
+    QCOMPARE(r.outcome, ExportResult::CompletedWithFailures);
+    QCOMPARE(failureLines(r).size(), 1);
+    QVERIFY(failureLines(r).first().startsWith(QStringLiteral("Seite ") + id + QStringLiteral(": ")));
+    QCOMPARE(r.pagesWritten, 10);
+    for (const QString &page : r.writtenFiles) {
+        const QString text = pageText(page);
+        QVERIFY2(!text.contains(heading), qPrintable(page));
+        QVERIFY2(!text.contains(QStringLiteral("'") + address + QStringLiteral("'")), qPrintable(page));
+    }
+    QCOMPARE(pagingLinks(pageText(imode + pagingPage)).second, next);
 }
 
 QTEST_MAIN(TestImodeRun)

@@ -5,6 +5,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <cerrno>
+
 #include <sys/stat.h>
 
 namespace {
@@ -37,6 +40,8 @@ private slots:
     void targetWithTheSameContentIsLeftAlone_data();
     void targetWithTheSameContentIsLeftAlone();
     void failedWriteLeavesTheTargetAlone();
+    void oneFailedWriteKeepsTheWholeBatchOut_data();
+    void oneFailedWriteKeepsTheWholeBatchOut();
     void copyRefusesWhatIsNoRegularFile();
     void discardRemovesTemporaryFiles();
 };
@@ -144,6 +149,56 @@ void TestFileBatch::failedWriteLeavesTheTargetAlone()
     QVERIFY(batch.commit().isEmpty());
     QCOMPARE(readAll(a), QByteArray("alt"));
     QCOMPARE(entries(dir.path()), QStringList({ "a.htm" }));
+}
+
+void TestFileBatch::oneFailedWriteKeepsTheWholeBatchOut_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("placed");
+    QTest::newRow("full disk on the third file") << "ENOSPC" << false;
+    QTest::newRow("quota on the third file") << "EDQUOT" << false;
+    QTest::newRow("third file in a folder that is gone") << "folder" << false;
+    QTest::newRow("source of the third file unreadable") << "source" << true;
+}
+
+// A batch goes into place whole or not at all: one temporary file that could not be written
+// keeps every target as it was. A copy whose source cannot be read is that copy's failure only.
+void TestFileBatch::oneFailedWriteKeepsTheWholeBatchOut()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, placed);
+    QTemporaryDir dir;
+    const QString a = dir.filePath("a.htm"), b = dir.filePath("b.htm"), c = dir.filePath("c.jpg");
+    writeText(a, "alt");
+    std::atomic<int> writes { 0 };
+    if (fault.startsWith(u'E'))
+        FileBatch::setWriteFault([&writes, fault](const QString &) {
+            return ++writes == 3 ? (fault == QLatin1String("ENOSPC") ? ENOSPC : EDQUOT) : 0;
+        });
+    FileBatch batch;
+    QVERIFY(batch.add(a, "neu"));
+    QVERIFY(batch.add(b, "neu"));
+    QString error;
+    bool third = false;
+    if (fault == QLatin1String("folder"))
+        third = batch.add(dir.filePath("weg/c.jpg"), "bild", &error);
+    else if (fault == QLatin1String("source"))
+        third = batch.addCopy(dir.filePath("nichtda.jpg"), c, &error);
+    else
+        third = batch.add(c, "bild", &error);
+    FileBatch::setWriteFault({});
+    QVERIFY(!third);
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(batch.hasFailedWrite(), !placed);
+    QVERIFY(batch.commit().isEmpty());
+    QCOMPARE(batch.committed(), placed);
+    QCOMPARE(readAll(a), placed ? QByteArray("neu") : QByteArray("alt"));
+    QCOMPARE(entries(dir.path()), placed ? QStringList({ "a.htm", "b.htm" }) : QStringList({ "a.htm" }));
+    // The next batch starts afresh.
+    QVERIFY(batch.add(b, "neu"));
+    QVERIFY(batch.commit().isEmpty());
+    QVERIFY(batch.committed());
+    QCOMPARE(readAll(b), QByteArray("neu"));
 }
 
 void TestFileBatch::copyRefusesWhatIsNoRegularFile()

@@ -4,11 +4,15 @@
 
 #include "apppaths.h"
 #include "fakes.h"
+#include "filebatch.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <atomic>
+#include <cerrno>
 
 // The template generation run: stages, files written and registered, refusals before
 // anything is written.
@@ -34,6 +38,8 @@ private slots:
     void selection();
     void fileNames();
     void cancel();
+    void runPromises_data();
+    void runPromises();
 
 private:
     void file(const QString &path, const QByteArray &content);
@@ -498,6 +504,51 @@ void TestTemplateGenerator::cancel()
     QCOMPARE(statuses.first(), QStringLiteral("ID:00 - index.htm: Startseite"));
     QCOMPARE(totals, QList<int>({ 5, 5, 5 }));
     QCOMPARE(report.statusText(), QStringLiteral("Abgebrochen! Es wurden 2 Seiten generiert."));
+}
+
+void TestTemplateGenerator::runPromises_data()
+{
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<QString>("promise");
+    for (int layout : { 1, 2, 3 })
+        for (const char *promise : { "full disk on the third file", "second page with an ID" })
+            QTest::addRow("layout %d, %s", layout, promise) << layout << promise;
+}
+
+// A run into a folder of its own keeps the promises of the export: a file that cannot be
+// written keeps the whole earlier site, and a second page with an ID already seen is refused
+// and linked nowhere.
+void TestTemplateGenerator::runPromises()
+{
+    QFETCH(int, layout);
+    QFETCH(QString, promise);
+    QCOMPARE(runTemplateSite(request(layout), pages()).outcome, TemplateRunReport::Completed);
+    const QStringList before = exportFiles();
+    const QByteArray index = read(m_export + "/index.htm");
+    QList<PageRow> rows = pages();
+    for (PageRow &row : rows)
+        row.html += QStringLiteral("<p>neu</p>");
+    if (promise.startsWith(QLatin1String("full disk"))) {
+        std::atomic<int> writes { 0 };
+        FileBatch::setWriteFault([&writes](const QString &) { return ++writes == 3 ? ENOSPC : 0; });
+        const TemplateRunReport report = runTemplateSite(request(layout), rows);
+        FileBatch::setWriteFault({});
+        QCOMPARE(report.outcome, TemplateRunReport::WriteFailed);
+        QCOMPARE(report.pagesWritten, 0);
+        QVERIFY(report.registerEntries.isEmpty());
+        QVERIFY(!report.statusText().startsWith(QLatin1String("Fertig")));
+        QCOMPARE(exportFiles(), before);
+        QCOMPARE(read(m_export + "/index.htm"), index);
+        return;
+    }
+    rows.append(page("01", "Doppelt"));
+    const TemplateRunReport report = runTemplateSite(request(layout), rows);
+    QCOMPARE(report.outcome, TemplateRunReport::CompletedWithFailures);
+    QCOMPARE(report.failureCount(), 1);
+    QCOMPARE(report.problems.first().item, QStringLiteral("Seite 01"));
+    QCOMPARE(report.pagesWritten, 5);
+    for (const QString &written : report.writtenPages)
+        QVERIFY2(!read(written).contains("Doppelt"), qPrintable(written));
 }
 
 QTEST_GUILESS_MAIN(TestTemplateGenerator)

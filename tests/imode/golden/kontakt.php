@@ -1,4 +1,5 @@
 <HTML><HEAD>
+<meta http-equiv='Content-Type' content='text/html; charset=windows-1252'>
 <meta name='description' content='Fotos &amp; mehr'>
 <meta name='author' content='Anna&#39;s Team'>
 <meta name='date' content='2024-05-01'>

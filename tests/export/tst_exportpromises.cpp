@@ -1,0 +1,365 @@
+// What every site layout promises about the export folder, run through the whole export over
+// the small fixture project: the standard layout and every template layout (the three built-in
+// ones and the user layout of the program folder).
+
+#include "exportfixture.h"
+#include "exportjob.h"
+#include "filebatch.h"
+#include "layoutlist.h"
+#include "sitesettings.h"
+
+#include <QDirIterator>
+#include <QtTest>
+
+#include <atomic>
+#include <cerrno>
+
+namespace {
+
+using fixture::readFile;
+
+QString lastgendate() { return readSetting(QStringLiteral("lastgendate")).value_or(QStringLiteral("none")); }
+
+// Every file below folder with its bytes.
+QHash<QString, QByteArray> snapshot(const QString &folder)
+{
+    QHash<QString, QByteArray> out;
+    for (const QString &name : fixture::filesBelow(folder))
+        out.insert(name, readFile(folder + name));
+    return out;
+}
+
+// The layouts a site can be written in: the standard layout, the built-in template layouts,
+// the user layout of the program folder.
+QStringList layoutEntries()
+{
+    QStringList entries = builtInLayouts();
+    for (const QString &user : userLayoutEntries())
+        if (user != userLayoutSeparator())
+            return entries << user;
+    return entries;
+}
+
+void addLayoutRows(const std::function<void(const QString &layout)> &addRows)
+{
+    QTest::addColumn<QString>("layout");
+    for (const QString &entry : layoutEntries())
+        addRows(entry);
+}
+
+// The failures of a run as "item: message".
+QStringList failures(const ExportResult &r)
+{
+    QStringList out;
+    for (const ExportProblem &p : r.problems)
+        if (p.severity == ExportProblem::Failure)
+            out << p.item + QStringLiteral(": ") + p.message;
+    return out;
+}
+
+} // namespace
+
+class TestExportPromises : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void failedWriteReplacesNothing_data();
+    void failedWriteReplacesNothing();
+    void secondPageWithAnIdIsRefused_data();
+    void secondPageWithAnIdIsRefused();
+    void foreignFilesAreNotReplaced_data();
+    void foreignFilesAreNotReplaced();
+    void refusedPagesAreInNoMenu_data();
+    void refusedPagesAreInNoMenu();
+    void noPagePublishesALocalAddress_data();
+    void noPagePublishesALocalAddress();
+
+private:
+    ExportRequest request(const QString &layout) const;
+    ExportResult run(const ExportRequest &request) const;
+
+    std::unique_ptr<fixture::Session> m_session;
+};
+
+void TestExportPromises::init()
+{
+    m_session = std::make_unique<fixture::Session>();
+    QVERIFY(m_session->ready());
+}
+
+void TestExportPromises::cleanup()
+{
+    FileBatch::setWriteFault({});
+    m_session.reset();
+}
+
+ExportRequest TestExportPromises::request(const QString &layout) const
+{
+    ExportRequest r = m_session->project.request();
+    r.settings.grundlayout = layout;
+    r.layoutEntry = layout;
+    r.layoutIndex = baseLayoutIndex(layout);
+    return r;
+}
+
+ExportResult TestExportPromises::run(const ExportRequest &request) const
+{
+    ExportJob job(request);
+    return job.run();
+}
+
+void TestExportPromises::failedWriteReplacesNothing_data()
+{
+    QTest::addColumn<int>("failingWrite");
+    addLayoutRows([](const QString &layout) {
+        for (const int n : { 1, 6, 12 })
+            QTest::addRow("%s, write %d fails", qPrintable(layout), n) << n << layout;
+    });
+}
+
+// A disk that fills up part-way through a run: no file of the run is put into place, the
+// earlier site stays as it was, with its register and lastgendate, and the run says it failed.
+void TestExportPromises::failedWriteReplacesNothing()
+{
+    QFETCH(QString, layout);
+    QFETCH(int, failingWrite);
+    const ExportRequest req = request(layout);
+    QCOMPARE(run(req).outcome, ExportResult::Completed);
+    const QString folder = m_session->project.exportFolder();
+    const QHash<QString, QByteArray> before = snapshot(folder);
+    const QStringList registerBefore = fixture::registerRows(folder);
+    const QString genBefore = lastgendate();
+    QVERIFY(genBefore != QLatin1String("none"));
+
+    // Every page and the stylesheet change.
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = html || '<p>neu</p>', \"Überschrift\" = "
+                                         "\"Überschrift\" || ' neu'")));
+    ExportRequest again = req;
+    again.settings.textfarbe = QStringLiteral("123456");
+    m_session->clock.advance(3600 * 1000);
+    std::atomic<int> writes { 0 };
+    FileBatch::setWriteFault([&writes, failingWrite](const QString &) { return ++writes == failingWrite ? ENOSPC : 0; });
+    const ExportResult r = run(again);
+    FileBatch::setWriteFault({});
+    QVERIFY2(writes.load() >= failingWrite, qPrintable(QString::number(writes.load())));
+
+    QCOMPARE(r.outcome, ExportResult::WriteFailed);
+    QVERIFY(!r.statusText().startsWith(QLatin1String("Fertig")));
+    QCOMPARE(r.pagesWritten, 0);
+    QVERIFY(r.writtenFiles.isEmpty());
+    QVERIFY(!r.registerWritten);
+    QVERIFY(!r.lastgendateWritten);
+    QVERIFY(failures(r).join(u'\n').contains(QStringLiteral("No space left on device")));
+    // Not one file changed, none was added, no temporary file stayed.
+    const QHash<QString, QByteArray> after = snapshot(folder);
+    QStringList names = after.keys(), namesBefore = before.keys();
+    names.sort();
+    namesBefore.sort();
+    QCOMPARE(names, namesBefore);
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
+    QCOMPARE(fixture::registerRows(folder), registerBefore);
+    QCOMPARE(lastgendate(), genBefore);
+
+    // The next run on a disk with room puts the new site in place.
+    const ExportResult next = run(again);
+    QCOMPARE(next.outcome, ExportResult::Completed);
+    QVERIFY(snapshot(folder) != before);
+}
+
+void TestExportPromises::secondPageWithAnIdIsRefused_data()
+{
+    addLayoutRows([](const QString &layout) { QTest::addRow("%s", qPrintable(layout)) << layout; });
+}
+
+// Two pages with one ID: the second is that page's failure, neither written nor linked; the
+// run does not report success.
+void TestExportPromises::secondPageWithAnIdIsRefused()
+{
+    QFETCH(QString, layout);
+    QVERIFY(fixture::addPage({ "02", "Doppelt", QStringLiteral("<p>doppelt</p>"), 1, "*.htm", QVariant(),
+                               QDateTime(QDate(2024, 4, 2), QTime(9, 0)) }));
+    const ExportResult r = run(request(layout));
+    QCOMPARE(r.outcome, ExportResult::CompletedWithFailures);
+    QVERIFY(!r.statusText().startsWith(QLatin1String("Fertig")));
+    const QStringList failed = failures(r);
+    QCOMPARE(failed.size(), 1);
+    QVERIFY2(failed.first().startsWith(QLatin1String("Seite 02: ")) && failed.first().contains(QLatin1String("ID 02")),
+             qPrintable(failed.first()));
+    QCOMPARE(r.pagesWritten, 11);
+    // One of the two is the site's page 02; the other is found in no page.
+    const QString folder = m_session->project.exportFolder();
+    const bool firstKept = readFile(folder + QStringLiteral("02.htm")).contains("Galerie");
+    const QByteArray refused = firstKept ? "Doppelt" : "Galerie";
+    QVERIFY(readFile(folder + QStringLiteral("02.htm")).contains(firstKept ? "Galerie" : "doppelt"));
+    for (const QString &page : r.writtenFiles)
+        QVERIFY2(!readFile(page).contains(refused), qPrintable(page));
+    QCOMPARE(lastgendate(), QStringLiteral("none"));
+}
+
+void TestExportPromises::foreignFilesAreNotReplaced_data()
+{
+    QTest::addColumn<QString>("existing");
+    QTest::addColumn<bool>("replaced");
+    addLayoutRows([](const QString &layout) {
+        QTest::addRow("%s, the user's photo", qPrintable(layout)) << "foto.jpg" << false << layout;
+        QTest::addRow("%s, the user's notes", qPrintable(layout)) << "notizen.txt" << false << layout;
+        QTest::addRow("%s, a folder", qPrintable(layout)) << "ordner.htm" << false << layout;
+        QTest::addRow("%s, the page's own earlier file", qPrintable(layout)) << "alt.htm" << true << layout;
+    });
+}
+
+// A page named like a file of the export folder replaces it only when an export wrote it;
+// the user's own files stay, and the page is a failure that names the file.
+void TestExportPromises::foreignFilesAreNotReplaced()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, existing);
+    QFETCH(bool, replaced);
+    const QString folder = m_session->project.exportFolder();
+    const QString path = folder + existing;
+    QByteArray before;
+    if (existing == QLatin1String("foto.jpg")) {
+        // A photo the site itself shows.
+        QVERIFY(fixture::writePicture(path, Qt::magenta));
+        QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = html || ? WHERE id = '01'"),
+                              { QStringLiteral("<img src=\"%1\">").arg(m_session->project.fileUrl(path)) }));
+    } else if (existing == QLatin1String("notizen.txt")) {
+        QFile notes(path);
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write("Einkaufsliste");
+    } else if (existing == QLatin1String("ordner.htm")) {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        // An earlier export wrote the page under this name.
+        QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET dateiname = ? WHERE id = '03'"), { existing }));
+        QCOMPARE(run(request(layout)).outcome, ExportResult::Completed);
+        QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = '<p>neuer Text</p>' WHERE id = '03'")));
+    }
+    before = readFile(path);
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET dateiname = ? WHERE id = '03'"), { existing }));
+
+    const ExportResult r = run(request(layout));
+    const QStringList failed = failures(r);
+    if (replaced) {
+        QCOMPARE(r.outcome, ExportResult::Completed);
+        QVERIFY(readFile(path).contains("neuer Text"));
+        return;
+    }
+    QCOMPARE(r.outcome, ExportResult::CompletedWithFailures);
+    QCOMPARE(failed.size(), 1);
+    QVERIFY2(failed.first().startsWith(QLatin1String("Seite 03: ")) && failed.first().contains(path),
+             qPrintable(failed.first()));
+    QCOMPARE(readFile(path), before);
+    QCOMPARE(QFileInfo(path).isDir(), existing == QLatin1String("ordner.htm"));
+    if (existing == QLatin1String("foto.jpg")) {
+        // The photo is still what the site shows, copied into vok as a picture.
+        QVERIFY(readFile(folder + QStringLiteral("vok/foto.jpg")) == before);
+    }
+}
+
+void TestExportPromises::refusedPagesAreInNoMenu_data()
+{
+    QTest::addColumn<QString>("refusal");
+    addLayoutRows([](const QString &layout) {
+        for (const char *refusal : { "name outside the folder", "foreign file", "file of a page before it" })
+            QTest::addRow("%s, %s", qPrintable(layout), refusal) << refusal << layout;
+    });
+}
+
+// A page the run refuses is left out of every menu and every paging link, and stays in the
+// problem list. Page 02 ("Galerie") is a level-1 page that every page's menu shows.
+void TestExportPromises::refusedPagesAreInNoMenu()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, refusal);
+    QString file;
+    if (refusal == QLatin1String("name outside the folder")) {
+        file = QStringLiteral("../raus02.htm");
+    } else if (refusal == QLatin1String("foreign file")) {
+        file = QStringLiteral("liste.htm");
+        QFile own(m_session->project.exportFolder() + file);
+        QVERIFY(own.open(QIODevice::WriteOnly));
+        own.write("<p>meine Liste</p>");
+    } else {
+        file = QStringLiteral("01.htm");
+    }
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET dateiname = ? WHERE id = '02'"), { file }));
+    const ExportResult r = run(request(layout));
+    QCOMPARE(r.outcome, ExportResult::CompletedWithFailures);
+    const QStringList failed = failures(r);
+    QCOMPARE(failed.size(), 1);
+    QVERIFY2(failed.first().startsWith(QLatin1String("Seite 02: ")), qPrintable(failed.first()));
+    QCOMPARE(r.pagesWritten, 10);
+    const QByteArray name = QFileInfo(file).fileName().toLatin1();
+    for (const QString &page : r.writtenFiles) {
+        const QByteArray text = readFile(page);
+        QVERIFY2(!text.contains("Galerie"), qPrintable(page));
+        if (refusal != QLatin1String("file of a page before it"))
+            QVERIFY2(!text.contains(name), qPrintable(page));
+    }
+}
+
+void TestExportPromises::noPagePublishesALocalAddress_data()
+{
+    addLayoutRows([](const QString &layout) { QTest::addRow("%s", qPrintable(layout)) << layout; });
+}
+
+// Whatever local files a page and the header refer to, no exported page holds a "file:"
+// address: a picture that exists is copied into vok (also an original that is no JPEG),
+// anything else loses its address and is reported with its page.
+void TestExportPromises::noPagePublishesALocalAddress()
+{
+    QFETCH(QString, layout);
+    const QString root = m_session->project.root() + u'/';
+    const QString fotos = m_session->project.fotos();
+    QFile text(root + QStringLiteral("notiz.jpg"));
+    QVERIFY(text.open(QIODevice::WriteOnly) && text.write("kein Bild") > 0);
+    text.close();
+    QVERIFY(QDir().mkpath(root + QStringLiteral("ordner.jpg")));
+    QImage png(16, 16, QImage::Format_RGB32);
+    png.fill(Qt::cyan);
+    QVERIFY(png.save(fotos + QStringLiteral("Original.png"), "PNG"));
+    auto url = [this](const QString &path) { return m_session->project.fileUrl(path); };
+    const QString hostile
+        = QStringLiteral("<img src=\"%1\"><img src=\"%2\"><img src=\"%3\"><img src=\"%4\">")
+              .arg(url(fotos + "fehlt.jpg"), url(root + "notiz.jpg"), url(root + "ordner.jpg"), url(fotos))
+        + QStringLiteral("<img src=\"FILE://%1\">").arg(root + "notiz.jpg")
+        + QStringLiteral("<a href='%1' target=_blank>gross</a><a href='%2' target=_blank>weg</a>")
+              .arg(url(fotos + "Original.png"), url(fotos + "weg.png"))
+        + QStringLiteral("<a href=\"javascript:popupfenster('%1','x')\">p</a>").arg(url(root + "notiz.jpg"))
+        + QStringLiteral("<a href=\"javascript:picturetransfer('%1','4711')\">b</a>").arg(url(fotos + "weg.jpg"))
+        + QStringLiteral("<a href=\"%1\">pdf</a>").arg(url(root + "doc.pdf"))
+        + QStringLiteral("<table background=\"%1\"><tr><td style=\"background:url(%1)\">t</td></tr></table>")
+              .arg(url(fotos + "Urlaub.JPG"));
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = html || ? WHERE id = '01'"), { hostile }));
+    ExportRequest req = request(layout);
+    req.headerHtml += QStringLiteral("<img src=\"%1\">").arg(url(root + "notiz.jpg"));
+
+    const ExportResult r = run(req);
+    QVERIFY2(r.outcome == ExportResult::Completed, qPrintable(r.statusText() + failures(r).join(u'\n')));
+    const QString folder = m_session->project.exportFolder();
+    QDirIterator pages(folder, { QStringLiteral("*.htm"), QStringLiteral("*.php") }, QDir::Files);
+    int seen = 0;
+    while (pages.hasNext()) {
+        const QString page = pages.next();
+        ++seen;
+        QVERIFY2(!readFile(page).contains("file:") && !readFile(page).contains("FILE:"), qPrintable(page));
+    }
+    QVERIFY(seen >= 10);
+    // The original that is no JPEG is in vok and linked there.
+    QCOMPARE(QImage(folder + QStringLiteral("vok/original.png")).pixelColor(1, 1), QColor(Qt::cyan));
+    QVERIFY(readFile(folder + QStringLiteral("01.htm")).contains("vok/original.png"));
+    // The page and the address that went are reported; missing files are listed.
+    bool reported = false;
+    for (const ExportProblem &p : r.problems)
+        reported = reported || (p.item.contains(QLatin1String("01")) && p.message.contains(url(root + "notiz.jpg")));
+    QVERIFY(reported);
+    QVERIFY(r.missingFiles.join(u' ').contains(QLatin1String("weg.jpg")));
+}
+
+QTEST_GUILESS_MAIN(TestExportPromises)
+#include "tst_exportpromises.moc"
