@@ -15,7 +15,6 @@
 #include "frmhtmlexport.h"
 #include "frmimode.h"
 #include "globals.h"
-#include "imodehead.h"
 #include "mainform.h"
 #include "messages.h"
 #include "picturemenus.h"
@@ -36,7 +35,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
-#include <QTimer>
 #include <QVariant>
 
 #include <cstdio>
