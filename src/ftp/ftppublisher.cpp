@@ -6,6 +6,8 @@
 #include "prompter.h"
 #include "uploadprogress.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -16,8 +18,8 @@ namespace {
 constexpr qint64 kStallMs = 60000;
 constexpr int kReconnects = 5;
 constexpr int kPollMs = 10;
-// Confirmations that arrive close together are written in one transaction, the first of them
-// at most this long after it arrived.
+// The first confirmations of an upload are written as soon as they are seen; later ones
+// gather and are written in one transaction at most this long after the write before.
 constexpr qint64 kConfirmEveryMs = 200;
 
 bool isLoginRefusal(const FtpReply &r) { return r.code == 530 || r.code == 332; }
@@ -100,12 +102,22 @@ void FtpPublisher::askStall(int connection, int command, qint64 *since)
     *since = appClock().monotonicMs();
 }
 
-void FtpPublisher::runBatch(const QList<FtpCommand> &commands, const OnReply &onReply, const OnRunning &onRunning)
+void FtpPublisher::runBatch(const QList<FtpCommand> &commands, const OnReply &onReply, const OnRunning &onRunning,
+                            const std::function<void()> &meanwhile)
 {
     FtpSession &s = session();
-    if (!s.start(commands))
+    if (!s.start(commands)) {
+        if (meanwhile)
+            meanwhile();
         return;
+    }
     emit commandRunning(true);
+    if (meanwhile) {
+        meanwhile();
+        // What ended meanwhile is taken at once.
+        for (const auto &[index, reply] : s.takeFinished())
+            onReply(index, reply);
+    }
     const int k = s.connectionCount();
     QList<int> last(k, -1);
     QList<qint64> since(k, appClock().monotonicMs());
@@ -212,6 +224,18 @@ void FtpPublisher::addItem(FtpFolderKind kind, const QString &name)
     m_items[int(kind)].append({ name, false });
 }
 
+void FtpPublisher::addItems(FtpFolderKind kind, const QSet<QString> &names)
+{
+    QList<ListItem> &items = m_items[int(kind)];
+    QSet<QString> shown;
+    shown.reserve(items.size());
+    for (const ListItem &item : std::as_const(items))
+        shown << item.name;
+    for (const QString &name : names)
+        if (!shown.contains(name))
+            items.append({ name, false });
+}
+
 FtpPublisher::Result FtpPublisher::fail(Result r, const QString &reason, int message)
 {
     r.ok = false;
@@ -224,29 +248,39 @@ FtpPublisher::Result FtpPublisher::fail(Result r, const QString &reason, int mes
     return r;
 }
 
-bool FtpPublisher::listFolder(FtpFolderKind kind, QList<LocalFile> *files, Result *result)
+bool FtpPublisher::listingFailed(FtpFolderKind kind, FtpReply reply, Result *result)
 {
-    const QString folder = m_config.folder(kind);
-    const int i = int(kind);
-    m_folderOk[i] = false;
+    if (reply.outcome == FtpReply::Cancelled && reply.text.isEmpty())
+        reply.text = QStringLiteral("abgebrochen");
     // A server that cannot be reached is named with the reason (message 36); a refused login
     // is said to be one, with the server's reply (message 380); a server that refused
     // names the folder and its reply (message 35).
-    auto failed = [&](const FtpReply &reply) {
-        if (reply.outcome == FtpReply::ConnectionLost)
-            *result = fail(*result, m_access.serverText() + QStringLiteral(" (") + reply.text + u')', 36);
-        else if (isLoginRefusal(reply))
-            *result = fail(*result, reply.text, loginRefusedMessage);
-        else
-            *result = fail(*result, folder + QStringLiteral(": ") + reply.text, 35);
-        return false;
-    };
+    if (reply.outcome == FtpReply::ConnectionLost)
+        *result = fail(*result, m_access.serverText() + QStringLiteral(" (") + reply.text + u')', 36);
+    else if (isLoginRefusal(reply))
+        *result = fail(*result, reply.text, loginRefusedMessage);
+    else
+        *result = fail(*result, m_config.folder(kind) + QStringLiteral(": ") + reply.text, 35);
+    return false;
+}
+
+bool FtpPublisher::listFolder(FtpFolderKind kind, QList<LocalFile> *files, Result *result)
+{
+    const QString folder = m_config.folder(kind);
+    m_folderOk[int(kind)] = false;
     const FtpReply entered = enterFolder(folder);
     if (!entered.ok())
-        return failed(entered);
+        return listingFailed(kind, entered, result);
     const FtpReply listed = runOne({ FtpCommand::List, folder, {}, {} });
     if (!listed.ok())
-        return failed(listed);
+        return listingFailed(kind, listed, result);
+    return takeListing(kind, listed, files, result);
+}
+
+bool FtpPublisher::takeListing(FtpFolderKind kind, const FtpReply &listed, QList<LocalFile> *files, Result *result)
+{
+    const int i = int(kind);
+    m_folderOk[i] = false;
     const Listing listing = parseListing(listed.listing, listed.listingForm);
     for (const QString &bad : listing.refused)
         result->refused << serverPath(kind, printableName(bad));
@@ -254,16 +288,14 @@ bool FtpPublisher::listFolder(FtpFolderKind kind, QList<LocalFile> *files, Resul
     server = {};
     // What interrupted uploads left under their temporary names is no file of the site.
     QStringList names;
+    names.reserve(listing.files.size());
     for (const QString &name : listing.files)
         (isTemporaryUploadName(name) ? server.temporaries : server.listed) << name;
     for (const QString &name : listing.files)
         if (!isTemporaryUploadName(name))
             names << name;
     server.sizes = listing.sizes;
-    server.confirmed = confirmedUploads(target(kind));
-    for (const ConfirmedFile &c : std::as_const(server.confirmed))
-        if (c.identity.size >= 0)
-            m_hashes.insert(c.identity, c.hash);
+    server.confirmed = m_confirmedAtConnect[i];
     fillHashes(files, kind, server, &m_hashes);
     QString error;
     if (!recordListing(m_config, kind, target(kind), names, *files, &server, &m_items[i], &error)) {
@@ -288,26 +320,75 @@ FtpPublisher::Result FtpPublisher::connectServer()
     emit itemsChanged(FtpFolderKind::Vok);
     emit progressChanged(1, 6);
     emit statusChanged(QStringLiteral("FTP: Verbindung wird hergestellt"));
+    // Both folders are listed in one go (a listing enters its folder first) while the local
+    // files are read; the picture folder first, so that the session is in the site folder
+    // when the pages go. A folder that could not be listed so, because it is missing or the
+    // connection was lost, is then entered, made where needed and listed on its own.
+    FtpReply listed[2];
     QList<LocalFile> files;
     QString error;
-    if (!readLocalFiles(m_config, &files, &error)) {
+    bool localRead = false;
+    bool vokTaken = false, vokOk = false;
+    runBatch({ { FtpCommand::List, m_config.folder(FtpFolderKind::Vok), {}, {} },
+               { FtpCommand::List, m_config.folder(FtpFolderKind::Html), {}, {} } },
+             [&](int index, const FtpReply &reply) {
+                 listed[int(index == 0 ? FtpFolderKind::Vok : FtpFolderKind::Html)] = reply;
+                 if (index != 0)
+                     return;
+                 emit statusChanged(QStringLiteral("FTP: HTML-Verzeichnis wird eingelesen"));
+                 emit progressChanged(4, 6);
+                 // The picture folder's listing is taken while the site folder is listed.
+                 if (reply.ok() && localRead) {
+                     vokTaken = true;
+                     vokOk = takeListing(FtpFolderKind::Vok, reply, &files, &r);
+                 }
+             },
+             {},
+             [&] {
+                 emit statusChanged(QStringLiteral("FTP: Bildverzeichnis wird eingelesen"));
+                 emit progressChanged(2, 6);
+                 localRead = readLocalFiles(m_config, &files, &error);
+                 if (!localRead)
+                     return;
+                 // What changed locally since the last upload needs no listing to be known;
+                 // confirmations it made useless are dropped while the server answers.
+                 for (FtpFolderKind kind : { FtpFolderKind::Html, FtpFolderKind::Vok })
+                     m_confirmedAtConnect[int(kind)] = confirmedUploads(target(kind));
+                 for (const ConfirmedFiles &confirmed : m_confirmedAtConnect)
+                     for (const ConfirmedFile &c : confirmed)
+                         if (c.identity.size >= 0)
+                             m_hashes.insert(c.identity, c.hash);
+                 localRead = refreshConfirmations(target(FtpFolderKind::Html), target(FtpFolderKind::Vok), &files,
+                                                  m_confirmedAtConnect, &m_hashes, &error);
+             });
+    if (!localRead) {
         m_running = false;
         return fail(r, error, 0);
     }
-    emit statusChanged(QStringLiteral("FTP: HTML-Verzeichnis wird eingelesen"));
-    emit progressChanged(2, 6);
-    if (!listFolder(FtpFolderKind::Html, &files, &r)) {
-        m_running = false;
-        return r;
-    }
-    emit statusChanged(QStringLiteral("FTP: Bildverzeichnis wird eingelesen"));
-    emit progressChanged(4, 6);
-    if (!listFolder(FtpFolderKind::Vok, &files, &r)) {
-        m_running = false;
-        return r;
+    for (FtpFolderKind kind : { FtpFolderKind::Html, FtpFolderKind::Vok }) {
+        const FtpReply &reply = listed[int(kind)];
+        bool ok = false;
+        if (kind == FtpFolderKind::Vok && vokTaken)
+            ok = vokOk;
+        else if (reply.ok())
+            ok = takeListing(kind, reply, &files, &r);
+        else if (isLoginRefusal(reply) || m_cancel)
+            ok = listingFailed(kind, reply, &r);
+        else
+            ok = listFolder(kind, &files, &r);
+        if (!ok) {
+            if (kind == FtpFolderKind::Html) {
+                // Without the site folder nothing is done in the picture folder either.
+                m_folderOk[int(FtpFolderKind::Vok)] = false;
+                m_items[int(FtpFolderKind::Vok)].clear();
+                emit itemsChanged(FtpFolderKind::Vok);
+            }
+            m_running = false;
+            return r;
+        }
     }
     emit progressChanged(6, 6);
-    m_connectFiles = files;
+    m_connectFiles = std::move(files);
     r.ok = true;
     r.status = QStringLiteral("FTP: Verbindung hergestellt!");
     if (!r.refused.isEmpty())
@@ -326,7 +407,7 @@ UploadPlan FtpPublisher::plan(bool allFiles, Result *connectResult)
             *connectResult = c;
         if (!isConnected())
             return {};
-        files = m_connectFiles; // read a moment ago
+        files = std::move(m_connectFiles); // read a moment ago
     } else {
         QString error;
         if (!readLocalFiles(m_config, &files, &error)) {
@@ -420,14 +501,21 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
     // Each confirmation is written soon after its file completed, a few in one transaction,
     // so that an upload that is killed loses none of the files the server took.
     QList<ConfirmedUpload> pending;
-    QElapsedTimer pendingSince;
+    QElapsedTimer lastWrite; // invalid until the first write
     auto writePending = [&] {
         QString e;
-        if (!pending.isEmpty() && !recordUploads(m_config, htmlTarget, vokTarget, pending, &e))
+        if (pending.isEmpty())
+            return;
+        if (!recordUploads(m_config, htmlTarget, vokTarget, pending, &e))
             r.problems << QStringLiteral("Projekt: ") + e;
         pending.clear();
+        lastWrite.start();
     };
+    // The corner pictures, which keep no confirmation, go last: what came before them is
+    // written while they go.
     QList<LocalFile> remaining = p.send;
+    std::stable_partition(remaining.begin(), remaining.end(),
+                          [](const LocalFile &f) { return !isCornerPicture(f.serverName); });
     QHash<QString, int> losses; // connection losses while a file was sent, by folder and name
     QString lostReason;
     int idleRounds = 0; // rounds in a row in which no file arrived
@@ -442,8 +530,6 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
             replies[i] = reply;
             const LocalFile &f = remaining.at(i);
             if (reply.ok()) {
-                if (pending.isEmpty())
-                    pendingSince.start();
                 const QString hash = QString::fromLatin1(reply.sentHash);
                 ServerFolder &server = m_server[int(f.folder)];
                 pending << ConfirmedUpload { f.folder, f.serverName, hash, f.rowId, f.identity,
@@ -459,7 +545,11 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
             }
             emit statusChanged(fileStatus(f.serverName, reply));
         }, [&, announced = QList<int>()](const QList<int> &running, const QList<qint64> &sent) mutable {
-            if (!pending.isEmpty() && pendingSince.elapsed() >= kConfirmEveryMs)
+            bool onlyCorners = true;
+            for (int index : running)
+                onlyCorners = onlyCorners && (index < 0 || isCornerPicture(remaining.at(index).serverName));
+            // While the files go on, so that little is left to write at the end.
+            if (!lastWrite.isValid() || lastWrite.elapsed() >= kConfirmEveryMs || onlyCorners)
                 writePending();
             qint64 inFlight = 0;
             announced.resize(running.size(), -1);
@@ -523,8 +613,7 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
         r.notes << QStringLiteral("Der Server lässt keine Datei umbenennen: die Dateien wurden direkt unter ihrem "
                                   "Namen geschrieben.");
     for (FtpFolderKind kind : { FtpFolderKind::Html, FtpFolderKind::Vok }) {
-        for (const QString &name : m_server[int(kind)].listed)
-            addItem(kind, name);
+        addItems(kind, m_server[int(kind)].listed);
         emit itemsChanged(kind);
     }
     if (m_cancel)

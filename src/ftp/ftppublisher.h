@@ -85,12 +85,18 @@ private:
     // Called while the batch runs: the command each connection works on (-1: none) and the
     // bytes it has sent of its file.
     using OnRunning = std::function<void(const QList<int> &running, const QList<qint64> &sent)>;
-    void runBatch(const QList<FtpCommand> &commands, const OnReply &onReply, const OnRunning &onRunning = {});
+    // meanwhile runs once on this thread right after the batch started.
+    void runBatch(const QList<FtpCommand> &commands, const OnReply &onReply, const OnRunning &onRunning = {},
+                  const std::function<void()> &meanwhile = {});
     // Deletes the temporary files that interrupted uploads left in the site's folders.
     void removeTemporaries(Result *result);
     FtpReply runOne(const FtpCommand &command);
     FtpReply enterFolder(const QString &folder);
+    // Enters (or makes) the folder and lists it, then takes the listing.
     bool listFolder(FtpFolderKind kind, QList<LocalFile> *files, Result *result);
+    // Records a folder's listing against the local files; false (with *result) when it failed.
+    bool takeListing(FtpFolderKind kind, const FtpReply &listed, QList<LocalFile> *files, Result *result);
+    bool listingFailed(FtpFolderKind kind, FtpReply reply, Result *result);
     bool pause(int attempt);
     void askStall(int connection, int command, qint64 *since);
     FtpSession &session();
@@ -101,6 +107,8 @@ private:
     Result finish(Result r, const QString &cancelledStatus);
     // Adds a server file to the list of its folder unless it is there.
     void addItem(FtpFolderKind kind, const QString &name);
+    // Adds the server files of names that are not in the list of the folder yet.
+    void addItems(FtpFolderKind kind, const QSet<QString> &names);
 
     FtpSiteConfig m_config;
     FtpAccess m_access;
@@ -111,6 +119,7 @@ private:
     bool m_folderOk[2] = { false, false };
     HashCache m_hashes;
     QList<LocalFile> m_connectFiles; // the files the last connect read, for the upload that made it
+    ConfirmedFiles m_confirmedAtConnect[2]; // the confirmations as the connect found them
     bool m_cancel = false;
     bool m_running = false;
 };

@@ -219,7 +219,7 @@ bool readLocalFiles(const FtpSiteConfig &config, QList<LocalFile> *files, QStrin
         f.serverName = f.registerName;
         if (!isBareFileName(f.registerName)) {
             f.problem = QStringLiteral("unzulässiger Dateiname");
-            files->append(f);
+            files->append(std::move(f));
             continue;
         }
         auto known = folders.find(pfad);
@@ -240,7 +240,7 @@ bool readLocalFiles(const FtpSiteConfig &config, QList<LocalFile> *files, QStrin
         }
         if (f.problem.isEmpty() && !isBareFileName(f.serverName))
             f.problem = QStringLiteral("unzulässiger Dateiname");
-        files->append(f);
+        files->append(std::move(f));
     }
     return true;
 }
@@ -286,6 +286,64 @@ QHash<QString, ConfirmedFile> confirmedUploads(const QString &target)
         out.insert(q.value(0).toString(), c);
     }
     return out;
+}
+
+bool refreshConfirmations(const QString &target, const QString &vokTarget, QList<LocalFile> *files,
+                          ConfirmedFiles confirmed[2], HashCache *cache, QString *error)
+{
+    QList<LocalFile *> dropped, moved;
+    for (LocalFile &f : *files) {
+        if (!f.problem.isEmpty())
+            continue;
+        const auto c = confirmed[int(f.folder)].constFind(f.serverName);
+        if (c == confirmed[int(f.folder)].constEnd() || c->identity == f.identity)
+            continue;
+        if (f.hash.isEmpty()) {
+            const auto known = cache->constFind(f.identity);
+            f.hash = known != cache->constEnd() ? known.value() : fileHash(f.diskPath);
+            if (f.hash.isEmpty()) {
+                f.problem = QStringLiteral("Datei kann nicht gelesen werden: ") + f.diskPath;
+                continue;
+            }
+            cache->insert(f.identity, f.hash);
+        }
+        (f.hash == c->hash ? moved : dropped) << &f;
+    }
+    if (dropped.isEmpty() && moved.isEmpty())
+        return true;
+    if (!ensureUploadTable(error))
+        return false;
+    const bool ok = inTransaction(error, [&](QSqlQuery &q) {
+        QSqlQuery mark(dbProjekt()), identity(dbProjekt());
+        for (const LocalFile *f : std::as_const(dropped)) {
+            if (!run(q, QStringLiteral("DELETE FROM FtpUploads WHERE ziel = ? AND datei = ?"),
+                     { f->folder == FtpFolderKind::Html ? target : vokTarget, f->serverName }, error))
+                return false;
+            // Its content changed: it goes with the next upload whatever the server holds.
+            if (f->rowId != 0 && !f->marked
+                && !run(mark, QStringLiteral("UPDATE Dateien SET \"übertragen\" = 1 WHERE rowid = ?"), { f->rowId },
+                        error))
+                return false;
+        }
+        for (const LocalFile *f : std::as_const(moved))
+            if (!run(identity,
+                     QStringLiteral("UPDATE FtpUploads SET groesse = ?, zeitNs = ?, inode = ? "
+                                    "WHERE ziel = ? AND datei = ? AND hash = ?"),
+                     { f->identity.size, f->identity.modifiedNs, qint64(f->identity.inode),
+                       f->folder == FtpFolderKind::Html ? target : vokTarget, f->serverName, f->hash },
+                     error))
+                return false;
+        return true;
+    });
+    if (!ok)
+        return false;
+    for (LocalFile *f : std::as_const(dropped)) {
+        confirmed[int(f->folder)].remove(f->serverName);
+        f->marked = true;
+    }
+    for (const LocalFile *f : std::as_const(moved))
+        confirmed[int(f->folder)][f->serverName].identity = f->identity;
+    return true;
 }
 
 bool recordListing(const FtpSiteConfig &config, FtpFolderKind kind, const QString &target, const QStringList &names,

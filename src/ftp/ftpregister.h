@@ -86,6 +86,18 @@ struct ConfirmedFile
 };
 // The uploads the server confirmed in target, by server name.
 QHash<QString, ConfirmedFile> confirmedUploads(const QString &target);
+using ConfirmedFiles = QHash<QString, ConfirmedFile>;
+
+// Brings the confirmations of the site's two folders (confirmed[0]: pages in target, [1]:
+// pictures in vokTarget) up to date with the local files, before the server's listings are
+// known: a file whose identity differs from its confirmation's is read; when its content
+// differs the confirmation is of no further use and is dropped (so it is gone before the file
+// is sent again) and the file is marked to be sent, when it is the same the confirmation gets
+// the new identity. The hashes read
+// go into the files and the cache. One transaction, none when nothing changed; false with
+// *error when it failed (confirmed is then left as it was).
+bool refreshConfirmations(const QString &target, const QString &vokTarget, QList<LocalFile> *files,
+                          ConfirmedFiles confirmed[2], HashCache *cache, QString *error);
 
 // An item of a server listing as the window shows it.
 struct ListItem

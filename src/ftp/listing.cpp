@@ -15,44 +15,43 @@ struct Entry
     qint64 size = -1; // -1: not given
 };
 
-qint64 sizeValue(const QString &text)
+qint64 sizeValue(QStringView text)
 {
     bool ok = false;
     const qint64 n = text.toLongLong(&ok);
     return ok && n >= 0 ? n : -1;
 }
 
-// The facts part of an MLSD line: "name=value;" pairs.
-bool looksLikeFacts(const QString &facts)
+// "facts; name": the facts are "name=value;" pairs, of which type and size are used (the
+// first of each name counts).
+Entry readMlsdLine(QStringView line)
 {
-    if (!facts.endsWith(u';'))
-        return false;
-    const QStringList pairs = facts.split(u';', Qt::SkipEmptyParts);
-    for (const QString &p : pairs)
-        if (p.indexOf(u'=') <= 0)
-            return false;
-    return !pairs.isEmpty();
-}
-
-QString factValue(const QString &facts, const QString &name)
-{
-    for (const QString &p : facts.split(u';', Qt::SkipEmptyParts)) {
-        const int eq = p.indexOf(u'=');
-        if (p.left(eq).compare(name, Qt::CaseInsensitive) == 0)
-            return p.mid(eq + 1);
-    }
-    return QString();
-}
-
-Entry readMlsdLine(const QString &line)
-{
-    const int space = line.indexOf(u' ');
-    const QString facts = space > 0 ? line.left(space) : QString();
-    if (space <= 0 || !looksLikeFacts(facts))
+    const qsizetype space = line.indexOf(u' ');
+    if (space <= 0)
         return {};
-    const QString type = factValue(facts, QStringLiteral("type")).toLower();
-    const bool file = type.isEmpty() || type == QLatin1String("file");
-    return { file ? Entry::File : Entry::NoFile, line.mid(space + 1), sizeValue(factValue(facts, QStringLiteral("size"))) };
+    const QStringView facts = line.left(space);
+    if (!facts.endsWith(u';'))
+        return {};
+    QStringView type, size;
+    bool anyFact = false, typeSeen = false, sizeSeen = false;
+    for (const QStringView pair : facts.tokenize(u';', Qt::SkipEmptyParts)) {
+        const qsizetype eq = pair.indexOf(u'=');
+        if (eq <= 0)
+            return {};
+        anyFact = true;
+        const QStringView key = pair.left(eq);
+        if (!typeSeen && key.compare(u"type", Qt::CaseInsensitive) == 0) {
+            typeSeen = true;
+            type = pair.mid(eq + 1);
+        } else if (!sizeSeen && key.compare(u"size", Qt::CaseInsensitive) == 0) {
+            sizeSeen = true;
+            size = pair.mid(eq + 1);
+        }
+    }
+    if (!anyFact)
+        return {};
+    const bool file = type.isEmpty() || type.compare(u"file", Qt::CaseInsensitive) == 0;
+    return { file ? Entry::File : Entry::NoFile, line.mid(space + 1).toString(), sizeSeen ? sizeValue(size) : -1 };
 }
 
 bool inRange(const QString &number, int low, int high)
@@ -119,21 +118,26 @@ Listing parseListing(const QByteArray &data, FtpListingForm form)
 {
     Listing out;
     const QString text = QString::fromUtf8(data);
-    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
-    const QStringList lines = text.split(lineEnd);
     bool lastWasFile = false;
-    for (const QString &line : lines) {
+    // Lines end with CR LF, LF or CR.
+    qsizetype from = 0;
+    while (from <= text.size()) {
+        qsizetype end = from;
+        while (end < text.size() && text.at(end) != u'\r' && text.at(end) != u'\n')
+            ++end;
+        const QStringView line = QStringView(text).mid(from, end - from);
+        from = end + (end + 1 < text.size() && text.at(end) == u'\r' && text.at(end + 1) == u'\n' ? 2 : 1);
         if (line.isEmpty())
             continue;
-        const Entry entry = form == FtpListingForm::List ? readListLine(line) : readMlsdLine(line);
+        const Entry entry = form == FtpListingForm::List ? readListLine(line.toString()) : readMlsdLine(line);
         if (entry.kind == Entry::Unreadable) {
             // The rest of a name that held a line break: the entry before it is not the
             // server's real name either. The two are refused as one name with the break.
             if (lastWasFile) {
                 out.sizes.remove(out.files.last());
-                out.refused << out.files.takeLast() + u'\n' + line;
+                out.refused << out.files.takeLast() + u'\n' + line.toString();
             } else {
-                out.refused << line;
+                out.refused << line.toString();
             }
             lastWasFile = false;
             continue;
