@@ -13,7 +13,12 @@
 #include <QSqlQuery>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <unordered_map>
 
 namespace {
 
@@ -128,23 +133,61 @@ QString fileHash(const QString &path)
     return QString::fromLatin1(h.result().toHex());
 }
 
-// The names in a folder that may be files (links and entries of unknown type too: the
-// identity of each file is checked when it is looked at), by their lower-case form.
-QMultiHash<QString, QString> namesInFolder(const QString &folder)
+FileIdentity identityOf(const struct stat &st)
 {
-    QMultiHash<QString, QString> names;
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
-        return names;
-    while (const dirent *e = ::readdir(dir)) {
-        if (e->d_type != DT_REG && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN)
-            continue;
-        const QString name = QFile::decodeName(e->d_name);
-        names.insert(name.toLower(), name);
-    }
-    ::closedir(dir);
-    return names;
+    FileIdentity id;
+    if (!S_ISREG(st.st_mode))
+        return id;
+    id.size = qint64(st.st_size);
+    id.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    id.inode = quint64(st.st_ino);
+    return id;
 }
+
+// A local folder of the site: the names in it that may be files (links and entries of unknown
+// type too: the identity of each file is checked when it is looked at), by their lower-case
+// form, and the folder kept open so that its files are looked at without walking its path.
+struct LocalFolder
+{
+    explicit LocalFolder(const QString &folder)
+    {
+        const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        DIR *dir = ::fdopendir(fd);
+        if (!dir) {
+            ::close(fd);
+            return;
+        }
+        while (const dirent *e = ::readdir(dir)) {
+            if (e->d_type != DT_REG && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN)
+                continue;
+            const QString name = QFile::decodeName(e->d_name);
+            names.insert(name.toLower(), name);
+        }
+        // The stream owns the descriptor: the folder is opened again for the look-ups.
+        handle = ::dup(::dirfd(dir));
+        ::closedir(dir);
+    }
+    ~LocalFolder()
+    {
+        if (handle >= 0)
+            ::close(handle);
+    }
+    LocalFolder(const LocalFolder &) = delete;
+    LocalFolder &operator=(const LocalFolder &) = delete;
+
+    FileIdentity identity(const QString &name) const
+    {
+        struct stat st;
+        if (handle < 0 || ::fstatat(handle, QFile::encodeName(name).constData(), &st, 0) != 0)
+            return {};
+        return identityOf(st);
+    }
+
+    QMultiHash<QString, QString> names;
+    int handle = -1;
+};
 
 QVariant identityValue(qint64 value, const FileIdentity &identity)
 {
@@ -173,13 +216,9 @@ size_t qHash(const FileIdentity &identity, size_t seed)
 FileIdentity fileIdentity(const QString &path)
 {
     struct stat st;
-    FileIdentity id;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return id;
-    id.size = qint64(st.st_size);
-    id.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    id.inode = quint64(st.st_ino);
-    return id;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return identityOf(st);
 }
 
 bool isCornerPicture(const QString &name)
@@ -207,7 +246,7 @@ bool readLocalFiles(const FtpSiteConfig &config, QList<LocalFile> *files, QStrin
              binds, error))
         return false;
     // The real names of every folder, found by their lower-case form.
-    QHash<QString, QMultiHash<QString, QString>> folders;
+    std::unordered_map<QString, std::unique_ptr<LocalFolder>> folders;
     while (q.next()) {
         LocalFile f;
         f.rowId = q.value(0).toLongLong();
@@ -222,11 +261,10 @@ bool readLocalFiles(const FtpSiteConfig &config, QList<LocalFile> *files, QStrin
             files->append(std::move(f));
             continue;
         }
-        auto known = folders.find(pfad);
-        if (known == folders.end()) {
-            known = folders.insert(pfad, namesInFolder(pfad));
-        }
-        const QStringList real = known->values(f.registerName.toLower());
+        std::unique_ptr<LocalFolder> &folder = folders[pfad];
+        if (!folder)
+            folder = std::make_unique<LocalFolder>(pfad);
+        const QStringList real = folder->names.values(f.registerName.toLower());
         if (real.isEmpty()) {
             f.problem = QStringLiteral("Datei fehlt: ") + pfad + f.registerName;
         } else if (real.size() > 1) {
@@ -234,7 +272,7 @@ bool readLocalFiles(const FtpSiteConfig &config, QList<LocalFile> *files, QStrin
         } else {
             f.serverName = real.first();
             f.diskPath = pfad + f.serverName;
-            f.identity = fileIdentity(f.diskPath);
+            f.identity = folder->identity(f.serverName);
             if (f.identity.size < 0)
                 f.problem = QStringLiteral("Datei kann nicht gelesen werden: ") + f.diskPath;
         }

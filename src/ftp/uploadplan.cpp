@@ -24,27 +24,34 @@ bool mayBeUnchanged(const LocalFile &file, const ServerFolder &server)
 
 bool needsSending(const LocalFile &file, const ServerFolder &server)
 {
-    return !mayBeUnchanged(file, server) || file.hash.isEmpty()
-        || server.confirmed.value(file.serverName).hash != file.hash;
+    if (!mayBeUnchanged(file, server) || file.hash.isEmpty())
+        return true;
+    const auto confirmed = server.confirmed.constFind(file.serverName);
+    return confirmed == server.confirmed.constEnd() || confirmed->hash != file.hash;
 }
 
 UploadPlan planUpload(const QList<LocalFile> &files, const ServerFolder &html, const ServerFolder &vok, bool allFiles)
 {
     UploadPlan plan;
+    // Two files bound for one server name (names differ only in case on a server that may
+    // not tell them apart) are both refused.
+    QList<QString> keys;
+    keys.reserve(files.size());
     QHash<QString, int> perName;
-    auto key = [](const LocalFile &f) {
-        return QString::number(int(f.folder)) + u'/' + f.serverName.toLower();
-    };
-    for (const LocalFile &f : files)
-        ++perName[key(f)];
+    perName.reserve(files.size());
+    for (const LocalFile &f : files) {
+        keys << (f.folder == FtpFolderKind::Vok ? QStringLiteral("v/") : QStringLiteral("h/")) + f.serverName.toLower();
+        ++perName[keys.constLast()];
+    }
     for (FtpFolderKind kind : { FtpFolderKind::Html, FtpFolderKind::Vok }) {
         const ServerFolder &server = kind == FtpFolderKind::Html ? html : vok;
-        for (const LocalFile &f : files) {
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            const LocalFile &f = files.at(i);
             if (f.folder != kind)
                 continue;
             if (!f.problem.isEmpty()) {
                 plan.problems << printableName(f.registerName + QStringLiteral(": ") + f.problem);
-            } else if (perName.value(key(f)) > 1) {
+            } else if (perName.value(keys.at(i)) > 1) {
                 plan.problems << f.serverName
                         + QStringLiteral(": mehrere Dateien sollen unter diesem Namen auf den Server");
             } else if (allFiles || needsSending(f, server)) {
