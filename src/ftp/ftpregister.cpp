@@ -3,10 +3,10 @@
 #include "fileregister.h"
 #include "files.h"
 #include "projectdb.h"
+#include "sha256.h"
 #include "update01.h"
 #include "uploadplan.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
@@ -123,15 +123,7 @@ bool removeListingRow(QSqlQuery &q, const FtpSiteConfig &config, FtpFolderKind k
                binds, error);
 }
 
-QString fileHash(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QString();
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    h.addData(&f);
-    return QString::fromLatin1(h.result().toHex());
-}
+QString fileHash(const QString &path) { return Sha256::ofFile(path); }
 
 FileIdentity identityOf(const struct stat &st)
 {

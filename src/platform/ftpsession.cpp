@@ -1,6 +1,7 @@
 #include "ftpsession.h"
 
-#include <QCryptographicHash>
+#include "sha256.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QUrl>
@@ -8,6 +9,7 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -15,7 +17,9 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -283,8 +287,9 @@ struct FtpSession::Worker
     QByteArray lastReply;
     QList<int> replyCodes; // the codes of the command's final reply lines, in order
     QByteArray body;
-    QFile *file = nullptr;
-    QCryptographicHash *hash = nullptr;
+    int file = -1; // the local file of the running upload
+    int readError = 0;
+    Sha256 *hash = nullptr;
     bool readFailed = false;
     bool uploading = false;
     const char *errorText = nullptr; // libcurl's error buffer of the command
@@ -311,12 +316,16 @@ struct FtpSession::Worker
     static size_t onRead(char *buffer, size_t size, size_t count, void *self)
     {
         auto *w = static_cast<Worker *>(self);
-        const qint64 got = w->file->read(buffer, qint64(size * count));
+        ssize_t got;
+        do
+            got = ::read(w->file, buffer, size * count);
+        while (got < 0 && errno == EINTR);
         if (got < 0) {
             w->readFailed = true;
+            w->readError = errno;
             return CURL_READFUNC_ABORT;
         }
-        w->hash->addData(QByteArrayView(buffer, got));
+        w->hash->addData(buffer, got);
         w->s->sentBytes[w->n] += got;
         return size_t(got);
     }
@@ -408,7 +417,6 @@ struct FtpSession::Worker
                 s->runningIndex[n] = -1;
             }
             index = -1;
-            s->done.notify_all();
             if (reply.outcome == FtpReply::ConnectionLost)
                 break;
         }
@@ -511,8 +519,8 @@ struct FtpSession::Worker
         const bool viaTemporary = command.kind == FtpCommand::Upload && !command.temporaryName.isEmpty()
             && renameMode != NoRename;
         curl_slist *quote = nullptr;
-        QFile source;
-        QCryptographicHash sentHash(QCryptographicHash::Sha256);
+        int source = -1;
+        Sha256 sentHash;
         switch (command.kind) {
         case FtpCommand::ChangeFolder:
             address = FtpSession::url(a, command.folder);
@@ -552,13 +560,18 @@ struct FtpSession::Worker
             curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
             break;
         case FtpCommand::Upload:
-            source.setFileName(command.localPath);
-            if (!source.open(QIODevice::ReadOnly)) {
+            struct stat info;
+            source = ::open(QFile::encodeName(command.localPath).constData(), O_RDONLY | O_CLOEXEC);
+            if (source < 0 || ::fstat(source, &info) != 0 || S_ISDIR(info.st_mode)) {
+                const int error = source < 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : errno;
+                if (source >= 0)
+                    ::close(source);
                 reply.outcome = FtpReply::LocalError;
-                reply.text = QStringLiteral("Die Datei kann nicht gelesen werden: ") + source.errorString();
+                reply.text = QStringLiteral("Die Datei kann nicht gelesen werden: ") + qt_error_string(error);
                 return reply;
             }
-            file = &source;
+            file = source;
+            readError = 0;
             hash = &sentHash;
             address = FtpSession::url(a, command.folder, viaTemporary ? command.temporaryName : command.name);
             if (viaTemporary)
@@ -566,7 +579,7 @@ struct FtpSession::Worker
             curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
             curl_easy_setopt(curl, CURLOPT_READFUNCTION, &Worker::onRead);
             curl_easy_setopt(curl, CURLOPT_READDATA, this);
-            curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(source.size()));
+            curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(info.st_size));
             break;
         }
         for (const QByteArray &line : std::as_const(quoteLines))
@@ -582,7 +595,9 @@ struct FtpSession::Worker
             s->entryPath = QString::fromUtf8(entry);
         }
         curl_slist_free_all(quote);
-        file = nullptr;
+        if (source >= 0)
+            ::close(source);
+        file = -1;
         hash = nullptr;
         uploading = false;
         errorText = nullptr;
@@ -597,7 +612,7 @@ struct FtpSession::Worker
         reply.outcome = outcomeOf(result, reply.code);
         if (readFailed) {
             reply.outcome = FtpReply::LocalError;
-            reply.text = QStringLiteral("Die Datei kann nicht gelesen werden: ") + source.errorString();
+            reply.text = QStringLiteral("Die Datei kann nicht gelesen werden: ") + qt_error_string(readError);
         } else if (reply.outcome == FtpReply::Cancelled) {
             reply.text = QStringLiteral("abgebrochen");
         } else if (reply.outcome != FtpReply::Done) {
@@ -616,7 +631,7 @@ struct FtpSession::Worker
             return perform(command);
         }
         if (command.kind == FtpCommand::Upload && (reply.ok() || result == CURLE_QUOTE_ERROR))
-            reply.sentHash = sentHash.result().toHex();
+            reply.sentHash = sentHash.hexResult();
         if (result == CURLE_QUOTE_ERROR && (viaTemporary || command.kind == FtpCommand::Rename)) {
             // The file arrived under its temporary name, but the server refused the rename.
             const bool renameToRefused = replyCodes.size() >= 2 && replyCodes.at(replyCodes.size() - 2) == 350;

@@ -1,0 +1,55 @@
+#include "sha256.h"
+
+#include <QFile>
+
+#include <openssl/evp.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+struct Sha256::Context
+{
+    EVP_MD_CTX *md = EVP_MD_CTX_new();
+    ~Context() { EVP_MD_CTX_free(md); }
+    void start() { EVP_DigestInit_ex(md, EVP_sha256(), nullptr); }
+};
+
+Sha256::Sha256() : d(std::make_unique<Context>()) { d->start(); }
+
+Sha256::~Sha256() = default;
+
+void Sha256::addData(const char *data, qsizetype size)
+{
+    if (size > 0)
+        EVP_DigestUpdate(d->md, data, size_t(size));
+}
+
+QByteArray Sha256::hexResult()
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(d->md, digest, &length);
+    d->start();
+    return QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex();
+}
+
+QString Sha256::ofFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return QString();
+    Sha256 hash;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            ::close(fd);
+            return QString();
+        }
+        if (got == 0)
+            break;
+        hash.addData(buffer, got);
+    }
+    ::close(fd);
+    return QString::fromLatin1(hash.hexResult());
+}
