@@ -28,6 +28,8 @@ parser.add_argument("--slow", default="", help="STOR of a name holding this wait
 parser.add_argument("--slow-seconds", type=float, default=3.0)
 parser.add_argument("--log", default="", help="every command received is written here")
 parser.add_argument("--no-mlsd", action="store_true", help="MLSD and MLST are unknown commands (500), as on vsftpd")
+parser.add_argument("--no-epsv", action="store_true", help="EPSV is an unknown command (500)")
+parser.add_argument("--pasv-address", default="", help="PASV replies name this address (the server stays on 127.0.0.1)")
 parser.add_argument("--abort", default="", help="the data connection of every STOR whose name holds this is cut")
 parser.add_argument("--stall", default="", help="the first STOR whose name holds this stops answering ...")
 parser.add_argument("--stall-after", type=int, default=0, help="... after this many bytes (logged as STALLED)")
@@ -174,8 +176,10 @@ authorizer = DummyAuthorizer()
 authorizer.add_user(args.user, password, args.root, perm="elradfmwMT")
 authorizer.add_user(args.readonly_user, password, args.root, perm="elr")
 Handler.authorizer = authorizer
-if args.no_mlsd:
-    Handler.proto_cmds = {k: v for k, v in FTPHandler.proto_cmds.items() if k not in ("MLSD", "MLST")}
+unknown = (("MLSD", "MLST") if args.no_mlsd else ()) + (("EPSV",) if args.no_epsv else ())
+Handler.proto_cmds = {k: v for k, v in FTPHandler.proto_cmds.items() if k not in unknown}
+if args.pasv_address:
+    Handler.masquerade_address = args.pasv_address
 Handler.passive_ports = None
 server = ThreadedFTPServer(("127.0.0.1", args.port), Handler)
 print("PORT %d" % server.address[1], flush=True)

@@ -76,6 +76,7 @@ private slots:
     void singleUpload();
     void relativeFolderIsBelowTheLogin();
     void serverWithoutMlsd();
+    void passiveModeGoesToTheServerItself();
     void interruptedResendIsRepaired_data();
     void interruptedResendIsRepaired();
     void serverCopyOfAnotherSizeIsSent();
@@ -799,6 +800,20 @@ void TestFtpPublish::serverWithoutMlsd()
     log = server.log();
     QCOMPARE(log.count("MLSD"), 2);
     QCOMPARE(log.count("LIST"), 4);
+}
+
+void TestFtpPublish::passiveModeGoesToTheServerItself()
+{
+    // A server without EPSV whose PASV replies name another host (one that takes no
+    // connection): the data connections go to the server the session is connected to, and
+    // EPSV is asked once per session.
+    FtpServerFixture server({ "--no-epsv", "--pasv-address", "192.0.2.1" });
+    const FtpPublisher::Result r = uploadTo(server);
+    QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n') + r.reason));
+    checkServerHoldsTheSite(server);
+    const QByteArray log = server.log();
+    QCOMPARE(log.count("EPSV"), 1);
+    QVERIFY(log.count("PASV") > 2);
 }
 
 void TestFtpPublish::interruptedResendIsRepaired_data()
