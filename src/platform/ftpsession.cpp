@@ -329,6 +329,7 @@ struct FtpSession::Worker
     int error = 0;       // errno of the last Failed wait or call
     FtpReply failure;
     QByteArray block; // the upload's read buffer
+    const QByteArray password = s->access.password.toUtf8();
 
     int connectMs() const { return qMax(1, s->access.connectTimeoutSeconds) * 1000; }
     int replyMs() const { return qMax(1, s->access.replyTimeoutSeconds) * 1000; }
@@ -377,10 +378,12 @@ struct FtpSession::Worker
         return lost(w == TimedOut ? QStringLiteral("Zeitüberschreitung") : qt_error_string(error));
     }
 
-    // Waits up to ms for fd to become ready for events (or to fail: the next call says how).
-    Wait waitFor(int fd, short events, int ms)
+    using Deadline = std::chrono::steady_clock::time_point;
+    static Deadline after(int ms) { return std::chrono::steady_clock::now() + std::chrono::milliseconds(ms); }
+
+    // Waits until fd is ready for events (or failed: the next call says how), at most until.
+    Wait waitFor(int fd, short events, Deadline until)
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         for (;;) {
             if (isCancelled())
                 return Cancelled;
@@ -407,7 +410,7 @@ struct FtpSession::Worker
                 bytes += sent;
                 size -= sent;
             } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                const Wait w = waitFor(fd, POLLOUT, ms);
+                const Wait w = waitFor(fd, POLLOUT, after(ms));
                 if (w != Ready)
                     return w;
             } else if (errno != EINTR) {
@@ -433,7 +436,7 @@ struct FtpSession::Worker
             if (errno != EINPROGRESS && errno != EINTR) {
                 error = errno;
                 w = Failed;
-            } else if ((w = waitFor(socket, POLLOUT, connectMs())) == Ready) {
+            } else if ((w = waitFor(socket, POLLOUT, after(connectMs()))) == Ready) {
                 int soError = 0;
                 socklen_t size = sizeof soError;
                 if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &soError, &size) != 0 || soError != 0) {
@@ -449,8 +452,8 @@ struct FtpSession::Worker
         return w;
     }
 
-    // The next line of the control connection without its line break, waiting up to ms.
-    bool readLine(QByteArray *line, int ms)
+    // The next line of the control connection without its line break.
+    bool readLine(QByteArray *line, Deadline until)
     {
         qsizetype scanned = 0;
         for (;;) {
@@ -458,12 +461,15 @@ struct FtpSession::Worker
             if (end >= 0) {
                 *line = received.left(end > 0 && received[end - 1] == '\r' ? end - 1 : end);
                 received.remove(0, end + 1);
+                // A server that echoes a line it refused does not bring the password into a text.
+                if (!password.isEmpty())
+                    line->replace(password, "***");
                 return true;
             }
             if (received.size() > kMaxReplyLine)
                 return lost(QStringLiteral("Die Antwort des Servers ist zu lang."));
             scanned = received.size();
-            const Wait w = waitFor(control, POLLIN, ms);
+            const Wait w = waitFor(control, POLLIN, until);
             if (w != Ready)
                 return waitFailed(w);
             char buffer[4096];
@@ -477,18 +483,20 @@ struct FtpSession::Worker
         }
     }
 
-    // The next reply (the last line of a multi-line one); 421 ends the connection.
+    // The next reply (the last line of a multi-line one), whole within ms; 421 ends the
+    // connection.
     bool readReply(Answer *answer, int ms)
     {
+        const Deadline until = after(ms);
         QByteArray line;
-        if (!readLine(&line, ms))
+        if (!readLine(&line, until))
             return false;
         if (!isReplyLine(line))
             return lost(QStringLiteral("Unverständliche Antwort des Servers: ") + printableReply(line));
         if (line.size() > 3 && line[3] == '-') {
             const QByteArray code = line.left(3);
             do {
-                if (!readLine(&line, ms))
+                if (!readLine(&line, until))
                     return false;
             } while (!(line.startsWith(code) && (line.size() == 3 || line[3] == ' ')));
         }
@@ -545,7 +553,7 @@ struct FtpSession::Worker
             return lost(printableReply(answer.line), answer.code);
         if (!command("USER " + a.user.toUtf8(), &answer))
             return false;
-        if (answer.code == 331 && !command("PASS " + a.password.toUtf8(), &answer))
+        if (answer.code == 331 && !command("PASS " + password, &answer))
             return false;
         if (answer.code != 230 && answer.code != 202) {
             closeConnection();
@@ -651,6 +659,8 @@ struct FtpSession::Worker
     bool receive(QByteArray *body)
     {
         for (;;) {
+            if (isCancelled())
+                return waitFailed(Cancelled);
             if (body->size() > kMaxListing) {
                 closeConnection();
                 failure = makeReply(FtpReply::Refused, 0, QStringLiteral("Die Liste des Servers ist zu lang."));
@@ -668,7 +678,7 @@ struct FtpSession::Worker
                 continue;
             if (errno != EAGAIN && errno != EWOULDBLOCK)
                 return lost(qt_error_string(errno));
-            const Wait w = waitFor(data, POLLIN, replyMs());
+            const Wait w = waitFor(data, POLLIN, after(replyMs()));
             if (w != Ready)
                 return waitFailed(w);
         }
@@ -682,6 +692,8 @@ struct FtpSession::Worker
         std::atomic<qint64> &sent = s->sentBytes[n];
         sent = 0;
         for (;;) {
+            if (isCancelled())
+                return waitFailed(Cancelled);
             ssize_t got;
             do
                 got = ::read(source, block.data(), size_t(kBlock));
