@@ -77,6 +77,7 @@ private slots:
     void relativeFolderIsBelowTheLogin();
     void serverWithoutMlsd();
     void passiveModeGoesToTheServerItself();
+    void sessionClosesEveryDescriptor();
     void interruptedResendIsRepaired_data();
     void interruptedResendIsRepaired();
     void serverCopyOfAnotherSizeIsSent();
@@ -814,6 +815,35 @@ void TestFtpPublish::passiveModeGoesToTheServerItself()
     const QByteArray log = server.log();
     QCOMPARE(log.count("EPSV"), 1);
     QVERIFY(log.count("PASV") > 2);
+}
+
+void TestFtpPublish::sessionClosesEveryDescriptor()
+{
+    // Completed, refused, cut and unreadable uploads, listings, a refused delete and a dropped
+    // connection, on two connections: afterwards the process holds what it held before.
+    FtpServerFixture server({ "--refuse", "abgelehnt", "--abort", "gekappt", "--drop-at", "3" });
+    const QString page = m_site->project.exportFolder() + QStringLiteral("index.htm");
+    const auto openDescriptors = [] {
+        return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+    };
+    const qsizetype before = openDescriptors();
+    QList<FtpReply::Outcome> outcomes;
+    {
+        FtpSession session(server.access(), 2);
+        QList<FtpCommand> commands;
+        for (const QString &name : { "a.htm", "abgelehnt.htm", "b.htm", "gekappt.htm", "c.htm" })
+            commands << FtpCommand { FtpCommand::Upload, QString(), name, page, name + QStringLiteral(".neu") };
+        commands << FtpCommand { FtpCommand::Upload, QStringLiteral("/"), QStringLiteral("d.htm"), m_site->project.exportFolder() }
+                 << FtpCommand { FtpCommand::List, QString(), {}, {}, {} }
+                 << FtpCommand { FtpCommand::Delete, QString(), QStringLiteral("fehlt.htm"), {}, {} }
+                 << FtpCommand { FtpCommand::List, QStringLiteral("/fehlt"), {}, {}, {} };
+        for (const FtpCommand &c : commands)
+            outcomes << session.execute(c).outcome;
+    }
+    QCOMPARE(openDescriptors(), before);
+    QCOMPARE(outcomes, (QList<FtpReply::Outcome> { FtpReply::Done, FtpReply::Refused, FtpReply::ConnectionLost,
+                                                   FtpReply::Refused, FtpReply::Done, FtpReply::LocalError,
+                                                   FtpReply::Done, FtpReply::Refused, FtpReply::Refused }));
 }
 
 void TestFtpPublish::interruptedResendIsRepaired_data()
