@@ -37,6 +37,9 @@ parser.add_argument("--disk-full", default="", help="every STOR whose name holds
 parser.add_argument("--disk-full-after", type=int, default=65536, help="... after this many bytes")
 parser.add_argument("--no-rename-over", action="store_true", help="RNTO onto an existing file is refused (550)")
 parser.add_argument("--no-rename", action="store_true", help="RNFR is refused (550)")
+parser.add_argument("--pwd", default="",
+                    help="PWD names this folder (quotes doubled), a CWD to that very name enters /NAME (as a server "
+                         "with paths of its own form would), though the login lands in the root")
 parser.add_argument("--fake-entry", action="append", default=[],
                     help="every MLSD listing also names a file of this name (no such file exists)")
 args = parser.parse_args()
@@ -139,6 +142,8 @@ class Handler(FTPHandler):
 
     def pre_process_command(self, line, cmd, arg):
         write_log(line)
+        if args.pwd and cmd == "CWD" and arg == args.pwd:
+            arg = "/" + args.pwd  # the server's own name of the login folder leads there from anywhere
         return super().pre_process_command(line, cmd, arg)
 
     def ftp_STOR(self, file, mode="w"):
@@ -157,6 +162,11 @@ class Handler(FTPHandler):
         if args.slow and args.slow in name:
             time.sleep(args.slow_seconds)
         return super().ftp_STOR(file, mode)
+
+    def ftp_PWD(self, line):
+        if not args.pwd:
+            return super().ftp_PWD(line)
+        self.respond('257 "%s" is the current directory.' % args.pwd.replace('"', '""'))
 
     def ftp_RNFR(self, path):
         if args.no_rename:

@@ -75,6 +75,8 @@ private slots:
     void refusedServerNamesAreReported();
     void singleUpload();
     void relativeFolderIsBelowTheLogin();
+    void loginFolderAsTheServerNamesIt_data();
+    void loginFolderAsTheServerNamesIt();
     void serverWithoutMlsd();
     void passiveModeGoesToTheServerItself();
     void sessionClosesEveryDescriptor();
@@ -759,6 +761,33 @@ void TestFtpPublish::relativeFolderIsBelowTheLogin()
     QVERIFY(QFile::exists(server.serverFile("kunden/seite/index.htm")));
     QVERIFY(QFile::exists(server.serverFile("kunden/seite/vok/bild1.jpg")));
     QCOMPARE(p.serverPath(FtpFolderKind::Html, "a.htm"), QStringLiteral("127.0.0.1:%1/kunden/seite/a.htm").arg(server.port()));
+}
+
+void TestFtpPublish::loginFolderAsTheServerNamesIt_data()
+{
+    QTest::addColumn<QString>("entry"); // what PWD names after the login
+    QTest::addColumn<QString>("onServer"); // where the site's folder then is below the server's root
+    QTest::newRow("absolute, with quotes") << QStringLiteral("/ein \"Zitat\"/") << QStringLiteral("ein \"Zitat\"/seite");
+    // A login folder named in the server's own form, no "/" path: entered by that name first,
+    // the site's folder then below it.
+    QTest::newRow("not absolute") << QStringLiteral("KUNDEN:[WEB]") << QStringLiteral("KUNDEN:[WEB]/seite");
+}
+
+void TestFtpPublish::loginFolderAsTheServerNamesIt()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, onServer);
+    FtpServerFixture server({ "--pwd", entry });
+    QVERIFY(QDir().mkpath(server.serverFile(onServer.section(u'/', 0, 0))));
+    FtpPublisher p(siteConfig(QStringLiteral("seite")));
+    p.setAccess(server.access());
+    const FtpPublisher::Result r = p.upload(false);
+    QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n') + r.reason));
+    QVERIFY(QFile::exists(server.serverFile(onServer + QStringLiteral("/index.htm"))));
+    QVERIFY(QFile::exists(server.serverFile(onServer + QStringLiteral("/vok/bild1.jpg"))));
+    QVERIFY(!QFile::exists(server.serverFile(QStringLiteral("seite"))));
+    QVERIFY2(p.serverPath(FtpFolderKind::Html, "a.htm").endsWith(onServer + QStringLiteral("/a.htm")),
+             qPrintable(p.serverPath(FtpFolderKind::Html, "a.htm")));
 }
 
 void TestFtpPublish::serverWithoutMlsd()
