@@ -40,6 +40,8 @@ parser.add_argument("--no-rename", action="store_true", help="RNFR is refused (5
 parser.add_argument("--pwd", default="",
                     help="PWD names this folder (quotes doubled), a CWD to that very name enters /NAME (as a server "
                          "with paths of its own form would), though the login lands in the root")
+parser.add_argument("--endless-reply", default="",
+                    help="the reply to this command is a line that never ends (8 MiB, then silence)")
 parser.add_argument("--fake-entry", action="append", default=[],
                     help="every MLSD listing also names a file of this name (no such file exists)")
 args = parser.parse_args()
@@ -142,6 +144,9 @@ class Handler(FTPHandler):
 
     def pre_process_command(self, line, cmd, arg):
         write_log(line)
+        if cmd == args.endless_reply:
+            self.push("257 " + "x" * (8 << 20))
+            return
         if args.pwd and cmd == "CWD" and arg == args.pwd:
             arg = "/" + args.pwd  # the server's own name of the login folder leads there from anywhere
         return super().pre_process_command(line, cmd, arg)

@@ -8,6 +8,7 @@
 #include "ftpserverfixture.h"
 #include "messages.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -80,6 +81,7 @@ private slots:
     void serverWithoutMlsd();
     void passiveModeGoesToTheServerItself();
     void sessionClosesEveryDescriptor();
+    void endlessReplyEndsTheConnection();
     void interruptedResendIsRepaired_data();
     void interruptedResendIsRepaired();
     void serverCopyOfAnotherSizeIsSent();
@@ -873,6 +875,22 @@ void TestFtpPublish::sessionClosesEveryDescriptor()
     QCOMPARE(outcomes, (QList<FtpReply::Outcome> { FtpReply::Done, FtpReply::Refused, FtpReply::ConnectionLost,
                                                    FtpReply::Refused, FtpReply::Done, FtpReply::LocalError,
                                                    FtpReply::Done, FtpReply::Refused, FtpReply::Refused }));
+}
+
+void TestFtpPublish::endlessReplyEndsTheConnection()
+{
+    // A reply line that never ends is given up once it is far longer than any reply, not
+    // gathered until the server falls silent.
+    FtpServerFixture server({ "--endless-reply", "PWD" });
+    FtpAccess access = server.access();
+    access.replyTimeoutSeconds = 30;
+    FtpSession session(access);
+    QElapsedTimer timer;
+    timer.start();
+    const FtpReply r = session.execute({ FtpCommand::List, QString(), {}, {}, {} });
+    QCOMPARE(r.outcome, FtpReply::ConnectionLost);
+    QVERIFY2(r.text.size() < 200, qPrintable(r.text.left(200)));
+    QVERIFY(timer.elapsed() < access.replyTimeoutSeconds * 1000);
 }
 
 void TestFtpPublish::interruptedResendIsRepaired_data()
