@@ -671,13 +671,14 @@ struct FtpSession::Worker
             const qsizetype had = body->size();
             body->resize(had + kBlock);
             const ssize_t got = ::recv(data, body->data() + had, size_t(kBlock), 0);
+            const int recvError = got < 0 ? errno : 0;
             body->resize(had + qMax<ssize_t>(got, 0));
             if (got == 0)
                 return true;
-            if (got > 0 || errno == EINTR)
+            if (got > 0 || recvError == EINTR)
                 continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK)
-                return lost(qt_error_string(errno));
+            if (recvError != EAGAIN && recvError != EWOULDBLOCK)
+                return lost(qt_error_string(recvError));
             const Wait w = waitFor(data, POLLIN, after(replyMs()));
             if (w != Ready)
                 return waitFailed(w);
