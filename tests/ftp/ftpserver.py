@@ -42,6 +42,8 @@ parser.add_argument("--pwd", default="",
                          "with paths of its own form would), though the login lands in the root")
 parser.add_argument("--endless-reply", default="",
                     help="the reply to this command is a line that never ends (8 MiB, then silence)")
+parser.add_argument("--before-greeting", action="append", default=[],
+                    help="a line sent before the greeting (a 120 reply, or the start of a multi-line one)")
 parser.add_argument("--fake-entry", action="append", default=[],
                     help="every MLSD listing also names a file of this name (no such file exists)")
 args = parser.parse_args()
@@ -134,6 +136,11 @@ class FaultyDTP(DTPHandler):
 class Handler(FTPHandler):
     abstracted_fs = FaultyFS
     dtp_handler = FaultyDTP
+
+    def handle(self):
+        for line in args.before_greeting:
+            self.push(line + "\r\n")
+        return super().handle()
 
     def ftp_MLSD(self, path):
         self.listing_folder = True

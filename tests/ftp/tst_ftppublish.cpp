@@ -81,6 +81,8 @@ private slots:
     void serverWithoutMlsd();
     void passiveModeGoesToTheServerItself();
     void sessionClosesEveryDescriptor();
+    void greetingInSeveralLines_data();
+    void greetingInSeveralLines();
     void endlessReplyEndsTheConnection();
     void interruptedResendIsRepaired_data();
     void interruptedResendIsRepaired();
@@ -875,6 +877,30 @@ void TestFtpPublish::sessionClosesEveryDescriptor()
     QCOMPARE(outcomes, (QList<FtpReply::Outcome> { FtpReply::Done, FtpReply::Refused, FtpReply::ConnectionLost,
                                                    FtpReply::Refused, FtpReply::Done, FtpReply::LocalError,
                                                    FtpReply::Done, FtpReply::Refused, FtpReply::Refused }));
+}
+
+void TestFtpPublish::greetingInSeveralLines_data()
+{
+    QTest::addColumn<QStringList>("before"); // lines the server sends before its "220 ..." greeting
+    QTest::newRow("120, then the greeting") << QStringList { "120 Einen Moment bitte." };
+    // Inside a multi-line reply only its own code followed by a blank ends it.
+    QTest::newRow("multi-line, a line that looks like another reply")
+        << QStringList { "220-Willkommen.", "230 steht hier nur als Text", "220-noch eine Zeile", " 220 eingerückt" };
+}
+
+void TestFtpPublish::greetingInSeveralLines()
+{
+    QFETCH(QStringList, before);
+    QStringList faults;
+    for (const QString &line : before)
+        faults << QStringLiteral("--before-greeting") << line;
+    FtpServerFixture server(faults);
+    QVERIFY(writeFile(server.serverFile("da.htm"), "x"));
+    FtpSession session(server.access());
+    const FtpReply r = session.execute({ FtpCommand::List, QString(), {}, {}, {} });
+    QVERIFY2(r.ok(), qPrintable(r.text));
+    QVERIFY(r.listing.contains("; da.htm"));
+    QCOMPARE(session.entryPath(), QStringLiteral("/"));
 }
 
 void TestFtpPublish::endlessReplyEndsTheConnection()
