@@ -180,10 +180,11 @@ void TestFtpPublish::serverHoldsExactlyTheRegisteredFiles()
     QVERIFY(log.contains("PASS " + FtpServerFixture::password().toUtf8()));
     for (const QList<QVariant> &s : statuses)
         QVERIFY(!s.at(0).toString().contains(FtpServerFixture::password()));
-    // One login for the whole job, no folder change per file.
+    // One login for the whole job, no folder change and no type change per file.
     QCOMPARE(log.count("USER "), 1);
     const QByteArray sending = log.mid(log.indexOf("STOR "));
     QVERIFY2(sending.count("CWD ") <= 2, sending.left(2000).constData());
+    QVERIFY2(!sending.contains("TYPE "), sending.left(2000).constData());
     // Everything confirmed: message 31.
     m_site->prompter.answers.enqueue(MsgBox::No);
     QVERIFY(!reportUpload(r));
