@@ -106,7 +106,8 @@ void FtpPublisher::runBatch(const QList<FtpCommand> &commands, const OnReply &on
                             const std::function<void()> &meanwhile)
 {
     FtpSession &s = session();
-    if (!s.start(commands)) {
+    // After a cancel nothing more starts: the commands end Cancelled without having run.
+    if (m_cancel || !s.start(commands)) {
         if (meanwhile)
             meanwhile();
         return;
