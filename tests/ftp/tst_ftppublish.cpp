@@ -90,6 +90,8 @@ private slots:
 private:
     FtpSiteConfig siteConfig(const QString &folder = QStringLiteral("/www")) const;
     QStringList serverFiles(const FtpServerFixture &server, const QString &folder) const;
+    // Uploads the site, then changes the exported index.htm (*page); false when either failed.
+    bool uploadedThenPageChanged(const FtpServerFixture &server, QString *page);
     // The server's site folder holds exactly the registered files, byte for byte, and nothing
     // else (no temporary name).
     void checkServerHoldsTheSite(const FtpServerFixture &server);
@@ -1040,16 +1042,20 @@ int uploadAsChild(const QString &spec)
 }
 } // namespace
 
+bool TestFtpPublish::uploadedThenPageChanged(const FtpServerFixture &server, QString *page)
+{
+    if (!uploadTo(server).ok)
+        return false;
+    *page = m_site->project.exportFolder() + QStringLiteral("index.htm");
+    QFile f(*page);
+    return f.open(QIODevice::Append) && f.write("<!-- neu -->") > 0;
+}
+
 void TestFtpPublish::cornersGoWhileConnecting()
 {
     FtpServerFixture server;
-    QVERIFY(uploadTo(server).ok);
-    const QString page = m_site->project.exportFolder() + QStringLiteral("index.htm");
-    {
-        QFile f(page);
-        QVERIFY(f.open(QIODevice::Append));
-        f.write("<!-- neu -->");
-    }
+    QString page;
+    QVERIFY(uploadedThenPageChanged(server, &page));
     const qsizetype before = server.log().size();
     const FtpPublisher::Result r = uploadTo(server); // connects first
     QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n') + r.reason));
@@ -1065,13 +1071,8 @@ void TestFtpPublish::cornersGoWhileConnecting()
 void TestFtpPublish::cancelWhileConnectingStopsTheUpload()
 {
     FtpServerFixture server;
-    QVERIFY(uploadTo(server).ok);
-    const QString page = m_site->project.exportFolder() + QStringLiteral("index.htm");
-    {
-        QFile f(page);
-        QVERIFY(f.open(QIODevice::Append));
-        f.write("<!-- neu -->");
-    }
+    QString page;
+    QVERIFY(uploadedThenPageChanged(server, &page));
     QVERIFY(server.restart({ "--slow", "ecke-", "--slow-seconds", "2" }));
     const qsizetype before = server.log().size();
     FtpPublisher p(siteConfig());
