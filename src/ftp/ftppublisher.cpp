@@ -18,8 +18,8 @@ namespace {
 constexpr qint64 kStallMs = 60000;
 constexpr int kReconnects = 5;
 constexpr int kPollMs = 10;
-// The first confirmations of an upload are written as soon as they are seen; later ones
-// gather and are written in one transaction at most this long after the write before.
+// Confirmations that arrive close together are written in one transaction, the first of them
+// at most this long after it arrived.
 constexpr qint64 kConfirmEveryMs = 200;
 
 bool isLoginRefusal(const FtpReply &r) { return r.code == 530 || r.code == 332; }
@@ -106,7 +106,8 @@ void FtpPublisher::runBatch(const QList<FtpCommand> &commands, const OnReply &on
                             const std::function<void()> &meanwhile)
 {
     FtpSession &s = session();
-    if (!s.start(commands)) {
+    // After a cancel nothing more starts: the commands end Cancelled without having run.
+    if (m_cancel || !s.start(commands)) {
         if (meanwhile)
             meanwhile();
         return;
@@ -307,9 +308,26 @@ bool FtpPublisher::takeListing(FtpFolderKind kind, const FtpReply &listed, QList
     return true;
 }
 
-FtpPublisher::Result FtpPublisher::connectServer()
+FtpPublisher::Result FtpPublisher::connectServer() { return connectAndList(false); }
+
+QList<LocalFile> FtpPublisher::cornersToSend(const QList<LocalFile> &files)
+{
+    QHash<QString, int> perName;
+    for (const LocalFile &f : files)
+        if (f.folder == FtpFolderKind::Vok)
+            ++perName[f.serverName.toLower()];
+    QList<LocalFile> corners;
+    for (const LocalFile &f : files)
+        if (f.folder == FtpFolderKind::Vok && f.problem.isEmpty() && isCornerPicture(f.serverName)
+            && perName.value(f.serverName.toLower()) == 1)
+            corners << f;
+    return corners;
+}
+
+FtpPublisher::Result FtpPublisher::connectAndList(bool sendCorners)
 {
     Result r;
+    m_sentAtConnect.clear();
     m_cancel = false;
     m_running = true;
     m_session.reset();
@@ -365,27 +383,55 @@ FtpPublisher::Result FtpPublisher::connectServer()
         m_running = false;
         return fail(r, error, 0);
     }
-    for (FtpFolderKind kind : { FtpFolderKind::Html, FtpFolderKind::Vok }) {
-        const FtpReply &reply = listed[int(kind)];
-        bool ok = false;
-        if (kind == FtpFolderKind::Vok && vokTaken)
-            ok = vokOk;
-        else if (reply.ok())
-            ok = takeListing(kind, reply, &files, &r);
-        else if (isLoginRefusal(reply) || m_cancel)
-            ok = listingFailed(kind, reply, &r);
-        else
-            ok = listFolder(kind, &files, &r);
-        if (!ok) {
-            if (kind == FtpFolderKind::Html) {
-                // Without the site folder nothing is done in the picture folder either.
-                m_folderOk[int(FtpFolderKind::Vok)] = false;
-                m_items[int(FtpFolderKind::Vok)].clear();
-                emit itemsChanged(FtpFolderKind::Vok);
+    auto takeListings = [&] {
+        for (FtpFolderKind kind : { FtpFolderKind::Html, FtpFolderKind::Vok }) {
+            const FtpReply &reply = listed[int(kind)];
+            bool ok = false;
+            if (kind == FtpFolderKind::Vok && vokTaken)
+                ok = vokOk;
+            else if (reply.ok())
+                ok = takeListing(kind, reply, &files, &r);
+            else if (isLoginRefusal(reply) || m_cancel)
+                ok = listingFailed(kind, reply, &r);
+            else
+                ok = listFolder(kind, &files, &r);
+            if (!ok) {
+                if (kind == FtpFolderKind::Html) {
+                    // Without the site folder nothing is done in the picture folder either.
+                    m_folderOk[int(FtpFolderKind::Vok)] = false;
+                    m_items[int(FtpFolderKind::Vok)].clear();
+                    emit itemsChanged(FtpFolderKind::Vok);
+                }
+                return false;
             }
-            m_running = false;
-            return r;
         }
+        return true;
+    };
+    bool taken = false;
+    // An upload sends the corner pictures, which go every time whatever the listings say, while
+    // the listings are taken; only into folders that were both listed.
+    const QList<LocalFile> corners = sendCorners && listed[0].ok() && listed[1].ok() && !m_cancel
+        ? cornersToSend(files)
+        : QList<LocalFile>();
+    if (corners.isEmpty()) {
+        taken = takeListings();
+    } else {
+        QList<FtpCommand> commands;
+        for (const LocalFile &f : corners)
+            commands << FtpCommand { FtpCommand::Upload, m_config.folder(f.folder), f.serverName, f.diskPath,
+                                     temporaryUploadName(f.serverName) };
+        QList<FtpReply> replies(corners.size());
+        runBatch(commands, [&](int i, const FtpReply &reply) { replies[i] = reply; }, {},
+                 [&] { taken = takeListings(); });
+        for (int i = 0; i < corners.size(); ++i) {
+            m_sentAtConnect << std::make_pair(corners.at(i), replies.at(i));
+            if (replies.at(i).ok())
+                m_server[int(FtpFolderKind::Vok)].temporaries.remove(temporaryUploadName(corners.at(i).serverName));
+        }
+    }
+    if (!taken) {
+        m_running = false;
+        return r;
     }
     emit progressChanged(6, 6);
     m_connectFiles = std::move(files);
@@ -398,11 +444,13 @@ FtpPublisher::Result FtpPublisher::connectServer()
     return r;
 }
 
-UploadPlan FtpPublisher::plan(bool allFiles, Result *connectResult)
+UploadPlan FtpPublisher::plan(bool allFiles, Result *connectResult) { return plan(allFiles, connectResult, false); }
+
+UploadPlan FtpPublisher::plan(bool allFiles, Result *connectResult, bool sendCorners)
 {
     QList<LocalFile> files;
     if (!isConnected()) {
-        const Result c = connectServer();
+        const Result c = connectAndList(sendCorners);
         if (connectResult)
             *connectResult = c;
         if (!isConnected())
@@ -461,8 +509,11 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
     Result r;
     Result connected;
     connected.ok = true;
-    const UploadPlan p = plan(allFiles, &connected);
-    m_cancel = false;
+    const bool wasConnected = isConnected();
+    const UploadPlan p = plan(allFiles, &connected, true);
+    // A cancel given while this upload connected stops it; one left from before does not.
+    if (wasConnected)
+        m_cancel = false;
     if (!isConnected())
         return connected;
     m_running = true;
@@ -501,7 +552,7 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
     // Each confirmation is written soon after its file completed, a few in one transaction,
     // so that an upload that is killed loses none of the files the server took.
     QList<ConfirmedUpload> pending;
-    QElapsedTimer lastWrite; // invalid until the first write
+    QElapsedTimer pendingSince;
     auto writePending = [&] {
         QString e;
         if (pending.isEmpty())
@@ -509,13 +560,43 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
         if (!recordUploads(m_config, htmlTarget, vokTarget, pending, &e))
             r.problems << QStringLiteral("Projekt: ") + e;
         pending.clear();
-        lastWrite.start();
     };
     // The corner pictures, which keep no confirmation, go last: what came before them is
     // written while they go.
     QList<LocalFile> remaining = p.send;
     std::stable_partition(remaining.begin(), remaining.end(),
                           [](const LocalFile &f) { return !isCornerPicture(f.serverName); });
+    // What the server confirmed of a file: true when it arrived.
+    auto arrived = [&](const LocalFile &f, const FtpReply &reply) {
+        if (reply.ok()) {
+            if (pending.isEmpty())
+                pendingSince.start();
+            const QString hash = QString::fromLatin1(reply.sentHash);
+            ServerFolder &server = m_server[int(f.folder)];
+            pending << ConfirmedUpload { f.folder, f.serverName, hash, f.rowId, f.identity,
+                                         server.listed.contains(f.serverName) };
+            server.listed << f.serverName;
+            server.sizes.insert(f.serverName, f.identity.size);
+            if (!isCornerPicture(f.serverName))
+                server.confirmed.insert(f.serverName, { hash, f.identity });
+            ++r.done;
+            progress.confirm(f);
+            showProgress(0);
+        }
+        emit statusChanged(fileStatus(f.serverName, reply));
+        return reply.ok();
+    };
+    // The corner pictures that went while the connect took the listings; the others go again.
+    for (const auto &[f, reply] : std::as_const(m_sentAtConnect)) {
+        const auto at = std::find_if(remaining.begin(), remaining.end(), [&](const LocalFile &planned) {
+            return planned.folder == f.folder && planned.serverName == f.serverName;
+        });
+        if (reply.ok() && at != remaining.end()) {
+            remaining.erase(at);
+            arrived(f, reply);
+        }
+    }
+    m_sentAtConnect.clear();
     QHash<QString, int> losses; // connection losses while a file was sent, by folder and name
     QString lostReason;
     int idleRounds = 0; // rounds in a row in which no file arrived
@@ -528,28 +609,13 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
         bool progressed = false;
         runBatch(commands, [&](int i, const FtpReply &reply) {
             replies[i] = reply;
-            const LocalFile &f = remaining.at(i);
-            if (reply.ok()) {
-                const QString hash = QString::fromLatin1(reply.sentHash);
-                ServerFolder &server = m_server[int(f.folder)];
-                pending << ConfirmedUpload { f.folder, f.serverName, hash, f.rowId, f.identity,
-                                             server.listed.contains(f.serverName) };
-                server.listed << f.serverName;
-                server.sizes.insert(f.serverName, f.identity.size);
-                if (!isCornerPicture(f.serverName))
-                    server.confirmed.insert(f.serverName, { hash, f.identity });
-                progressed = true;
-                ++r.done;
-                progress.confirm(f);
-                showProgress(0);
-            }
-            emit statusChanged(fileStatus(f.serverName, reply));
+            progressed = arrived(remaining.at(i), reply) || progressed;
         }, [&, announced = QList<int>()](const QList<int> &running, const QList<qint64> &sent) mutable {
             bool onlyCorners = true;
             for (int index : running)
                 onlyCorners = onlyCorners && (index < 0 || isCornerPicture(remaining.at(index).serverName));
-            // While the files go on, so that little is left to write at the end.
-            if (!lastWrite.isValid() || lastWrite.elapsed() >= kConfirmEveryMs || onlyCorners)
+            // Written while the corner pictures go, so that nothing is left to write at the end.
+            if (!pending.isEmpty() && (pendingSince.elapsed() >= kConfirmEveryMs || onlyCorners))
                 writePending();
             qint64 inFlight = 0;
             announced.resize(running.size(), -1);

@@ -92,6 +92,12 @@ private:
     void removeTemporaries(Result *result);
     FtpReply runOne(const FtpCommand &command);
     FtpReply enterFolder(const QString &folder);
+    // The connect; an upload's connect also sends the corner pictures (sendCorners), which go
+    // every time, while it takes the listings (their replies: m_sentAtConnect).
+    Result connectAndList(bool sendCorners);
+    UploadPlan plan(bool allFiles, Result *connectResult, bool sendCorners);
+    // The corner pictures of the local files that can go (no problem, no second file for the name).
+    static QList<LocalFile> cornersToSend(const QList<LocalFile> &files);
     // Enters (or makes) the folder and lists it, then takes the listing.
     bool listFolder(FtpFolderKind kind, QList<LocalFile> *files, Result *result);
     // Records a folder's listing against the local files; false (with *result) when it failed.
@@ -120,6 +126,7 @@ private:
     HashCache m_hashes;
     QList<LocalFile> m_connectFiles; // the files the last connect read, for the upload that made it
     ConfirmedFiles m_confirmedAtConnect[2]; // the confirmations as the connect found them
+    QList<std::pair<LocalFile, FtpReply>> m_sentAtConnect; // the corner pictures an upload's connect sent
     bool m_cancel = false;
     bool m_running = false;
 };

@@ -18,7 +18,9 @@
 #include <unistd.h>
 
 #include <memory>
+#include <thread>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -169,14 +171,6 @@ struct LocalFolder
     LocalFolder(const LocalFolder &) = delete;
     LocalFolder &operator=(const LocalFolder &) = delete;
 
-    FileIdentity identity(const QString &name) const
-    {
-        struct stat st;
-        if (handle < 0 || ::fstatat(handle, QFile::encodeName(name).constData(), &st, 0) != 0)
-            return {};
-        return identityOf(st);
-    }
-
     QMultiHash<QString, QString> names;
     int handle = -1;
 };
@@ -239,6 +233,14 @@ bool readLocalFiles(const FtpSiteConfig &config, QList<LocalFile> *files, QStrin
         return false;
     // The real names of every folder, found by their lower-case form.
     std::unordered_map<QString, std::unique_ptr<LocalFolder>> folders;
+    // The files to look at: index in files, folder, name on disk.
+    struct Look
+    {
+        qsizetype index;
+        int folder;
+        QByteArray name;
+    };
+    std::vector<Look> looks;
     while (q.next()) {
         LocalFile f;
         f.rowId = q.value(0).toLongLong();
@@ -264,13 +266,36 @@ bool readLocalFiles(const FtpSiteConfig &config, QList<LocalFile> *files, QStrin
         } else {
             f.serverName = real.first();
             f.diskPath = pfad + f.serverName;
-            f.identity = folder->identity(f.serverName);
-            if (f.identity.size < 0)
-                f.problem = QStringLiteral("Datei kann nicht gelesen werden: ") + f.diskPath;
+            if (!isBareFileName(f.serverName))
+                f.problem = QStringLiteral("unzulässiger Dateiname");
+            else
+                looks.push_back({ files->size(), folder->handle, QFile::encodeName(f.serverName) });
         }
-        if (f.problem.isEmpty() && !isBareFileName(f.serverName))
-            f.problem = QStringLiteral("unzulässiger Dateiname");
         files->append(std::move(f));
+    }
+    // The files are looked at by several threads on a large site: most of the time goes into
+    // the system calls.
+    LocalFile *data = files->data();
+    auto lookAt = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            struct stat st;
+            const Look &look = looks[i];
+            if (look.folder >= 0 && ::fstatat(look.folder, look.name.constData(), &st, 0) == 0)
+                data[look.index].identity = identityOf(st);
+        }
+    };
+    const size_t count = looks.size();
+    const size_t threads = count >= 512 ? 4 : 1;
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < threads; ++t)
+        helpers.emplace_back(lookAt, count * t / threads, count * (t + 1) / threads);
+    lookAt(0, count / threads);
+    for (std::thread &helper : helpers)
+        helper.join();
+    for (const Look &look : looks) {
+        LocalFile &f = data[look.index];
+        if (f.identity.size < 0)
+            f.problem = QStringLiteral("Datei kann nicht gelesen werden: ") + f.diskPath;
     }
     return true;
 }

@@ -92,10 +92,14 @@ private slots:
     void renaming_data();
     void renaming();
     void identityDecidesWhatIsRead();
+    void cornersGoWhileConnecting();
+    void cancelWhileConnectingStopsTheUpload();
 
 private:
     FtpSiteConfig siteConfig(const QString &folder = QStringLiteral("/www")) const;
     QStringList serverFiles(const FtpServerFixture &server, const QString &folder) const;
+    // Uploads the site, then changes the exported index.htm (*page); false when either failed.
+    bool uploadedThenPageChanged(const FtpServerFixture &server, QString *page);
     // The server's site folder holds exactly the registered files, byte for byte, and nothing
     // else (no temporary name).
     void checkServerHoldsTheSite(const FtpServerFixture &server);
@@ -1156,6 +1160,51 @@ int uploadAsChild(const QString &spec)
     return p.upload(false).ok ? 0 : 1;
 }
 } // namespace
+
+bool TestFtpPublish::uploadedThenPageChanged(const FtpServerFixture &server, QString *page)
+{
+    if (!uploadTo(server).ok)
+        return false;
+    *page = m_site->project.exportFolder() + QStringLiteral("index.htm");
+    QFile f(*page);
+    return f.open(QIODevice::Append) && f.write("<!-- neu -->") > 0;
+}
+
+void TestFtpPublish::cornersGoWhileConnecting()
+{
+    FtpServerFixture server;
+    QString page;
+    QVERIFY(uploadedThenPageChanged(server, &page));
+    const qsizetype before = server.log().size();
+    const FtpPublisher::Result r = uploadTo(server); // connects first
+    QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n') + r.reason));
+    QCOMPARE(r.done, 5);
+    // The four corner pictures went once each, while the listings were taken, before the page.
+    const QStringList sent = storedNames(server.log().mid(before));
+    QCOMPARE(sent.filter(QRegularExpression("^ecke-.*\\.jpg$")).size(), 4);
+    QCOMPARE(sent.size(), 5);
+    QCOMPARE(sent.last(), QStringLiteral("index.htm"));
+    checkServerHoldsTheSite(server);
+}
+
+void TestFtpPublish::cancelWhileConnectingStopsTheUpload()
+{
+    FtpServerFixture server;
+    QString page;
+    QVERIFY(uploadedThenPageChanged(server, &page));
+    QVERIFY(server.restart({ "--slow", "ecke-", "--slow-seconds", "2" }));
+    const qsizetype before = server.log().size();
+    FtpPublisher p(siteConfig());
+    p.setAccess(server.access());
+    // The abort button, pressed while the connect still works (listing, or the corner
+    // pictures it sends): the changed page does not go after it.
+    QTimer::singleShot(500, &p, [&] { p.cancel(); });
+    const FtpPublisher::Result r = p.upload(false);
+    QVERIFY(r.cancelled);
+    QVERIFY(!r.ok);
+    QVERIFY(!storedNames(server.log().mid(before)).contains("index.htm"));
+    QVERIFY(fixture::readFile(server.serverFile("www/index.htm")) != fixture::readFile(page));
+}
 
 int main(int argc, char **argv)
 {
