@@ -3,38 +3,32 @@
 #include "sha256.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QUrl>
-
-#include <curl/curl.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-struct CurlGlobal
-{
-    CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-};
-
-void ensureCurl()
-{
-    static CurlGlobal global;
-    (void)global;
-}
+constexpr int kSliceMs = 100;                          // the longest wait between two looks at a cancel
+constexpr qsizetype kBlock = 64 * 1024;                // file and listing data per read
+constexpr qsizetype kMaxReplyLine = 64 * 1024;         // a longer reply line ends the connection
+constexpr qsizetype kMaxListing = qsizetype(256) << 20; // a larger listing is refused
+constexpr int kPendingReplyMs = 1000;                   // the wait for the reply after a broken upload
 
 bool isHostChar(QChar c)
 {
@@ -85,20 +79,6 @@ bool isUnknownCommandReply(int code)
 // target, renamed after the target was deleted, or written under the name directly.
 enum RenameMode { RenameOver, DeleteThenRename, NoRename };
 
-// The port of the peer of a socket, -1 when it has none.
-int peerPort(curl_socket_t socket)
-{
-    sockaddr_storage address {};
-    socklen_t length = sizeof address;
-    if (getpeername(socket, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-        return -1;
-    if (address.ss_family == AF_INET)
-        return ntohs(reinterpret_cast<const sockaddr_in &>(address).sin_port);
-    if (address.ss_family == AF_INET6)
-        return ntohs(reinterpret_cast<const sockaddr_in6 &>(address).sin6_port);
-    return -1;
-}
-
 // A reply for a message: a name the server echoes in it cannot bring a line break or another
 // control character along.
 QString printableReply(const QByteArray &reply)
@@ -110,68 +90,112 @@ QString printableReply(const QByteArray &reply)
     return text;
 }
 
-// The last final reply line ("ddd text") among the complete lines of data; "" when none.
-QByteArray lastFinalReply(const QByteArray &data)
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether line begins with a reply code.
+bool isReplyLine(const QByteArray &line)
 {
-    QByteArray last;
-    QList<QByteArray> lines = data.split('\n');
-    lines.removeLast(); // not ended by a line break (or empty)
-    for (const QByteArray &line : lines) {
-        const QByteArray l = line.trimmed();
-        if (l.size() >= 4 && std::isdigit(uchar(l[0])) && std::isdigit(uchar(l[1])) && std::isdigit(uchar(l[2]))
-            && l[3] == ' ')
-            last = l;
-    }
-    return last;
+    return line.size() >= 3 && isDigit(line[0]) && isDigit(line[1]) && isDigit(line[2]);
 }
 
-// The server's last reply on a control connection that is about to be closed, waiting up to
-// waitMs for it; "" when none came (the server is gone or silent).
-QByteArray lastReplyBeforeClose(curl_socket_t socket, int waitMs)
+// The path quoted in a 257 reply ("" inside it stands for one quote); "" when there is none.
+QString quotedPath(const QByteArray &line)
 {
-    QByteArray received;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-    while (lastFinalReply(received).isEmpty()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        pollfd p { socket, POLLIN, 0 };
-        if (left.count() <= 0 || poll(&p, 1, int(left.count())) <= 0)
-            break;
-        char buffer[1024];
-        const ssize_t got = recv(socket, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (got <= 0)
-            break;
-        received.append(buffer, got);
+    const qsizetype open = line.indexOf('"');
+    if (open < 0)
+        return {};
+    QByteArray path;
+    for (qsizetype i = open + 1; i < line.size(); ++i) {
+        if (line[i] != '"') {
+            path += line[i];
+        } else if (i + 1 < line.size() && line[i + 1] == '"') {
+            path += '"';
+            ++i;
+        } else {
+            return QString::fromUtf8(path);
+        }
     }
-    return lastFinalReply(received);
+    return {};
 }
 
-FtpReply::Outcome outcomeOf(CURLcode code, int replyCode)
+// The port of an extended passive reply "229 ... (|||port|)"; 0 when it names none.
+int extendedPassivePort(const QByteArray &line)
 {
-    if (replyCode == 421)
-        return FtpReply::ConnectionLost;
-    switch (code) {
-    case CURLE_OK:
-        return FtpReply::Done;
-    case CURLE_ABORTED_BY_CALLBACK:
-        return FtpReply::Cancelled;
-    case CURLE_READ_ERROR:
-    case CURLE_FILE_COULDNT_READ_FILE:
-        return FtpReply::LocalError;
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_WEIRD_SERVER_REPLY:
-    case CURLE_FTP_ACCEPT_FAILED:
-    case CURLE_FTP_ACCEPT_TIMEOUT:
-    case CURLE_FTP_CANT_GET_HOST:
-    case CURLE_PARTIAL_FILE:
-    case CURLE_OPERATION_TIMEDOUT:
-    case CURLE_GOT_NOTHING:
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
-        return FtpReply::ConnectionLost;
-    default:
-        return FtpReply::Refused;
+    const qsizetype open = line.indexOf('(');
+    if (open < 0 || open + 4 >= line.size())
+        return 0;
+    const char d = line[open + 1];
+    if (line[open + 2] != d || line[open + 3] != d)
+        return 0;
+    const qsizetype end = line.indexOf(d, open + 4);
+    bool ok = false;
+    const int port = end < 0 ? 0 : line.mid(open + 4, end - open - 4).toInt(&ok);
+    return ok && port > 0 && port <= 65535 ? port : 0;
+}
+
+// The port of a passive reply "227 ... (h1,h2,h3,h4,p1,p2)"; 0 when it names none. The
+// address is not used: the data connection goes to the server of the control connection.
+int passivePort(const QByteArray &line)
+{
+    const qsizetype open = line.indexOf('(');
+    qsizetype begin = open < 0 ? 4 : open + 1;
+    while (begin < line.size() && !isDigit(line[begin]))
+        ++begin;
+    qsizetype end = begin;
+    while (end < line.size() && (isDigit(line[end]) || line[end] == ','))
+        ++end;
+    const QList<QByteArray> numbers = line.mid(begin, end - begin).split(',');
+    if (numbers.size() != 6)
+        return 0;
+    bool highOk = false, lowOk = false;
+    const int high = numbers[4].toInt(&highOk);
+    const int low = numbers[5].toInt(&lowOk);
+    if (!highOk || !lowOk || high > 255 || low > 255)
+        return 0;
+    return high * 256 + low;
+}
+
+void setPort(sockaddr_storage *address, int port)
+{
+    if (address->ss_family == AF_INET)
+        reinterpret_cast<sockaddr_in *>(address)->sin_port = htons(quint16(port));
+    else if (address->ss_family == AF_INET6)
+        reinterpret_cast<sockaddr_in6 *>(address)->sin6_port = htons(quint16(port));
+}
+
+void closeDescriptor(int *fd)
+{
+    if (*fd >= 0)
+        ::close(*fd);
+    *fd = -1;
+}
+
+// The CWD lines that lead from any folder into folder, and the key the folder is remembered
+// by. An absolute entry path makes every folder one absolute path; below a login folder the
+// server names otherwise, the way leads through it.
+QByteArrayList folderLines(const QString &folder, const QString &entry, QString *key)
+{
+    bool absolute = false;
+    const QStringList parts = segments(folder, &absolute);
+    if (absolute || entry.startsWith(u'/')) {
+        QString path = absolute ? QString() : entry;
+        while (path.endsWith(u'/'))
+            path.chop(1);
+        for (const QString &p : parts)
+            path += u'/' + p;
+        if (path.isEmpty())
+            path = QStringLiteral("/");
+        *key = path;
+        return { "CWD " + path.toUtf8() };
     }
+    const QString relative = parts.join(u'/');
+    *key = entry + u'\n' + relative;
+    QByteArrayList lines;
+    if (!entry.isEmpty())
+        lines << "CWD " + entry.toUtf8();
+    if (!relative.isEmpty())
+        lines << "CWD " + relative.toUtf8();
+    return lines;
 }
 
 } // namespace
@@ -260,10 +284,15 @@ struct FtpSession::Shared
     std::atomic<bool> cancelled { false };
     std::atomic<int> cancelIndex { -1 };
     std::atomic<bool> mlsdRefused { false }; // asked once per session, then LIST only
+    std::atomic<bool> epsvRefused { false }; // asked once per session, then PASV only
     std::atomic<int> renameMode { RenameOver }; // lowered once per session when refused
     QString entryPath;
 };
 
+// One control connection, kept open across the commands and batches of its worker thread.
+// Every wait polls in short slices and looks at the cancel flags in between; the sockets are
+// non-blocking. A step returns false with the command's reply in failure; a step that ends
+// ConnectionLost or Cancelled has closed the connection.
 struct FtpSession::Worker
 {
     Worker(std::shared_ptr<Shared> shared, int number) : s(std::move(shared)), n(number)
@@ -276,79 +305,434 @@ struct FtpSession::Worker
             thread.join();
     }
 
+    // A final reply: its code and its line.
+    struct Answer
+    {
+        int code = 0;
+        QByteArray line;
+    };
+    enum Wait { Ready, Cancelled, TimedOut, Failed };
+
     std::shared_ptr<Shared> s;
     int n;
     std::thread thread;
-    CURL *curl = nullptr;
-    CURLM *multi = nullptr; // holds the connection between the commands
+    int index = -1; // the running command
 
-    // Per command.
-    int index = -1;
-    QByteArray lastReply;
-    QList<int> replyCodes; // the codes of the command's final reply lines, in order
-    QByteArray body;
-    int file = -1; // the local file of the running upload
-    int readError = 0;
-    Sha256 *hash = nullptr;
-    bool readFailed = false;
-    bool uploading = false;
-    const char *errorText = nullptr; // libcurl's error buffer of the command
-    QByteArray replyAtClose;         // the server's last reply read from a closing control connection
+    int control = -1;
+    int data = -1;
+    sockaddr_storage peer {}; // the server of the control connection
+    socklen_t peerLength = 0;
+    QByteArray received; // read from the control connection, not yet taken as a line
+    QString entry;       // the login folder as the server named it
+    QString folderKey;   // the folder the connection is in ("" when not known)
+    char type = 0;       // the transfer type set, 0 when none
+    int error = 0;       // errno of the last Failed wait or call
+    FtpReply failure;
+    QByteArray block; // the upload's read buffer
+    const QByteArray password = s->access.password.toUtf8();
 
-    static size_t onHeader(char *data, size_t size, size_t count, void *self)
+    int connectMs() const { return qMax(1, s->access.connectTimeoutSeconds) * 1000; }
+    int replyMs() const { return qMax(1, s->access.replyTimeoutSeconds) * 1000; }
+    bool isCancelled() const { return s->cancelled.load() || s->cancelIndex.load() == index; }
+
+    static FtpReply makeReply(FtpReply::Outcome outcome, int code, const QString &text)
     {
-        auto *w = static_cast<Worker *>(self);
-        QByteArray line(data, qsizetype(size * count));
-        line = line.trimmed();
-        if (line.size() >= 3 && std::isdigit(uchar(line[0])) && std::isdigit(uchar(line[1]))
-            && std::isdigit(uchar(line[2]))) {
-            w->lastReply = line;
-            if (line.size() == 3 || line[3] == ' ')
-                w->replyCodes << line.left(3).toInt();
+        FtpReply r;
+        r.outcome = outcome;
+        r.code = code;
+        r.text = text;
+        return r;
+    }
+    static FtpReply answered(FtpReply::Outcome outcome, const Answer &a)
+    {
+        return makeReply(outcome, a.code, printableReply(a.line));
+    }
+
+    void closeConnection()
+    {
+        closeDescriptor(&data);
+        closeDescriptor(&control);
+        received.clear();
+        folderKey.clear();
+        type = 0;
+    }
+    bool lost(const QString &text, int code = 0)
+    {
+        closeConnection();
+        failure = makeReply(FtpReply::ConnectionLost, code, text);
+        return false;
+    }
+    bool refused(const Answer &a)
+    {
+        closeDescriptor(&data);
+        failure = answered(FtpReply::Refused, a);
+        return false;
+    }
+    bool waitFailed(Wait w)
+    {
+        if (w == Cancelled) {
+            closeConnection();
+            failure = makeReply(FtpReply::Cancelled, 0, QStringLiteral("abgebrochen"));
+            return false;
         }
-        return size * count;
+        return lost(w == TimedOut ? QStringLiteral("Zeitüberschreitung") : qt_error_string(error));
     }
-    static size_t onWrite(char *data, size_t size, size_t count, void *self)
+
+    using Deadline = std::chrono::steady_clock::time_point;
+    static Deadline after(int ms) { return std::chrono::steady_clock::now() + std::chrono::milliseconds(ms); }
+
+    // Waits until fd is ready for events (or failed: the next call says how), at most until.
+    Wait waitFor(int fd, short events, Deadline until)
     {
-        static_cast<Worker *>(self)->body.append(data, qsizetype(size * count));
-        return size * count;
-    }
-    static size_t onRead(char *buffer, size_t size, size_t count, void *self)
-    {
-        auto *w = static_cast<Worker *>(self);
-        ssize_t got;
-        do
-            got = ::read(w->file, buffer, size * count);
-        while (got < 0 && errno == EINTR);
-        if (got < 0) {
-            w->readFailed = true;
-            w->readError = errno;
-            return CURL_READFUNC_ABORT;
+        for (;;) {
+            if (isCancelled())
+                return Cancelled;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+            if (left <= 0)
+                return TimedOut;
+            pollfd p { fd, events, 0 };
+            const int got = ::poll(&p, 1, int(qMin<qint64>(left, kSliceMs)));
+            if (got > 0)
+                return Ready;
+            if (got < 0 && errno != EINTR) {
+                error = errno;
+                return Failed;
+            }
         }
-        w->hash->addData(buffer, got);
-        w->s->sentBytes[w->n] += got;
-        return size_t(got);
     }
-    // An upload whose data connection broke ends with libcurl closing the control connection
-    // without reading the server's reply (a full disk answers 426 there): it is read first.
-    static int onCloseSocket(void *self, curl_socket_t socket)
+
+    // Sends all of size bytes; each wait for room is bounded by ms.
+    Wait sendAll(int fd, const char *bytes, qsizetype size, int ms)
     {
-        auto *w = static_cast<Worker *>(self);
-        if (w->uploading && w->errorText && w->errorText[0] && peerPort(socket) == w->s->access.port)
-            w->replyAtClose = lastReplyBeforeClose(socket, 1000);
-        return ::close(socket);
+        while (size > 0) {
+            const ssize_t sent = ::send(fd, bytes, size_t(size), MSG_NOSIGNAL);
+            if (sent >= 0) {
+                bytes += sent;
+                size -= sent;
+            } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                const Wait w = waitFor(fd, POLLOUT, after(ms));
+                if (w != Ready)
+                    return w;
+            } else if (errno != EINTR) {
+                error = errno;
+                return Failed;
+            }
+        }
+        return Ready;
     }
-    static int onProgress(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+
+    // A TCP connection to address in *fd, with TCP_NODELAY, bounded by connectMs().
+    Wait connectTo(const sockaddr *address, socklen_t length, int *fd)
     {
-        auto *w = static_cast<Worker *>(self);
-        return (w->s->cancelled.load() || w->s->cancelIndex.load() == w->index) ? 1 : 0;
+        const int socket = ::socket(address->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (socket < 0) {
+            error = errno;
+            return Failed;
+        }
+        const int one = 1;
+        ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        Wait w = Ready;
+        if (::connect(socket, address, length) != 0) {
+            if (errno != EINPROGRESS && errno != EINTR) {
+                error = errno;
+                w = Failed;
+            } else if ((w = waitFor(socket, POLLOUT, after(connectMs()))) == Ready) {
+                int soError = 0;
+                socklen_t size = sizeof soError;
+                if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &soError, &size) != 0 || soError != 0) {
+                    error = soError ? soError : errno;
+                    w = Failed;
+                }
+            }
+        }
+        if (w == Ready)
+            *fd = socket;
+        else
+            ::close(socket);
+        return w;
+    }
+
+    // The next line of the control connection without its line break.
+    bool readLine(QByteArray *line, Deadline until)
+    {
+        qsizetype scanned = 0;
+        for (;;) {
+            const qsizetype end = received.indexOf('\n', scanned);
+            if (end >= 0) {
+                *line = received.left(end > 0 && received[end - 1] == '\r' ? end - 1 : end);
+                received.remove(0, end + 1);
+                // A server that echoes a line it refused does not bring the password into a text.
+                if (!password.isEmpty())
+                    line->replace(password, "***");
+                return true;
+            }
+            if (received.size() > kMaxReplyLine)
+                return lost(QStringLiteral("Die Antwort des Servers ist zu lang."));
+            scanned = received.size();
+            const Wait w = waitFor(control, POLLIN, until);
+            if (w != Ready)
+                return waitFailed(w);
+            char buffer[4096];
+            const ssize_t got = ::recv(control, buffer, sizeof buffer, 0);
+            if (got > 0)
+                received.append(buffer, got);
+            else if (got == 0)
+                return lost(QStringLiteral("Der Server hat die Verbindung geschlossen."));
+            else if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
+                return lost(qt_error_string(errno));
+        }
+    }
+
+    // The next reply (the last line of a multi-line one), whole within ms; 421 ends the
+    // connection.
+    bool readReply(Answer *answer, int ms)
+    {
+        const Deadline until = after(ms);
+        QByteArray line;
+        if (!readLine(&line, until))
+            return false;
+        if (!isReplyLine(line))
+            return lost(QStringLiteral("Unverständliche Antwort des Servers: ") + printableReply(line));
+        if (line.size() > 3 && line[3] == '-') {
+            const QByteArray code = line.left(3);
+            do {
+                if (!readLine(&line, until))
+                    return false;
+            } while (!(line.startsWith(code) && (line.size() == 3 || line[3] == ' ')));
+        }
+        answer->code = line.left(3).toInt();
+        answer->line = line;
+        if (answer->code == 421)
+            return lost(printableReply(line), 421);
+        return true;
+    }
+
+    // Sends one command line and reads its reply.
+    bool command(const QByteArray &line, Answer *answer)
+    {
+        const QByteArray out = line + "\r\n";
+        const Wait w = sendAll(control, out.constData(), out.size(), replyMs());
+        if (w != Ready)
+            return waitFailed(w);
+        return readReply(answer, replyMs());
+    }
+
+    // A new control connection: the first address of the host that takes it, the greeting,
+    // the login and the login folder.
+    bool openConnection()
+    {
+        const FtpAccess &a = s->access;
+        addrinfo hints {};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo *found = nullptr;
+        const int resolved = ::getaddrinfo(a.host.toUtf8().constData(), QByteArray::number(a.port).constData(), &hints, &found);
+        if (resolved != 0)
+            return lost(resolved == EAI_SYSTEM ? qt_error_string(errno) : QString::fromLocal8Bit(::gai_strerror(resolved)));
+        Wait w = Failed;
+        error = 0;
+        for (const addrinfo *i = found; i && w != Cancelled; i = i->ai_next) {
+            w = connectTo(i->ai_addr, i->ai_addrlen, &control);
+            if (w == Ready) {
+                std::memcpy(&peer, i->ai_addr, i->ai_addrlen);
+                peerLength = i->ai_addrlen;
+                break;
+            }
+        }
+        ::freeaddrinfo(found);
+        if (w != Ready)
+            return waitFailed(w);
+        const int one = 1;
+        ::setsockopt(control, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
+        Answer answer;
+        do {
+            if (!readReply(&answer, replyMs()))
+                return false;
+        } while (answer.code == 120);
+        if (answer.code != 220)
+            return lost(printableReply(answer.line), answer.code);
+        if (!command("USER " + a.user.toUtf8(), &answer))
+            return false;
+        if (answer.code == 331 && !command("PASS " + password, &answer))
+            return false;
+        if (answer.code != 230 && answer.code != 202) {
+            closeConnection();
+            failure = answered(FtpReply::Refused, answer);
+            return false;
+        }
+        if (!command("PWD", &answer))
+            return false;
+        entry = answer.code == 257 ? quotedPath(answer.line) : QString();
+        QString key;
+        folderLines(QString(), entry, &key);
+        folderKey = key;
+        std::lock_guard lock(s->m);
+        s->entryPath = entry;
+        return true;
+    }
+
+    // Into folder: nothing when the connection is there already, unless always.
+    bool enterFolder(const QString &folder, bool always, Answer *last)
+    {
+        QString key;
+        const QByteArrayList lines = folderLines(folder, entry, &key);
+        if (key == folderKey && !always)
+            return true;
+        folderKey.clear();
+        for (const QByteArray &line : lines) {
+            if (!command(line, last))
+                return false;
+            if (last->code / 100 != 2)
+                return refused(*last);
+        }
+        folderKey = key;
+        return true;
+    }
+    bool enterFolder(const QString &folder)
+    {
+        Answer a;
+        return enterFolder(folder, false, &a);
+    }
+
+    bool setType(char wanted)
+    {
+        if (type == wanted)
+            return true;
+        Answer a;
+        if (!command(QByteArray("TYPE ") + wanted, &a))
+            return false;
+        if (a.code / 100 != 2)
+            return refused(a);
+        type = wanted;
+        return true;
+    }
+
+    // A data connection in data: extended passive mode, or passive mode from the first
+    // server that does not know it; always to the server of the control connection.
+    bool openData()
+    {
+        Answer a;
+        int port = 0;
+        if (!s->epsvRefused.load()) {
+            if (!command("EPSV", &a))
+                return false;
+            if (a.code == 229 && !(port = extendedPassivePort(a.line)))
+                return lost(QStringLiteral("Unverständliche Antwort des Servers: ") + printableReply(a.line));
+            if (a.code == 500 || a.code == 501 || a.code == 502)
+                s->epsvRefused = true;
+            else if (a.code != 229)
+                return refused(a);
+        }
+        if (!port) {
+            if (!command("PASV", &a))
+                return false;
+            if (a.code != 227)
+                return refused(a);
+            if (!(port = passivePort(a.line)))
+                return lost(QStringLiteral("Unverständliche Antwort des Servers: ") + printableReply(a.line));
+        }
+        sockaddr_storage address = peer;
+        setPort(&address, port);
+        const Wait w = connectTo(reinterpret_cast<const sockaddr *>(&address), peerLength, &data);
+        return w == Ready || waitFailed(w);
+    }
+
+    // Sends line, which opens a transfer on the data connection: true once the server said
+    // it starts (125/150).
+    bool startTransfer(const QByteArray &line, Answer *a)
+    {
+        if (!command(line, a))
+            return false;
+        return a->code == 125 || a->code == 150 || refused(*a);
+    }
+
+    // The data connection closed; the transfer's final reply.
+    bool endTransfer(Answer *a)
+    {
+        closeDescriptor(&data);
+        if (!readReply(a, replyMs()))
+            return false;
+        return a->code / 100 == 2 || refused(*a);
+    }
+
+    // Everything the data connection brings until the server closes it.
+    bool receive(QByteArray *body)
+    {
+        for (;;) {
+            if (isCancelled())
+                return waitFailed(Cancelled);
+            if (body->size() > kMaxListing) {
+                closeConnection();
+                failure = makeReply(FtpReply::Refused, 0, QStringLiteral("Die Liste des Servers ist zu lang."));
+                return false;
+            }
+            if (body->capacity() - body->size() < kBlock)
+                body->reserve(qMax(body->capacity() * 2, body->size() + kBlock));
+            const qsizetype had = body->size();
+            body->resize(had + kBlock);
+            const ssize_t got = ::recv(data, body->data() + had, size_t(kBlock), 0);
+            const int recvError = got < 0 ? errno : 0;
+            body->resize(had + qMax<ssize_t>(got, 0));
+            if (got == 0)
+                return true;
+            if (got > 0 || recvError == EINTR)
+                continue;
+            if (recvError != EAGAIN && recvError != EWOULDBLOCK)
+                return lost(qt_error_string(recvError));
+            const Wait w = waitFor(data, POLLIN, after(replyMs()));
+            if (w != Ready)
+                return waitFailed(w);
+        }
+    }
+
+    // Sends the file on the data connection, hashing and counting the bytes sent. Where the
+    // data connection breaks, the server's reply (a full disk answers 426) is the reason.
+    bool sendFile(int source, Sha256 *hash)
+    {
+        block.resize(kBlock);
+        std::atomic<qint64> &sent = s->sentBytes[n];
+        sent = 0;
+        for (;;) {
+            if (isCancelled())
+                return waitFailed(Cancelled);
+            ssize_t got;
+            do
+                got = ::read(source, block.data(), size_t(kBlock));
+            while (got < 0 && errno == EINTR);
+            if (got < 0) {
+                const int readError = errno;
+                closeConnection();
+                failure = makeReply(FtpReply::LocalError, 0,
+                                    QStringLiteral("Die Datei kann nicht gelesen werden: ") + qt_error_string(readError));
+                return false;
+            }
+            if (got == 0) {
+                ::shutdown(data, SHUT_WR);
+                return true;
+            }
+            const Wait w = sendAll(data, block.constData(), got, replyMs());
+            if (w == Failed)
+                return dataBroken();
+            if (w != Ready)
+                return waitFailed(w);
+            hash->addData(block.constData(), got);
+            sent += got;
+        }
+    }
+    bool dataBroken()
+    {
+        const int sendError = error;
+        closeDescriptor(&data);
+        Answer a;
+        if (readReply(&a, kPendingReplyMs))
+            return lost(printableReply(a.line), a.code);
+        if (failure.outcome != FtpReply::Cancelled && failure.code != 421)
+            lost(qt_error_string(sendError)); // no reply: the reason is the broken connection
+        return false;
     }
 
     void loop()
     {
-        ensureCurl();
-        curl = curl_easy_init();
-        multi = curl_multi_init();
         int seen = 0;
         for (;;) {
             {
@@ -360,40 +744,11 @@ struct FtpSession::Worker
             }
             runBatch();
         }
-        if (curl)
-            curl_easy_cleanup(curl);
-        if (multi)
-            curl_multi_cleanup(multi);
-    }
-
-    // Runs the transfer on the worker's own multi handle. After the server's passive-mode reply
-    // the library sets up the data connection only when it is driven again, and would sleep on
-    // its one-second timer first; so after every event it is driven again at once, and the wait
-    // grows from 1 to 50 ms only while nothing happens.
-    CURLcode transfer()
-    {
-        if (curl_multi_add_handle(multi, curl) != CURLM_OK)
-            return CURLE_FAILED_INIT;
-        CURLcode result = CURLE_OK;
-        int running = 1;
-        int wait = 0;
-        while (running) {
-            if (curl_multi_perform(multi, &running) != CURLM_OK) {
-                result = CURLE_FAILED_INIT;
-                break;
-            }
-            if (!running)
-                break;
-            int events = 0;
-            curl_multi_poll(multi, nullptr, 0, wait, &events);
-            wait = events > 0 ? 0 : qBound(1, wait * 2, 50);
+        if (control >= 0) {
+            static const char quit[] = "QUIT\r\n";
+            ::send(control, quit, sizeof quit - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
         }
-        int queued = 0;
-        while (CURLMsg *message = curl_multi_info_read(multi, &queued))
-            if (message->msg == CURLMSG_DONE && message->easy_handle == curl)
-                result = message->data.result;
-        curl_multi_remove_handle(multi, curl);
-        return result;
+        closeConnection();
     }
 
     void runBatch()
@@ -439,6 +794,29 @@ struct FtpSession::Worker
         return lines;
     }
 
+    // The rename lines after the file arrived (done: the upload's reply, or an empty one).
+    FtpReply rename(const FtpCommand &command, int mode, FtpReply done)
+    {
+        Answer a;
+        int previous = 0;
+        for (const QByteArray &line : renameLines(command, mode)) {
+            const bool mayFail = line.startsWith('*');
+            if (!this->command(mayFail ? line.mid(1) : line, &a))
+                return failure;
+            if (a.code >= 400 && !mayFail) {
+                FtpReply refusedReply = answered(FtpReply::Refused, a);
+                refusedReply.sentHash = done.sentHash;
+                const bool renameToRefused = line.startsWith("RNTO") && previous == 350;
+                return renameRefused(command, renameToRefused && mode == RenameOver, refusedReply);
+            }
+            previous = a.code;
+        }
+        done.outcome = FtpReply::Done;
+        done.code = a.code;
+        done.text = printableReply(a.line);
+        return done;
+    }
+
     // After a refused rename: where only renaming over the existing target was refused, the
     // target is deleted and the rename tried again; where renaming is refused at all, the
     // temporary file is removed and the file sent under its name directly, and so are all
@@ -463,185 +841,100 @@ struct FtpSession::Worker
         return perform(command);
     }
 
+    // Sends one command line in folder; a reply of 400 or more refuses it.
+    FtpReply commandIn(const QString &folder, const QByteArray &line)
+    {
+        Answer a;
+        if (!enterFolder(folder) || !command(line, &a))
+            return failure;
+        return answered(a.code >= 400 ? FtpReply::Refused : FtpReply::Done, a);
+    }
+
+    FtpReply list(const FtpCommand &command)
+    {
+        const bool mlsd = !s->mlsdRefused.load();
+        Answer a;
+        QByteArray body;
+        if (!enterFolder(command.folder) || !setType('A') || !openData())
+            return failure;
+        if (!startTransfer(mlsd ? "MLSD" : "LIST", &a)) {
+            if (mlsd && failure.outcome == FtpReply::Refused && isUnknownCommandReply(failure.code)) {
+                // A server without MLSD: this and every later listing of the session with LIST.
+                s->mlsdRefused = true;
+                return list(command);
+            }
+            return failure;
+        }
+        if (!receive(&body) || !endTransfer(&a))
+            return failure;
+        FtpReply reply = answered(FtpReply::Done, a);
+        reply.listing = body;
+        reply.listingForm = mlsd ? FtpListingForm::Mlsd : FtpListingForm::List;
+        return reply;
+    }
+
+    FtpReply upload(const FtpCommand &command)
+    {
+        struct stat info;
+        int source = ::open(QFile::encodeName(command.localPath).constData(), O_RDONLY | O_CLOEXEC);
+        if (source < 0 || ::fstat(source, &info) != 0 || S_ISDIR(info.st_mode)) {
+            const int openError = source < 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : errno;
+            closeDescriptor(&source);
+            return makeReply(FtpReply::LocalError, 0, QStringLiteral("Die Datei kann nicht gelesen werden: ") + qt_error_string(openError));
+        }
+        const int mode = s->renameMode.load();
+        const bool viaTemporary = !command.temporaryName.isEmpty() && mode != NoRename;
+        const QString target = viaTemporary ? command.temporaryName : command.name;
+        Sha256 hash;
+        Answer a;
+        const bool sent = enterFolder(command.folder) && setType('I') && openData()
+            && startTransfer("STOR " + target.toUtf8(), &a) && sendFile(source, &hash) && endTransfer(&a);
+        closeDescriptor(&source);
+        if (!sent)
+            return failure;
+        FtpReply reply = answered(FtpReply::Done, a);
+        reply.sentHash = hash.hexResult();
+        return viaTemporary ? rename(command, mode, reply) : reply;
+    }
+
     FtpReply perform(const FtpCommand &command)
     {
-        FtpReply reply;
-        if (!curl || !multi) {
-            reply.outcome = FtpReply::LocalError;
-            reply.text = QStringLiteral("libcurl ist nicht verfügbar.");
-            return reply;
-        }
-        if ((command.kind == FtpCommand::Upload || command.kind == FtpCommand::Delete
-             || command.kind == FtpCommand::Rename)
+        const bool named = command.kind == FtpCommand::Upload || command.kind == FtpCommand::Delete
+            || command.kind == FtpCommand::Rename;
+        if (named
             && (!fitsCommandLine(command.name)
-                || (!command.temporaryName.isEmpty() && !fitsCommandLine(command.temporaryName)))) {
-            reply.outcome = FtpReply::LocalError;
-            reply.text = QStringLiteral("unzulässiger Dateiname");
-            return reply;
-        }
-        const FtpAccess &a = s->access;
-        curl_easy_reset(curl);
-        char errorBuffer[CURL_ERROR_SIZE] = { 0 };
-        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        const QByteArray user = a.user.toUtf8();
-        const QByteArray password = a.password.toUtf8();
-        curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(a.connectTimeoutSeconds));
-        curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(a.replyTimeoutSeconds));
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(a.replyTimeoutSeconds));
-        curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
-        curl_easy_setopt(curl, CURLOPT_TCP_KEEPALIVE, 1L);
-        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Worker::onHeader);
-        curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Worker::onWrite);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Worker::onProgress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
-        curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, &Worker::onCloseSocket);
-        curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, this);
-        lastReply.clear();
-        replyCodes.clear();
-        body.clear();
-        readFailed = false;
-        errorText = errorBuffer;
-        uploading = command.kind == FtpCommand::Upload;
-        replyAtClose.clear();
-
-        QByteArray address;
-        QByteArrayList quoteLines;
-        FtpListingForm listingForm = FtpListingForm::None;
-        const int renameMode = s->renameMode.load();
-        const bool viaTemporary = command.kind == FtpCommand::Upload && !command.temporaryName.isEmpty()
-            && renameMode != NoRename;
-        curl_slist *quote = nullptr;
-        int source = -1;
-        Sha256 sentHash;
+                || (!command.temporaryName.isEmpty() && !fitsCommandLine(command.temporaryName))))
+            return makeReply(FtpReply::LocalError, 0, QStringLiteral("unzulässiger Dateiname"));
+        if (!command.folder.isEmpty() && !fitsCommandLine(command.folder))
+            return makeReply(FtpReply::LocalError, 0, QStringLiteral("unzulässiger Ordnername"));
+        if (control < 0 && !openConnection())
+            return failure;
         switch (command.kind) {
-        case FtpCommand::ChangeFolder:
-            address = FtpSession::url(a, command.folder);
-            curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-            break;
+        case FtpCommand::ChangeFolder: {
+            // Always sent: the caller asks whether the folder is there.
+            Answer a;
+            if (!enterFolder(command.folder, true, &a))
+                return failure;
+            return answered(FtpReply::Done, a);
+        }
         case FtpCommand::MakeFolder: {
             QString parent, last;
-            if (!splitLast(command.folder, &parent, &last)) {
-                reply.outcome = FtpReply::Done;
-                return reply;
-            }
-            if (!fitsCommandLine(last)) {
-                reply.outcome = FtpReply::LocalError;
-                reply.text = QStringLiteral("unzulässiger Ordnername");
-                return reply;
-            }
-            address = FtpSession::url(a, parent);
-            quoteLines << "MKD " + last.toUtf8();
-            curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-            break;
+            if (!splitLast(command.folder, &parent, &last))
+                return makeReply(FtpReply::Done, 0, QString());
+            return commandIn(parent, "MKD " + last.toUtf8());
         }
         case FtpCommand::List:
-            address = FtpSession::url(a, command.folder);
-            // Without a custom request libcurl reads a folder address with LIST.
-            listingForm = s->mlsdRefused.load() ? FtpListingForm::List : FtpListingForm::Mlsd;
-            if (listingForm == FtpListingForm::Mlsd)
-                curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "MLSD");
-            break;
+            return list(command);
         case FtpCommand::Delete:
-            address = FtpSession::url(a, command.folder);
-            quoteLines << "DELE " + command.name.toUtf8();
-            curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-            break;
+            return commandIn(command.folder, "DELE " + command.name.toUtf8());
         case FtpCommand::Rename:
-            address = FtpSession::url(a, command.folder);
-            quoteLines = renameLines(command, renameMode);
-            curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-            break;
+            if (!enterFolder(command.folder))
+                return failure;
+            return rename(command, s->renameMode.load(), FtpReply());
         case FtpCommand::Upload:
-            struct stat info;
-            source = ::open(QFile::encodeName(command.localPath).constData(), O_RDONLY | O_CLOEXEC);
-            if (source < 0 || ::fstat(source, &info) != 0 || S_ISDIR(info.st_mode)) {
-                const int error = source < 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : errno;
-                if (source >= 0)
-                    ::close(source);
-                reply.outcome = FtpReply::LocalError;
-                reply.text = QStringLiteral("Die Datei kann nicht gelesen werden: ") + qt_error_string(error);
-                return reply;
-            }
-            file = source;
-            readError = 0;
-            hash = &sentHash;
-            address = FtpSession::url(a, command.folder, viaTemporary ? command.temporaryName : command.name);
-            if (viaTemporary)
-                quoteLines = renameLines(command, renameMode);
-            curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-            curl_easy_setopt(curl, CURLOPT_READFUNCTION, &Worker::onRead);
-            curl_easy_setopt(curl, CURLOPT_READDATA, this);
-            curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(info.st_size));
-            break;
+            return upload(command);
         }
-        for (const QByteArray &line : std::as_const(quoteLines))
-            quote = curl_slist_append(quote, line.constData());
-        if (quote)
-            curl_easy_setopt(curl, CURLOPT_POSTQUOTE, quote);
-        curl_easy_setopt(curl, CURLOPT_URL, address.constData());
-
-        const CURLcode result = transfer();
-        const char *entry = nullptr;
-        if (curl_easy_getinfo(curl, CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK && entry) {
-            std::lock_guard lock(s->m);
-            s->entryPath = QString::fromUtf8(entry);
-        }
-        curl_slist_free_all(quote);
-        if (source >= 0)
-            ::close(source);
-        file = -1;
-        hash = nullptr;
-        uploading = false;
-        errorText = nullptr;
-        if (!replyAtClose.isEmpty())
-            lastReply = replyAtClose;
-        // No pointer into this frame stays behind in the handle.
-        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
-        curl_easy_setopt(curl, CURLOPT_USERNAME, nullptr);
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, nullptr);
-
-        reply.code = lastReply.left(3).toInt();
-        reply.outcome = outcomeOf(result, reply.code);
-        if (readFailed) {
-            reply.outcome = FtpReply::LocalError;
-            reply.text = QStringLiteral("Die Datei kann nicht gelesen werden: ") + qt_error_string(readError);
-        } else if (reply.outcome == FtpReply::Cancelled) {
-            reply.text = QStringLiteral("abgebrochen");
-        } else if (reply.outcome != FtpReply::Done) {
-            // The server's own words where it answered with a failure, else libcurl's.
-            if (reply.code >= 400)
-                reply.text = printableReply(lastReply);
-            else
-                reply.text = printableReply(errorBuffer[0] ? errorBuffer : curl_easy_strerror(result));
-        } else {
-            reply.text = printableReply(lastReply);
-        }
-        if (listingForm == FtpListingForm::Mlsd && reply.outcome == FtpReply::Refused
-            && isUnknownCommandReply(reply.code)) {
-            // A server without MLSD: this and every later listing of the session with LIST.
-            s->mlsdRefused = true;
-            return perform(command);
-        }
-        if (command.kind == FtpCommand::Upload && (reply.ok() || result == CURLE_QUOTE_ERROR))
-            reply.sentHash = sentHash.hexResult();
-        if (result == CURLE_QUOTE_ERROR && (viaTemporary || command.kind == FtpCommand::Rename)) {
-            // The file arrived under its temporary name, but the server refused the rename.
-            const bool renameToRefused = replyCodes.size() >= 2 && replyCodes.at(replyCodes.size() - 2) == 350;
-            return renameRefused(command, renameToRefused && renameMode == RenameOver, reply);
-        }
-        if (command.kind == FtpCommand::List && reply.ok()) {
-            reply.listing = body;
-            reply.listingForm = listingForm;
-        }
-        return reply;
+        return {};
     }
 };
 

@@ -1,11 +1,11 @@
 #pragma once
 
-// An FTP session over libcurl: one or more connections to one server, each kept open and
-// reused for every command of the session (no new login, no repeated folder change per file),
-// each working on a thread of its own. Commands are handed over as a batch; the caller watches
-// the batch (finished commands, the command each connection works on) and may cancel it or a
-// single command. The credentials are passed to libcurl as options: they never appear in an
-// address, a reply text or a log.
+// An FTP session: one or more connections to one server, each kept open and reused for every
+// command of the session (no new login, no repeated folder change per file), each working on
+// a thread of its own over plain sockets. Commands are handed over as a batch; the caller
+// watches the batch (finished commands, the command each connection works on) and may cancel
+// it or a single command. The password goes into the login's PASS line only: it never appears
+// in an address, a reply text or a log.
 //
 // Remote folders: a folder that begins with "/" is taken from the server's root, any other
 // one relative to the folder the login lands in; "" is the login folder itself.
@@ -112,7 +112,7 @@ public:
     // Runs one command and waits for its end (not while a batch runs: Cancelled).
     FtpReply execute(const FtpCommand &command);
 
-    // The address of a remote folder or file as handed to libcurl (never holds credentials).
+    // The ftp:// address of a remote folder or file (never holds credentials).
     static QByteArray url(const FtpAccess &access, const QString &folder, const QString &name = QString());
     // Whether name can go into a command line without changing the command: no CR, LF or NUL.
     static bool fitsCommandLine(const QString &name);

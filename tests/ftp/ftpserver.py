@@ -28,6 +28,8 @@ parser.add_argument("--slow", default="", help="STOR of a name holding this wait
 parser.add_argument("--slow-seconds", type=float, default=3.0)
 parser.add_argument("--log", default="", help="every command received is written here")
 parser.add_argument("--no-mlsd", action="store_true", help="MLSD and MLST are unknown commands (500), as on vsftpd")
+parser.add_argument("--no-epsv", action="store_true", help="EPSV is an unknown command (500)")
+parser.add_argument("--pasv-address", default="", help="PASV replies name this address (the server stays on 127.0.0.1)")
 parser.add_argument("--abort", default="", help="the data connection of every STOR whose name holds this is cut")
 parser.add_argument("--stall", default="", help="the first STOR whose name holds this stops answering ...")
 parser.add_argument("--stall-after", type=int, default=0, help="... after this many bytes (logged as STALLED)")
@@ -35,6 +37,13 @@ parser.add_argument("--disk-full", default="", help="every STOR whose name holds
 parser.add_argument("--disk-full-after", type=int, default=65536, help="... after this many bytes")
 parser.add_argument("--no-rename-over", action="store_true", help="RNTO onto an existing file is refused (550)")
 parser.add_argument("--no-rename", action="store_true", help="RNFR is refused (550)")
+parser.add_argument("--pwd", default="",
+                    help="PWD names this folder (quotes doubled), a CWD to that very name enters /NAME (as a server "
+                         "with paths of its own form would), though the login lands in the root")
+parser.add_argument("--endless-reply", default="",
+                    help="the reply to this command is a line that never ends (8 MiB, then silence)")
+parser.add_argument("--before-greeting", action="append", default=[],
+                    help="a line sent before the greeting (a 120 reply, or the start of a multi-line one)")
 parser.add_argument("--fake-entry", action="append", default=[],
                     help="every MLSD listing also names a file of this name (no such file exists)")
 args = parser.parse_args()
@@ -128,6 +137,11 @@ class Handler(FTPHandler):
     abstracted_fs = FaultyFS
     dtp_handler = FaultyDTP
 
+    def handle(self):
+        for line in args.before_greeting:
+            self.push(line + "\r\n")
+        return super().handle()
+
     def ftp_MLSD(self, path):
         self.listing_folder = True
         try:
@@ -137,6 +151,11 @@ class Handler(FTPHandler):
 
     def pre_process_command(self, line, cmd, arg):
         write_log(line)
+        if cmd == args.endless_reply:
+            self.push("257 " + "x" * (8 << 20))
+            return
+        if args.pwd and cmd == "CWD" and arg == args.pwd:
+            arg = "/" + args.pwd  # the server's own name of the login folder leads there from anywhere
         return super().pre_process_command(line, cmd, arg)
 
     def ftp_STOR(self, file, mode="w"):
@@ -156,6 +175,11 @@ class Handler(FTPHandler):
             time.sleep(args.slow_seconds)
         return super().ftp_STOR(file, mode)
 
+    def ftp_PWD(self, line):
+        if not args.pwd:
+            return super().ftp_PWD(line)
+        self.respond('257 "%s" is the current directory.' % args.pwd.replace('"', '""'))
+
     def ftp_RNFR(self, path):
         if args.no_rename:
             self.respond("550 Renaming is not allowed here.")
@@ -174,8 +198,10 @@ authorizer = DummyAuthorizer()
 authorizer.add_user(args.user, password, args.root, perm="elradfmwMT")
 authorizer.add_user(args.readonly_user, password, args.root, perm="elr")
 Handler.authorizer = authorizer
-if args.no_mlsd:
-    Handler.proto_cmds = {k: v for k, v in FTPHandler.proto_cmds.items() if k not in ("MLSD", "MLST")}
+unknown = (("MLSD", "MLST") if args.no_mlsd else ()) + (("EPSV",) if args.no_epsv else ())
+Handler.proto_cmds = {k: v for k, v in FTPHandler.proto_cmds.items() if k not in unknown}
+if args.pasv_address:
+    Handler.masquerade_address = args.pasv_address
 Handler.passive_ports = None
 server = ThreadedFTPServer(("127.0.0.1", args.port), Handler)
 print("PORT %d" % server.address[1], flush=True)

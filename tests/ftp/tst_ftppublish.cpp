@@ -8,6 +8,7 @@
 #include "ftpserverfixture.h"
 #include "messages.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -75,7 +76,14 @@ private slots:
     void refusedServerNamesAreReported();
     void singleUpload();
     void relativeFolderIsBelowTheLogin();
+    void loginFolderAsTheServerNamesIt_data();
+    void loginFolderAsTheServerNamesIt();
     void serverWithoutMlsd();
+    void passiveModeGoesToTheServerItself();
+    void sessionClosesEveryDescriptor();
+    void greetingInSeveralLines_data();
+    void greetingInSeveralLines();
+    void endlessReplyEndsTheConnection();
     void interruptedResendIsRepaired_data();
     void interruptedResendIsRepaired();
     void serverCopyOfAnotherSizeIsSent();
@@ -176,10 +184,11 @@ void TestFtpPublish::serverHoldsExactlyTheRegisteredFiles()
     QVERIFY(log.contains("PASS " + FtpServerFixture::password().toUtf8()));
     for (const QList<QVariant> &s : statuses)
         QVERIFY(!s.at(0).toString().contains(FtpServerFixture::password()));
-    // One login for the whole job, no folder change per file.
+    // One login for the whole job, no folder change and no type change per file.
     QCOMPARE(log.count("USER "), 1);
     const QByteArray sending = log.mid(log.indexOf("STOR "));
     QVERIFY2(sending.count("CWD ") <= 2, sending.left(2000).constData());
+    QVERIFY2(!sending.contains("TYPE "), sending.left(2000).constData());
     // Everything confirmed: message 31.
     m_site->prompter.answers.enqueue(MsgBox::No);
     QVERIFY(!reportUpload(r));
@@ -763,6 +772,33 @@ void TestFtpPublish::relativeFolderIsBelowTheLogin()
     QCOMPARE(p.serverPath(FtpFolderKind::Html, "a.htm"), QStringLiteral("127.0.0.1:%1/kunden/seite/a.htm").arg(server.port()));
 }
 
+void TestFtpPublish::loginFolderAsTheServerNamesIt_data()
+{
+    QTest::addColumn<QString>("entry"); // what PWD names after the login
+    QTest::addColumn<QString>("onServer"); // where the site's folder then is below the server's root
+    QTest::newRow("absolute, with quotes") << QStringLiteral("/ein \"Zitat\"/") << QStringLiteral("ein \"Zitat\"/seite");
+    // A login folder named in the server's own form, no "/" path: entered by that name first,
+    // the site's folder then below it.
+    QTest::newRow("not absolute") << QStringLiteral("KUNDEN:[WEB]") << QStringLiteral("KUNDEN:[WEB]/seite");
+}
+
+void TestFtpPublish::loginFolderAsTheServerNamesIt()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, onServer);
+    FtpServerFixture server({ "--pwd", entry });
+    QVERIFY(QDir().mkpath(server.serverFile(onServer.section(u'/', 0, 0))));
+    FtpPublisher p(siteConfig(QStringLiteral("seite")));
+    p.setAccess(server.access());
+    const FtpPublisher::Result r = p.upload(false);
+    QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n') + r.reason));
+    QVERIFY(QFile::exists(server.serverFile(onServer + QStringLiteral("/index.htm"))));
+    QVERIFY(QFile::exists(server.serverFile(onServer + QStringLiteral("/vok/bild1.jpg"))));
+    QVERIFY(!QFile::exists(server.serverFile(QStringLiteral("seite"))));
+    QVERIFY2(p.serverPath(FtpFolderKind::Html, "a.htm").endsWith(onServer + QStringLiteral("/a.htm")),
+             qPrintable(p.serverPath(FtpFolderKind::Html, "a.htm")));
+}
+
 void TestFtpPublish::serverWithoutMlsd()
 {
     // A server that does not know MLSD (500): the listings are read with LIST, and the session
@@ -803,6 +839,89 @@ void TestFtpPublish::serverWithoutMlsd()
     log = server.log();
     QCOMPARE(log.count("MLSD"), 2);
     QCOMPARE(log.count("LIST"), 4);
+}
+
+void TestFtpPublish::passiveModeGoesToTheServerItself()
+{
+    // A server without EPSV whose PASV replies name another host (one that takes no
+    // connection): the data connections go to the server the session is connected to, and
+    // EPSV is asked once per session.
+    FtpServerFixture server({ "--no-epsv", "--pasv-address", "192.0.2.1" });
+    const FtpPublisher::Result r = uploadTo(server);
+    QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n') + r.reason));
+    checkServerHoldsTheSite(server);
+    const QByteArray log = server.log();
+    QCOMPARE(log.count("EPSV"), 1);
+    QVERIFY(log.count("PASV") > 2);
+}
+
+void TestFtpPublish::sessionClosesEveryDescriptor()
+{
+    // Completed, refused, cut and unreadable uploads, listings, a refused delete and a dropped
+    // connection, on two connections: afterwards the process holds what it held before.
+    FtpServerFixture server({ "--refuse", "abgelehnt", "--abort", "gekappt", "--drop-at", "3" });
+    const QString page = m_site->project.exportFolder() + QStringLiteral("index.htm");
+    const auto openDescriptors = [] {
+        return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+    };
+    const qsizetype before = openDescriptors();
+    QList<FtpReply::Outcome> outcomes;
+    {
+        FtpSession session(server.access(), 2);
+        QList<FtpCommand> commands;
+        for (const QString &name : { "a.htm", "abgelehnt.htm", "b.htm", "gekappt.htm", "c.htm" })
+            commands << FtpCommand { FtpCommand::Upload, QString(), name, page, name + QStringLiteral(".neu") };
+        commands << FtpCommand { FtpCommand::Upload, QStringLiteral("/"), QStringLiteral("d.htm"), m_site->project.exportFolder() }
+                 << FtpCommand { FtpCommand::List, QString(), {}, {}, {} }
+                 << FtpCommand { FtpCommand::Delete, QString(), QStringLiteral("fehlt.htm"), {}, {} }
+                 << FtpCommand { FtpCommand::List, QStringLiteral("/fehlt"), {}, {}, {} };
+        for (const FtpCommand &c : commands)
+            outcomes << session.execute(c).outcome;
+    }
+    QCOMPARE(openDescriptors(), before);
+    QCOMPARE(outcomes, (QList<FtpReply::Outcome> { FtpReply::Done, FtpReply::Refused, FtpReply::ConnectionLost,
+                                                   FtpReply::Refused, FtpReply::Done, FtpReply::LocalError,
+                                                   FtpReply::Done, FtpReply::Refused, FtpReply::Refused }));
+}
+
+void TestFtpPublish::greetingInSeveralLines_data()
+{
+    QTest::addColumn<QStringList>("before"); // lines the server sends before its "220 ..." greeting
+    QTest::newRow("120, then the greeting") << QStringList { "120 Einen Moment bitte." };
+    // Inside a multi-line reply only its own code followed by a blank ends it.
+    QTest::newRow("multi-line, a line that looks like another reply")
+        << QStringList { "220-Willkommen.", "230 steht hier nur als Text", "220-noch eine Zeile", " 220 eingerückt" };
+}
+
+void TestFtpPublish::greetingInSeveralLines()
+{
+    QFETCH(QStringList, before);
+    QStringList faults;
+    for (const QString &line : before)
+        faults << QStringLiteral("--before-greeting") << line;
+    FtpServerFixture server(faults);
+    QVERIFY(writeFile(server.serverFile("da.htm"), "x"));
+    FtpSession session(server.access());
+    const FtpReply r = session.execute({ FtpCommand::List, QString(), {}, {}, {} });
+    QVERIFY2(r.ok(), qPrintable(r.text));
+    QVERIFY(r.listing.contains("; da.htm"));
+    QCOMPARE(session.entryPath(), QStringLiteral("/"));
+}
+
+void TestFtpPublish::endlessReplyEndsTheConnection()
+{
+    // A reply line that never ends is given up once it is far longer than any reply, not
+    // gathered until the server falls silent.
+    FtpServerFixture server({ "--endless-reply", "PWD" });
+    FtpAccess access = server.access();
+    access.replyTimeoutSeconds = 30;
+    FtpSession session(access);
+    QElapsedTimer timer;
+    timer.start();
+    const FtpReply r = session.execute({ FtpCommand::List, QString(), {}, {}, {} });
+    QCOMPARE(r.outcome, FtpReply::ConnectionLost);
+    QVERIFY2(r.text.size() < 200, qPrintable(r.text.left(200)));
+    QVERIFY(timer.elapsed() < access.replyTimeoutSeconds * 1000);
 }
 
 void TestFtpPublish::interruptedResendIsRepaired_data()
