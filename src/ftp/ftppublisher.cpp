@@ -77,6 +77,10 @@ QString FtpPublisher::serverPath(FtpFolderKind kind, const QString &name) const
     }
     if (!folder.endsWith(u'/'))
         folder += u'/';
+    // A login folder a server names in a form of its own ("KUNDEN:[WEB]") still stands apart
+    // from the server's name.
+    if (!folder.startsWith(u'/'))
+        folder.prepend(u'/');
     return m_access.serverText() + folder + name;
 }
 

@@ -795,8 +795,8 @@ void TestFtpPublish::loginFolderAsTheServerNamesIt()
     QVERIFY(QFile::exists(server.serverFile(onServer + QStringLiteral("/index.htm"))));
     QVERIFY(QFile::exists(server.serverFile(onServer + QStringLiteral("/vok/bild1.jpg"))));
     QVERIFY(!QFile::exists(server.serverFile(QStringLiteral("seite"))));
-    QVERIFY2(p.serverPath(FtpFolderKind::Html, "a.htm").endsWith(onServer + QStringLiteral("/a.htm")),
-             qPrintable(p.serverPath(FtpFolderKind::Html, "a.htm")));
+    QCOMPARE(p.serverPath(FtpFolderKind::Html, "a.htm"),
+             server.access().serverText() + u'/' + onServer + QStringLiteral("/a.htm"));
 }
 
 void TestFtpPublish::serverWithoutMlsd()
