@@ -350,19 +350,13 @@ FtpPublisher::Result FtpPublisher::connectAndList(bool sendCorners)
     QList<LocalFile> files;
     QString error;
     bool localRead = false;
-    bool vokTaken = false, vokOk = false;
     runBatch({ { FtpCommand::List, m_config.folder(FtpFolderKind::Vok), {}, {} },
                { FtpCommand::List, m_config.folder(FtpFolderKind::Html), {}, {} } },
              [&](int index, const FtpReply &reply) {
                  listed[int(index == 0 ? FtpFolderKind::Vok : FtpFolderKind::Html)] = reply;
-                 if (index != 0)
-                     return;
-                 emit statusChanged(QStringLiteral("FTP: HTML-Verzeichnis wird eingelesen"));
-                 emit progressChanged(4, 6);
-                 // The picture folder's listing is taken while the site folder is listed.
-                 if (reply.ok() && localRead) {
-                     vokTaken = true;
-                     vokOk = takeListing(FtpFolderKind::Vok, reply, &files, &r);
+                 if (index == 0) {
+                     emit statusChanged(QStringLiteral("FTP: HTML-Verzeichnis wird eingelesen"));
+                     emit progressChanged(4, 6);
                  }
              },
              {},
@@ -391,9 +385,7 @@ FtpPublisher::Result FtpPublisher::connectAndList(bool sendCorners)
         for (FtpFolderKind kind : { FtpFolderKind::Html, FtpFolderKind::Vok }) {
             const FtpReply &reply = listed[int(kind)];
             bool ok = false;
-            if (kind == FtpFolderKind::Vok && vokTaken)
-                ok = vokOk;
-            else if (reply.ok())
+            if (reply.ok())
                 ok = takeListing(kind, reply, &files, &r);
             else if (isLoginRefusal(reply) || m_cancel)
                 ok = listingFailed(kind, reply, &r);

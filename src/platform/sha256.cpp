@@ -2,14 +2,21 @@
 
 #include <QFile>
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace {
+// The digest needs none of the system's crypto configuration: reading it costs a few
+// milliseconds at the first hash.
+const bool g_initialised = OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr) == 1;
+} // namespace
+
 struct Sha256::Context
 {
-    EVP_MD_CTX *md = EVP_MD_CTX_new();
+    EVP_MD_CTX *md = (void(g_initialised), EVP_MD_CTX_new());
     ~Context() { EVP_MD_CTX_free(md); }
     void start() { EVP_DigestInit_ex(md, EVP_sha256(), nullptr); }
 };
