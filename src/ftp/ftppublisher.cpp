@@ -607,11 +607,15 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
             replies[i] = reply;
             progressed = arrived(remaining.at(i), reply) || progressed;
         }, [&, announced = QList<int>()](const QList<int> &running, const QList<qint64> &sent) mutable {
-            bool onlyCorners = true;
-            for (int index : running)
-                onlyCorners = onlyCorners && (index < 0 || isCornerPicture(remaining.at(index).serverName));
+            bool cornersRunning = false, onlyCorners = true;
+            for (int index : running) {
+                if (index < 0)
+                    continue;
+                cornersRunning = true;
+                onlyCorners = onlyCorners && isCornerPicture(remaining.at(index).serverName);
+            }
             // Written while the corner pictures go, so that nothing is left to write at the end.
-            if (!pending.isEmpty() && (pendingSince.elapsed() >= kConfirmEveryMs || onlyCorners))
+            if (!pending.isEmpty() && (pendingSince.elapsed() >= kConfirmEveryMs || (cornersRunning && onlyCorners)))
                 writePending();
             qint64 inFlight = 0;
             announced.resize(running.size(), -1);
