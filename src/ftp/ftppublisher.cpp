@@ -343,25 +343,25 @@ FtpPublisher::Result FtpPublisher::connectAndList(bool sendCorners)
     emit progressChanged(1, 6);
     emit statusChanged(QStringLiteral("FTP: Verbindung wird hergestellt"));
     // Both folders are listed in one go (a listing enters its folder first) while the local
-    // files are read; the picture folder first, so that the session is in the site folder
-    // when the pages go. A folder that could not be listed so, because it is missing or the
-    // connection was lost, is then entered, made where needed and listed on its own.
+    // files are read; the picture folder last, where an upload's corner pictures go next. A
+    // folder that could not be listed so, because it is missing or the connection was lost,
+    // is then entered, made where needed and listed on its own.
     FtpReply listed[2];
     QList<LocalFile> files;
     QString error;
     bool localRead = false;
-    runBatch({ { FtpCommand::List, m_config.folder(FtpFolderKind::Vok), {}, {} },
-               { FtpCommand::List, m_config.folder(FtpFolderKind::Html), {}, {} } },
+    runBatch({ { FtpCommand::List, m_config.folder(FtpFolderKind::Html), {}, {} },
+               { FtpCommand::List, m_config.folder(FtpFolderKind::Vok), {}, {} } },
              [&](int index, const FtpReply &reply) {
-                 listed[int(index == 0 ? FtpFolderKind::Vok : FtpFolderKind::Html)] = reply;
+                 listed[int(index == 0 ? FtpFolderKind::Html : FtpFolderKind::Vok)] = reply;
                  if (index == 0) {
-                     emit statusChanged(QStringLiteral("FTP: HTML-Verzeichnis wird eingelesen"));
+                     emit statusChanged(QStringLiteral("FTP: Bildverzeichnis wird eingelesen"));
                      emit progressChanged(4, 6);
                  }
              },
              {},
              [&] {
-                 emit statusChanged(QStringLiteral("FTP: Bildverzeichnis wird eingelesen"));
+                 emit statusChanged(QStringLiteral("FTP: HTML-Verzeichnis wird eingelesen"));
                  emit progressChanged(2, 6);
                  localRead = readLocalFiles(m_config, &files, &error);
                  if (!localRead)
