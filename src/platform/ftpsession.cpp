@@ -794,15 +794,30 @@ struct FtpSession::Worker
         return lines;
     }
 
-    // The rename lines after the file arrived (done: the upload's reply, or an empty one).
+    // The rename lines after the file arrived (done: the upload's reply, or an empty one). They
+    // go in one send and the server answers them in order; an RNTO after a refused RNFR only
+    // meets a refusal (no name is waiting to be renamed).
     FtpReply rename(const FtpCommand &command, int mode, FtpReply done)
     {
+        const QByteArrayList lines = renameLines(command, mode);
+        QByteArray out;
+        for (const QByteArray &line : lines)
+            out += (line.startsWith('*') ? line.mid(1) : line) + "\r\n";
+        const Wait w = sendAll(control, out.constData(), out.size(), replyMs());
+        if (w != Ready) {
+            waitFailed(w);
+            return failure;
+        }
+        QList<Answer> answers(lines.size());
+        for (Answer &answer : answers)
+            if (!readReply(&answer, replyMs()))
+                return failure;
         Answer a;
         int previous = 0;
-        for (const QByteArray &line : renameLines(command, mode)) {
+        for (int i = 0; i < lines.size(); ++i) {
+            const QByteArray &line = lines.at(i);
             const bool mayFail = line.startsWith('*');
-            if (!this->command(mayFail ? line.mid(1) : line, &a))
-                return failure;
+            a = answers.at(i);
             if (a.code >= 400 && !mayFail) {
                 FtpReply refusedReply = answered(FtpReply::Refused, a);
                 refusedReply.sentHash = done.sentHash;
