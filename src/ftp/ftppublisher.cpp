@@ -363,13 +363,15 @@ FtpPublisher::Result FtpPublisher::connectAndList(bool sendCorners)
              [&] {
                  emit statusChanged(QStringLiteral("FTP: HTML-Verzeichnis wird eingelesen"));
                  emit progressChanged(2, 6);
-                 localRead = readLocalFiles(m_config, &files, &error);
+                 // The confirmations are read while the files are looked at.
+                 localRead = readLocalFiles(m_config, &files, &error, [&] {
+                     for (FtpFolderKind kind : { FtpFolderKind::Html, FtpFolderKind::Vok })
+                         m_confirmedAtConnect[int(kind)] = confirmedUploads(target(kind));
+                 });
                  if (!localRead)
                      return;
                  // What changed locally since the last upload needs no listing to be known;
                  // confirmations it made useless are dropped while the server answers.
-                 for (FtpFolderKind kind : { FtpFolderKind::Html, FtpFolderKind::Vok })
-                     m_confirmedAtConnect[int(kind)] = confirmedUploads(target(kind));
                  for (const ConfirmedFiles &confirmed : m_confirmedAtConnect)
                      for (const ConfirmedFile &c : confirmed)
                          if (c.identity.size >= 0)

@@ -213,7 +213,8 @@ bool isCornerPicture(const QString &name)
         && name.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive);
 }
 
-bool readLocalFiles(const FtpSiteConfig &config, QList<LocalFile> *files, QString *error)
+bool readLocalFiles(const FtpSiteConfig &config, QList<LocalFile> *files, QString *error,
+                    const std::function<void()> &meanwhile)
 {
     files->clear();
     QSqlDatabase db = dbProjekt();
@@ -289,6 +290,8 @@ bool readLocalFiles(const FtpSiteConfig &config, QList<LocalFile> *files, QStrin
     std::vector<std::thread> helpers;
     for (size_t t = 1; t < threads; ++t)
         helpers.emplace_back(lookAt, count * t / threads, count * (t + 1) / threads);
+    if (meanwhile)
+        meanwhile();
     lookAt(0, count / threads);
     for (std::thread &helper : helpers)
         helper.join();

@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 enum class FtpSiteKind { Site, IMode };
 // The two folders of a site on the server: its folder (pages, stylesheets, scripts) and the
 // picture folder "vok" inside it.
@@ -67,7 +69,9 @@ using HashCache = QHash<FileIdentity, QString>;
 
 // The registered files of the site, with their real names and identities (nothing is read).
 // False with *error when the register cannot be read.
-bool readLocalFiles(const FtpSiteConfig &config, QList<LocalFile> *files, QString *error);
+// meanwhile, when given, runs on this thread while the files are being looked at.
+bool readLocalFiles(const FtpSiteConfig &config, QList<LocalFile> *files, QString *error,
+                    const std::function<void()> &meanwhile = {});
 
 struct ServerFolder;
 // Hashes the files of a folder whose skipping depends on their content (listed with their
