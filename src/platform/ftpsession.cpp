@@ -325,6 +325,9 @@ struct FtpSession::Worker
     QByteArray received; // read from the control connection, not yet taken as a line
     QString entry;       // the login folder as the server named it
     QString folderKey;   // the folder the connection is in ("" when not known)
+    // The port of an extended passive reply asked for together with the last rename lines,
+    // for the next upload; any other command sent before it gives it up.
+    int preparedPort = 0;
     char type = 0;       // the transfer type set, 0 when none
     int error = 0;       // errno of the last Failed wait or call
     FtpReply failure;
@@ -354,6 +357,7 @@ struct FtpSession::Worker
         closeDescriptor(&control);
         received.clear();
         folderKey.clear();
+        preparedPort = 0;
         type = 0;
     }
     bool lost(const QString &text, int code = 0)
@@ -510,6 +514,7 @@ struct FtpSession::Worker
     // Sends one command line and reads its reply.
     bool command(const QByteArray &line, Answer *answer)
     {
+        preparedPort = 0;
         const QByteArray out = line + "\r\n";
         const Wait w = sendAll(control, out.constData(), out.size(), replyMs());
         if (w != Ready)
@@ -612,8 +617,9 @@ struct FtpSession::Worker
     bool openData()
     {
         Answer a;
-        int port = 0;
-        if (!s->epsvRefused.load()) {
+        int port = preparedPort;
+        preparedPort = 0;
+        if (!port && !s->epsvRefused.load()) {
             if (!command("EPSV", &a))
                 return false;
             if (a.code == 229 && !(port = extendedPassivePort(a.line)))
@@ -794,6 +800,17 @@ struct FtpSession::Worker
         return lines;
     }
 
+    // Whether the session's one connection takes an upload into folder next, over extended
+    // passive mode (as far as can be seen now; a wrong guess only costs the server a listener).
+    bool nextIsUploadInto(const QString &folder)
+    {
+        if (s->epsvRefused.load() || s->cancelled.load())
+            return false;
+        std::lock_guard lock(s->m);
+        return s->runningIndex.size() == 1 && s->next < s->commands.size()
+            && s->commands.at(s->next).kind == FtpCommand::Upload && s->commands.at(s->next).folder == folder;
+    }
+
     // The rename lines after the file arrived (done: the upload's reply, or an empty one). They
     // go in one send and the server answers them in order; an RNTO after a refused RNFR only
     // meets a refusal (no name is waiting to be renamed).
@@ -803,6 +820,10 @@ struct FtpSession::Worker
         QByteArray out;
         for (const QByteArray &line : lines)
             out += (line.startsWith('*') ? line.mid(1) : line) + "\r\n";
+        // The next upload's data connection is asked for in the same send.
+        const bool prepare = nextIsUploadInto(command.folder);
+        if (prepare)
+            out += "EPSV\r\n";
         const Wait w = sendAll(control, out.constData(), out.size(), replyMs());
         if (w != Ready) {
             waitFailed(w);
@@ -812,6 +833,17 @@ struct FtpSession::Worker
         for (Answer &answer : answers)
             if (!readReply(&answer, replyMs()))
                 return failure;
+        if (prepare) {
+            Answer passive;
+            if (!readReply(&passive, replyMs())) {
+                // The file arrived and was renamed; the next command connects anew.
+                closeConnection();
+            } else if (passive.code == 229) {
+                preparedPort = extendedPassivePort(passive.line);
+            } else if (passive.code == 500 || passive.code == 501 || passive.code == 502) {
+                s->epsvRefused = true;
+            }
+        }
         Answer a;
         int previous = 0;
         for (int i = 0; i < lines.size(); ++i) {
