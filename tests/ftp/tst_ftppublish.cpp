@@ -189,6 +189,9 @@ void TestFtpPublish::serverHoldsExactlyTheRegisteredFiles()
     const QByteArray sending = log.mid(log.indexOf("STOR "));
     QVERIFY2(sending.count("CWD ") <= 2, sending.left(2000).constData());
     QVERIFY2(!sending.contains("TYPE "), sending.left(2000).constData());
+    // Every passive reply asked for (after a rename, the next upload's) was used by one
+    // transfer: none is asked for twice or in vain.
+    QCOMPARE(log.count("EPSV"), log.count("STOR ") + log.count("MLSD"));
     // Everything confirmed: message 31.
     m_site->prompter.answers.enqueue(MsgBox::No);
     QVERIFY(!reportUpload(r));
