@@ -1,6 +1,7 @@
 #include "ftpregister.h"
 
 #include "fileregister.h"
+#include "ftpsession.h"
 #include "files.h"
 #include "projectdb.h"
 #include "sha256.h"
@@ -88,10 +89,11 @@ bool ensureUploadTable(QString *error)
     return ensureTableFtpUploads(dbProjekt(), error);
 }
 
+// A server's name as the listing rows keep it: readable (bytes that are no UTF-8 as Latin-1).
 void splitName(const QString &fileName, QString *name, QString *extension)
 {
     QString folder;
-    SplitPath(fileName, folder, *name, *extension);
+    SplitPath(FtpSession::readableName(fileName), folder, *name, *extension);
 }
 
 QVariant extensionValue(const QString &extension)

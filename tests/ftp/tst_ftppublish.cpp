@@ -6,6 +6,7 @@
 #include "ftppublisher.h"
 #include "ftpreport.h"
 #include "ftpserverfixture.h"
+#include "listing.h"
 #include "messages.h"
 
 #include <QElapsedTimer>
@@ -94,6 +95,14 @@ private slots:
     void identityDecidesWhatIsRead();
     void cornersGoWhileConnecting();
     void cancelWhileConnectingStopsTheUpload();
+    void serverReadingOneCommandAtATime();
+    void transientFailuresAreSentAgain_data();
+    void transientFailuresAreSentAgain();
+    void longNamesPublish();
+    void latin1NamesOnTheServer();
+    void hugeListingIsRefused();
+    void loginFolderWithLineBreak_data();
+    void loginFolderWithLineBreak();
 
 private:
     FtpSiteConfig siteConfig(const QString &folder = QStringLiteral("/www")) const;
@@ -294,7 +303,8 @@ void TestFtpPublish::droppedConnectionIsResumed()
     const FtpPublisher::Result r = p.upload(false);
     QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n')));
     QCOMPARE(r.done, int(registered(QString()).size()));
-    QVERIFY(m_site->clock.waited.contains(1000));
+    // Files had arrived before the connection closed: the rest went again without a pause.
+    QVERIFY(m_site->clock.waited.isEmpty());
     bool retried = false;
     for (const QList<QVariant> &s : statuses)
         retried = retried || s.at(0).toString() == QLatin1String("FTP: Versuch Nr.1");
@@ -339,9 +349,13 @@ void TestFtpPublish::wrongPasswordIsReported()
     access.password = QStringLiteral("falsch:@/");
     FtpPublisher p(siteConfig());
     p.setAccess(access);
+    p.setConnections(3);
     const FtpPublisher::Result r = p.upload(false);
     QVERIFY(!r.ok);
     QCOMPARE(r.message, FtpPublisher::loginRefusedMessage);
+    // One login tried, though the connect lists two folders and the session has three
+    // connections: a server that blocks an address after failures counts one.
+    QCOMPARE(server.log().count("PASS "), 1);
     QVERIFY2(r.reason.startsWith(QLatin1String("530 ")), qPrintable(r.reason));
     QVERIFY2(r.status.startsWith(QStringLiteral("Problem : Anmeldung abgelehnt: 530 ")), qPrintable(r.status));
     QVERIFY(m_site->clock.waited.isEmpty()); // a refusal is not retried
@@ -1207,6 +1221,133 @@ void TestFtpPublish::cancelWhileConnectingStopsTheUpload()
     QVERIFY(!r.ok);
     QVERIFY(!storedNames(server.log().mid(before)).contains("index.htm"));
     QVERIFY(fixture::readFile(server.serverFile("www/index.htm")) != fixture::readFile(page));
+}
+
+void TestFtpPublish::serverReadingOneCommandAtATime()
+{
+    // The server takes the first line of what it reads and drops the rest: the lines after an
+    // upload that go together (the renames, the next passive mode) are answered only in part.
+    FtpServerFixture server({ "--one-command-per-packet" });
+    FtpPublisher p(siteConfig());
+    p.setAccess(server.access());
+    const FtpPublisher::Result r = p.upload(false);
+    QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n') + r.reason));
+    checkServerHoldsTheSite(server);
+    const QByteArray log = server.log();
+    // Lines were dropped once; from then on one command, one reply, on the same connection
+    // (no reply time-out, no reconnect).
+    QCOMPARE(log.count("DROPPED"), 1);
+    QCOMPARE(log.count("USER "), 1);
+    QVERIFY(m_site->clock.waited.isEmpty());
+}
+
+void TestFtpPublish::transientFailuresAreSentAgain_data()
+{
+    QTest::addColumn<QStringList>("faults");
+    QTest::newRow("426 every third transfer") << QStringList { "--cut-every", "3" };
+    QTest::newRow("connection reset every third transfer") << QStringList { "--reset-every", "3" };
+}
+
+void TestFtpPublish::transientFailuresAreSentAgain()
+{
+    QFETCH(QStringList, faults);
+    FtpServerFixture server(faults);
+    FtpPublisher p(siteConfig());
+    p.setAccess(server.access());
+    const FtpPublisher::Result r = p.upload(false);
+    QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n') + r.reason));
+    QCOMPARE(r.done, int(registered(QString()).size()));
+    checkServerHoldsTheSite(server);
+    // Files arrived between the failures: no pause before a file goes again.
+    QVERIFY(m_site->clock.waited.isEmpty());
+}
+
+void TestFtpPublish::longNamesPublish()
+{
+    // Names up to the 255 bytes a server takes; the temporary name must fit there too.
+    const QString folder = m_site->project.exportFolder();
+    QStringList names { QString(246, u'l') + QStringLiteral(".htm"), QString(123, u'ü') + QStringLiteral(".htm") };
+    for (const QString &name : names) {
+        QVERIFY(writeFile(folder + name, name.toUtf8()));
+        QCOMPARE(dateiindatenbank(folder + name, 1), RegisterResult::Added);
+    }
+    FtpServerFixture server;
+    const FtpPublisher::Result r = uploadTo(server);
+    QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n') + r.reason));
+    checkServerHoldsTheSite(server);
+    for (const QByteArray &line : server.log().split('\n'))
+        QVERIFY2(line.size() <= 5 + 255, line.constData());
+}
+
+void TestFtpPublish::latin1NamesOnTheServer()
+{
+    // A server file whose name was stored in Latin-1 ("Grüße.jpg" as 47 72 fc df 65 ...).
+    FtpServerFixture server({ "--raw-names" });
+    QVERIFY(QDir().mkpath(server.serverFile("www/vok")));
+    const QByteArray bytes = QFile::encodeName(server.serverFile("www/vok/")) + "Gr\xfc\xdf" "e.jpg";
+    const int fd = ::open(bytes.constData(), O_CREAT | O_WRONLY, 0644);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+    FtpPublisher p(siteConfig());
+    p.setAccess(server.access());
+    QVERIFY(p.connectServer().ok);
+    QString name;
+    for (const ListItem &i : p.items(FtpFolderKind::Vok))
+        if (i.leftover)
+            name = i.name;
+    // Shown readably, and deleted under the server's own bytes.
+    QCOMPARE(printableName(name), QString::fromUtf8("Grüße.jpg"));
+    QVERIFY(p.serverPath(FtpFolderKind::Vok, name).endsWith(QString::fromUtf8("/www/vok/Grüße.jpg")));
+    const FtpPublisher::Result r = p.deleteFiles(FtpFolderKind::Vok, { name });
+    QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n')));
+    QVERIFY(::access(bytes.constData(), F_OK) != 0);
+    for (const ListItem &i : p.items(FtpFolderKind::Vok))
+        QVERIFY(i.name != name);
+}
+
+void TestFtpPublish::hugeListingIsRefused()
+{
+    // A folder of far more names than any site has: refused with a message, nothing recorded.
+    FtpServerFixture server({ "--fake-entries", "150000" });
+    FtpPublisher p(siteConfig());
+    p.setAccess(server.access());
+    const FtpPublisher::Result r = p.connectServer();
+    QVERIFY(!r.ok);
+    QCOMPARE(r.message, 35);
+    QVERIFY2(r.reason.contains(QStringLiteral("zu lang")), qPrintable(r.reason));
+    QSqlQuery q(dbProjekt());
+    QVERIFY(q.exec("SELECT count(*) FROM Dateien WHERE \"dateityp-id\" IN (4, 5)"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 0);
+    QVERIFY(p.items(FtpFolderKind::Html).isEmpty());
+}
+
+void TestFtpPublish::loginFolderWithLineBreak_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("ok");
+    // Below the login folder: it would have to go into a command line, and does not.
+    QTest::newRow("relative folder") << QStringLiteral("seite") << false;
+    // From the root: the login folder is not needed.
+    QTest::newRow("absolute folder") << QStringLiteral("/www") << true;
+}
+
+void TestFtpPublish::loginFolderWithLineBreak()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, ok);
+    FtpServerFixture server({ "--pwd", QStringLiteral("kunde\rDELE index.htm") });
+    FtpPublisher p(siteConfig(folder));
+    p.setAccess(server.access());
+    const FtpPublisher::Result r = p.upload(false);
+    QCOMPARE(r.ok, ok);
+    // No command line the server received holds a line break of the folder's name.
+    QVERIFY2(!server.log().contains('\r'), server.log().constData());
+    QVERIFY(!server.log().contains("DELE"));
+    if (!ok) {
+        QCOMPARE(r.message, 35);
+        QVERIFY(!r.reason.contains(u'\r'));
+    }
 }
 
 int main(int argc, char **argv)

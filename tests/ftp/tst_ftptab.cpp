@@ -3,6 +3,7 @@
 
 #include "exportedsite.h"
 #include "ftppublisher.h"
+#include "ftppassword.h"
 #include "ftpserverfixture.h"
 #include "ftptab.h"
 #include "setlanguage.h"
@@ -25,6 +26,7 @@ private slots:
     void connectUploadDelete();
     void extraFileAndItempos();
     void textsInBothLanguages();
+    void refusedPasswordIsAskedAgain();
 
 private:
     SiteSettings settings(int port) const;
@@ -38,7 +40,11 @@ void TestFtpTab::init()
     QVERIFY(m_site->ready());
 }
 
-void TestFtpTab::cleanup() { m_site.reset(); }
+void TestFtpTab::cleanup()
+{
+    m_site.reset();
+    FtpPassword::clearSession();
+}
 
 SiteSettings TestFtpTab::settings(int port) const
 {
@@ -132,6 +138,45 @@ void TestFtpTab::textsInBothLanguages()
     QCOMPARE(tab.cbftploeschen->text(), QStringLiteral("Markierte Dateien löschen"));
     QCOMPARE(tab.tabFTP->tabText(1).trimmed(), QStringLiteral("HTML-Verzeichnis"));
     QVERIFY(m_site->prompter.boxes.isEmpty()); // every row found its control
+}
+
+namespace {
+// A desktop without a secret store: a password lives for the session only.
+class NoSecretStore final : public SecretStore
+{
+public:
+    NoSecretStore() { setSecretStore(this); }
+    ~NoSecretStore() override { setSecretStore(nullptr); }
+    std::optional<QString> read(const QString &) override { return std::nullopt; }
+    bool write(const QString &, const QString &) override { return false; }
+    void remove(const QString &) override { }
+};
+} // namespace
+
+void TestFtpTab::refusedPasswordIsAskedAgain()
+{
+    NoSecretStore store;
+    FtpServerFixture server;
+    QWidget window;
+    QLabel status;
+    SiteSettings s = settings(server.port());
+    s.ftpPasswort.clear(); // asked for at the connect
+    FtpTab tab(FtpSiteKind::Site, &status, nullptr, [&] { return s; }, &window);
+    m_site->prompter.inputs.enqueue(QStringLiteral("falsch"));
+    tab.cbftpverbindung->click();
+    QVERIFY2(status.text().startsWith(QStringLiteral("Problem : Anmeldung abgelehnt: 530")), qPrintable(status.text()));
+    QCOMPARE(m_site->prompter.messageNumbers(), QList<int> { FtpPublisher::loginRefusedMessage });
+    // The refused password is not kept: the next connect asks again and takes the new one.
+    m_site->prompter.inputs.enqueue(FtpServerFixture::password());
+    tab.cbftpverbindung->click();
+    QCOMPARE(status.text(), QStringLiteral("FTP: Verbindung hergestellt!"));
+    QCOMPARE(m_site->prompter.maskedTitles.size(), 2);
+    QVERIFY(m_site->prompter.inputs.isEmpty());
+    // One login per connect; the accepted password stays for the session.
+    QCOMPARE(server.log().count("PASS "), 2);
+    tab.cbftpverbindung->click();
+    QCOMPARE(status.text(), QStringLiteral("FTP: Verbindung hergestellt!"));
+    QCOMPARE(m_site->prompter.maskedTitles.size(), 2);
 }
 
 QTEST_MAIN(TestFtpTab)
