@@ -632,6 +632,14 @@ struct FtpSession::Worker
     // the login and the login folder.
     bool openConnection()
     {
+        {
+            // After a refused login the server is not even connected to again.
+            std::lock_guard lock(s->m);
+            if (s->login == Shared::Refused) {
+                failure = s->loginRefusal;
+                return false;
+            }
+        }
         const FtpAccess &a = s->access;
         addrinfo hints {};
         hints.ai_family = AF_UNSPEC;

@@ -98,6 +98,7 @@ private slots:
     void serverReadingOneCommandAtATime();
     void transientFailuresAreSentAgain_data();
     void transientFailuresAreSentAgain();
+    void closedWhileIdleIsMadeAgain();
     void longNamesPublish();
     void latin1NamesOnTheServer();
     void hugeListingIsRefused();
@@ -1260,6 +1261,24 @@ void TestFtpPublish::transientFailuresAreSentAgain()
     checkServerHoldsTheSite(server);
     // Files arrived between the failures: no pause before a file goes again.
     QVERIFY(m_site->clock.waited.isEmpty());
+}
+
+void TestFtpPublish::closedWhileIdleIsMadeAgain()
+{
+    // The server closed the connection between the connect and the upload (its idle time-out,
+    // a restart): the upload connects anew at once, without a pause or a retry.
+    FtpServerFixture server;
+    FtpPublisher p(siteConfig());
+    p.setAccess(server.access());
+    QVERIFY(p.connectServer().ok);
+    QVERIFY(server.restart());
+    QSignalSpy statuses(&p, &FtpPublisher::statusChanged);
+    const FtpPublisher::Result r = p.upload(false);
+    QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n') + r.reason));
+    checkServerHoldsTheSite(server);
+    QVERIFY(m_site->clock.waited.isEmpty());
+    for (const QList<QVariant> &s : statuses)
+        QVERIFY2(!s.at(0).toString().startsWith(QLatin1String("FTP: Versuch")), qPrintable(s.at(0).toString()));
 }
 
 void TestFtpPublish::longNamesPublish()
