@@ -451,6 +451,11 @@ struct FtpSession::Worker
     {
         return !line.contains('\r') && !line.contains('\n') && !line.contains('\0');
     }
+    bool unsendable()
+    {
+        failure = makeReply(FtpReply::LocalError, 0, QStringLiteral("unzulässiger Name in einer Befehlszeile"));
+        return false;
+    }
 
     void closeConnection()
     {
@@ -617,10 +622,8 @@ struct FtpSession::Worker
     bool command(const QByteArray &line, Answer *answer)
     {
         preparedPort = 0;
-        if (!fitsOneLine(line)) {
-            failure = makeReply(FtpReply::LocalError, 0, QStringLiteral("unzulässiger Name in einer Befehlszeile"));
-            return false;
-        }
+        if (!fitsOneLine(line))
+            return unsendable();
         const QByteArray out = line + "\r\n";
         const Wait w = sendAll(control, out.constData(), out.size(), replyMs());
         if (w != Ready)
@@ -983,10 +986,8 @@ struct FtpSession::Worker
         }
         QByteArray out;
         for (const QByteArray &line : lines) {
-            if (!fitsOneLine(line)) {
-                failure = makeReply(FtpReply::LocalError, 0, QStringLiteral("unzulässiger Name in einer Befehlszeile"));
-                return false;
-            }
+            if (!fitsOneLine(line))
+                return unsendable();
             out += line + "\r\n";
         }
         preparedPort = 0;
