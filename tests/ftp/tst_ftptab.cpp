@@ -16,6 +16,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 class TestFtpTab : public QObject
 {
     Q_OBJECT
@@ -27,6 +30,7 @@ private slots:
     void extraFileAndItempos();
     void textsInBothLanguages();
     void refusedPasswordIsAskedAgain();
+    void latin1NameShownAndDeleted();
 
 private:
     SiteSettings settings(int port) const;
@@ -177,6 +181,32 @@ void TestFtpTab::refusedPasswordIsAskedAgain()
     tab.cbftpverbindung->click();
     QCOMPARE(status.text(), QStringLiteral("FTP: Verbindung hergestellt!"));
     QCOMPARE(m_site->prompter.maskedTitles.size(), 2);
+}
+
+void TestFtpTab::latin1NameShownAndDeleted()
+{
+    // A leftover whose name the server stored in Latin-1 ("Grüße.jpg" as 47 72 fc df 65 ...).
+    FtpServerFixture server({ "--raw-names" });
+    QVERIFY(QDir().mkpath(server.serverFile("www/vok")));
+    const QByteArray bytes = QFile::encodeName(server.serverFile("www/vok/")) + "Gr\xfc\xdf" "e.jpg";
+    const int fd = ::open(bytes.constData(), O_CREAT | O_WRONLY, 0644);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+    QWidget window;
+    QLabel status;
+    FtpTab tab(FtpSiteKind::Site, &status, nullptr, [&] { return settings(server.port()); }, &window);
+    tab.cbftpverbindung->click();
+    QCOMPARE(status.text(), QStringLiteral("FTP: Verbindung hergestellt!"));
+    const int row = FtpTab::itempos(tab.ListFTPvok, QString::fromUtf8("Grüße.jpg"));
+    QVERIFY(row >= 0);
+    QVERIFY(tab.ListFTPvok->item(row)->isSelected());
+    tab.tabFTP->setCurrentIndex(0);
+    m_site->prompter.answers.enqueue(MsgBox::Yes);
+    tab.cbftploeschen->click();
+    QVERIFY(m_site->prompter.boxes.last().text.contains(QString::fromUtf8("/www/vok/Grüße.jpg")));
+    QCOMPARE(status.text(), QStringLiteral("Fertig!"));
+    QVERIFY(::access(bytes.constData(), F_OK) != 0);
+    QCOMPARE(FtpTab::itempos(tab.ListFTPvok, QString::fromUtf8("Grüße.jpg")), -1);
 }
 
 QTEST_MAIN(TestFtpTab)
