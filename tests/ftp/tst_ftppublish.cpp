@@ -1300,13 +1300,10 @@ void TestFtpPublish::longNamesPublish()
 
 void TestFtpPublish::latin1NamesOnTheServer()
 {
-    // A server file whose name was stored in Latin-1 ("Grüße.jpg" as 47 72 fc df 65 ...).
+    // A server file whose name was stored in Latin-1.
     FtpServerFixture server({ "--raw-names" });
-    QVERIFY(QDir().mkpath(server.serverFile("www/vok")));
-    const QByteArray bytes = QFile::encodeName(server.serverFile("www/vok/")) + "Gr\xfc\xdf" "e.jpg";
-    const int fd = ::open(bytes.constData(), O_CREAT | O_WRONLY, 0644);
-    QVERIFY(fd >= 0);
-    ::close(fd);
+    const QByteArray bytes = server.latin1File(QStringLiteral("www/vok"));
+    QVERIFY(!bytes.isEmpty());
     FtpPublisher p(siteConfig());
     p.setAccess(server.access());
     QVERIFY(p.connectServer().ok);

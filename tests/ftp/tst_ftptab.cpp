@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 class TestFtpTab : public QObject
@@ -185,13 +184,10 @@ void TestFtpTab::refusedPasswordIsAskedAgain()
 
 void TestFtpTab::latin1NameShownAndDeleted()
 {
-    // A leftover whose name the server stored in Latin-1 ("Grüße.jpg" as 47 72 fc df 65 ...).
+    // A leftover whose name the server stored in Latin-1.
     FtpServerFixture server({ "--raw-names" });
-    QVERIFY(QDir().mkpath(server.serverFile("www/vok")));
-    const QByteArray bytes = QFile::encodeName(server.serverFile("www/vok/")) + "Gr\xfc\xdf" "e.jpg";
-    const int fd = ::open(bytes.constData(), O_CREAT | O_WRONLY, 0644);
-    QVERIFY(fd >= 0);
-    ::close(fd);
+    const QByteArray bytes = server.latin1File(QStringLiteral("www/vok"));
+    QVERIFY(!bytes.isEmpty());
     QWidget window;
     QLabel status;
     FtpTab tab(FtpSiteKind::Site, &status, nullptr, [&] { return settings(server.port()); }, &window);
