@@ -399,8 +399,8 @@ FtpPublisher::Result FtpPublisher::connectAndList(bool sendCorners)
             bool ok = false;
             if (reply.ok())
                 ok = takeListing(kind, reply, &files, &r);
-            else if (isLoginRefusal(reply) || m_cancel)
-                ok = listingFailed(kind, reply, &r);
+            else if (isLoginRefusal(reply) || reply.outcome == FtpReply::LocalError || m_cancel)
+                ok = listingFailed(kind, reply, &r); // entering the folder again would not change that
             else
                 ok = listFolder(kind, &files, &r);
             if (!ok) {

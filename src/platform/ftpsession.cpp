@@ -845,7 +845,7 @@ struct FtpSession::Worker
                 return waitFailed(Cancelled);
             if (body->size() > kMaxListing || lines > kMaxListingLines) {
                 closeConnection();
-                failure = makeReply(FtpReply::Refused, 0,
+                failure = makeReply(FtpReply::LocalError, 0,
                                     QStringLiteral("Die Liste des Servers ist zu lang (mehr als %1 Einträge oder %2 MB).")
                                         .arg(kMaxListingLines)
                                         .arg(kMaxListing >> 20));

@@ -64,7 +64,8 @@ struct FtpReply
         Refused,        // the server answered with a failure (reply code and text)
         ConnectionLost, // no connection, lost, or the server went silent
         Cancelled,      // cancelled, or never started because the batch was stopped
-        LocalError,     // the local file could not be read, a name the protocol cannot carry
+        LocalError,     // the local file could not be read, a name the protocol cannot carry, a
+                        // listing far too long to be a site's
     };
     Outcome outcome = Cancelled;
     int code = 0;        // the server's last reply code, 0 when none

@@ -1325,12 +1325,14 @@ void TestFtpPublish::hugeListingIsRefused()
 {
     // A folder of far more names than any site has: refused with a message, nothing recorded.
     FtpServerFixture server({ "--fake-entries", "150000" });
+    QVERIFY(QDir().mkpath(server.serverFile("www/vok")));
     FtpPublisher p(siteConfig());
     p.setAccess(server.access());
     const FtpPublisher::Result r = p.connectServer();
     QVERIFY(!r.ok);
     QCOMPARE(r.message, 35);
     QVERIFY2(r.reason.contains(QStringLiteral("zu lang")), qPrintable(r.reason));
+    QCOMPARE(server.log().count("MLSD"), 2); // each folder's once, not again
     QSqlQuery q(dbProjekt());
     QVERIFY(q.exec("SELECT count(*) FROM Dateien WHERE \"dateityp-id\" IN (4, 5)"));
     QVERIFY(q.next());
