@@ -227,6 +227,7 @@ inline SiteSettings everydaySettings(SiteSettings s)
     s.menuetextfarbe = QStringLiteral("ff0000&x");
     s.hyperlink = QStringLiteral("ff0000;} body {display:none");
     s.inhaltBreite = QStringLiteral("90%' onclick='alert(4)");
+    s.imodeKopfText = QStringLiteral("Kopf & <Text>");
     return s;
 }
 

@@ -657,10 +657,16 @@ void TestExportRun::settingsAreEscapedInEveryLayout()
 {
     QFETCH(int, layout);
     ExportRequest request = m_project->request();
-    request.settings = fixture::everydaySettings(request.settings);
+    SiteSettings typed = fixture::everydaySettings(request.settings);
+    typed.grundlayout = builtInLayouts().at(layout);
+    // Through the store first: the values come back as they were typed.
+    const SiteSettingsSave saved = saveSiteSettings(dbProjekt(), typed);
+    QVERIFY2(saved.ok, qPrintable(saved.error));
+    request.settings = SiteSettings::initial();
+    QVERIFY(loadSiteSettings(dbProjekt(), request.settings).ok);
+    QCOMPARE(request.settings, typed);
     request.layoutIndex = layout;
-    request.layoutEntry = builtInLayouts().at(layout);
-    request.settings.grundlayout = request.layoutEntry;
+    request.layoutEntry = typed.grundlayout;
     const ExportResult r = runExport(request);
     QVERIFY2(r.outcome == ExportResult::Completed, qPrintable(r.statusText()));
     for (const QString &name : { QStringLiteral("index.htm"), QStringLiteral("01.htm"), QStringLiteral("0101.htm") }) {
