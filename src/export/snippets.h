@@ -45,8 +45,7 @@ public:
 
     // Fills snippets 1 to 27 for the layout "navigationlinks"; the corner fragments follow
     // rundeEcke, the four link rules of snippet 3 take hyperlink (RRGGBB, escaped for the
-    // style sheet here). Any other layout
-    // name leaves the table empty.
+    // style sheet here). Any other layout name leaves the table empty.
     void htmldefs(const QString &layout, bool rundeEcke, const QString &hyperlink);
 
     // Snippet n; an empty text for an index that was never filled or lies outside 0..100.
