@@ -424,6 +424,7 @@ struct FtpSession::Worker
     // The port of an extended passive reply asked for together with the last rename lines,
     // for the next upload; any other command sent before it gives it up.
     int preparedPort = 0;
+    bool lagging = false; // the server answered lines sent together too late: connection given up
     char type = 0;       // the transfer type set, 0 when none
     int error = 0;       // errno of the last Failed wait or call
     FtpReply failure;
@@ -998,7 +999,7 @@ struct FtpSession::Worker
             if (i > 0 && !received.contains('\n')) {
                 const Wait w = waitFor(control, POLLIN, after(kPipelineWaitMs));
                 if (w == TimedOut) {
-                    s->lockStep = true;
+                    s->lockStep = true; // from now on one command, one reply
                     return resync(lines.mid(i), answers);
                 }
                 if (w != Ready)
@@ -1011,9 +1012,11 @@ struct FtpSession::Worker
         return true;
     }
 
-    // After lines whose replies did not come: the server either let them go unread or is only
-    // slow. A NOOP sent on its own is answered (200) after whatever it still answers of them;
-    // the lines it did not answer are sent again, one at a time.
+    // After lines whose replies did not come within the short wait: the server let them go
+    // unread, is slow, or takes one line from each packet it gets. A NOOP sent on its own is
+    // answered (200) after whatever the server still answers of them, and the lines it did not
+    // answer are sent again. Where even that does not come soon, the server lags behind what it
+    // was sent: the connection is given up (lagging), and the caller goes on on a new one.
     bool resync(const QByteArrayList &rest, QList<Answer> *answers)
     {
         static const QByteArray noop = "NOOP\r\n";
@@ -1023,6 +1026,16 @@ struct FtpSession::Worker
         Answer a;
         qsizetype answered = 0;
         for (;;) {
+            if (!received.contains('\n')) {
+                const Wait w = waitFor(control, POLLIN, after(kPipelineWaitMs));
+                if (w == TimedOut) {
+                    lost(QStringLiteral("Zeitüberschreitung"));
+                    lagging = true;
+                    return false;
+                }
+                if (w != Ready)
+                    return waitFailed(w);
+            }
             if (!readReply(&a, replyMs()))
                 return false;
             if (answered == rest.size() || a.code == 200)
@@ -1074,7 +1087,15 @@ struct FtpSession::Worker
         if (prepare)
             out << "EPSV";
         QList<Answer> answers;
-        const bool exchanged = exchange(out, &answers);
+        bool exchanged = exchange(out, &answers);
+        if (!exchanged && lagging) {
+            // The rest goes on a new connection, one line at a time; a rename whose RNTO was not
+            // answered starts again with its RNFR there.
+            lagging = false;
+            if (answers.size() < lines.size() && out.at(answers.size()).startsWith("RNTO"))
+                answers.removeLast();
+            exchanged = openConnection() && enterFolder(command.folder) && exchange(out.mid(answers.size()), &answers);
+        }
         if (answers.size() < lines.size())
             return failure;
         if (prepare && !exchanged) {

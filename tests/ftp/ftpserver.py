@@ -48,9 +48,10 @@ parser.add_argument("--fake-entry", action="append", default=[],
                     help="every MLSD listing also names a file of this name (no such file exists)")
 parser.add_argument("--fake-entries", type=int, default=0,
                     help="every MLSD listing also names this many files (no such files exist)")
-parser.add_argument("--one-command-per-packet", action="store_true",
-                    help="of what one read of the control connection brings only the first line is taken (the rest "
-                         "is logged as DROPPED), as a server or a router that handles one command per packet")
+parser.add_argument("--one-command-per-packet", choices=["drop", "keep"],
+                    help="of what one read of the control connection brings only the first line is taken, as a "
+                         "server or a router that handles one command per packet: the rest is dropped (logged as "
+                         "DROPPED), or kept and its first line taken at the next read (logged as KEPT)")
 parser.add_argument("--cut-every", type=int, default=0,
                     help="the data connection of every n-th STOR is cut (426)")
 parser.add_argument("--reset-every", type=int, default=0,
@@ -161,10 +162,18 @@ class Handler(FTPHandler):
 
     def recv(self, buffer_size):
         data = super().recv(buffer_size)
+        if not data or not args.one_command_per_packet:
+            return data
+        if args.one_command_per_packet == "keep":
+            data = getattr(self, "kept", b"") + data
         end = data.find(b"\n")
-        if args.one_command_per_packet and 0 <= end < len(data) - 1:
-            write_log("DROPPED " + data[end + 1:].decode("utf8", "backslashreplace").replace("\r\n", " | "))
+        rest = data[end + 1:] if end >= 0 else b""
+        if rest:
+            what = "DROPPED " if args.one_command_per_packet == "drop" else "KEPT "
+            write_log(what + rest.decode("utf8", "backslashreplace").replace("\r\n", " | "))
             data = data[:end + 1]
+        if args.one_command_per_packet == "keep":
+            self.kept = rest
         return data
 
     def handle(self):

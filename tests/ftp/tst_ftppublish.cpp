@@ -95,6 +95,7 @@ private slots:
     void identityDecidesWhatIsRead();
     void cornersGoWhileConnecting();
     void cancelWhileConnectingStopsTheUpload();
+    void serverReadingOneCommandAtATime_data();
     void serverReadingOneCommandAtATime();
     void transientFailuresAreSentAgain_data();
     void transientFailuresAreSentAgain();
@@ -1224,22 +1225,33 @@ void TestFtpPublish::cancelWhileConnectingStopsTheUpload()
     QVERIFY(fixture::readFile(server.serverFile("www/index.htm")) != fixture::readFile(page));
 }
 
+void TestFtpPublish::serverReadingOneCommandAtATime_data()
+{
+    QTest::addColumn<QString>("rest"); // what the server does with the lines after the first of a read
+    QTest::addColumn<int>("logins");
+    // Never answered: the lines are sent again on the same connection.
+    QTest::newRow("dropped") << "drop" << 1;
+    // Answered one at each later read, so the server lags behind: once on a new connection.
+    QTest::newRow("kept for the next read") << "keep" << 2;
+}
+
 void TestFtpPublish::serverReadingOneCommandAtATime()
 {
-    // The server takes the first line of what it reads and drops the rest: the lines after an
-    // upload that go together (the renames, the next passive mode) are answered only in part.
-    FtpServerFixture server({ "--one-command-per-packet" });
+    // The lines after an upload that go together (the renames, the next passive mode) are
+    // answered only in part.
+    QFETCH(QString, rest);
+    QFETCH(int, logins);
+    FtpServerFixture server({ "--one-command-per-packet", rest });
     FtpPublisher p(siteConfig());
     p.setAccess(server.access());
     const FtpPublisher::Result r = p.upload(false);
     QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n') + r.reason));
     checkServerHoldsTheSite(server);
     const QByteArray log = server.log();
-    // Lines were dropped once; from then on one command, one reply, on the same connection
-    // (no reply time-out, no reconnect).
-    QCOMPARE(log.count("DROPPED"), 1);
-    QCOMPARE(log.count("USER "), 1);
+    // From then on one command, one reply: no reply time-out, no retry, no more lines held.
+    QCOMPARE(log.count("USER "), logins);
     QVERIFY(m_site->clock.waited.isEmpty());
+    QVERIFY2(log.count("DROPPED ") + log.count("KEPT ") <= 2, log.constData());
 }
 
 void TestFtpPublish::transientFailuresAreSentAgain_data()
