@@ -150,7 +150,7 @@ StandardLayout::StandardLayout(ExportContext &context)
         m_home = { home->id, home->heading, m_homeFile };
     }
     m_generatorTag = generatorMetaTag();
-    if (const std::optional<QSet<QString>> &replaceable = m_ctx.replaceableFiles())
+    if (const std::optional<RegisteredFiles> &replaceable = m_ctx.replaceableFiles())
         m_targets.guardForeignFiles(*replaceable);
     m_baseHref = htmlEscape(QUrl::fromLocalFile(m_ctx.documentFolder()).toString(QUrl::FullyEncoded));
 }
@@ -226,7 +226,7 @@ void StandardLayout::writeCorners()
         const QByteArray jpeg = cornerPictureJpeg(cornerPicture(c, r, outer, table), &error);
         if (jpeg.isEmpty())
             m_ctx.addProblem(ExportProblem::Failure, QStringLiteral("Schreiben"), path, error);
-        else
+        else if (m_ctx.mayReplace(path, [&jpeg](const QString &existing) { return holdsBytes(existing, jpeg); }))
             m_ctx.writeFile(path, jpeg, 2);
     }
 }
