@@ -78,6 +78,8 @@ private slots:
     void foreignSupportFilesStay();
     void refusedPagesAreInNoMenu_data();
     void refusedPagesAreInNoMenu();
+    void refusedParentsAreNeverLinked_data();
+    void refusedParentsAreNeverLinked();
     void noPagePublishesALocalAddress_data();
     void noPagePublishesALocalAddress();
 
@@ -380,6 +382,48 @@ void TestExportPromises::foreignSupportFilesStay()
     for (const QString &row : rows)
         QVERIFY2(!row.endsWith(u' ' + file), qPrintable(row));
     QCOMPARE(lastgendate(), gendate);
+}
+
+void TestExportPromises::refusedParentsAreNeverLinked_data()
+{
+    QTest::addColumn<QString>("refused"); // the page whose file is the user's own
+    addLayoutRows([](const QString &layout) {
+        QTest::addRow("%s, the home page", qPrintable(layout)) << "00" << layout;
+        QTest::addRow("%s, a parent page", qPrintable(layout)) << "01" << layout;
+    });
+}
+
+// A page refused because its file is the user's own is linked from nowhere: not from a menu,
+// not as the "up" target of its children (they go to the nearest ancestor written, or home),
+// not as the home link when it is the home page. Every layout with the text paging bar.
+void TestExportPromises::refusedParentsAreNeverLinked()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, refused);
+    const QString folder = m_session->project.exportFolder();
+    const QString file = refused == QLatin1String("00") ? QStringLiteral("index.htm") : QStringLiteral("eigene.htm");
+    {
+        QFile own(folder + file);
+        QVERIFY(own.open(QIODevice::WriteOnly));
+        own.write("<p>meine eigene Seite</p>");
+    }
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET dateiname = ? WHERE id = ?"), { file, refused }));
+    ExportRequest req = request(layout);
+    req.settings.blaettern = 1;
+    const ExportResult r = run(req);
+    QCOMPARE(r.outcome, ExportResult::CompletedWithFailures);
+    QCOMPARE(readFile(folder + file), QByteArray("<p>meine eigene Seite</p>"));
+    QVERIFY(!r.writtenFiles.isEmpty());
+    static const QRegularExpression link(QStringLiteral("href=['\"]?([^'\" >]*)"), QRegularExpression::CaseInsensitiveOption);
+    for (const QString &page : r.writtenFiles) {
+        const QString text = QString::fromLatin1(readFile(page));
+        for (auto it = link.globalMatch(text); it.hasNext();) {
+            const QString target = it.next().captured(1);
+            QVERIFY2(!target.endsWith(file, Qt::CaseInsensitive), qPrintable(page + QStringLiteral(" links ") + target));
+        }
+        // The separators of a text paging bar stand between its links.
+        QVERIFY2(!text.contains(QLatin1String("| </layer>")), qPrintable(page));
+    }
 }
 
 void TestExportPromises::refusedPagesAreInNoMenu_data()
