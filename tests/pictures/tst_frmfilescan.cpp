@@ -62,6 +62,7 @@ private slots:
     void upDownsStepTheirBoxes();
     void optionsSavedByARun();
     void movesAndDrops();
+    void foundCounterFollowsEntriesMovedBack();
     void listsStaySorted_data();
     void listsStaySorted();
     void rotationKeepsOriginal();
@@ -338,6 +339,32 @@ void TestFrmFileScan::movesAndDrops()
     w->Listvok_Delete();
     QCOMPARE(w->List1->count(), 2);
     QCOMPARE(w->lblvokanz->text(), QString::number(w->Listvok->count()));
+}
+
+void TestFrmFileScan::foundCounterFollowsEntriesMovedBack()
+{
+    for (int i = 0; i < 101; ++i)
+        QVERIFY(writeFile(fotos(QStringLiteral("bild%1.jpg").arg(i, 3, 10, QLatin1Char('0'))), "x"));
+    FrmFileScan *w = open(ImportRequest::ThisPage);
+    w->tbshare->setText(fotos());
+    w->Command1_Click();
+    QTRY_COMPARE(w->List1->count(), 101);
+    QTRY_VERIFY(!w->isBusy());
+    w->cballemarkieren_Click();
+    w->cbauswahlrueber_Click();
+    QCOMPARE(w->labelanz->text(), QStringLiteral("0"));
+    QCOMPARE(w->lblvokanz->text(), QStringLiteral("101"));
+    // Two come back, then the rest: the counter of the found list follows each time.
+    w->Listvok->item(0)->setSelected(true);
+    w->Listvok->item(50)->setSelected(true);
+    w->cbzurueck->click();
+    QCOMPARE(w->labelanz->text(), QStringLiteral("2"));
+    QCOMPARE(w->lblvokanz->text(), QStringLiteral("99"));
+    w->Listvok->selectAll();
+    w->cbzurueck->click();
+    QCOMPARE(w->List1->count(), 101);
+    QCOMPARE(w->labelanz->text(), QStringLiteral("101"));
+    QCOMPARE(w->lblvokanz->text(), QStringLiteral("0"));
 }
 
 void TestFrmFileScan::listsStaySorted_data()
