@@ -7,6 +7,7 @@
 #include "frmfilescan.h"
 #include "globals.h"
 #include "htmldocument.h"
+#include "imaging.h"
 #include "projecthost.h"
 #include "registry.h"
 #include "testenv.h"
@@ -66,8 +67,10 @@ private slots:
     void listsStaySorted_data();
     void listsStaySorted();
     void rotationKeepsOriginal();
-    void previewShowsNothingForUnreadable();
+    void previewSaysWhyItCannotShow_data();
+    void previewSaysWhyItCannotShow();
     void previewDecodesAside();
+    void previewOvertakesALongDecode();
     void insertOntoPageAppendsToEditor();
     void insertSubPagesRebuildsTree();
     void cancelSaysWhatWentIn();
@@ -441,10 +444,22 @@ void TestFrmFileScan::rotationKeepsOriginal()
     QVERIFY(QFileInfo::exists(fotos("grafik.jpg")));
 }
 
-void TestFrmFileScan::previewShowsNothingForUnreadable()
+void TestFrmFileScan::previewSaysWhyItCannotShow_data()
 {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("no picture") << "kaputt.jpg" << QByteArray("no picture");
+    QTest::newRow("cut off") << "halb.png" << encode(cameraLike(QSize(300, 200)), "png").left(2000);
+    QTest::newRow("gone") << "weg.jpg" << QByteArray();
+}
+
+void TestFrmFileScan::previewSaysWhyItCannotShow()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
     QVERIFY(writeFile(fotos("gut.jpg"), encode(quadrants(QSize(40, 20)), "jpeg")));
-    QVERIFY(writeFile(fotos("kaputt.jpg"), "no picture"));
+    if (!bytes.isEmpty())
+        QVERIFY(writeFile(fotos(name), bytes));
     formobjektanzeigen preview;
     preview.resize(300, 300);
     preview.show();
@@ -452,9 +467,41 @@ void TestFrmFileScan::previewShowsNothingForUnreadable()
     QVERIFY(!preview.showsPicture());
     preview.anzeigen(fotos("gut.jpg"), QString());
     QTRY_VERIFY(preview.showsPicture());
-    preview.anzeigen(fotos("kaputt.jpg"), QStringLiteral("Bitmap"));
+    QVERIFY(!preview.LabelInfo->isVisible());
+    preview.anzeigen(fotos(name), QStringLiteral("Bitmap"));
     QTRY_VERIFY(!preview.showsPicture());
-    QCOMPARE(preview.windowTitle(), QStringLiteral("vok: kaputt.jpg"));
+    QCOMPARE(preview.windowTitle(), QStringLiteral("vok: ") + name);
+    // The sentence the import gives when it cannot take the picture.
+    const QString why = Imaging::load(fotos(name), 580).error;
+    QVERIFY(why.contains(QStringLiteral("kann nicht gelesen werden")));
+    QVERIFY(preview.LabelInfo->isVisible());
+    QCOMPARE(preview.LabelInfo->text(), why);
+    // A readable picture again hides the sentence.
+    preview.anzeigen(fotos("gut.jpg"), QString());
+    QTRY_VERIFY(preview.showsPicture());
+    QVERIFY(!preview.LabelInfo->isVisible());
+}
+
+void TestFrmFileScan::previewOvertakesALongDecode()
+{
+    // 60000 × 60000 pixels take far longer to decode than the wait below.
+    QVERIFY(writeFile(fotos("riesig.png"), hugeBlackPng(60000, 60000)));
+    QImage blue(400, 300, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    QVERIFY(writeFile(fotos("blau.jpg"), encode(blue, "jpeg")));
+    formobjektanzeigen preview;
+    preview.resize(300, 300);
+    preview.show();
+    QSignalSpy shown(&preview, &formobjektanzeigen::pictureShown);
+    preview.anzeigen(fotos("riesig.png"), QStringLiteral("Bitmap"));
+    QTRY_VERIFY(Imaging::decodeBudgetInUse() > 0); // the long decode is under way
+    preview.anzeigen(fotos("blau.jpg"), QStringLiteral("Bitmap"));
+    QTRY_COMPARE(shown.size(), 1);
+    QCOMPARE(shown.at(0).at(0).toString(), fotos("blau.jpg"));
+    QVERIFY(near(preview.LEAD1->pixmap().toImage().pixelColor(5, 5), Qt::blue, 30));
+    // The long decode stopped instead of running on.
+    QTRY_VERIFY(!preview.isDecoding());
+    QTRY_COMPARE(Imaging::decodeBudgetInUse(), 0);
 }
 
 void TestFrmFileScan::previewDecodesAside()
