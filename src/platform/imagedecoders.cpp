@@ -458,7 +458,8 @@ Decoded decodeTiff(const DecodeRequest &request)
     TIFFOpenOptionsSetWarningHandlerExtR(options, tiffWarning, nullptr);
     // No single buffer of libtiff's beyond what this decode may take.
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(request.limitBytes));
-    TIFF *tiff = TIFFOpenExt(QFile::encodeName(request.path).constData(), "r", options);
+    // "m": read, not mapped: a mapped file counts whole in the process once its strips are read.
+    TIFF *tiff = TIFFOpenExt(QFile::encodeName(request.path).constData(), "rm", options);
     TIFFOpenOptionsFree(options);
     if (!tiff) {
         out.error = error;
