@@ -288,6 +288,55 @@ int tiffError(TIFF *, void *user, const char *, const char *format, va_list argu
 
 int tiffWarning(TIFF *, void *, const char *, const char *, va_list) { return 1; }
 
+// An 8-bit CMYK TIFF band by band (a strip, or a row of tiles), its inks brought to sRGB through
+// its profile or the standard one. libtiff's own reading of CMYK takes the inks as plain
+// complements of light.
+bool readTiffCmyk(TIFF *tiff, const QSize &stored, uint32_t band, const DecodeRequest &request, RowSink &sink,
+                  QByteArray &icc, Decoded::Outcome &outcome)
+{
+    const auto width = uint32_t(stored.width());
+    const auto height = uint32_t(stored.height());
+    const CmykToSrgb colour(icc, false);
+    icc.clear();
+    std::vector<uchar> inks(size_t(width) * band * 4);
+    std::vector<QRgb> row(width);
+    const bool tiled = TIFFIsTiled(tiff);
+    uint32_t tileWidth = 0;
+    std::vector<uchar> tile;
+    if (tiled) {
+        TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
+        if (tileWidth == 0)
+            return false;
+        tile.resize(size_t(TIFFTileSize64(tiff)));
+    }
+    for (uint32_t top = 0; top < height; top += band) {
+        if (cancelled(request.cancel)) {
+            outcome = Decoded::Cancelled;
+            return false;
+        }
+        const uint32_t rows = std::min(band, height - top);
+        if (tiled) {
+            for (uint32_t left = 0; left < width; left += tileWidth) {
+                if (TIFFReadTile(tiff, tile.data(), left, top, 0, 0) < 0)
+                    return false;
+                const uint32_t columns = std::min(tileWidth, width - left);
+                for (uint32_t y = 0; y < rows; ++y)
+                    std::memcpy(inks.data() + (size_t(y) * width + left) * 4, tile.data() + size_t(y) * tileWidth * 4,
+                                size_t(columns) * 4);
+            }
+        } else if (TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, top, 0), inks.data(),
+                                        tmsize_t(size_t(rows) * width * 4))
+                   < 0) {
+            return false;
+        }
+        for (uint32_t y = 0; y < rows; ++y) {
+            colour.convert(inks.data() + size_t(y) * width * 4, row.data(), int(width));
+            sink.addRow(row.data());
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 // ---- the row sink ------------------------------------------------------------------------
@@ -507,6 +556,22 @@ Decoded decodeTiff(const DecodeRequest &request)
     if (out.outcome != Decoded::Done)
         return out;
     out.outcome = Decoded::Failed;
+    uint16_t photometric = 0, bits = 0, inkSet = INKSET_CMYK;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_INKSET, &inkSet);
+    if (photometric == PHOTOMETRIC_SEPARATED && inkSet == INKSET_CMYK && samples == 4 && bits == 8
+        && planar == PLANARCONFIG_CONTIG) {
+        RowSink sink(stored, target, false);
+        if (!sink.ok() || !readTiffCmyk(tiff, stored, band, request, sink, out.icc, out.outcome)) {
+            if (out.outcome != Decoded::Cancelled)
+                out.error = error.isEmpty() ? QStringLiteral("out of memory") : error;
+            return out;
+        }
+        out.image = sink.result();
+        out.outcome = out.image.isNull() ? Decoded::Failed : Decoded::Done;
+        return out;
+    }
     TIFFRGBAImage image;
     if (!TIFFRGBAImageBegin(&image, tiff, 0, message)) {
         out.error = QString::fromLocal8Bit(message);

@@ -164,17 +164,19 @@ QByteArray standardProfile()
 
 void TestImaging::cmykChartKeepsColours_data()
 {
-    QTest::addColumn<bool>("adobe");
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("ownProfile");
-    QTest::newRow("Adobe's inverted inks, no profile") << true << false;
-    QTest::newRow("plain inks, no profile") << false << false;
-    QTest::newRow("Adobe's inverted inks, own profile") << true << true;
-    QTest::newRow("plain inks, own profile") << false << true;
+    QTest::newRow("JPEG, Adobe's inverted inks, no profile") << "adobe" << false;
+    QTest::newRow("JPEG, plain inks, no profile") << "plain" << false;
+    QTest::newRow("JPEG, Adobe's inverted inks, own profile") << "adobe" << true;
+    QTest::newRow("JPEG, plain inks, own profile") << "plain" << true;
+    QTest::newRow("TIFF in strips, no profile") << "tiff" << false;
+    QTest::newRow("TIFF in tiles, own profile") << "tiled" << true;
 }
 
 void TestImaging::cmykChartKeepsColours()
 {
-    QFETCH(bool, adobe);
+    QFETCH(QString, kind);
     QFETCH(bool, ownProfile);
     QVERIFY2(!standardProfile().isEmpty(), "the standard CMYK profile is missing");
     QImage inks;
@@ -200,8 +202,11 @@ void TestImaging::cmykChartKeepsColours()
         inks = srgbToInks(expected, standardProfile());
     }
     QVERIFY(!inks.isNull() && !expected.isNull());
-    const QString path = m_dir.filePath(QStringLiteral("chart.jpg"));
-    QVERIFY(writeFile(path, cmykJpeg(inks, adobe, ownProfile ? cmykIccProfile() : QByteArray())));
+    const QByteArray icc = ownProfile ? cmykIccProfile() : QByteArray();
+    const bool tiff = kind == QLatin1String("tiff") || kind == QLatin1String("tiled");
+    const QString path = m_dir.filePath(tiff ? QStringLiteral("chart.tif") : QStringLiteral("chart.jpg"));
+    QVERIFY(writeFile(path, tiff ? cmykTiff(inks, icc, kind == QLatin1String("tiled") ? 64 : 0)
+                                 : cmykJpeg(inks, kind == QLatin1String("adobe"), icc)));
     const Imaging::Loaded loaded = Imaging::load(path, 160);
     QVERIFY2(loaded.ok(), qPrintable(loaded.error));
     QCOMPARE(loaded.image.size(), QSize(160, 80));
