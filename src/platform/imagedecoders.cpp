@@ -23,6 +23,14 @@ namespace Imaging::Detail {
 
 namespace {
 
+// The decode's result, done unless it is null.
+Decoded &finished(Decoded &out, QImage image)
+{
+    out.image = std::move(image);
+    out.outcome = out.image.isNull() ? Decoded::Failed : Decoded::Done;
+    return out;
+}
+
 bool cancelled(const std::atomic<bool> *cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
 
 QSize targetSize(const QSize &stored, int fitLongSide)
@@ -427,10 +435,8 @@ Decoded decodeJpeg(const DecodeRequest &request)
         out.error = QString::fromLocal8Bit(s.failure.message);
         return out;
     }
-    out.image = s.sink->result();
     out.icc = s.icc;
-    out.outcome = out.image.isNull() ? Decoded::Failed : Decoded::Done;
-    return out;
+    return finished(out, s.sink->result());
 }
 
 Decoded decodePng(const DecodeRequest &request)
@@ -482,20 +488,16 @@ Decoded decodePng(const DecodeRequest &request)
             }
             s.whole.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
         }
-        if (target == s.stored) {
-            out.image = std::exchange(s.whole, QImage());
-        } else {
-            RowSink sink(s.stored, target, s.alpha);
-            for (int y = 0; y < s.whole.height(); ++y)
-                sink.addRow(reinterpret_cast<const QRgb *>(s.whole.constScanLine(y)));
-            out.image = sink.result();
-        }
-    } else {
-        out.image = s.sink->result();
+        out.icc = s.icc;
+        if (target == s.stored)
+            return finished(out, std::exchange(s.whole, QImage()));
+        RowSink sink(s.stored, target, s.alpha);
+        for (int y = 0; y < s.whole.height(); ++y)
+            sink.addRow(reinterpret_cast<const QRgb *>(s.whole.constScanLine(y)));
+        return finished(out, sink.result());
     }
     out.icc = s.icc;
-    out.outcome = out.image.isNull() ? Decoded::Failed : Decoded::Done;
-    return out;
+    return finished(out, s.sink->result());
 }
 
 Decoded decodeTiff(const DecodeRequest &request)
@@ -568,9 +570,7 @@ Decoded decodeTiff(const DecodeRequest &request)
                 out.error = error.isEmpty() ? QStringLiteral("out of memory") : error;
             return out;
         }
-        out.image = sink.result();
-        out.outcome = out.image.isNull() ? Decoded::Failed : Decoded::Done;
-        return out;
+        return finished(out, sink.result());
     }
     TIFFRGBAImage image;
     if (!TIFFRGBAImageBegin(&image, tiff, 0, message)) {
@@ -611,9 +611,7 @@ Decoded decodeTiff(const DecodeRequest &request)
             out.error = error.isEmpty() ? QStringLiteral("out of memory") : error;
         return out;
     }
-    out.image = sink.result();
-    out.outcome = out.image.isNull() ? Decoded::Failed : Decoded::Done;
-    return out;
+    return finished(out, sink.result());
 }
 
 } // namespace Imaging::Detail

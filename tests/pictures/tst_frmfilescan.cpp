@@ -70,7 +70,6 @@ private slots:
     void previewSaysWhyItCannotShow_data();
     void previewSaysWhyItCannotShow();
     void previewDecodesAside();
-    void previewOvertakesALongDecode();
     void insertOntoPageAppendsToEditor();
     void insertSubPagesRebuildsTree();
     void cancelSaysWhatWentIn();
@@ -482,51 +481,33 @@ void TestFrmFileScan::previewSaysWhyItCannotShow()
     QVERIFY(!preview.LabelInfo->isVisible());
 }
 
-void TestFrmFileScan::previewOvertakesALongDecode()
-{
-    // 60000 × 60000 pixels take far longer to decode than the wait below.
-    QVERIFY(writeFile(fotos("riesig.png"), hugeBlackPng(60000, 60000)));
-    QImage blue(400, 300, QImage::Format_RGB32);
-    blue.fill(Qt::blue);
-    QVERIFY(writeFile(fotos("blau.jpg"), encode(blue, "jpeg")));
-    formobjektanzeigen preview;
-    preview.resize(300, 300);
-    preview.show();
-    QSignalSpy shown(&preview, &formobjektanzeigen::pictureShown);
-    preview.anzeigen(fotos("riesig.png"), QStringLiteral("Bitmap"));
-    QTRY_VERIFY(Imaging::decodeBudgetInUse() > 0); // the long decode is under way
-    preview.anzeigen(fotos("blau.jpg"), QStringLiteral("Bitmap"));
-    QTRY_COMPARE(shown.size(), 1);
-    QCOMPARE(shown.at(0).at(0).toString(), fotos("blau.jpg"));
-    QVERIFY(near(preview.LEAD1->pixmap().toImage().pixelColor(5, 5), Qt::blue, 30));
-    // The long decode stopped instead of running on.
-    QTRY_VERIFY(!preview.isDecoding());
-    QTRY_COMPARE(Imaging::decodeBudgetInUse(), 0);
-}
-
 void TestFrmFileScan::previewDecodesAside()
 {
-    QImage red(3000, 2000, QImage::Format_RGB32), blue(3000, 2000, QImage::Format_RGB32);
-    red.fill(Qt::red);
+    // 60000 × 60000 pixels take far longer to decode than any wait below.
+    QVERIFY(writeFile(fotos("riesig.png"), hugeBlackPng(60000, 60000)));
+    QImage blue(3000, 2000, QImage::Format_RGB32);
     blue.fill(Qt::blue);
-    QVERIFY(writeFile(fotos("rot.png"), encode(red, "png")));
     QVERIFY(writeFile(fotos("blau.jpg"), encode(blue, "jpeg")));
     formobjektanzeigen preview;
     preview.resize(300, 300);
     preview.show();
     QSignalSpy shown(&preview, &formobjektanzeigen::pictureShown);
     // The window gets control back before the picture is decoded.
-    preview.anzeigen(fotos("rot.png"), QStringLiteral("Bitmap"));
+    preview.anzeigen(fotos("riesig.png"), QStringLiteral("Bitmap"));
     QVERIFY(!preview.showsPicture());
     QVERIFY(preview.isDecoding());
-    // A newer click replaces the older request: only the newer picture is ever shown.
+    QTRY_VERIFY(Imaging::decodeBudgetInUse() > 0); // the long decode is under way
+    // A newer click overtakes it: the newer picture comes at once, and only it is ever shown.
     preview.anzeigen(fotos("blau.jpg"), QStringLiteral("Bitmap"));
-    QTRY_VERIFY(!preview.isDecoding());
-    QCOMPARE(shown.size(), 1);
+    QTRY_COMPARE(shown.size(), 1);
     QCOMPARE(shown.at(0).at(0).toString(), fotos("blau.jpg"));
     QVERIFY(near(preview.LEAD1->pixmap().toImage().pixelColor(5, 5), Qt::blue, 30));
     // Decoded at the view's size, not the picture's.
     QVERIFY(preview.LEAD1->pixmap().width() <= preview.LEAD1->width());
+    // The long decode stopped instead of running on.
+    QTRY_VERIFY(!preview.isDecoding());
+    QTRY_COMPARE(Imaging::decodeBudgetInUse(), 0);
+    QCOMPARE(shown.size(), 1);
 }
 
 void TestFrmFileScan::insertOntoPageAppendsToEditor()
