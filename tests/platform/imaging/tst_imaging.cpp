@@ -311,6 +311,10 @@ void TestImaging::loadConvertsToSrgb_data()
     wide.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
     // Adobe RGB's pure red is a deeper red than sRGB can show: converted, it stays red, clipped.
     QTest::newRow("adobe rgb") << encode(wide, "jpeg", 95) << QColor(255, 0, 0);
+    // A profile of a colour table only, which Qt cannot apply: its device colours are others.
+    QImage device(800, 600, QImage::Format_RGB32);
+    device.fill(QColor(200, 100, 50));
+    QTest::newRow("rgb table profile") << jpegWithProfile(device, turnedRgbTableProfile()) << QColor(100, 50, 200);
 }
 
 void TestImaging::loadConvertsToSrgb()
