@@ -183,15 +183,16 @@ void TestImaging::cmykChartKeepsColours()
     QImage expected;
     if (ownProfile) {
         // Ink mixtures in a profile of the picture's own: its colours are the profile's.
-        QList<QColor> mixtures;
-        for (int i = 0; i < 32; ++i)
-            mixtures << QColor((i * 97) % 256, (i * 61) % 256, (i * 29) % 256, (i * 43) % 200);
-        inks = chart(mixtures).convertToFormat(QImage::Format_RGBA8888);
-        // chart() draws opaque colours: put the black ink back into the alpha byte.
-        for (int i = 0; i < 32; ++i)
-            for (int y = (i / 8) * 40; y < (i / 8) * 40 + 40; ++y)
-                for (int x = (i % 8) * 40; x < (i % 8) * 40 + 40; ++x)
-                    inks.scanLine(y)[x * 4 + 3] = uchar(mixtures.at(i).alpha());
+        inks = QImage(320, 160, QImage::Format_RGBA8888);
+        for (int y = 0; y < 160; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const int i = (y / 40) * 8 + x / 40;
+                uchar *p = inks.scanLine(y) + x * 4;
+                p[0] = uchar((i * 97) % 256);
+                p[1] = uchar((i * 61) % 256);
+                p[2] = uchar((i * 29) % 256);
+                p[3] = uchar((i * 43) % 200);
+            }
         expected = inksToSrgb(inks, cmykIccProfile());
     } else {
         // An office chart in colours a press can print, saved as CMYK by a print program.
