@@ -592,11 +592,14 @@ bool recordDeletions(const FtpSiteConfig &config, FtpFolderKind kind, const QStr
             splitName(fileName, &name, &extension);
             QVariantList binds { FtpSiteConfig::localType(kind), name.toLower(), extension.toLower() };
             const QString scope = registerScopeCondition(scopeOf(config), config.exportFolder, &binds);
-            if (!run(q,
-                     QStringLiteral("UPDATE Dateien SET \"übertragen\" = 1 WHERE \"dateityp-id\" = ? AND "
-                                    "lower(dateiname) = ? AND lower(coalesce(erweiterung, '')) = ? AND ")
-                         + scope,
-                     binds, error)
+            // A server name whose bytes are no UTF-8 is no local file's, whatever it reads like.
+            const bool local = FtpSession::readableName(fileName) == fileName;
+            if ((local
+                 && !run(q,
+                         QStringLiteral("UPDATE Dateien SET \"übertragen\" = 1 WHERE \"dateityp-id\" = ? AND "
+                                        "lower(dateiname) = ? AND lower(coalesce(erweiterung, '')) = ? AND ")
+                             + scope,
+                         binds, error))
                 || !run(q, QStringLiteral("DELETE FROM FtpUploads WHERE ziel = ? AND datei = ?"), { target, fileName },
                         error)
                 || !removeListingRow(q, config, kind, fileName, error))

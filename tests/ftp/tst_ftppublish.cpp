@@ -1369,8 +1369,13 @@ void TestFtpPublish::longNamesPublish()
 
 void TestFtpPublish::latin1NamesOnTheServer()
 {
-    // A server file whose name was stored in Latin-1.
+    // The site's picture "Grüße.jpg" (UTF-8), and beside it on the server a file that reads the
+    // same but whose name was stored in Latin-1.
+    const QString picture = m_site->project.exportFolder() + QString::fromUtf8("vok/Grüße.jpg");
+    QVERIFY(fixture::writePicture(picture, Qt::green));
+    QCOMPARE(dateiindatenbank(picture, 2), RegisterResult::Added);
     FtpServerFixture server({ "--raw-names" });
+    QVERIFY(uploadTo(server).ok);
     const QByteArray bytes = server.latin1File(QStringLiteral("www/vok"));
     QVERIFY(!bytes.isEmpty());
     FtpPublisher p(siteConfig());
@@ -1388,6 +1393,12 @@ void TestFtpPublish::latin1NamesOnTheServer()
     QVERIFY(::access(bytes.constData(), F_OK) != 0);
     for (const ListItem &i : p.items(FtpFolderKind::Vok))
         QVERIFY(i.name != name);
+    // The site's own picture is neither deleted nor taken for deleted.
+    QCOMPARE(fixture::readFile(server.serverFile(QString::fromUtf8("www/vok/Grüße.jpg"))), fixture::readFile(picture));
+    QSqlQuery q(dbProjekt());
+    QVERIFY(q.exec(QString::fromUtf8("SELECT \"übertragen\" FROM Dateien WHERE \"dateityp-id\" = 2 AND dateiname = 'grüße'")));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 0);
 }
 
 void TestFtpPublish::hugeListingIsRefused()
