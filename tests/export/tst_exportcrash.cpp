@@ -265,16 +265,19 @@ void TestExportCrash::leftoversOfKilledRunsAreRemoved()
     QVERIFY(project.isOpen());
     QVERIFY(project.fill());
     const QString folder = project.exportFolder();
-    // Left by killed runs: safe-save copies of files the run writes, batch files; kept: files
-    // whose names only look alike.
-    const QStringList leftovers { "index.htm.AbCdEf", "01.htm.x7Y2k9", "vok/bild1.jpg.Qw3rTy",
-                                  "gvrnav.js.ZZ12ab", QStringLiteral("02.htm") + FileBatch::kTempMarker + "k3Jd9a-4",
-                                  QStringLiteral("vok/urlaub.jpg") + FileBatch::kTempMarker + "k3Jd9a-12" };
-    const QStringList kept { "index.htm.backup", "notizen.txt.AbCdEf", "vok/fremd.png.AbCdEf" };
+    // Left by killed runs: the temporary files of their batches. Kept byte for byte: the user's
+    // own files beside pages, support files and pictures, whatever their names look like.
+    const QStringList leftovers { QStringLiteral("02.htm") + FileBatch::kTempMarker + "k3Jd9a-4",
+                                  QStringLiteral("vok/urlaub.jpg") + FileBatch::kTempMarker + "k3Jd9a-12",
+                                  QStringLiteral("gvrtmp-Zq81Xy-3") };
+    const QStringList kept { "index.htm.Backup", "01.htm.ORIG01", "index.htm.2024Q3", "index.htm.AbCdEf",
+                             "gvrnav.js.ZZ12ab", "vok/bild1.jpg.Backup", "vok/bild1.jpg.Qw3rTy",
+                             "index.htm.backup", "notizen.txt.AbCdEf",
+                             QStringLiteral("index.htm") + FileBatch::kTempMarker + "Notiz" };
     for (const QString &rel : leftovers + kept) {
         QFile f(folder + rel);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("x");
+        f.write("Datei " + rel.toUtf8());
     }
     ExportJob job(project.request());
     const ExportResult result = job.run();
@@ -282,9 +285,9 @@ void TestExportCrash::leftoversOfKilledRunsAreRemoved()
     for (const QString &rel : leftovers)
         QVERIFY2(!QFileInfo::exists(folder + rel), qPrintable(rel));
     for (const QString &rel : kept)
-        QVERIFY2(QFileInfo::exists(folder + rel), qPrintable(rel));
+        QVERIFY2(readFile(folder + rel) == "Datei " + rel.toUtf8(), qPrintable(rel));
     for (const QString &rel : fixture::filesBelow(folder))
-        QVERIFY2(!isTemporary(rel), qPrintable(rel));
+        QVERIFY2(kept.contains(rel) || !isTemporary(rel), qPrintable(rel));
 }
 
 int main(int argc, char **argv)

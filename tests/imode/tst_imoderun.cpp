@@ -564,21 +564,24 @@ void TestImodeRun::leftoversOfKilledRunsRemoved_data()
     // A file in the export folder before the run, and whether the run removes it.
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("removed");
-    QTest::newRow("safe-save copy of a page") << "imode/index.htm.AbCdEf" << true;
-    QTest::newRow("safe-save copy of a page, digits") << "imode/01.htm.x7Y2k9" << true;
     QTest::newRow("batch file of a page") << QStringLiteral("imode/02.htm") + FileBatch::kTempMarker + "k3Jd9a-4"
                                           << true;
     QTest::newRow("batch file in vok") << QStringLiteral("imode/vok/urlaub.jpg") + FileBatch::kTempMarker
             + "k3Jd9a-12" << true;
-    QTest::newRow("safe-save copy of the logo") << "imode/vok/imodelogo.gif.Qw3rTy" << true;
-    QTest::newRow("safe-save copy of a picture the run makes") << "imode/vok/bild1.jpg.Qw3rTy" << true;
+    QTest::newRow("batch file, short form") << "imode/vok/gvrtmp-k3Jd9a-7" << true;
+    QTest::newRow("kept: user's copy of a page") << "imode/index.htm.Backup" << false;
+    QTest::newRow("kept: user's copy, letters and digits") << "imode/01.htm.ORIG01" << false;
+    QTest::newRow("kept: user's copy, quarter") << "imode/index.htm.2024Q3" << false;
+    QTest::newRow("kept: user's copy of the logo") << "imode/vok/imodelogo.gif.Qw3rTy" << false;
+    QTest::newRow("kept: user's copy of a picture") << "imode/vok/bild1.jpg.Backup" << false;
     QTest::newRow("kept: suffix of small letters") << "imode/index.htm.backup" << false;
     QTest::newRow("kept: no page of the site") << "imode/notizen.txt.AbCdEf" << false;
-    QTest::newRow("kept: no picture of the site") << "imode/vok/fremd.png.AbCdEf" << false;
+    QTest::newRow("kept: marker without a batch's token") << QStringLiteral("imode/index.htm")
+            + FileBatch::kTempMarker + "Notiz" << false;
 }
 
-// What killed runs left in imode/ and imode/vok goes with the next run; files whose names only
-// look alike stay, and a complete run leaves no temporary file of its own.
+// What killed runs left in imode/ and imode/vok goes with the next run; the user's files whose
+// names only look alike stay byte for byte, and a complete run leaves no temporary file of its own.
 void TestImodeRun::leftoversOfKilledRunsRemoved()
 {
     QFETCH(QString, file);
@@ -588,12 +591,17 @@ void TestImodeRun::leftoversOfKilledRunsRemoved()
     {
         QFile f(site + file);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("x");
+        f.write("Datei des Nutzers");
     }
     SiteSettings s = settings();
     s.imodeKopfTyp = 0;
     QCOMPARE(run(s).outcome, ExportResult::Completed);
     QCOMPARE(QFileInfo::exists(site + file), !removed);
+    if (!removed) {
+        QFile f(site + file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("Datei des Nutzers"));
+    }
     for (const QString &rel : filesBelow(site))
         QVERIFY2(rel == file || !rel.contains(FileBatch::kTempMarker), qPrintable(rel));
 }
