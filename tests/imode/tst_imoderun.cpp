@@ -1,5 +1,6 @@
 #include "exportfixture.h"
 #include "exportrules.h"
+#include "damagedproject.h"
 #include "filebatch.h"
 #include "fakes.h"
 #include "gifwriter.h"
@@ -84,6 +85,9 @@ private slots:
     void noLocalAddresses();
     void refusedPagesLeftOutOfMenus_data();
     void refusedPagesLeftOutOfMenus();
+    void secondRunIsRefused();
+    void damagedProjectIsRefused_data();
+    void damagedProjectIsRefused();
 
 private:
     ExportResult run(const SiteSettings &settings);
@@ -973,6 +977,63 @@ void TestImodeRun::refusedPagesLeftOutOfMenus()
         QVERIFY2(!text.contains(QStringLiteral("'") + address + QStringLiteral("'")), qPrintable(page));
     }
     QCOMPARE(pagingLinks(pageText(imode + pagingPage)).second, next);
+}
+
+
+// While one i-mode run writes into imode/, a second one is refused at once and changes
+// nothing; the first ends whole.
+void TestImodeRun::secondRunIsRefused()
+{
+    const QString site = m_project->exportFolder();
+    QCOMPARE(run(settings()).outcome, ExportResult::Completed);
+    ImodeRequest request;
+    request.settings = settings();
+    ImodeExportJob first(request);
+    bool tried = false;
+    ExportResult second;
+    QStringList changed;
+    first.setYield([&] {
+        if (tried)
+            return;
+        tried = true;
+        const QHash<QString, QByteArray> before = fixture::snapshot(site);
+        SiteSettings other = settings();
+        other.imodeKopfText = QStringLiteral("Zweiter Lauf");
+        second = run(other);
+        changed = fixture::snapshotDifference(before, fixture::snapshot(site));
+    });
+    QCOMPARE(first.run().outcome, ExportResult::Completed);
+    QVERIFY(tried);
+    QCOMPARE(second.outcome, ExportResult::FolderBusy);
+    QCOMPARE(fixture::failureLines(second).size(), 1);
+    QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u' ')));
+    QVERIFY(!fixture::readFile(site + QStringLiteral("imode/index.htm")).contains("Zweiter Lauf"));
+}
+
+void TestImodeRun::damagedProjectIsRefused_data()
+{
+    QTest::addColumn<QString>("damage");
+    for (const char *damage : { "zeroed", "random", "truncated" })
+        QTest::newRow(damage) << QString::fromLatin1(damage);
+}
+
+// A damaged project gives no i-mode site: the run fails with a message, and neither the
+// folder nor the project file changes.
+void TestImodeRun::damagedProjectIsRefused()
+{
+    QFETCH(QString, damage);
+    const QString site = m_project->exportFolder();
+    QCOMPARE(run(settings()).outcome, ExportResult::Completed);
+    const QHash<QString, QByteArray> before = fixture::snapshot(site);
+    QVERIFY(fixture::damageProject(dbProjektPfad(), damage));
+    const QByteArray projectBefore = fixture::readFile(dbProjektPfad());
+    const ExportResult r = run(settings());
+    QCOMPARE(r.outcome, ExportResult::ProjectDamaged);
+    QVERIFY(!r.registerWritten);
+    QCOMPARE(r.pagesWritten, 0);
+    const QStringList differing = fixture::snapshotDifference(before, fixture::snapshot(site));
+    QVERIFY2(differing.isEmpty(), qPrintable(differing.join(u' ')));
+    QVERIFY(fixture::readFile(dbProjektPfad()) == projectBefore);
 }
 
 QTEST_MAIN(TestImodeRun)
