@@ -7,6 +7,7 @@
 #include "exportjob.h"
 #include "fakes.h"
 #include "filebatch.h"
+#include "folderlock.h"
 #include "testenv.h"
 
 #include <QCoreApplication>
@@ -108,6 +109,7 @@ class TestExportCrash : public QObject
 private slots:
     void killedRunsLeaveOldOrNewFiles();
     void leftoversOfKilledRunsAreRemoved();
+    void runOfAnotherProcessHoldsTheFolder();
 
 private:
     // Runs the child; its exit code, or -1 when it was killed. *micros: the run's time.
@@ -288,6 +290,40 @@ void TestExportCrash::leftoversOfKilledRunsAreRemoved()
         QVERIFY2(readFile(folder + rel) == "Datei " + rel.toUtf8(), qPrintable(rel));
     for (const QString &rel : fixture::filesBelow(folder))
         QVERIFY2(kept.contains(rel) || !isTemporary(rel), qPrintable(rel));
+}
+
+// A run in another process holds the folder: a run started meanwhile fails and changes
+// nothing; a run that was killed holds nothing, and the next one goes ahead.
+void TestExportCrash::runOfAnotherProcessHoldsTheFolder()
+{
+    TestEnvironment env;
+    QTemporaryDir copies;
+    {
+        fixture::Project project;
+        QVERIFY(project.isOpen());
+        QVERIFY(project.fill());
+        closeProjectDb();
+        m_project = copies.filePath(QStringLiteral("projekt.db"));
+        QVERIFY(QFile::copy(project.root() + QStringLiteral("/projekt.db"), m_project));
+        QDir().mkpath(copies.filePath(QStringLiteral("Fotos")));
+        for (const QString &rel : fixture::filesBelow(project.fotos()))
+            QVERIFY(QFile::copy(project.fotos() + rel, copies.filePath(QStringLiteral("Fotos/") + rel)));
+        m_folder = copies.filePath(QStringLiteral("site")) + QLatin1Char('/');
+        QVERIFY(restore(m_folder, snapshot(project.exportFolder())));
+    }
+    QCOMPARE(child(QStringLiteral("Alt"), QStringLiteral("run"), 0), 0);
+    const Snapshot before = snapshot(m_folder);
+    const QByteArray projectBefore = readFile(m_project);
+    {
+        const FolderLock other(m_folder); // as a run of another window or program holds it
+        QVERIFY(other.held());
+        QCOMPARE(child(QStringLiteral("Neu"), QStringLiteral("run"), 0), 1);
+        QVERIFY(snapshot(m_folder) == before);
+        QVERIFY(readFile(m_project) == projectBefore);
+    }
+    QCOMPARE(child(QStringLiteral("Neu"), QStringLiteral("page"), 3), -1);
+    QCOMPARE(child(QStringLiteral("Neu"), QStringLiteral("run"), 0), 0);
+    QVERIFY(snapshot(m_folder) != before);
 }
 
 int main(int argc, char **argv)
