@@ -114,9 +114,26 @@ private slots:
 private:
     // Runs the child; its exit code, or -1 when it was killed. *micros: the run's time.
     int child(const QString &title, const QString &mode, int n, qint64 *micros = nullptr);
+    // Closes the fixture's project and copies it, its photos and its export folder into copies
+    // (m_project, m_folder), where the children find them.
+    bool copyProject(const fixture::Project &project, const QTemporaryDir &copies);
     QString m_project;
     QString m_folder;
 };
+
+bool TestExportCrash::copyProject(const fixture::Project &project, const QTemporaryDir &copies)
+{
+    closeProjectDb();
+    m_project = copies.filePath(QStringLiteral("projekt.db"));
+    if (!QFile::copy(project.root() + QStringLiteral("/projekt.db"), m_project))
+        return false;
+    QDir().mkpath(copies.filePath(QStringLiteral("Fotos")));
+    for (const QString &rel : fixture::filesBelow(project.fotos()))
+        if (!QFile::copy(project.fotos() + rel, copies.filePath(QStringLiteral("Fotos/") + rel)))
+            return false;
+    m_folder = copies.filePath(QStringLiteral("site")) + QLatin1Char('/');
+    return restore(m_folder, snapshot(project.exportFolder()));
+}
 
 int TestExportCrash::child(const QString &title, const QString &mode, int n, qint64 *micros)
 {
@@ -178,15 +195,8 @@ void TestExportCrash::killedRunsLeaveOldOrNewFiles()
                                        QStringLiteral("<p>Text %1</p><img src=\"%2\">").arg(i).arg(project.fileUrl(pic)),
                                        1, QStringLiteral("*.htm"), QVariant(), QDateTime::currentDateTime() }));
         }
-        closeProjectDb();
         // The project and its folders outlive the fixture's temporary folder.
-        m_project = projectCopies.filePath(QStringLiteral("projekt.db"));
-        QVERIFY(QFile::copy(project.root() + QStringLiteral("/projekt.db"), m_project));
-        QDir().mkpath(projectCopies.filePath(QStringLiteral("Fotos")));
-        for (const QString &rel : fixture::filesBelow(project.fotos()))
-            QVERIFY(QFile::copy(project.fotos() + rel, projectCopies.filePath(QStringLiteral("Fotos/") + rel)));
-        m_folder = projectCopies.filePath(QStringLiteral("site")) + QLatin1Char('/');
-        QVERIFY(restore(m_folder, snapshot(project.exportFolder())));
+        QVERIFY(copyProject(project, projectCopies));
     }
 
     // The earlier run's state, then the new run's files.
@@ -302,14 +312,7 @@ void TestExportCrash::runOfAnotherProcessHoldsTheFolder()
         fixture::Project project;
         QVERIFY(project.isOpen());
         QVERIFY(project.fill());
-        closeProjectDb();
-        m_project = copies.filePath(QStringLiteral("projekt.db"));
-        QVERIFY(QFile::copy(project.root() + QStringLiteral("/projekt.db"), m_project));
-        QDir().mkpath(copies.filePath(QStringLiteral("Fotos")));
-        for (const QString &rel : fixture::filesBelow(project.fotos()))
-            QVERIFY(QFile::copy(project.fotos() + rel, copies.filePath(QStringLiteral("Fotos/") + rel)));
-        m_folder = copies.filePath(QStringLiteral("site")) + QLatin1Char('/');
-        QVERIFY(restore(m_folder, snapshot(project.exportFolder())));
+        QVERIFY(copyProject(project, copies));
     }
     QCOMPARE(child(QStringLiteral("Alt"), QStringLiteral("run"), 0), 0);
     const Snapshot before = snapshot(m_folder);

@@ -436,8 +436,8 @@ void TestExportPromises::damagedProjectIsRefused_data()
     QTest::addColumn<QString>("layout");
     const QStringList layouts = layoutEntries();
     for (const QString &layout : { layouts.at(0), layouts.at(1) })
-        for (const char *damage : { "zeroed", "random", "truncated" })
-            QTest::addRow("%s, %s", qPrintable(layout), damage) << QString::fromLatin1(damage) << layout;
+        for (const QString &damage : fixture::damageKinds())
+            QTest::addRow("%s, %s", qPrintable(layout), qPrintable(damage)) << damage << layout;
 }
 
 // A project that turns out damaged is not exported: the run fails with a message, the export

@@ -521,6 +521,9 @@ void TestImodeRun::typeTwoWithoutBaseUrl()
     QCOMPARE(r.outcome, ExportResult::Completed);
     QCOMPARE(r.problems.size(), 1);
     QCOMPARE(r.problems.first().severity, ExportProblem::Warning);
+    // The note names the page type as the page settings do.
+    QVERIFY2(r.problems.first().message.startsWith(QStringLiteral("Seiten vom Typ „externe Seite“ brauchen")),
+             qPrintable(r.problems.first().message));
     const QString text = pageText(m_project->exportFolder() + QStringLiteral("imode/05.htm"));
     QVERIFY(!text.contains(QStringLiteral("http:///")));
     QVERIFY(text.contains(QStringLiteral("[1] <a href='02.htm' accesskey='1'>")));
@@ -1013,8 +1016,8 @@ void TestImodeRun::secondRunIsRefused()
 void TestImodeRun::damagedProjectIsRefused_data()
 {
     QTest::addColumn<QString>("damage");
-    for (const char *damage : { "zeroed", "random", "truncated" })
-        QTest::newRow(damage) << QString::fromLatin1(damage);
+    for (const QString &damage : fixture::damageKinds())
+        QTest::newRow(qPrintable(damage)) << damage;
 }
 
 // A damaged project gives no i-mode site: the run fails with a message, and neither the

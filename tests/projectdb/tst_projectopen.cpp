@@ -160,9 +160,8 @@ void TestProjectOpen::failingFileLeavesEverythingAsItWas()
 void TestProjectOpen::damagedProjectIsRefusedAndKept_data()
 {
     QTest::addColumn<QString>("damage");
-    QTest::newRow("page table zeroed") << QStringLiteral("zeroed");
-    QTest::newRow("page table random") << QStringLiteral("random");
-    QTest::newRow("truncated") << QStringLiteral("truncated");
+    for (const QString &damage : fixture::damageKinds())
+        QTest::newRow(qPrintable(damage)) << damage;
 }
 
 // A project that fails SQLite's own check is not opened: a box says why, the project that was
