@@ -268,7 +268,7 @@ ExportResult ExportJob::run()
     // live, and two layouts must not mix in one site.
     const FolderLock lock(ctx.m_folder);
     if (lock.state() == FolderLock::State::Busy) {
-        ctx.addProblem(ExportProblem::Failure, kStageRead, ctx.m_folder, lock.problem());
+        ctx.addProblem(ExportProblem::Failure, kStageWrite, ctx.m_folder, lock.problem());
         r.outcome = ExportResult::FolderBusy;
         emit finished(r);
         return r;

@@ -221,7 +221,7 @@ ExportResult ImodeExportJob::Run::execute()
     // One run at a time in imode/, for the whole run (see the site export).
     const FolderLock lock(m_imode);
     if (lock.state() == FolderLock::State::Busy) {
-        addProblem(ExportProblem::Failure, kStageRead, m_imode, lock.problem());
+        addProblem(ExportProblem::Failure, kStageWrite, m_imode, lock.problem());
         r.outcome = ExportResult::FolderBusy;
         return r;
     }
