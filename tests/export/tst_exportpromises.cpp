@@ -637,9 +637,9 @@ void TestExportPromises::folderAtAPageTargetStopsTheRun_data()
     addLayoutRows([](const QString &layout) { QTest::addRow("%s", qPrintable(layout)) << layout; });
 }
 
-// A page file that an earlier run wrote has become a folder: the run checks every target
-// before the first rename, so no page goes into place, the register and lastgendate stay, and
-// the run fails naming the folder.
+// A folder appears at a page's file while the run is going, after the page's target was
+// checked: the batch checks every target before the first rename, so no file goes into place,
+// the register and lastgendate stay, and the run fails naming the folder.
 void TestExportPromises::folderAtAPageTargetStopsTheRun()
 {
     QFETCH(QString, layout);
@@ -647,16 +647,25 @@ void TestExportPromises::folderAtAPageTargetStopsTheRun()
     const ExportResult earlier = run(request(layout));
     QCOMPARE(earlier.outcome, ExportResult::Completed);
     QVERIFY(earlier.writtenFiles.size() > 2);
-    const QString blocked = earlier.writtenFiles.at(1);
-    QVERIFY(QFile::remove(blocked));
-    QVERIFY(QDir().mkpath(blocked));
-    const QHash<QString, QByteArray> before = snapshot(folder);
+    const QString blocked = earlier.writtenFiles.last();
     const QStringList registerBefore = fixture::registerRows(folder);
     const QString genBefore = lastgendate();
     QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = html || '<p>neu</p>'")));
     m_session->clock.advance(3600 * 1000);
 
-    const ExportResult r = run(request(layout));
+    ExportJob job(request(layout));
+    QHash<QString, QByteArray> before;
+    bool blockedNow = false;
+    job.setYield([&] {
+        if (blockedNow)
+            return;
+        blockedNow = QFile::remove(blocked) && QDir().mkpath(blocked);
+        // The folder as the user sees it: without the run's temporary files in flight.
+        before = snapshot(folder);
+        before.removeIf([](const auto &file) { return FileBatch::isTemporaryName(QFileInfo(file.key()).fileName()); });
+    });
+    const ExportResult r = job.run();
+    QVERIFY(blockedNow);
     QCOMPARE(r.outcome, ExportResult::WriteFailed);
     QVERIFY2(failures(r).join(u'\n').contains(blocked), qPrintable(failures(r).join(u'\n')));
     QCOMPARE(r.pagesWritten, 0);
