@@ -70,11 +70,6 @@ QString generatorMetaTag()
         + versionText() + QStringLiteral("'>");
 }
 
-QString charsetMetaTag()
-{
-    return QStringLiteral("<meta http-equiv='Content-Type' content='text/html; charset=windows-1252'>");
-}
-
 QString pageRenderProblem(const ExportPage &page)
 {
     const QString html = page.htmlText();

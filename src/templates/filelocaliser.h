@@ -18,12 +18,21 @@ class FileBatch;
 QString rewriteAttributeValues(const QString &text, QLatin1String name,
                                const std::function<QString(const QString &)> &process);
 
+// Rewrites the values of the src and href attributes of every element of html, found as a
+// browser's tokenizer finds them (never inside scripts, styles, comments, text or other
+// attributes; quoted or not): each value as written is replaced by processSrc(value) or
+// processHref(value). Every src is processed before the first href. A new unquoted value that
+// needs quotes gets them.
+QString rewriteAddressAttributes(const QString &html, const std::function<QString(const QString &)> &processSrc,
+                                 const std::function<QString(const QString &)> &processHref);
+
 // Copies the files a rendered page refers to into the export folder's "vok" and rewrites
 // the references, so the page works from the export folder and on the web server.
 //
 // Only regular files whose content reads as a picture are copied (CopySources); every other
 // source is listed in refused(), once.
 //
+// Only the src and href attributes of elements are read (rewriteAddressAttributes).
 // Pass 1 looks at every "src" value: a "file:" address (a picture inserted in the editor,
 // a program picture) names a file anywhere; any other value is a path inside the export
 // folder, or a bare name of a layout picture in the program folder's "xml/vok". Pass 2
@@ -83,8 +92,8 @@ public:
     QString layoutPictureFolder() const;
 
 private:
-    QString passSrc(const QString &text, const QString &baseLink);
-    QString passHref(const QString &text, const QString &baseLink);
+    QString localiseSrc(const QString &value, const QString &baseLink);
+    QString localiseHref(const QString &value, const QString &baseLink);
     QString resolveSrc(const QString &value);
     QString resolveHref(const QString &value);
     // Copies source into vok unless it is there already; the name in vok, empty on failure.

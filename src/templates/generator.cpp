@@ -13,6 +13,7 @@
 #include "clock.h"
 
 #include <QDir>
+#include <QSaveFile>
 #include <QFile>
 #include <QFileInfo>
 #include <QSemaphore>
@@ -147,9 +148,12 @@ QString erzeugeStylesheet(const SeitenAttribute &attrs, const QString &programFo
     const QString target = exportFolder + QStringLiteral("/gvrstyle.css");
     QString error;
     if (batch)
-        batch->add(target, toWindows1252(out), &error);
-    else
-        writeWindows1252File(target, out, &error);
+        batch->add(target, encodePage(out), &error);
+    else {
+        QSaveFile file(target);
+        if (!file.open(QIODevice::WriteOnly) || file.write(encodePage(out)) < 0 || !file.commit())
+            error = file.errorString();
+    }
     return error.isEmpty() ? QString() : target + QStringLiteral(": ") + error;
 }
 
@@ -343,7 +347,8 @@ bool TemplateRun::generiereSeiten()
             if (page.failed()) {
                 job->error = page.error;
             } else {
-                wandelUmlaute(text);
+                wandelUmlauteInHtml(text);
+                declareCharset(text, charsetMetaTag());
                 text += crlf;
                 job->text = std::move(text);
             }
@@ -408,7 +413,7 @@ public:
         auto error = std::make_shared<QString>();
         m_inFlight.acquire();
         m_pool.start([this, slot, text, error] {
-            m_batch.write(slot, toWindows1252(text), error.get());
+            m_batch.write(slot, encodePage(text), error.get());
             m_inFlight.release();
         });
         m_pending.append({ path, error });

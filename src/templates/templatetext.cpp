@@ -1,5 +1,8 @@
 #include "templatetext.h"
 
+#include "htmlescape.h"
+#include "htmltokens.h"
+
 #include <QVarLengthArray>
 
 #include <array>
@@ -180,6 +183,85 @@ QString htmlUnescapeAttribute(const QString &value)
         i = semi;
     }
     return out;
+}
+
+namespace {
+bool hasUmlaut(QStringView text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'ä' || u == u'Ä' || u == u'ö' || u == u'Ö' || u == u'ü' || u == u'Ü' || u == u'ß')
+            return true;
+    }
+    return false;
+}
+}
+
+QString wandelUmlauteInHtml(QString &html)
+{
+    if (!hasUmlaut(html))
+        return html;
+    QString out;
+    out.reserve(html.size() + html.size() / 8);
+    qsizetype copied = 0;
+    auto convert = [&](qsizetype begin, qsizetype end) {
+        if (end <= begin || !hasUmlaut(QStringView(html).mid(begin, end - begin)))
+            return;
+        out.append(QStringView(html).mid(copied, begin - copied));
+        QString piece = html.mid(begin, end - begin);
+        out.append(wandelUmlaute(piece));
+        copied = end;
+    };
+    HtmlTokens::scan(html, [&](const HtmlTokens::Token &t) {
+        switch (t.kind) {
+        case HtmlTokens::Kind::Text:
+        case HtmlTokens::Kind::RcData:
+            convert(t.begin, t.end);
+            break;
+        case HtmlTokens::Kind::StartTag:
+            for (const HtmlTokens::Attribute &a : t.attributes)
+                convert(a.valueBegin, a.valueEnd);
+            break;
+        default:
+            break;
+        }
+    });
+    if (copied == 0)
+        return html;
+    out.append(QStringView(html).mid(copied));
+    html = std::move(out);
+    return html;
+}
+
+QString escapePageText(const QString &text)
+{
+    QString escaped = htmlEscape(text);
+    if (escaped.contains(u'['))
+        escaped.replace(u'[', QLatin1String("&#91;"));
+    return escaped;
+}
+
+void declareCharset(QString &page, const QString &metaTag)
+{
+    qsizetype at = 0;
+    bool done = false;
+    // The top of a page is enough: the declaration must stand in its first bytes anyway.
+    HtmlTokens::scan(QStringView(page).left(8192), [&](const HtmlTokens::Token &t) {
+        if (done)
+            return;
+        const bool blank = t.kind == HtmlTokens::Kind::Text
+            && QStringView(page).mid(t.begin, t.end - t.begin).trimmed().isEmpty();
+        const bool opening = t.kind == HtmlTokens::Kind::StartTag
+            && (HtmlTokens::nameIs(page, t.nameBegin, t.nameEnd, QLatin1StringView("html"))
+                || HtmlTokens::nameIs(page, t.nameBegin, t.nameEnd, QLatin1StringView("head")));
+        if (blank || t.kind == HtmlTokens::Kind::Comment || t.kind == HtmlTokens::Kind::Doctype || opening) {
+            if (!blank && t.kind != HtmlTokens::Kind::Comment)
+                at = t.end;
+            return;
+        }
+        done = true;
+    });
+    page.insert(at, at > 0 ? QStringLiteral("\r\n") + metaTag : metaTag + QStringLiteral("\r\n"));
 }
 
 QString wandelUmlaute(QString &text)
