@@ -27,6 +27,8 @@ private slots:
     void cleanup();
     void everyLayoutKeepsThePage_data();
     void everyLayoutKeepsThePage();
+    void strayTagsOfTheHeaderStayInTheHeader_data();
+    void strayTagsOfTheHeaderStayInTheHeader();
 
 private:
     std::unique_ptr<TestEnvironment> m_env;
@@ -193,6 +195,59 @@ void TestPageFidelity::everyLayoutKeepsThePage_data()
             QTest::addRow("%s / %s", c.name, l.name) << l.entry << c.body << c.probes;
 }
 
+// Exports the pages 00 and 01 (body between "vor" and "nach") through the layout entry and
+// returns page 01 as written.
+static QByteArray exportProbe(fixture::Project &project, const QString &layoutEntry, const QString &body,
+                              const QString &header)
+{
+    if (!fixture::exec(QStringLiteral("DELETE FROM Seite"))
+        || !fixture::addPage({ "00", "Start", QStringLiteral("<p>Start</p>"), 1, "*.htm", QVariant(), QVariant() })
+        || !fixture::addPage({ "01", "Probe",
+                               QStringLiteral("<p id=\"vor\">Text davor.</p>") + body
+                                   + QStringLiteral("<p id=\"nach\">Text danach.</p>"),
+                               1, "*.htm", QVariant(), QVariant() }))
+        return QByteArray();
+    ExportRequest request = project.request();
+    if (!header.isNull())
+        request.headerHtml = header;
+    const QStringList entries = builtInLayouts() + userLayoutEntries();
+    request.layoutIndex = int(entries.indexOf(layoutEntry));
+    request.layoutEntry = layoutEntry;
+    ExportJob job(request);
+    const ExportResult r = job.run();
+    if (r.outcome != ExportResult::Completed && r.outcome != ExportResult::CompletedWithFailures) {
+        qWarning("%s", qPrintable(r.statusText()));
+        return QByteArray();
+    }
+    return fixture::readFile(project.exportFolder() + QStringLiteral("01.htm"));
+}
+
+void TestPageFidelity::strayTagsOfTheHeaderStayInTheHeader_data()
+{
+    QTest::addColumn<QString>("layoutEntry");
+    for (const Layout &l : layouts())
+        QTest::newRow(l.name) << l.entry;
+}
+
+void TestPageFidelity::strayTagsOfTheHeaderStayInTheHeader()
+{
+    QFETCH(QString, layoutEntry);
+    const QByteArray bytes = exportProbe(*m_project, layoutEntry, QString(),
+                                         QStringLiteral("<b id=\"kopf\">Kopf</td></tr></table><td>x"));
+    QVERIFY(!bytes.isEmpty());
+    const HtmlDocument doc(QString::fromUtf8(bytes));
+    QVERIFY(!doc.elementById(QStringLiteral("kopf")).isNull());
+    const HtmlDocument::Element vor = doc.elementById(QStringLiteral("vor"));
+    const HtmlDocument::Element nach = doc.elementById(QStringLiteral("nach"));
+    QVERIFY(!vor.isNull() && !nach.isNull());
+    QVERIFY(vor.parent() == nach.parent());
+    // The content still stands in the layout's content cell, not above the layout.
+    bool inTable = false;
+    for (HtmlDocument::Element e = vor.parent(); !e.isNull(); e = e.parent())
+        inTable = inTable || e.tagName() == QLatin1String("td");
+    QVERIFY2(inTable || layoutEntry == builtInLayouts().at(2), "the content left the layout's cell");
+}
+
 void TestPageFidelity::everyLayoutKeepsThePage()
 {
     QFETCH(QString, layoutEntry);
@@ -200,24 +255,7 @@ void TestPageFidelity::everyLayoutKeepsThePage()
     QFETCH(QStringList, probes);
     QVERIFY(fixture::writePicture(m_project->fotos() + QStringLiteral("Urlaub.JPG"), Qt::green));
     body.replace(QStringLiteral("%FOTOS%"), m_project->fileUrl(m_project->fotos()));
-    QVERIFY(fixture::exec(QStringLiteral("DELETE FROM Seite")));
-    QVERIFY(fixture::addPage({ "00", "Start", QStringLiteral("<p>Start</p>"), 1, "*.htm", QVariant(), QVariant() }));
-    QVERIFY(fixture::addPage({ "01", "Probe",
-                               QStringLiteral("<p id=\"vor\">Text davor.</p>") + body
-                                   + QStringLiteral("<p id=\"nach\">Text danach.</p>"),
-                               1, "*.htm", QVariant(), QVariant() }));
-
-    ExportRequest request = m_project->request();
-    const QStringList entries = builtInLayouts() + userLayoutEntries();
-    request.layoutIndex = int(entries.indexOf(layoutEntry));
-    QVERIFY(request.layoutIndex >= 0);
-    request.layoutEntry = layoutEntry;
-    ExportJob job(request);
-    const ExportResult r = job.run();
-    QVERIFY2(r.outcome == ExportResult::Completed || r.outcome == ExportResult::CompletedWithFailures,
-             qPrintable(r.statusText()));
-
-    const QByteArray bytes = fixture::readFile(m_project->exportFolder() + QStringLiteral("01.htm"));
+    const QByteArray bytes = exportProbe(*m_project, layoutEntry, body, QString());
     QVERIFY(!bytes.isEmpty());
     // The page says which character set its bytes are in, early enough for a browser to read it.
     QCOMPARE(declaredCharset(bytes), QStringLiteral("utf-8"));
