@@ -180,13 +180,37 @@ bool holdsLocalAddress(QStringView value)
 }
 
 namespace {
-// A text that may hold a local address in some written form: "file" with ":" after it in any
-// spelling a reference or a line break can make ("&#102;ile:", "file&colon;", "fi\tle:").
+// A text that may hold a local address in some written form ("file:", "&#102;ile:",
+// "file&colon;", "fi\tle:"): it holds a reference, or the letters of "file" in any case, with
+// tabs and line breaks between them. One pass over the text; false for most pages.
 bool mayHoldLocalAddress(QStringView text)
 {
-    if (holdsLocalAddress(text))
-        return true;
-    return text.contains(u'&') && (text.contains(u"ile", Qt::CaseInsensitive) || text.contains(u"&#"));
+    static constexpr char16_t word[] = u"file";
+    const qsizetype n = text.size();
+    const char16_t *s = reinterpret_cast<const char16_t *>(text.data());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        if (c == u'&' && i + 1 < n && (s[i + 1] == u'#' || s[i + 1] == u'c' || s[i + 1] == u'T' || s[i + 1] == u'N'))
+            return true;
+        if ((c | 0x20) != u'f')
+            continue;
+        qsizetype j = i + 1;
+        int matched = 1;
+        while (j < n && matched < 4) {
+            const char16_t d = s[j];
+            if (d == u'\t' || d == u'\n' || d == u'\r') {
+                ++j;
+                continue;
+            }
+            if ((d | 0x20) != word[matched])
+                break;
+            ++matched;
+            ++j;
+        }
+        if (matched == 4)
+            return true;
+    }
+    return false;
 }
 
 // Appends text[from, to) to out, with the ranges of cuts (begin, end, replacement) applied.

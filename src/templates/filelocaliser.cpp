@@ -58,17 +58,11 @@ QString rewriteAttributeValues(const QString &text, QLatin1String name,
     return out;
 }
 
-QString rewriteAddressAttributes(const QString &html, const std::function<QString(const QString &)> &processSrc,
-                                 const std::function<QString(const QString &)> &processHref)
+AddressAttributes findAddressAttributes(const QString &html)
 {
-    struct Hit
-    {
-        qsizetype begin;
-        qsizetype end;
-        bool quoted;
-    };
-    QList<Hit> srcs;
-    QList<Hit> hrefs;
+    AddressAttributes found;
+    QList<AddressAttributes::Value> &srcs = found.srcs;
+    QList<AddressAttributes::Value> &hrefs = found.hrefs;
     HtmlTokens::scan(html, [&](const HtmlTokens::Token &t) {
         if (t.kind != HtmlTokens::Kind::StartTag)
             return;
@@ -87,7 +81,21 @@ QString rewriteAddressAttributes(const QString &html, const std::function<QStrin
             }
         }
     });
-    if (srcs.isEmpty() && hrefs.isEmpty())
+    return found;
+}
+
+QString rewriteAddressAttributes(const QString &html, const std::function<QString(const QString &)> &processSrc,
+                                 const std::function<QString(const QString &)> &processHref)
+{
+    return rewriteAddressAttributes(html, findAddressAttributes(html), processSrc, processHref);
+}
+
+QString rewriteAddressAttributes(const QString &html, const AddressAttributes &found,
+                                 const std::function<QString(const QString &)> &processSrc,
+                                 const std::function<QString(const QString &)> &processHref)
+{
+    using Hit = AddressAttributes::Value;
+    if (found.srcs.isEmpty() && found.hrefs.isEmpty())
         return html;
     struct Cut
     {
@@ -96,7 +104,7 @@ QString rewriteAddressAttributes(const QString &html, const std::function<QStrin
         QString text;
     };
     QList<Cut> cuts;
-    cuts.reserve(srcs.size() + hrefs.size());
+    cuts.reserve(found.srcs.size() + found.hrefs.size());
     auto rewrite = [&](const QList<Hit> &hits, const std::function<QString(const QString &)> &process) {
         for (const Hit &h : hits) {
             const QString value = html.mid(h.begin, h.end - h.begin);
@@ -110,8 +118,8 @@ QString rewriteAddressAttributes(const QString &html, const std::function<QStrin
         }
     };
     // Every src first, then every href: the copies get their names in that order.
-    rewrite(srcs, processSrc);
-    rewrite(hrefs, processHref);
+    rewrite(found.srcs, processSrc);
+    rewrite(found.hrefs, processHref);
     if (cuts.isEmpty())
         return html;
     std::sort(cuts.begin(), cuts.end(), [](const Cut &a, const Cut &b) { return a.begin < b.begin; });
@@ -179,11 +187,16 @@ QString FileLocaliser::layoutPictureFolder() const
 
 QString FileLocaliser::localise(const QString &page, const QString &baseLink)
 {
-    QString text = rewriteAddressAttributes(
-        page, [&](const QString &value) { return localiseSrc(value, baseLink); },
-        [&](const QString &value) { return localiseHref(value, baseLink); });
+    QString text = localiseAddresses(page, findAddressAttributes(page), baseLink);
     m_dropped = dropLocalAddresses(text);
     return text;
+}
+
+QString FileLocaliser::localiseAddresses(const QString &page, const AddressAttributes &found, const QString &baseLink)
+{
+    return rewriteAddressAttributes(
+        page, found, [&](const QString &value) { return localiseSrc(value, baseLink); },
+        [&](const QString &value) { return localiseHref(value, baseLink); });
 }
 
 QString FileLocaliser::localiseSrc(const QString &value, const QString &baseLink)

@@ -26,6 +26,24 @@ QString rewriteAttributeValues(const QString &text, QLatin1String name,
 QString rewriteAddressAttributes(const QString &html, const std::function<QString(const QString &)> &processSrc,
                                  const std::function<QString(const QString &)> &processHref);
 
+// Where the values of those attributes stand in a text: found once (on any thread), used by
+// the rewrite below.
+struct AddressAttributes
+{
+    struct Value
+    {
+        qsizetype begin;
+        qsizetype end;
+        bool quoted;
+    };
+    QList<Value> srcs;
+    QList<Value> hrefs;
+};
+AddressAttributes findAddressAttributes(const QString &html);
+QString rewriteAddressAttributes(const QString &html, const AddressAttributes &found,
+                                 const std::function<QString(const QString &)> &processSrc,
+                                 const std::function<QString(const QString &)> &processHref);
+
 // Copies the files a rendered page refers to into the export folder's "vok" and rewrites
 // the references, so the page works from the export folder and on the web server.
 //
@@ -75,6 +93,9 @@ public:
     // that still names a file of this computer afterwards (a source that is no picture, cannot
     // be read or has no name) is emptied: no page publishes a "file:" address.
     QString localise(const QString &page, const QString &baseLink);
+    // The same without emptying what still names a local file (the caller does that with
+    // dropLocalAddresses), for addresses found beforehand in page.
+    QString localiseAddresses(const QString &page, const AddressAttributes &found, const QString &baseLink);
     // The values the last localise() emptied.
     const QStringList &droppedAddresses() const { return m_dropped; }
 

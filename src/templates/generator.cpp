@@ -331,11 +331,11 @@ bool TemplateRun::generiereSeiten()
             const PageRow *row = job->row;
             RenderContext page = ctx;
             // From the first localisation to the end of the rendering the page has the turn.
-            page.localise = [&localiser, &turn, &job](const QString &text, const QString &baseLink) {
+            // The addresses are found before the turn; only their rewriting takes it.
+            page.localise = [&localiser, &turn](const QString &text, const QString &baseLink) {
+                const AddressAttributes found = findAddressAttributes(text);
                 turn.enter();
-                QString localised = localiser.localise(text, baseLink);
-                job->dropped += localiser.droppedAddresses();
-                return localised;
+                return localiser.localiseAddresses(text, found, baseLink);
             };
             // A layout without a place for the page's script gets it at the start of the
             // content, so that the page's buttons and redirects work there too.
@@ -347,6 +347,7 @@ bool TemplateRun::generiereSeiten()
             if (page.failed()) {
                 job->error = page.error;
             } else {
+                job->dropped = dropLocalAddresses(text);
                 wandelUmlauteInHtml(text);
                 declareCharset(text, charsetMetaTag());
                 text += crlf;

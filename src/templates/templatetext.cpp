@@ -243,24 +243,36 @@ QString escapePageText(const QString &text)
 
 void declareCharset(QString &page, const QString &metaTag)
 {
+    // Past blanks, comments, the document type and the start tags of html and head.
+    const QStringView text(page);
+    const qsizetype n = text.size();
     qsizetype at = 0;
-    bool done = false;
-    // The top of a page is enough: the declaration must stand in its first bytes anyway.
-    HtmlTokens::scan(QStringView(page).left(8192), [&](const HtmlTokens::Token &t) {
-        if (done)
-            return;
-        const bool blank = t.kind == HtmlTokens::Kind::Text
-            && QStringView(page).mid(t.begin, t.end - t.begin).trimmed().isEmpty();
-        const bool opening = t.kind == HtmlTokens::Kind::StartTag
-            && (HtmlTokens::nameIs(page, t.nameBegin, t.nameEnd, QLatin1StringView("html"))
-                || HtmlTokens::nameIs(page, t.nameBegin, t.nameEnd, QLatin1StringView("head")));
-        if (blank || t.kind == HtmlTokens::Kind::Comment || t.kind == HtmlTokens::Kind::Doctype || opening) {
-            if (!blank && t.kind != HtmlTokens::Kind::Comment)
-                at = t.end;
-            return;
+    qsizetype p = 0;
+    auto tagEnd = [&](qsizetype from) {
+        const qsizetype gt = text.indexOf(u'>', from);
+        return gt < 0 ? n : gt + 1;
+    };
+    auto startTag = [&](QLatin1StringView name) {
+        if (p + 1 + name.size() >= n || text.at(p) != u'<'
+            || text.mid(p + 1, name.size()).compare(name, Qt::CaseInsensitive) != 0)
+            return false;
+        const QChar after = text.at(p + 1 + name.size());
+        return after.isSpace() || after == u'>' || after == u'/';
+    };
+    while (p < n) {
+        if (text.at(p).isSpace()) {
+            ++p;
+        } else if (text.mid(p).startsWith(u"<!--")) {
+            const qsizetype end = text.indexOf(u"-->", p + 4);
+            p = end < 0 ? n : end + 3;
+        } else if (text.mid(p).startsWith(u"<!")) {
+            at = p = tagEnd(p);
+        } else if (startTag(QLatin1StringView("html")) || startTag(QLatin1StringView("head"))) {
+            at = p = tagEnd(p);
+        } else {
+            break;
         }
-        done = true;
-    });
+    }
     page.insert(at, at > 0 ? QStringLiteral("\r\n") + metaTag : metaTag + QStringLiteral("\r\n"));
 }
 

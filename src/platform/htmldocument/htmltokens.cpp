@@ -2,6 +2,8 @@
 
 #include <QList>
 
+#include <iterator>
+
 namespace HtmlTokens {
 
 namespace {
@@ -238,14 +240,18 @@ void scan(QStringView html, const std::function<void(const Token &)> &visit)
                 else if (html.mid(body).startsWith(u"->"))
                     commentEnd = body + 2;
                 else {
-                    qsizetype a = html.indexOf(u"-->", body);
-                    qsizetype b = html.indexOf(u"--!>", body);
-                    if (a >= 0 && (b < 0 || a < b))
-                        commentEnd = a + 3;
-                    else if (b >= 0)
-                        commentEnd = b + 4;
-                    else
-                        commentEnd = n;
+                    // The comment ends at the first "-->" or "--!>".
+                    commentEnd = n;
+                    for (qsizetype d = html.indexOf(u"--", body); d >= 0; d = html.indexOf(u"--", d + 1)) {
+                        if (d + 2 < n && html.at(d + 2) == u'>') {
+                            commentEnd = d + 3;
+                            break;
+                        }
+                        if (d + 3 < n && html.at(d + 2) == u'!' && html.at(d + 3) == u'>') {
+                            commentEnd = d + 4;
+                            break;
+                        }
+                    }
                 }
             } else {
                 if (startsWithAt(html, lt + 2, QLatin1StringView("doctype")))
@@ -362,28 +368,37 @@ QString decodeReferences(QStringView value)
 
 QString fragmentContextAt(QStringView html, qsizetype pos)
 {
-    QList<QString> stack; // open table parts and select, innermost last
-    static const QLatin1StringView parts[] = { QLatin1StringView("table"), QLatin1StringView("tbody"),
+    // Open table parts and select, innermost last, by their index in names.
+    static const QLatin1StringView names[] = { QLatin1StringView("table"), QLatin1StringView("tbody"),
                                                QLatin1StringView("thead"), QLatin1StringView("tfoot"),
                                                QLatin1StringView("tr"),    QLatin1StringView("td"),
                                                QLatin1StringView("th"),    QLatin1StringView("caption"),
                                                QLatin1StringView("colgroup"), QLatin1StringView("select") };
-    auto known = [&](const Token &t) -> QString {
-        for (QLatin1StringView p : parts)
-            if (nameIs(html, t.nameBegin, t.nameEnd, p))
-                return QString(p);
-        return QString();
+    enum { Table, Tbody, Thead, Tfoot, Tr, Td, Th, Caption, Colgroup, Select };
+    QVarLengthArray<int, 32> stack;
+    auto known = [&](const Token &t) {
+        const qsizetype length = t.nameEnd - t.nameBegin;
+        if (length < 2 || length > 8)
+            return -1;
+        const char16_t first = lower(html.at(t.nameBegin).unicode());
+        if (first != u't' && first != u'c' && first != u's')
+            return -1;
+        for (int k = 0; k < int(std::size(names)); ++k)
+            if (nameIs(html, t.nameBegin, t.nameEnd, names[k]))
+                return k;
+        return -1;
     };
-    // Pops up to and including the innermost of names; false (nothing popped) when none is open.
-    auto popTo = [&](std::initializer_list<const char *> names, bool including) {
+    // Pops the elements above the innermost of wanted (which stays); false, nothing popped, when
+    // none of them is open inside the innermost table.
+    auto popAbove = [&](std::initializer_list<int> wanted) {
         for (qsizetype k = stack.size() - 1; k >= 0; --k) {
-            for (const char *name : names) {
-                if (stack.at(k) == QLatin1StringView(name)) {
-                    stack.resize(including ? k : k + 1);
+            for (int w : wanted) {
+                if (stack.at(k) == w) {
+                    stack.resize(k + 1);
                     return true;
                 }
             }
-            if (stack.at(k) == QLatin1StringView("table"))
+            if (stack.at(k) == Table)
                 return false;
         }
         return false;
@@ -391,8 +406,8 @@ QString fragmentContextAt(QStringView html, qsizetype pos)
     scan(html.left(pos), [&](const Token &t) {
         if (t.kind != Kind::StartTag && t.kind != Kind::EndTag)
             return;
-        const QString name = known(t);
-        if (name.isEmpty())
+        const int name = known(t);
+        if (name < 0)
             return;
         if (t.kind == Kind::EndTag) {
             for (qsizetype k = stack.size() - 1; k >= 0; --k) {
@@ -403,17 +418,15 @@ QString fragmentContextAt(QStringView html, qsizetype pos)
             }
             return;
         }
-        if (name == QLatin1StringView("td") || name == QLatin1StringView("th"))
-            popTo({ "tr" }, false);
-        else if (name == QLatin1StringView("tr"))
-            popTo({ "tbody", "thead", "tfoot" }, false) || popTo({ "table" }, false);
-        else if (name == QLatin1StringView("tbody") || name == QLatin1StringView("thead")
-                 || name == QLatin1StringView("tfoot") || name == QLatin1StringView("caption")
-                 || name == QLatin1StringView("colgroup"))
-            popTo({ "table" }, false);
+        if (name == Td || name == Th)
+            popAbove({ Tr });
+        else if (name == Tr)
+            popAbove({ Tbody, Thead, Tfoot }) || popAbove({ Table });
+        else if (name == Tbody || name == Thead || name == Tfoot || name == Caption || name == Colgroup)
+            popAbove({ Table });
         stack.append(name);
     });
-    return stack.isEmpty() ? QStringLiteral("body") : stack.last();
+    return stack.isEmpty() ? QStringLiteral("body") : QString(names[stack.last()]);
 }
 
 } // namespace HtmlTokens
