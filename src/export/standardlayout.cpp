@@ -136,8 +136,8 @@ StandardLayout::StandardLayout(ExportContext &context)
     : m_ctx(context), m_targets(context.exportFolder(), context.projectFile())
 {
     const SiteSettings &s = m_ctx.request().settings;
-    m_values = { s.hintergrundfarbe, s.hintergrundfarbeaussen, s.textfarbe, s.menuetextfarbe,
-                 s.tabellenfarbe, s.menueaktivfarbe, s.schriftart };
+    m_values = placeholderValues(s, PlaceholderContext::Html);
+    m_styleValues = placeholderValues(s, PlaceholderContext::StyleSheet);
     m_snippets.htmldefs(QStringLiteral("navigationlinks"), s.rundeEcke, s.hyperlink);
     // The home values come from the home page in every run, a preview of another page too.
     if (const ExportPage *home = m_ctx.homePage()) {
@@ -344,9 +344,11 @@ void StandardLayout::plainSection(Text &t, int n) const
     line(t, cached(QString::number(n) + QLatin1Char('|') + t.prefix, [&] {
         const SiteSettings &s = m_ctx.request().settings;
         QString text = absolute(m_snippets.at(n), t.prefix);
-        text.replace(QStringLiteral("[gvr:Inhaltbreite]"), s.inhaltBreite);
-        text.replace(QStringLiteral("[gvr:Menübreite]"), s.menueBreite);
-        return colours(text);
+        // The content width stands in an attribute without quotes.
+        text.replace(QStringLiteral("[gvr:Inhaltbreite]"), htmlUnquotedEscape(s.inhaltBreite));
+        text.replace(QStringLiteral("[gvr:Menübreite]"), htmlEscape(s.menueBreite));
+        // Snippet 3 is the style sheet.
+        return n == 3 ? farbzuweisung(text, m_styleValues) : colours(text);
     }));
 }
 

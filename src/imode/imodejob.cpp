@@ -193,8 +193,8 @@ QString ImodeExportJob::Run::base(QString text) const
 QString ImodeExportJob::Run::plain(int n) const
 {
     QString text = base(m_snippets.at(n));
-    text.replace(QStringLiteral("[gvr:Inhaltbreite]"), m_request.settings.inhaltBreite);
-    text.replace(QStringLiteral("[gvr:Menübreite]"), m_request.settings.menueBreite);
+    text.replace(QStringLiteral("[gvr:Inhaltbreite]"), htmlUnquotedEscape(m_request.settings.inhaltBreite));
+    text.replace(QStringLiteral("[gvr:Menübreite]"), htmlEscape(m_request.settings.menueBreite));
     return colours(text);
 }
 
@@ -223,8 +223,7 @@ ExportResult ImodeExportJob::Run::execute()
         r.outcome = ExportResult::FolderMissing;
         return r;
     }
-    m_values = { s.hintergrundfarbe, s.hintergrundfarbeaussen, s.textfarbe, s.menuetextfarbe,
-                 s.tabellenfarbe, s.menueaktivfarbe, s.schriftart };
+    m_values = placeholderValues(s, PlaceholderContext::Html);
     m_baseHref = htmlEscape(QUrl::fromLocalFile(m_folder).toString(QUrl::FullyEncoded));
     m_pictures = std::make_unique<ImodePictures>(m_imode, &m_register, &m_batch);
     if (s.imodeKopfTyp == 0)

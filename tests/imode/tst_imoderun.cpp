@@ -76,6 +76,7 @@ private slots:
     void refusedPages_data();
     void refusedPages();
     void charsetDeclared();
+    void settingsAreEscaped();
     void failedWriteReplacesNothing_data();
     void failedWriteReplacesNothing();
     void foreignFiles_data();
@@ -700,6 +701,24 @@ void TestImodeRun::refusedPages()
 
 // Every i-mode page says that it is Windows-1252, so a reader that takes UTF-8 unless told
 // otherwise shows the umlauts.
+// Settings with quotes, ampersands and angle brackets reach every page whole and add neither
+// attributes nor elements.
+void TestImodeRun::settingsAreEscaped()
+{
+    const SiteSettings s = fixture::everydaySettings(settings());
+    QCOMPARE(run(s).outcome, ExportResult::Completed);
+    const QString imode = m_project->exportFolder() + QStringLiteral("imode/");
+    for (const QString &name : { QStringLiteral("index.htm"), QStringLiteral("01.htm") }) {
+        const QString page = fromWindows1252(readFile(imode + name));
+        QStringList problems = fixture::escapingProblems(page, s, true, false);
+        HtmlDocument doc(page);
+        const QList<HtmlDocument::Element> bodies = doc.elementsByTagName(QStringLiteral("body"));
+        if (bodies.isEmpty() || bodies.first().attribute(QStringLiteral("bgcolor")) != u'#' + s.hintergrundfarbe)
+            problems << QStringLiteral("body colour");
+        QVERIFY2(problems.isEmpty(), qPrintable(name + QStringLiteral(": ") + problems.join(QStringLiteral("; "))));
+    }
+}
+
 void TestImodeRun::charsetDeclared()
 {
     QCOMPARE(run(settings()).outcome, ExportResult::Completed);
