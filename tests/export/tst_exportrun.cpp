@@ -673,7 +673,7 @@ void TestExportRun::settingsAreEscapedInEveryLayout()
         QString file = m_project->exportFolder() + name;
         if (!QFileInfo::exists(file)) // the template layouts name the pages by their headings
             continue;
-        const QString page = fromWindows1252(readFile(file));
+        const QString page = decodePage(readFile(file));
         const QStringList problems = fixture::escapingProblems(page, request.settings, layout <= 1, layout == 0);
         QVERIFY2(problems.isEmpty(), qPrintable(name + QStringLiteral(": ") + problems.join(QStringLiteral("; "))));
     }

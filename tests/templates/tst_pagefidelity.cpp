@@ -29,6 +29,8 @@ private slots:
     void everyLayoutKeepsThePage();
     void strayTagsOfTheHeaderStayInTheHeader_data();
     void strayTagsOfTheHeaderStayInTheHeader();
+    void unquotedHeaderPictureIsLocalised_data();
+    void unquotedHeaderPictureIsLocalised();
 
 private:
     std::unique_ptr<TestEnvironment> m_env;
@@ -246,6 +248,24 @@ void TestPageFidelity::strayTagsOfTheHeaderStayInTheHeader()
     for (HtmlDocument::Element e = vor.parent(); !e.isNull(); e = e.parent())
         inTable = inTable || e.tagName() == QLatin1String("td");
     QVERIFY2(inTable || layoutEntry == builtInLayouts().at(2), "the content left the layout's cell");
+}
+
+void TestPageFidelity::unquotedHeaderPictureIsLocalised_data() { strayTagsOfTheHeaderStayInTheHeader_data(); }
+
+// The site header stands on every page: its unquoted picture address is copied into vok like a
+// quoted one, and no page keeps the address of the user's file.
+void TestPageFidelity::unquotedHeaderPictureIsLocalised()
+{
+    QFETCH(QString, layoutEntry);
+    QVERIFY(fixture::writePicture(m_project->fotos() + QStringLiteral("Kopf.jpg"), Qt::yellow));
+    const QByteArray bytes
+        = exportProbe(*m_project, layoutEntry, QString(),
+                      QStringLiteral("<img id=\"kopfbild\" src=%1Kopf.jpg>").arg(m_project->fileUrl(m_project->fotos())));
+    QVERIFY(!bytes.isEmpty());
+    const HtmlDocument doc(QString::fromUtf8(bytes));
+    QCOMPARE(doc.elementById(QStringLiteral("kopfbild")).attribute(QStringLiteral("src")), QStringLiteral("vok/kopf.jpg"));
+    QVERIFY(!bytes.contains("file:"));
+    QVERIFY(QFileInfo::exists(m_project->exportFolder() + QStringLiteral("vok/kopf.jpg")));
 }
 
 void TestPageFidelity::everyLayoutKeepsThePage()
