@@ -306,6 +306,7 @@ QString StandardLayout::header(const QString &prefix)
             m_ctx.addProblem(ExportProblem::Failure, kStageRender, QStringLiteral("Kopf"), tooDeepText());
         m_ctx.localiser().findebilder(doc, prefix);
         QString text = doc.bodyInnerHtml();
+        dropCharsetDeclarations(text);
         text.replace(QLatin1Char('\n'), CRLF);
         it = m_headerByPrefix.insert(prefix, colours(text));
     }
@@ -400,6 +401,7 @@ QString StandardLayout::compose(PageJob &job) const
     QString text = job.content;
     if (job.doc) {
         text = job.doc->bodyInnerHtml();
+        dropCharsetDeclarations(text);
         // The parser reads every line break as LF; the page file keeps CR LF throughout.
         text.replace(QLatin1Char('\n'), CRLF);
     }

@@ -368,6 +368,29 @@ QString charsetMetaTag()
 
 QByteArray encodePage(const QString &text) { return text.toUtf8(); }
 
+void dropCharsetDeclarations(QString &html)
+{
+    if (!html.contains(QLatin1String("charset"), Qt::CaseInsensitive))
+        return;
+    QList<Cut> cuts;
+    HtmlTokens::scan(html, [&](const HtmlTokens::Token &t) {
+        if (t.kind != HtmlTokens::Kind::StartTag || !HtmlTokens::nameIs(html, t.nameBegin, t.nameEnd, QLatin1StringView("meta")))
+            return;
+        for (const HtmlTokens::Attribute &a : t.attributes) {
+            const QString value = HtmlTokens::decodeReferences(QStringView(html).mid(a.valueBegin, a.valueEnd - a.valueBegin));
+            const bool declares = HtmlTokens::nameIs(html, a.nameBegin, a.nameEnd, QLatin1StringView("charset"))
+                || (HtmlTokens::nameIs(html, a.nameBegin, a.nameEnd, QLatin1StringView("http-equiv"))
+                    && value.trimmed().compare(QLatin1String("content-type"), Qt::CaseInsensitive) == 0);
+            if (declares) {
+                cuts.append({ t.begin, t.end, QString() });
+                return;
+            }
+        }
+    });
+    if (!cuts.isEmpty())
+        html = applyCuts(html, cuts);
+}
+
 QString decodePage(const QByteArray &bytes)
 {
     static const QRegularExpression declared(QStringLiteral("<meta[^>]*charset\\s*=\\s*[\"']?\\s*utf-?8"),

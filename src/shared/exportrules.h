@@ -39,6 +39,9 @@ const QStringList &reservedPageNames();
 // the top of its head.
 QString charsetMetaTag();
 QByteArray encodePage(const QString &text);
+// Takes the meta elements out of html that declare a character set (charset, or http-equiv
+// Content-Type): pasted pages bring their own, which would contradict the page's.
+void dropCharsetDeclarations(QString &html);
 // The text of an exported page file: the character set its head declares, or else (pages of
 // earlier versions without a declaration) Windows-1252.
 QString decodePage(const QByteArray &bytes);

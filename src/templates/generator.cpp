@@ -349,6 +349,7 @@ bool TemplateRun::generiereSeiten()
             } else {
                 job->dropped = dropLocalAddresses(text);
                 wandelUmlauteInHtml(text);
+                dropCharsetDeclarations(text);
                 declareCharset(text, charsetMetaTag());
                 text += crlf;
                 job->text = std::move(text);

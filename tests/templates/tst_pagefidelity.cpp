@@ -110,6 +110,10 @@ QList<Case> cases()
             QStringLiteral("attr:cc:title=a%1b").arg(QChar(0x96)) } },
         { "an unquoted picture address", QStringLiteral("<img id=\"u\" src=%FOTOS%Urlaub.JPG alt=u>"),
           { "attr:u:src=vok/urlaub.jpg", "nolocal" } },
+        { "character sets declared by a pasted page",
+          QStringLiteral("<meta charset=\"windows-1252\"><META HTTP-EQUIV=\"Content-Type\" "
+                         "CONTENT=\"text/html; charset=iso-8859-1\"><p id=\"t\">é</p>"),
+          { QString::fromUtf8("text:t=é"), "onecharset" } },
         { "local addresses in every written form",
           QStringLiteral("<img id=\"a\" src=\"&#102;ile:///etc/passwd\"><a id=\"b\" href=\"file&#58;///etc/\">b</a>"
                          "<a id=\"c\" href=\"file&colon;///etc/\">c</a><a id=\"d\" href=\"fi\tle:///etc/\">d</a>"
@@ -132,6 +136,14 @@ QString declaredCharset(const QByteArray &bytes)
 
 QString probeFailure(const HtmlDocument &doc, const QString &probe)
 {
+    if (probe == QLatin1String("onecharset")) {
+        QStringList declared;
+        for (const HtmlDocument::Element &e : doc.elementsByTagName(QStringLiteral("meta")))
+            if (e.hasAttribute(QStringLiteral("charset"))
+                || e.attribute(QStringLiteral("http-equiv")).compare(QLatin1String("content-type"), Qt::CaseInsensitive) == 0)
+                declared << e.outerHtml();
+        return declared.size() == 1 ? QString() : QStringLiteral("charset declarations: ") + declared.join(u' ');
+    }
     if (probe == QLatin1String("nolocal")) {
         for (const HtmlDocument::Element &e : doc.elementsByTagName(QStringLiteral("*"))) {
             for (const auto &[name, value] : e.attributes())
