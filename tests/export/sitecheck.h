@@ -7,7 +7,7 @@
 
 class QWebEngineView;
 
-// A page file's text, read as Windows-1252.
+// A page file's text, read in the character set it declares (decodePage).
 QString pageText(const QString &path);
 
 // The page files of the export folder (not the support page popupbild.htm), sorted.
@@ -29,6 +29,10 @@ struct PageLook
     double barWidth = -1;   // the paging bar "nsgvrnav"; -1 when the page has none
     double barHeight = -1;
 };
+
+// Loads path into view, runs script (an expression) in it and returns its value as text ("" when
+// the page did not load or the script gave nothing).
+QString evaluateInPage(QWebEngineView &view, const QString &path, const QString &script);
 
 // Loads path into view and looks at it. Pictures named ignoredPicture do not count as broken.
 PageLook lookAtPage(QWebEngineView &view, const QString &path, const QString &ignoredPicture = QString());

@@ -12,7 +12,12 @@
 #include "htmldocument.h"
 #include "layoutlist.h"
 #include "messages.h"
+#include "sitecheck.h"
 #include "testenv.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QWebEngineView>
 
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -31,12 +36,11 @@ private slots:
     void strayTagsOfTheHeaderStayInTheHeader();
     void unquotedHeaderPictureIsLocalised_data();
     void unquotedHeaderPictureIsLocalised();
+    void browserShowsWhatThePageWrites_data();
+    void browserShowsWhatThePageWrites();
 
 private:
-    std::unique_ptr<TestEnvironment> m_env;
-    std::unique_ptr<FakeClock> m_clock;
-    std::unique_ptr<FakePrompter> m_prompter;
-    std::unique_ptr<fixture::Project> m_project;
+    std::unique_ptr<fixture::Session> m_session;
 };
 
 namespace {
@@ -183,21 +187,11 @@ QString probeFailure(const HtmlDocument &doc, const QString &probe)
 
 void TestPageFidelity::init()
 {
-    m_env = std::make_unique<TestEnvironment>();
-    m_clock = std::make_unique<FakeClock>();
-    m_prompter = std::make_unique<FakePrompter>();
-    m_project = std::make_unique<fixture::Project>();
-    QVERIFY(m_project->isOpen());
-    QVERIFY(OpenLanguageDb());
+    m_session = std::make_unique<fixture::Session>();
+    QVERIFY(m_session->ready());
 }
 
-void TestPageFidelity::cleanup()
-{
-    m_project.reset();
-    m_prompter.reset();
-    m_clock.reset();
-    m_env.reset();
-}
+void TestPageFidelity::cleanup() { m_session.reset(); }
 
 void TestPageFidelity::everyLayoutKeepsThePage_data()
 {
@@ -246,7 +240,7 @@ void TestPageFidelity::strayTagsOfTheHeaderStayInTheHeader_data()
 void TestPageFidelity::strayTagsOfTheHeaderStayInTheHeader()
 {
     QFETCH(QString, layoutEntry);
-    const QByteArray bytes = exportProbe(*m_project, layoutEntry, QString(),
+    const QByteArray bytes = exportProbe(m_session->project, layoutEntry, QString(),
                                          QStringLiteral("<b id=\"kopf\">Kopf</td></tr></table><td>x"));
     QVERIFY(!bytes.isEmpty());
     const HtmlDocument doc(QString::fromUtf8(bytes));
@@ -269,15 +263,45 @@ void TestPageFidelity::unquotedHeaderPictureIsLocalised_data() { strayTagsOfTheH
 void TestPageFidelity::unquotedHeaderPictureIsLocalised()
 {
     QFETCH(QString, layoutEntry);
-    QVERIFY(fixture::writePicture(m_project->fotos() + QStringLiteral("Kopf.jpg"), Qt::yellow));
+    QVERIFY(fixture::writePicture(m_session->project.fotos() + QStringLiteral("Kopf.jpg"), Qt::yellow));
     const QByteArray bytes
-        = exportProbe(*m_project, layoutEntry, QString(),
-                      QStringLiteral("<img id=\"kopfbild\" src=%1Kopf.jpg>").arg(m_project->fileUrl(m_project->fotos())));
+        = exportProbe(m_session->project, layoutEntry, QString(),
+                      QStringLiteral("<img id=\"kopfbild\" src=%1Kopf.jpg>").arg(m_session->project.fileUrl(m_session->project.fotos())));
     QVERIFY(!bytes.isEmpty());
     const HtmlDocument doc(QString::fromUtf8(bytes));
     QCOMPARE(doc.elementById(QStringLiteral("kopfbild")).attribute(QStringLiteral("src")), QStringLiteral("vok/kopf.jpg"));
     QVERIFY(!bytes.contains("file:"));
-    QVERIFY(QFileInfo::exists(m_project->exportFolder() + QStringLiteral("vok/kopf.jpg")));
+    QVERIFY(QFileInfo::exists(m_session->project.exportFolder() + QStringLiteral("vok/kopf.jpg")));
+}
+
+void TestPageFidelity::browserShowsWhatThePageWrites_data() { strayTagsOfTheHeaderStayInTheHeader_data(); }
+
+// In a browser engine: the page is read in the character set it declares, its script writes
+// what it was written to write, a pre keeps its leading blank line and the text after it stays.
+void TestPageFidelity::browserShowsWhatThePageWrites()
+{
+    QFETCH(QString, layoutEntry);
+    const QString written = QString::fromUtf8("Größe Łódź – € ☃ „x“");
+    const QByteArray bytes = exportProbe(
+        m_session->project, layoutEntry,
+        QStringLiteral("<p id=\"aus\"></p><script>var bild = 'src=\"x.gif\"';\n"
+                       "document.getElementById('aus').textContent = \"%1\";</script><pre id=\"pre\">\n\nZeile</pre>")
+            .arg(written),
+        QString());
+    QVERIFY(!bytes.isEmpty());
+    QWebEngineView view;
+    view.resize(1024, 768);
+    const QString answer = evaluateInPage(
+        view, m_session->project.exportFolder() + QStringLiteral("01.htm"),
+        QStringLiteral("JSON.stringify({ charset: document.characterSet, aus: document.getElementById('aus').textContent,"
+                       " pre: document.getElementById('pre').textContent,"
+                       " nach: document.getElementById('nach').textContent })"));
+    const QJsonObject o = QJsonDocument::fromJson(answer.toUtf8()).object();
+    QVERIFY2(!o.isEmpty(), qPrintable(answer));
+    QCOMPARE(o.value("charset").toString(), QStringLiteral("UTF-8"));
+    QCOMPARE(o.value("aus").toString(), written);
+    QCOMPARE(o.value("pre").toString(), QStringLiteral("\nZeile"));
+    QCOMPARE(o.value("nach").toString(), QStringLiteral("Text danach."));
 }
 
 void TestPageFidelity::everyLayoutKeepsThePage()
@@ -285,9 +309,9 @@ void TestPageFidelity::everyLayoutKeepsThePage()
     QFETCH(QString, layoutEntry);
     QFETCH(QString, body);
     QFETCH(QStringList, probes);
-    QVERIFY(fixture::writePicture(m_project->fotos() + QStringLiteral("Urlaub.JPG"), Qt::green));
-    body.replace(QStringLiteral("%FOTOS%"), m_project->fileUrl(m_project->fotos()));
-    const QByteArray bytes = exportProbe(*m_project, layoutEntry, body, QString());
+    QVERIFY(fixture::writePicture(m_session->project.fotos() + QStringLiteral("Urlaub.JPG"), Qt::green));
+    body.replace(QStringLiteral("%FOTOS%"), m_session->project.fileUrl(m_session->project.fotos()));
+    const QByteArray bytes = exportProbe(m_session->project, layoutEntry, body, QString());
     QVERIFY(!bytes.isEmpty());
     // The page says which character set its bytes are in, early enough for a browser to read it.
     QCOMPARE(declaredCharset(bytes), QStringLiteral("utf-8"));
