@@ -151,6 +151,7 @@ private:
     MenuEntry m_home;
     MenuEntry m_first;
     RegisterList m_register;
+    RegisteredFiles m_registered; // what the last register lists below imode/
     std::unique_ptr<ImodePictures> m_pictures;
     QString m_prefix;  // the base of the page being written (pages of type 2)
     QString m_basisUrl;
@@ -248,7 +249,8 @@ ExportResult ImodeExportJob::Run::execute()
     // menu and paging link. A page replaces only a file an export wrote: one the last register
     // lists in imode/, or a page of this program.
     PageTargets targets(m_imode, dbProjektPfad());
-    targets.guardForeignFiles(registeredFileNames(m_imode));
+    m_registered = registeredFiles(m_imode);
+    targets.guardForeignFiles(m_registered);
     QList<const ExportPage *> written;
     for (const ExportPage &p : m_tree.pages())
         written << &p;
@@ -423,10 +425,19 @@ QString ImodeExportJob::Run::headLine()
             ? ImodeLogo::draw(s.imodeKopfText, s.tabellenfarbe, s.menuetextfarbe)
             : m_request.logo;
         QString error;
-        if (writeGif(logo, path, &m_batch, &error))
-            m_register.add(path, 2);
-        else
+        const std::optional<QByteArray> bytes = Gif::encode(logo, &error);
+        if (!bytes) {
             addProblem(ExportProblem::Failure, kStageWrite, path, error);
+        } else if (const QString foreign = foreignFileProblem(
+                       path, m_registered, [&bytes](const QString &existing) { return holdsBytes(existing, *bytes); });
+                   !foreign.isEmpty()) {
+            // Someone else's picture of that name stays.
+            addProblem(ExportProblem::Failure, kStageWrite, path, foreign);
+        } else if (m_batch.add(path, *bytes, &error)) {
+            m_register.add(path, 2);
+        } else {
+            addProblem(ExportProblem::Failure, kStageWrite, path, error);
+        }
         m_headLine = QStringLiteral("<div align=center><img src='vok/") + kLogoName + QStringLiteral("'></div>") + CRLF;
         break;
     }

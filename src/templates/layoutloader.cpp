@@ -197,6 +197,8 @@ LoadedLayout LadeTemplate(const QString &name, const TemplateSiteSettings &setti
     nav->Homepage().setDateiname(homePattern.isEmpty() ? QStringLiteral("*.htm") : homePattern);
     nav->Homepage().setSeitenid(QStringLiteral("00"));
     nav->Homepage().setUeberschrift(QStringLiteral("Homepage"));
+    // Only the tabs layout has a bottom row of its own for a floating paging box.
+    nav->setInFlow(name != LayoutName::Tabnavigation);
 
     auto root = std::make_shared<Template>();
     root->setTemplateName(QStringLiteral("root"));

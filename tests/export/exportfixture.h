@@ -329,14 +329,27 @@ inline QStringList snapshotDifference(const QHash<QString, QByteArray> &a, const
     return out;
 }
 
-// Makes folder hold exactly the files of a snapshot (written by snapshot()).
-inline bool restore(const QString &folder, const QHash<QString, QByteArray> &files)
+// The modification time of every file below folder (filesBelow).
+inline QHash<QString, QDateTime> modificationTimes(const QString &folder)
+{
+    QHash<QString, QDateTime> out;
+    for (const QString &name : filesBelow(folder))
+        out.insert(name, QFileInfo(folder + name).lastModified());
+    return out;
+}
+
+// Makes folder hold exactly the files of a snapshot (written by snapshot()), with the
+// modification times given (modificationTimes()), as a run that changed nothing leaves them.
+inline bool restore(const QString &folder, const QHash<QString, QByteArray> &files,
+                    const QHash<QString, QDateTime> &times = {})
 {
     QDir(folder).removeRecursively();
     for (auto it = files.cbegin(); it != files.cend(); ++it) {
         QDir().mkpath(QFileInfo(folder + it.key()).absolutePath());
         QFile f(folder + it.key());
-        if (!f.open(QIODevice::WriteOnly) || f.write(it.value()) != it.value().size())
+        if (!f.open(QIODevice::WriteOnly) || f.write(it.value()) != it.value().size() || !f.flush())
+            return false;
+        if (times.contains(it.key()) && !f.setFileTime(times.value(it.key()), QFileDevice::FileModificationTime))
             return false;
     }
     return QDir().mkpath(folder);
