@@ -233,14 +233,6 @@ QString wandelUmlauteInHtml(QString &html)
     return html;
 }
 
-QString escapePageText(const QString &text)
-{
-    QString escaped = htmlEscape(text);
-    if (escaped.contains(u'['))
-        escaped.replace(u'[', QLatin1String("&#91;"));
-    return escaped;
-}
-
 void declareCharset(QString &page, const QString &metaTag)
 {
     // Past blanks, comments, the document type and the start tags of html and head.

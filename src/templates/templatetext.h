@@ -48,10 +48,6 @@ QString wandelUmlaute(QString &text);
 // elements whose contents are no markup (HtmlTokens). Changes html and returns it.
 QString wandelUmlauteInHtml(QString &html);
 
-// A page's own text (a heading) for a place in a layout: HTML-escaped, and "[" written as a
-// reference, so that no placeholder typed into a page is ever filled.
-QString escapePageText(const QString &text);
-
 // Puts metaTag (the page's character set) near the top of a page: after a leading document
 // type and the start tags of html and head, before anything else.
 void declareCharset(QString &page, const QString &metaTag);

@@ -38,6 +38,8 @@ private slots:
     void unquotedHeaderPictureIsLocalised();
     void browserShowsWhatThePageWrites_data();
     void browserShowsWhatThePageWrites();
+    void placeholdersInAHeadingStayText_data();
+    void placeholdersInAHeadingStayText();
 
 private:
     std::unique_ptr<fixture::Session> m_session;
@@ -206,11 +208,11 @@ void TestPageFidelity::everyLayoutKeepsThePage_data()
 // Exports the pages 00 and 01 (body between "vor" and "nach") through the layout entry and
 // returns page 01 as written.
 static QByteArray exportProbe(fixture::Project &project, const QString &layoutEntry, const QString &body,
-                              const QString &header)
+                              const QString &header, const QString &heading = QStringLiteral("Probe"))
 {
     if (!fixture::exec(QStringLiteral("DELETE FROM Seite"))
         || !fixture::addPage({ "00", "Start", QStringLiteral("<p>Start</p>"), 1, "*.htm", QVariant(), QVariant() })
-        || !fixture::addPage({ "01", "Probe",
+        || !fixture::addPage({ "01", heading,
                                QStringLiteral("<p id=\"vor\">Text davor.</p>") + body
                                    + QStringLiteral("<p id=\"nach\">Text danach.</p>"),
                                1, "*.htm", QVariant(), QVariant() }))
@@ -302,6 +304,25 @@ void TestPageFidelity::browserShowsWhatThePageWrites()
     QCOMPARE(o.value("aus").toString(), written);
     QCOMPARE(o.value("pre").toString(), QStringLiteral("\nZeile"));
     QCOMPARE(o.value("nach").toString(), QStringLiteral("Text danach."));
+}
+
+void TestPageFidelity::placeholdersInAHeadingStayText_data() { strayTagsOfTheHeaderStayInTheHeader_data(); }
+
+// A heading is the page's text in the title, the menus and the paging bar: placeholders typed
+// into it are never filled.
+void TestPageFidelity::placeholdersInAHeadingStayText()
+{
+    QFETCH(QString, layoutEntry);
+    const QString heading = QStringLiteral("Probe [gvr:Titel] [gvr:ID] [gvr:Textfarbe] [gvr:Scripts]");
+    const QByteArray bytes = exportProbe(m_session->project, layoutEntry, QString(), QString(), heading);
+    QVERIFY(!bytes.isEmpty());
+    const HtmlDocument doc(QString::fromUtf8(bytes));
+    // Wherever the layout shows the heading (title, menus, paging bar), it shows it whole.
+    QString shown = doc.body().textContent();
+    for (const HtmlDocument::Element &title : doc.elementsByTagName(QStringLiteral("title")))
+        shown += u'\n' + title.textContent();
+    QVERIFY(shown.contains(heading) || layoutEntry == builtInLayouts().at(2));
+    QCOMPARE(shown.count(QLatin1String("Probe")), shown.count(heading));
 }
 
 void TestPageFidelity::everyLayoutKeepsThePage()
