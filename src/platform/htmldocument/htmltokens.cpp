@@ -84,6 +84,12 @@ enum class Contents { Markup, RcData, RawText, Script, PlainText };
 
 Contents contentsOf(QStringView name)
 {
+    // Most tags are none of these: their length or first letter says so at once.
+    if (name.size() < 3 || name.size() > 9)
+        return Contents::Markup;
+    const char16_t first = lower(name.at(0).unicode());
+    if (first != u's' && first != u'x' && first != u'i' && first != u'n' && first != u't' && first != u'p')
+        return Contents::Markup;
     auto is = [&](const char *n) { return name.compare(QLatin1StringView(n), Qt::CaseInsensitive) == 0; };
     if (is("script"))
         return Contents::Script;
