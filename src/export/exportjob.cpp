@@ -122,7 +122,7 @@ std::shared_ptr<ExportContext::PageFile> ExportContext::reservePageFile(const QS
 
 void ExportContext::writePageFile(PageFile &file, const QString &text)
 {
-    file.ok = m_batch.write(file.slot, toWindows1252(text), &file.error);
+    file.ok = m_batch.write(file.slot, encodePage(text), &file.error);
 }
 
 void ExportContext::finishWrites()

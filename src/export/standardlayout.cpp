@@ -70,11 +70,6 @@ QString generatorMetaTag()
         + versionText() + QStringLiteral("'>");
 }
 
-QString charsetMetaTag()
-{
-    return QStringLiteral("<meta http-equiv='Content-Type' content='text/html; charset=windows-1252'>");
-}
-
 QString pageRenderProblem(const ExportPage &page)
 {
     const QString html = page.htmlText();
@@ -111,16 +106,16 @@ QString pagingBar(const QString &pageId, WalkValues &values, const MenuEntry &ho
     QStringList links;
     if (!values.previous.target.isEmpty())
         links << QStringLiteral("<a href='") + htmlEscape(PagePaths::link(basePrefix, values.previous.target))
-                + QStringLiteral("'><FONT color=[gvr:Menütextfarbe]>&lt; ") + htmlEscape(values.previous.heading)
+                + QStringLiteral("'><FONT color=[gvr:Menütextfarbe]>&lt; ") + escapePageText(values.previous.heading)
                 + QStringLiteral("</font></a>");
     if (pageId != QLatin1String("00") && !parent.id.isEmpty() && values.previous.target != parent.target)
         links << QStringLiteral("<a href='") + htmlEscape(PagePaths::link(basePrefix, parent.target))
-                + QStringLiteral("'><FONT color=[gvr:Menütextfarbe]>") + htmlEscape(parent.heading)
+                + QStringLiteral("'><FONT color=[gvr:Menütextfarbe]>") + escapePageText(parent.heading)
                 + QStringLiteral("</font></a>");
     links << QStringLiteral("<a href='#oben'><FONT color=[gvr:Menütextfarbe]>oben</font></a>");
     if (!values.next.target.isEmpty())
         links << QStringLiteral("<a href='") + htmlEscape(PagePaths::link(basePrefix, values.next.target))
-                + QStringLiteral("'><FONT color=[gvr:Menütextfarbe]>") + htmlEscape(values.next.heading)
+                + QStringLiteral("'><FONT color=[gvr:Menütextfarbe]>") + escapePageText(values.next.heading)
                 + QStringLiteral(" &gt;</font></a>");
     return QStringLiteral("<font size=2 face='[gvr:Schriftart]'>") + links.join(QStringLiteral(" | "))
         + QStringLiteral("</font>") + CRLF;
@@ -322,6 +317,7 @@ QString StandardLayout::header(const QString &prefix)
             m_ctx.addProblem(ExportProblem::Failure, kStageRender, QStringLiteral("Kopf"), tooDeepText());
         m_ctx.localiser().findebilder(doc, prefix);
         QString text = doc.bodyInnerHtml();
+        dropCharsetDeclarations(text);
         text.replace(QLatin1Char('\n'), CRLF);
         it = m_headerByPrefix.insert(prefix, colours(text));
     }
@@ -374,7 +370,7 @@ void StandardLayout::menuRow(Text &t, int snippet, const QString &heading, const
 {
     line(t, cached(QString::number(snippet) + QLatin1Char('|') + heading + QLatin1Char('|') + link, [&] {
         QString text = m_snippets.at(snippet);
-        text.replace(QStringLiteral("[gvr:Überschrift]"), htmlEscape(heading));
+        text.replace(QStringLiteral("[gvr:Überschrift]"), escapePageText(heading));
         text.replace(QStringLiteral("[gvr:ID]"), htmlEscape(link));
         return colours(text);
     }));
@@ -394,7 +390,7 @@ QString StandardLayout::compose(PageJob &job) const
     scripts(t, page);
     {
         QString text = m_snippets.at(2);
-        text.replace(QStringLiteral("[gvr:Überschrift]"), htmlEscape(page.heading));
+        text.replace(QStringLiteral("[gvr:Überschrift]"), escapePageText(page.heading));
         text.replace(QStringLiteral("[gvr:Titel]"), htmlEscape(m_ctx.request().settings.titel));
         line(t, absolute(colours(text), t.prefix));
     }
@@ -419,6 +415,7 @@ QString StandardLayout::compose(PageJob &job) const
     QString text = job.content;
     if (job.doc) {
         text = job.doc->bodyInnerHtml();
+        dropCharsetDeclarations(text);
         // The parser reads every line break as LF; the page file keeps CR LF throughout.
         text.replace(QLatin1Char('\n'), CRLF);
     }

@@ -17,10 +17,6 @@ struct ExportPage;
 // numbers.
 QString generatorMetaTag();
 
-// The element that declares the character set of every exported page (they are written in
-// Windows-1252).
-QString charsetMetaTag();
-
 // Why a page cannot be rendered ("" when it can), checked before it is parsed: its text is
 // longer than the exports' bound, or (unless it is written as source text) it nests deeper
 // than the parser takes, or holds tables inside SVG or MathML. Every export that renders

@@ -32,10 +32,20 @@ bool hasScheme(const QString &address)
 QStringList dropLocalAddresses(HtmlDocument &doc)
 {
     QStringList dropped;
+    const HtmlDocument::Element head = doc.head();
     for (HtmlDocument::Element e : doc.elementsByTagName(QStringLiteral("*"))) {
-        // The document's own base is the export folder; it is no part of the page.
-        if (e.tagName() == QLatin1String("base"))
+        // A base in the head is the document's own (the export folder); only the body is
+        // published, and a base there is checked like any element.
+        if (e.tagName() == QLatin1String("base") && e.parent() == head)
             continue;
+        if (e.tagName() == QLatin1String("style")) {
+            QString css = e.textContent();
+            const QStringList fromCss = dropLocalStyleAddresses(css);
+            if (!fromCss.isEmpty()) {
+                dropped += fromCss;
+                e.setInnerHtml(css);
+            }
+        }
         for (const auto &[name, value] : e.attributes()) {
             if (holdsLocalAddress(value)) {
                 e.removeAttribute(name);

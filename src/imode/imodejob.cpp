@@ -28,6 +28,12 @@
 
 namespace {
 
+// The i-mode pages are written in Windows-1252 and say so.
+QString imodeCharsetMetaTag()
+{
+    return QStringLiteral("<meta http-equiv='Content-Type' content='text/html; charset=windows-1252'>");
+}
+
 const QLatin1String CRLF("\r\n");
 const QString kStageRead = QStringLiteral("Projekt lesen");
 const QString kStageTree = QStringLiteral("Seitenbaum");
@@ -366,7 +372,7 @@ QString ImodeExportJob::Run::renderPage(const ExportPage &page)
         out += CRLF;
     };
     // 1: the head block. The file is Windows-1252; the page says so.
-    QString head = m_snippets.at(1) + CRLF + charsetMetaTag() + CRLF;
+    QString head = m_snippets.at(1) + CRLF + imodeCharsetMetaTag() + CRLF;
     const std::pair<const char *, const QString *> metas[] = { { "description", &s.metaDescription },
                                                                { "author", &s.metaAuthor },
                                                                { "keywords", &s.metaKeywords } };

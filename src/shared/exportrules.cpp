@@ -1,6 +1,8 @@
 #include "exportrules.h"
 
 #include "files.h"
+#include "htmltokens.h"
+#include "windows1252.h"
 
 #include <QDir>
 #include <QFile>
@@ -197,6 +199,15 @@ RefusedPages claimPageFiles(PageTargets &targets, const QList<PageFileName> &pag
 bool holdsLocalAddress(QStringView value)
 {
     static const QString scheme = QStringLiteral("file:");
+    QString stripped;
+    if (value.contains(u'\t') || value.contains(u'\n') || value.contains(u'\r')) {
+        // A browser removes these from an address before it reads the scheme ("fi\tle:").
+        stripped.reserve(value.size());
+        for (const QChar c : value)
+            if (c != u'\t' && c != u'\n' && c != u'\r')
+                stripped += c;
+        value = stripped;
+    }
     for (qsizetype at = value.indexOf(scheme, 0, Qt::CaseInsensitive); at >= 0;
          at = value.indexOf(scheme, at + 1, Qt::CaseInsensitive)) {
         // "file:" as a scheme, not the end of a word ("Profile:").
@@ -209,30 +220,226 @@ bool holdsLocalAddress(QStringView value)
     return false;
 }
 
+namespace {
+// A text that may hold a local address in some written form ("file:", "&#102;ile:",
+// "file&colon;", "fi\tle:"): it holds a reference, or the letters of "file" in any case, with
+// tabs and line breaks between them. One pass over the text; false for most pages.
+bool mayHoldLocalAddress(QStringView text)
+{
+    static constexpr char16_t word[] = u"file";
+    const qsizetype n = text.size();
+    const char16_t *s = reinterpret_cast<const char16_t *>(text.data());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        if (c == u'&' && i + 1 < n && (s[i + 1] == u'#' || s[i + 1] == u'c' || s[i + 1] == u'T' || s[i + 1] == u'N'))
+            return true;
+        if ((c | 0x20) != u'f')
+            continue;
+        qsizetype j = i + 1;
+        int matched = 1;
+        while (j < n && matched < 4) {
+            const char16_t d = s[j];
+            if (d == u'\t' || d == u'\n' || d == u'\r') {
+                ++j;
+                continue;
+            }
+            if ((d | 0x20) != word[matched])
+                break;
+            ++matched;
+            ++j;
+        }
+        if (matched == 4)
+            return true;
+    }
+    return false;
+}
+
+// Appends text[from, to) to out, with the ranges of cuts (begin, end, replacement) applied.
+struct Cut
+{
+    qsizetype begin;
+    qsizetype end;
+    QString replacement;
+};
+
+QString applyCuts(QStringView text, const QList<Cut> &cuts)
+{
+    QString out;
+    out.reserve(text.size());
+    qsizetype from = 0;
+    for (const Cut &c : cuts) {
+        out += text.mid(from, c.begin - from);
+        out += c.replacement;
+        from = c.end;
+    }
+    out += text.mid(from);
+    return out;
+}
+}
+
+QStringList dropLocalStyleAddresses(QString &css)
+{
+    QStringList dropped;
+    if (!holdsLocalAddress(css) && !css.contains(u'\\'))
+        return dropped;
+    QList<Cut> cuts;
+    const qsizetype n = css.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = css.at(i);
+        if (c == u'/' && i + 1 < n && css.at(i + 1) == u'*') {
+            const qsizetype end = css.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 1;
+            continue;
+        }
+        qsizetype begin = -1;
+        qsizetype end = -1;
+        if (c == u'"' || c == u'\'') {
+            begin = i + 1;
+            end = begin;
+            while (end < n && css.at(end) != c && css.at(end) != u'\n') {
+                if (css.at(end) == u'\\')
+                    ++end;
+                ++end;
+            }
+            i = qMin(end, n);
+        } else if ((c == u'u' || c == u'U') && css.mid(i, 4).compare(QLatin1String("url("), Qt::CaseInsensitive) == 0
+                   && (i == 0 || !(css.at(i - 1).isLetterOrNumber() || css.at(i - 1) == u'-'))) {
+            qsizetype j = i + 4;
+            while (j < n && css.at(j).isSpace())
+                ++j;
+            if (j < n && (css.at(j) == u'"' || css.at(j) == u'\''))
+                continue; // a string, read as one next
+            begin = j;
+            end = css.indexOf(u')', j);
+            if (end < 0)
+                end = n;
+            i = end;
+        }
+        if (begin < 0)
+            continue;
+        end = qMin(end, n);
+        QString value = css.mid(begin, end - begin);
+        // Escapes of the style language: "\66 ile:" is "file:".
+        if (value.contains(u'\\')) {
+            QString plain;
+            for (qsizetype k = 0; k < value.size(); ++k) {
+                if (value.at(k) != u'\\' || k + 1 >= value.size()) {
+                    plain += value.at(k);
+                    continue;
+                }
+                qsizetype h = k + 1;
+                uint code = 0;
+                while (h < value.size() && h < k + 7) {
+                    const int digit = QChar::fromLatin1(value.at(h).toLatin1()).digitValue();
+                    const char16_t u = value.at(h).unicode();
+                    const int hex = digit >= 0 ? digit
+                        : (u >= u'a' && u <= u'f') ? u - u'a' + 10
+                        : (u >= u'A' && u <= u'F') ? u - u'A' + 10
+                                                   : -1;
+                    if (hex < 0)
+                        break;
+                    code = code * 16 + uint(hex);
+                    ++h;
+                }
+                if (h == k + 1) {
+                    plain += value.at(h);
+                    k = h;
+                    continue;
+                }
+                if (h < value.size() && value.at(h).isSpace())
+                    ++h;
+                const char32_t c32 = code > 0 && code <= 0x10FFFF ? char32_t(code) : 0xFFFD;
+                plain += QString::fromUcs4(&c32, 1);
+                k = h - 1;
+            }
+            value = plain;
+        }
+        if (holdsLocalAddress(value.trimmed())) {
+            dropped << value.trimmed();
+            cuts.append({ begin, end, QString() });
+        }
+    }
+    if (!cuts.isEmpty())
+        css = applyCuts(css, cuts);
+    return dropped;
+}
+
 QStringList dropLocalAddresses(QString &html)
 {
     QStringList dropped;
-    if (!holdsLocalAddress(html))
+    if (!mayHoldLocalAddress(html))
         return dropped;
-    // Attribute values in quotes: name = "value" or name = 'value'.
-    static const QRegularExpression attribute(QStringLiteral("[\\s\"'][^\\s=<>\"'/]+\\s*=\\s*(\"[^\"]*\"|'[^']*')"));
-    QString out;
-    qsizetype from = 0;
-    for (QRegularExpressionMatchIterator it = attribute.globalMatch(html); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        const QStringView quoted = QStringView(html).mid(m.capturedStart(1), m.capturedLength(1));
-        const QStringView value = quoted.mid(1, quoted.size() - 2);
-        if (!holdsLocalAddress(value))
-            continue;
-        dropped << value.toString();
-        out += QStringView(html).mid(from, m.capturedStart(1) + 1 - from);
-        from = m.capturedEnd(1) - 1;
-    }
-    if (!dropped.isEmpty()) {
-        out += QStringView(html).mid(from);
-        html = out;
-    }
+    QList<Cut> cuts;
+    HtmlTokens::scan(html, [&](const HtmlTokens::Token &t) {
+        if (t.kind == HtmlTokens::Kind::RawText
+            && HtmlTokens::nameIs(html, t.nameBegin, t.nameEnd, QLatin1StringView("style"))) {
+            QString css = html.mid(t.begin, t.end - t.begin);
+            const QStringList fromCss = dropLocalStyleAddresses(css);
+            if (!fromCss.isEmpty()) {
+                dropped += fromCss;
+                cuts.append({ t.begin, t.end, css });
+            }
+            return;
+        }
+        if (t.kind != HtmlTokens::Kind::StartTag)
+            return;
+        for (const HtmlTokens::Attribute &a : t.attributes) {
+            if (!a.hasValue || a.valueEnd == a.valueBegin)
+                continue;
+            const QStringView raw = QStringView(html).mid(a.valueBegin, a.valueEnd - a.valueBegin);
+            if (!mayHoldLocalAddress(raw))
+                continue;
+            const QString value = HtmlTokens::decodeReferences(raw);
+            if (!holdsLocalAddress(value))
+                continue;
+            dropped << value;
+            // An unquoted value leaves two quotes, so that the attribute stays an empty one.
+            cuts.append({ a.valueBegin, a.valueEnd, a.quote ? QString() : QStringLiteral("\"\"") });
+        }
+    });
+    if (!cuts.isEmpty())
+        html = applyCuts(html, cuts);
     return dropped;
+}
+
+QString charsetMetaTag()
+{
+    return QStringLiteral("<meta http-equiv='Content-Type' content='text/html; charset=utf-8'>");
+}
+
+QByteArray encodePage(const QString &text) { return text.toUtf8(); }
+
+void dropCharsetDeclarations(QString &html)
+{
+    if (!html.contains(QLatin1String("charset"), Qt::CaseInsensitive))
+        return;
+    QList<Cut> cuts;
+    HtmlTokens::scan(html, [&](const HtmlTokens::Token &t) {
+        if (t.kind != HtmlTokens::Kind::StartTag || !HtmlTokens::nameIs(html, t.nameBegin, t.nameEnd, QLatin1StringView("meta")))
+            return;
+        for (const HtmlTokens::Attribute &a : t.attributes) {
+            const QString value = HtmlTokens::decodeReferences(QStringView(html).mid(a.valueBegin, a.valueEnd - a.valueBegin));
+            const bool declares = HtmlTokens::nameIs(html, a.nameBegin, a.nameEnd, QLatin1StringView("charset"))
+                || (HtmlTokens::nameIs(html, a.nameBegin, a.nameEnd, QLatin1StringView("http-equiv"))
+                    && value.trimmed().compare(QLatin1String("content-type"), Qt::CaseInsensitive) == 0);
+            if (declares) {
+                cuts.append({ t.begin, t.end, QString() });
+                return;
+            }
+        }
+    });
+    if (!cuts.isEmpty())
+        html = applyCuts(html, cuts);
+}
+
+QString decodePage(const QByteArray &bytes)
+{
+    static const QRegularExpression declared(QStringLiteral("<meta[^>]*charset\\s*=\\s*[\"']?\\s*utf-?8"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const QString head = QString::fromLatin1(bytes.left(4096));
+    if (head.contains(declared))
+        return QString::fromUtf8(bytes);
+    return fromWindows1252(bytes);
 }
 
 QString localAddressDropped(const QString &value)

@@ -37,6 +37,17 @@ QString pageTextProblem(qsizetype length);
 // no page may take one of them.
 const QStringList &reservedPageNames();
 
+// Every exported page is written in UTF-8 (encodePage) and declares it with this element near
+// the top of its head.
+QString charsetMetaTag();
+QByteArray encodePage(const QString &text);
+// Takes the meta elements out of html that declare a character set (charset, or http-equiv
+// Content-Type): pasted pages bring their own, which would contradict the page's.
+void dropCharsetDeclarations(QString &html);
+// The text of an exported page file: the character set its head declares, or else (pages of
+// earlier versions without a declaration) Windows-1252.
+QString decodePage(const QByteArray &bytes);
+
 // The failure line of a page refused for reason.
 QString pageNotWritten(const QString &reason);
 
@@ -134,14 +145,21 @@ struct PageFileName
 RefusedPages claimPageFiles(PageTargets &targets, const QList<PageFileName> &pages);
 
 // Whether an attribute value names a file of this computer: it holds a "file:" address (any
-// letter case, not inside a longer word). Such an address would be dead on the web and would
-// publish the user's folders.
+// letter case, not inside a longer word), read as a browser reads an address: ASCII tabs and
+// line breaks removed. value is the value as the document holds it (references decoded).
+// Such an address would be dead on the web and would publish the user's folders.
 bool holdsLocalAddress(QStringView value);
 
-// Empties every attribute value of an exported page text that holds a local address, and
-// returns the values taken out, in order: what the localisation of the text could not turn
-// into a file in vok.
+// Empties every address of an exported page text that names a file of this computer, and
+// returns the addresses taken out, in order: what the localisation of the text could not turn
+// into a file in vok. The text is read as a browser reads it (HtmlTokens): attribute values in
+// any quoting with their character references decoded, and the url() and strings of <style>
+// elements; scripts, comments and text stay as written.
 QStringList dropLocalAddresses(QString &html);
+
+// Empties every url() and string of a style sheet text that names a file of this computer and
+// returns them, in order.
+QStringList dropLocalStyleAddresses(QString &css);
 
 // The problem line for an element that lost the local address value.
 QString localAddressDropped(const QString &value);

@@ -66,3 +66,11 @@ QString cssEscape(const QString &text)
     }
     return out;
 }
+
+QString escapePageText(const QString &text)
+{
+    QString escaped = htmlEscape(text);
+    if (escaped.contains(u'['))
+        escaped.replace(u'[', QLatin1String("&#91;"));
+    return escaped;
+}

@@ -14,3 +14,7 @@ QString htmlUnquotedEscape(const QString &text);
 // "\" and control characters as CSS escapes, so that it neither ends its declaration or rule
 // nor the style element. Quotes stay: a font list quotes names with blanks.
 QString cssEscape(const QString &text);
+
+// A page's own text (a heading) for a place in a layout or snippet: htmlEscape, and "[" as a
+// reference, so that no placeholder typed into a page is ever filled.
+QString escapePageText(const QString &text);

@@ -3,6 +3,7 @@
 #include "globals.h"
 #include "pagelinks.h"
 #include "pagepaths.h"
+#include "exportrules.h"
 #include "windows1252.h"
 
 #include <QFile>
@@ -77,5 +78,5 @@ std::optional<QString> readExportedPage(const QString &path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return fromWindows1252(f.readAll());
+    return decodePage(f.readAll());
 }

@@ -1,6 +1,7 @@
 #include "filelocaliser.h"
 
 #include "filebatch.h"
+#include "htmltokens.h"
 #include "files.h"
 #include "pagelinks.h"
 #include "templatetext.h"
@@ -8,7 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUrl>
+
+#include <algorithm>
 
 QString rewriteAttributeValues(const QString &text, QLatin1String name,
                                const std::function<QString(const QString &)> &process)
@@ -51,6 +55,83 @@ QString rewriteAttributeValues(const QString &text, QLatin1String name,
         out.append(process(text.mid(quote + 1, valueEnd - quote - 1)));
         pos = valueEnd;
     }
+    return out;
+}
+
+AddressAttributes findAddressAttributes(const QString &html)
+{
+    AddressAttributes found;
+    QList<AddressAttributes::Value> &srcs = found.srcs;
+    QList<AddressAttributes::Value> &hrefs = found.hrefs;
+    HtmlTokens::scan(html, [&](const HtmlTokens::Token &t) {
+        if (t.kind != HtmlTokens::Kind::StartTag)
+            return;
+        bool srcSeen = false;
+        bool hrefSeen = false;
+        // A browser takes the first of two attributes of one name.
+        for (const HtmlTokens::Attribute &a : t.attributes) {
+            if (!a.hasValue)
+                continue;
+            if (!srcSeen && HtmlTokens::nameIs(html, a.nameBegin, a.nameEnd, QLatin1StringView("src"))) {
+                srcSeen = true;
+                srcs.append({ a.valueBegin, a.valueEnd, a.quote != 0 });
+            } else if (!hrefSeen && HtmlTokens::nameIs(html, a.nameBegin, a.nameEnd, QLatin1StringView("href"))) {
+                hrefSeen = true;
+                hrefs.append({ a.valueBegin, a.valueEnd, a.quote != 0 });
+            }
+        }
+    });
+    return found;
+}
+
+QString rewriteAddressAttributes(const QString &html, const std::function<QString(const QString &)> &processSrc,
+                                 const std::function<QString(const QString &)> &processHref)
+{
+    return rewriteAddressAttributes(html, findAddressAttributes(html), processSrc, processHref);
+}
+
+QString rewriteAddressAttributes(const QString &html, const AddressAttributes &found,
+                                 const std::function<QString(const QString &)> &processSrc,
+                                 const std::function<QString(const QString &)> &processHref)
+{
+    using Hit = AddressAttributes::Value;
+    if (found.srcs.isEmpty() && found.hrefs.isEmpty())
+        return html;
+    struct Cut
+    {
+        qsizetype begin;
+        qsizetype end;
+        QString text;
+    };
+    QList<Cut> cuts;
+    cuts.reserve(found.srcs.size() + found.hrefs.size());
+    auto rewrite = [&](const QList<Hit> &hits, const std::function<QString(const QString &)> &process) {
+        for (const Hit &h : hits) {
+            const QString value = html.mid(h.begin, h.end - h.begin);
+            QString changed = process(value);
+            if (changed == value)
+                continue;
+            static const QRegularExpression needsQuotes(QStringLiteral("[\\s\"'=<>`]"));
+            if (!h.quoted && (changed.isEmpty() || changed.contains(needsQuotes)))
+                changed = u'"' + QString(changed).replace(u'"', QLatin1String("&quot;")) + u'"';
+            cuts.append({ h.begin, h.end, changed });
+        }
+    };
+    // Every src first, then every href: the copies get their names in that order.
+    rewrite(found.srcs, processSrc);
+    rewrite(found.hrefs, processHref);
+    if (cuts.isEmpty())
+        return html;
+    std::sort(cuts.begin(), cuts.end(), [](const Cut &a, const Cut &b) { return a.begin < b.begin; });
+    QString out;
+    out.reserve(html.size() + 256);
+    qsizetype from = 0;
+    for (const Cut &c : std::as_const(cuts)) {
+        out.append(QStringView(html).mid(from, c.begin - from));
+        out.append(c.text);
+        from = c.end;
+    }
+    out.append(QStringView(html).mid(from));
     return out;
 }
 
@@ -106,42 +187,45 @@ QString FileLocaliser::layoutPictureFolder() const
 
 QString FileLocaliser::localise(const QString &page, const QString &baseLink)
 {
-    QString text = passHref(passSrc(page, baseLink), baseLink);
+    QString text = localiseAddresses(page, findAddressAttributes(page), baseLink);
     m_dropped = dropLocalAddresses(text);
     return text;
 }
 
-QString FileLocaliser::passSrc(const QString &text, const QString &baseLink)
+QString FileLocaliser::localiseAddresses(const QString &page, const AddressAttributes &found, const QString &baseLink)
 {
-    return rewriteAttributeValues(text, QLatin1String("src"), [&](const QString &value) {
-        QString v = value;
-        if (!v.isEmpty() && !isWebAddress(v)) {
-            auto cached = m_srcCache.constFind(v);
-            if (cached == m_srcCache.cend())
-                cached = m_srcCache.insert(v, resolveSrc(v));
-            v = *cached;
-        }
-        const bool namesNoFile = !v.isEmpty() && !v.contains(u'.') && !v.contains(u'/') && !v.contains(u'\\');
-        if (isWebAddress(v) || namesNoFile)
-            return v;
-        return baseLink + v;
-    });
+    return rewriteAddressAttributes(
+        page, found, [&](const QString &value) { return localiseSrc(value, baseLink); },
+        [&](const QString &value) { return localiseHref(value, baseLink); });
 }
 
-QString FileLocaliser::passHref(const QString &text, const QString &baseLink)
+QString FileLocaliser::localiseSrc(const QString &value, const QString &baseLink)
 {
-    return rewriteAttributeValues(text, QLatin1String("href"), [&](const QString &value) {
-        QString v = value;
-        if (v.contains(QLatin1String("file:"))) {
-            auto cached = m_hrefCache.constFind(v);
-            if (cached == m_hrefCache.cend())
-                cached = m_hrefCache.insert(v, resolveHref(v));
-            v = *cached;
-        }
-        if (v.contains(baseLink) || v.contains(QLatin1String("http://")) || v.startsWith(u'#') || isWebAddress(v))
-            return v;
-        return baseLink + v;
-    });
+    QString v = value;
+    if (!v.isEmpty() && !isWebAddress(v)) {
+        auto cached = m_srcCache.constFind(v);
+        if (cached == m_srcCache.cend())
+            cached = m_srcCache.insert(v, resolveSrc(v));
+        v = *cached;
+    }
+    const bool namesNoFile = !v.isEmpty() && !v.contains(u'.') && !v.contains(u'/') && !v.contains(u'\\');
+    if (isWebAddress(v) || namesNoFile)
+        return v;
+    return baseLink + v;
+}
+
+QString FileLocaliser::localiseHref(const QString &value, const QString &baseLink)
+{
+    QString v = value;
+    if (v.contains(QLatin1String("file:"))) {
+        auto cached = m_hrefCache.constFind(v);
+        if (cached == m_hrefCache.cend())
+            cached = m_hrefCache.insert(v, resolveHref(v));
+        v = *cached;
+    }
+    if (v.contains(baseLink) || v.contains(QLatin1String("http://")) || v.startsWith(u'#') || isWebAddress(v))
+        return v;
+    return baseLink + v;
 }
 
 QString FileLocaliser::vokReference(const QString &name) const

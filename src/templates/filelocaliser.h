@@ -18,12 +18,39 @@ class FileBatch;
 QString rewriteAttributeValues(const QString &text, QLatin1String name,
                                const std::function<QString(const QString &)> &process);
 
+// Rewrites the values of the src and href attributes of every element of html, found as a
+// browser's tokenizer finds them (never inside scripts, styles, comments, text or other
+// attributes; quoted or not): each value as written is replaced by processSrc(value) or
+// processHref(value). Every src is processed before the first href. A new unquoted value that
+// needs quotes gets them.
+QString rewriteAddressAttributes(const QString &html, const std::function<QString(const QString &)> &processSrc,
+                                 const std::function<QString(const QString &)> &processHref);
+
+// Where the values of those attributes stand in a text: found once (on any thread), used by
+// the rewrite below.
+struct AddressAttributes
+{
+    struct Value
+    {
+        qsizetype begin;
+        qsizetype end;
+        bool quoted;
+    };
+    QList<Value> srcs;
+    QList<Value> hrefs;
+};
+AddressAttributes findAddressAttributes(const QString &html);
+QString rewriteAddressAttributes(const QString &html, const AddressAttributes &found,
+                                 const std::function<QString(const QString &)> &processSrc,
+                                 const std::function<QString(const QString &)> &processHref);
+
 // Copies the files a rendered page refers to into the export folder's "vok" and rewrites
 // the references, so the page works from the export folder and on the web server.
 //
 // Only regular files whose content reads as a picture are copied (CopySources); every other
 // source is listed in refused(), once.
 //
+// Only the src and href attributes of elements are read (rewriteAddressAttributes).
 // Pass 1 looks at every "src" value: a "file:" address (a picture inserted in the editor,
 // a program picture) names a file anywhere; any other value is a path inside the export
 // folder, or a bare name of a layout picture in the program folder's "xml/vok". Pass 2
@@ -66,6 +93,9 @@ public:
     // that still names a file of this computer afterwards (a source that is no picture, cannot
     // be read or has no name) is emptied: no page publishes a "file:" address.
     QString localise(const QString &page, const QString &baseLink);
+    // The same without emptying what still names a local file (the caller does that with
+    // dropLocalAddresses), for addresses found beforehand in page.
+    QString localiseAddresses(const QString &page, const AddressAttributes &found, const QString &baseLink);
     // The values the last localise() emptied.
     const QStringList &droppedAddresses() const { return m_dropped; }
 
@@ -83,8 +113,8 @@ public:
     QString layoutPictureFolder() const;
 
 private:
-    QString passSrc(const QString &text, const QString &baseLink);
-    QString passHref(const QString &text, const QString &baseLink);
+    QString localiseSrc(const QString &value, const QString &baseLink);
+    QString localiseHref(const QString &value, const QString &baseLink);
     QString resolveSrc(const QString &value);
     QString resolveHref(const QString &value);
     // Copies source into vok unless it is there already; the name in vok, empty on failure.

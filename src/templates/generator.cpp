@@ -14,6 +14,7 @@
 #include "clock.h"
 
 #include <QDir>
+#include <QSaveFile>
 #include <QFile>
 #include <QFileInfo>
 #include <QSemaphore>
@@ -132,9 +133,12 @@ QString erzeugeStylesheet(const SeitenAttribute &attrs, const QString &programFo
     const QString target = exportFolder + QStringLiteral("/gvrstyle.css");
     QString error;
     if (batch)
-        batch->add(target, toWindows1252(out), &error);
-    else
-        writeWindows1252File(target, out, &error);
+        batch->add(target, encodePage(out), &error);
+    else {
+        QSaveFile file(target);
+        if (!file.open(QIODevice::WriteOnly) || file.write(encodePage(out)) < 0 || !file.commit())
+            error = file.errorString();
+    }
     return error.isEmpty() ? QString() : target + QStringLiteral(": ") + error;
 }
 
@@ -346,11 +350,11 @@ bool TemplateRun::generiereSeiten()
             const PageRow *row = job->row;
             RenderContext page = ctx;
             // From the first localisation to the end of the rendering the page has the turn.
-            page.localise = [&localiser, &turn, &job](const QString &text, const QString &baseLink) {
+            // The addresses are found before the turn; only their rewriting takes it.
+            page.localise = [&localiser, &turn](const QString &text, const QString &baseLink) {
+                const AddressAttributes found = findAddressAttributes(text);
                 turn.enter();
-                QString localised = localiser.localise(text, baseLink);
-                job->dropped += localiser.droppedAddresses();
-                return localised;
+                return localiser.localiseAddresses(text, found, baseLink);
             };
             // A layout without a place for the page's script gets it at the start of the
             // content, so that the page's buttons and redirects work there too.
@@ -362,7 +366,10 @@ bool TemplateRun::generiereSeiten()
             if (page.failed()) {
                 job->error = page.error;
             } else {
-                wandelUmlaute(text);
+                job->dropped = dropLocalAddresses(text);
+                wandelUmlauteInHtml(text);
+                dropCharsetDeclarations(text);
+                declareCharset(text, charsetMetaTag());
                 text += crlf;
                 job->text = std::move(text);
             }
@@ -427,7 +434,7 @@ public:
         auto error = std::make_shared<QString>();
         m_inFlight.acquire();
         m_pool.start([this, slot, text, error] {
-            m_batch.write(slot, toWindows1252(text), error.get());
+            m_batch.write(slot, encodePage(text), error.get());
             m_inFlight.release();
         });
         m_pending.append({ path, error });

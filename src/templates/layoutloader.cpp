@@ -1,5 +1,6 @@
 #include "layoutloader.h"
 
+#include "htmldocument.h"
 #include "htmlescape.h"
 #include "files.h"
 #include "builtinlayouts.h"
@@ -140,7 +141,10 @@ std::shared_ptr<SeitenAttribute> siteValues(const TemplateSiteSettings &s, const
     values->Add(QStringLiteral("[gvr:Menüaktivfarbe]"), colour(s.menueaktivfarbe));
     values->Add(QStringLiteral("[gvr:Hyperlinkfarbe]"), colour(s.hyperlinkfarbe));
     values->Add(QStringLiteral("[gvr:Inhaltbreite]"), text(s.inhaltbreite));
-    values->Add(QStringLiteral("[gvr:Kopf]"), s.kopfHtml);
+    // The header goes into every page balanced, so that a stray end or cell tag of it stays
+    // inside the header's area.
+    values->Add(QStringLiteral("[gvr:Kopf]"),
+                pages ? HtmlDocument::balancedFragment(s.kopfHtml, QStringLiteral("body")) : s.kopfHtml);
     values->Add(QStringLiteral("[gvr:Tabellenfarbeinaktiv]"), colour(s.rahmeninaktivfarbe));
     values->Add(QStringLiteral("[gvr:Titel]"), text(s.titel));
     values->Add(QStringLiteral("[gvr:Scripts]"), headBlock(s, today));

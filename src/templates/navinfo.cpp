@@ -99,7 +99,7 @@ QString NavInfo::getBlaetternNavigation(int style)
     const bool showNext = !m_naechste.isEmpty() && !isHome(m_naechste);
 
     auto ref = [](LinkInfo &l) { return htmlEscape(l.href()); };
-    auto text = [](const LinkInfo &l) { return htmlEscape(l.Ueberschrift()); };
+    auto text = [](const LinkInfo &l) { return escapePageText(l.Ueberschrift()); };
 
     if (!pictures) {
         if (showPrevious)

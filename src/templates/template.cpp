@@ -1,6 +1,8 @@
 #include "template.h"
 
+#include "htmldocument.h"
 #include "htmlescape.h"
+#include "htmltokens.h"
 #include "pagetable.h"
 
 namespace {
@@ -23,6 +25,28 @@ qsizetype firstMenuPlaceholder(const QString &text, qsizetype from)
             first = at;
     }
     return first;
+}
+
+// A mark that stands in no text of the page but where it is put: a run of noncharacters
+// longer than any run in the layout's output or the site values.
+QString freeMark(const QString &out, const SeitenAttribute *siteValues)
+{
+    const QChar noncharacter(0xFDD0);
+    qsizetype longest = 0;
+    auto measure = [&](const QString &text) {
+        for (qsizetype at = text.indexOf(noncharacter); at >= 0; at = text.indexOf(noncharacter, at)) {
+            qsizetype end = at;
+            while (end < text.size() && text.at(end) == noncharacter)
+                ++end;
+            longest = qMax(longest, end - at);
+            at = end;
+        }
+    };
+    measure(out);
+    if (siteValues)
+        for (const SeitenAttribut &entry : *siteValues)
+            measure(entry.Wert());
+    return QString(longest + 1, noncharacter);
 }
 
 const PageTable &noPages()
@@ -157,7 +181,7 @@ QString Template::getHtmlZeile(RenderContext &ctx, const QString &cur, const QSt
                 return QString();
 
             ::SeitenAttribute item;
-            item.Add(Placeholder::Ueberschrift, htmlEscape(row->ueberschrift));
+            item.Add(Placeholder::Ueberschrift, escapePageText(row->ueberschrift));
             item.Add(Placeholder::Dateiname, row->dateiname);
             const qsizetype from = ctx.rescanWholeMenu ? 0 : qMax<qsizetype>(0, clean - menuScanMargin);
             HTMSetzeInhalte(ctx, out, id, type, item, from);
@@ -189,25 +213,65 @@ QString Template::getHtmlZeile(RenderContext &ctx, const QString &cur, const QSt
 
     if (m_templateName == QLatin1String("root")) {
         HTMSetzeAttribute(ctx, out);
+        // The page's content and script go in after every placeholder is filled, so that
+        // nothing typed into a page is taken for one; until then marks hold their places.
+        const QString mark = freeMark(out, m_seitenAttribute.get());
+        const QString bodyMark = mark + QStringLiteral("Inhalt") + mark;
+        const QString scriptMark = mark + QStringLiteral("script") + mark;
         ::SeitenAttribute page;
-        page.Add(Placeholder::Ueberschrift, htmlEscape(heading));
+        page.Add(Placeholder::Ueberschrift, escapePageText(heading));
         page.Add(Placeholder::SeitenID, htmlEscape(cur));
         page.Add(Placeholder::Dateiname, file);
-        page.Add(Placeholder::Inhalt, body);
-        page.Add(Placeholder::Script, script);
+        page.Add(Placeholder::Inhalt, bodyMark);
+        page.Add(Placeholder::Script, scriptMark);
         HTMSetzeInhalte(ctx, out, cur, type, page);
         if (ctx.failed())
             return QString();
-        out = HTMSetzeDateiLinks(ctx, out);
-        if (ctx.failed() || tooLarge(out))
-            return QString();
         HTMSetzeAttribute(ctx, out);
         if (ctx.failed())
+            return QString();
+        if (out.contains(scriptMark) && !replace(ctx, out, scriptMark, script, 0))
+            return QString();
+        if (!placeContent(ctx, out, bodyMark, body))
+            return QString();
+        out = HTMSetzeDateiLinks(ctx, out);
+        if (ctx.failed() || tooLarge(out))
             return QString();
     }
     out += crlf;
     out += crlf;
     return out;
+}
+
+bool Template::placeContent(RenderContext &ctx, QString &out, const QString &mark, const QString &body)
+{
+    // Each place gets the content parsed as a browser parses it there (in a table cell, say),
+    // and written back balanced: a stray end or cell tag of the page stays inside its area.
+    QString placed;
+    QString placedContext;
+    for (qsizetype at = out.indexOf(mark); at >= 0; at = out.indexOf(mark, at)) {
+        const QString context = HtmlTokens::fragmentContextAt(out, at);
+        if (placed.isNull() || context != placedContext) {
+            bool refused = false;
+            placed = HtmlDocument::balancedFragment(body, context, &refused);
+            if (refused) {
+                ctx.fail(QStringLiteral("Die Elemente sind tiefer als %1 Ebenen verschachtelt, oder Tabellen stehen in "
+                                        "SVG- oder MathML-Grafiken.")
+                             .arg(HtmlLimits::maxNesting));
+                return false;
+            }
+            // The parser reads every line break as LF; the page file keeps CR LF throughout.
+            placed.replace(QLatin1Char('\n'), crlf);
+            placedContext = context;
+        }
+        if (out.size() - mark.size() + placed.size() > ctx.maxChars) {
+            ctx.fail(QStringLiteral("Die Seite würde größer als %1 Zeichen.").arg(ctx.maxChars));
+            return false;
+        }
+        out.replace(at, mark.size(), placed);
+        at += placed.size();
+    }
+    return true;
 }
 
 QString Template::HTMSetzeInhalte(RenderContext &ctx, QString &text, const QString &id, int type,

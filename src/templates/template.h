@@ -202,6 +202,8 @@ public:
 
 private:
     QString HTMSetzeDateiLinks(RenderContext &ctx, const QString &text);
+    // Puts the page's content where out holds mark, balanced for each place.
+    bool placeContent(RenderContext &ctx, QString &out, const QString &mark, const QString &body);
     bool replace(RenderContext &ctx, QString &text, const QString &placeholder, const QString &value,
                  qsizetype from);
 

@@ -1,5 +1,8 @@
 #include "templatetext.h"
 
+#include "htmlescape.h"
+#include "htmltokens.h"
+
 #include <QVarLengthArray>
 
 #include <array>
@@ -180,6 +183,89 @@ QString htmlUnescapeAttribute(const QString &value)
         i = semi;
     }
     return out;
+}
+
+namespace {
+bool hasUmlaut(QStringView text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'ä' || u == u'Ä' || u == u'ö' || u == u'Ö' || u == u'ü' || u == u'Ü' || u == u'ß')
+            return true;
+    }
+    return false;
+}
+}
+
+QString wandelUmlauteInHtml(QString &html)
+{
+    if (!hasUmlaut(html))
+        return html;
+    QString out;
+    out.reserve(html.size() + html.size() / 8);
+    qsizetype copied = 0;
+    auto convert = [&](qsizetype begin, qsizetype end) {
+        if (end <= begin || !hasUmlaut(QStringView(html).mid(begin, end - begin)))
+            return;
+        out.append(QStringView(html).mid(copied, begin - copied));
+        QString piece = html.mid(begin, end - begin);
+        out.append(wandelUmlaute(piece));
+        copied = end;
+    };
+    HtmlTokens::scan(html, [&](const HtmlTokens::Token &t) {
+        switch (t.kind) {
+        case HtmlTokens::Kind::Text:
+        case HtmlTokens::Kind::RcData:
+            convert(t.begin, t.end);
+            break;
+        case HtmlTokens::Kind::StartTag:
+            for (const HtmlTokens::Attribute &a : t.attributes)
+                convert(a.valueBegin, a.valueEnd);
+            break;
+        default:
+            break;
+        }
+    });
+    if (copied == 0)
+        return html;
+    out.append(QStringView(html).mid(copied));
+    html = std::move(out);
+    return html;
+}
+
+void declareCharset(QString &page, const QString &metaTag)
+{
+    // Past blanks, comments, the document type and the start tags of html and head.
+    const QStringView text(page);
+    const qsizetype n = text.size();
+    qsizetype at = 0;
+    qsizetype p = 0;
+    auto tagEnd = [&](qsizetype from) {
+        const qsizetype gt = text.indexOf(u'>', from);
+        return gt < 0 ? n : gt + 1;
+    };
+    auto startTag = [&](QLatin1StringView name) {
+        if (p + 1 + name.size() >= n || text.at(p) != u'<'
+            || text.mid(p + 1, name.size()).compare(name, Qt::CaseInsensitive) != 0)
+            return false;
+        const QChar after = text.at(p + 1 + name.size());
+        return after.isSpace() || after == u'>' || after == u'/';
+    };
+    while (p < n) {
+        if (text.at(p).isSpace()) {
+            ++p;
+        } else if (text.mid(p).startsWith(u"<!--")) {
+            const qsizetype end = text.indexOf(u"-->", p + 4);
+            p = end < 0 ? n : end + 3;
+        } else if (text.mid(p).startsWith(u"<!")) {
+            at = p = tagEnd(p);
+        } else if (startTag(QLatin1StringView("html")) || startTag(QLatin1StringView("head"))) {
+            at = p = tagEnd(p);
+        } else {
+            break;
+        }
+    }
+    page.insert(at, at > 0 ? QStringLiteral("\r\n") + metaTag : metaTag + QStringLiteral("\r\n"));
 }
 
 QString wandelUmlaute(QString &text)

@@ -43,3 +43,12 @@ QString htmlUnescapeAttribute(const QString &value);
 // ä Ä ö Ö ü Ü ß to their HTML entities, in that order; changes text and returns it.
 QString wandelUmlaute(QString &text);
 
+// wandelUmlaute where an entity means the letter: in the text and attribute values of an HTML
+// page (also in textarea and title), never inside scripts, styles, comments or the other
+// elements whose contents are no markup (HtmlTokens). Changes html and returns it.
+QString wandelUmlauteInHtml(QString &html);
+
+// Puts metaTag (the page's character set) near the top of a page: after a leading document
+// type and the start tags of html and head, before anything else.
+void declareCharset(QString &page, const QString &metaTag);
+

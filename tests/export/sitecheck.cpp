@@ -1,5 +1,6 @@
 #include "sitecheck.h"
 
+#include "exportrules.h"
 #include "htmldocument.h"
 
 #include <QDirIterator>
@@ -19,8 +20,7 @@ QString pageText(const QString &path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return QString();
-    QStringDecoder decoder("windows-1252");
-    return decoder.isValid() ? decoder.decode(f.readAll()) : QString::fromLatin1(f.readAll());
+    return decodePage(f.readAll());
 }
 
 QStringList pageFiles(const QString &folder)
@@ -94,6 +94,22 @@ QStringList addressProblems(const QString &folder, const QString &path, const QS
             problems << name + QStringLiteral(": no anchor for ") + address;
     }
     return problems;
+}
+
+QString evaluateInPage(QWebEngineView &view, const QString &path, const QString &script)
+{
+    QSignalSpy loaded(view.page(), &QWebEnginePage::loadFinished);
+    view.load(QUrl::fromLocalFile(path));
+    if (!loaded.wait(20000) || !loaded.first().first().toBool())
+        return QString();
+    QString answer;
+    bool answered = false;
+    view.page()->runJavaScript(script, [&](const QVariant &v) {
+        answer = v.toString();
+        answered = true;
+    });
+    QTest::qWaitFor([&answered] { return answered; }, 10000);
+    return answer;
 }
 
 PageLook lookAtPage(QWebEngineView &view, const QString &path, const QString &ignoredPicture)

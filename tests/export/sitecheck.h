@@ -7,7 +7,7 @@
 
 class QWebEngineView;
 
-// A page file's text, read as Windows-1252.
+// A page file's text, read in the character set it declares (decodePage).
 QString pageText(const QString &path);
 
 // The page files of the export folder (not the support page popupbild.htm), sorted.
@@ -31,6 +31,10 @@ struct PageLook
     bool barInFlow = false; // neither the bar nor a box around it is positioned absolutely or fixed
     int barCovers = 0;      // elements of the page the bar is drawn over (none around or in it)
 };
+
+// Loads path into view, runs script (an expression) in it and returns its value as text ("" when
+// the page did not load or the script gave nothing).
+QString evaluateInPage(QWebEngineView &view, const QString &path, const QString &script);
 
 // Loads path into view and looks at it. Pictures named ignoredPicture do not count as broken.
 PageLook lookAtPage(QWebEngineView &view, const QString &path, const QString &ignoredPicture = QString());

@@ -508,12 +508,12 @@ void TestExportRun::pagesTooLargeOrDeepAreRefused()
     QCOMPARE(r.pagesWritten, 9);
     QVERIFY(!QFileInfo::exists(m_project->exportFolder() + QStringLiteral("03.htm")));
 
-    // The template layouts do not parse a page, but keep the same bound on its length.
+    // The template layouts parse a page for its place in the layout and keep the same bounds.
     ExportRequest request = m_project->request();
     chooseLayout(request, 1);
     const ExportResult t = runExport(request);
-    QCOMPARE(t.failureCount(), 1);
-    QCOMPARE(t.pagesWritten, 10);
+    QCOMPARE(t.failureCount(), 2);
+    QCOMPARE(t.pagesWritten, 9);
 }
 
 void TestExportRun::emptyBaseUrlIsReported()
@@ -678,7 +678,7 @@ void TestExportRun::settingsAreEscapedInEveryLayout()
         QString file = m_project->exportFolder() + name;
         if (!QFileInfo::exists(file)) // the template layouts name the pages by their headings
             continue;
-        const QString page = fromWindows1252(readFile(file));
+        const QString page = decodePage(readFile(file));
         const QStringList problems = fixture::escapingProblems(page, request.settings, layout <= 1, layout == 0);
         QVERIFY2(problems.isEmpty(), qPrintable(name + QStringLiteral(": ") + problems.join(QStringLiteral("; "))));
     }

@@ -116,7 +116,7 @@ void TestExportWindow::editedHeaderGoesIntoPagesNotIntoTheProject()
     }
     QFile page(m_project->exportFolder() + QStringLiteral("index.htm"));
     QVERIFY(page.open(QIODevice::ReadOnly));
-    QVERIFY(page.readAll().contains("<i>Nur f\xFCr diesen Lauf</i>"));
+    QVERIFY(QString::fromUtf8(page.readAll()).contains(QString::fromUtf8("<i>Nur für diesen Lauf</i>")));
     QCOMPARE(readSetting(QStringLiteral("KopfHTML")).value_or(QString()), QStringLiteral("<b>Gespeichert</b>"));
     frmHTMLExport again(nullptr, source());
     QCOMPARE(m_editor->bodyInnerHTML(), QStringLiteral("<b>Gespeichert</b>"));

@@ -87,6 +87,8 @@ private slots:
     void foreignLogoStays();
     void noLocalAddresses_data();
     void noLocalAddresses();
+    void noLocalAddressInAnyForm_data();
+    void noLocalAddressInAnyForm();
     void refusedPagesLeftOutOfMenus_data();
     void refusedPagesLeftOutOfMenus();
     void secondRunIsRefused();
@@ -1006,6 +1008,54 @@ void TestImodeRun::noLocalAddresses()
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines.first().contains(fotos + problem), qPrintable(lines.first()));
     }
+}
+
+void TestImodeRun::noLocalAddressInAnyForm_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("dateiname");
+    const QStringList forms {
+        "<img src=\"&#102;ile:///etc/passwd\">",
+        "<a href=\"file&#58;///etc/\">a</a>",
+        "<a href=\"file&colon;///etc/\">a</a>",
+        "<a href=\"fi\tle:///etc/\">a</a>",
+        "<a href=\"FI\nLE:///etc/\">a</a>",
+        "<img src=file:///etc/hosts alt=x>",
+        "<a href=file:///etc/hosts>a</a>",
+        "<base href=\"file:///etc/\">",
+        "<style>p { background: url(file:///etc/x.png) } b { background: url( 'FILE:///etc/y.png' ) }</style>",
+        "<div style=\"background: url(fi&#x6c;e:///etc/z.png)\">d</div>",
+    };
+    for (const QString &form : forms) {
+        QTest::addRow("page: %s", qPrintable(form)) << form << QString();
+        QTest::addRow("source text page: %s", qPrintable(form)) << form << "seite.php";
+    }
+}
+
+// However an address of a file of this computer is written, a browser would resolve it; no
+// i-mode page keeps one, decided on the page as a browser reads it.
+void TestImodeRun::noLocalAddressInAnyForm()
+{
+    QFETCH(QString, html);
+    QFETCH(QString, dateiname);
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = ?, dateiname = ? WHERE id = '01'"),
+                          { QStringLiteral("<p>vorher</p>") + html + QStringLiteral("<p>nachher</p>"), dateiname }));
+    const ExportResult r = run(settings());
+    QCOMPARE(r.outcome, ExportResult::Completed);
+    const QString imode = m_project->exportFolder() + QStringLiteral("imode/");
+    const QString file = dateiname.isEmpty() ? QStringLiteral("01.htm") : dateiname;
+    const HtmlDocument doc(pageText(imode + file));
+    QVERIFY(doc.body().textContent().contains(QStringLiteral("nachher")));
+    for (const HtmlDocument::Element &e : doc.elementsByTagName(QStringLiteral("*"))) {
+        for (const auto &[name, value] : e.attributes())
+            QVERIFY2(!holdsLocalAddress(value), qPrintable(e.tagName() + u' ' + name + u'=' + value));
+        if (e.tagName() == QLatin1String("style"))
+            QVERIFY2(!holdsLocalAddress(e.textContent()), qPrintable(e.textContent()));
+    }
+    bool reported = false;
+    for (const ExportProblem &p : r.problems)
+        reported = reported || (p.item == file && p.message.contains(QLatin1String("/etc/")));
+    QVERIFY2(reported, "the address taken out is reported with the page");
 }
 
 void TestImodeRun::refusedPagesLeftOutOfMenus_data()

@@ -236,7 +236,7 @@ void TestTemplateExport::previewWritesIntoItsOwnFolder()
     QCOMPARE(r.pagesWritten, 1);
     QCOMPARE(shell.opened, QStringList { previewFolder() + QStringLiteral("index.htm") });
     const QByteArray page = readFile(previewFolder() + QStringLiteral("index.htm"));
-    QVERIFY(page.contains("<img border=0 alt=\"bild1\" src=\"vok/bild1.jpg\" />"));
+    QVERIFY(page.contains("<img border=\"0\" alt=\"bild1\" src=\"vok/bild1.jpg\">"));
     QVERIFY(QFileInfo::exists(previewFolder() + QStringLiteral("vok/bild1.jpg")));
     // Export folder, register and lastgendate stay as they were.
     QCOMPARE(filesBelow(m_project->exportFolder()), siteBefore);

@@ -270,9 +270,10 @@ void TestTemplateGenerator::wholeSite()
     QCOMPARE(types.value("picturetransfer.js"), 1);
     QCOMPARE(types.size(), report.registerEntries.size());
 
-    // Umlauts as entities, characters outside Windows-1252 as numeric references.
+    // Umlauts as entities, every other character in UTF-8, which the page declares.
     const QByteArray home = read(m_export + "/index.htm");
-    QVERIFY(home.contains("<a href='01.htm'>&Uuml;ber uns &#9731;</a><br>"));
+    QVERIFY(home.contains("<a href='01.htm'>&Uuml;ber uns \xe2\x98\x83</a><br>"));
+    QVERIFY(home.contains("<meta http-equiv='Content-Type' content='text/html; charset=utf-8'>"));
     QVERIFY(home.contains("<a href='team0101.htm'>Team</a>"));
     QVERIFY(home.contains("<a href='http://www.example.org/'>Extern</a>"));
     QVERIFY(!home.contains("Versteckt"));
@@ -291,7 +292,8 @@ void TestTemplateGenerator::stylesheet()
 {
     // Lines end at CR LF, a lone CR or a lone LF; each is written with CR LF. The values go in
     // in list order: one that brings in a later placeholder gets it filled, one that holds its
-    // own placeholder is written once. The template's Windows-1252 text stays as it was.
+    // own placeholder is written once. The template's Windows-1252 text is written in UTF-8,
+    // as the pages are.
     file(m_program + "/gvrdefault.css",
          "a { color: [gvr:Textfarbe]; }\r\nb { font: [gvr:Schriftart]; }\rc { background: #[gvr:Hintergrundfarbeaussen]; }"
          "\n/* Gr\xfc\xdf" "e */ d { x: [gvr:Titel]; }");
@@ -303,12 +305,12 @@ void TestTemplateGenerator::stylesheet()
     QCOMPARE(erzeugeStylesheet(attrs, m_program, m_export), QString());
     QCOMPARE(read(m_export + "/gvrstyle.css"),
              QByteArray("a { color: #123456; }\r\nb { font: [gvr:Schriftart], #123456; }\r\n"
-                        "c { background: #eeeeee; }\r\n/* Gr\xfc\xdf" "e */ d { x: A & B; }\r\n"));
+                        "c { background: #eeeeee; }\r\n/* Gr\xc3\xbc\xc3\x9f" "e */ d { x: A & B; }\r\n"));
 
     // A template saved as UTF-8 is read as such.
     file(m_program + "/gvrdefault.css", "/* Gr\xc3\xbc\xc3\x9f */\n");
     QCOMPARE(erzeugeStylesheet(attrs, m_program, m_export), QString());
-    QCOMPARE(read(m_export + "/gvrstyle.css"), QByteArray("/* Gr\xfc\xdf */\r\n"));
+    QCOMPARE(read(m_export + "/gvrstyle.css"), QByteArray("/* Gr\xc3\xbc\xc3\x9f */\r\n"));
 
     QFile::remove(m_program + "/gvrdefault.css");
     QVERIFY(!erzeugeStylesheet(attrs, m_program, m_export).isEmpty());
@@ -353,7 +355,7 @@ void TestTemplateGenerator::userLayoutWithPicture()
     QVERIFY(!report.basisUrlChanged);
     const QByteArray team = read(m_export + "/team0101.htm");
     QVERIFY(team.contains("<img src='vok/galvora-logo.gif'"));
-    QVERIFY(team.contains("<div class=m1aktiv><a href='01.htm'>&Uuml;ber uns &#9731;</a></div>"));
+    QVERIFY(team.contains("<div class=m1aktiv><a href='01.htm'>&Uuml;ber uns \xe2\x98\x83</a></div>"));
     QVERIFY(team.contains("<div class=m2aktiv><a href='team0101.htm'>Team</a></div>"));
     QVERIFY(team.contains("<div ID='gvrnav' STYLE='position:static;'>"));
     QVERIFY(team.contains("setInterval('navposition()', 500);"));
@@ -376,8 +378,8 @@ void TestTemplateGenerator::pagePictures()
     const TemplateRunReport report = runTemplateSite(request(2), rows);
     QCOMPARE(report.outcome, TemplateRunReport::Completed);
     const QByteArray page = read(m_export + "/01.htm");
-    QVERIFY(page.contains("<a href='http://www.example.org/vok/gro%C3%9F.jpg'><img src='vok/klein.jpg'></a>"
-                          "<img src='vok/fehlt.gif'>"));
+    QVERIFY(page.contains("<a href=\"http://www.example.org/vok/gro%C3%9F.jpg\"><img src=\"vok/klein.jpg\"></a>"
+                          "<img src=\"vok/fehlt.gif\">"));
     QCOMPARE(read(m_export + "/vok/groß.jpg"), QByteArray("full size"));
     QCOMPARE(report.missingFiles, QStringList({ m_export + "/bilder/fehlt.gif" }));
     QCOMPARE(report.outsideCopies.size(), 1);
@@ -420,7 +422,7 @@ void TestTemplateGenerator::withoutBaseUrlEveryLinkIsRelative()
         QVERIFY2(!page.contains("http:///"), page.mid(qMax(0, int(page.indexOf("http:///")) - 60), 120).constData());
         QVERIFY2(page.contains("href='index.htm'"), name);
     }
-    QVERIFY(read(m_export + "/04.htm").contains("<img src='vok/klein.jpg'>"));
+    QVERIFY(read(m_export + "/04.htm").contains("<img src=\"vok/klein.jpg\">"));
 }
 
 void TestTemplateGenerator::selection_data()

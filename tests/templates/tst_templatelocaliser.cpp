@@ -80,8 +80,9 @@ void TestTemplateLocaliser::references_data()
     QTest::newRow("path leaving the export folder is not followed") << "<img src='../geheim.txt'>" << ""
                                                                       << "<img src='../geheim.txt'>";
     QTest::newRow("type 2 puts the base in front")
-        << "<img src='vok/bild.jpg'><script src='http://example.org/x.js'><img src=''>" << "http://example.org/"
-        << "<img src='http://example.org/vok/bild.jpg'><script src='http://example.org/x.js'><img src='http://example.org/'>";
+        << "<img src='vok/bild.jpg'><script src='http://example.org/x.js'></script><img src=''>" << "http://example.org/"
+        << "<img src='http://example.org/vok/bild.jpg'><script src='http://example.org/x.js'></script>"
+           "<img src='http://example.org/'>";
     QTest::newRow("https and data addresses stay")
         << "<img src='https://cdn.example/a.png'><img src='data:image/gif;base64,R0lG'>" << "http://b/"
         << "<img src='https://cdn.example/a.png'><img src='data:image/gif;base64,R0lG'>";
@@ -101,8 +102,22 @@ void TestTemplateLocaliser::references_data()
     QTest::newRow("popup link stays relative")
         << "<a href=\"javascript:popupfenster('file://%O/Groß Bild.JPG','Unterschrift')\">p</a>" << ""
         << "<a href=\"javascript:popupfenster('vok/gro%C3%9F%20bild.jpg','Unterschrift')\">p</a>";
-    QTest::newRow("unclosed value runs to the last character")
-        << "<img src='file://%E/vok/bild.jpg>" << "" << "<img src='vok/bild.jpg>";
+    QTest::newRow("a tag the text ends in is no element")
+        << "<img src='file://%E/vok/bild.jpg>" << "" << "<img src='file://%E/vok/bild.jpg>";
+    QTest::newRow("a script naming src stays as written")
+        << "<script>var q = i.getAttribute('src'); var h = 'href=\"x.htm\"';</script><p>Text danach.</p>" << "http://b/"
+        << "<script>var q = i.getAttribute('src'); var h = 'href=\"x.htm\"';</script><p>Text danach.</p>";
+    QTest::newRow("srcdoc and data-src are no addresses")
+        << "<iframe srcdoc=\"<p>Hallo</p>\"></iframe><img data-src='bilder/x.gif'>" << ""
+        << "<iframe srcdoc=\"<p>Hallo</p>\"></iframe><img data-src='bilder/x.gif'>";
+    QTest::newRow("addresses in text, comments and styles stay")
+        << "<p>src=\"bilder/x.gif\"</p><!-- <img src='bilder/y.gif'> --><style>a[href='b/z.gif']{}</style>" << ""
+        << "<p>src=\"bilder/x.gif\"</p><!-- <img src='bilder/y.gif'> --><style>a[href='b/z.gif']{}</style>";
+    QTest::newRow("unquoted addresses are localised")
+        << "<img src=file://%E/vok/bild.jpg alt=x><IMG SRC=bilder/x.gif>" << ""
+        << "<img src=vok/bild.jpg alt=x><IMG SRC=vok/x.gif>";
+    QTest::newRow("the first of two src attributes")
+        << "<img src='bilder/x.gif' src='bilder/y.gif'>" << "" << "<img src='vok/x.gif' src='bilder/y.gif'>";
 }
 
 void TestTemplateLocaliser::references()
@@ -111,6 +126,7 @@ void TestTemplateLocaliser::references()
     QFETCH(QString, base);
     QFETCH(QString, expected);
     page.replace(QStringLiteral("%E"), m_export).replace(QStringLiteral("%O"), m_outside);
+    expected.replace(QStringLiteral("%E"), m_export);
     FileLocaliser localiser(options());
     QCOMPARE(localiser.localise(page, base), expected);
     // The same references on a later page come out the same.

@@ -233,7 +233,8 @@ void TestTemplateRender::valuesAreInsertedOnceAndEscaped()
     PageTable pages({ page("00", "Start"), page("01", "A & B <[gvr:Überschrift]>") });
     auto root = node("root", "<title>[gvr:Überschrift]</title>");
     const QString out = squeeze(render(*root, pages, "01"));
-    QCOMPARE(out, QStringLiteral("<title>A &amp; B &lt;[gvr:Überschrift]&gt;</title>"));
+    // The heading's "[" is a reference: no later pass takes the heading's text for a placeholder.
+    QCOMPARE(out, QStringLiteral("<title>A &amp; B &lt;&#91;gvr:Überschrift]&gt;</title>"));
 }
 
 void TestTemplateRender::placeholdersLeftByChildrenTakeTheNextItem()
@@ -254,6 +255,8 @@ void TestTemplateRender::placeholdersLeftByChildrenTakeTheNextItem()
     QCOMPARE(squeeze(render(*m2, pages2, "00")), QStringLiteral("x[gvr:Startyx01.htmy"));
 }
 
+// The site header's placeholders are filled by the second site pass; placeholders typed into a
+// page stay text.
 void TestTemplateRender::secondSitePassFillsHeaderPlaceholders()
 {
     PageTable pages(fixturePages());
@@ -267,8 +270,9 @@ void TestTemplateRender::secondSitePassFillsHeaderPlaceholders()
     const QString out = layout.root->getHtmlZeile(ctx, row->id, "00", row->ueberschrift, QStringLiteral("[gvr:Titel]"),
                                                   1, row->dateiname, row->script);
     QVERIFY(out.contains(QStringLiteral("<b>Kopf in Verdana</b>")));
-    QVERIFY(out.contains(QStringLiteral("<br>Meine Seiten<br>")));
-    QVERIFY(!out.contains(QStringLiteral("[gvr:")));
+    QVERIFY(!out.contains(QStringLiteral("<br>Meine Seiten<br>")));
+    QCOMPARE(out.count(QStringLiteral("[gvr:")), 1);
+    QVERIFY(out.contains(QStringLiteral("[gvr:Titel]")));
 }
 
 void TestTemplateRender::renderingIsBounded()

@@ -17,6 +17,10 @@ private slots:
     void onePass();
     void siteValuesGoInOnePass();
     void umlauts();
+    void umlautsOnlyWhereEntitiesWork_data();
+    void umlautsOnlyWhereEntitiesWork();
+    void charsetDeclaredAtTheTop_data();
+    void charsetDeclaredAtTheTop();
     void unescape_data();
     void unescape();
     void ansi_data();
@@ -139,6 +143,55 @@ void TestTemplateText::umlauts()
     QString text = QStringLiteral("Größe Übersicht äÄöÖüÜß é €");
     QCOMPARE(wandelUmlaute(text), QStringLiteral("Gr&ouml;&szlig;e &Uuml;bersicht &auml;&Auml;&ouml;&Ouml;&uuml;&Uuml;&szlig; é €"));
     QCOMPARE(text, QStringLiteral("Gr&ouml;&szlig;e &Uuml;bersicht &auml;&Auml;&ouml;&Ouml;&uuml;&Uuml;&szlig; é €"));
+}
+
+void TestTemplateText::umlautsOnlyWhereEntitiesWork_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("text and attribute values") << QString::fromUtf8("<p title=\"Grüße\" data-x=Öl>Maß</p>")
+                                               << "<p title=\"Gr&uuml;&szlig;e\" data-x=&Ouml;l>Ma&szlig;</p>";
+    QTest::newRow("script") << QString::fromUtf8("<script>document.write(\"Größe\");</script>ä")
+                            << QString::fromUtf8("<script>document.write(\"Größe\");</script>&auml;");
+    QTest::newRow("style") << QString::fromUtf8("<style>p:after{content:\"Grüße\"}</style>")
+                           << QString::fromUtf8("<style>p:after{content:\"Grüße\"}</style>");
+    QTest::newRow("comment and xmp") << QString::fromUtf8("<!-- für --><xmp>für</xmp>")
+                                     << QString::fromUtf8("<!-- für --><xmp>für</xmp>");
+    QTest::newRow("textarea and title take entities")
+        << QString::fromUtf8("<title>Tür</title><textarea>Tür</textarea>")
+        << "<title>T&uuml;r</title><textarea>T&uuml;r</textarea>";
+    QTest::newRow("tag and attribute names stay") << QString::fromUtf8("<grüße ä=\"ö\">")
+                                                  << QString::fromUtf8("<grüße ä=\"&ouml;\">");
+    QTest::newRow("a script that holds a comment and a script")
+        << QString::fromUtf8("<script><!-- document.write('<script>ü</script>'); --></script>ü")
+        << QString::fromUtf8("<script><!-- document.write('<script>ü</script>'); --></script>&uuml;");
+}
+
+void TestTemplateText::umlautsOnlyWhereEntitiesWork()
+{
+    QFETCH(QString, html);
+    QFETCH(QString, expected);
+    QCOMPARE(wandelUmlauteInHtml(html), expected);
+}
+
+void TestTemplateText::charsetDeclaredAtTheTop_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("expected");
+    const QString m = QStringLiteral("<meta charset=x>");
+    QTest::newRow("no head") << "<html>\r\n<body>a" << "<html>\r\n" + m + "\r\n<body>a";
+    QTest::newRow("doctype, html and head") << "<!DOCTYPE html>\r\n<html lang=de><head><title>t</title>"
+                                            << "<!DOCTYPE html>\r\n<html lang=de><head>\r\n" + m + "<title>t</title>";
+    QTest::newRow("nothing but text") << "Text" << m + "\r\nText";
+    QTest::newRow("a leading comment") << "<!-- x --><table>" << m + "\r\n<!-- x --><table>";
+}
+
+void TestTemplateText::charsetDeclaredAtTheTop()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, expected);
+    declareCharset(page, QStringLiteral("<meta charset=x>"));
+    QCOMPARE(page, expected);
 }
 
 void TestTemplateText::unescape_data()

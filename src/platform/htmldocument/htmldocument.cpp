@@ -124,8 +124,90 @@ Ns nsOf(GumboNamespaceEnum ns)
     }
 }
 
+// Characters gumbo turns into U+FFFD although a browser keeps them: the control characters
+// but tab, line feed, form feed and carriage return, and the noncharacters of the basic plane.
+// Before a parse each is put as a character of a private plane (U+F0000 + index), and taken
+// back in the nodes.
+constexpr char32_t kStandInBase = 0xF0000;
+
+int standInIndex(char16_t c)
+{
+    if ((c >= 0x01 && c <= 0x08) || c == 0x0B || (c >= 0x0E && c <= 0x1F) || (c >= 0x7F && c <= 0x9F))
+        return c;
+    if (c >= 0xFDD0 && c <= 0xFDEF)
+        return 0xA0 + (c - 0xFDD0);
+    if (c == 0xFFFE || c == 0xFFFF)
+        return 0xC0 + (c - 0xFFFE);
+    return -1;
+}
+
+char16_t fromStandInIndex(int index)
+{
+    if (index < 0xA0)
+        return char16_t(index);
+    if (index < 0xC0)
+        return char16_t(0xFDD0 + index - 0xA0);
+    return char16_t(0xFFFE + index - 0xC0);
+}
+
+// html with its characters of standInIndex put as stand-ins; html itself when it holds none,
+// or when it already holds a character of the stand-in range (then gumbo's own reading holds).
+QString withStandIns(const QString &html, bool *used)
+{
+    *used = false;
+    const QChar high = QChar::highSurrogate(kStandInBase);
+    bool any = false;
+    for (const QChar c : html) {
+        if (standInIndex(c.unicode()) >= 0)
+            any = true;
+        else if (c == high)
+            return html;
+    }
+    if (!any)
+        return html;
+    QString out;
+    out.reserve(html.size() + 16);
+    for (const QChar c : html) {
+        const int index = standInIndex(c.unicode());
+        if (index < 0) {
+            out += c;
+            continue;
+        }
+        const char32_t standIn = kStandInBase + char32_t(index);
+        out += QChar(QChar::highSurrogate(standIn));
+        out += QChar(QChar::lowSurrogate(standIn));
+    }
+    *used = true;
+    return out;
+}
+
+// Text from gumbo with the stand-ins taken back.
+QString takeBack(const char *utf8, bool standIns)
+{
+    QString text = QString::fromUtf8(utf8);
+    if (!standIns)
+        return text;
+    const QChar high = QChar::highSurrogate(kStandInBase);
+    if (!text.contains(high))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == high && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            const char32_t c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            if (c - kStandInBase <= 0xC1) {
+                out += QChar(fromStandInIndex(int(c - kStandInBase)));
+                ++i;
+                continue;
+            }
+        }
+        out += text.at(i);
+    }
+    return out;
+}
+
 // Copies the gumbo subtree below `from` as children of `to`.
-void copyChildren(DocumentData &doc, const GumboVector &fromChildren, Node *to)
+void copyChildren(DocumentData &doc, const GumboVector &fromChildren, Node *to, bool standIns)
 {
     struct Item
     {
@@ -154,7 +236,7 @@ void copyChildren(DocumentData &doc, const GumboVector &fromChildren, Node *to)
             n->attrs.reserve(el.attributes.length);
             for (unsigned i = 0; i < el.attributes.length; ++i) {
                 const auto *a = static_cast<const GumboAttribute *>(el.attributes.data[i]);
-                n->attrs.append({ attributeName(*a), QString::fromUtf8(a->value) });
+                n->attrs.append({ attributeName(*a), takeBack(a->value, standIns) });
             }
             n->parent = target;
             target->children.push_back(n);
@@ -166,11 +248,11 @@ void copyChildren(DocumentData &doc, const GumboVector &fromChildren, Node *to)
         case GUMBO_NODE_WHITESPACE:
         case GUMBO_NODE_CDATA:
             n = doc.newNode(NodeType::Text);
-            n->text = QString::fromUtf8(g->v.text.text);
+            n->text = takeBack(g->v.text.text, standIns);
             break;
         case GUMBO_NODE_COMMENT:
             n = doc.newNode(NodeType::Comment);
-            n->text = QString::fromUtf8(g->v.text.text);
+            n->text = takeBack(g->v.text.text, standIns);
             break;
         case GUMBO_NODE_DOCUMENT:
             continue;
@@ -185,9 +267,10 @@ struct GumboParse
     GumboOptions options = kGumboDefaultOptions;
     GumboOutput *output = nullptr;
     QByteArray utf8;
+    bool standIns = false; // the text holds stand-ins (withStandIns)
     GumboParse(const QString &html, GumboTag context = GUMBO_TAG_LAST, GumboNamespaceEnum ns = GUMBO_NAMESPACE_HTML)
-        : utf8(html.toUtf8())
     {
+        utf8 = withStandIns(html, &standIns).toUtf8();
         options.max_errors = 0; // errors are of no use here and cost time
         options.fragment_context = context;
         options.fragment_namespace = ns;
@@ -209,7 +292,7 @@ void parseDocument(DocumentData &doc, const QString &html)
     doc.doctypeName = QString::fromUtf8(gd.name);
     doc.doctypePublic = QString::fromUtf8(gd.public_identifier);
     doc.doctypeSystem = QString::fromUtf8(gd.system_identifier);
-    copyChildren(doc, gd.children, doc.root);
+    copyChildren(doc, gd.children, doc.root, parse.standIns);
 }
 
 bool isVoid(const Node *n)
@@ -277,6 +360,13 @@ void writeStartTag(const Node *n, QString &out)
         out += QLatin1Char('"');
     }
     out += QLatin1Char('>');
+    // A parser drops one line break right after these start tags: a text that begins with one
+    // keeps it only when another is written before it.
+    if (n->ns == Ns::Html && !n->children.empty() && n->children.front()->type == NodeType::Text
+        && n->children.front()->text.startsWith(QLatin1Char('\n'))
+        && (n->name == QLatin1String("pre") || n->name == QLatin1String("textarea")
+            || n->name == QLatin1String("listing")))
+        out += QLatin1Char('\n');
 }
 
 // Writes what a node opens; true when its children follow (and then its end tag).
@@ -1113,10 +1203,31 @@ void parseFragmentInto(DocumentData &doc, const Node *context, const QString &ht
     GumboParse parse(html, tag, ns);
     const GumboNode *root = parse.output->root;
     if (root && (root->type == GUMBO_NODE_ELEMENT || root->type == GUMBO_NODE_TEMPLATE))
-        copyChildren(doc, root->v.element.children, target);
+        copyChildren(doc, root->v.element.children, target, parse.standIns);
 }
 
 } // namespace
+
+QString HtmlDocument::balancedFragment(const QString &html, const QString &contextTag, bool *refused)
+{
+    if (refused)
+        *refused = false;
+    if (NestingScan(html, HtmlLimits::maxNesting, Ctx::Html).exceeds()) {
+        if (refused)
+            *refused = true;
+        return html;
+    }
+    DocumentData doc;
+    Node *context = doc.newNode(NodeType::Element);
+    context->name = contextTag;
+    Node *holder = doc.newNode(NodeType::Element);
+    holder->name = contextTag;
+    parseFragmentInto(doc, context, html, holder);
+    QString out;
+    out.reserve(html.size() + 64);
+    serializeChildren(holder, out);
+    return out;
+}
 
 bool HtmlDocument::Element::setInnerHtml(const QString &html)
 {

@@ -135,6 +135,12 @@ public:
     // The whole document: the doctype when there was one, then the html element.
     QString html() const;
 
+    // html parsed as a fragment in the context of an element named contextTag ("td", "body"),
+    // as a browser parses an innerHTML assignment, and written back: balanced for that place
+    // (stray end tags and cell tags dropped, open elements and comments closed). html itself,
+    // with *refused set, when it nests deeper than HtmlLimits::maxNesting.
+    static QString balancedFragment(const QString &html, const QString &contextTag, bool *refused = nullptr);
+
 private:
     std::unique_ptr<htmldoc::DocumentData> d;
 };

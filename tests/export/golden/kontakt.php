@@ -1,5 +1,5 @@
 <HTML><HEAD>
-<meta http-equiv='Content-Type' content='text/html; charset=windows-1252'>
+<meta http-equiv='Content-Type' content='text/html; charset=utf-8'>
 <meta name='description' content='Fotos &amp; mehr'>
 <meta name='author' content='Anna&#39;s Team'>
 <meta name='date' content='2024-05-01'>
@@ -33,7 +33,7 @@ A:hover {TEXT-DECORATION: underline; color : #ff0000;}
 
    <TR>
        <TD bgColor=#0080FF width=8><FONT face='Arial' size=2 color=#ff0000>&#149;</font></TD>
-       <TD colSpan=2><A href='01.htm'><FONT face='Arial' size=2 color=#ff0000>Über uns</FONT></A></TD>
+       <TD colSpan=2><A href='01.htm'><FONT face='Arial' size=2 color=#ff0000>Ãœber uns</FONT></A></TD>
    </TR>
    <TR>
        <TD bgColor=#0080FF width=8><FONT face='Arial' size=2 color=#ff0000>&#149;</font></TD>
@@ -53,7 +53,7 @@ A:hover {TEXT-DECORATION: underline; color : #ff0000;}
    </TR>
 <tr valign=bottom><TD valign=bottom colspan=3 bgColor=#0080FF align=center><br><br><br><br>
 </TD></tr>
-</TABLE><!-- Menü Ende --></TD>
+</TABLE><!-- MenÃ¼ Ende --></TD>
 <td bgColor=#ffffff>&nbsp;&nbsp;</td><!-- Inhalt -->
 <TD vAlign=top bgColor=#ffffff><FONT color=#000000 face='Arial' size=2>
 

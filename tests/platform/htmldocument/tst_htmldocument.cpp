@@ -17,6 +17,8 @@ private slots:
     void elementByIdAndName();
     void setInnerHtml();
     void setOuterHtml();
+    void balancedFragment_data();
+    void balancedFragment();
     void wholeDocument();
     void textContentAndParents();
     void deepNesting_data();
@@ -74,6 +76,13 @@ void TestHtmlDocument::serialiseBody_data()
     QTest::newRow("upper-case tags lowered") << "<P ALIGN=center><B>x</B></P>" << "<p align=\"center\"><b>x</b></p>";
     QTest::newRow("empty") << "" << "";
     QTest::newRow("heading element") << "<h3 id=\"ueberschrift\">Start</h3>" << "<h3 id=\"ueberschrift\">Start</h3>";
+    QTest::newRow("pre starting with a blank line") << "<pre>\n\nZeile</pre>" << "<pre>\n\nZeile</pre>";
+    QTest::newRow("textarea starting with a blank line") << "<textarea>\n\nx</textarea>"
+                                                         << "<textarea>\n\nx</textarea>";
+    QTest::newRow("listing starting with a line break") << "<listing>\n\nx</listing>" << "<listing>\n\nx</listing>";
+    QTest::newRow("pre without a leading blank line") << "<pre>\nZeile</pre>" << "<pre>Zeile</pre>";
+    QTest::newRow("control characters stay") << QStringLiteral("a%1b%2c").arg(QChar(0x01), QChar(0x96))
+                                             << QStringLiteral("a%1b%2c").arg(QChar(0x01), QChar(0x96));
     QTest::newRow("character outside latin") << QString::fromUtf8("€ ☃ &#x1F600;")
                                              << QString::fromUtf8("€ ☃ ") + QString::fromUcs4(U"\U0001F600");
 }
@@ -213,6 +222,31 @@ void TestHtmlDocument::setOuterHtml()
     HtmlDocument whole(QStringLiteral("<p>z</p>"));
     whole.documentElement().setOuterHtml(QStringLiteral("<p>y</p>"));
     QCOMPARE(whole.bodyInnerHtml(), QStringLiteral("<p>z</p>"));
+}
+
+void TestHtmlDocument::balancedFragment_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("context");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("stray cell end in a cell") << "<p>a</td><p>b" << "td" << "<p>a</p><p>b</p>";
+    QTest::newRow("stray cell in a cell") << "<td>a<p>b</p>" << "td" << "a<p>b</p>";
+    QTest::newRow("stray table ends in the body") << "</table></tr>x" << "body" << "x";
+    QTest::newRow("open elements closed") << "<div><table><tr><td>x" << "td"
+                                          << "<div><table><tbody><tr><td>x</td></tr></tbody></table></div>";
+    QTest::newRow("open comment closed") << "a<!-- b" << "body" << "a<!-- b-->";
+    QTest::newRow("open script closed") << "<script>var a = 1;" << "td" << "<script>var a = 1;</script>";
+    QTest::newRow("rows in a row group") << "<tr><td>a</td></tr>" << "tbody" << "<tr><td>a</td></tr>";
+}
+
+void TestHtmlDocument::balancedFragment()
+{
+    QFETCH(QString, html);
+    QFETCH(QString, context);
+    QFETCH(QString, expected);
+    bool refused = true;
+    QCOMPARE(HtmlDocument::balancedFragment(html, context, &refused), expected);
+    QVERIFY(!refused);
 }
 
 void TestHtmlDocument::wholeDocument()

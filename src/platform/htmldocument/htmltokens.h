@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <QVarLengthArray>
+
+#include <functional>
+
+// HTML read as a browser's tokenizer reads it, without building a tree: the text is cut into
+// tokens that cover it without gaps (text, tags with their attributes, comments, the contents
+// of script, style, textarea and the other elements whose contents are no markup). Code that
+// must change a few attribute values of a text it did not write (a rendered layout page) uses
+// it to touch exactly those and leave every other character as written.
+//
+// Known limits, none of which a page written by people meets in practice: SVG and MathML
+// contents are read with the rules of HTML (their <style> as text, CDATA sections as
+// comments), and noscript contents as markup (as a parser with scripting off reads them).
+namespace HtmlTokens {
+
+enum class Kind {
+    Text,     // character data: character references work
+    RcData,   // contents of textarea and title: references work, tags do not
+    RawText,  // contents of script, style, xmp, iframe, noembed, noframes, plaintext
+    Comment,  // <!-- … -->, and the bogus comments <!…>, <?…>, </…> with no tag name
+    Doctype,  // <!DOCTYPE …>
+    StartTag,
+    EndTag,
+};
+
+struct Attribute
+{
+    qsizetype nameBegin = 0;
+    qsizetype nameEnd = 0;
+    // The value as written, without its quotes; empty range (at nameEnd) for an attribute
+    // without value.
+    qsizetype valueBegin = 0;
+    qsizetype valueEnd = 0;
+    char16_t quote = 0; // '"', '\'' or 0 for an unquoted value or none
+    bool hasValue = false;
+};
+
+struct Token
+{
+    Kind kind = Kind::Text;
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    // Tags: the name as written; RcData and RawText: the element they belong to.
+    qsizetype nameBegin = 0;
+    qsizetype nameEnd = 0;
+    QVarLengthArray<Attribute, 8> attributes;
+};
+
+// Calls visit for every token of html, in order.
+void scan(QStringView html, const std::function<void(const Token &)> &visit);
+
+// Whether the name range of a token or attribute equals name (lower case ASCII), without regard
+// to ASCII letter case.
+bool nameIs(QStringView html, qsizetype begin, qsizetype end, QLatin1StringView name);
+
+// The text of an attribute value as a browser reads it: character references decoded.
+QString decodeReferences(QStringView value);
+
+// The element a fragment placed at position pos of html would be parsed in: the innermost
+// open table part ("td", "th", "tr", "tbody", "thead", "tfoot", "caption", "colgroup",
+// "table") or "select", otherwise "body". Only those change how a fragment is parsed.
+QString fragmentContextAt(QStringView html, qsizetype pos);
+
+} // namespace HtmlTokens

@@ -1,0 +1,358 @@
+// Every layout publishes a page as it was written: one table of page bodies, each exported
+// through every base layout (the standard layout, the three built-in template layouts and the
+// user layout of the program folder), and the written page read back as a browser reads it
+// (HtmlDocument: the HTML5 parser). What the page showed, its scripts and styles, its form
+// fields and its addresses must come back the same, inside the page's own area, in bytes of
+// the character set the page declares.
+
+#include "exportfixture.h"
+#include "exportjob.h"
+#include "exportrules.h"
+#include "fakes.h"
+#include "htmldocument.h"
+#include "layoutlist.h"
+#include "messages.h"
+#include "sitecheck.h"
+#include "testenv.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QWebEngineView>
+
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QtTest>
+
+class TestPageFidelity : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void everyLayoutKeepsThePage_data();
+    void everyLayoutKeepsThePage();
+    void strayTagsOfTheHeaderStayInTheHeader_data();
+    void strayTagsOfTheHeaderStayInTheHeader();
+    void unquotedHeaderPictureIsLocalised_data();
+    void unquotedHeaderPictureIsLocalised();
+    void browserShowsWhatThePageWrites_data();
+    void browserShowsWhatThePageWrites();
+    void placeholdersInAHeadingStayText_data();
+    void placeholdersInAHeadingStayText();
+
+private:
+    std::unique_ptr<fixture::Session> m_session;
+};
+
+namespace {
+
+struct Layout
+{
+    const char *name;
+    QString entry; // the entry of the base-layout list
+};
+
+QList<Layout> layouts()
+{
+    const QStringList builtIn = builtInLayouts();
+    return { { "Navigation linke Seite", builtIn.at(0) },
+             { "Navigation in Laschen oben", builtIn.at(1) },
+             { "ohne alles", builtIn.at(2) },
+             { "einfache Tabelle", builtIn.at(3) },
+             { "seitenleiste.xml", QStringLiteral("Seitenleiste mit Logo (seitenleiste.xml)") } };
+}
+
+// Page bodies and what must hold of the written page. A probe is one of
+//   text:ID=T        the element ID has the text T
+//   attr:ID:NAME=V   the element ID has the attribute NAME with the value V
+//   noattr:ID:NAME   the element ID has no attribute NAME, or an empty one
+//   nolocal          no attribute and no style sheet of the page names a file of this computer
+// Every page is written between <p id="vor"> and <p id="nach">, which must both come back as
+// children of one element, "Text danach." intact.
+struct Case
+{
+    const char *name;
+    QString body;
+    QStringList probes;
+};
+
+QList<Case> cases()
+{
+    const QString script = QString::fromUtf8("var q = document.images[0] && document.images[0].getAttribute('src');\n"
+                                             "document.getElementById('aus').textContent = \"Größe Łódź \" + '<b>';");
+    return {
+        { "a script naming src and href",
+          QStringLiteral("<p id=\"aus\"></p><script id=\"s\">") + script + QStringLiteral("</script>"),
+          { QStringLiteral("text:s=") + script } },
+        { "an iframe's srcdoc", QStringLiteral("<iframe id=\"f\" srcdoc=\"<p>Hallo</p>\"></iframe>"),
+          { "attr:f:srcdoc=<p>Hallo</p>" } },
+        { "an address shown as text", QStringLiteral("<p id=\"t\">src=\"bilder/x.gif\" und href='a.htm'</p>"),
+          { "text:t=src=\"bilder/x.gif\" und href='a.htm'" } },
+        { "a style with letters of every alphabet",
+          QString::fromUtf8("<style id=\"st\">p.gruss:after { content: \"Grüße Łódź\" }</style>"),
+          { QString::fromUtf8("text:st=p.gruss:after { content: \"Grüße Łódź\" }") } },
+        { "an xmp and a comment", QString::fromUtf8("<xmp id=\"x\">Größe <b>fett</b> Łódź</xmp><!-- Größe -->"),
+          { QString::fromUtf8("text:x=Größe <b>fett</b> Łódź") } },
+        { "text and attributes in other alphabets",
+          QString::fromUtf8("<p id=\"t\" title=\"Łódź – „Grüße“ €\">Łódź – „Grüße“ € ☃</p>"),
+          { QString::fromUtf8("text:t=Łódź – „Grüße“ € ☃"), QString::fromUtf8("attr:t:title=Łódź – „Grüße“ €") } },
+        { "form fields", QString::fromUtf8("<form><input id=\"i\" value=\"Größe\"><textarea id=\"ta\">Grüße</textarea>"
+                                           "<select><option id=\"o\" value=\"ä\">ö</option></select></form>"),
+          { QString::fromUtf8("attr:i:value=Größe"), QString::fromUtf8("text:ta=Grüße"), QString::fromUtf8("attr:o:value=ä"),
+            QString::fromUtf8("text:o=ö") } },
+        { "a stray cell end tag", QStringLiteral("<p id=\"a\">eins</td><p id=\"b\">zwei</p>"), { "text:b=zwei" } },
+        { "a stray cell", QStringLiteral("<td>Zelle<p id=\"b\">zwei</p>"), { "text:b=zwei" } },
+        { "stray table end tags", QStringLiteral("</table></tr></tbody><p id=\"c\">drei</p>"), { "text:c=drei" } },
+        { "placeholders typed into the page",
+          QStringLiteral("<p id=\"ph\">[gvr:Titel] [gvr:Scripts] [gvr:Inhalt] [gvr:Kopf] [gvr:ID]</p>"),
+          { "text:ph=[gvr:Titel] [gvr:Scripts] [gvr:Inhalt] [gvr:Kopf] [gvr:ID]" } },
+        { "a pre and a textarea starting with a blank line",
+          QStringLiteral("<pre id=\"pre\">\n\nZeile</pre><textarea id=\"ta\">\n\nZeile</textarea>"),
+          { "text:pre=\nZeile", "text:ta=\nZeile" } },
+        { "control characters",
+          QStringLiteral("<p id=\"cc\" title=\"a%1b\">a%1b%2c%3d</p>").arg(QChar(0x96), QChar(0x01), QChar(0x80)),
+          { QStringLiteral("text:cc=a%1b%2c%3d").arg(QChar(0x96), QChar(0x01), QChar(0x80)),
+            QStringLiteral("attr:cc:title=a%1b").arg(QChar(0x96)) } },
+        { "an unquoted picture address", QStringLiteral("<img id=\"u\" src=%FOTOS%Urlaub.JPG alt=u>"),
+          { "attr:u:src=vok/urlaub.jpg", "nolocal" } },
+        { "character sets declared by a pasted page",
+          QStringLiteral("<meta charset=\"windows-1252\"><META HTTP-EQUIV=\"Content-Type\" "
+                         "CONTENT=\"text/html; charset=iso-8859-1\"><p id=\"t\">é</p>"),
+          { QString::fromUtf8("text:t=é"), "onecharset" } },
+        { "local addresses in every written form",
+          QStringLiteral("<img id=\"a\" src=\"&#102;ile:///etc/passwd\"><a id=\"b\" href=\"file&#58;///etc/\">b</a>"
+                         "<a id=\"c\" href=\"file&colon;///etc/\">c</a><a id=\"d\" href=\"fi\tle:///etc/\">d</a>"
+                         "<a id=\"e\" href=\"FI\nLE:///etc/\">e</a><img id=\"f\" src=file:///etc/hosts>"
+                         "<base id=\"g\" href=\"file:///etc/\"><style>p { background: url(file:///etc/x.png) }"
+                         " div { background: url('FILE:///etc/y.png') }</style>"),
+          { "noattr:a:src", "noattr:b:href", "noattr:c:href", "noattr:d:href", "noattr:e:href", "noattr:f:src",
+            "noattr:g:href", "nolocal" } },
+    };
+}
+
+// The character set the first 1024 bytes of a page declare ("" for none), lower case.
+QString declaredCharset(const QByteArray &bytes)
+{
+    static const QRegularExpression meta(QStringLiteral("<meta[^>]*charset\\s*=\\s*[\"']?\\s*([A-Za-z0-9_:.-]+)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = meta.match(QString::fromLatin1(bytes.left(1024)));
+    return m.hasMatch() ? m.captured(1).toLower() : QString();
+}
+
+QString probeFailure(const HtmlDocument &doc, const QString &probe)
+{
+    if (probe == QLatin1String("onecharset")) {
+        QStringList declared;
+        for (const HtmlDocument::Element &e : doc.elementsByTagName(QStringLiteral("meta")))
+            if (e.hasAttribute(QStringLiteral("charset"))
+                || e.attribute(QStringLiteral("http-equiv")).compare(QLatin1String("content-type"), Qt::CaseInsensitive) == 0)
+                declared << e.outerHtml();
+        return declared.size() == 1 ? QString() : QStringLiteral("charset declarations: ") + declared.join(u' ');
+    }
+    if (probe == QLatin1String("nolocal")) {
+        for (const HtmlDocument::Element &e : doc.elementsByTagName(QStringLiteral("*"))) {
+            for (const auto &[name, value] : e.attributes())
+                if (holdsLocalAddress(value) && !(e.tagName() == QLatin1String("base") && e.parent() == doc.head()))
+                    return QStringLiteral("%1 %2=\"%3\" names a local file").arg(e.tagName(), name, value);
+            if (e.tagName() == QLatin1String("style") && holdsLocalAddress(e.textContent()))
+                return QStringLiteral("a style sheet names a local file: ") + e.textContent();
+        }
+        return QString();
+    }
+    const qsizetype colon = probe.indexOf(u':');
+    const QString kind = probe.left(colon);
+    QString rest = probe.mid(colon + 1);
+    const qsizetype end = rest.indexOf(kind == QLatin1String("text") ? u'=' : u':');
+    const QString id = rest.left(end);
+    rest = rest.mid(end + 1);
+    const HtmlDocument::Element e = doc.elementById(id);
+    if (e.isNull())
+        return QStringLiteral("no element %1").arg(id);
+    auto differs = [](const QString &what, const QString &actual, const QString &expected) {
+        return actual == expected ? QString()
+                                  : QStringLiteral("%1\n    actual:   %2\n    expected: %3").arg(what, actual, expected);
+    };
+    if (kind == QLatin1String("text"))
+        return differs(QStringLiteral("text of ") + id, e.textContent(), rest);
+    if (kind == QLatin1String("attr")) {
+        const qsizetype eq = rest.indexOf(u'=');
+        return differs(id + u' ' + rest.left(eq), e.attribute(rest.left(eq)), rest.mid(eq + 1));
+    }
+    if (kind == QLatin1String("noattr"))
+        return e.attribute(rest).isEmpty() ? QString()
+                                           : QStringLiteral("%1 still has %2=\"%3\"").arg(id, rest, e.attribute(rest));
+    return QStringLiteral("unknown probe ") + probe;
+}
+
+} // namespace
+
+void TestPageFidelity::init()
+{
+    m_session = std::make_unique<fixture::Session>();
+    QVERIFY(m_session->ready());
+}
+
+void TestPageFidelity::cleanup() { m_session.reset(); }
+
+void TestPageFidelity::everyLayoutKeepsThePage_data()
+{
+    QTest::addColumn<QString>("layoutEntry");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QStringList>("probes");
+    for (const Case &c : cases())
+        for (const Layout &l : layouts())
+            QTest::addRow("%s / %s", c.name, l.name) << l.entry << c.body << c.probes;
+}
+
+// Exports the pages 00 and 01 (body between "vor" and "nach") through the layout entry and
+// returns page 01 as written.
+static QByteArray exportProbe(fixture::Project &project, const QString &layoutEntry, const QString &body,
+                              const QString &header, const QString &heading = QStringLiteral("Probe"))
+{
+    if (!fixture::exec(QStringLiteral("DELETE FROM Seite"))
+        || !fixture::addPage({ "00", "Start", QStringLiteral("<p>Start</p>"), 1, "*.htm", QVariant(), QVariant() })
+        || !fixture::addPage({ "01", heading,
+                               QStringLiteral("<p id=\"vor\">Text davor.</p>") + body
+                                   + QStringLiteral("<p id=\"nach\">Text danach.</p>"),
+                               1, "*.htm", QVariant(), QVariant() }))
+        return QByteArray();
+    ExportRequest request = project.request();
+    if (!header.isNull())
+        request.headerHtml = header;
+    const QStringList entries = builtInLayouts() + userLayoutEntries();
+    request.layoutIndex = int(entries.indexOf(layoutEntry));
+    request.layoutEntry = layoutEntry;
+    ExportJob job(request);
+    const ExportResult r = job.run();
+    if (r.outcome != ExportResult::Completed && r.outcome != ExportResult::CompletedWithFailures) {
+        qWarning("%s", qPrintable(r.statusText()));
+        return QByteArray();
+    }
+    return fixture::readFile(project.exportFolder() + QStringLiteral("01.htm"));
+}
+
+void TestPageFidelity::strayTagsOfTheHeaderStayInTheHeader_data()
+{
+    QTest::addColumn<QString>("layoutEntry");
+    for (const Layout &l : layouts())
+        QTest::newRow(l.name) << l.entry;
+}
+
+void TestPageFidelity::strayTagsOfTheHeaderStayInTheHeader()
+{
+    QFETCH(QString, layoutEntry);
+    const QByteArray bytes = exportProbe(m_session->project, layoutEntry, QString(),
+                                         QStringLiteral("<b id=\"kopf\">Kopf</td></tr></table><td>x"));
+    QVERIFY(!bytes.isEmpty());
+    const HtmlDocument doc(QString::fromUtf8(bytes));
+    QVERIFY(!doc.elementById(QStringLiteral("kopf")).isNull());
+    const HtmlDocument::Element vor = doc.elementById(QStringLiteral("vor"));
+    const HtmlDocument::Element nach = doc.elementById(QStringLiteral("nach"));
+    QVERIFY(!vor.isNull() && !nach.isNull());
+    QVERIFY(vor.parent() == nach.parent());
+    // The content still stands in the layout's content cell, not above the layout.
+    bool inTable = false;
+    for (HtmlDocument::Element e = vor.parent(); !e.isNull(); e = e.parent())
+        inTable = inTable || e.tagName() == QLatin1String("td");
+    QVERIFY2(inTable || layoutEntry == builtInLayouts().at(2), "the content left the layout's cell");
+}
+
+void TestPageFidelity::unquotedHeaderPictureIsLocalised_data() { strayTagsOfTheHeaderStayInTheHeader_data(); }
+
+// The site header stands on every page: its unquoted picture address is copied into vok like a
+// quoted one, and no page keeps the address of the user's file.
+void TestPageFidelity::unquotedHeaderPictureIsLocalised()
+{
+    QFETCH(QString, layoutEntry);
+    QVERIFY(fixture::writePicture(m_session->project.fotos() + QStringLiteral("Kopf.jpg"), Qt::yellow));
+    const QByteArray bytes
+        = exportProbe(m_session->project, layoutEntry, QString(),
+                      QStringLiteral("<img id=\"kopfbild\" src=%1Kopf.jpg>").arg(m_session->project.fileUrl(m_session->project.fotos())));
+    QVERIFY(!bytes.isEmpty());
+    const HtmlDocument doc(QString::fromUtf8(bytes));
+    QCOMPARE(doc.elementById(QStringLiteral("kopfbild")).attribute(QStringLiteral("src")), QStringLiteral("vok/kopf.jpg"));
+    QVERIFY(!bytes.contains("file:"));
+    QVERIFY(QFileInfo::exists(m_session->project.exportFolder() + QStringLiteral("vok/kopf.jpg")));
+}
+
+void TestPageFidelity::browserShowsWhatThePageWrites_data() { strayTagsOfTheHeaderStayInTheHeader_data(); }
+
+// In a browser engine: the page is read in the character set it declares, its script writes
+// what it was written to write, a pre keeps its leading blank line and the text after it stays.
+void TestPageFidelity::browserShowsWhatThePageWrites()
+{
+    QFETCH(QString, layoutEntry);
+    const QString written = QString::fromUtf8("Größe Łódź – € ☃ „x“");
+    const QByteArray bytes = exportProbe(
+        m_session->project, layoutEntry,
+        QStringLiteral("<p id=\"aus\"></p><script>var bild = 'src=\"x.gif\"';\n"
+                       "document.getElementById('aus').textContent = \"%1\";</script><pre id=\"pre\">\n\nZeile</pre>")
+            .arg(written),
+        QString());
+    QVERIFY(!bytes.isEmpty());
+    QWebEngineView view;
+    view.resize(1024, 768);
+    const QString answer = evaluateInPage(
+        view, m_session->project.exportFolder() + QStringLiteral("01.htm"),
+        QStringLiteral("JSON.stringify({ charset: document.characterSet, aus: document.getElementById('aus').textContent,"
+                       " pre: document.getElementById('pre').textContent,"
+                       " nach: document.getElementById('nach').textContent })"));
+    const QJsonObject o = QJsonDocument::fromJson(answer.toUtf8()).object();
+    QVERIFY2(!o.isEmpty(), qPrintable(answer));
+    QCOMPARE(o.value("charset").toString(), QStringLiteral("UTF-8"));
+    QCOMPARE(o.value("aus").toString(), written);
+    QCOMPARE(o.value("pre").toString(), QStringLiteral("\nZeile"));
+    QCOMPARE(o.value("nach").toString(), QStringLiteral("Text danach."));
+}
+
+void TestPageFidelity::placeholdersInAHeadingStayText_data() { strayTagsOfTheHeaderStayInTheHeader_data(); }
+
+// A heading is the page's text in the title, the menus and the paging bar: placeholders typed
+// into it are never filled.
+void TestPageFidelity::placeholdersInAHeadingStayText()
+{
+    QFETCH(QString, layoutEntry);
+    const QString heading = QStringLiteral("Probe [gvr:Titel] [gvr:ID] [gvr:Textfarbe] [gvr:Scripts]");
+    const QByteArray bytes = exportProbe(m_session->project, layoutEntry, QString(), QString(), heading);
+    QVERIFY(!bytes.isEmpty());
+    const HtmlDocument doc(QString::fromUtf8(bytes));
+    // Wherever the layout shows the heading (title, menus, paging bar), it shows it whole.
+    QString shown = doc.body().textContent();
+    for (const HtmlDocument::Element &title : doc.elementsByTagName(QStringLiteral("title")))
+        shown += u'\n' + title.textContent();
+    QVERIFY(shown.contains(heading) || layoutEntry == builtInLayouts().at(2));
+    QCOMPARE(shown.count(QLatin1String("Probe")), shown.count(heading));
+}
+
+void TestPageFidelity::everyLayoutKeepsThePage()
+{
+    QFETCH(QString, layoutEntry);
+    QFETCH(QString, body);
+    QFETCH(QStringList, probes);
+    QVERIFY(fixture::writePicture(m_session->project.fotos() + QStringLiteral("Urlaub.JPG"), Qt::green));
+    body.replace(QStringLiteral("%FOTOS%"), m_session->project.fileUrl(m_session->project.fotos()));
+    const QByteArray bytes = exportProbe(m_session->project, layoutEntry, body, QString());
+    QVERIFY(!bytes.isEmpty());
+    // The page says which character set its bytes are in, early enough for a browser to read it.
+    QCOMPARE(declaredCharset(bytes), QStringLiteral("utf-8"));
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(bytes);
+    QVERIFY2(!utf8.hasError(), "the page's bytes are no UTF-8");
+
+    const HtmlDocument doc(text);
+    const HtmlDocument::Element vor = doc.elementById(QStringLiteral("vor"));
+    const HtmlDocument::Element nach = doc.elementById(QStringLiteral("nach"));
+    QVERIFY(!vor.isNull());
+    QVERIFY2(!nach.isNull(), "the text after the case is lost");
+    QCOMPARE(nach.textContent(), QStringLiteral("Text danach."));
+    QVERIFY2(vor.parent() == nach.parent(), "the page's content left its area of the layout");
+    QStringList failures;
+    for (const QString &probe : std::as_const(probes))
+        if (const QString f = probeFailure(doc, probe); !f.isEmpty())
+            failures << f;
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("\n  "))));
+}
+
+QTEST_MAIN(TestPageFidelity)
+#include "tst_pagefidelity.moc"
