@@ -6,6 +6,7 @@
 #include "ftptab.h"
 #include "globals.h"
 #include "help.h"
+#include "helpkey.h"
 #include "htmleditor.h"
 #include "messages.h"
 #include "setlanguage.h"
@@ -152,6 +153,7 @@ frmHTMLExport::frmHTMLExport(QWidget *parent, SettingsSource source) : QDialog(p
     });
     if (dbLanguage().isValid())
         Setlanguage(this);
+    installHelpKey(this);
 
     Form_Load();
 }
@@ -280,8 +282,8 @@ void frmHTMLExport::cbvorschau_Click()
 
 void frmHTMLExport::cbhilfe_Click()
 {
-    HilfeSeite = QStringLiteral("seitenveroeffentlichen.htm");
-    ShowHelp(QString());
+    // The window's own page; the main window's area page stays as it was.
+    ShowHelp(objectName());
 }
 
 void frmHTMLExport::cbschliessen_Click()

@@ -4,6 +4,8 @@
 #include "exportmessages.h"
 #include "ftptab.h"
 #include "globals.h"
+#include "helpkey.h"
+#include "setlanguage.h"
 #include "imodejob.h"
 #include "imodepreview.h"
 #include "messages.h"
@@ -33,7 +35,7 @@ constexpr int px(int twips) { return twips / 15; }
 frmimode::frmimode(QWidget *parent, SettingsSource source) : QDialog(parent), m_source(std::move(source))
 {
     setObjectName(QStringLiteral("frmimode"));
-    setWindowTitle(QStringLiteral("i-mode Export - Test"));
+    setWindowTitle(QStringLiteral("i-mode Export"));
 
     auto button = [this](const QString &name, const QString &caption) {
         auto *b = new QPushButton(caption, this);
@@ -95,6 +97,9 @@ frmimode::frmimode(QWidget *parent, SettingsSource source) : QDialog(parent), m_
     connect(cbvorschau, &QPushButton::clicked, this, &frmimode::cbvorschau_Click);
     connect(cbschliessen, &QPushButton::clicked, this, &frmimode::cbschliessen_Click);
     connect(ftp, &FtpTab::runningChanged, this, &frmimode::setFtpRunning);
+    installHelpKey(this);
+    if (dbLanguage().isValid())
+        Setlanguage(this);
 
     Form_Load();
 }

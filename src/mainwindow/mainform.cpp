@@ -57,6 +57,8 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <array>
+
 namespace {
 
 constexpr int kEditorWaitMs = 30000;
@@ -66,7 +68,8 @@ const QString kHeaderCaption = QStringLiteral("Seitenkopf");
 // The help page of each tab of tabHtml.
 QString tabHelpPage(int tab)
 {
-    static const QStringList pages{QStringLiteral("seitenbereich.htm"), QStringLiteral("htmleditor.htm"),
+    // "Normal" and "HTML" are both the editor.
+    static const QStringList pages{QStringLiteral("htmleditor.htm"), QStringLiteral("htmleditor.htm"),
                                    QStringLiteral("seiteneinstellungen.htm"), QStringLiteral("layout.htm"),
                                    QStringLiteral("export.htm"), QStringLiteral("sonstiges.htm"),
                                    QStringLiteral("imode.htm")};
@@ -1015,6 +1018,15 @@ void Mainform::applyLanguage()
     m_tabTreeShown = TabTree->currentIndex();
     m_translating = false;
     m_editorCommands->afterTranslation();
+    m_settings->translate();
+    // The toolbars' own names (the menu that shows or hides them).
+    const QList<std::array<QString, 3>> toolbars{
+        {QStringLiteral("Toolbar1"), QStringLiteral("Format"), QStringLiteral("Format")},
+        {QStringLiteral("Toolbar2"), QStringLiteral("Seite"), QStringLiteral("Page")},
+        {QStringLiteral("Toolbar3"), QStringLiteral("Bilder"), QStringLiteral("Pictures")}};
+    for (const auto &[name, german, english] : toolbars)
+        if (auto *bar = findChild<QToolBar *>(name))
+            bar->setWindowTitle(inLanguage(AktSprache, german, english));
     m_layout->reapply(); // the translation's visible states know nothing of the base layout
 }
 

@@ -27,15 +27,17 @@ std::optional<QString> FakePrompter::passwordBox(const QString &prompt, const QS
     return inputBox(prompt, title, QString());
 }
 
-QString FakePrompter::openFileName(const QString &title, const QString &, const QString &)
+QString FakePrompter::openFileName(const QString &title, const QString &, const QString &filter)
 {
     dialogTitles << title;
+    dialogFilters << filter;
     return files.isEmpty() ? QString() : files.dequeue();
 }
 
-QString FakePrompter::saveFileName(const QString &title, const QString &, const QString &)
+QString FakePrompter::saveFileName(const QString &title, const QString &, const QString &filter)
 {
     dialogTitles << title;
+    dialogFilters << filter;
     return files.isEmpty() ? QString() : files.dequeue();
 }
 

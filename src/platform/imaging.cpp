@@ -1,5 +1,7 @@
 #include "imaging.h"
 
+#include "uilanguage.h"
+
 #include <QColorSpace>
 #include <QDir>
 #include <QFile>
@@ -69,12 +71,14 @@ private:
 
 QString cannotRead(const QString &path, const QString &why)
 {
-    return QStringLiteral("%1 kann nicht gelesen werden: %2").arg(QDir::toNativeSeparators(path), why);
+    return uiText(QStringLiteral("%1 kann nicht gelesen werden: %2"), QStringLiteral("%1 cannot be read: %2"))
+        .arg(QDir::toNativeSeparators(path), why);
 }
 
 QString tooLarge(const QString &path, const QSize &size, int limitMb)
 {
-    return cannotRead(path, QStringLiteral("das Bild ist mit %1 × %2 Pixeln zu groß (Grenze beim Lesen: %3 MB)")
+    return cannotRead(path, uiText(QStringLiteral("das Bild ist mit %1 × %2 Pixeln zu groß (Grenze beim Lesen: %3 MB)"),
+                                   QStringLiteral("the picture is too large at %1 × %2 pixels (limit for reading: %3 MB)"))
                                 .arg(size.width())
                                 .arg(size.height())
                                 .arg(limitMb));
@@ -85,12 +89,12 @@ QString openProblem(const QString &path)
 {
     const QFileInfo info(path);
     if (!info.exists())
-        return QStringLiteral("Datei nicht gefunden");
+        return uiText(QStringLiteral("Datei nicht gefunden"), QStringLiteral("file not found"));
     if (!info.isFile())
-        return QStringLiteral("keine Datei");
+        return uiText(QStringLiteral("keine Datei"), QStringLiteral("not a file"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return file.error() == QFileDevice::OpenError && !info.isReadable() ? QStringLiteral("kein Leserecht")
+        return file.error() == QFileDevice::OpenError && !info.isReadable() ? uiText(QStringLiteral("kein Leserecht"), QStringLiteral("no permission to read"))
                                                                              : file.errorString();
     return QString();
 }
@@ -301,7 +305,7 @@ PngRead readPngReduced(const QString &path, const QSize &target)
     png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
     result.streamable = state.streamable;
     if (!done) {
-        result.error = state.error.isEmpty() ? QStringLiteral("out of memory") : state.error;
+        result.error = state.error.isEmpty() ? uiText(QStringLiteral("zu wenig Speicher"), QStringLiteral("out of memory")) : state.error;
         return result;
     }
     result.image = state.reducer->result();
@@ -381,7 +385,7 @@ Loaded load(const QString &path, int fitLongSide, int allocationLimitMb)
     reader.setAutoTransform(true);
     reader.setAllocationLimit(0); // the budget below decides
     if (!reader.canRead()) {
-        result.error = cannotRead(path, QStringLiteral("kein lesbares Bild (%1)").arg(reader.errorString()));
+        result.error = cannotRead(path, uiText(QStringLiteral("kein lesbares Bild (%1)"), QStringLiteral("not a readable picture (%1)")).arg(reader.errorString()));
         return result;
     }
     const QSize stored = reader.size();
@@ -399,7 +403,7 @@ Loaded load(const QString &path, int fitLongSide, int allocationLimitMb)
         PngRead png = readPngReduced(path, target);
         if (png.streamable) {
             if (png.image.isNull()) {
-                result.error = cannotRead(path, QStringLiteral("kein lesbares Bild (%1)").arg(png.error));
+                result.error = cannotRead(path, uiText(QStringLiteral("kein lesbares Bild (%1)"), QStringLiteral("not a readable picture (%1)")).arg(png.error));
                 return result;
             }
             result.image = png.image;
@@ -428,7 +432,7 @@ Loaded load(const QString &path, int fitLongSide, int allocationLimitMb)
     const BudgetReservation reservation(cost);
     result.image = reader.read();
     if (result.image.isNull()) {
-        result.error = cannotRead(path, QStringLiteral("kein lesbares Bild (%1)").arg(reader.errorString()));
+        result.error = cannotRead(path, uiText(QStringLiteral("kein lesbares Bild (%1)"), QStringLiteral("not a readable picture (%1)")).arg(reader.errorString()));
         return result;
     }
     if (!result.sourceSize.isValid())

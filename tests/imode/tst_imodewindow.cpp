@@ -79,7 +79,7 @@ void TestImodeWindow::runDisablesButtonsAndSetsHomeFile()
     source.setBasisUrl = [&](const QString &url) { basisUrl = url; };
     frmimode w(nullptr, source);
     QVERIFY(w.isLoaded());
-    QCOMPARE(w.windowTitle(), QStringLiteral("i-mode Export - Test"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("i-mode Export"));
     // The FTP tab publishes the i-mode site.
     QCOMPARE(w.ftp->publisher().config().site, FtpSiteKind::IMode);
     QCOMPARE(w.findChild<QPushButton *>(QStringLiteral("cbftpverbindung")), w.ftp->cbftpverbindung);

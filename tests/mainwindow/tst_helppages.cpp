@@ -3,6 +3,11 @@
 
 #include "apppaths.h"
 #include "fakehtmleditor.h"
+#include "frmassistent.h"
+#include "frmgvrshop.h"
+#include "frmhtmlexport.h"
+#include "frmimode.h"
+#include "shopbinding.h"
 #include "fakes.h"
 #include "globals.h"
 #include "help.h"
@@ -16,7 +21,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QUrl>
 #include <QtTest>
 
@@ -54,6 +62,7 @@ class TestHelpPages : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -63,12 +72,25 @@ private slots:
     void linksAndPicturesStayInTheFolder();
     void areaHelpOpensItsOwnPage_data();
     void areaHelpOpensItsOwnPage();
+    void windowHelpKeyOpensItsOwnPage_data();
+    void windowHelpKeyOpensItsOwnPage();
+    void exportHelpLeavesTheAreaPage();
+    void wizardGuideFollowsLinksAndFits_data();
+    void wizardGuideFollowsLinksAndFits();
 
 private:
     std::unique_ptr<TestEnvironment> m_env;
     std::unique_ptr<FakePrompter> m_prompter;
     std::unique_ptr<FakeShell> m_shell;
 };
+
+void TestHelpPages::initTestCase()
+{
+    frmHTMLExport::setHeaderEditorFactory([](QWidget *parent, QWidget **view) {
+        *view = nullptr;
+        return new FakeHtmlEditor(parent);
+    });
+}
 
 void TestHelpPages::init()
 {
@@ -158,7 +180,8 @@ void TestHelpPages::areaHelpOpensItsOwnPage_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<int>("tab"); // the page area's tab; -1: the page tree
     QTest::addColumn<QString>("page");
-    const QStringList tabPages{QStringLiteral("seitenbereich.htm"), QStringLiteral("htmleditor.htm"),
+    // "Normal" is the editor as much as "HTML" is.
+    const QStringList tabPages{QStringLiteral("htmleditor.htm"), QStringLiteral("htmleditor.htm"),
                                QStringLiteral("seiteneinstellungen.htm"), QStringLiteral("layout.htm"),
                                QStringLiteral("export.htm"), QStringLiteral("sonstiges.htm"),
                                QStringLiteral("imode.htm")};
@@ -194,6 +217,128 @@ void TestHelpPages::areaHelpOpensItsOwnPage()
     m_shell->opened.clear();
     w.HelpSub1_Click(0);
     QCOMPARE(m_shell->opened, QStringList{AppPaths::programFolder() + u'/' + page});
+    w.SeiteGeaendert = false;
+}
+
+void TestHelpPages::windowHelpKeyOpensItsOwnPage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("page");
+    const QList<QPair<QString, QString>> windows{{QStringLiteral("frmHTMLExport"), QStringLiteral("seitenveroeffentlichen.htm")},
+                                                 {QStringLiteral("frmimode"), QStringLiteral("imode.htm")},
+                                                 {QStringLiteral("frmgvrshop"), QStringLiteral("sonstiges.htm")},
+                                                 {QStringLiteral("FrmAssistent"), QStringLiteral("kurzanleitung.htm")}};
+    for (const QString &language : {QStringLiteral("GER"), QStringLiteral("ENG")}) {
+        const QString folder = language == QLatin1String("ENG") ? QStringLiteral("help/") : QStringLiteral("hilfe/");
+        for (const auto &[window, page] : windows)
+            QTest::addRow("%s %s", qPrintable(language), qPrintable(window)) << language << window << folder + page;
+    }
+}
+
+// F1 in a window of its own, whatever control has the focus there, opens that window's page.
+void TestHelpPages::windowHelpKeyOpensItsOwnPage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, window);
+    QFETCH(QString, page);
+    CloseLanguageDb();
+    QVERIFY(OpenLanguageDb());
+    QVERIFY(!makeProject(m_env->file(QStringLiteral("p.db")), {{"00", "Start"}, {"01", "Reisen"}}).isEmpty());
+    Mainform w(new FakeHtmlEditor, new QWidget);
+    QVERIFY(showMainform(w));
+    AktSprache = language;
+    // The main window's area page is another one: the window does not borrow it.
+    w.tabHtml->setCurrentIndex(3);
+    std::unique_ptr<QWidget> own;
+    QWidget *shown = nullptr;
+    if (window == QLatin1String("frmHTMLExport")) {
+        own = std::make_unique<frmHTMLExport>(&w);
+    } else if (window == QLatin1String("frmimode")) {
+        own = std::make_unique<frmimode>(&w);
+    } else if (window == QLatin1String("FrmAssistent")) {
+        own = std::make_unique<FrmAssistent>(w);
+        own->setAttribute(Qt::WA_DeleteOnClose, false);
+    } else {
+        w.shop()->mnuShop_Click();
+        shown = w.shop()->shopWindow();
+    }
+    if (own)
+        shown = own.get();
+    QVERIFY(shown);
+    shown->show();
+    shown->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), shown);
+    QList<QWidget *> focusable;
+    for (QWidget *child : shown->findChildren<QWidget *>())
+        if (child->isVisible() && child->isEnabled() && child->focusPolicy() != Qt::NoFocus)
+            focusable << child;
+    QVERIFY(!focusable.isEmpty());
+    focusable.last()->setFocus();
+    m_shell->opened.clear();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : shown, Qt::Key_F1);
+    QCOMPARE(m_shell->opened, QStringList{AppPaths::programFolder() + u'/' + page});
+    shown->hide();
+    w.SeiteGeaendert = false;
+}
+
+// The export window's help button opens its page and leaves the main window's F1 as it was.
+void TestHelpPages::exportHelpLeavesTheAreaPage()
+{
+    QVERIFY(!makeProject(m_env->file(QStringLiteral("p.db")), {{"00", "Start"}}).isEmpty());
+    Mainform w(new FakeHtmlEditor, new QWidget);
+    QVERIFY(showMainform(w));
+    AktSprache = QStringLiteral("GER");
+    w.tabHtml->setCurrentIndex(3);
+    {
+        frmHTMLExport exportWindow(&w);
+        m_shell->opened.clear();
+        exportWindow.cbhilfe->click();
+        QCOMPARE(m_shell->opened, QStringList{AppPaths::programFolder() + QStringLiteral("/hilfe/seitenveroeffentlichen.htm")});
+    }
+    m_shell->opened.clear();
+    w.HelpSub1_Click(0);
+    QCOMPARE(m_shell->opened, QStringList{AppPaths::programFolder() + QStringLiteral("/hilfe/layout.htm")});
+    w.SeiteGeaendert = false;
+}
+
+void TestHelpPages::wizardGuideFollowsLinksAndFits_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("German") << QStringLiteral("GER") << QStringLiteral("hilfe");
+    QTest::newRow("English") << QStringLiteral("ENG") << QStringLiteral("help");
+}
+
+// The quick guide of the wizard is the help folder's page of the language: its pictures fit
+// the tab without a scroll bar to the side, and a link opens its page.
+void TestHelpPages::wizardGuideFollowsLinksAndFits()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, folder);
+    QVERIFY(!makeProject(m_env->file(QStringLiteral("p.db")), {{"00", "Start"}}).isEmpty());
+    Mainform w(new FakeHtmlEditor, new QWidget);
+    QVERIFY(showMainform(w));
+    AktSprache = language;
+    FrmAssistent wizard(w);
+    wizard.setAttribute(Qt::WA_DeleteOnClose, false);
+    wizard.show();
+    wizard.TabAssistent->setCurrentIndex(2);
+    QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+    QTextBrowser *guide = wizard.DHTMLEditKurzanleitung;
+    QTRY_VERIFY(guide->isVisible());
+    QCoreApplication::processEvents();
+    const QString expected = readUtf8(AppPaths::programFolder() + u'/' + folder + QStringLiteral("/kurzanleitung.htm"));
+    const QString title = QRegularExpression(QStringLiteral("<h1>([^<]*)</h1>")).match(expected).captured(1);
+    QVERIFY(!title.isEmpty());
+    QVERIFY2(guide->toPlainText().contains(title), qPrintable(title));
+    QVERIFY(guide->toHtml().contains(QStringLiteral("<img")));
+    QCOMPARE(guide->horizontalScrollBar()->maximum(), 0);
+
+    m_shell->opened.clear();
+    emit guide->anchorClicked(QUrl(QStringLiteral("index.htm")));
+    QCOMPARE(m_shell->opened, QStringList{AppPaths::programFolder() + u'/' + folder + QStringLiteral("/index.htm")});
+    wizard.hide();
     w.SeiteGeaendert = false;
 }
 
