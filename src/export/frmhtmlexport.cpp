@@ -23,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #ifdef GALVORA_HAVE_WEBEDITOR
@@ -154,6 +155,11 @@ frmHTMLExport::frmHTMLExport(QWidget *parent, SettingsSource source) : QDialog(p
     if (dbLanguage().isValid())
         Setlanguage(this);
     installHelpKey(this);
+    // Escape closes the window also while the header editor has the focus, which takes the
+    // key itself.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &frmHTMLExport::reject);
 
     Form_Load();
 }

@@ -67,6 +67,9 @@ InsertTableDlg::InsertTableDlg(HtmlEditor *editor, QWidget *parent) : QDialog(pa
     TableAttrs->setText(defaults.TableAttrs);
     CellAttrs->setText(defaults.CellAttrs);
     TableCaption->setText(defaults.Caption);
+    // The attribute boxes show their whole default (and a little more to type).
+    for (QLineEdit *box : {TableAttrs, CellAttrs})
+        box->setMinimumWidth(box->fontMetrics().horizontalAdvance(box->text() + QStringLiteral("    ")) + 16);
     Setlanguage(this);
 
     connect(OkCmd, &QPushButton::clicked, this, &InsertTableDlg::OkCmd_Click);

@@ -37,6 +37,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QRegularExpression>
@@ -151,6 +152,7 @@ private slots:
     void messagesShowOneLanguage();
     void layoutPreviewsShowWholeCaptions_data();
     void layoutPreviewsShowWholeCaptions();
+    void insertTableShowsItsWholeDefaults();
 
 private:
     std::unique_ptr<TestEnvironment> m_env;
@@ -371,6 +373,21 @@ void TestInterfaceLanguage::layoutPreviewsShowWholeCaptions()
     }
     QVERIFY(captions >= 10);
     w.SeiteGeaendert = false;
+}
+
+// The insert-table dialog's attribute boxes are wide enough for the attributes they start with.
+void TestInterfaceLanguage::insertTableShowsItsWholeDefaults()
+{
+    FakeHtmlEditor editor;
+    InsertTableDlg dialog(&editor);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(!dialog.TableAttrs->text().isEmpty());
+    for (QLineEdit *box : {dialog.TableAttrs, dialog.CellAttrs}) {
+        const QMargins margins = box->textMargins() + box->contentsMargins();
+        QVERIFY2(box->width() - margins.left() - margins.right() - 8 >= box->fontMetrics().horizontalAdvance(box->text()),
+                 qPrintable(box->text()));
+    }
 }
 
 QTEST_MAIN(TestInterfaceLanguage)
