@@ -63,7 +63,8 @@ namespace {
 
 constexpr int kEditorWaitMs = 30000;
 
-const QString kHeaderCaption = QStringLiteral("Seitenkopf");
+// The editor tab's caption while it holds the site header.
+QString headerCaption() { return inLanguage(AktSprache, QStringLiteral("Seitenkopf"), QStringLiteral("Page header")); }
 
 // The help page of each tab of tabHtml.
 QString tabHelpPage(int tab)
@@ -901,7 +902,7 @@ void Mainform::TabTree_Click(int previousTab)
         if (tabHtml->currentIndex() == 2)
             tabHtml->setCurrentIndex(0); // the page's own settings are out of reach now
         m_tab0Caption = tabHtml->tabText(0);
-        tabHtml->setTabText(0, kHeaderCaption);
+        tabHtml->setTabText(0, headerCaption());
         tabHtml->setTabEnabled(2, false);
         loadHeader();
         return;
@@ -1011,7 +1012,7 @@ void Mainform::applyLanguage()
     Setlanguage(this);
     m_tab0Caption = tabHtml->tabText(0);
     if (m_kopfModus) {
-        tabHtml->setTabText(0, kHeaderCaption);
+        tabHtml->setTabText(0, headerCaption());
         tabHtml->setTabEnabled(2, false);
     }
     m_tabHtmlShown = tabHtml->currentIndex();

@@ -187,7 +187,8 @@ void TestInterfaceLanguage::windowsShowOneLanguage_data()
 {
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("window");
-    const QStringList windows{QStringLiteral("Mainform"),       QStringLiteral("context menu"),
+    const QStringList windows{QStringLiteral("Mainform"),       QStringLiteral("Mainform header"),
+                              QStringLiteral("context menu"),
                               QStringLiteral("frmHTMLExport"),  QStringLiteral("frmimode"),
                               QStringLiteral("frmgvrshop"),     QStringLiteral("FrmAssistent"),
                               QStringLiteral("FrmFileScan"),    QStringLiteral("formobjektanzeigen"),
@@ -216,7 +217,13 @@ void TestInterfaceLanguage::windowsShowOneLanguage()
     QCOMPARE(AktSprache, language);
 
     QList<QPair<QString, QString>> texts;
-    if (window == QLatin1String("Mainform")) {
+    if (window == QLatin1String("Mainform header")) {
+        // The header tab in front: the editor tab is named after the header.
+        w.TabTree->setCurrentIndex(1);
+        QVERIFY(w.kopfModus());
+        texts = shownTexts(&w);
+        w.TabTree->setCurrentIndex(0);
+    } else if (window == QLatin1String("Mainform")) {
         texts = shownTexts(&w);
         // The caption the layout tab shows for the preview element under the mouse.
         QWidget *previews = w.findChild<QWidget *>(QStringLiteral("LayoutPreviewArea"));
