@@ -54,7 +54,8 @@ const QRegularExpression kGerman(
                    "hinweis|auch|usw|farbe|hintergrund|rahmen|breite|artikel|warenkorb|bezeichnung|preis|sprache|"
                    "deutsch|englisch|willkommen|kurzanleitung|einstellungen|titel|lasche|sonstiges|weiter|"
                    "schriftart|ausschneiden|kopieren|markieren|schatten|oben|unten|verschieben|ersetzen|drehen|"
-                   "anzeigen|konvertieren|datensatz|klappt|bildeigenschaften|positionierung|eigenschaften)\\b"),
+                   "anzeigen|konvertieren|datensatz|klappt|bildeigenschaften|positionierung|eigenschaften|seitenkopf|"
+                   "kopfbereich|baum)\\b"),
     QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
 const QRegularExpression kEnglish(
     QStringLiteral("\\b(the|and|or|with|for|on|of|is|are|all|only|new|page|pages|picture|pictures|create|help|close|"
