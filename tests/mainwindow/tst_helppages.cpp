@@ -21,8 +21,13 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSqlQuery>
+#include <QTextDocumentFragment>
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QUrl>
@@ -77,6 +82,10 @@ private slots:
     void exportHelpLeavesTheAreaPage();
     void wizardGuideFollowsLinksAndFits_data();
     void wizardGuideFollowsLinksAndFits();
+    void wizardNamesTheTabsOfItsFields_data();
+    void wizardNamesTheTabsOfItsFields();
+    void pagesNameTheCaptionsOfTheirLanguage_data();
+    void pagesNameTheCaptionsOfTheirLanguage();
 
 private:
     std::unique_ptr<TestEnvironment> m_env;
@@ -340,6 +349,101 @@ void TestHelpPages::wizardGuideFollowsLinksAndFits()
     QCOMPARE(m_shell->opened, QStringList{AppPaths::programFolder() + u'/' + folder + QStringLiteral("/index.htm")});
     wizard.hide();
     w.SeiteGeaendert = false;
+}
+
+void TestHelpPages::wizardNamesTheTabsOfItsFields_data()
+{
+    wizardGuideFollowsLinksAndFits_data();
+}
+
+// The wizard's frames name the main window's tab where their fields are kept.
+void TestHelpPages::wizardNamesTheTabsOfItsFields()
+{
+    QFETCH(QString, language);
+    CloseLanguageDb();
+    QVERIFY(OpenLanguageDb());
+    QVERIFY(!makeProject(m_env->file(QStringLiteral("p.db")), {{"00", "Start"}}).isEmpty());
+    Mainform w(new FakeHtmlEditor, new QWidget);
+    QVERIFY(showMainform(w));
+    if (language == QLatin1String("ENG"))
+        w.eng_Click();
+    else
+        w.GER_Click();
+    FrmAssistent wizard(w);
+    wizard.setAttribute(Qt::WA_DeleteOnClose, false);
+    const auto tabOf = [&w](QWidget *field) {
+        for (int i = 0; i < w.tabHtml->count(); ++i)
+            if (w.tabHtml->widget(i)->isAncestorOf(field))
+                return w.tabHtml->tabText(i).remove(u'&');
+        return QString();
+    };
+    const QList<QPair<QWidget *, QWidget *>> fields{
+        {static_cast<QWidget *>(wizard.tbtitel), static_cast<QWidget *>(w.tbtitel)},
+        {static_cast<QWidget *>(wizard.tbbasisurl), static_cast<QWidget *>(w.tbbasisurl)},
+        {static_cast<QWidget *>(wizard.tbexportpfad), static_cast<QWidget *>(w.tbpfadexport)},
+        {static_cast<QWidget *>(wizard.tbFTPServer), static_cast<QWidget *>(w.tbFTPServer)}};
+    for (const auto &[own, main] : fields) {
+        auto *frame = qobject_cast<QGroupBox *>(own->parentWidget());
+        QVERIFY(frame);
+        const QString tab = tabOf(main);
+        QVERIFY(!tab.isEmpty());
+        QVERIFY2(frame->title().contains(u'"' + tab + u'"'), qPrintable(frame->title() + QStringLiteral(" / ") + tab));
+    }
+    w.SeiteGeaendert = false;
+}
+
+void TestHelpPages::pagesNameTheCaptionsOfTheirLanguage_data()
+{
+    wizardGuideFollowsLinksAndFits_data();
+}
+
+// Every control a page names (class "ui", menu paths split at "▸") is named as the window
+// shows it in the page's language: a caption or tooltip of the language database, or a
+// button of the standard boxes.
+void TestHelpPages::pagesNameTheCaptionsOfTheirLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, folder);
+    CloseLanguageDb();
+    QVERIFY(OpenLanguageDb());
+    const auto normal = [](QString text) {
+        text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+        text.remove(u'&');
+        text.replace(u'\x01', u'&');
+        text = text.simplified();
+        while (text.endsWith(u':') || text.endsWith(u'.'))
+            text.chop(1);
+        return text.trimmed().toLower();
+    };
+    QSet<QString> captions;
+    for (const QString &button : language == QLatin1String("ENG") ? QStringList{"Yes", "No", "Cancel"}
+                                                                  : QStringList{"Ja", "Nein", "Abbrechen"})
+        captions << normal(button);
+    QSqlQuery rows(dbLanguage());
+    rows.prepare(QStringLiteral("SELECT CaptionText, ToolTipText FROM tbl_Language WHERE Language = ?"));
+    rows.addBindValue(language);
+    QVERIFY(rows.exec());
+    while (rows.next())
+        captions << normal(rows.value(0).toString()) << normal(rows.value(1).toString());
+
+    const QDir dir(AppPaths::programFolder() + u'/' + folder);
+    const QRegularExpression ui(QStringLiteral("<span class=\"ui\">(.*?)</span>"),
+                                QRegularExpression::DotMatchesEverythingOption);
+    QStringList unknown;
+    int named = 0;
+    for (const QString &page : dir.entryList({QStringLiteral("*.htm")}, QDir::Files)) {
+        const QString html = readUtf8(dir.filePath(page));
+        for (auto it = ui.globalMatch(html); it.hasNext();) {
+            const QString shown = QTextDocumentFragment::fromHtml(it.next().captured(1)).toPlainText();
+            for (const QString &part : shown.split(QStringLiteral("▸"))) {
+                ++named;
+                if (!captions.contains(normal(part)))
+                    unknown << page + QStringLiteral(": ") + part.trimmed();
+            }
+        }
+    }
+    QVERIFY(named > 50);
+    QVERIFY2(unknown.isEmpty(), qPrintable(unknown.join(u'\n')));
 }
 
 QTEST_MAIN(TestHelpPages)
