@@ -3,6 +3,7 @@
 #include "colours.h"
 #include "messages.h"
 #include "prompter.h"
+#include "helpkey.h"
 #include "setlanguage.h"
 
 #include <QComboBox>
@@ -144,6 +145,7 @@ FrmTabelleneigenschaften::FrmTabelleneigenschaften(QWidget *parent) : QDialog(pa
     layout->addLayout(buttons);
     if (dbLanguage().isValid())
         Setlanguage(this);
+    installHelpKey(this);
 
     for (QLineEdit *box : {tb_td_width, tb_td_colspan, tb_td_bgcolor, tb_tr_bgcolor, tb_tr_bgcolor2, tb_table_width,
                            tb_table_bgcolor, tb_table_border, tb_table_cellpadding, tb_table_cellspacing})

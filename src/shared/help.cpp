@@ -17,6 +17,11 @@ QString windowHelpPage(const QString &windowName)
         {QStringLiteral("frmimode"), QStringLiteral("imode.htm")},
         {QStringLiteral("frmgvrshop"), QStringLiteral("sonstiges.htm")},
         {QStringLiteral("FrmAssistent"), QStringLiteral("kurzanleitung.htm")},
+        {QStringLiteral("InsertTableDlg"), QStringLiteral("htmleditor.htm")},
+        {QStringLiteral("InsertHTMLDlg"), QStringLiteral("htmleditor.htm")},
+        {QStringLiteral("FormSuchenErsetzen"), QStringLiteral("htmleditor.htm")},
+        {QStringLiteral("FrmTabelleneigenschaften"), QStringLiteral("htmleditor.htm")},
+        {QStringLiteral("frmMove1"), QStringLiteral("baumbereich.htm")},
     };
     return pages.value(windowName, QStringLiteral("index.htm"));
 }

@@ -3,10 +3,15 @@
 
 #include "apppaths.h"
 #include "fakehtmleditor.h"
+#include "formsuchenersetzen.h"
 #include "frmassistent.h"
 #include "frmgvrshop.h"
 #include "frmhtmlexport.h"
 #include "frmimode.h"
+#include "frmmove1.h"
+#include "frmtabelleneigenschaften.h"
+#include "inserthtmldlg.h"
+#include "inserttabledlg.h"
 #include "shopbinding.h"
 #include "fakes.h"
 #include "globals.h"
@@ -237,7 +242,12 @@ void TestHelpPages::windowHelpKeyOpensItsOwnPage_data()
     const QList<QPair<QString, QString>> windows{{QStringLiteral("frmHTMLExport"), QStringLiteral("seitenveroeffentlichen.htm")},
                                                  {QStringLiteral("frmimode"), QStringLiteral("imode.htm")},
                                                  {QStringLiteral("frmgvrshop"), QStringLiteral("sonstiges.htm")},
-                                                 {QStringLiteral("FrmAssistent"), QStringLiteral("kurzanleitung.htm")}};
+                                                 {QStringLiteral("FrmAssistent"), QStringLiteral("kurzanleitung.htm")},
+                                                 {QStringLiteral("InsertTableDlg"), QStringLiteral("htmleditor.htm")},
+                                                 {QStringLiteral("InsertHTMLDlg"), QStringLiteral("htmleditor.htm")},
+                                                 {QStringLiteral("FormSuchenErsetzen"), QStringLiteral("htmleditor.htm")},
+                                                 {QStringLiteral("FrmTabelleneigenschaften"), QStringLiteral("htmleditor.htm")},
+                                                 {QStringLiteral("frmMove1"), QStringLiteral("baumbereich.htm")}};
     for (const QString &language : {QStringLiteral("GER"), QStringLiteral("ENG")}) {
         const QString folder = language == QLatin1String("ENG") ? QStringLiteral("help/") : QStringLiteral("hilfe/");
         for (const auto &[window, page] : windows)
@@ -254,7 +264,8 @@ void TestHelpPages::windowHelpKeyOpensItsOwnPage()
     CloseLanguageDb();
     QVERIFY(OpenLanguageDb());
     QVERIFY(!makeProject(m_env->file(QStringLiteral("p.db")), {{"00", "Start"}, {"01", "Reisen"}}).isEmpty());
-    Mainform w(new FakeHtmlEditor, new QWidget);
+    auto *editor = new FakeHtmlEditor;
+    Mainform w(editor, new QWidget);
     QVERIFY(showMainform(w));
     AktSprache = language;
     // The main window's area page is another one: the window does not borrow it.
@@ -268,6 +279,16 @@ void TestHelpPages::windowHelpKeyOpensItsOwnPage()
     } else if (window == QLatin1String("FrmAssistent")) {
         own = std::make_unique<FrmAssistent>(w);
         own->setAttribute(Qt::WA_DeleteOnClose, false);
+    } else if (window == QLatin1String("InsertTableDlg")) {
+        own = std::make_unique<InsertTableDlg>(editor, &w);
+    } else if (window == QLatin1String("InsertHTMLDlg")) {
+        own = std::make_unique<InsertHTMLDlg>(editor, &w);
+    } else if (window == QLatin1String("FormSuchenErsetzen")) {
+        own = std::make_unique<FormSuchenErsetzen>(w);
+    } else if (window == QLatin1String("FrmTabelleneigenschaften")) {
+        own = std::make_unique<FrmTabelleneigenschaften>(&w);
+    } else if (window == QLatin1String("frmMove1")) {
+        own = std::make_unique<frmMove1>(&w);
     } else {
         w.shop()->mnuShop_Click();
         shown = w.shop()->shopWindow();
