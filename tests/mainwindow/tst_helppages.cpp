@@ -93,6 +93,9 @@ private slots:
     void pagesNameTheCaptionsOfTheirLanguage();
 
 private:
+    // The main window over a project of two pages, with the language database opened anew.
+    std::unique_ptr<Mainform> mainWindow(FakeHtmlEditor **editor = nullptr);
+
     std::unique_ptr<TestEnvironment> m_env;
     std::unique_ptr<FakePrompter> m_prompter;
     std::unique_ptr<FakeShell> m_shell;
@@ -113,6 +116,21 @@ void TestHelpPages::init()
     m_prompter->defaultAnswer = MsgBox::No;
     m_shell = std::make_unique<FakeShell>();
     HilfeSeite.clear();
+}
+
+std::unique_ptr<Mainform> TestHelpPages::mainWindow(FakeHtmlEditor **editor)
+{
+    CloseLanguageDb();
+    if (!OpenLanguageDb()
+        || makeProject(m_env->file(QStringLiteral("p.db")), {{"00", "Start"}, {"01", "Reisen"}}).isEmpty())
+        return nullptr;
+    auto *fake = new FakeHtmlEditor;
+    auto w = std::make_unique<Mainform>(fake, new QWidget);
+    if (!showMainform(*w))
+        return nullptr;
+    if (editor)
+        *editor = fake;
+    return w;
 }
 
 void TestHelpPages::cleanup()
@@ -212,12 +230,10 @@ void TestHelpPages::areaHelpOpensItsOwnPage()
     QFETCH(QString, language);
     QFETCH(int, tab);
     QFETCH(QString, page);
-    CloseLanguageDb();
-    QVERIFY(OpenLanguageDb());
-    QVERIFY(!makeProject(m_env->file(QStringLiteral("p.db")), {{"00", "Start"}, {"01", "Reisen"}}).isEmpty());
-    auto *editor = new FakeHtmlEditor;
-    Mainform w(editor, new QWidget);
-    QVERIFY(showMainform(w));
+    FakeHtmlEditor *editor = nullptr;
+    const std::unique_ptr<Mainform> mainform = mainWindow(&editor);
+    QVERIFY(mainform);
+    Mainform &w = *mainform;
     AktSprache = language;
     if (tab < 0) {
         // Away from the tab that was shown, then into the tree.
@@ -261,12 +277,10 @@ void TestHelpPages::windowHelpKeyOpensItsOwnPage()
     QFETCH(QString, language);
     QFETCH(QString, window);
     QFETCH(QString, page);
-    CloseLanguageDb();
-    QVERIFY(OpenLanguageDb());
-    QVERIFY(!makeProject(m_env->file(QStringLiteral("p.db")), {{"00", "Start"}, {"01", "Reisen"}}).isEmpty());
-    auto *editor = new FakeHtmlEditor;
-    Mainform w(editor, new QWidget);
-    QVERIFY(showMainform(w));
+    FakeHtmlEditor *editor = nullptr;
+    const std::unique_ptr<Mainform> mainform = mainWindow(&editor);
+    QVERIFY(mainform);
+    Mainform &w = *mainform;
     AktSprache = language;
     // The main window's area page is another one: the window does not borrow it.
     w.tabHtml->setCurrentIndex(3);
@@ -315,9 +329,9 @@ void TestHelpPages::windowHelpKeyOpensItsOwnPage()
 // The export window's help button opens its page and leaves the main window's F1 as it was.
 void TestHelpPages::exportHelpLeavesTheAreaPage()
 {
-    QVERIFY(!makeProject(m_env->file(QStringLiteral("p.db")), {{"00", "Start"}}).isEmpty());
-    Mainform w(new FakeHtmlEditor, new QWidget);
-    QVERIFY(showMainform(w));
+    const std::unique_ptr<Mainform> mainform = mainWindow();
+    QVERIFY(mainform);
+    Mainform &w = *mainform;
     AktSprache = QStringLiteral("GER");
     w.tabHtml->setCurrentIndex(3);
     {
@@ -346,9 +360,9 @@ void TestHelpPages::wizardGuideFollowsLinksAndFits()
 {
     QFETCH(QString, language);
     QFETCH(QString, folder);
-    QVERIFY(!makeProject(m_env->file(QStringLiteral("p.db")), {{"00", "Start"}}).isEmpty());
-    Mainform w(new FakeHtmlEditor, new QWidget);
-    QVERIFY(showMainform(w));
+    const std::unique_ptr<Mainform> mainform = mainWindow();
+    QVERIFY(mainform);
+    Mainform &w = *mainform;
     AktSprache = language;
     FrmAssistent wizard(w);
     wizard.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -381,15 +395,10 @@ void TestHelpPages::wizardNamesTheTabsOfItsFields_data()
 void TestHelpPages::wizardNamesTheTabsOfItsFields()
 {
     QFETCH(QString, language);
-    CloseLanguageDb();
-    QVERIFY(OpenLanguageDb());
-    QVERIFY(!makeProject(m_env->file(QStringLiteral("p.db")), {{"00", "Start"}}).isEmpty());
-    Mainform w(new FakeHtmlEditor, new QWidget);
-    QVERIFY(showMainform(w));
-    if (language == QLatin1String("ENG"))
-        w.eng_Click();
-    else
-        w.GER_Click();
+    const std::unique_ptr<Mainform> mainform = mainWindow();
+    QVERIFY(mainform);
+    Mainform &w = *mainform;
+    chooseLanguage(w, language);
     FrmAssistent wizard(w);
     wizard.setAttribute(Qt::WA_DeleteOnClose, false);
     const auto tabOf = [&w](QWidget *field) {

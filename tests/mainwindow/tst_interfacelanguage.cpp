@@ -211,10 +211,7 @@ void TestInterfaceLanguage::windowsShowOneLanguage()
     Mainform w(editor, new QWidget);
     QVERIFY(showMainform(w));
     // The language is chosen in the running program, as the user does.
-    if (language == QLatin1String("ENG"))
-        w.eng_Click();
-    else
-        w.GER_Click();
+    chooseLanguage(w, language);
     QCOMPARE(AktSprache, language);
 
     QList<QPair<QString, QString>> texts;
@@ -320,10 +317,7 @@ void TestInterfaceLanguage::messagesShowOneLanguage()
     auto *editor = new FakeHtmlEditor;
     Mainform w(editor, new QWidget);
     QVERIFY(showMainform(w));
-    if (language == QLatin1String("ENG"))
-        w.eng_Click();
-    else
-        w.GER_Click();
+    chooseLanguage(w, language);
 
     QList<QPair<QString, QString>> texts;
     const QString missing = m_env->file(QStringLiteral("fehlt.jpg"));
@@ -362,10 +356,7 @@ void TestInterfaceLanguage::layoutPreviewsShowWholeCaptions()
     QVERIFY(!makeProject(m_env->file(QStringLiteral("p.db")), {{"00", "Start"}}).isEmpty());
     Mainform w(new FakeHtmlEditor, new QWidget);
     QVERIFY(showMainform(w));
-    if (language == QLatin1String("ENG"))
-        w.eng_Click();
-    else
-        w.GER_Click();
+    chooseLanguage(w, language);
     QWidget *previews = w.findChild<QWidget *>(QStringLiteral("LayoutPreviewArea"));
     QVERIFY(previews);
     int captions = 0;
