@@ -189,6 +189,9 @@ bool ExportContext::copySupportFile(const QString &programRelative, const QStrin
     const QString source = AppPaths::programFolder() + QLatin1Char('/') + programRelative;
     if (!QFileInfo(source).isFile())
         return false;
+    // A file of that name that is not the export's stays, named in the problems.
+    if (!mayReplace(target, [&source](const QString &path) { return sameContent(path, source); }))
+        return true;
     QDir().mkpath(QFileInfo(target).absolutePath());
     QString error;
     if (!m_batch.addCopy(source, target, &error)) {
@@ -211,6 +214,17 @@ bool ExportContext::writeFile(const QString &path, const QByteArray &bytes, int 
 }
 
 void ExportContext::registerFile(const QString &path, int type) { m_register.add(path, type); }
+
+bool ExportContext::mayReplace(const QString &path, const std::function<bool(const QString &)> &ours)
+{
+    if (!m_replaceable || m_batch.isPending(path))
+        return true;
+    const QString problem = foreignFileProblem(path, *m_replaceable, ours);
+    if (problem.isEmpty())
+        return true;
+    addProblem(ExportProblem::Failure, kStageWrite, path, problem);
+    return false;
+}
 
 VokLocaliser &ExportContext::localiser() { return *m_localiser; }
 
@@ -272,7 +286,7 @@ ExportResult ExportJob::run()
     }
     // The files an earlier export wrote into the folder, which pages may replace.
     if (!m_request.isPreview())
-        ctx.m_replaceable = registeredFileNames(ctx.m_folder);
+        ctx.m_replaceable = registeredFiles(ctx.m_folder);
     // Read the project. A page without a proper ID, or with the ID of a page before it, is no
     // part of the site: neither written nor linked.
     ctx.m_projectFile = dbProjektPfad();
@@ -502,23 +516,26 @@ ExportResult ExportJob::finish(ExportContext &ctx)
     return r;
 }
 
-QSet<QString> registeredFileNames(const QString &folder)
+RegisteredFiles registeredFiles(const QString &folder)
 {
-    QSet<QString> names;
+    RegisteredFiles files;
     const QString wanted = QDir::cleanPath(folder);
+    const QString below = wanted + QLatin1Char('/');
     QSqlQuery q(dbProjekt());
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT pfad, dateiname, erweiterung FROM Dateien WHERE \"dateityp-id\" = 1")))
-        return names;
+    if (!q.exec(QStringLiteral("SELECT pfad, dateiname, erweiterung, dateidatum FROM Dateien WHERE "
+                               "\"dateityp-id\" = 1 OR \"dateityp-id\" = 2")))
+        return files;
     while (q.next()) {
-        if (QDir::cleanPath(q.value(0).toString()) != wanted)
+        const QString pfad = QDir::cleanPath(q.value(0).toString());
+        if (pfad != wanted && !pfad.startsWith(below))
             continue;
         QString name = q.value(1).toString();
         if (const QString extension = q.value(2).toString(); !extension.isEmpty())
             name += QLatin1Char('.') + extension;
-        names.insert(name.toLower());
+        files.add(pfad + QLatin1Char('/') + name, dbDateValue(q.value(3)));
     }
-    return names;
+    return files;
 }
 
 bool writeFileRegister(const RegisterList &entries, const QString &exportFolder, QString *error)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exportpage.h"
+#include "exportrules.h"
 #include "exportrequest.h"
 #include "exportresult.h"
 #include "filebatch.h"
@@ -34,10 +35,14 @@ public:
     const QString &documentFolder() const { return m_documentFolder; }
     // The open project file, which no page may overwrite.
     const QString &projectFile() const { return m_projectFile; }
-    // The files of the export folder a page may replace besides the export's own pages
-    // (PageTargets::guardForeignFiles): those the last register lists there. None for a
-    // preview, which writes into a folder of its own.
-    const std::optional<QSet<QString>> &replaceableFiles() const { return m_replaceable; }
+    // The files of the export folder the run may replace besides the export's own pages
+    // (PageTargets::guardForeignFiles, foreignFileProblem): those the last register lists
+    // there. None for a preview, which writes into a folder of its own.
+    const std::optional<RegisteredFiles> &replaceableFiles() const { return m_replaceable; }
+    // Whether the run may put a support file of its own in place of what is at path: the
+    // register lists it and it matches its row, or ours() recognises it; otherwise the file
+    // is left and named in a failure. Always in a preview.
+    bool mayReplace(const QString &path, const std::function<bool(const QString &)> &ours);
     // Every page of the project, in ID order.
     const ExportPageTree &tree() const { return m_tree; }
     // The selected pages in the order they are written.
@@ -86,7 +91,8 @@ public:
     // Copies a file of the program folder (relative name, "vok/gvrbanner.gif") to the same
     // relative name below the export folder and registers the target. onlyWhenMissing keeps
     // an existing target. false when the program folder lacks the file (nothing reported) or
-    // the copy failed (reported).
+    // the copy failed (reported). A file of that name the run may not replace (mayReplace)
+    // is left as it is: true.
     bool copySupportFile(const QString &programRelative, const QString &targetRelative, int registerType,
                          bool onlyWhenMissing);
     // Writes a file the run makes (bytes) below the export folder and registers it; a
@@ -128,7 +134,7 @@ private:
     QString m_folder;
     QString m_documentFolder;
     QString m_projectFile;
-    std::optional<QSet<QString>> m_replaceable;
+    std::optional<RegisteredFiles> m_replaceable;
     ExportPageTree m_tree;
     QList<const ExportPage *> m_selection;
     RegisterList m_register;
@@ -188,9 +194,9 @@ private:
     std::atomic<bool> m_cancel { false };
 };
 
-// The lower-cased names ("name.ext") of the files of kind 1 (pages, stylesheet, scripts) that
-// the file register lists in folder itself: what an earlier export wrote there.
-QSet<QString> registeredFileNames(const QString &folder);
+// The files of kinds 1 and 2 that the file register lists in folder or below it, with the
+// times of their rows: what an earlier export wrote there.
+RegisteredFiles registeredFiles(const QString &folder);
 
 // The default register writer: the project's table Dateien.
 bool writeFileRegister(const RegisterList &entries, const QString &exportFolder, QString *error);

@@ -1,5 +1,8 @@
 #include "snippets.h"
 
+#include "htmlescape.h"
+#include "sitesettings.h"
+
 namespace {
 const QString kEmpty;
 const QLatin1String CRLF("\r\n");
@@ -28,6 +31,15 @@ QString &farbzuweisung(QString &line, const PlaceholderValues &v)
     return line;
 }
 
+PlaceholderValues placeholderValues(const SiteSettings &s, PlaceholderContext context)
+{
+    const bool html = context == PlaceholderContext::Html;
+    auto colour = [html](const QString &value) { return html ? htmlUnquotedEscape(value) : cssEscape(value); };
+    return { colour(s.hintergrundfarbe), colour(s.hintergrundfarbeaussen), colour(s.textfarbe),
+             colour(s.menuetextfarbe),   colour(s.tabellenfarbe),          colour(s.menueaktivfarbe),
+             html ? htmlEscape(s.schriftart) : cssEscape(s.schriftart) };
+}
+
 const QString &SnippetTable::at(int n) const
 {
     if (n < 0 || n >= Size)
@@ -48,7 +60,7 @@ void SnippetTable::htmldefs(const QString &layout, bool rundeEcke, const QString
                                          : QStringLiteral("&nbsp;");
     const QString untenRechts = rundeEcke ? QStringLiteral("<img src='vok/ecke-ur.jpg' align='right' hspace=0 vspace=0>")
                                           : QStringLiteral("&nbsp;&nbsp;&nbsp;");
-    const QString &H = hyperlink;
+    const QString H = cssEscape(hyperlink);
     auto &s = m_snippets;
 
     s[1] = QStringLiteral("<HTML><HEAD>");

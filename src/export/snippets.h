@@ -21,6 +21,17 @@ struct PlaceholderValues
     QString schriftart;        // [gvr:Schriftart], without "#"
 };
 
+struct SiteSettings;
+
+// Where the values of a PlaceholderValues go: HTML (element content, attributes with or
+// without quotes) or a style sheet (snippet 3's <style> block).
+enum class PlaceholderContext { Html, StyleSheet };
+
+// The settings' colours and font escaped for that place: in HTML the colours safe in an
+// attribute without quotes and the font for quoted attributes and text; in a style sheet both
+// as CSS text.
+PlaceholderValues placeholderValues(const SiteSettings &settings, PlaceholderContext context);
+
 // Replaces the colour placeholders and "[gvr:Schriftart]" in line, in the fixed order
 // Hintergrundfarbe, Hintergrundfarbeaussen, Textfarbe, Menütextfarbe, Tabellenfarbe,
 // Menüaktivfarbe, Schriftart (plain, case-sensitive replace-all; values inserted as they are).
@@ -33,8 +44,8 @@ public:
     static constexpr int Size = 101;
 
     // Fills snippets 1 to 27 for the layout "navigationlinks"; the corner fragments follow
-    // rundeEcke, the four link rules of snippet 3 take hyperlink (RRGGBB). Any other layout
-    // name leaves the table empty.
+    // rundeEcke, the four link rules of snippet 3 take hyperlink (RRGGBB, escaped for the
+    // style sheet here). Any other layout name leaves the table empty.
     void htmldefs(const QString &layout, bool rundeEcke, const QString &hyperlink);
 
     // Snippet n; an empty text for an index that was never filled or lies outside 0..100.

@@ -106,19 +106,24 @@ QString pagingBar(const QString &pageId, WalkValues &values, const MenuEntry &ho
 {
     if (values.next.id.isEmpty())
         values.next = values.current.isEmpty() ? values.first : home;
-    QString parentLink;
+    // The links that have a target, separated by " | ": a page the run does not write (a
+    // refused home page) is linked from nowhere.
+    QStringList links;
+    if (!values.previous.target.isEmpty())
+        links << QStringLiteral("<a href='") + htmlEscape(PagePaths::link(basePrefix, values.previous.target))
+                + QStringLiteral("'><FONT color=[gvr:Menütextfarbe]>&lt; ") + htmlEscape(values.previous.heading)
+                + QStringLiteral("</font></a>");
     if (pageId != QLatin1String("00") && !parent.id.isEmpty() && values.previous.target != parent.target)
-        parentLink = QStringLiteral("<a href='") + htmlEscape(PagePaths::link(basePrefix, parent.target))
-            + QStringLiteral("'><FONT color=[gvr:Menütextfarbe]>") + htmlEscape(parent.heading)
-            + QStringLiteral("</font></a> | ");
-    return QStringLiteral("<font size=2 face='[gvr:Schriftart]'><a href='")
-        + htmlEscape(PagePaths::link(basePrefix, values.previous.target))
-        + QStringLiteral("'><FONT color=[gvr:Menütextfarbe]>&lt; ") + htmlEscape(values.previous.heading)
-        + QStringLiteral("</font></a> | ") + parentLink
-        + QStringLiteral("<a href='#oben'><FONT color=[gvr:Menütextfarbe]>oben</font></a> | <a href='")
-        + htmlEscape(PagePaths::link(basePrefix, values.next.target))
-        + QStringLiteral("'><FONT color=[gvr:Menütextfarbe]>") + htmlEscape(values.next.heading)
-        + QStringLiteral(" &gt;</font></a></font>") + CRLF;
+        links << QStringLiteral("<a href='") + htmlEscape(PagePaths::link(basePrefix, parent.target))
+                + QStringLiteral("'><FONT color=[gvr:Menütextfarbe]>") + htmlEscape(parent.heading)
+                + QStringLiteral("</font></a>");
+    links << QStringLiteral("<a href='#oben'><FONT color=[gvr:Menütextfarbe]>oben</font></a>");
+    if (!values.next.target.isEmpty())
+        links << QStringLiteral("<a href='") + htmlEscape(PagePaths::link(basePrefix, values.next.target))
+                + QStringLiteral("'><FONT color=[gvr:Menütextfarbe]>") + htmlEscape(values.next.heading)
+                + QStringLiteral(" &gt;</font></a>");
+    return QStringLiteral("<font size=2 face='[gvr:Schriftart]'>") + links.join(QStringLiteral(" | "))
+        + QStringLiteral("</font>") + CRLF;
 }
 
 // One selected page on its way through the stages.
@@ -141,8 +146,8 @@ StandardLayout::StandardLayout(ExportContext &context)
     : m_ctx(context), m_targets(context.exportFolder(), context.projectFile())
 {
     const SiteSettings &s = m_ctx.request().settings;
-    m_values = { s.hintergrundfarbe, s.hintergrundfarbeaussen, s.textfarbe, s.menuetextfarbe,
-                 s.tabellenfarbe, s.menueaktivfarbe, s.schriftart };
+    m_values = placeholderValues(s, PlaceholderContext::Html);
+    m_styleValues = placeholderValues(s, PlaceholderContext::StyleSheet);
     m_snippets.htmldefs(QStringLiteral("navigationlinks"), s.rundeEcke, s.hyperlink);
     // The home values come from the home page in every run, a preview of another page too.
     if (const ExportPage *home = m_ctx.homePage()) {
@@ -150,7 +155,7 @@ StandardLayout::StandardLayout(ExportContext &context)
         m_home = { home->id, home->heading, m_homeFile };
     }
     m_generatorTag = generatorMetaTag();
-    if (const std::optional<QSet<QString>> &replaceable = m_ctx.replaceableFiles())
+    if (const std::optional<RegisteredFiles> &replaceable = m_ctx.replaceableFiles())
         m_targets.guardForeignFiles(*replaceable);
     m_baseHref = htmlEscape(QUrl::fromLocalFile(m_ctx.documentFolder()).toString(QUrl::FullyEncoded));
 }
@@ -211,6 +216,11 @@ RefusedPages StandardLayout::refusePages()
     // No menu or paging bar of the run links to a refused page.
     const RefusedPages refused = refuseRunPages(m_ctx.tree(), m_targets, m_ctx.selection());
     m_ctx.leaveOutOfMenus(refused.ids());
+    // Without its home page the site has no home link: no menu row, no paging link.
+    if (refused.contains(m_home.id)) {
+        m_home = {};
+        m_homeFile.clear();
+    }
     return refused;
 }
 
@@ -226,7 +236,7 @@ void StandardLayout::writeCorners()
         const QByteArray jpeg = cornerPictureJpeg(cornerPicture(c, r, outer, table), &error);
         if (jpeg.isEmpty())
             m_ctx.addProblem(ExportProblem::Failure, QStringLiteral("Schreiben"), path, error);
-        else
+        else if (m_ctx.mayReplace(path, [&jpeg](const QString &existing) { return holdsBytes(existing, jpeg); }))
             m_ctx.writeFile(path, jpeg, 2);
     }
 }
@@ -349,9 +359,11 @@ void StandardLayout::plainSection(Text &t, int n) const
     line(t, cached(QString::number(n) + QLatin1Char('|') + t.prefix, [&] {
         const SiteSettings &s = m_ctx.request().settings;
         QString text = absolute(m_snippets.at(n), t.prefix);
-        text.replace(QStringLiteral("[gvr:Inhaltbreite]"), s.inhaltBreite);
-        text.replace(QStringLiteral("[gvr:Menübreite]"), s.menueBreite);
-        return colours(text);
+        // The content width stands in an attribute without quotes.
+        text.replace(QStringLiteral("[gvr:Inhaltbreite]"), htmlUnquotedEscape(s.inhaltBreite));
+        text.replace(QStringLiteral("[gvr:Menübreite]"), htmlEscape(s.menueBreite));
+        // Snippet 3 is the style sheet.
+        return n == 3 ? farbzuweisung(text, m_styleValues) : colours(text);
     }));
 }
 
@@ -393,8 +405,9 @@ QString StandardLayout::compose(PageJob &job) const
     }
     plainSection(t, 9);
     plainSection(t, 10);
-    menuRow(t, page.id == QLatin1String("00") ? 11 : 25, QStringLiteral("Homepage"),
-            PagePaths::link(t.prefix, m_homeFile));
+    if (!m_homeFile.isEmpty())
+        menuRow(t, page.id == QLatin1String("00") ? 11 : 25, QStringLiteral("Homepage"),
+                PagePaths::link(t.prefix, m_homeFile));
     menuWalk(m_ctx.tree(), page.id, t.prefix, t.walk,
              [this, &t](int snippet, const QString &heading, const QString &link) { menuRow(t, snippet, heading, link); });
     plainSection(t, 13);

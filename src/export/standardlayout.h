@@ -91,7 +91,8 @@ private:
 
     ExportContext &m_ctx;
     SnippetTable m_snippets;
-    PlaceholderValues m_values;
+    PlaceholderValues m_values;      // for HTML
+    PlaceholderValues m_styleValues; // for the style sheet of snippet 3
     MenuEntry m_home;
     QString m_homeFile;
     QString m_generatorTag;

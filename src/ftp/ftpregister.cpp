@@ -141,10 +141,38 @@ FileIdentity identityOf(const struct stat &st)
 // A local folder of the site: the names in it that may be files (links and entries of unknown
 // type too: the identity of each file is checked when it is looked at), by their lower-case
 // form, and the folder kept open so that its files are looked at without walking its path.
+// Whether path, resolved ("..", links), is root or lies below it; root is canonical.
+bool resolvesInside(const QString &path, const QString &root)
+{
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    return !root.isEmpty() && !resolved.isEmpty() && (resolved == root || resolved.startsWith(root + u'/'));
+}
+
+// The folder every local file of the site must lie in, resolved: the export folder, for the
+// i-mode site its "imode/"; "" when it does not exist.
+QString siteRoot(const FtpSiteConfig &config)
+{
+    QString folder = config.exportFolder;
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    if (config.site == FtpSiteKind::IMode)
+        folder += kImodeTag;
+    return QFileInfo(folder).canonicalFilePath();
+}
+
+QString outsideProblem(const QString &path)
+{
+    return QStringLiteral("liegt außerhalb des Exportordners: ") + path;
+}
+
 struct LocalFolder
 {
-    explicit LocalFolder(const QString &folder)
+    // A folder outside root is not read: its files are never sent.
+    LocalFolder(const QString &folder, const QString &root)
     {
+        inside = resolvesInside(folder, root);
+        if (!inside)
+            return;
         const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0)
             return;
@@ -173,6 +201,7 @@ struct LocalFolder
 
     QMultiHash<QString, QString> names;
     int handle = -1;
+    bool inside = false;
 };
 
 QVariant identityValue(qint64 value, const FileIdentity &identity)
@@ -240,7 +269,12 @@ bool readLocalFiles(const FtpSiteConfig &config, QList<LocalFile> *files, QStrin
         qsizetype index;
         int folder;
         QByteArray name;
+        bool link = false;    // the name is a symbolic link: where it leads is checked
+        bool regular = false; // it is (or leads to) a regular file
     };
+    // A register row may name any folder, and a link any file: only files that resolve into
+    // the site's folder are sent.
+    const QString root = siteRoot(config);
     std::vector<Look> looks;
     while (q.next()) {
         LocalFile f;
@@ -258,9 +292,11 @@ bool readLocalFiles(const FtpSiteConfig &config, QList<LocalFile> *files, QStrin
         }
         std::unique_ptr<LocalFolder> &folder = folders[pfad];
         if (!folder)
-            folder = std::make_unique<LocalFolder>(pfad);
+            folder = std::make_unique<LocalFolder>(pfad, root);
         const QStringList real = folder->names.values(f.registerName.toLower());
-        if (real.isEmpty()) {
+        if (!folder->inside) {
+            f.problem = outsideProblem(pfad + f.registerName);
+        } else if (real.isEmpty()) {
             f.problem = QStringLiteral("Datei fehlt: ") + pfad + f.registerName;
         } else if (real.size() > 1) {
             f.problem = QStringLiteral("mehrere Dateien dieses Namens in ") + pfad;
@@ -280,9 +316,16 @@ bool readLocalFiles(const FtpSiteConfig &config, QList<LocalFile> *files, QStrin
     auto lookAt = [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
             struct stat st;
-            const Look &look = looks[i];
-            if (look.folder >= 0 && ::fstatat(look.folder, look.name.constData(), &st, 0) == 0)
-                data[look.index].identity = identityOf(st);
+            Look &look = looks[i];
+            if (look.folder < 0 || ::fstatat(look.folder, look.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            if (S_ISLNK(st.st_mode)) {
+                look.link = true;
+                if (::fstatat(look.folder, look.name.constData(), &st, 0) != 0)
+                    continue;
+            }
+            look.regular = S_ISREG(st.st_mode);
+            data[look.index].identity = identityOf(st);
         }
     };
     const size_t count = looks.size();
@@ -297,8 +340,10 @@ bool readLocalFiles(const FtpSiteConfig &config, QList<LocalFile> *files, QStrin
         helper.join();
     for (const Look &look : looks) {
         LocalFile &f = data[look.index];
-        if (f.identity.size < 0)
+        if (f.identity.size < 0 || !look.regular)
             f.problem = QStringLiteral("Datei kann nicht gelesen werden: ") + f.diskPath;
+        else if (look.link && !resolvesInside(f.diskPath, root))
+            f.problem = outsideProblem(f.diskPath);
     }
     return true;
 }

@@ -145,6 +145,7 @@ private:
     MenuEntry m_home;
     MenuEntry m_first;
     RegisterList m_register;
+    RegisteredFiles m_registered; // what the last register lists below imode/
     std::unique_ptr<ImodePictures> m_pictures;
     QString m_prefix;  // the base of the page being written (pages of type 2)
     QString m_basisUrl;
@@ -187,8 +188,8 @@ QString ImodeExportJob::Run::base(QString text) const
 QString ImodeExportJob::Run::plain(int n) const
 {
     QString text = base(m_snippets.at(n));
-    text.replace(QStringLiteral("[gvr:Inhaltbreite]"), m_request.settings.inhaltBreite);
-    text.replace(QStringLiteral("[gvr:Menübreite]"), m_request.settings.menueBreite);
+    text.replace(QStringLiteral("[gvr:Inhaltbreite]"), htmlUnquotedEscape(m_request.settings.inhaltBreite));
+    text.replace(QStringLiteral("[gvr:Menübreite]"), htmlEscape(m_request.settings.menueBreite));
     return colours(text);
 }
 
@@ -217,8 +218,7 @@ ExportResult ImodeExportJob::Run::execute()
         r.outcome = ExportResult::FolderMissing;
         return r;
     }
-    m_values = { s.hintergrundfarbe, s.hintergrundfarbeaussen, s.textfarbe, s.menuetextfarbe,
-                 s.tabellenfarbe, s.menueaktivfarbe, s.schriftart };
+    m_values = placeholderValues(s, PlaceholderContext::Html);
     m_baseHref = htmlEscape(QUrl::fromLocalFile(m_folder).toString(QUrl::FullyEncoded));
     m_pictures = std::make_unique<ImodePictures>(m_imode, &m_register, &m_batch);
     if (s.imodeKopfTyp == 0)
@@ -243,7 +243,8 @@ ExportResult ImodeExportJob::Run::execute()
     // menu and paging link. A page replaces only a file an export wrote: one the last register
     // lists in imode/, or a page of this program.
     PageTargets targets(m_imode, dbProjektPfad());
-    targets.guardForeignFiles(registeredFileNames(m_imode));
+    m_registered = registeredFiles(m_imode);
+    targets.guardForeignFiles(m_registered);
     QList<const ExportPage *> written;
     for (const ExportPage &p : m_tree.pages())
         written << &p;
@@ -418,10 +419,19 @@ QString ImodeExportJob::Run::headLine()
             ? ImodeLogo::draw(s.imodeKopfText, s.tabellenfarbe, s.menuetextfarbe)
             : m_request.logo;
         QString error;
-        if (writeGif(logo, path, &m_batch, &error))
-            m_register.add(path, 2);
-        else
+        const std::optional<QByteArray> bytes = Gif::encode(logo, &error);
+        if (!bytes) {
             addProblem(ExportProblem::Failure, kStageWrite, path, error);
+        } else if (const QString foreign = foreignFileProblem(
+                       path, m_registered, [&bytes](const QString &existing) { return holdsBytes(existing, *bytes); });
+                   !foreign.isEmpty()) {
+            // Someone else's picture of that name stays.
+            addProblem(ExportProblem::Failure, kStageWrite, path, foreign);
+        } else if (m_batch.add(path, *bytes, &error)) {
+            m_register.add(path, 2);
+        } else {
+            addProblem(ExportProblem::Failure, kStageWrite, path, error);
+        }
         m_headLine = QStringLiteral("<div align=center><img src='vok/") + kLogoName + QStringLiteral("'></div>") + CRLF;
         break;
     }

@@ -10,6 +10,7 @@
 #include "wrapradiobutton.h"
 #include "pagetree.h"
 #include "printpartner.h"
+#include "textlimit.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -53,29 +54,23 @@ QLabel *label(const QString &name, const QString &text)
     return named(new QLabel(text), name);
 }
 
-QLineEdit *lineBox(const QString &name, int maxLength = 32767)
+// A line box; with a limit, the user types at most that many characters (textlimit.h).
+QLineEdit *lineBox(const QString &name, int limit = 0)
 {
     auto *e = named(new QLineEdit, name);
-    e->setMaxLength(maxLength);
+    if (limit > 0)
+        limitTyping(e, limit);
     return e;
 }
 
-// A multi-line box of a few lines with at most maxLength characters.
-QPlainTextEdit *multiLineBox(const QString &name, int lines, int maxLength)
+// A multi-line box of a few lines in which the user types at most limit characters.
+QPlainTextEdit *multiLineBox(const QString &name, int lines, int limit)
 {
     auto *e = named(new QPlainTextEdit, name);
     e->setTabChangesFocus(true);
     e->setFixedHeight(e->fontMetrics().lineSpacing() * lines + 12);
-    if (maxLength > 0) {
-        QObject::connect(e, &QPlainTextEdit::textChanged, e, [e, maxLength] {
-            const QString t = e->toPlainText();
-            if (t.size() > maxLength) {
-                QSignalBlocker block(e);
-                e->setPlainText(t.left(maxLength));
-                e->moveCursor(QTextCursor::End);
-            }
-        });
-    }
+    if (limit > 0)
+        limitTyping(e, limit);
     return e;
 }
 

@@ -4,6 +4,7 @@
 #include "files.h"
 #include "htmldocument.h"
 #include "pagepaths.h"
+#include "textlength.h"
 
 namespace PageHtml {
 
@@ -41,7 +42,7 @@ QString storedHeading(const QString &headingText)
     QString h = headingText.trimmed();
     if (h.isEmpty())
         h = QStringLiteral("- - -");
-    return h.left(255);
+    return cutToCharacters(h, 255);
 }
 
 bool isServerScriptPage(const QString &fileNamePattern)

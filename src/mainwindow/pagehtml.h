@@ -21,7 +21,8 @@ QString withHeading(const QString &html, const QString &heading, NewHeading kind
 // a browser shows it; "" when the page has none.
 QString headingOf(const QString &bodyHtml);
 
-// The heading as stored in "Überschrift": trimmed, "- - -" when empty, at most 255 characters.
+// The heading as stored in "Überschrift": trimmed, "- - -" when empty, at most 255 characters,
+// cut at a grapheme boundary.
 QString storedHeading(const QString &headingText);
 
 // True when the page's file is written as raw source (".php" or ".asp" in its name pattern).

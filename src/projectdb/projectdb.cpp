@@ -419,7 +419,7 @@ PageWriteResult writePage(const PageRecord& page, QString* error)
     QString heading = page.ueberschrift.trimmed();
     if (heading.isEmpty())
         heading = QStringLiteral("- - -");
-    heading = heading.left(255);
+    heading = cutToCharacters(heading, 255);
     auto nullable = [](const std::optional<QString>& v) {
         return v ? QVariant(sqlText(*v)) : QVariant(QMetaType(QMetaType::QString));
     };
@@ -432,7 +432,7 @@ PageWriteResult writePage(const PageRecord& page, QString* error)
         q.prepare(QStringLiteral(
             "UPDATE Seite SET \"Überschrift\" = ?, html = ?, \"seitentyp-id\" = ?, dateiname = ?, "
             "script = ?, changingdate = ? WHERE id = ?"));
-    q.addBindValue(heading);
+    q.addBindValue(sqlText(heading));
     q.addBindValue(nullable(page.html));
     q.addBindValue(page.seitentypId ? QVariant(*page.seitentypId) : QVariant(QMetaType(QMetaType::Int)));
     q.addBindValue(nullable(page.dateiname));

@@ -6,6 +6,8 @@
 // invalid while no project is open. Do not open the project file a second time: use
 // dbProjekt() (openProjectDb() with the open path is a no-op that succeeds).
 
+#include "textlength.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -118,7 +120,7 @@ enum class PageWriteResult { Written, Duplicate, Failed };
 
 // Stores a page under page.id: adds the row when there is none, changes it when there is
 // one, and refuses (Duplicate, nothing written) when the ID occurs more than once.
-// The heading is stored trimmed, "- - -" when empty, cut to 255 characters; changingdate
+// The heading is stored trimmed, "- - -" when empty, cut to 255 characters (cutToCharacters); changingdate
 // becomes the present moment (appClock()). html, script and dateiname are stored as given
 // (an unset optional stores Null).
 PageWriteResult writePage(const PageRecord& page, QString* error = nullptr);
@@ -136,10 +138,11 @@ bool writeSetting(const QString& key, const QString& value, QString* error = nul
 
 // ---- Small helpers for SQL on the project --------------------------------------------
 
-// The text as a bound value that is never Null (an empty QString() would bind as Null).
+// The text as a bound value that is never Null (an empty QString() would bind as Null) and
+// always well-formed, so that the file holds valid UTF-8.
 inline QString sqlText(const QString& text)
 {
-    return text.isNull() ? QStringLiteral("") : text;
+    return text.isNull() ? QStringLiteral("") : wellFormed(text);
 }
 
 // True when the table exists (name compared without letter case).

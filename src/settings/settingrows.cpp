@@ -1,5 +1,7 @@
 #include "settingrows.h"
 
+#include "textlength.h"
+
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -28,7 +30,8 @@ QString writeSettingRows(QSqlDatabase db, const QList<std::pair<QString, QString
                 rowsByKey[foldSettingKey(q.value(1).toString())] << q.value(0).toLongLong();
     }
     for (const auto &[name, text] : values) {
-        const QString value = text.isNull() ? QStringLiteral("") : text;
+        // Well-formed, so that the file holds valid UTF-8.
+        const QString value = text.isNull() ? QStringLiteral("") : wellFormed(text);
         const QList<qint64> rowIds = rowsByKey.value(foldSettingKey(name));
         if (rowIds.isEmpty()) {
             if (refuseNew) {

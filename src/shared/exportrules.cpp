@@ -112,23 +112,64 @@ QString PageTargets::problem(const QString &id, const QString &fileName) const
     const QString lower = fileName.toLower();
     if (reservedPageNames().contains(lower))
         return QStringLiteral("Der Dateiname %1 gehört einer Datei, die der Export selbst schreibt.").arg(fileName);
+    // A name with a leading dot is a hidden file (.bashrc, .htaccess): never a page.
+    if (fileName.startsWith(u'.'))
+        return QStringLiteral("Der Dateiname %1 beginnt mit einem Punkt; solche Dateien sind verborgen und keine "
+                              "Seiten.")
+            .arg(fileName);
     if (!m_protected.isEmpty() && !m_canonicalFolder.isEmpty()
         && m_protected.contains(canonicalTarget(m_canonicalFolder, m_folder + fileName, fileName).toLower()))
         return QStringLiteral("Die Datei %1 ist die geöffnete Projektdatei oder ihr Journal.").arg(fileName);
     if (const QString owner = m_owners.value(lower); !owner.isEmpty() && owner != id)
         return QStringLiteral("Die Datei %1 schreibt schon die Seite %2.").arg(fileName, owner);
-    if (m_replaceable && !m_replaceable->contains(lower)) {
-        const QString path = m_folder + fileName;
-        const QFileInfo info(path);
-        if ((info.exists() || info.isSymLink()) && !(info.isFile() && !info.isSymLink() && isExportPage(path)))
-            return QStringLiteral("Im Exportordner gibt es schon die Datei %1, und kein Export hat sie geschrieben; "
-                                  "sie wird nicht ersetzt.")
-                .arg(QDir::toNativeSeparators(path));
-    }
+    if (m_replaceable)
+        return foreignFileProblem(m_folder + fileName, *m_replaceable, isExportPage);
     return QString();
 }
 
-void PageTargets::guardForeignFiles(QSet<QString> registered) { m_replaceable = std::move(registered); }
+void PageTargets::guardForeignFiles(RegisteredFiles registered) { m_replaceable = std::move(registered); }
+
+// ---- RegisteredFiles ----
+
+QString RegisteredFiles::key(const QString &path) { return QDir::cleanPath(path).toLower(); }
+
+void RegisteredFiles::add(const QString &path, const QDateTime &modified) { m_files.insert(key(path), modified); }
+
+bool RegisteredFiles::matchesRow(const QString &path) const
+{
+    const auto it = m_files.constFind(key(path));
+    if (it == m_files.cend() || !it->isValid())
+        return false;
+    const QDateTime modified = QFileInfo(path).lastModified();
+    return modified.isValid() && modified.toSecsSinceEpoch() == it->toSecsSinceEpoch();
+}
+
+QString foreignFileProblem(const QString &path, const RegisteredFiles &registered,
+                           const std::function<bool(const QString &)> &ours)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return QString();
+    if (info.isFile() && !info.isSymLink() && (registered.matchesRow(path) || (ours && ours(path))))
+        return QString();
+    return QStringLiteral("Im Exportordner gibt es schon die Datei %1, und kein Export hat sie geschrieben; "
+                          "sie wird nicht ersetzt.")
+        .arg(QDir::toNativeSeparators(path));
+}
+
+bool holdsBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() != bytes.size())
+        return false;
+    return file.readAll() == bytes;
+}
+
+bool sameContent(const QString &path, const QString &source)
+{
+    QFile file(source);
+    return file.open(QIODevice::ReadOnly) && holdsBytes(path, file.readAll());
+}
 
 void RefusedPages::refuse(const QString &id, const QString &reason)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -7,6 +8,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <functional>
 #include <optional>
 
 // What a page may write and which files a run may copy: the one set of rules both exports (the
@@ -45,6 +47,35 @@ QString batchNotPlaced();
 // The item a page is reported under ("Seite 0102", "Seite (ohne ID)").
 QString pageItem(const QString &id);
 
+// The files the last register lists (kinds 1 and 2), by path, each with the modification time
+// it had when it was registered: what an export may take to be its own.
+class RegisteredFiles
+{
+public:
+    void add(const QString &path, const QDateTime &modified);
+    bool contains(const QString &path) const { return m_files.contains(key(path)); }
+    // Whether the register lists the file at path and the file still has the modification
+    // time of its row (to the second, as the register keeps it).
+    bool matchesRow(const QString &path) const;
+    bool isEmpty() const { return m_files.isEmpty(); }
+
+private:
+    static QString key(const QString &path);
+    QHash<QString, QDateTime> m_files; // cleaned path, lower case -> time of the row
+};
+
+// Why a run may not put a file of its own in place of what is at path ("" when it may): it
+// may when nothing is there, or a regular file (no link) that the register lists and that
+// still matches its row, or one that recognisably is the program's (ours, when given). Any
+// other file, link or folder of that name is the user's: it is left as it is and named.
+QString foreignFileProblem(const QString &path, const RegisteredFiles &registered,
+                           const std::function<bool(const QString &)> &ours = {});
+
+// Whether the file at path holds exactly these bytes; sameContent: the bytes of the file at
+// source (false when either cannot be read).
+bool holdsBytes(const QString &path, const QByteArray &bytes);
+bool sameContent(const QString &path, const QString &source);
+
 // The files the pages of one run write, checked before each page is rendered: a bare file name
 // that is no reserved name, not the open project file or its journal, and not written by
 // another page of the run. One object per run; it caches the run's facts.
@@ -61,17 +92,17 @@ public:
     QString claim(const QString &id, const QString &fileName);
 
     // From now on a page may replace an existing file of the folder only when an export wrote
-    // it: registered holds the lower-cased names of the files the last register lists in the
-    // folder; a page file of this program (isExportPage) counts too. Any other file (the
-    // user's photo, notes, a folder) is refused, naming it.
-    void guardForeignFiles(QSet<QString> registered);
+    // it: a file the last register lists that still matches its row, or a page file of this
+    // program (isExportPage). Any other file (the user's photo, notes, a folder, a link) is
+    // refused, naming it (foreignFileProblem).
+    void guardForeignFiles(RegisteredFiles registered);
 
 private:
     QString m_folder;          // ends with "/"
     QString m_canonicalFolder; // ends with "/", empty when the folder does not exist
     QSet<QString> m_protected; // canonical paths of the project file and its journals
     QHash<QString, QString> m_owners; // lower-cased file name -> page ID
-    std::optional<QSet<QString>> m_replaceable; // lower-cased names an export wrote; none: no guard
+    std::optional<RegisteredFiles> m_replaceable; // the files an export wrote; none: no guard
 };
 
 // The pages of a run that are not written, with the reason, decided before the first page is

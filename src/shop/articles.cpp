@@ -2,6 +2,7 @@
 
 #include "globals.h"
 #include "ordertext.h"
+#include "projectdb.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -129,8 +130,8 @@ bool ArticleTable::write(Article &a, QString *error) const
         q.prepare(QStringLiteral(
             "INSERT INTO Artikel (Artikel_deutsch, Artikel_englisch, Preis_Euro, Preis_Dollar) VALUES (?, ?, ?, ?)"));
     }
-    q.addBindValue(a.deutsch.isNull() ? QStringLiteral("") : a.deutsch);
-    q.addBindValue(a.englisch.isNull() ? QStringLiteral("") : a.englisch);
+    q.addBindValue(sqlText(a.deutsch));
+    q.addBindValue(sqlText(a.englisch));
     q.addBindValue(priceValue(a.euro));
     q.addBindValue(priceValue(a.dollar));
     if (a.nummer)

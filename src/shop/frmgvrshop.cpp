@@ -7,6 +7,7 @@
 #include "prompter.h"
 #include "setlanguage.h"
 #include "shell.h"
+#include "textlimit.h"
 #include "shopmessages.h"
 
 #include <QCloseEvent>
@@ -129,6 +130,7 @@ void frmgvrshop::build()
         art->addWidget(box, i, 1);
     }
     txtFields.at(0)->setReadOnly(true);
+    // Typing stops at kNameLength characters; a longer stored name is shown and kept whole.
     limitTyping(txtFields.at(1), kNameLength);
     limitTyping(txtFields.at(2), kNameLength);
     cbNimmUeberschrift = named(new QPushButton(QStringLiteral("n&imm Überschrift")), QStringLiteral("cbNimmÜberschrift"));
@@ -185,21 +187,6 @@ void frmgvrshop::build()
     cbArtikelEinfuegen->setDefault(true);
 
     applySettings(ShopSettings());
-}
-
-void frmgvrshop::limitTyping(QLineEdit *box, int maxLength)
-{
-    // Typing stops at maxLength characters; a longer stored name is shown and kept whole.
-    box->setProperty("shownText", box->text());
-    connect(box, &QLineEdit::textChanged, box, [box] { box->setProperty("shownText", box->text()); });
-    connect(box, &QLineEdit::textEdited, box, [box, maxLength](const QString &text) {
-        const QString before = box->property("shownText").toString();
-        if (text.size() > maxLength && text.size() > before.size()) {
-            const int cursor = std::max(0, box->cursorPosition() - int(text.size() - before.size()));
-            box->setText(before);
-            box->setCursorPosition(cursor);
-        }
-    });
 }
 
 void frmgvrshop::connectHandlers()

@@ -122,7 +122,6 @@ private:
     std::optional<OrderArticle> articleForOrder();
     bool reportCommand(const ShopCommandResult &result);
     void takeHeading(QLineEdit *box);
-    void limitTyping(QLineEdit *box, int maxLength);
 
     ShopPage &m_page;
     std::unique_ptr<ArticleBrowser> m_browser;

@@ -186,8 +186,38 @@ void TemplateRun::copySupportFiles()
     if (!m_out.copySupportFile(popup, popup, 1, true))
         m_out.copySupportFile(QStringLiteral("hilfe/") + popup, popup, 1, true);
     const QString transfer = QStringLiteral("picturetransfer.js");
+    const auto ownTransfer = [this, &transfer](const QString &path) {
+        for (const QString &source : { transfer, QStringLiteral("hilfe/") + transfer })
+            if (sameContent(path, m_request.programFolder + u'/' + source))
+                return true;
+        return false;
+    };
+    if (!mayReplace(m_out.exportFolder() + u'/' + transfer, ownTransfer))
+        return;
     if (!m_out.copySupportFile(transfer, transfer, 1, false))
         m_out.copySupportFile(QStringLiteral("hilfe/") + transfer, transfer, 1, false);
+}
+
+bool TemplateRun::mayReplace(const QString &path, const std::function<bool(const QString &)> &ours)
+{
+    if (!m_request.replaceableFiles || (m_request.batch && m_request.batch->isPending(path)))
+        return true;
+    const QString problem = foreignFileProblem(path, *m_request.replaceableFiles, ours);
+    if (problem.isEmpty())
+        return true;
+    m_out.addProblem(TemplateOutput::Failure, Stage::Support, QFileInfo(path).fileName(), problem);
+    return false;
+}
+
+bool TemplateRun::isOwnStylesheet(const QString &path) const
+{
+    // Every stylesheet the run writes begins with the first line of the template.
+    auto firstLine = [](const QString &file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readLine(4096).trimmed() : QByteArray();
+    };
+    const QByteArray own = firstLine(m_request.programFolder + QStringLiteral("/gvrdefault.css"));
+    return !own.isEmpty() && firstLine(path) == own;
 }
 
 namespace {
@@ -241,13 +271,17 @@ bool TemplateRun::generiereSeiten()
                          QStringLiteral("Der Bilderordner kann nicht angelegt werden."));
 
     // Stylesheet, navigation pictures and support scripts.
-    const auto stylesheetValues = siteValues(m_request.site, appClock().now().date(), SiteValuesFor::Stylesheet);
-    const QString cssError = erzeugeStylesheet(*stylesheetValues, m_request.programFolder, exportFolder,
-                                               m_request.batch);
-    if (cssError.isEmpty())
-        m_out.registerFile(exportFolder + QStringLiteral("/gvrstyle.css"), 1);
-    else
-        m_out.addProblem(TemplateOutput::Failure, Stage::Stylesheet, QStringLiteral("gvrstyle.css"), cssError);
+    const QString stylesheet = exportFolder + QStringLiteral("/gvrstyle.css");
+    if (mayReplace(stylesheet, [this](const QString &path) { return isOwnStylesheet(path); })) {
+        const auto stylesheetValues
+            = siteValues(m_request.site, appClock().now().date(), SiteValuesFor::Stylesheet);
+        const QString cssError
+            = erzeugeStylesheet(*stylesheetValues, m_request.programFolder, exportFolder, m_request.batch);
+        if (cssError.isEmpty())
+            m_out.registerFile(stylesheet, 1);
+        else
+            m_out.addProblem(TemplateOutput::Failure, Stage::Stylesheet, QStringLiteral("gvrstyle.css"), cssError);
+    }
     copySupportFiles();
 
     // Pages.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exportrules.h"
 #include "layoutloader.h"
 #include "pagetable.h"
 
@@ -72,7 +73,7 @@ struct TemplateLayoutRequest
     QString projectFile;    // the open project file, which no page may overwrite
     // The existing files of the folder pages may replace besides the export's own pages
     // (PageTargets::guardForeignFiles); none: any file.
-    std::optional<QSet<QString>> replaceableFiles;
+    std::optional<RegisteredFiles> replaceableFiles;
     // Where the stylesheet and the copies go (the output's batch); none: saved at once.
     FileBatch *batch = nullptr;
 };
@@ -104,6 +105,12 @@ public:
 
 private:
     void copySupportFiles();
+    // Whether the run may put its own file in place of what is at path (foreignFileProblem
+    // over the request's replaceableFiles, ours recognising the program's file); otherwise
+    // the file stays and the run names it in a failure.
+    bool mayReplace(const QString &path, const std::function<bool(const QString &)> &ours);
+    // Whether the stylesheet at path was written from this program's template.
+    bool isOwnStylesheet(const QString &path) const;
 
     TemplateLayoutRequest m_request;
     PageTable m_pages;
@@ -138,7 +145,7 @@ struct TemplateRunRequest
     QString programFolder;
     QStringList ownFolders;
     QString projectFile;    // the open project file, which no page may overwrite
-    std::optional<QSet<QString>> replaceableFiles; // as TemplateLayoutRequest
+    std::optional<RegisteredFiles> replaceableFiles; // as TemplateLayoutRequest
     // The batch the run's files go into; the caller commits it (and writes the register only
     // after that). None: the run uses a batch of its own, removes what killed runs left in
     // the folder first and commits before it returns.

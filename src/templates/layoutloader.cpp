@@ -125,12 +125,15 @@ QString headBlock(const TemplateSiteSettings &s, const QDate &today)
 std::shared_ptr<SeitenAttribute> siteValues(const TemplateSiteSettings &s, const QDate &today, SiteValuesFor use)
 {
     const bool pages = use == SiteValuesFor::Pages;
-    auto text = [pages](const QString &value) { return pages ? htmlEscape(value) : value; };
-    auto colour = [&](const QString &value) { return text(QStringLiteral("#") + value); };
+    // Texts for quoted attributes and element content; colours for attributes with or without
+    // quotes; in the stylesheet both as CSS text.
+    auto text = [pages](const QString &value) { return pages ? htmlEscape(value) : cssEscape(value); };
+    auto plainColour = [pages](const QString &value) { return pages ? htmlUnquotedEscape(value) : cssEscape(value); };
+    auto colour = [&](const QString &value) { return plainColour(QStringLiteral("#") + value); };
     auto values = std::make_shared<SeitenAttribute>();
     values->Add(QStringLiteral("[gvr:Schriftart]"), text(s.schriftart));
     values->Add(QStringLiteral("[gvr:Hintergrundfarbe]"), colour(s.hintergrundfarbe));
-    values->Add(QStringLiteral("[gvr:Hintergrundfarbeaussen]"), text(s.hintergrundfarbeAussen));
+    values->Add(QStringLiteral("[gvr:Hintergrundfarbeaussen]"), plainColour(s.hintergrundfarbeAussen));
     values->Add(QStringLiteral("[gvr:Textfarbe]"), colour(s.textfarbe));
     values->Add(QStringLiteral("[gvr:Menütextfarbe]"), colour(s.menuetextfarbe));
     values->Add(QStringLiteral("[gvr:Tabellenfarbe]"), colour(s.tabellenfarbe));
@@ -190,6 +193,8 @@ LoadedLayout LadeTemplate(const QString &name, const TemplateSiteSettings &setti
     nav->Homepage().setDateiname(homePattern.isEmpty() ? QStringLiteral("*.htm") : homePattern);
     nav->Homepage().setSeitenid(QStringLiteral("00"));
     nav->Homepage().setUeberschrift(QStringLiteral("Homepage"));
+    // Only the tabs layout has a bottom row of its own for a floating paging box.
+    nav->setInFlow(name != LayoutName::Tabnavigation);
 
     auto root = std::make_shared<Template>();
     root->setTemplateName(QStringLiteral("root"));

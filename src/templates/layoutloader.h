@@ -62,8 +62,9 @@ LayoutChoice layoutNameForChoice(int index, const QString &entryText, const QStr
 QString headBlock(const TemplateSiteSettings &settings, const QDate &today);
 
 // The fourteen site placeholders in their replacement order. For pages the text values
-// are HTML-escaped (the header and head block are HTML and stay as they are); for the
-// stylesheet every value is inserted as it stands.
+// are HTML-escaped and the colours escaped for attributes with or without quotes (the header
+// and head block are HTML and stay as they are); for the stylesheet the values are CSS text
+// (cssEscape).
 enum class SiteValuesFor { Pages, Stylesheet };
 std::shared_ptr<SeitenAttribute> siteValues(const TemplateSiteSettings &settings, const QDate &today,
                                             SiteValuesFor use);

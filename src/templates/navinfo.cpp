@@ -51,16 +51,26 @@ void NavInfo::AktuelleSeitenId(const QString &id, int pageType, const PageTable 
     fillFrom(m_vorherige, pages.previousListed(q), m_base, links.namenszusatz);
 
     m_uebergeordnete.setNamenszusatz(links.namenszusatz);
-    if (q == QStringLiteral("00")) {
+    // The parent, or the nearest ancestor the run writes: a refused page is never linked.
+    QString up = q.left(q.size() - 2);
+    while (!up.isEmpty() && pages.isLeftOut(up))
+        up.chop(2);
+    m_homeLeftOut = pages.isLeftOut(homeId());
+    if (q == QStringLiteral("00") || (up.isEmpty() && m_homeLeftOut)) {
         m_uebergeordnete.clear(m_base);
-    } else if (q.size() < 4) {
+    } else if (up.isEmpty()) {
         m_uebergeordnete.setDateiname(m_homepage.dateiname());
         m_uebergeordnete.setSeitenid(m_homepage.Seitenid());
         m_uebergeordnete.setUeberschrift(m_homepage.Ueberschrift());
         m_uebergeordnete.setKompletterLink(m_base);
     } else {
-        fillFrom(m_uebergeordnete, pages.listedById(q.left(q.size() - 2)), m_base, links.namenszusatz);
+        fillFrom(m_uebergeordnete, pages.listedById(up), m_base, links.namenszusatz);
     }
+}
+
+QString NavInfo::homeId() const
+{
+    return m_homepage.Seitenid().isEmpty() ? QStringLiteral("00") : m_homepage.Seitenid();
 }
 
 QString NavInfo::getBlaetternNavigation(int style)
@@ -69,21 +79,21 @@ QString NavInfo::getBlaetternNavigation(int style)
         return QString();
     const bool pictures = style >= 2;
     QString out;
-    out += (style == 0 || style == 2) ? QStringLiteral("<div ID='gvrnav' STYLE='position:absolute;'>")
-                                      : QStringLiteral("<div ID='gvrnav' STYLE='position:relative;'>");
+    const QString box = m_inFlow ? QStringLiteral("static") : (style == 0 || style == 2) ? QStringLiteral("absolute")
+                                                                                       : QStringLiteral("relative");
+    const QString layer = m_inFlow ? QStringLiteral("static") : QStringLiteral("absolute");
+    out += QStringLiteral("<div ID='gvrnav' STYLE='position:%1;'>").arg(box);
     out += QStringLiteral("<table border=0 cellpadding=0 cellspacing=0><tr>");
-    out += (style == 0 || style == 1)
-        ? QStringLiteral("<td bgColor='[gvr:Tabellenfarbe]'><layer ID='nsgvrnav' STYLE='position:absolute;'> ")
-        : QStringLiteral("<td><layer ID='nsgvrnav' STYLE='position:absolute;'> ");
+    out += (style == 0 || style == 1) ? QStringLiteral("<td bgColor='[gvr:Tabellenfarbe]'>") : QStringLiteral("<td>");
+    out += QStringLiteral("<layer ID='nsgvrnav' STYLE='position:%1;'> ").arg(layer);
 
     // The home link carries the same base as every other target of the page.
     LinkInfo home = m_homepage;
     home.setKompletterLink(m_base);
-    const QString homeId = m_homepage.Seitenid().isEmpty() ? QStringLiteral("00") : m_homepage.Seitenid();
-    auto isHome = [&](const LinkInfo &l) { return l.Seitenid() == homeId; };
+    auto isHome = [&](const LinkInfo &l) { return l.Seitenid() == homeId(); };
 
     const bool showPrevious = !m_vorherige.isEmpty() && !isHome(m_vorherige);
-    const bool showHome = m_currentId != QStringLiteral("index");
+    const bool showHome = m_currentId != QStringLiteral("index") && !m_homeLeftOut;
     const bool showUp = !m_uebergeordnete.isEmpty() && !isHome(m_uebergeordnete)
         && m_uebergeordnete.Seitenid() != m_vorherige.Seitenid();
     const bool showNext = !m_naechste.isEmpty() && !isHome(m_naechste);
@@ -105,6 +115,9 @@ QString NavInfo::getBlaetternNavigation(int style)
         if (showNext)
             out += QStringLiteral(" <a  style='color:[gvr:Menüaktivfarbe]' href='") + ref(m_naechste)
                 + QStringLiteral("'>") + text(m_naechste) + QStringLiteral(" --></a> ");
+        // The separators stand between links: none after the last one.
+        else if (out.endsWith(QLatin1String(" | ")))
+            out.chop(2);
     } else {
         if (showPrevious)
             out += QStringLiteral(" <a href='") + ref(m_vorherige) + QStringLiteral("'>")

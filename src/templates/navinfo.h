@@ -63,16 +63,28 @@ public:
 
     // Fills previous, next and parent for the page id ("index" for the home page) of the
     // given type from the listed pages: next and previous in ID order, parent the page one
-    // level up (the home page for the first level). Pages of type 2 and 4 get absolute links.
+    // level up (the home page for the first level); a parent the run left out gives way to
+    // the nearest ancestor it writes, and a home page left out is no target at all. Pages of
+    // type 2 and 4 get absolute links.
     void AktuelleSeitenId(const QString &id, int pageType, const PageTable &pages, const LinkContext &links);
 
     QString currentId() const { return m_currentId; }
 
+    // The navigation stands in the flow of the page (box and layer positioned statically),
+    // for layouts without a bottom cell of their own, where a floating box would be drawn
+    // over the text around it.
+    void setInFlow(bool inFlow) { m_inFlow = inFlow; }
+    bool inFlow() const { return m_inFlow; }
+
 private:
+    QString homeId() const;
+
     LinkInfo m_homepage;
     LinkInfo m_vorherige;
     LinkInfo m_naechste;
     LinkInfo m_uebergeordnete;
     QString m_currentId = QStringLiteral("00");
     QString m_base;
+    bool m_inFlow = false;
+    bool m_homeLeftOut = false; // the run does not write the home page: nothing links to it
 };

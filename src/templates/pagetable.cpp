@@ -65,5 +65,5 @@ const PageRow *PageTable::previousListed(const QString &id) const
 const PageRow *PageTable::listedById(const QString &id) const
 {
     const PageRow *row = byId(id);
-    return (row && row->isListed()) ? row : nullptr;
+    return (row && row->isListed() && !m_leftOut.contains(id)) ? row : nullptr;
 }

@@ -49,8 +49,10 @@ public:
     // The first listed page after / the last listed page before id in ID order (none: null).
     const PageRow *nextListed(const QString &id) const;
     const PageRow *previousListed(const QString &id) const;
-    // The page with that ID when it is listed, else null.
+    // The page with that ID when it is listed and not left out, else null.
     const PageRow *listedById(const QString &id) const;
+    // Whether the run left the page out (leaveOut).
+    bool isLeftOut(const QString &id) const { return m_leftOut.contains(id); }
 
     // Leaves these pages (refused by the run: RefusedPages) out of the menus and the paging;
     // byId() still finds them.

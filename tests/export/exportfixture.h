@@ -7,14 +7,17 @@
 #include "exportrequest.h"
 #include "exportresult.h"
 #include "fakes.h"
+#include "htmldocument.h"
 #include "messages.h"
 #include "projectdb.h"
 #include "testenv.h"
+#include "windows1252.h"
 
 #include <QDir>
 #include <QImage>
 #include <QDirIterator>
 #include <QFile>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -208,6 +211,90 @@ inline QStringList registerRows(const QString &folder, bool markSent = false)
     return out;
 }
 
+// Settings filled with the texts people use (quotes, ampersands, angle brackets, umlauts,
+// curly quotes, other alphabets) and colours and widths that would end an attribute early.
+inline SiteSettings everydaySettings(SiteSettings s)
+{
+    s.schriftart = QStringLiteral("Verdana, \"Times New Roman\", serif");
+    s.titel = QString::fromUtf8("Tom & Jerry's <\"Bude\"> \u201Eja\u201C \u039A\u03B1\u03BB\u03AE \xF0\x9F\x98\x80");
+    s.metaDescription = QStringLiteral("Fotos \"&\" <mehr> f\u00FCr 5 \u20AC");
+    s.metaAuthor = QStringLiteral("Anna's <Team>");
+    s.metaKeywords = QStringLiteral("a=b, 'c', `d`");
+    s.hintergrundfarbe = QStringLiteral("ffffff' onload='alert(1)");
+    s.hintergrundfarbeaussen = QStringLiteral("eeeeee\" onload=\"alert(2)");
+    s.tabellenfarbe = QStringLiteral("0080FF onmouseover=alert(3)");
+    s.textfarbe = QStringLiteral("000000><b id=injected>");
+    s.menuetextfarbe = QStringLiteral("ff0000&x");
+    s.hyperlink = QStringLiteral("ff0000;} body {display:none");
+    s.inhaltBreite = QStringLiteral("90%' onclick='alert(4)");
+    s.imodeKopfText = QStringLiteral("Kopf & <Text>");
+    return s;
+}
+
+// What is wrong with a page written from everydaySettings: an attribute the settings added,
+// an element they started, a value that does not come back whole, a style sheet they ended.
+// withHead: the layout writes title and meta tags; standardLayout: also fonts, colours and
+// the style sheet of the standard layout.
+inline QStringList escapingProblems(const QString &page, const SiteSettings &s, bool withHead, bool standardLayout)
+{
+    QStringList problems;
+    HtmlDocument doc(page);
+    QList<HtmlDocument::Element> all { doc.documentElement() };
+    for (qsizetype i = 0; i < all.size(); ++i)
+        all += all.at(i).children();
+    int faces = 0;
+    QSet<QString> colours;
+    for (const HtmlDocument::Element &e : std::as_const(all)) {
+        if (e.attribute(QStringLiteral("id")) == QLatin1String("injected"))
+            problems << QStringLiteral("element started by a colour");
+        for (const auto &[name, value] : e.attributes()) {
+            const QString n = name.toLower();
+            if (n.startsWith(QLatin1String("on")) || n.contains(u'\'') || n.contains(u'"') || n.contains(u'('))
+                problems << QStringLiteral("attribute %1 on %2").arg(name, e.tagName());
+            if (n == QLatin1String("face") && !value.contains(QLatin1String("[gvr:"))) {
+                ++faces;
+                if (value != s.schriftart)
+                    problems << QStringLiteral("face %1").arg(value);
+            }
+            if (n == QLatin1String("bgcolor") || n == QLatin1String("color"))
+                colours << value;
+        }
+    }
+    if (!withHead)
+        return problems;
+    const QList<HtmlDocument::Element> metas = doc.elementsByTagName(QStringLiteral("meta"));
+    for (const auto &[name, value] : { std::pair { "description", &s.metaDescription }, { "author", &s.metaAuthor },
+                                       { "keywords", &s.metaKeywords } }) {
+        bool found = false;
+        for (const HtmlDocument::Element &m : metas)
+            if (m.attribute(QStringLiteral("name")) == QLatin1String(name)) {
+                found = true;
+                if (m.attribute(QStringLiteral("content")) != *value)
+                    problems << QStringLiteral("meta %1: %2").arg(QLatin1String(name), m.attribute(QStringLiteral("content")));
+            }
+        if (!found)
+            problems << QStringLiteral("meta %1 missing").arg(QLatin1String(name));
+    }
+    const QList<HtmlDocument::Element> titles = doc.elementsByTagName(QStringLiteral("title"));
+    if (titles.isEmpty() || !titles.first().textContent().startsWith(s.titel))
+        problems << QStringLiteral("title %1").arg(titles.isEmpty() ? QString() : titles.first().textContent());
+    if (standardLayout) {
+        if (faces == 0)
+            problems << QStringLiteral("no font face");
+        for (const QString *c : { &s.hintergrundfarbe, &s.hintergrundfarbeaussen, &s.tabellenfarbe, &s.textfarbe,
+                                  &s.menuetextfarbe })
+            if (!colours.contains(u'#' + *c))
+                problems << QStringLiteral("colour %1 not whole").arg(*c);
+        const QList<HtmlDocument::Element> styles = doc.elementsByTagName(QStringLiteral("style"));
+        const QString style = styles.isEmpty() ? QString() : styles.first().textContent();
+        if (!style.contains(QStringLiteral("FONT-FAMILY: ") + s.schriftart + u';'))
+            problems << QStringLiteral("style sheet font: %1").arg(style.left(200));
+        if (style.contains(QLatin1String("body {")) || !style.trimmed().endsWith(u'}'))
+            problems << QStringLiteral("style sheet rules: %1").arg(style);
+    }
+    return problems;
+}
+
 // Every file below folder, hidden ones too, as relative paths, sorted.
 inline QStringList filesBelow(const QString &folder)
 {
@@ -242,14 +329,27 @@ inline QStringList snapshotDifference(const QHash<QString, QByteArray> &a, const
     return out;
 }
 
-// Makes folder hold exactly the files of a snapshot (written by snapshot()).
-inline bool restore(const QString &folder, const QHash<QString, QByteArray> &files)
+// The modification time of every file below folder (filesBelow).
+inline QHash<QString, QDateTime> modificationTimes(const QString &folder)
+{
+    QHash<QString, QDateTime> out;
+    for (const QString &name : filesBelow(folder))
+        out.insert(name, QFileInfo(folder + name).lastModified());
+    return out;
+}
+
+// Makes folder hold exactly the files of a snapshot (written by snapshot()), with the
+// modification times given (modificationTimes()), as a run that changed nothing leaves them.
+inline bool restore(const QString &folder, const QHash<QString, QByteArray> &files,
+                    const QHash<QString, QDateTime> &times = {})
 {
     QDir(folder).removeRecursively();
     for (auto it = files.cbegin(); it != files.cend(); ++it) {
         QDir().mkpath(QFileInfo(folder + it.key()).absolutePath());
         QFile f(folder + it.key());
-        if (!f.open(QIODevice::WriteOnly) || f.write(it.value()) != it.value().size())
+        if (!f.open(QIODevice::WriteOnly) || f.write(it.value()) != it.value().size() || !f.flush())
+            return false;
+        if (times.contains(it.key()) && !f.setFileTime(times.value(it.key()), QFileDevice::FileModificationTime))
             return false;
     }
     return QDir().mkpath(folder);

@@ -113,6 +113,24 @@ PageLook lookAtPage(QWebEngineView &view, const QString &path, const QString &ig
         }
         var bar = document.getElementById('nsgvrnav');
         var box = bar ? bar.getBoundingClientRect() : null;
+        var inFlow = !!bar, covers = 0;
+        for (var n = bar; n && n.nodeType == 1; n = n.parentElement) {
+            var position = window.getComputedStyle(n).position;
+            if (position == 'absolute' || position == 'fixed')
+                inFlow = false;
+        }
+        if (box) {
+            var all = document.body.getElementsByTagName('*');
+            for (var j = 0; j < all.length; j++) {
+                var e = all[j];
+                if (e == bar || bar.contains(e) || e.contains(bar))
+                    continue;
+                var r = e.getBoundingClientRect();
+                if (r.width > 0 && r.height > 0 && r.left < box.right && r.right > box.left
+                    && r.top < box.bottom && r.bottom > box.top)
+                    covers++;
+            }
+        }
         var sheets = 0;
         for (var k = 0; k < document.styleSheets.length; k++) {
             var href = document.styleSheets[k].href;
@@ -120,7 +138,8 @@ PageLook lookAtPage(QWebEngineView &view, const QString &path, const QString &ig
                 sheets++;
         }
         return JSON.stringify({ broken: broken.join(' '), title: document.title, sheets: sheets,
-                                barWidth: box ? box.width : -1, barHeight: box ? box.height : -1 });
+                                barWidth: box ? box.width : -1, barHeight: box ? box.height : -1,
+                                inFlow: inFlow, covers: covers });
     })(%1))")
                               .arg(QString::fromUtf8(QJsonDocument(QJsonObject { { "v", ignoredPicture } })
                                                          .toJson(QJsonDocument::Compact))
@@ -137,5 +156,7 @@ PageLook lookAtPage(QWebEngineView &view, const QString &path, const QString &ig
     look.localStyleSheets = o.value(QStringLiteral("sheets")).toInt();
     look.barWidth = o.value(QStringLiteral("barWidth")).toDouble();
     look.barHeight = o.value(QStringLiteral("barHeight")).toDouble();
+    look.barInFlow = o.value(QStringLiteral("inFlow")).toBool();
+    look.barCovers = o.value(QStringLiteral("covers")).toInt();
     return look;
 }

@@ -28,6 +28,8 @@ struct PageLook
     int localStyleSheets = 0;
     double barWidth = -1;   // the paging bar "nsgvrnav"; -1 when the page has none
     double barHeight = -1;
+    bool barInFlow = false; // neither the bar nor a box around it is positioned absolutely or fixed
+    int barCovers = 0;      // elements of the page the bar is drawn over (none around or in it)
 };
 
 // Loads path into view and looks at it. Pictures named ignoredPicture do not count as broken.

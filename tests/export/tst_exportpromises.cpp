@@ -72,8 +72,14 @@ private slots:
     void secondPageWithAnIdIsRefused();
     void foreignFilesAreNotReplaced_data();
     void foreignFilesAreNotReplaced();
+    void hiddenPageNamesAreRefused_data();
+    void hiddenPageNamesAreRefused();
+    void foreignSupportFilesStay_data();
+    void foreignSupportFilesStay();
     void refusedPagesAreInNoMenu_data();
     void refusedPagesAreInNoMenu();
+    void refusedParentsAreNeverLinked_data();
+    void refusedParentsAreNeverLinked();
     void noPagePublishesALocalAddress_data();
     void noPagePublishesALocalAddress();
 
@@ -209,6 +215,10 @@ void TestExportPromises::foreignFilesAreNotReplaced_data()
         QTest::addRow("%s, the user's notes", qPrintable(layout)) << "notizen.txt" << false << layout;
         QTest::addRow("%s, a folder", qPrintable(layout)) << "ordner.htm" << false << layout;
         QTest::addRow("%s, the page's own earlier file", qPrintable(layout)) << "alt.htm" << true << layout;
+        QTest::addRow("%s, the user's file a register row claims", qPrintable(layout))
+            << "liste.htm" << false << layout;
+        QTest::addRow("%s, a registered file unchanged since", qPrintable(layout))
+            << "liste.htm (unchanged)" << true << layout;
     });
 }
 
@@ -220,6 +230,8 @@ void TestExportPromises::foreignFilesAreNotReplaced()
     QFETCH(QString, existing);
     QFETCH(bool, replaced);
     const QString folder = m_session->project.exportFolder();
+    const bool unchanged = existing.endsWith(QLatin1String(" (unchanged)"));
+    existing = existing.section(u' ', 0, 0);
     const QString path = folder + existing;
     QByteArray before;
     if (existing == QLatin1String("foto.jpg")) {
@@ -233,6 +245,18 @@ void TestExportPromises::foreignFilesAreNotReplaced()
         notes.write("Einkaufsliste");
     } else if (existing == QLatin1String("ordner.htm")) {
         QVERIFY(QDir().mkpath(path));
+    } else if (existing == QLatin1String("liste.htm")) {
+        // No page of this program, but the register (project data, perhaps from someone else)
+        // lists it: with the time the file has, or with another.
+        QFile list(path);
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write("<p>meine Liste</p>");
+        list.close();
+        const QDateTime modified = QFileInfo(path).lastModified();
+        QVERIFY(fixture::exec(QStringLiteral("INSERT INTO Dateien (pfad, dateiname, erweiterung, \"dateityp-id\", "
+                                             "\"übertragen\", dateidatum) VALUES (?, 'liste', 'htm', 1, 1, ?)"),
+                              { folder, dbDateText(unchanged ? modified : modified.addDays(-3)) }));
+        QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = '<p>neuer Text</p>' WHERE id = '03'")));
     } else {
         // An earlier export wrote the page under this name.
         QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET dateiname = ? WHERE id = '03'"), { existing }));
@@ -258,6 +282,147 @@ void TestExportPromises::foreignFilesAreNotReplaced()
     if (existing == QLatin1String("foto.jpg")) {
         // The photo is still what the site shows, copied into vok as a picture.
         QVERIFY(readFile(folder + QStringLiteral("vok/foto.jpg")) == before);
+    }
+}
+
+void TestExportPromises::hiddenPageNamesAreRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    addLayoutRows([](const QString &layout) {
+        QTest::addRow("%s, .bashrc", qPrintable(layout)) << ".bashrc" << layout;
+        QTest::addRow("%s, .htaccess", qPrintable(layout)) << ".htaccess" << layout;
+        QTest::addRow("%s, .profile.htm", qPrintable(layout)) << ".profile.htm" << layout;
+    });
+}
+
+// A page file name with a leading dot names a hidden file of the folder (the shell's
+// settings, the web server's access rules): the page is refused and nothing of that name is
+// written, also when the register lists such a file.
+void TestExportPromises::hiddenPageNamesAreRefused()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, name);
+    const QString folder = m_session->project.exportFolder();
+    QVERIFY(fixture::exec(QStringLiteral("INSERT INTO Dateien (pfad, dateiname, erweiterung, \"dateityp-id\", "
+                                         "\"übertragen\", dateidatum) VALUES (?, ?, ?, 1, 1, NULL)"),
+                          { folder, QFileInfo(name).completeBaseName(), QFileInfo(name).suffix() }));
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET dateiname = ? WHERE id = '03'"), { name }));
+    const ExportResult r = run(request(layout));
+    QCOMPARE(r.outcome, ExportResult::CompletedWithFailures);
+    const QStringList failed = failures(r);
+    QCOMPARE(failed.size(), 1);
+    QVERIFY2(failed.first().startsWith(QLatin1String("Seite 03: ")) && failed.first().contains(name),
+             qPrintable(failed.first()));
+    QVERIFY(!QFileInfo::exists(folder + name));
+}
+
+void TestExportPromises::foreignSupportFilesStay_data()
+{
+    QTest::addColumn<QString>("file");    // below the export folder
+    QTest::addColumn<QString>("history"); // how the file came there
+    addLayoutRows([](const QString &layout) {
+        const QStringList files { baseLayoutIndex(layout) == 0 ? "vok/ecke-ol.jpg" : "gvrstyle.css",
+                                  "picturetransfer.js" };
+        for (const QString &file : files)
+            for (const char *history : { "the user's", "an earlier export's", "an earlier export's, changed since" })
+                QTest::addRow("%s, %s, %s", qPrintable(layout), qPrintable(file), history) << file << history << layout;
+    });
+}
+
+// The export's own support files replace a file of their name only when an earlier export
+// wrote it and it still is as the register lists it, or it recognisably is the program's;
+// the user's file stays byte for byte, named in a failure, and is not registered.
+void TestExportPromises::foreignSupportFilesStay()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, file);
+    QFETCH(QString, history);
+    const QString folder = m_session->project.exportFolder();
+    const QString path = folder + file;
+    const QByteArray foreign = file.endsWith(QLatin1String(".jpg")) ? QByteArray("\xff\xd8\xff\xe0 mein Bild")
+                                                                     : QByteArray("/* meine eigene Datei */\n");
+    auto writeForeign = [&] {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(foreign);
+    };
+    QByteArray earlier;
+    if (history == QLatin1String("the user's")) {
+        writeForeign();
+    } else {
+        QCOMPARE(run(request(layout)).outcome, ExportResult::Completed);
+        earlier = readFile(path);
+        QVERIFY(fixture::registerRows(folder).contains(QStringLiteral("%1 %2").arg(file.startsWith(u'v') ? 2 : 1).arg(file)));
+        if (history.endsWith(QLatin1String("changed since"))) {
+            writeForeign();
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(3600), QFileDevice::FileModificationTime));
+        }
+    }
+    const QString gendate = lastgendate();
+    // Other colours: the corner pictures and the stylesheet come out differently.
+    ExportRequest second = request(layout);
+    second.settings.tabellenfarbe = QStringLiteral("123456");
+    second.settings.hintergrundfarbeaussen = QStringLiteral("654321");
+    const ExportResult r = run(second);
+    const QStringList failed = failures(r);
+    if (history == QLatin1String("an earlier export's")) {
+        QVERIFY2(r.outcome == ExportResult::Completed, qPrintable(failed.join(u'\n')));
+        if (!file.endsWith(QLatin1String(".js")))
+            QVERIFY(readFile(path) != earlier);
+        return;
+    }
+    QCOMPARE(r.outcome, ExportResult::CompletedWithFailures);
+    QCOMPARE(readFile(path), foreign);
+    QCOMPARE(failed.size(), 1);
+    QVERIFY2(failed.first().contains(QDir::toNativeSeparators(path)), qPrintable(failed.first()));
+    const QStringList rows = fixture::registerRows(folder);
+    for (const QString &row : rows)
+        QVERIFY2(!row.endsWith(u' ' + file), qPrintable(row));
+    QCOMPARE(lastgendate(), gendate);
+}
+
+void TestExportPromises::refusedParentsAreNeverLinked_data()
+{
+    QTest::addColumn<QString>("refused"); // the page whose file is the user's own
+    addLayoutRows([](const QString &layout) {
+        QTest::addRow("%s, the home page", qPrintable(layout)) << "00" << layout;
+        QTest::addRow("%s, a parent page", qPrintable(layout)) << "01" << layout;
+    });
+}
+
+// A page refused because its file is the user's own is linked from nowhere: not from a menu,
+// not as the "up" target of its children (they go to the nearest ancestor written, or home),
+// not as the home link when it is the home page. Every layout with the text paging bar.
+void TestExportPromises::refusedParentsAreNeverLinked()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, refused);
+    const QString folder = m_session->project.exportFolder();
+    const QString file = refused == QLatin1String("00") ? QStringLiteral("index.htm") : QStringLiteral("eigene.htm");
+    {
+        QFile own(folder + file);
+        QVERIFY(own.open(QIODevice::WriteOnly));
+        own.write("<p>meine eigene Seite</p>");
+    }
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET dateiname = ? WHERE id = ?"), { file, refused }));
+    ExportRequest req = request(layout);
+    req.settings.blaettern = 1;
+    const ExportResult r = run(req);
+    QCOMPARE(r.outcome, ExportResult::CompletedWithFailures);
+    QCOMPARE(readFile(folder + file), QByteArray("<p>meine eigene Seite</p>"));
+    QVERIFY(!r.writtenFiles.isEmpty());
+    static const QRegularExpression link(QStringLiteral("href=['\"]?([^'\" >]*)"), QRegularExpression::CaseInsensitiveOption);
+    for (const QString &page : r.writtenFiles) {
+        const QString text = QString::fromLatin1(readFile(page));
+        for (auto it = link.globalMatch(text); it.hasNext();) {
+            const QString target = it.next().captured(1);
+            QVERIFY2(!target.endsWith(file, Qt::CaseInsensitive), qPrintable(page + QStringLiteral(" links ") + target));
+        }
+        // The separators of a text paging bar stand between its links.
+        QVERIFY2(!text.contains(QLatin1String("| </layer>")), qPrintable(page));
     }
 }
 

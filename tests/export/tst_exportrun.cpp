@@ -55,6 +55,8 @@ private slots:
     void seitenvorschauOpensThePage();
     void previewResolvesAddressesAgainstTheSite();
     void supportPicturesOfTheRunAreNoMissingFiles();
+    void settingsAreEscapedInEveryLayout_data();
+    void settingsAreEscapedInEveryLayout();
 
 private:
     ExportResult runExport(const ExportRequest &request, ExportJob **jobOut = nullptr);
@@ -639,6 +641,42 @@ void TestExportRun::supportPicturesOfTheRunAreNoMissingFiles()
     QVERIFY2(!r.missingFiles.contains(folder + QStringLiteral("vok/gvrbanner.gif")), qPrintable(r.missingFiles.join(' ')));
     QVERIFY(readFile(folder + QStringLiteral("index.htm")).contains("src=\"vok/gvrbanner.gif\""));
     QVERIFY(QFileInfo(folder + QStringLiteral("vok/gvrbanner.gif")).isFile());
+}
+
+void TestExportRun::settingsAreEscapedInEveryLayout_data()
+{
+    QTest::addColumn<int>("layout");
+    const QStringList layouts = builtInLayouts();
+    for (int i = 0; i < layouts.size(); ++i)
+        QTest::newRow(qPrintable(layouts.at(i))) << i;
+}
+
+// Settings with quotes, ampersands and angle brackets reach every page whole, in every place
+// they are written, and add neither attributes nor elements nor style rules.
+void TestExportRun::settingsAreEscapedInEveryLayout()
+{
+    QFETCH(int, layout);
+    ExportRequest request = m_project->request();
+    SiteSettings typed = fixture::everydaySettings(request.settings);
+    typed.grundlayout = builtInLayouts().at(layout);
+    // Through the store first: the values come back as they were typed.
+    const SiteSettingsSave saved = saveSiteSettings(dbProjekt(), typed);
+    QVERIFY2(saved.ok, qPrintable(saved.error));
+    request.settings = SiteSettings::initial();
+    QVERIFY(loadSiteSettings(dbProjekt(), request.settings).ok);
+    QCOMPARE(request.settings, typed);
+    request.layoutIndex = layout;
+    request.layoutEntry = typed.grundlayout;
+    const ExportResult r = runExport(request);
+    QVERIFY2(r.outcome == ExportResult::Completed, qPrintable(r.statusText()));
+    for (const QString &name : { QStringLiteral("index.htm"), QStringLiteral("01.htm"), QStringLiteral("0101.htm") }) {
+        QString file = m_project->exportFolder() + name;
+        if (!QFileInfo::exists(file)) // the template layouts name the pages by their headings
+            continue;
+        const QString page = fromWindows1252(readFile(file));
+        const QStringList problems = fixture::escapingProblems(page, request.settings, layout <= 1, layout == 0);
+        QVERIFY2(problems.isEmpty(), qPrintable(name + QStringLiteral(": ") + problems.join(QStringLiteral("; "))));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestExportRun)

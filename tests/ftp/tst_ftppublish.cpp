@@ -70,6 +70,8 @@ private slots:
     void stallQuestion();
     void deleteTwoOfFive();
     void siteAndImodeStayApart();
+    void registerCannotReachOutside_data();
+    void registerCannotReachOutside();
     void namesArriveUnchanged();
     void namesInReportsHoldNoLineBreak();
     void refusedServerNamesAreReported_data();
@@ -646,6 +648,61 @@ void TestFtpPublish::siteAndImodeStayApart()
     FtpPublisher again(siteConfig());
     again.setAccess(server.access());
     QCOMPARE(again.upload(false).done, 4); // the corners only
+}
+
+void TestFtpPublish::registerCannotReachOutside_data()
+{
+    QTest::addColumn<bool>("imode");
+    QTest::addColumn<QString>("pfad");   // the row's folder; "@" stands for the export folder
+    QTest::addColumn<QString>("name");   // the row's file
+    QTest::addColumn<QString>("link");   // "" or a link made below the export folder: "name>target"
+    QTest::addColumn<QString>("secret"); // the file that must not arrive, below the export folder's parent
+
+    QTest::newRow("site: a folder elsewhere") << false << "#privat/" << "id_rsa" << "" << "privat/id_rsa";
+    QTest::newRow("site: up and out") << false << "@../privat/" << "id_rsa" << "" << "privat/id_rsa";
+    QTest::newRow("site: a page that is a link out")
+        << false << "@" << "schluessel.htm" << "schluessel.htm>../privat/id_rsa" << "privat/id_rsa";
+    QTest::newRow("site: a folder that is a link out")
+        << false << "@extern/" << "id_rsa" << "extern>../privat" << "privat/id_rsa";
+    QTest::newRow("i-mode: up and out") << true << "@imode/../../privat/" << "id_rsa" << "" << "privat/id_rsa";
+    QTest::newRow("i-mode: the site's page") << true << "@imode/../" << "geheim.htm" << "" << "site/geheim.htm";
+}
+
+// A register row is project data, and a project may come from someone else: a file it names
+// is sent only when it lies, links and ".." resolved, inside the site's folder (the i-mode
+// site's inside imode/); any other is reported and never sent.
+void TestFtpPublish::registerCannotReachOutside()
+{
+    QFETCH(bool, imode);
+    QFETCH(QString, pfad);
+    QFETCH(QString, name);
+    QFETCH(QString, link);
+    QFETCH(QString, secret);
+    FtpServerFixture server;
+    const QString folder = m_site->project.exportFolder();
+    const QString parent = QDir::cleanPath(folder + QStringLiteral("..")) + u'/';
+    QVERIFY(QDir().mkpath(parent + QStringLiteral("privat")));
+    QVERIFY(writeFile(parent + QStringLiteral("privat/id_rsa"), "PRIVATE KEY"));
+    QVERIFY(writeFile(folder + QStringLiteral("geheim.htm"), "PRIVATE KEY"));
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("imode/vok")));
+    if (!link.isEmpty())
+        QVERIFY(QFile::link(link.section(u'>', 1), folder + link.section(u'>', 0, 0)));
+    pfad.replace(u'@', folder).replace(u'#', parent);
+    QVERIFY(fixture::exec("INSERT INTO Dateien (pfad, dateiname, erweiterung, \"dateityp-id\", \"übertragen\") "
+                          "VALUES (?, ?, ?, 1, 1)",
+                          { pfad, QFileInfo(name).completeBaseName(), QFileInfo(name).suffix() }));
+    FtpSiteConfig config = siteConfig(imode ? QStringLiteral("/i") : QStringLiteral("/www"));
+    config.site = imode ? FtpSiteKind::IMode : FtpSiteKind::Site;
+    FtpPublisher p(config);
+    p.setAccess(server.access());
+    const FtpPublisher::Result r = p.upload(true);
+    QVERIFY(!r.ok);
+    const QString problems = r.problems.join(u'\n');
+    QVERIFY2(problems.contains(QStringLiteral("außerhalb des Exportordners")), qPrintable(problems));
+    QVERIFY(!server.log().contains(("STOR " + name).toUtf8()));
+    for (const QString &where : { QStringLiteral("www"), QStringLiteral("i") })
+        QVERIFY(!serverFiles(server, where).contains(name));
+    QCOMPARE(fixture::readFile(parent + secret), QByteArray("PRIVATE KEY"));
 }
 
 void TestFtpPublish::namesArriveUnchanged()

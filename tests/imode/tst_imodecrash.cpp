@@ -120,6 +120,7 @@ void TestImodeCrash::killedRunsLeaveOldOrNewFiles()
 
     QCOMPARE(child(QStringLiteral("Alt"), 0), 0);
     const Snapshot oldFiles = snapshot(m_folder);
+    const QHash<QString, QDateTime> oldTimes = fixture::modificationTimes(m_folder);
     const QString dbOld = m_project + QStringLiteral(".alt");
     QVERIFY(QFile::copy(m_project, dbOld));
     QCOMPARE(child(QStringLiteral("Neu"), 0), 0);
@@ -130,7 +131,7 @@ void TestImodeCrash::killedRunsLeaveOldOrNewFiles()
 
     for (int page = 1; page <= 51; page += 5) {
         const QString point = QStringLiteral("killed before page %1").arg(page);
-        QVERIFY(restore(m_folder, oldFiles));
+        QVERIFY(restore(m_folder, oldFiles, oldTimes));
         QFile::remove(m_project);
         QVERIFY(QFile::copy(dbOld, m_project));
         QCOMPARE(child(QStringLiteral("Neu"), page), -1);

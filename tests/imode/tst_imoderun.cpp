@@ -76,10 +76,13 @@ private slots:
     void refusedPages_data();
     void refusedPages();
     void charsetDeclared();
+    void settingsAreEscaped();
     void failedWriteReplacesNothing_data();
     void failedWriteReplacesNothing();
     void foreignFiles_data();
     void foreignFiles();
+    void foreignLogoStays_data();
+    void foreignLogoStays();
     void noLocalAddresses_data();
     void noLocalAddresses();
     void refusedPagesLeftOutOfMenus_data();
@@ -698,6 +701,24 @@ void TestImodeRun::refusedPages()
 
 // Every i-mode page says that it is Windows-1252, so a reader that takes UTF-8 unless told
 // otherwise shows the umlauts.
+// Settings with quotes, ampersands and angle brackets reach every page whole and add neither
+// attributes nor elements.
+void TestImodeRun::settingsAreEscaped()
+{
+    const SiteSettings s = fixture::everydaySettings(settings());
+    QCOMPARE(run(s).outcome, ExportResult::Completed);
+    const QString imode = m_project->exportFolder() + QStringLiteral("imode/");
+    for (const QString &name : { QStringLiteral("index.htm"), QStringLiteral("01.htm") }) {
+        const QString page = fromWindows1252(readFile(imode + name));
+        QStringList problems = fixture::escapingProblems(page, s, true, false);
+        HtmlDocument doc(page);
+        const QList<HtmlDocument::Element> bodies = doc.elementsByTagName(QStringLiteral("body"));
+        if (bodies.isEmpty() || bodies.first().attribute(QStringLiteral("bgcolor")) != u'#' + s.hintergrundfarbe)
+            problems << QStringLiteral("body colour");
+        QVERIFY2(problems.isEmpty(), qPrintable(name + QStringLiteral(": ") + problems.join(QStringLiteral("; "))));
+    }
+}
+
 void TestImodeRun::charsetDeclared()
 {
     QCOMPARE(run(settings()).outcome, ExportResult::Completed);
@@ -837,6 +858,57 @@ void TestImodeRun::foreignFiles()
     QCOMPARE(QFileInfo(target).isFile() ? readFile(target) : QByteArray(), before);
     QCOMPARE(QFileInfo(target).isSymLink(), existing == QLatin1String("link"));
     QVERIFY(!registerRows(m_project->exportFolder()).contains(QStringLiteral("1 imode/") + fileName));
+}
+
+void TestImodeRun::foreignLogoStays_data()
+{
+    QTest::addColumn<QString>("history");
+    QTest::newRow("the user's picture") << "foreign";
+    QTest::newRow("the last run's logo") << "own";
+    QTest::newRow("the last run's logo, changed since") << "changed";
+}
+
+// The head logo replaces a file of its name in imode/vok only when the last run wrote it and
+// it is still as the register lists it (or holds the logo's very bytes); the user's picture
+// stays, named in a failure, and is not registered.
+void TestImodeRun::foreignLogoStays()
+{
+    QFETCH(QString, history);
+    const QString path = m_project->exportFolder() + QStringLiteral("imode/vok/imodelogo.gif");
+    const QByteArray foreign("GIF89a mein Logo");
+    SiteSettings s = settings();
+    s.imodeKopfTyp = 0;
+    s.imodeKopfText = QStringLiteral("Erstes");
+    auto writeForeign = [&] {
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(foreign);
+        QVERIFY(f.flush());
+        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(3600), QFileDevice::FileModificationTime));
+    };
+    if (history == QLatin1String("foreign")) {
+        writeForeign();
+    } else {
+        QCOMPARE(run(s).outcome, ExportResult::Completed);
+        QVERIFY(registerRows(m_project->exportFolder()).contains(QStringLiteral("2 imode/vok/imodelogo.gif")));
+        if (history == QLatin1String("changed"))
+            writeForeign();
+    }
+    const QByteArray before = readFile(path);
+    s.imodeKopfText = QStringLiteral("Zweites");
+    const ExportResult r = run(s);
+    if (history == QLatin1String("own")) {
+        QCOMPARE(r.outcome, ExportResult::Completed);
+        QVERIFY(readFile(path) != before);
+        return;
+    }
+    QCOMPARE(r.outcome, ExportResult::CompletedWithFailures);
+    const QStringList failed = failureLines(r);
+    QCOMPARE(failed.size(), 1);
+    QVERIFY2(failed.first().contains(path), qPrintable(failed.first()));
+    QCOMPARE(readFile(path), foreign);
+    QVERIFY(!registerRows(m_project->exportFolder()).contains(QStringLiteral("2 imode/vok/imodelogo.gif")));
 }
 
 void TestImodeRun::noLocalAddresses_data()

@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QTimer>
 #include <QCheckBox>
 #include <QComboBox>
@@ -77,6 +78,9 @@ private slots:
     void projectChangeEndsHeaderMode();
     void settingsRoundTripThroughControls();
     void secondProjectStartsFromInitialSettings();
+    void longStoredSettingsSurviveASave_data();
+    void longStoredSettingsSurviveASave();
+    void pastedSettingStopsAtAWholeCharacter();
     void iniLanguage_data();
     void iniLanguage();
     void cancelledStartLeavesUsableWindowWithoutProject();
@@ -501,6 +505,51 @@ void TestMainform::secondProjectStartsFromInitialSettings()
     QCOMPARE(value(QStringLiteral("SELECT Wert FROM Einstellungen WHERE Einstellung = 'ftpserver'")).toString(),
              SiteSettings::initial().ftpServer + u' ');
     QCOMPARE(m_w->ComboGrundlayout->currentText(), QStringLiteral("Navigation linke Seite"));
+}
+
+void TestMainform::longStoredSettingsSurviveASave_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("saved");
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString description = QString(299, u'd');
+    QTest::newRow("meta description of 299") << "MetaDescription" << description << description + u' ';
+    const QString title = QString(254, u'Ü') + emoji + QStringLiteral(" und mehr");
+    QTest::newRow("title past its limit") << "Titel" << title << title;
+    const QString font = QStringLiteral("Verdana, ").repeated(30) + QStringLiteral("serif");
+    QTest::newRow("font list of 275") << "Schriftart" << font << font + u' ';
+    const QString url = QStringLiteral("www.example.org/") + QString(250, u'x');
+    QTest::newRow("base URL") << "BasisURL" << url << url;
+    QTest::newRow("thumbnail size wider than its box") << "VorschauBreite" << "12345" << "12345";
+}
+
+// A value longer than its box (from another or an older project file) is shown and saved whole.
+void TestMainform::longStoredSettingsSurviveASave()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, stored);
+    QFETCH(QString, saved);
+    openWindow(kSmallSite);
+    QVERIFY(writeSetting(key, stored));
+    QVERIFY(m_w->einstellungenladen(nullptr));
+    m_w->cbeinstellungen_Click();
+    QCOMPARE(value(QStringLiteral("SELECT Wert FROM Einstellungen WHERE Einstellung = ?"), { key }).toString(), saved);
+}
+
+void TestMainform::pastedSettingStopsAtAWholeCharacter()
+{
+    openWindow(kSmallSite);
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString start = QString(254, u'Ü');
+    m_w->tbmeta.at(0)->setPlainText(start);
+    m_w->tbmeta.at(0)->moveCursor(QTextCursor::End);
+    QApplication::clipboard()->setText(emoji + emoji);
+    m_w->tbmeta.at(0)->paste();
+    QCOMPARE(m_w->tbmeta.at(0)->toPlainText(), start + emoji);
+    m_w->cbeinstellungen_Click();
+    QCOMPARE(value(QStringLiteral("SELECT hex(Wert) FROM Einstellungen WHERE Einstellung = 'MetaDescription'")).toString(),
+             QString::fromLatin1(QString(start + emoji + u' ').toUtf8().toHex().toUpper()));
 }
 
 void TestMainform::iniLanguage_data()

@@ -6,6 +6,7 @@
 #include "unprivileged.h"
 
 #include <QFile>
+#include <QSqlQuery>
 #include <QThread>
 #include <QtTest>
 
@@ -258,6 +259,15 @@ void TestProjectDb::writePageHeadingRules_data()
     QTest::newRow("256 characters") << QString(256, u'ä') << QString(255, u'ä');
     QTest::newRow("apostrophe and quote") << "Bob's \"Seite\""
                                           << "Bob's \"Seite\"";
+    // A cut counts and keeps whole characters: an emoji is one, a letter keeps its mark.
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString acute = QString::fromUtf8("\xCC\x81");
+    QTest::newRow("254 Ü and an emoji") << QString(254, u'Ü') + emoji << QString(254, u'Ü') + emoji;
+    QTest::newRow("255 Ü and an emoji") << QString(255, u'Ü') + emoji << QString(255, u'Ü');
+    QTest::newRow("emoji across the limit") << QString(254, u'Ü') + emoji + emoji << QString(254, u'Ü') + emoji;
+    QTest::newRow("mark across the limit") << QString(254, u'Ü') + u'e' + acute << QString(254, u'Ü');
+    QTest::newRow("half an emoji") << QStringLiteral("A") + emoji.left(1) + QStringLiteral(" B")
+                                   << QStringLiteral("A\uFFFD B");
 }
 
 void TestProjectDb::writePageHeadingRules()
@@ -270,6 +280,10 @@ void TestProjectDb::writePageHeadingRules()
     p.ueberschrift = heading;
     QCOMPARE(writePage(p), PageWriteResult::Written);
     QCOMPARE(readPage(QStringLiteral("00"))->ueberschrift, stored);
+    // The file holds the heading as valid UTF-8, readable by any SQLite client.
+    QSqlQuery q(dbProjekt());
+    QVERIFY(q.exec(QStringLiteral("SELECT hex(\"Überschrift\") FROM Seite WHERE id = '00'")) && q.next());
+    QCOMPARE(q.value(0).toString(), QString::fromLatin1(stored.toUtf8().toHex().toUpper()));
 }
 
 void TestProjectDb::settingsIgnoreLetterCase()

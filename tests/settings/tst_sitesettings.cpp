@@ -152,6 +152,15 @@ public:
         q.exec();
         return q.next() ? q.value(0) : QVariant();
     }
+    // The stored bytes of the value (UTF-8) in hexadecimal.
+    QString hexValue(const QString &key) const
+    {
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("SELECT hex(Wert) FROM Einstellungen WHERE Einstellung = ?"));
+        q.addBindValue(key);
+        q.exec();
+        return q.next() ? q.value(0).toString() : QString();
+    }
     int rowCount() const
     {
         QSqlQuery q(QStringLiteral("SELECT COUNT(*) FROM Einstellungen"), m_db);
@@ -248,6 +257,18 @@ void TestSiteSettings::roundTrip_data()
     row("thumbnails without titles", SiteKey::VorschauMitTitel, false, "False", false);
     row("thumbnails with titles", SiteKey::VorschauMitTitel, true, "True", true);
     row("link colour", SiteKey::Hyperlink, "00ff00", "00ff00", "00ff00");
+    // Texts people use come back exactly; the store holds them as valid UTF-8.
+    const QString everyday = QString::fromUtf8("Tom & Jerry's \"Bude\" <Grüße> 5 € \u201Eja\u201C \u039A\u03B1\u03BB\u03AE "
+                                               "\u041F\u0440\u0438\u0432\u0435\u0442 \xF0\x9F\x98\x80");
+    row("title people type", SiteKey::Titel, everyday, everyday, everyday);
+    row("font list with quotes", SiteKey::Schriftart, "Verdana, \"Times New Roman\", serif",
+        "Verdana, \"Times New Roman\", serif ", "Verdana, \"Times New Roman\", serif");
+    const QString longText = QString(298, u'ü') + QString::fromUtf8("\xF0\x9F\x98\x80");
+    row("meta description longer than its box", SiteKey::MetaDescription, longText, longText + u' ', longText);
+    // Half an emoji would combine with the blank added after it into another character.
+    const QString half = QStringLiteral("Arial") + QString::fromUtf8("\xF0\x9F\x98\x80").left(1);
+    row("half emoji before the added blank", SiteKey::Schriftart, half, QStringLiteral("Arial\uFFFD "),
+        QStringLiteral("Arial\uFFFD"));
 }
 
 void TestSiteSettings::roundTrip()
@@ -263,6 +284,7 @@ void TestSiteSettings::roundTrip()
     const SiteSettingsSave saved = saveSiteSettings(project.db(), s);
     QVERIFY2(saved.ok, qPrintable(saved.error));
     QCOMPARE(project.value(siteKeyName(key)).toString(), stored);
+    QCOMPARE(project.hexValue(siteKeyName(key)), QString::fromLatin1(stored.toUtf8().toHex().toUpper()));
 
     // Loaded into a value whose field differs, so that the load must set it.
     SiteSettings back = SiteSettings::initial();

@@ -183,15 +183,27 @@ void TestSharedHelpers::htmlEscape_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("html");
-    QTest::newRow("plain text stays") << QString::fromUtf8("Grüße aus Köln") << QString::fromUtf8("Grüße aus Köln");
-    QTest::newRow("markup") << "<b>A & B</b>" << "&lt;b&gt;A &amp; B&lt;/b&gt;";
-    QTest::newRow("both quotes") << "Anna's \"Reise\"" << "Anna&#39;s &quot;Reise&quot;";
+    QTest::addColumn<QString>("unquoted"); // for an attribute without quotes
+    QTest::addColumn<QString>("css");
+    QTest::newRow("plain text stays") << QString::fromUtf8("Grüße aus Köln") << QString::fromUtf8("Grüße aus Köln")
+                                      << QString::fromUtf8("Grüße&#32;aus&#32;Köln") << QString::fromUtf8("Grüße aus Köln");
+    QTest::newRow("colour stays") << "0080FF" << "0080FF" << "0080FF" << "0080FF";
+    QTest::newRow("markup") << "<b>A & B</b>" << "&lt;b&gt;A &amp; B&lt;/b&gt;"
+                            << "&lt;b&gt;A&#32;&amp;&#32;B&lt;/b&gt;" << "\\3c b\\3e A & B\\3c /b\\3e ";
+    QTest::newRow("both quotes") << "Anna's \"Reise\"" << "Anna&#39;s &quot;Reise&quot;"
+                                 << "Anna&#39;s&#32;&quot;Reise&quot;" << "Anna's \"Reise\"";
+    QTest::newRow("attribute added") << "ff0000 onload=x`" << "ff0000 onload=x`" << "ff0000&#32;onload&#61;x&#96;"
+                                     << "ff0000 onload=x`";
+    QTest::newRow("rule ended") << "red;} body {x\n" << "red;} body {x\n" << "red;}&#32;body&#32;{x&#10;"
+                                << "red\\3b \\7d  body \\7b x\\a ";
 }
 
 void TestSharedHelpers::htmlEscape()
 {
     QFETCH(QString, text);
     QTEST(::htmlEscape(text), "html");
+    QTEST(::htmlUnquotedEscape(text), "unquoted");
+    QTEST(::cssEscape(text), "css");
 }
 
 void TestSharedHelpers::bareFileName_data()

@@ -126,11 +126,21 @@ void TestTemplateBrowser::everyPageOpensInABrowser()
         const PageLook look = lookAtPage(view, page, QStringLiteral("fehlt.jpg"));
         QVERIFY2(look.loaded, qPrintable(name));
         QVERIFY2(look.brokenPictures.isEmpty(), qPrintable(name + QStringLiteral(": ") + look.brokenPictures));
-        // The layouts with a stylesheet keep the paging bar on one line, not word by word down
-        // the page ("ohne alles" has no stylesheet, "einfache Tabelle" no paging bar; external
-        // and auction pages with a base URL take the stylesheet from the web).
-        if (look.localStyleSheets == 0 || look.barWidth < 0)
+        if (look.barWidth < 0)
+            continue; // "einfache Tabelle" has no paging bar
+        // Without a bottom cell of their own ("ohne alles", user layouts) the paging bar stands
+        // in the flow of the page: on one line, drawn over nothing.
+        if (index != 1) {
+            QVERIFY2(look.barInFlow && look.barCovers == 0,
+                     qPrintable(QStringLiteral("%1: paging bar in flow %2, covers %3")
+                                    .arg(name)
+                                    .arg(look.barInFlow)
+                                    .arg(look.barCovers)));
+        } else if (look.localStyleSheets == 0) {
+            // The tabs layout keeps its floating bar on one line through the stylesheet (external
+            // and auction pages with a base URL take it from the web).
             continue;
+        }
         QVERIFY2(look.barWidth > 20 && look.barHeight > 0 && look.barHeight < 25,
                  qPrintable(QStringLiteral("%1: paging bar %2 x %3").arg(name).arg(look.barWidth).arg(look.barHeight)));
     }

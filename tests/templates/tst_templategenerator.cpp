@@ -355,7 +355,7 @@ void TestTemplateGenerator::userLayoutWithPicture()
     QVERIFY(team.contains("<img src='vok/galvora-logo.gif'"));
     QVERIFY(team.contains("<div class=m1aktiv><a href='01.htm'>&Uuml;ber uns &#9731;</a></div>"));
     QVERIFY(team.contains("<div class=m2aktiv><a href='team0101.htm'>Team</a></div>"));
-    QVERIFY(team.contains("<div ID='gvrnav' STYLE='position:absolute;'>"));
+    QVERIFY(team.contains("<div ID='gvrnav' STYLE='position:static;'>"));
     QVERIFY(team.contains("setInterval('navposition()', 500);"));
     QVERIFY(team.contains("src='gvrnav.js'"));
     // The external page links absolutely, its own navigation included.

@@ -345,18 +345,31 @@ void TestTemplateRender::navigation_data()
     QTest::addColumn<QString>("next");
     QTest::addColumn<QString>("up");
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<QStringList>("leftOut"); // pages the run refused
 
-    QTest::newRow("home page") << "index" << 1 << "" << "01" << "" << "hoch|>01.htm";
+    QTest::newRow("home page") << "index" << 1 << "" << "01" << "" << "hoch|>01.htm" << QStringList();
     QTest::newRow("first level: previous and up are home")
-        << "01" << 1 << "00" << "0101" << "00" << "home|hoch|>0101.htm";
+        << "01" << 1 << "00" << "0101" << "00" << "home|hoch|>0101.htm" << QStringList();
     QTest::newRow("below a page with children")
-        << "0102" << 1 << "010101" << "010201" << "01" << "<010101.htm|home|hoch|^01.htm|>010201.htm";
-    QTest::newRow("previous is the parent") << "0101" << 1 << "01" << "010101" << "01" << "<01.htm|home|hoch|>010101.htm";
+        << "0102" << 1 << "010101" << "010201" << "01" << "<010101.htm|home|hoch|^01.htm|>010201.htm" << QStringList();
+    QTest::newRow("previous is the parent") << "0101" << 1 << "01" << "010101" << "01" << "<01.htm|home|hoch|>010101.htm" << QStringList();
     QTest::newRow("hidden and untyped pages are skipped")
-        << "05" << 1 << "0301" << "" << "00" << "<0301.htm|home|hoch";
-    QTest::newRow("parent hidden") << "0301" << 1 << "02" << "05" << "" << "<http://www.example.org/Zwei.htm|home|hoch|>neu05.htm";
+        << "05" << 1 << "0301" << "" << "00" << "<0301.htm|home|hoch" << QStringList();
+    QTest::newRow("parent hidden") << "0301" << 1 << "02" << "05" << "" << "<http://www.example.org/Zwei.htm|home|hoch|>neu05.htm" << QStringList();
     QTest::newRow("type 2 compares by page, not by link")
-        << "01" << 2 << "00" << "0101" << "00" << "home=http://b/index.htm|hoch|>http://b/0101.htm";
+        << "01" << 2 << "00" << "0101" << "00" << "home=http://b/index.htm|hoch|>http://b/0101.htm" << QStringList();
+    QTest::newRow("refused parent: up is the grandparent")
+        << "010201" << 1 << "010101" << "01020101" << "01" << "<010101.htm|home|hoch|^01.htm|>01020101.htm"
+        << QStringList { "0102" };
+    QTest::newRow("refused parent and grandparent: up is home")
+        << "010201" << 1 << "010101" << "01020101" << "00" << "<010101.htm|home|hoch|>01020101.htm"
+        << QStringList { "0102", "01" };
+    QTest::newRow("refused first-level parent: up is home")
+        << "0101" << 1 << "00" << "010101" << "00" << "home|hoch|>010101.htm" << QStringList { "01" };
+    QTest::newRow("refused home: no home link, no up")
+        << "01" << 1 << "" << "0101" << "" << "hoch|>0101.htm" << QStringList { "00" };
+    QTest::newRow("refused home and parent")
+        << "0101" << 1 << "" << "010101" << "" << "hoch|>010101.htm" << QStringList { "00", "01" };
 }
 
 void TestTemplateRender::navigation()
@@ -367,7 +380,9 @@ void TestTemplateRender::navigation()
     QFETCH(QString, next);
     QFETCH(QString, up);
     QFETCH(QString, expected);
+    QFETCH(QStringList, leftOut);
     PageTable pages(fixturePages());
+    pages.leaveOut(QSet<QString>(leftOut.cbegin(), leftOut.cend()));
     NavInfo nav;
     nav.Homepage().setDateiname("*.htm");
     nav.Homepage().setSeitenid("00");
@@ -396,6 +411,8 @@ void TestTemplateRender::navigation()
             shown << u'^' + href;
     }
     QCOMPARE(shown.join(u'|'), expected);
+    // The separators stand between the links only.
+    QVERIFY2(!html.contains(QLatin1String("| </layer>")), qPrintable(html));
 }
 
 void TestTemplateRender::navigationStyles()
@@ -418,6 +435,14 @@ void TestTemplateRender::navigationStyles()
     QVERIFY(s3.contains(QStringLiteral(" <a href='#oben'><img src='vok/nav_top.gif'  align='bottom' alt='auf dieser Seite nach oben' border=0></a> ")));
     QCOMPARE(nav.getBlaetternNavigation(4), QString());
     QCOMPARE(nav.getBlaetternNavigation(-1), QString());
+    // In the flow of the page, for layouts without a bottom cell: box and layer static.
+    nav.setInFlow(true);
+    for (int style = 0; style < 4; ++style) {
+        const QString s = nav.getBlaetternNavigation(style);
+        QVERIFY2(s.startsWith(QStringLiteral("<div ID='gvrnav' STYLE='position:static;'>")), qPrintable(s));
+        QVERIFY2(s.contains(QStringLiteral("<layer ID='nsgvrnav' STYLE='position:static;'> ")), qPrintable(s));
+        QVERIFY(!s.contains(QLatin1String("absolute")));
+    }
 }
 
 void TestTemplateRender::headBlockOrder_data()
