@@ -248,7 +248,9 @@ void FrmAssistent::TabAssistent_Click()
 void FrmAssistent::cbpfad_Click()
 {
     const QString chosen =
-        prompter().folderName(QStringLiteral("Wählen Sie ein Export-Verzeichnis aus ..."), tbexportpfad->text());
+        prompter().folderName(inLanguage(AktSprache, QStringLiteral("Wählen Sie ein Export-Verzeichnis aus ..."),
+                                         QStringLiteral("Choose an export folder ...")),
+                              tbexportpfad->text());
     if (!chosen.isEmpty())
         tbexportpfad->setText(Assistent::withSlash(chosen));
     else

@@ -519,7 +519,9 @@ void FrmFileScan::Command1_Click()
 
 void FrmFileScan::cbshare_Click()
 {
-    const QString chosen = prompter().folderName(QStringLiteral("Wählen Sie ein Verzeichnis aus ..."), tbshare->text());
+    const QString chosen = prompter().folderName(
+        inLanguage(AktSprache, QStringLiteral("Wählen Sie ein Verzeichnis aus ..."), QStringLiteral("Choose a folder ...")),
+        tbshare->text());
     if (!chosen.isEmpty())
         tbshare->setText(chosen);
     Command1_Click();

@@ -15,9 +15,10 @@ int FakePrompter::messageBox(const MessageBoxRequest &request)
     return answers.isEmpty() ? defaultAnswer : answers.dequeue();
 }
 
-std::optional<QString> FakePrompter::inputBox(const QString &, const QString &title, const QString &)
+std::optional<QString> FakePrompter::inputBox(const QString &prompt, const QString &title, const QString &)
 {
     dialogTitles << title;
+    prompts << prompt;
     return inputs.isEmpty() ? std::nullopt : inputs.dequeue();
 }
 

@@ -16,7 +16,9 @@
 #include "frmhtmlexport.h"
 #include "frmimode.h"
 #include "frmmove1.h"
+#include "exportfolder.h"
 #include "frmtabelleneigenschaften.h"
+#include "ftppassword.h"
 #include "globals.h"
 #include "imaging.h"
 #include "inserthtmldlg.h"
@@ -78,6 +80,15 @@ bool exempt(const QObject *o, const QString &text)
     return name == QLatin1String("ENG") || name == QLatin1String("GER") || htmlNames.contains(text)
            || (name == QLatin1String("ComboGrundlayout") && text.endsWith(QLatin1String(".xml)")));
 }
+
+// A desktop without a secret store: the password is asked for.
+class NoSecrets : public SecretStore
+{
+public:
+    std::optional<QString> read(const QString &) override { return std::nullopt; }
+    bool write(const QString &, const QString &) override { return false; }
+    void remove(const QString &) override { }
+};
 
 QString plain(QString caption)
 {
@@ -326,6 +337,18 @@ void TestInterfaceLanguage::messagesShowOneLanguage()
     texts.append({QStringLiteral("sub-page mark"), PictureImport::markedEntry(QStringLiteral("a.jpg"), ImportRequest::SubPages)});
     m_prompter->boxes.clear();
     QVERIFY(NewProject_Click().isEmpty()); // the save dialog, cancelled
+    QCOMPARE(cbpfad_Click(QStringLiteral("/x/")), QStringLiteral("/x/")); // the folder dialog, cancelled
+    {
+        FrmAssistent wizard(w);
+        wizard.setAttribute(Qt::WA_DeleteOnClose, false);
+        wizard.cbpfad_Click();
+    }
+    NoSecrets noSecrets;
+    setSecretStore(&noSecrets);
+    QVERIFY(!FtpPassword::forConnect(QStringLiteral("ftp.example.com"), QStringLiteral("ich")));
+    setSecretStore(nullptr);
+    for (const QString &prompt : std::as_const(m_prompter->prompts))
+        texts.append({QStringLiteral("prompt"), prompt});
     w.CheckVorschauMeldung->setChecked(true);
     w.LoadPage(w.pageTree()->ensureNode(QStringLiteral("@01")), QString());
     QVERIFY(w.thumbnailCommands()->MakeThumbs(QString()));
