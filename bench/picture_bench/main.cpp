@@ -1,7 +1,10 @@
 // Brings every picture below SOURCE (the import window's scan filter, sub-folders included) into
 // EXPORT-FOLDER/vok through the import's conversion job, and reports the rate and the peak
 // resident memory of the conversion. --generate N first writes N camera-like 4000 × 3000 JPEGs
-// into SOURCE, --generate-16bit N as many 5500 × 4125 16-bit PNGs; --html FILE writes the HTML the
+// into SOURCE, --generate-16bit N as many 5500 × 4125 16-bit PNGs, --generate-kind KIND N as many
+// pictures of another kind: progressive (4000 × 3000 progressive JPEG, 4:2:0), progressive444
+// (the same with colour at full resolution), tiff16 (3000 × 2250 16-bit TIFF in strips), tiff16tiles
+// (in 256-pixel tiles), png16i (3000 × 2250 interlaced 16-bit PNG); --html FILE writes the HTML the
 // insertion would append, popup links included. Exit status 1 when a picture failed, 2 on bad
 // arguments.
 
@@ -9,6 +12,7 @@
 #include "picturehtml.h"
 #include "picturejob.h"
 #include "picturenames.h"
+#include "testpictures.h"
 #include "vokrecord.h"
 
 #include <QCoreApplication>
@@ -84,6 +88,38 @@ bool generate(const QString &folder, int count, bool deep)
     return ok;
 }
 
+// N pictures of a kind the import meets besides camera JPEGs (see the head of this file).
+bool generateKind(const QString &folder, const QString &kind, int count)
+{
+    QDir().mkpath(folder);
+    std::atomic<bool> ok { true };
+    QThreadPool pool;
+    pool.setMaxThreadCount(2);
+    for (int i = 0; i < count; ++i)
+        pool.start([&, i] {
+            QByteArray bytes;
+            QString extension = QStringLiteral("jpg");
+            if (kind == QLatin1String("progressive") || kind == QLatin1String("progressive444")) {
+                bytes = TestPictures::progressiveJpeg(cameraPicture(i), kind.endsWith(QLatin1String("444")), 92);
+            } else {
+                const QImage picture = cameraPicture(i).scaled(3000, 2250);
+                if (kind == QLatin1String("tiff16") || kind == QLatin1String("tiff16tiles")) {
+                    bytes = TestPictures::tiff16(picture, 16, kind.endsWith(QLatin1String("tiles")) ? 256 : 0);
+                    extension = QStringLiteral("tif");
+                } else if (kind == QLatin1String("png16i")) {
+                    bytes = TestPictures::png16(picture, true);
+                    extension = QStringLiteral("png");
+                }
+            }
+            const QString path
+                = QStringLiteral("%1/%2_%3.%4").arg(folder, kind).arg(i + 1, 4, 10, QLatin1Char('0')).arg(extension);
+            if (bytes.isEmpty() || !TestPictures::writeFile(path, bytes))
+                ok = false;
+        });
+    pool.waitForDone();
+    return ok;
+}
+
 // The peak resident memory of this process since the last resetPeakMemory(), in MB (Linux).
 double peakMemoryMb()
 {
@@ -107,7 +143,7 @@ void resetPeakMemory()
 int usage()
 {
     std::fprintf(stderr, "usage: picture_bench SOURCE EXPORT-FOLDER [--width 580] [--factor 35] [--threads N] "
-                         "[--generate N] [--generate-16bit N] [--html FILE]\n");
+                         "[--generate N] [--generate-16bit N] [--generate-kind KIND N] [--html FILE]\n");
     return 2;
 }
 
@@ -117,7 +153,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    QString source, exportFolder, htmlFile;
+    QString source, exportFolder, htmlFile, generateKindName;
+    int generateKindCount = 0;
     int width = 580, factor = 35, threads = 0, generateCount = 0, generateDeep = 0;
     for (int i = 0; i < args.size(); ++i) {
         const QString a = args.at(i);
@@ -141,6 +178,12 @@ int main(int argc, char **argv)
         } else if (a == QLatin1String("--generate-16bit")) {
             if (!value(generateDeep) || generateDeep < 0)
                 return usage();
+        } else if (a == QLatin1String("--generate-kind")) {
+            if (i + 1 >= args.size())
+                return usage();
+            generateKindName = args.at(++i);
+            if (!value(generateKindCount) || generateKindCount < 0)
+                return usage();
         } else if (a == QLatin1String("--html")) {
             if (i + 1 >= args.size())
                 return usage();
@@ -158,7 +201,8 @@ int main(int argc, char **argv)
     source = QFileInfo(source).absoluteFilePath();
     exportFolder = QFileInfo(exportFolder).absoluteFilePath() + QLatin1Char('/');
     if ((generateCount > 0 && !generate(source, generateCount, false))
-        || (generateDeep > 0 && !generate(source, generateDeep, true))) {
+        || (generateDeep > 0 && !generate(source, generateDeep, true))
+        || (generateKindCount > 0 && !generateKind(source, generateKindName, generateKindCount))) {
         std::fprintf(stderr, "could not write the generated pictures into %s\n", qPrintable(source));
         return 1;
     }

@@ -4,6 +4,7 @@
 #include "exportrules.h"
 #include "fileregister.h"
 #include "files.h"
+#include "folderlock.h"
 
 #include "generator.h"
 
@@ -168,14 +169,7 @@ void ExportContext::removeLeftovers()
 {
     QString folder = m_folder;
     folder.chop(1);
-    removeRunLeftovers(folder, [this] {
-        QSet<QString> pages;
-        for (const ExportPage &p : m_tree.pages()) {
-            pages.insert(PagePaths::fileName(p.id, p.dateiname).toLower());
-            pages.insert(TemplateGenerator::outputFileName(fileNameRow(p), m_request.namenszusatz).toLower());
-        }
-        return pages;
-    });
+    removeRunLeftovers(folder);
 }
 
 bool ExportContext::copySupportFile(const QString &programRelative, const QString &targetRelative, int registerType,
@@ -284,6 +278,25 @@ ExportResult ExportJob::run()
         emit finished(r);
         return r;
     }
+    // One run at a time in a folder, for the whole run: another run's temporary files are
+    // live, and two layouts must not mix in one site.
+    const FolderLock lock(ctx.m_folder);
+    if (lock.state() == FolderLock::State::Busy) {
+        ctx.addProblem(ExportProblem::Failure, kStageWrite, ctx.m_folder, lock.problem());
+        r.outcome = ExportResult::FolderBusy;
+        emit finished(r);
+        return r;
+    }
+    // A damaged project is neither exported nor written into.
+    auto refuseDamaged = [&](const QString &detail) {
+        ctx.addProblem(ExportProblem::Failure, kStageRead, dbProjektPfad(),
+                       projectDamagedText(dbProjektPfad(), detail));
+        r.outcome = ExportResult::ProjectDamaged;
+        emit finished(r);
+        return r;
+    };
+    if (const QString damage = projectDamage(dbProjektForThread()); !damage.isEmpty())
+        return refuseDamaged(damage);
     // The files an earlier export wrote into the folder, which pages may replace.
     if (!m_request.isPreview())
         ctx.m_replaceable = registeredFiles(ctx.m_folder);
@@ -294,8 +307,11 @@ ExportResult ExportJob::run()
     // choice is made. It compares times as plain dates and times, as they are stored.
     const bool outline = layout == 0 && m_request.mode != ExportRequest::Mode::WholeSite;
     QList<ExportPage> pages;
-    QList<PageRecord> records
-        = allPages(outline ? PageRead::Outline : (layout == 0 ? PageRead::PlainDates : PageRead::Whole));
+    QString readError;
+    QList<PageRecord> records = allPages(
+        outline ? PageRead::Outline : (layout == 0 ? PageRead::PlainDates : PageRead::Whole), &readError);
+    if (!readError.isEmpty())
+        return refuseDamaged(readError);
     pages.reserve(records.size());
     QSet<QString> ids;
     for (PageRecord &rec : records) {
@@ -316,7 +332,7 @@ ExportResult ExportJob::run()
     if (m_request.mode == ExportRequest::Mode::SinglePage) {
         if (const ExportPage *p = ctx.m_tree.page(m_request.pageId)) {
             if (outline)
-                ctx.m_tree.setHtml(pageHtmlTexts({ p->id }));
+                ctx.m_tree.setHtml(pageHtmlTexts({ p->id }, &readError));
             selection << p;
         }
     } else {
@@ -360,11 +376,13 @@ ExportResult ExportJob::run()
             ids.reserve(qsizetype(chosen.size()));
             for (const Selected &s : chosen)
                 ids << s.page->id;
-            ctx.m_tree.setHtml(pageHtmlTexts(ids));
+            ctx.m_tree.setHtml(pageHtmlTexts(ids, &readError));
         }
         for (const Selected &s : chosen)
             selection << s.page;
     }
+    if (!readError.isEmpty())
+        return refuseDamaged(readError);
     ctx.m_selection = selection;
     // Order buttons that lead to a basket page the site does not have end in a 404.
     if (!m_request.isPreview()) {

@@ -39,6 +39,14 @@ void reportExportResult(const ExportResult &r)
                         MsgBox::Exclamation);
         return;
     }
+    case ExportResult::FolderBusy:
+    case ExportResult::ProjectDamaged: {
+        QStringList lines;
+        for (const ExportProblem &p : r.problems)
+            lines << p.message;
+        plainMessageBox(lines.isEmpty() ? r.statusText() : listText(lines), MsgBox::Exclamation);
+        return;
+    }
     default:
         break;
     }

@@ -46,6 +46,10 @@ QString ExportResult::statusText() const
         return QStringLiteral("Es ist kein Projekt geöffnet.");
     case WriteFailed:
         return QStringLiteral("Fehlgeschlagen: Nicht alle Dateien konnten geschrieben werden; es wurde nichts ersetzt.");
+    case FolderBusy:
+        return QStringLiteral("Ein anderer Export schreibt gerade in diesen Ordner; es wurde nichts geschrieben.");
+    case ProjectDamaged:
+        return QStringLiteral("Die Projektdatei ist beschädigt; es wurde nichts geschrieben.");
     }
     return QString();
 }

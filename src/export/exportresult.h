@@ -52,6 +52,8 @@ struct ExportResult
         LayoutUnavailable,// a base layout whose generator is not part of this program
         NoProject,        // no project database open (message 24)
         WriteFailed,      // a file could not be written: nothing was replaced, register and lastgendate stay
+        FolderBusy,       // another run writes into the folder: nothing written, nothing changed
+        ProjectDamaged,   // the project file is damaged or its pages cannot be read: nothing written
     };
     Outcome outcome = Completed;
     int pagesWritten = 0;

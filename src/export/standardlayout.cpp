@@ -274,8 +274,9 @@ void StandardLayout::settle(PageJob &job)
         } else if (!m_baseUrlReported) {
             m_baseUrlReported = true;
             m_ctx.addProblem(ExportProblem::Warning, kStageRender, job.fileName,
-                             QStringLiteral("Seiten vom Typ 2 und 4 brauchen die Basis-URL der Website; sie ist "
-                                            "leer, die Adressen dieser Seiten bleiben relativ."));
+                             QStringLiteral("Seiten vom Typ „externe Seite“ und „Ebay“ brauchen die "
+                                            "Basis-URL der Website; sie ist leer, die Adressen dieser Seiten "
+                                            "bleiben relativ."));
         }
     }
     job.today = appClock().now().date().toString(QStringLiteral("yyyy-MM-dd"));

@@ -5,6 +5,7 @@
 #include "exportrules.h"
 #include "filebatch.h"
 #include "files.h"
+#include "folderlock.h"
 #include "generator.h"
 #include "gifwriter.h"
 #include "htmldocument.h"
@@ -218,6 +219,25 @@ ExportResult ImodeExportJob::Run::execute()
         r.outcome = ExportResult::FolderMissing;
         return r;
     }
+    // One run at a time in imode/, for the whole run (see the site export).
+    const FolderLock lock(m_imode);
+    if (lock.state() == FolderLock::State::Busy) {
+        addProblem(ExportProblem::Failure, kStageWrite, m_imode, lock.problem());
+        r.outcome = ExportResult::FolderBusy;
+        return r;
+    }
+    // A damaged project is neither exported nor written into.
+    auto refuseDamaged = [&](const QString &detail) {
+        addProblem(ExportProblem::Failure, kStageRead, dbProjektPfad(), projectDamagedText(dbProjektPfad(), detail));
+        r.outcome = ExportResult::ProjectDamaged;
+        return r;
+    };
+    if (const QString damage = projectDamage(dbProjektForThread()); !damage.isEmpty())
+        return refuseDamaged(damage);
+    QString readError;
+    QList<PageRecord> records = allPages(PageRead::Whole, &readError);
+    if (!readError.isEmpty())
+        return refuseDamaged(readError);
     m_values = placeholderValues(s, PlaceholderContext::Html);
     m_baseHref = htmlEscape(QUrl::fromLocalFile(m_folder).toString(QUrl::FullyEncoded));
     m_pictures = std::make_unique<ImodePictures>(m_imode, &m_register, &m_batch);
@@ -228,7 +248,7 @@ ExportResult ImodeExportJob::Run::execute()
     // page before it, is no part of the site: neither written nor linked.
     QList<ExportPage> pages;
     QSet<QString> ids;
-    for (PageRecord &rec : allPages()) {
+    for (PageRecord &rec : records) {
         if (rec.id.startsWith(QLatin1Char('M'))) // a page move that did not finish
             continue;
         if (const QString problem = pageIdProblem(rec.id, ids); !problem.isEmpty()) {
@@ -299,9 +319,6 @@ ExportResult ImodeExportJob::Run::execute()
     if (!m_pictures->saveRecord(&error))
         addProblem(ExportProblem::Failure, kStageWrite, m_imode + QStringLiteral("vok"), error);
     const bool placed = finishWrites();
-    // Once more: vok now holds every picture this run makes, so a copy that a killed run left
-    // of a picture it was making the first time is known by its name.
-    removeLeftovers();
     r.missingFiles = m_pictures->missingFiles();
     r.basisUrl = m_basisUrl;
     // A run whose files did not all reach the disk put nothing into place: the register stays.
@@ -335,8 +352,8 @@ QString ImodeExportJob::Run::renderPage(const ExportPage &page)
         } else if (!m_baseReported) {
             m_baseReported = true;
             addProblem(ExportProblem::Warning, kStageRender, QStringLiteral("Seite ") + page.id,
-                       QStringLiteral("Seiten vom Typ 2 brauchen die Basis-URL der Website; sie ist leer, die "
-                                      "Adressen dieser Seiten bleiben relativ."));
+                       QStringLiteral("Seiten vom Typ „externe Seite“ brauchen die Basis-URL der Website; "
+                                      "sie ist leer, die Adressen dieser Seiten bleiben relativ."));
         }
     }
 
@@ -495,12 +512,7 @@ void ImodeExportJob::Run::removeLeftovers()
 {
     QString folder = m_imode;
     folder.chop(1);
-    removeRunLeftovers(folder, [this] {
-        QSet<QString> pages;
-        for (const ExportPage &p : m_tree.pages())
-            pages.insert(PagePaths::fileName(p.id, p.dateiname).toLower());
-        return pages;
-    });
+    removeRunLeftovers(folder);
 }
 
 bool ImodeExportJob::Run::finishWrites()

@@ -5,10 +5,23 @@
 #include "setlanguage.h"
 
 #include <QCheckBox>
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QPixmap>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <atomic>
+#include <memory>
+
+// One decode for the view: its cancel flag (shared with the worker, which may outlive the
+// window) and the watcher that brings its result back to this thread.
+struct formobjektanzeigen::Decode : QObject
+{
+    QString file;
+    std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
+    QFutureWatcher<Imaging::Loaded> watcher;
+};
 
 formobjektanzeigen::formobjektanzeigen(QWidget *parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint)
 {
@@ -28,9 +41,19 @@ formobjektanzeigen::formobjektanzeigen(QWidget *parent) : QWidget(parent, Qt::Wi
     layout->addWidget(LabelInfo);
     layout->addWidget(LEAD1, 1);
     resize(420, 400);
-    connect(&m_watcher, &QFutureWatcher<QImage>::finished, this, &formobjektanzeigen::decoded);
+    LabelInfo->setWordWrap(true);
     connect(checkstretch, &QCheckBox::toggled, this, [this] { anzeigen(QString(), QString()); });
     Setlanguage(this);
+}
+
+formobjektanzeigen::~formobjektanzeigen()
+{
+    // The workers stop at their next rows; their results go nowhere.
+    for (Decode *d : std::as_const(m_running)) {
+        *d->cancel = true;
+        d->watcher.disconnect();
+        delete d;
+    }
 }
 
 bool formobjektanzeigen::showsPicture() const { return !LEAD1->pixmap().isNull(); }
@@ -50,48 +73,48 @@ void formobjektanzeigen::anzeigen(const QString &datei, const QString &typ)
         kind = QStringLiteral("Bitmap");
     setWindowTitle(QStringLiteral("vok: ") + name + QLatin1Char('.') + extension);
     m_file = file;
-    ++m_generation; // whatever is decoding now is no longer wanted
+    // Whatever is decoding now is no longer wanted: it stops, and the newer one does not wait.
+    for (Decode *d : std::as_const(m_running))
+        *d->cancel = true;
     if (kind != QLatin1String("Bitmap"))
         return;
-    LabelInfo->hide();
-    LEAD1->show();
     LEAD1->setToolTip(file);
-    m_next = { file, LEAD1->size(), checkstretch->isChecked(), m_generation };
-    m_waiting = true;
-    if (!m_decoding)
-        startDecode();
-}
-
-void formobjektanzeigen::startDecode()
-{
-    m_running = m_next;
-    m_waiting = false;
-    m_decoding = true;
-    const Request r = m_running;
-    m_watcher.setFuture(QtConcurrent::run([r] {
+    auto *decode = new Decode;
+    decode->file = file;
+    m_running.append(decode);
+    connect(&decode->watcher, &QFutureWatcher<Imaging::Loaded>::finished, this, [this, decode] { decoded(decode); });
+    const QSize view = LEAD1->size();
+    const bool stretch = checkstretch->isChecked();
+    decode->watcher.setFuture(QtConcurrent::run([file, view, stretch, cancel = decode->cancel] {
         // Decoded at the view's size: a large picture never sits in memory whole.
-        const Imaging::Loaded loaded = Imaging::load(r.file, std::max(r.view.width(), r.view.height()));
-        QImage image = loaded.image;
-        if (!image.isNull() && (r.stretch || image.width() > r.view.width() || image.height() > r.view.height()))
-            image = image.scaled(r.view, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        return image;
+        Imaging::Loaded loaded = Imaging::load(file, std::max(view.width(), view.height()),
+                                               Imaging::kAllocationLimitMb, cancel.get());
+        if (loaded.ok() && (stretch || loaded.image.width() > view.width() || loaded.image.height() > view.height()))
+            loaded.image = loaded.image.scaled(view, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        return loaded;
     }));
 }
 
-void formobjektanzeigen::decoded()
+void formobjektanzeigen::decoded(Decode *decode)
 {
-    m_decoding = false;
-    const bool current = m_running.generation == m_generation && !m_waiting;
+    m_running.removeOne(decode);
+    const bool current = !*decode->cancel;
     if (current) {
-        const QImage image = m_watcher.result();
-        if (image.isNull())
+        const Imaging::Loaded loaded = decode->watcher.result();
+        if (loaded.ok()) {
+            LabelInfo->hide();
+            LabelInfo->clear();
+            LEAD1->setPixmap(QPixmap::fromImage(loaded.image));
+            LEAD1->show();
+        } else {
+            // The same sentence as the import gives for a picture it cannot take.
             LEAD1->clear();
-        else
-            LEAD1->setPixmap(QPixmap::fromImage(image));
-        emit pictureShown(m_running.file);
+            LabelInfo->setText(loaded.error);
+            LabelInfo->show();
+        }
+        emit pictureShown(decode->file);
     }
-    if (m_waiting)
-        startDecode();
+    decode->deleteLater();
 }
 
 void formobjektanzeigen::resizeEvent(QResizeEvent *event)

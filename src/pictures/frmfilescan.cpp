@@ -570,15 +570,20 @@ void FrmFileScan::cbauswahlrueber_Click()
 
 void FrmFileScan::Listvok_Delete()
 {
+    bool returned = false;
     for (int i = 0; i < Listvok->count();) {
         QListWidgetItem *item = Listvok->item(i);
         if (item->isSelected()) {
             List1->addEntry(entryText(EntryList::fullPath(item)), EntryList::fullPath(item));
             delete Listvok->takeItem(i);
+            returned = true;
         } else {
             ++i;
         }
     }
+    // Entries back in the found list count there again, as entries moved out stop counting.
+    if (returned)
+        labelanz->setText(QString::number(List1->count()));
     lblvokanz->setText(QString::number(Listvok->count()));
 }
 

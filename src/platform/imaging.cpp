@@ -1,5 +1,8 @@
 #include "imaging.h"
 
+#include "areareducer.h"
+#include "colourprofiles.h"
+#include "imagedecoders.h"
 #include "uilanguage.h"
 
 #include <QColorSpace>
@@ -12,15 +15,18 @@
 #include <QSaveFile>
 #include <QTransform>
 
-#include <png.h>
-
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace Imaging {
 
@@ -43,36 +49,29 @@ std::mutex g_budgetMutex;
 std::condition_variable g_budgetFreed;
 qint64 g_budgetUsed = 0;
 
-// Reserves bytes of the decode budget for as long as it lives, waiting until they fit.
-class BudgetReservation
-{
-public:
-    explicit BudgetReservation(qint64 bytes) : m_bytes(bytes)
-    {
-        std::unique_lock lock(g_budgetMutex);
-        g_budgetFreed.wait(lock, [&] { return g_budgetUsed == 0 || g_budgetUsed + m_bytes <= budgetBytes(); });
-        g_budgetUsed += m_bytes;
-    }
-    ~BudgetReservation()
-    {
-        {
-            const std::lock_guard lock(g_budgetMutex);
-            g_budgetUsed -= m_bytes;
-        }
-        g_budgetFreed.notify_all();
-    }
-    BudgetReservation(const BudgetReservation &) = delete;
-    BudgetReservation &operator=(const BudgetReservation &) = delete;
-    static qint64 budgetBytes() { return qint64(kAllocationLimitMb) * 1024 * 1024; }
+qint64 budgetBytes() { return qint64(kAllocationLimitMb) * 1024 * 1024; }
 
-private:
-    qint64 m_bytes;
-};
+// Large decode buffers go straight to the system and back. By default glibc raises its
+// threshold for that to the size of a freed buffer, after which buffers of up to 32 MB stay in
+// the heaps of the worker threads when freed, and the process keeps them all.
+void keepLargeBuffersOutOfTheHeap()
+{
+#ifdef __GLIBC__
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 1024 * 1024); });
+#endif
+}
 
 QString cannotRead(const QString &path, const QString &why)
 {
     return uiText(QStringLiteral("%1 kann nicht gelesen werden: %2"), QStringLiteral("%1 cannot be read: %2"))
         .arg(QDir::toNativeSeparators(path), why);
+}
+
+QString unreadable(const QString &path, const QString &why)
+{
+    return cannotRead(path, uiText(QStringLiteral("kein lesbares Bild (%1)"), QStringLiteral("not a readable picture (%1)"))
+                                .arg(why));
 }
 
 QString tooLarge(const QString &path, const QSize &size, int limitMb)
@@ -105,215 +104,6 @@ int bytesPerPixel(QImage::Format format)
     return std::max(1, (depth + 7) / 8);
 }
 
-// ---- area averaging ------------------------------------------------------------------------
-
-// Reduces rows of premultiplied ARGB32 pixels as they come, one source row at a time, so a
-// picture of any height needs only its target and two rows of sums in memory. Each source row is
-// added, weighted by the part of it inside the target row, into a row of sums (one or two, where
-// it straddles a target row's edge); a finished row of sums is then averaged across.
-class AreaReducer
-{
-public:
-    AreaReducer(const QSize &source, const QSize &target, bool alpha)
-        : m_source(source), m_target(target),
-          m_out(target, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32),
-          m_sum(size_t(source.width()) * 4, 0.f), m_carry(size_t(source.width()) * 4, 0.f)
-    {
-        if (m_out.isNull())
-            return;
-        // Across: the part of each source pixel that falls into each target column.
-        const double sx = double(source.width()) / target.width();
-        m_first.reserve(size_t(target.width()) + 1);
-        for (int ox = 0; ox < target.width(); ++ox) {
-            const double a = ox * sx;
-            const double b = std::min<double>((ox + 1) * sx, source.width());
-            m_first.push_back(int(m_weights.size()));
-            m_start.push_back(int(a));
-            for (int x = int(a); x < b; ++x)
-                m_weights.push_back(float(std::min<double>(x + 1, b) - std::max<double>(x, a)));
-        }
-        m_first.push_back(int(m_weights.size()));
-        m_sy = double(source.height()) / target.height();
-        m_scale = float(1.0 / (sx * m_sy));
-    }
-
-    bool ok() const { return !m_out.isNull(); }
-
-    void addRow(const QRgb *line)
-    {
-        if (m_outY >= m_target.height())
-            return;
-        const auto *bytes = reinterpret_cast<const uchar *>(line);
-        const double top = m_y++;
-        const double rowEnd = (m_outY + 1) * m_sy;
-        const bool last = m_y == m_source.height();
-        if (m_y <= rowEnd || last) {
-            add(m_sum, bytes, 1.f);
-            if (m_y >= rowEnd - 1e-9 || last)
-                emitRow();
-            return;
-        }
-        // The row straddles the edge: its upper part ends this target row, the rest begins the next.
-        add(m_sum, bytes, float(rowEnd - top));
-        add(m_carry, bytes, float(m_y - rowEnd));
-        emitRow();
-        std::swap(m_sum, m_carry);
-    }
-
-    // The reduced picture, handed over (the reducer keeps no reference, so it is not copied
-    // when its settings change later).
-    QImage result() { return m_outY == m_target.height() ? std::exchange(m_out, QImage()) : QImage(); }
-
-private:
-    static void add(std::vector<float> &sum, const uchar *__restrict bytes, float w)
-    {
-        float *__restrict s = sum.data();
-        const size_t n = sum.size();
-        for (size_t i = 0; i < n; ++i)
-            s[i] += w * float(bytes[i]);
-    }
-
-    void emitRow()
-    {
-        auto *out = reinterpret_cast<QRgb *>(m_out.scanLine(m_outY));
-        const bool alpha = m_out.hasAlphaChannel();
-        const float *sum = m_sum.data();
-        for (int ox = 0; ox < m_target.width(); ++ox) {
-            float c0 = 0, c1 = 0, c2 = 0, c3 = 0; // blue, green, red, alpha as they lie in memory
-            const float *w = m_weights.data() + m_first[size_t(ox)];
-            const int n = m_first[size_t(ox) + 1] - m_first[size_t(ox)];
-            const float *p = sum + size_t(m_start[size_t(ox)]) * 4;
-            for (int k = 0; k < n; ++k, p += 4) {
-                c0 += w[k] * p[0];
-                c1 += w[k] * p[1];
-                c2 += w[k] * p[2];
-                c3 += w[k] * p[3];
-            }
-            const float c[4] = { c0, c1, c2, c3 };
-            auto channel = [&](int j) { return std::clamp(int(c[j] * m_scale + 0.5f), 0, 255); };
-            const int a = alpha ? channel(3) : 255;
-            out[ox] = qRgba(std::min(channel(2), a), std::min(channel(1), a), std::min(channel(0), a), a);
-        }
-        std::fill(m_sum.begin(), m_sum.end(), 0.f);
-        ++m_outY;
-    }
-
-    QSize m_source, m_target;
-    QImage m_out;
-    std::vector<int> m_start, m_first;
-    std::vector<float> m_weights, m_sum, m_carry;
-    double m_sy = 1;
-    float m_scale = 1;
-    int m_y = 0;
-    int m_outY = 0;
-};
-
-// ---- PNG row by row ----------------------------------------------------------------------
-
-struct PngRead
-{
-    QImage image; // null: see error, or (streamable false) the file needs the whole-picture path
-    bool streamable = true;
-    QString error;
-};
-
-void pngRead(png_structp png, png_bytep data, size_t length)
-{
-    auto *file = static_cast<QFile *>(png_get_io_ptr(png));
-    if (file->read(reinterpret_cast<char *>(data), qint64(length)) != qint64(length))
-        png_error(png, "unexpected end of file");
-}
-
-void pngError(png_structp png, png_const_charp message)
-{
-    auto *error = static_cast<QString *>(png_get_error_ptr(png));
-    *error = QString::fromLatin1(message);
-    png_longjmp(png, 1);
-}
-
-void pngWarning(png_structp, png_const_charp) { }
-
-// What the row-by-row PNG decode works on. It lives in the caller's frame, so libpng's jump
-// out of pngDecode leaves it intact.
-struct PngState
-{
-    QFile file;
-    QString error;
-    QSize target;
-    std::unique_ptr<AreaReducer> reducer;
-    std::vector<QRgb> row;
-    QByteArray icc;
-    bool streamable = true;
-};
-
-bool pngDecode(PngState &state, png_structp png, png_infop info)
-{
-    if (setjmp(png_jmpbuf(png)))
-        return false;
-    png_set_read_fn(png, &state.file, pngRead);
-    png_read_info(png, info);
-    png_uint_32 width = 0, height = 0;
-    int depth = 0, colourType = 0, interlace = 0;
-    png_get_IHDR(png, info, &width, &height, &depth, &colourType, &interlace, nullptr, nullptr);
-    if (interlace != PNG_INTERLACE_NONE || width == 0 || height == 0) {
-        state.streamable = false;
-        return false;
-    }
-    png_charp iccName = nullptr;
-    int compression = 0;
-    png_bytep iccData = nullptr;
-    png_uint_32 iccLength = 0;
-    if (png_get_iCCP(png, info, &iccName, &compression, &iccData, &iccLength) && iccData)
-        state.icc = QByteArray(reinterpret_cast<const char *>(iccData), qsizetype(iccLength));
-    const bool alpha = (colourType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
-    png_set_expand(png);
-    png_set_scale_16(png);
-    png_set_gray_to_rgb(png);
-    png_set_bgr(png);
-    if (!alpha)
-        png_set_filler(png, 0xff, PNG_FILLER_AFTER);
-    png_read_update_info(png, info);
-    state.row.resize(width);
-    state.reducer = std::make_unique<AreaReducer>(QSize(int(width), int(height)), state.target, alpha);
-    if (!state.reducer->ok())
-        png_error(png, "out of memory");
-    for (png_uint_32 y = 0; y < height; ++y) {
-        png_read_row(png, reinterpret_cast<png_bytep>(state.row.data()), nullptr);
-        if (alpha)
-            for (QRgb &p : state.row)
-                p = qPremultiply(p);
-        state.reducer->addRow(state.row.data());
-    }
-    return true;
-}
-
-// A non-interlaced PNG (any depth, grey, palette or colour, with or without alpha) decoded a
-// row at a time into 8-bit premultiplied pixels and reduced to target as the rows come.
-PngRead readPngReduced(const QString &path, const QSize &target)
-{
-    PngRead result;
-    PngState state;
-    state.target = target;
-    state.file.setFileName(path);
-    if (!state.file.open(QIODevice::ReadOnly)) {
-        result.error = state.file.errorString();
-        return result;
-    }
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state.error, pngError, pngWarning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    const bool done = info && pngDecode(state, png, info);
-    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-    result.streamable = state.streamable;
-    if (!done) {
-        result.error = state.error.isEmpty() ? uiText(QStringLiteral("zu wenig Speicher"), QStringLiteral("out of memory")) : state.error;
-        return result;
-    }
-    result.image = state.reducer->result();
-    if (!state.icc.isEmpty())
-        result.image.setColorSpace(QColorSpace::fromIccProfile(state.icc));
-    return result;
-}
-
 // ---- colour ------------------------------------------------------------------------------
 
 // The picture in sRGB, untagged: an RGB profile converted, any other profile dropped.
@@ -329,18 +119,71 @@ void toSrgb(QImage &image)
     image.setColorSpace(QColorSpace());
 }
 
-// The largest libjpeg reduction (1/1, 1/2, 1/4, 1/8) whose result still covers target.
-QSize jpegDecodeSize(const QSize &stored, const QSize &target)
+// The picture brought from its own profile to sRGB: by Qt where it can read the profile, else by
+// Little CMS; a profile neither can use (or of another colour model) is dropped.
+void applyProfile(QImage &image, const QByteArray &icc)
 {
-    for (int d : { 8, 4, 2 }) {
-        const QSize s((stored.width() + d - 1) / d, (stored.height() + d - 1) / d);
-        if (s.width() >= target.width() && s.height() >= target.height())
-            return s;
+    if (!icc.isEmpty()) {
+        const QColorSpace space = QColorSpace::fromIccProfile(icc);
+        if (space.isValid()) {
+            image.setColorSpace(space);
+        } else if (Detail::profileToSrgb(image, icc)) {
+            return;
+        }
     }
-    return stored;
+    toSrgb(image);
+}
+
+// The picture turned as the file's orientation says (Qt's order: mirror, flip, then a quarter turn).
+QImage oriented(QImage image, QImageIOHandler::Transformations how)
+{
+    if (how == QImageIOHandler::TransformationNone)
+        return image;
+    if (how == QImageIOHandler::TransformationRotate270)
+        return image.transformed(QTransform().rotate(270));
+    image = std::move(image).mirrored(how & QImageIOHandler::TransformationMirror,
+                                      how & QImageIOHandler::TransformationFlip);
+    if (how & QImageIOHandler::TransformationRotate90)
+        image = image.transformed(QTransform().rotate(90));
+    return image;
 }
 
 } // namespace
+
+// ---- the reservation of the decode budget ----------------------------------------------------
+
+namespace Detail {
+
+BudgetReservation::BudgetReservation(qint64 bytes, const std::atomic<bool> *cancel) : m_bytes(bytes)
+{
+    std::unique_lock lock(g_budgetMutex);
+    const auto fits = [&] { return g_budgetUsed == 0 || g_budgetUsed + m_bytes <= budgetBytes(); };
+    if (cancel) {
+        // A cancel is not signalled: look at it now and then while waiting.
+        while (!fits()) {
+            if (cancel->load())
+                return;
+            g_budgetFreed.wait_for(lock, std::chrono::milliseconds(20));
+        }
+    } else {
+        g_budgetFreed.wait(lock, fits);
+    }
+    g_budgetUsed += m_bytes;
+    m_granted = true;
+}
+
+BudgetReservation::~BudgetReservation()
+{
+    if (!m_granted)
+        return;
+    {
+        const std::lock_guard lock(g_budgetMutex);
+        g_budgetUsed -= m_bytes;
+    }
+    g_budgetFreed.notify_all();
+}
+
+} // namespace Detail
 
 QString readProblem(const QString &path)
 {
@@ -362,7 +205,7 @@ QImage reduced(const QImage &image, const QSize &size)
         return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const bool alpha = image.hasAlphaChannel();
     const QImage source = image.convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    AreaReducer reducer(source.size(), size, alpha);
+    Detail::AreaReducer reducer(source.size(), size, alpha);
     if (!reducer.ok())
         return QImage();
     for (int y = 0; y < source.height(); ++y)
@@ -374,8 +217,9 @@ QImage reduced(const QImage &image, const QSize &size)
     return out;
 }
 
-Loaded load(const QString &path, int fitLongSide, int allocationLimitMb)
+Loaded load(const QString &path, int fitLongSide, int allocationLimitMb, const std::atomic<bool> *cancel)
 {
+    keepLargeBuffersOutOfTheHeap();
     Loaded result;
     const int limitMb = std::clamp(allocationLimitMb, 1, kAllocationLimitMb);
     result.error = readProblem(path);
@@ -385,42 +229,54 @@ Loaded load(const QString &path, int fitLongSide, int allocationLimitMb)
     reader.setAutoTransform(true);
     reader.setAllocationLimit(0); // the budget below decides
     if (!reader.canRead()) {
-        result.error = cannotRead(path, uiText(QStringLiteral("kein lesbares Bild (%1)"), QStringLiteral("not a readable picture (%1)")).arg(reader.errorString()));
+        result.error = unreadable(path, reader.errorString());
         return result;
     }
     const QSize stored = reader.size();
-    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    const QImageIOHandler::Transformations transformation = reader.transformation();
+    const bool turned = transformation & QImageIOHandler::TransformationRotate90;
     if (stored.isValid())
         result.sourceSize = turned ? stored.transposed() : stored;
-    const bool reduce = fitLongSide > 0 && stored.isValid() && std::max(stored.width(), stored.height()) > fitLongSide;
-    const QSize target = reduce ? fittedSize(stored, fitLongSide) : stored;
     const QByteArray format = reader.format();
+    const auto cancelled = [&] {
+        result.cancelled = true;
+        result.error = cannotRead(path, uiText(QStringLiteral("abgebrochen"), QStringLiteral("cancelled")));
+        return result;
+    };
 
-    if (reduce && format == "png") {
-        // Rows come and go; what stays is the target and a few rows of sums.
-        const qint64 cost = qint64(target.width()) * target.height() * 4 + qint64(stored.width()) * 40;
-        const BudgetReservation reservation(cost);
-        PngRead png = readPngReduced(path, target);
-        if (png.streamable) {
-            if (png.image.isNull()) {
-                result.error = cannotRead(path, uiText(QStringLiteral("kein lesbares Bild (%1)"), QStringLiteral("not a readable picture (%1)")).arg(png.error));
-                return result;
-            }
-            result.image = png.image;
-            toSrgb(result.image);
-            return result;
-        }
+    // JPEG, PNG and TIFF: a band of rows at a time, reduced as they come.
+    Detail::DecodeRequest request { path, fitLongSide, qint64(limitMb) * 1024 * 1024, cancel };
+    Detail::Decoded decoded;
+    decoded.outcome = Detail::Decoded::NotHandled;
+    if (format == "jpeg")
+        decoded = Detail::decodeJpeg(request);
+    else if (format == "png")
+        decoded = Detail::decodePng(request);
+    else if (format == "tiff")
+        decoded = Detail::decodeTiff(request);
+    switch (decoded.outcome) {
+    case Detail::Decoded::Done:
+        result.image = oriented(std::move(decoded.image), transformation);
+        if (!result.sourceSize.isValid())
+            result.sourceSize = result.image.size();
+        applyProfile(result.image, decoded.icc);
+        return result;
+    case Detail::Decoded::Failed:
+        result.error = unreadable(path, decoded.error);
+        return result;
+    case Detail::Decoded::TooLarge:
+        result.error = tooLarge(path, result.sourceSize.isValid() ? result.sourceSize : stored, limitMb);
+        return result;
+    case Detail::Decoded::Cancelled:
+        return cancelled();
+    case Detail::Decoded::NotHandled:
+        break;
     }
 
-    // The whole picture (JPEG: already reduced in the decoder) in memory, within the budget.
-    QSize decoded = stored;
-    if (reduce && format == "jpeg") {
-        decoded = jpegDecodeSize(stored, target);
-        reader.setScaledSize(decoded);
-    }
+    // Any other picture whole in memory, within the budget.
     qint64 cost = 0;
-    if (decoded.isValid()) {
-        const qint64 pixels = qint64(decoded.width()) * decoded.height();
+    if (stored.isValid()) {
+        const qint64 pixels = qint64(stored.width()) * stored.height();
         const int depth = bytesPerPixel(reader.imageFormat());
         // The decoded picture, and its 8-bit copy where the decoder gives another depth.
         cost = pixels * depth + (depth == 4 ? 0 : pixels * 4);
@@ -429,10 +285,12 @@ Loaded load(const QString &path, int fitLongSide, int allocationLimitMb)
             return result;
         }
     }
-    const BudgetReservation reservation(cost);
+    const Detail::BudgetReservation reservation(cost, cancel);
+    if (!reservation.granted())
+        return cancelled();
     result.image = reader.read();
     if (result.image.isNull()) {
-        result.error = cannotRead(path, uiText(QStringLiteral("kein lesbares Bild (%1)"), QStringLiteral("not a readable picture (%1)")).arg(reader.errorString()));
+        result.error = unreadable(path, reader.errorString());
         return result;
     }
     if (!result.sourceSize.isValid())

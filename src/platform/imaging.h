@@ -6,14 +6,17 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
+
 // Raster work on QImage: loading, fitting, turning, drawing and saving pictures. Headless; any
 // thread may call it for its own pictures. The only shared state is the decode budget below.
 namespace Imaging {
 
-// The most that the full-size decodes running at one time may take together, in megabytes
-// (MiB); one decode that alone would need more is refused with a message naming this limit.
-// Reduced decodes (JPEG at 1/2 to 1/8 in the decoder, PNG a band of rows at a time) take far
-// less and are counted too, so a run of many workers stays within the bound.
+// The most that the decodes running at one time may take together, in megabytes (MiB); a decode
+// waits until what it takes fits, and one that alone would need more is refused with a message
+// naming this limit. Each decode counts what it really holds: the result and its rows, plus a
+// progressive JPEG's coefficients of the whole picture, a TIFF's strip or row of tiles, an
+// interlaced PNG's whole picture at 8 bits, or the whole picture of any other kind.
 constexpr int kAllocationLimitMb = 100;
 
 struct Loaded
@@ -21,19 +24,25 @@ struct Loaded
     QImage image; // null when the file could not be read
     QSize sourceSize; // the file's own size, upright (EXIF orientation applied); invalid if unknown
     QString error; // why image is null: a sentence that names the file
+    bool cancelled = false; // the decode was stopped by its cancel flag
 
     bool ok() const { return !image.isNull(); }
 };
 
-// Reads a picture with its EXIF orientation applied, in sRGB: an embedded RGB profile is
-// converted to sRGB, and a profile of another colour model (a CMYK profile) is dropped, so a
-// picture saved from the result never carries a profile that does not match its pixels.
+// Reads a picture with its orientation (EXIF, TIFF) applied, in sRGB: an embedded profile is
+// converted to sRGB (RGB profiles by Qt, CMYK and any other that Qt cannot apply by Little CMS;
+// a CMYK picture without one through the standard press profile), so a picture saved from the
+// result never carries a profile that does not match its pixels.
 // With fitLongSide > 0 and a picture whose longer side exceeds it, the picture comes back
-// fitted to that side (fittedSize): decoded at a reduced scale where the format allows (JPEG),
-// or row band by row band (non-interlaced PNG of any depth), then reduced by area averaging, so
-// fine detail turns to its mean instead of aliasing. Other decodes wait until the decode budget
-// has room; allocationLimitMb caps what one decode may take (at most kAllocationLimitMb).
-Loaded load(const QString &path, int fitLongSide = 0, int allocationLimitMb = kAllocationLimitMb);
+// fitted to that side (fittedSize), reduced by area averaging, so fine detail turns to its mean
+// instead of aliasing. JPEG, PNG and TIFF are decoded a band of rows at a time and reduced as
+// the rows come (JPEG at 1/2 to 1/8 in the decoder first), 16-bit pictures at 8 bits; other
+// kinds are decoded whole. allocationLimitMb caps what one decode may take (at most
+// kAllocationLimitMb).
+// A decode whose *cancel is set stops at its next band of rows (or while it waits for the
+// budget) and comes back without a picture, cancelled.
+Loaded load(const QString &path, int fitLongSide = 0, int allocationLimitMb = kAllocationLimitMb,
+            const std::atomic<bool> *cancel = nullptr);
 
 // Why the file path cannot be opened for reading (missing, no file, no permission), as a
 // sentence that names it and says it cannot be read; empty when it can be opened.

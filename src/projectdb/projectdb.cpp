@@ -82,19 +82,74 @@ QString openChecked(const QString& path, ProjectOpenError* error)
                     kind = ProjectOpenError::NotAProject;
                     failure = QStringLiteral("Keine Galvora-Projektdatei (es fehlt: ") + missing.join(u", ")
                         + u')';
+                } else if (const QString damage = projectDamage(db); !damage.isEmpty()) {
+                    kind = ProjectOpenError::Damaged;
+                    failure = projectDamagedText(info.absoluteFilePath(), damage);
                 }
             }
         }
     }
     if (kind != ProjectOpenError::None) {
         dropConnection(name);
-        setError(error, kind, kind == ProjectOpenError::NotADatabase ? 3049 : 3078, failure);
+        setError(error, kind, kind == ProjectOpenError::NotADatabase || kind == ProjectOpenError::Damaged ? 3049 : 3078, failure);
         return QString();
     }
     setError(error, ProjectOpenError::None, 0, QString());
     return name;
 }
 } // namespace
+
+namespace {
+// The check reads the pages it has in its cache, and the end of a page as it stands: a file
+// that lost its tail passes where the lost bytes held nothing it looks at. The file must be as
+// long as the pages it claims (in WAL mode pages may live in the log instead).
+QString truncation(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    qint64 pages = 0, pageSize = 0;
+    QString journal;
+    if (q.exec(QStringLiteral("PRAGMA page_count")) && q.next())
+        pages = q.value(0).toLongLong();
+    if (q.exec(QStringLiteral("PRAGMA page_size")) && q.next())
+        pageSize = q.value(0).toLongLong();
+    if (q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next())
+        journal = q.value(0).toString().toLower();
+    const QFileInfo file(db.databaseName());
+    if (pageSize <= 0 || journal == QLatin1String("wal") || !file.isFile())
+        return QString();
+    if (file.size() % pageSize != 0 || file.size() < pages * pageSize)
+        return QStringLiteral("Die Datei ist kürzer, als ihre Seiten es verlangen (%1 statt %2 Bytes).")
+            .arg(file.size())
+            .arg(pages * pageSize);
+    return QString();
+}
+} // namespace
+
+QString projectDamage(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // A few findings are enough to tell; the check stops early on a badly broken file.
+    if (!q.exec(QStringLiteral("PRAGMA quick_check(5)")))
+        return q.lastError().text();
+    QStringList findings;
+    while (q.next())
+        findings << q.value(0).toString();
+    if (q.lastError().type() != QSqlError::NoError)
+        findings << q.lastError().text();
+    if (findings == QStringList { QStringLiteral("ok") })
+        return truncation(db);
+    if (findings.isEmpty())
+        return QStringLiteral("Die Prüfung lieferte kein Ergebnis.");
+    return findings.join(QStringLiteral("; "));
+}
+
+QString projectDamagedText(const QString& path, const QString& detail)
+{
+    return QStringLiteral("Die Projektdatei %1 ist beschädigt und wird nicht verwendet; es wurde nichts in sie "
+                          "geschrieben. Bitte nehmen Sie eine Sicherungskopie. (SQLite: %2)")
+        .arg(QDir::toNativeSeparators(path), detail);
+}
 
 void setProjectHost(ProjectHost* host)
 {
@@ -316,22 +371,41 @@ QString pageSelectList(QSqlDatabase db, PageRead read = PageRead::Whole)
     return out.join(QStringLiteral(", "));
 }
 
-QList<PageRecord> pagesWhere(const QString& where, const QVariantList& binds, PageRead read = PageRead::Whole)
+// Sets *error (when given) to what went wrong with q, if anything did.
+bool queryFailed(const QSqlQuery& q, QString* error)
+{
+    const QSqlError e = q.lastError();
+    if (e.type() == QSqlError::NoError)
+        return false;
+    if (error)
+        *error = e.text();
+    return true;
+}
+
+QList<PageRecord> pagesWhere(const QString& where, const QVariantList& binds, PageRead read = PageRead::Whole,
+    QString* error = nullptr)
 {
     QList<PageRecord> out;
     QSqlDatabase db = dbProjektForThread();
-    if (!db.isValid())
+    if (!db.isValid()) {
+        if (error)
+            *error = QStringLiteral("Es ist kein Projekt geöffnet.");
         return out;
+    }
     QSqlQuery q(db);
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT ") + pageSelectList(db, read) + QStringLiteral(" FROM Seite ") + where
         + QStringLiteral(" ORDER BY id"));
     for (const QVariant& b : binds)
         q.addBindValue(b.typeId() == QMetaType::QString ? QVariant(sqlText(b.toString())) : b);
-    if (!q.exec())
+    if (!q.exec()) {
+        queryFailed(q, error);
         return out;
+    }
     while (q.next())
         out << pageFromQuery(q, read);
+    // next() ends on the last row and on a failed step alike.
+    queryFailed(q, error);
     return out;
 }
 } // namespace
@@ -357,17 +431,20 @@ int pageRowCount(const QString& id)
     return q.value(0).toInt();
 }
 
-QList<PageRecord> allPages(PageRead read)
+QList<PageRecord> allPages(PageRead read, QString* error)
 {
-    return pagesWhere(QString(), {}, read);
+    return pagesWhere(QString(), {}, read, error);
 }
 
-QHash<QString, std::optional<QString>> pageHtmlTexts(const QStringList& ids)
+QHash<QString, std::optional<QString>> pageHtmlTexts(const QStringList& ids, QString* error)
 {
     QHash<QString, std::optional<QString>> out;
     QSqlDatabase db = dbProjektForThread();
-    if (!db.isValid())
+    if (!db.isValid()) {
+        if (error)
+            *error = QStringLiteral("Es ist kein Projekt geöffnet.");
         return out;
+    }
     // A scan of the table per group of IDs; only the wanted rows' texts are converted.
     constexpr qsizetype group = 500;
     for (qsizetype from = 0; from < ids.size(); from += group) {
@@ -381,13 +458,17 @@ QHash<QString, std::optional<QString>> pageHtmlTexts(const QStringList& ids)
             + QStringLiteral(") ORDER BY id"));
         for (const QString& id : part)
             q.addBindValue(sqlText(id));
-        if (!q.exec())
+        if (!q.exec()) {
+            queryFailed(q, error);
             return out;
+        }
         while (q.next()) {
             const QString id = q.value(0).toString();
             if (!out.contains(id))
                 out.insert(id, optionalText(q.value(1)));
         }
+        if (queryFailed(q, error))
+            return out;
     }
     return out;
 }

@@ -31,6 +31,7 @@ struct ProjectOpenError {
         PermissionDenied, // cannot be read, or the file or its folder cannot be written
         NotADatabase, // not an SQLite database, or damaged
         NotAProject, // an SQLite database without the tables Seite, Einstellungen, Dateien
+        Damaged, // an SQLite database that fails SQLite's own check (projectDamage)
     };
     Kind kind = None;
     int number = 0; // 70 for PermissionDenied (the classic "permission denied"), else 3049/3078
@@ -55,6 +56,14 @@ void releaseProjectDbForThread();
 
 // Checks a file without making it the open project (the same tests as openProjectDb).
 bool probeProjectFile(const QString& path, ProjectOpenError* error = nullptr);
+
+// What SQLite's own check (PRAGMA quick_check: every page of every table readable, the
+// structure whole) finds wrong with the database of db, in the user's words with SQLite's
+// first findings; "" when it is sound. A file that cannot be checked at all counts as damaged.
+// Nothing is written.
+QString projectDamage(QSqlDatabase db);
+// The text that tells the user a project file is damaged and why.
+QString projectDamagedText(const QString& path, const QString& detail);
 
 // ---- Export folder ------------------------------------------------------------------
 
@@ -106,11 +115,13 @@ enum class PageRead {
     // As PlainDates, without the HTML (html stays nullopt): for readers that need the tree.
     Outline
 };
-// Every page in ID order (the tree order).
-QList<PageRecord> allPages(PageRead read = PageRead::Whole);
+// Every page in ID order (the tree order). When the table cannot be read to its end (a damaged
+// project) the rows read so far come back and *error says why; a caller that passes error
+// must treat that as a failure, never as a smaller project.
+QList<PageRecord> allPages(PageRead read = PageRead::Whole, QString* error = nullptr);
 // The HTML of the pages with these IDs (of the first row with an ID); an ID without a row is
-// not in the result.
-QHash<QString, std::optional<QString>> pageHtmlTexts(const QStringList& ids);
+// not in the result. *error as for allPages.
+QHash<QString, std::optional<QString>> pageHtmlTexts(const QStringList& ids, QString* error = nullptr);
 // The subtree of a page (rows whose ID begins with id, the page included), in ID order.
 QList<PageRecord> subtreePages(const QString& id);
 // The direct children of a page, in ID order; for "00" the top-level pages.

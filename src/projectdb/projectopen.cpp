@@ -71,6 +71,8 @@ bool DialogOpenChangeNewDB(const QString& dbFile)
         hideSplashIfVisible();
         if (error.kind == ProjectOpenError::PermissionDenied)
             GetMsg(16, AktSprache.trimmed());
+        else if (error.kind == ProjectOpenError::Damaged)
+            plainMessageBox(error.text, MsgBox::Critical);
         else
             ReportFormA(error.text, error.number, procedure);
         return false;

@@ -17,7 +17,8 @@ QString projectFileFilter();
 // Retry shows the dialog again, Cancel shows message 15). Then: settings loader, schema
 // upgrade, INI key LastFile/File1, page tree, current page. True once the file is the open
 // project; false when cancelled or when it could not be opened (message 16 for a file that
-// cannot be accessed, message 1 for any other failure).
+// cannot be accessed, a box naming the damage for a file that fails SQLite's own check,
+// message 1 for any other failure). A damaged file is neither opened nor written into.
 bool DialogOpenChangeNewDB(const QString& dbFile);
 
 // File menu "Open project": the open dialog is always shown.

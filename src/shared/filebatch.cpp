@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <optional>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -93,20 +92,23 @@ QString folderOf(const QString &path)
     return slash <= 0 ? QStringLiteral("/") : path.left(slash);
 }
 
-// The random suffix of a safe save: six letters or digits. A suffix of small letters only
-// reads as a word ("index.htm.backup") and is left alone.
-bool isTempSuffix(QStringView suffix)
+bool isTokenChar(QChar c)
 {
-    if (suffix.size() != 6)
-        return false;
-    bool word = true;
-    for (const QChar c : suffix) {
-        const bool lower = c >= u'a' && c <= u'z';
-        if (!lower && !((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')))
-            return false;
-        word = word && lower;
-    }
-    return !word;
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+}
+
+// Why target cannot take the rename of a temporary file in its folder ("" when it can): a
+// folder (or anything but a file or a link) stands at its name.
+QString renameTargetProblem(const QString &target)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(target).constData(), &st) != 0)
+        return errno == ENOENT ? QString() : errnoText(errno);
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("An dieser Stelle steht ein Ordner; die Datei kann ihn nicht ersetzen.");
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+        return QStringLiteral("An dieser Stelle steht keine gewöhnliche Datei.");
+    return QString();
 }
 
 // Calls work(i) for i in [0, count) on a few threads; file-system calls of different files
@@ -299,6 +301,20 @@ QList<FileBatch::Failure> FileBatch::commit()
         return failures;
     }
 
+    // Every target must be able to take its rename before the first one is done: otherwise the
+    // batch goes nowhere.
+    for (const Slot &s : m_slots) {
+        if (!s.written)
+            continue;
+        if (const QString problem = renameTargetProblem(s.target); !problem.isEmpty())
+            failures.append({ s.target, problem });
+    }
+    if (!failures.isEmpty()) {
+        dropSlots();
+        m_committed = false;
+        return failures;
+    }
+
     // The folders of the targets, each opened once: flushed as file systems before the
     // renames, flushed as folders after them.
     QHash<QString, int> folders;
@@ -420,27 +436,41 @@ void FileBatch::dropSlots()
     m_failedWrite = false;
 }
 
-QStringList FileBatch::removeLeftovers(const QString &folder, const std::function<QSet<QString>()> &names)
+bool FileBatch::isTemporaryName(QStringView name)
 {
-    // The names decide; only the files they point out are looked at on disk.
-    std::optional<QSet<QString>> known;
-    QStringList candidates;
+    // NAME + ".gvrtmp-" + token + "-" + counter, or the short form "gvrtmp-" + token + "-" + counter.
+    const QStringView marker = QStringView(kTempMarker);
+    qsizetype at = name.lastIndexOf(marker);
+    if (at > 0)
+        at += marker.size();
+    else if (at < 0 && name.startsWith(marker.mid(1)))
+        at = marker.size() - 1;
+    else
+        return false;
+    const QStringView rest = name.mid(at);
+    constexpr qsizetype kToken = 6;
+    if (rest.size() < kToken + 2 || rest.at(kToken) != u'-')
+        return false;
+    for (qsizetype i = 0; i < kToken; ++i)
+        if (!isTokenChar(rest.at(i)))
+            return false;
+    const QStringView counter = rest.mid(kToken + 1);
+    if (counter.size() > 10 || counter.front() == u'0')
+        return false;
+    for (const QChar c : counter)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+QStringList FileBatch::removeLeftovers(const QString &folder)
+{
+    QStringList removed;
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
         const QString path = it.next();
-        const QString name = it.fileName();
-        bool leftover = name.contains(kTempMarker);
-        if (!leftover && name.size() > 7 && name.at(name.size() - 7) == u'.'
-            && isTempSuffix(QStringView(name).right(6))) {
-            if (!known)
-                known = names();
-            leftover = known->contains(name.left(name.size() - 7).toLower());
-        }
-        if (leftover)
-            candidates << path;
-    }
-    QStringList removed;
-    for (const QString &path : std::as_const(candidates)) {
+        if (!isTemporaryName(it.fileName()))
+            continue;
         const QFileInfo info(path);
         if (info.isSymLink() || !info.isFile())
             continue;

@@ -20,7 +20,8 @@
 //
 // A batch is put into place whole or not at all: when one of its files could not be written
 // (a full disk, a quota, an I/O error: the side of the temporary file, not a source that could
-// not be read) or flushed, commit() renames nothing, and every target keeps its old content.
+// not be read) or flushed, or when a target cannot take a rename (a folder stands there, its
+// folder is gone), commit() renames nothing, and every target keeps its old content.
 //
 // reserve() is called on one thread, in output order; write() and writeCopy() may then run on
 // any thread, each slot once. Per file: one open, one write, one close, one rename. A target
@@ -64,7 +65,8 @@ public:
     bool hasFailedWrite() const;
 
     // Flush, rename, flush the folders: all or nothing. When a write into a temporary file
-    // failed (hasFailedWrite()) or the flush fails, nothing is renamed, the temporary files are
+    // failed (hasFailedWrite()), a target cannot take a rename (checked before anything is
+    // flushed or renamed) or the flush fails, nothing is renamed, the temporary files are
     // removed and committed() is false. Returns the failures write() did not answer already:
     // the flushes, and the renames that failed (a rename that fails after the flush leaves that
     // one target old; the other targets are in place and durable). The batch is empty
@@ -79,12 +81,15 @@ public:
     // system.
     static constexpr qsizetype kFlushFilesAlone = 32;
 
-    // Removes what killed runs left in folder (not below it): files whose names hold
-    // kTempMarker, and files named NAME.XXXXXX (six letters or digits, the suffix of a safe
-    // save, not all small letters) for a NAME of names() (lower-cased; compared without letter
-    // case). names() is asked once, and only when such a suffix is found. Returns the removed
-    // paths.
-    static QStringList removeLeftovers(const QString &folder, const std::function<QSet<QString>()> &names);
+    // Removes what killed runs left in folder (not below it): the temporary files of a batch,
+    // named exactly as reserve() names them (NAME + kTempMarker + six letters or digits + "-" +
+    // a number, or the short form without NAME and its dot). No other file is touched: a name
+    // that only looks alike ("index.htm.Backup", "01.htm.2024Q3") may be the user's. Call it
+    // only while holding the folder's FolderLock, so that no live batch is taken for a dead
+    // one. Returns the removed paths.
+    static QStringList removeLeftovers(const QString &folder);
+    // Whether name (a bare file name) has the exact shape of a temporary file of a batch.
+    static bool isTemporaryName(QStringView name);
 
     // For tests: asked before each temporary file is written with the slot's target; an errno
     // other than 0 makes that write fail as the file system would (ENOSPC: a full disk).

@@ -2,6 +2,7 @@
 
 #include "exportrules.h"
 #include "filebatch.h"
+#include "folderlock.h"
 #include "files.h"
 #include "filelocaliser.h"
 #include "orderedpipeline.h"
@@ -95,26 +96,10 @@ QStringList supportScripts()
     return { QStringLiteral("gvrnav.js"), QStringLiteral("gvrshop.js"), QStringLiteral("cookiefunctions.js") };
 }
 
-void removeRunLeftovers(const QString &folder, const std::function<QSet<QString>()> &pageNames)
+void removeRunLeftovers(const QString &folder)
 {
-    FileBatch::removeLeftovers(folder, [&pageNames] {
-        QSet<QString> names = pageNames();
-        for (const QString &name : supportScripts() + QStringList { QStringLiteral("popupbild.htm"),
-                                                                    QStringLiteral("picturetransfer.js"),
-                                                                    QStringLiteral("gvrstyle.css") })
-            names.insert(name);
-        return names;
-    });
-    // In vok: the files there (the copies and pictures of earlier runs) and the pictures.
-    const QString vok = folder + QStringLiteral("/vok");
-    FileBatch::removeLeftovers(vok, [&vok] {
-        QSet<QString> pictures;
-        for (const QString &name : QDir(vok).entryList(QDir::Files | QDir::Hidden))
-            pictures.insert(name.toLower());
-        for (const QString &name : navigationPictures())
-            pictures.insert(name);
-        return pictures;
-    });
+    FileBatch::removeLeftovers(folder);
+    FileBatch::removeLeftovers(folder + QStringLiteral("/vok"));
 }
 
 QString erzeugeStylesheet(const SeitenAttribute &attrs, const QString &programFolder, const QString &exportFolder,
@@ -592,12 +577,9 @@ TemplateRunReport runTemplateSite(const TemplateRunRequest &request, QList<PageR
     if (!batch) {
         ownBatch = std::make_unique<FileBatch>();
         batch = ownBatch.get();
-        removeRunLeftovers(folder, [&pages, &request] {
-            QSet<QString> names;
-            for (const PageRow &row : std::as_const(pages))
-                names.insert(TemplateRun::outputFileName(row, request.namenszusatz).toLower());
-            return names;
-        });
+        // Temporary files are a dead run's only where no other run holds the folder.
+        if (const FolderLock lock(folder); lock.held())
+            removeRunLeftovers(folder);
     }
     FolderOutput output(folder, request.programFolder, *batch, report, progress);
     TemplateRun run({ request.layoutIndex, request.layoutEntry, request.site, request.namenszusatz,

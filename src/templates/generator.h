@@ -242,7 +242,6 @@ QStringList supportScripts();
 QString erzeugeStylesheet(const SeitenAttribute &attrs, const QString &programFolder, const QString &exportFolder,
                           FileBatch *batch = nullptr);
 
-// Removes what killed export runs left in an export folder (without trailing "/") and its
-// vok (FileBatch::removeLeftovers): for pageNames (lower-cased page file names), the support
-// files and the files in vok.
-void removeRunLeftovers(const QString &folder, const std::function<QSet<QString>()> &pageNames);
+// Removes the temporary files that killed export runs left in an export folder (without
+// trailing "/") and its vok (FileBatch::removeLeftovers); the caller holds the folder's lock.
+void removeRunLeftovers(const QString &folder);

@@ -7,6 +7,7 @@
 #include "exportjob.h"
 #include "fakes.h"
 #include "filebatch.h"
+#include "folderlock.h"
 #include "testenv.h"
 
 #include <QCoreApplication>
@@ -108,13 +109,31 @@ class TestExportCrash : public QObject
 private slots:
     void killedRunsLeaveOldOrNewFiles();
     void leftoversOfKilledRunsAreRemoved();
+    void runOfAnotherProcessHoldsTheFolder();
 
 private:
     // Runs the child; its exit code, or -1 when it was killed. *micros: the run's time.
     int child(const QString &title, const QString &mode, int n, qint64 *micros = nullptr);
+    // Closes the fixture's project and copies it, its photos and its export folder into copies
+    // (m_project, m_folder), where the children find them.
+    bool copyProject(const fixture::Project &project, const QTemporaryDir &copies);
     QString m_project;
     QString m_folder;
 };
+
+bool TestExportCrash::copyProject(const fixture::Project &project, const QTemporaryDir &copies)
+{
+    closeProjectDb();
+    m_project = copies.filePath(QStringLiteral("projekt.db"));
+    if (!QFile::copy(project.root() + QStringLiteral("/projekt.db"), m_project))
+        return false;
+    QDir().mkpath(copies.filePath(QStringLiteral("Fotos")));
+    for (const QString &rel : fixture::filesBelow(project.fotos()))
+        if (!QFile::copy(project.fotos() + rel, copies.filePath(QStringLiteral("Fotos/") + rel)))
+            return false;
+    m_folder = copies.filePath(QStringLiteral("site")) + QLatin1Char('/');
+    return restore(m_folder, snapshot(project.exportFolder()));
+}
 
 int TestExportCrash::child(const QString &title, const QString &mode, int n, qint64 *micros)
 {
@@ -176,15 +195,8 @@ void TestExportCrash::killedRunsLeaveOldOrNewFiles()
                                        QStringLiteral("<p>Text %1</p><img src=\"%2\">").arg(i).arg(project.fileUrl(pic)),
                                        1, QStringLiteral("*.htm"), QVariant(), QDateTime::currentDateTime() }));
         }
-        closeProjectDb();
         // The project and its folders outlive the fixture's temporary folder.
-        m_project = projectCopies.filePath(QStringLiteral("projekt.db"));
-        QVERIFY(QFile::copy(project.root() + QStringLiteral("/projekt.db"), m_project));
-        QDir().mkpath(projectCopies.filePath(QStringLiteral("Fotos")));
-        for (const QString &rel : fixture::filesBelow(project.fotos()))
-            QVERIFY(QFile::copy(project.fotos() + rel, projectCopies.filePath(QStringLiteral("Fotos/") + rel)));
-        m_folder = projectCopies.filePath(QStringLiteral("site")) + QLatin1Char('/');
-        QVERIFY(restore(m_folder, snapshot(project.exportFolder())));
+        QVERIFY(copyProject(project, projectCopies));
     }
 
     // The earlier run's state, then the new run's files.
@@ -265,16 +277,19 @@ void TestExportCrash::leftoversOfKilledRunsAreRemoved()
     QVERIFY(project.isOpen());
     QVERIFY(project.fill());
     const QString folder = project.exportFolder();
-    // Left by killed runs: safe-save copies of files the run writes, batch files; kept: files
-    // whose names only look alike.
-    const QStringList leftovers { "index.htm.AbCdEf", "01.htm.x7Y2k9", "vok/bild1.jpg.Qw3rTy",
-                                  "gvrnav.js.ZZ12ab", QStringLiteral("02.htm") + FileBatch::kTempMarker + "k3Jd9a-4",
-                                  QStringLiteral("vok/urlaub.jpg") + FileBatch::kTempMarker + "k3Jd9a-12" };
-    const QStringList kept { "index.htm.backup", "notizen.txt.AbCdEf", "vok/fremd.png.AbCdEf" };
+    // Left by killed runs: the temporary files of their batches. Kept byte for byte: the user's
+    // own files beside pages, support files and pictures, whatever their names look like.
+    const QStringList leftovers { QStringLiteral("02.htm") + FileBatch::kTempMarker + "k3Jd9a-4",
+                                  QStringLiteral("vok/urlaub.jpg") + FileBatch::kTempMarker + "k3Jd9a-12",
+                                  QStringLiteral("gvrtmp-Zq81Xy-3") };
+    const QStringList kept { "index.htm.Backup", "01.htm.ORIG01", "index.htm.2024Q3", "index.htm.AbCdEf",
+                             "gvrnav.js.ZZ12ab", "vok/bild1.jpg.Backup", "vok/bild1.jpg.Qw3rTy",
+                             "index.htm.backup", "notizen.txt.AbCdEf",
+                             QStringLiteral("index.htm") + FileBatch::kTempMarker + "Notiz" };
     for (const QString &rel : leftovers + kept) {
         QFile f(folder + rel);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("x");
+        f.write("Datei " + rel.toUtf8());
     }
     ExportJob job(project.request());
     const ExportResult result = job.run();
@@ -282,9 +297,36 @@ void TestExportCrash::leftoversOfKilledRunsAreRemoved()
     for (const QString &rel : leftovers)
         QVERIFY2(!QFileInfo::exists(folder + rel), qPrintable(rel));
     for (const QString &rel : kept)
-        QVERIFY2(QFileInfo::exists(folder + rel), qPrintable(rel));
+        QVERIFY2(readFile(folder + rel) == "Datei " + rel.toUtf8(), qPrintable(rel));
     for (const QString &rel : fixture::filesBelow(folder))
-        QVERIFY2(!isTemporary(rel), qPrintable(rel));
+        QVERIFY2(kept.contains(rel) || !isTemporary(rel), qPrintable(rel));
+}
+
+// A run in another process holds the folder: a run started meanwhile fails and changes
+// nothing; a run that was killed holds nothing, and the next one goes ahead.
+void TestExportCrash::runOfAnotherProcessHoldsTheFolder()
+{
+    TestEnvironment env;
+    QTemporaryDir copies;
+    {
+        fixture::Project project;
+        QVERIFY(project.isOpen());
+        QVERIFY(project.fill());
+        QVERIFY(copyProject(project, copies));
+    }
+    QCOMPARE(child(QStringLiteral("Alt"), QStringLiteral("run"), 0), 0);
+    const Snapshot before = snapshot(m_folder);
+    const QByteArray projectBefore = readFile(m_project);
+    {
+        const FolderLock other(m_folder); // as a run of another window or program holds it
+        QVERIFY(other.held());
+        QCOMPARE(child(QStringLiteral("Neu"), QStringLiteral("run"), 0), 1);
+        QVERIFY(snapshot(m_folder) == before);
+        QVERIFY(readFile(m_project) == projectBefore);
+    }
+    QCOMPARE(child(QStringLiteral("Neu"), QStringLiteral("page"), 3), -1);
+    QCOMPARE(child(QStringLiteral("Neu"), QStringLiteral("run"), 0), 0);
+    QVERIFY(snapshot(m_folder) != before);
 }
 
 int main(int argc, char **argv)

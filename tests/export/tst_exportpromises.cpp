@@ -2,9 +2,11 @@
 // the small fixture project: the standard layout and every template layout (the three built-in
 // ones and the user layout of the program folder).
 
+#include "damagedproject.h"
 #include "exportfixture.h"
 #include "exportjob.h"
 #include "filebatch.h"
+#include "folderlock.h"
 #include "layoutlist.h"
 #include "sitesettings.h"
 
@@ -82,6 +84,12 @@ private slots:
     void refusedParentsAreNeverLinked();
     void noPagePublishesALocalAddress_data();
     void noPagePublishesALocalAddress();
+    void secondRunIntoTheFolderIsRefused_data();
+    void secondRunIntoTheFolderIsRefused();
+    void damagedProjectIsRefused_data();
+    void damagedProjectIsRefused();
+    void folderAtAPageTargetStopsTheRun_data();
+    void folderAtAPageTargetStopsTheRun();
 
 private:
     ExportRequest request(const QString &layout) const;
@@ -524,6 +532,148 @@ void TestExportPromises::noPagePublishesALocalAddress()
         reported = reported || (p.item.contains(QLatin1String("01")) && p.message.contains(url(root + "notiz.jpg")));
     QVERIFY(reported);
     QVERIFY(r.missingFiles.join(u' ').contains(QLatin1String("weg.jpg")));
+}
+
+
+void TestExportPromises::secondRunIntoTheFolderIsRefused_data()
+{
+    addLayoutRows([](const QString &layout) { QTest::addRow("%s", qPrintable(layout)) << layout; });
+}
+
+// While one run writes into the folder, a second run into it (another window, another layout)
+// is refused at once and changes nothing: no file, no register row, no lastgendate. The first
+// run ends whole, with a site of its own layout only.
+void TestExportPromises::secondRunIntoTheFolderIsRefused()
+{
+    QFETCH(QString, layout);
+    const QString folder = m_session->project.exportFolder();
+    const QStringList layouts = layoutEntries();
+    const QString other = layouts.at(layout == layouts.first() ? 1 : 0);
+    QCOMPARE(run(request(other)).outcome, ExportResult::Completed);
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = html || '<p>zweiter Lauf</p>'")));
+    m_session->clock.advance(3600 * 1000);
+
+    ExportJob first(request(layout));
+    bool tried = false;
+    ExportResult second;
+    QStringList changed;
+    QStringList registerChanged;
+    QString genChanged;
+    first.setYield([&] {
+        if (tried)
+            return;
+        tried = true;
+        const QHash<QString, QByteArray> before = snapshot(folder);
+        const QStringList registerBefore = fixture::registerRows(folder);
+        const QString genBefore = lastgendate();
+        second = run(request(other));
+        changed = fixture::snapshotDifference(before, snapshot(folder));
+        if (fixture::registerRows(folder) != registerBefore)
+            registerChanged = fixture::registerRows(folder);
+        if (lastgendate() != genBefore)
+            genChanged = lastgendate();
+    });
+    const ExportResult r = first.run();
+    QVERIFY(tried);
+    QCOMPARE(second.outcome, ExportResult::FolderBusy);
+    QCOMPARE(failures(second).size(), 1);
+    QVERIFY2(failures(second).first().contains(QStringLiteral("anderer Lauf")), qPrintable(failures(second).first()));
+    QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u' ')));
+    QVERIFY2(registerChanged.isEmpty(), qPrintable(registerChanged.join(u' ')));
+    QCOMPARE(genChanged, QString());
+    QCOMPARE(r.outcome, ExportResult::Completed);
+
+    // The folder holds the first run's site: the same run once more changes no file.
+    const QHash<QString, QByteArray> after = snapshot(folder);
+    QCOMPARE(run(request(layout)).outcome, ExportResult::Completed);
+    const QStringList differing = fixture::snapshotDifference(after, snapshot(folder));
+    QVERIFY2(differing.isEmpty(), qPrintable(differing.join(u' ')));
+    QVERIFY(readFile(folder + QStringLiteral("index.htm")).contains("zweiter Lauf"));
+
+    // Once the first run is over, the folder is free again.
+    const FolderLock lock(folder);
+    QVERIFY(lock.held());
+}
+
+void TestExportPromises::damagedProjectIsRefused_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("layout");
+    const QStringList layouts = layoutEntries();
+    for (const QString &layout : { layouts.at(0), layouts.at(1) })
+        for (const QString &damage : fixture::damageKinds())
+            QTest::addRow("%s, %s", qPrintable(layout), qPrintable(damage)) << damage << layout;
+}
+
+// A project that turns out damaged is not exported: the run fails with a message, the export
+// folder and the project file stay byte for byte as they were (no register, no lastgendate).
+void TestExportPromises::damagedProjectIsRefused()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, damage);
+    const QString folder = m_session->project.exportFolder();
+    const QString file = dbProjektPfad();
+    QCOMPARE(run(request(layout)).outcome, ExportResult::Completed);
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = html || '<p>neu</p>'")));
+    const QHash<QString, QByteArray> before = snapshot(folder);
+    QVERIFY(fixture::damageProject(file, damage));
+    const QByteArray projectBefore = readFile(file);
+
+    const ExportResult r = run(request(layout));
+    QCOMPARE(r.outcome, ExportResult::ProjectDamaged);
+    QVERIFY(!r.statusText().startsWith(QLatin1String("Fertig")));
+    QCOMPARE(r.pagesWritten, 0);
+    QVERIFY(!r.registerWritten);
+    QVERIFY(!r.lastgendateWritten);
+    QCOMPARE(failures(r).size(), 1);
+    QVERIFY2(failures(r).first().contains(QStringLiteral("beschädigt")), qPrintable(failures(r).first()));
+    const QStringList differing = fixture::snapshotDifference(before, snapshot(folder));
+    QVERIFY2(differing.isEmpty(), qPrintable(differing.join(u' ')));
+    QVERIFY(readFile(file) == projectBefore);
+}
+
+void TestExportPromises::folderAtAPageTargetStopsTheRun_data()
+{
+    addLayoutRows([](const QString &layout) { QTest::addRow("%s", qPrintable(layout)) << layout; });
+}
+
+// A folder appears at a page's file while the run is going, after the page's target was
+// checked: the batch checks every target before the first rename, so no file goes into place,
+// the register and lastgendate stay, and the run fails naming the folder.
+void TestExportPromises::folderAtAPageTargetStopsTheRun()
+{
+    QFETCH(QString, layout);
+    const QString folder = m_session->project.exportFolder();
+    const ExportResult earlier = run(request(layout));
+    QCOMPARE(earlier.outcome, ExportResult::Completed);
+    QVERIFY(earlier.writtenFiles.size() > 2);
+    const QString blocked = earlier.writtenFiles.last();
+    const QStringList registerBefore = fixture::registerRows(folder);
+    const QString genBefore = lastgendate();
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = html || '<p>neu</p>'")));
+    m_session->clock.advance(3600 * 1000);
+
+    ExportJob job(request(layout));
+    QHash<QString, QByteArray> before;
+    bool blockedNow = false;
+    job.setYield([&] {
+        if (blockedNow)
+            return;
+        blockedNow = QFile::remove(blocked) && QDir().mkpath(blocked);
+        // The folder as the user sees it: without the run's temporary files in flight.
+        before = snapshot(folder);
+        before.removeIf([](const auto &file) { return FileBatch::isTemporaryName(QFileInfo(file.key()).fileName()); });
+    });
+    const ExportResult r = job.run();
+    QVERIFY(blockedNow);
+    QCOMPARE(r.outcome, ExportResult::WriteFailed);
+    QVERIFY2(failures(r).join(u'\n').contains(blocked), qPrintable(failures(r).join(u'\n')));
+    QCOMPARE(r.pagesWritten, 0);
+    const QStringList differing = fixture::snapshotDifference(before, snapshot(folder));
+    QVERIFY2(differing.isEmpty(), qPrintable(differing.join(u' ')));
+    QVERIFY(QFileInfo(blocked).isDir());
+    QCOMPARE(fixture::registerRows(folder), registerBefore);
+    QCOMPARE(lastgendate(), genBefore);
 }
 
 QTEST_GUILESS_MAIN(TestExportPromises)

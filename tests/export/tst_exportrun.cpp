@@ -524,6 +524,10 @@ void TestExportRun::emptyBaseUrlIsReported()
     QCOMPARE(r.problems.size(), 2); // type-2/4 pages and the print-order link
     for (const ExportProblem &p : r.problems)
         QCOMPARE(p.severity, ExportProblem::Warning);
+    // The note names the page types as the page settings do.
+    QVERIFY2(r.problems.first().message.startsWith(
+                 QStringLiteral("Seiten vom Typ „externe Seite“ und „Ebay“ brauchen die Basis-URL")),
+             qPrintable(r.problems.first().message));
     const QByteArray auction = readFile(m_project->exportFolder() + QStringLiteral("07.htm"));
     QVERIFY(!auction.contains("http:///"));
     QVERIFY(auction.contains("src=\"vok/bild1.jpg\""));

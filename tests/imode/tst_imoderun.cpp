@@ -1,5 +1,6 @@
 #include "exportfixture.h"
 #include "exportrules.h"
+#include "damagedproject.h"
 #include "filebatch.h"
 #include "fakes.h"
 #include "gifwriter.h"
@@ -87,6 +88,9 @@ private slots:
     void noLocalAddresses();
     void refusedPagesLeftOutOfMenus_data();
     void refusedPagesLeftOutOfMenus();
+    void secondRunIsRefused();
+    void damagedProjectIsRefused_data();
+    void damagedProjectIsRefused();
 
 private:
     ExportResult run(const SiteSettings &settings);
@@ -520,6 +524,9 @@ void TestImodeRun::typeTwoWithoutBaseUrl()
     QCOMPARE(r.outcome, ExportResult::Completed);
     QCOMPARE(r.problems.size(), 1);
     QCOMPARE(r.problems.first().severity, ExportProblem::Warning);
+    // The note names the page type as the page settings do.
+    QVERIFY2(r.problems.first().message.startsWith(QStringLiteral("Seiten vom Typ „externe Seite“ brauchen")),
+             qPrintable(r.problems.first().message));
     const QString text = pageText(m_project->exportFolder() + QStringLiteral("imode/05.htm"));
     QVERIFY(!text.contains(QStringLiteral("http:///")));
     QVERIFY(text.contains(QStringLiteral("[1] <a href='02.htm' accesskey='1'>")));
@@ -567,21 +574,24 @@ void TestImodeRun::leftoversOfKilledRunsRemoved_data()
     // A file in the export folder before the run, and whether the run removes it.
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("removed");
-    QTest::newRow("safe-save copy of a page") << "imode/index.htm.AbCdEf" << true;
-    QTest::newRow("safe-save copy of a page, digits") << "imode/01.htm.x7Y2k9" << true;
     QTest::newRow("batch file of a page") << QStringLiteral("imode/02.htm") + FileBatch::kTempMarker + "k3Jd9a-4"
                                           << true;
     QTest::newRow("batch file in vok") << QStringLiteral("imode/vok/urlaub.jpg") + FileBatch::kTempMarker
             + "k3Jd9a-12" << true;
-    QTest::newRow("safe-save copy of the logo") << "imode/vok/imodelogo.gif.Qw3rTy" << true;
-    QTest::newRow("safe-save copy of a picture the run makes") << "imode/vok/bild1.jpg.Qw3rTy" << true;
+    QTest::newRow("batch file, short form") << "imode/vok/gvrtmp-k3Jd9a-7" << true;
+    QTest::newRow("kept: user's copy of a page") << "imode/index.htm.Backup" << false;
+    QTest::newRow("kept: user's copy, letters and digits") << "imode/01.htm.ORIG01" << false;
+    QTest::newRow("kept: user's copy, quarter") << "imode/index.htm.2024Q3" << false;
+    QTest::newRow("kept: user's copy of the logo") << "imode/vok/imodelogo.gif.Qw3rTy" << false;
+    QTest::newRow("kept: user's copy of a picture") << "imode/vok/bild1.jpg.Backup" << false;
     QTest::newRow("kept: suffix of small letters") << "imode/index.htm.backup" << false;
     QTest::newRow("kept: no page of the site") << "imode/notizen.txt.AbCdEf" << false;
-    QTest::newRow("kept: no picture of the site") << "imode/vok/fremd.png.AbCdEf" << false;
+    QTest::newRow("kept: marker without a batch's token") << QStringLiteral("imode/index.htm")
+            + FileBatch::kTempMarker + "Notiz" << false;
 }
 
-// What killed runs left in imode/ and imode/vok goes with the next run; files whose names only
-// look alike stay, and a complete run leaves no temporary file of its own.
+// What killed runs left in imode/ and imode/vok goes with the next run; the user's files whose
+// names only look alike stay byte for byte, and a complete run leaves no temporary file of its own.
 void TestImodeRun::leftoversOfKilledRunsRemoved()
 {
     QFETCH(QString, file);
@@ -591,12 +601,17 @@ void TestImodeRun::leftoversOfKilledRunsRemoved()
     {
         QFile f(site + file);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("x");
+        f.write("Datei des Nutzers");
     }
     SiteSettings s = settings();
     s.imodeKopfTyp = 0;
     QCOMPARE(run(s).outcome, ExportResult::Completed);
     QCOMPARE(QFileInfo::exists(site + file), !removed);
+    if (!removed) {
+        QFile f(site + file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("Datei des Nutzers"));
+    }
     for (const QString &rel : filesBelow(site))
         QVERIFY2(rel == file || !rel.contains(FileBatch::kTempMarker), qPrintable(rel));
 }
@@ -1037,6 +1052,63 @@ void TestImodeRun::refusedPagesLeftOutOfMenus()
         QVERIFY2(!text.contains(QStringLiteral("'") + address + QStringLiteral("'")), qPrintable(page));
     }
     QCOMPARE(pagingLinks(pageText(imode + pagingPage)).second, next);
+}
+
+
+// While one i-mode run writes into imode/, a second one is refused at once and changes
+// nothing; the first ends whole.
+void TestImodeRun::secondRunIsRefused()
+{
+    const QString site = m_project->exportFolder();
+    QCOMPARE(run(settings()).outcome, ExportResult::Completed);
+    ImodeRequest request;
+    request.settings = settings();
+    ImodeExportJob first(request);
+    bool tried = false;
+    ExportResult second;
+    QStringList changed;
+    first.setYield([&] {
+        if (tried)
+            return;
+        tried = true;
+        const QHash<QString, QByteArray> before = fixture::snapshot(site);
+        SiteSettings other = settings();
+        other.imodeKopfText = QStringLiteral("Zweiter Lauf");
+        second = run(other);
+        changed = fixture::snapshotDifference(before, fixture::snapshot(site));
+    });
+    QCOMPARE(first.run().outcome, ExportResult::Completed);
+    QVERIFY(tried);
+    QCOMPARE(second.outcome, ExportResult::FolderBusy);
+    QCOMPARE(fixture::failureLines(second).size(), 1);
+    QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u' ')));
+    QVERIFY(!fixture::readFile(site + QStringLiteral("imode/index.htm")).contains("Zweiter Lauf"));
+}
+
+void TestImodeRun::damagedProjectIsRefused_data()
+{
+    QTest::addColumn<QString>("damage");
+    for (const QString &damage : fixture::damageKinds())
+        QTest::newRow(qPrintable(damage)) << damage;
+}
+
+// A damaged project gives no i-mode site: the run fails with a message, and neither the
+// folder nor the project file changes.
+void TestImodeRun::damagedProjectIsRefused()
+{
+    QFETCH(QString, damage);
+    const QString site = m_project->exportFolder();
+    QCOMPARE(run(settings()).outcome, ExportResult::Completed);
+    const QHash<QString, QByteArray> before = fixture::snapshot(site);
+    QVERIFY(fixture::damageProject(dbProjektPfad(), damage));
+    const QByteArray projectBefore = fixture::readFile(dbProjektPfad());
+    const ExportResult r = run(settings());
+    QCOMPARE(r.outcome, ExportResult::ProjectDamaged);
+    QVERIFY(!r.registerWritten);
+    QCOMPARE(r.pagesWritten, 0);
+    const QStringList differing = fixture::snapshotDifference(before, fixture::snapshot(site));
+    QVERIFY2(differing.isEmpty(), qPrintable(differing.join(u' ')));
+    QVERIFY(fixture::readFile(dbProjektPfad()) == projectBefore);
 }
 
 QTEST_MAIN(TestImodeRun)

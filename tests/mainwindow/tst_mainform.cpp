@@ -13,6 +13,7 @@
 #include "preview.h"
 #include "printpartner.h"
 #include "projectdb.h"
+#include "damagedproject.h"
 #include "mainformfixture.h"
 #include "testenv.h"
 
@@ -84,6 +85,7 @@ private slots:
     void iniLanguage_data();
     void iniLanguage();
     void cancelledStartLeavesUsableWindowWithoutProject();
+    void damagedLastProjectIsNotOpened();
     void dropMovesPageAndShowsItByKey();
     void droppedHomePageIsRefused();
     void cancelledMoveChangesNothing();
@@ -605,6 +607,36 @@ void TestMainform::cancelledStartLeavesUsableWindowWithoutProject()
     QVERIFY(m_w->kopfModus());
     m_w->TabTree->setCurrentIndex(0);
     QVERIFY(!m_w->kopfModus());
+}
+
+// The last project turned out damaged: the start says so, opens no project (an empty tree,
+// no settings to save, nothing for the wizard to write into), and the file keeps every byte.
+void TestMainform::damagedLastProjectIsNotOpened()
+{
+    const QString file = makeProject(m_env->file(QStringLiteral("p.db")),
+                                     { { "00", "Start" }, { "01", "Eins" }, { "02", "Zwei" } });
+    QVERIFY(!file.isEmpty());
+    closeProjectDb();
+    QVERIFY(fixture::damageProject(file, QStringLiteral("zeroed")));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    WriteINI(QStringLiteral("LastFile"), QStringLiteral("File1"), file, iniFilePath());
+    m_editor = new FakeHtmlEditor;
+    m_w = std::make_unique<Mainform>(m_editor, new QWidget);
+    m_w->Form_Load();
+    QVERIFY(!m_w->isUnloaded());
+    QVERIFY(!dbProjekt().isValid());
+    bool told = false;
+    for (const MessageBoxRequest &box : m_prompter->boxes)
+        told = told || box.text.contains(QStringLiteral("beschädigt"));
+    QVERIFY(told);
+    QCOMPARE(m_w->TreeView1->topLevelItemCount(), 0);
+    QVERIFY(!m_w->cbeinstellungen_Click());
+    m_w.reset();
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll() == before);
 }
 
 void TestMainform::dropMovesPageAndShowsItByKey()

@@ -7,6 +7,7 @@
 #include "frmfilescan.h"
 #include "globals.h"
 #include "htmldocument.h"
+#include "imaging.h"
 #include "projecthost.h"
 #include "registry.h"
 #include "testenv.h"
@@ -62,10 +63,12 @@ private slots:
     void upDownsStepTheirBoxes();
     void optionsSavedByARun();
     void movesAndDrops();
+    void foundCounterFollowsEntriesMovedBack();
     void listsStaySorted_data();
     void listsStaySorted();
     void rotationKeepsOriginal();
-    void previewShowsNothingForUnreadable();
+    void previewSaysWhyItCannotShow_data();
+    void previewSaysWhyItCannotShow();
     void previewDecodesAside();
     void insertOntoPageAppendsToEditor();
     void insertSubPagesRebuildsTree();
@@ -340,6 +343,32 @@ void TestFrmFileScan::movesAndDrops()
     QCOMPARE(w->lblvokanz->text(), QString::number(w->Listvok->count()));
 }
 
+void TestFrmFileScan::foundCounterFollowsEntriesMovedBack()
+{
+    for (int i = 0; i < 101; ++i)
+        QVERIFY(writeFile(fotos(QStringLiteral("bild%1.jpg").arg(i, 3, 10, QLatin1Char('0'))), "x"));
+    FrmFileScan *w = open(ImportRequest::ThisPage);
+    w->tbshare->setText(fotos());
+    w->Command1_Click();
+    QTRY_COMPARE(w->List1->count(), 101);
+    QTRY_VERIFY(!w->isBusy());
+    w->cballemarkieren_Click();
+    w->cbauswahlrueber_Click();
+    QCOMPARE(w->labelanz->text(), QStringLiteral("0"));
+    QCOMPARE(w->lblvokanz->text(), QStringLiteral("101"));
+    // Two come back, then the rest: the counter of the found list follows each time.
+    w->Listvok->item(0)->setSelected(true);
+    w->Listvok->item(50)->setSelected(true);
+    w->cbzurueck->click();
+    QCOMPARE(w->labelanz->text(), QStringLiteral("2"));
+    QCOMPARE(w->lblvokanz->text(), QStringLiteral("99"));
+    w->Listvok->selectAll();
+    w->cbzurueck->click();
+    QCOMPARE(w->List1->count(), 101);
+    QCOMPARE(w->labelanz->text(), QStringLiteral("101"));
+    QCOMPARE(w->lblvokanz->text(), QStringLiteral("0"));
+}
+
 void TestFrmFileScan::listsStaySorted_data()
 {
     QTest::addColumn<QStringList>("files");
@@ -414,10 +443,22 @@ void TestFrmFileScan::rotationKeepsOriginal()
     QVERIFY(QFileInfo::exists(fotos("grafik.jpg")));
 }
 
-void TestFrmFileScan::previewShowsNothingForUnreadable()
+void TestFrmFileScan::previewSaysWhyItCannotShow_data()
 {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("no picture") << "kaputt.jpg" << QByteArray("no picture");
+    QTest::newRow("cut off") << "halb.png" << encode(cameraLike(QSize(300, 200)), "png").left(2000);
+    QTest::newRow("gone") << "weg.jpg" << QByteArray();
+}
+
+void TestFrmFileScan::previewSaysWhyItCannotShow()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
     QVERIFY(writeFile(fotos("gut.jpg"), encode(quadrants(QSize(40, 20)), "jpeg")));
-    QVERIFY(writeFile(fotos("kaputt.jpg"), "no picture"));
+    if (!bytes.isEmpty())
+        QVERIFY(writeFile(fotos(name), bytes));
     formobjektanzeigen preview;
     preview.resize(300, 300);
     preview.show();
@@ -425,34 +466,48 @@ void TestFrmFileScan::previewShowsNothingForUnreadable()
     QVERIFY(!preview.showsPicture());
     preview.anzeigen(fotos("gut.jpg"), QString());
     QTRY_VERIFY(preview.showsPicture());
-    preview.anzeigen(fotos("kaputt.jpg"), QStringLiteral("Bitmap"));
+    QVERIFY(!preview.LabelInfo->isVisible());
+    preview.anzeigen(fotos(name), QStringLiteral("Bitmap"));
     QTRY_VERIFY(!preview.showsPicture());
-    QCOMPARE(preview.windowTitle(), QStringLiteral("vok: kaputt.jpg"));
+    QCOMPARE(preview.windowTitle(), QStringLiteral("vok: ") + name);
+    // The sentence the import gives when it cannot take the picture.
+    const QString why = Imaging::load(fotos(name), 580).error;
+    QVERIFY(why.contains(QStringLiteral("kann nicht gelesen werden")));
+    QVERIFY(preview.LabelInfo->isVisible());
+    QCOMPARE(preview.LabelInfo->text(), why);
+    // A readable picture again hides the sentence.
+    preview.anzeigen(fotos("gut.jpg"), QString());
+    QTRY_VERIFY(preview.showsPicture());
+    QVERIFY(!preview.LabelInfo->isVisible());
 }
 
 void TestFrmFileScan::previewDecodesAside()
 {
-    QImage red(3000, 2000, QImage::Format_RGB32), blue(3000, 2000, QImage::Format_RGB32);
-    red.fill(Qt::red);
+    // 60000 × 60000 pixels take far longer to decode than any wait below.
+    QVERIFY(writeFile(fotos("riesig.png"), hugeBlackPng(60000, 60000)));
+    QImage blue(3000, 2000, QImage::Format_RGB32);
     blue.fill(Qt::blue);
-    QVERIFY(writeFile(fotos("rot.png"), encode(red, "png")));
     QVERIFY(writeFile(fotos("blau.jpg"), encode(blue, "jpeg")));
     formobjektanzeigen preview;
     preview.resize(300, 300);
     preview.show();
     QSignalSpy shown(&preview, &formobjektanzeigen::pictureShown);
     // The window gets control back before the picture is decoded.
-    preview.anzeigen(fotos("rot.png"), QStringLiteral("Bitmap"));
+    preview.anzeigen(fotos("riesig.png"), QStringLiteral("Bitmap"));
     QVERIFY(!preview.showsPicture());
     QVERIFY(preview.isDecoding());
-    // A newer click replaces the older request: only the newer picture is ever shown.
+    QTRY_VERIFY(Imaging::decodeBudgetInUse() > 0); // the long decode is under way
+    // A newer click overtakes it: the newer picture comes at once, and only it is ever shown.
     preview.anzeigen(fotos("blau.jpg"), QStringLiteral("Bitmap"));
-    QTRY_VERIFY(!preview.isDecoding());
-    QCOMPARE(shown.size(), 1);
+    QTRY_COMPARE(shown.size(), 1);
     QCOMPARE(shown.at(0).at(0).toString(), fotos("blau.jpg"));
     QVERIFY(near(preview.LEAD1->pixmap().toImage().pixelColor(5, 5), Qt::blue, 30));
     // Decoded at the view's size, not the picture's.
     QVERIFY(preview.LEAD1->pixmap().width() <= preview.LEAD1->width());
+    // The long decode stopped instead of running on.
+    QTRY_VERIFY(!preview.isDecoding());
+    QTRY_COMPARE(Imaging::decodeBudgetInUse(), 0);
+    QCOMPARE(shown.size(), 1);
 }
 
 void TestFrmFileScan::insertOntoPageAppendsToEditor()

@@ -117,7 +117,7 @@ void TestPictureNames::namesAndSizes()
         QCOMPARE(reader.format(), QByteArray("jpeg"));
         QCOMPARE(reader.size(), size); // upright in the file, no orientation left to apply
         QVERIFY(near(reader.read().pixelColor(2, 2), file == "gedreht.jpg" ? QColor(Qt::blue)
-                                                     : file == "druck.jpg"  ? QColor(255, 0, 255)
+                                                     : file == "druck.jpg"  ? QColor(236, 0, 140) // press magenta
                                                                             : QColor(Qt::red),
                      60));
     } else {

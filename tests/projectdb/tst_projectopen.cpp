@@ -1,6 +1,7 @@
 #include "projectopen.h"
 
 #include "apppaths.h"
+#include "damagedproject.h"
 #include "fakes.h"
 #include "globals.h"
 #include "ini.h"
@@ -23,6 +24,8 @@ private slots:
     void cancelRetryThenCancel();
     void failingFileLeavesEverythingAsItWas_data();
     void failingFileLeavesEverythingAsItWas();
+    void damagedProjectIsRefusedAndKept_data();
+    void damagedProjectIsRefusedAndKept();
     void failingSettingsLoaderGoesBack();
     void switchProjects();
     void newProject_data();
@@ -152,6 +155,42 @@ void TestProjectOpen::failingFileLeavesEverythingAsItWas()
         QVERIFY2(run.exec(refused), qPrintable(run.message()));
     else
         refused();
+}
+
+void TestProjectOpen::damagedProjectIsRefusedAndKept_data()
+{
+    QTest::addColumn<QString>("damage");
+    for (const QString &damage : fixture::damageKinds())
+        QTest::newRow(qPrintable(damage)) << damage;
+}
+
+// A project that fails SQLite's own check is not opened: a box says why, the project that was
+// open stays open with its window, and not one byte of the damaged file changes.
+void TestProjectOpen::damagedProjectIsRefusedAndKept()
+{
+    QFETCH(QString, damage);
+    const QString a = project(QStringLiteral("a.db"));
+    const QString b = project(QStringLiteral("b.db"));
+    QVERIFY(DialogOpenChangeNewDB(a));
+    m_host->calls.clear();
+    m_prompter->boxes.clear();
+    QVERIFY(fixture::damageProject(b, damage));
+    QFile file(b);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    QVERIFY(!DialogOpenChangeNewDB(b));
+    QCOMPARE(m_prompter->boxes.size(), 1);
+    QVERIFY2(m_prompter->boxes.last().text.contains(QStringLiteral("beschädigt")),
+             qPrintable(m_prompter->boxes.last().text));
+    QCOMPARE(dbProjektPfad(), a);
+    QCOMPARE(iniFile1(), a);
+    QVERIFY(readPage(QStringLiteral("00")).has_value());
+    QVERIFY(m_host->calls.isEmpty());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll() == before);
+    QVERIFY(!QFileInfo::exists(b + QStringLiteral("-journal")));
 }
 
 void TestProjectOpen::failingSettingsLoaderGoesBack()

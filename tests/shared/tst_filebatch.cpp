@@ -44,6 +44,10 @@ private slots:
     void oneFailedWriteKeepsTheWholeBatchOut();
     void copyRefusesWhatIsNoRegularFile();
     void discardRemovesTemporaryFiles();
+    void targetThatCannotTakeARenameStopsTheBatch_data();
+    void targetThatCannotTakeARenameStopsTheBatch();
+    void onlyTemporaryFilesOfBatchesAreLeftovers_data();
+    void onlyTemporaryFilesOfBatchesAreLeftovers();
 };
 
 void TestFileBatch::targetsChangeOnlyOnCommit()
@@ -225,6 +229,93 @@ void TestFileBatch::discardRemovesTemporaryFiles()
         QCOMPARE(entries(dir.path()).size(), 1);
     } // never committed
     QVERIFY(entries(dir.path()).isEmpty());
+}
+
+void TestFileBatch::targetThatCannotTakeARenameStopsTheBatch_data()
+{
+    // How many files the batch holds (beyond kFlushFilesAlone the file system is flushed as a
+    // whole), and which of them has a folder standing at its name.
+    QTest::addColumn<int>("files");
+    QTest::addColumn<int>("blocked");
+    QTest::newRow("first of three") << 3 << 0;
+    QTest::newRow("last of three") << 3 << 2;
+    QTest::newRow("middle of a large batch") << int(FileBatch::kFlushFilesAlone) + 8 << 20;
+}
+
+// A target that cannot take its rename (a folder stands there) is found before the first
+// rename: every target keeps its old content, the folder stays, no temporary file is left.
+void TestFileBatch::targetThatCannotTakeARenameStopsTheBatch()
+{
+    QFETCH(int, files);
+    QFETCH(int, blocked);
+    QTemporaryDir dir;
+    const auto target = [&dir](int i) { return dir.filePath(QStringLiteral("%1.htm").arg(i, 2, 10, QLatin1Char('0'))); };
+    QStringList before;
+    for (int i = 0; i < files; ++i) {
+        if (i == blocked) {
+            QVERIFY(QDir().mkdir(target(i)));
+            writeText(target(i) + QStringLiteral("/inhalt.txt"), "im Ordner");
+        } else {
+            writeText(target(i), "alt");
+        }
+    }
+    before = entries(dir.path());
+    FileBatch batch;
+    for (int i = 0; i < files; ++i)
+        QVERIFY(batch.add(target(i), "neu"));
+    const QList<FileBatch::Failure> failures = batch.commit();
+    QVERIFY(!batch.committed());
+    QCOMPARE(failures.size(), 1);
+    QCOMPARE(failures.first().path, target(blocked));
+    QVERIFY(!failures.first().error.isEmpty());
+    for (int i = 0; i < files; ++i)
+        if (i != blocked)
+            QCOMPARE(readAll(target(i)), QByteArray("alt"));
+    QVERIFY(QFileInfo(target(blocked)).isDir());
+    QCOMPARE(readAll(target(blocked) + QStringLiteral("/inhalt.txt")), QByteArray("im Ordner"));
+    QCOMPARE(entries(dir.path()), before);
+}
+
+void TestFileBatch::onlyTemporaryFilesOfBatchesAreLeftovers_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("batch file of a page") << QStringLiteral("index.htm.gvrtmp-k3Jd9a-4") << true;
+    QTest::newRow("batch file, large counter") << QStringLiteral("bild.jpg.gvrtmp-ZZ0099-1234567") << true;
+    QTest::newRow("batch file, short form") << QStringLiteral("gvrtmp-k3Jd9a-12") << true;
+    QTest::newRow("user: word suffix") << QStringLiteral("index.htm.Backup") << false;
+    QTest::newRow("user: letters and digits") << QStringLiteral("01.htm.ORIG01") << false;
+    QTest::newRow("user: quarter") << QStringLiteral("index.htm.2024Q3") << false;
+    QTest::newRow("user: six mixed letters") << QStringLiteral("index.htm.AbCdEf") << false;
+    QTest::newRow("user: marker alone") << QStringLiteral("index.htm.gvrtmp-") << false;
+    QTest::newRow("user: token too short") << QStringLiteral("index.htm.gvrtmp-abc-1") << false;
+    QTest::newRow("user: token too long") << QStringLiteral("index.htm.gvrtmp-abcdefg-1") << false;
+    QTest::newRow("user: no counter") << QStringLiteral("index.htm.gvrtmp-k3Jd9a-") << false;
+    QTest::newRow("user: counter with a zero in front") << QStringLiteral("index.htm.gvrtmp-k3Jd9a-01") << false;
+    QTest::newRow("user: something after the counter") << QStringLiteral("index.htm.gvrtmp-k3Jd9a-1.bak") << false;
+    QTest::newRow("user: marker with nothing before") << QStringLiteral(".gvrtmp-k3Jd9a-1") << false;
+    QTest::newRow("user: token of other signs") << QStringLiteral("index.htm.gvrtmp-k3_d9a-1") << false;
+}
+
+// Only names of the exact shape a batch gives its temporary files are removed; a user's file
+// that merely looks alike stays byte for byte. The names a batch really writes have that shape.
+void TestFileBatch::onlyTemporaryFilesOfBatchesAreLeftovers()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, removed);
+    QTemporaryDir dir;
+    writeText(dir.filePath(name), "Inhalt des Nutzers");
+    QCOMPARE(FileBatch::isTemporaryName(name), removed);
+    const QStringList gone = FileBatch::removeLeftovers(dir.path());
+    QCOMPARE(gone, removed ? QStringList { dir.filePath(name) } : QStringList());
+    QCOMPARE(readAll(dir.filePath(name)), removed ? QByteArray("<missing>") : QByteArray("Inhalt des Nutzers"));
+
+    FileBatch batch;
+    QVERIFY(batch.add(dir.filePath("seite.htm"), "neu"));
+    QVERIFY(batch.add(dir.filePath(QString(250, u'x') + ".htm"), "neu"));
+    for (const QString &entry : entries(dir.path()))
+        if (entry != name)
+            QVERIFY2(FileBatch::isTemporaryName(entry), qPrintable(entry));
 }
 
 QTEST_GUILESS_MAIN(TestFileBatch)

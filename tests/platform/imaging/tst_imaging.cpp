@@ -1,8 +1,12 @@
+#include "colourprofiles.h"
 #include "imaging.h"
 #include "testpictures.h"
 #include "unprivileged.h"
 
+#include <QBuffer>
 #include <QColorSpace>
+#include <QImageWriter>
+#include <QPainter>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -22,7 +26,12 @@ private slots:
     void loadFits();
     void loadAppliesOrientation_data();
     void loadAppliesOrientation();
-    void loadCmyk();
+    void cmykChartKeepsColours_data();
+    void cmykChartKeepsColours();
+    void loadInBandsWithinLimit_data();
+    void loadInBandsWithinLimit();
+    void cancelStopsDecode_data();
+    void cancelStopsDecode();
     void loadConvertsToSrgb_data();
     void loadConvertsToSrgb();
     void loadDeepPicturesReduced_data();
@@ -133,16 +142,161 @@ void TestImaging::loadAppliesOrientation()
     QVERIFY(near(reduced.image.pixelColor(2, 2), upperLeft, 50));
 }
 
-void TestImaging::loadCmyk()
+namespace {
+
+// Patches of a colour chart: 8 × 4 colours of 40 × 40 pixels.
+QImage chart(const QList<QColor> &colours)
 {
-    const QString path = m_dir.filePath(QStringLiteral("cmyk.jpg"));
-    // Full cyan ink, nothing else: a cyan picture.
-    QVERIFY(writeFile(path, cmykJpeg(QSize(640, 480), 255, 0, 0, 0)));
-    const Imaging::Loaded loaded = Imaging::load(path, 320);
+    QImage image(320, 160, QImage::Format_RGB32);
+    QPainter painter(&image);
+    for (int i = 0; i < colours.size(); ++i)
+        painter.fillRect((i % 8) * 40, (i / 8) * 40, 40, 40, colours.at(i));
+    return image;
+}
+
+QByteArray standardProfile()
+{
+    QFile file(Imaging::Detail::standardCmykProfilePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+void TestImaging::cmykChartKeepsColours_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("ownProfile");
+    QTest::newRow("JPEG, Adobe's inverted inks, no profile") << "adobe" << false;
+    QTest::newRow("JPEG, plain inks, no profile") << "plain" << false;
+    QTest::newRow("JPEG, Adobe's inverted inks, own profile") << "adobe" << true;
+    QTest::newRow("JPEG, plain inks, own profile") << "plain" << true;
+    QTest::newRow("TIFF in strips, no profile") << "tiff" << false;
+    QTest::newRow("TIFF in tiles, own profile") << "tiled" << true;
+}
+
+void TestImaging::cmykChartKeepsColours()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, ownProfile);
+    QVERIFY2(!standardProfile().isEmpty(), "the standard CMYK profile is missing");
+    QImage inks;
+    QImage expected;
+    if (ownProfile) {
+        // Ink mixtures in a profile of the picture's own: its colours are the profile's.
+        inks = QImage(320, 160, QImage::Format_RGBA8888);
+        for (int y = 0; y < 160; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const int i = (y / 40) * 8 + x / 40;
+                uchar *p = inks.scanLine(y) + x * 4;
+                p[0] = uchar((i * 97) % 256);
+                p[1] = uchar((i * 61) % 256);
+                p[2] = uchar((i * 29) % 256);
+                p[3] = uchar((i * 43) % 200);
+            }
+        expected = inksToSrgb(inks, cmykIccProfile());
+    } else {
+        // An office chart in colours a press can print, saved as CMYK by a print program.
+        QList<QColor> colours;
+        for (int i = 0; i < 32; ++i)
+            colours << QColor::fromHsv((i * 47) % 360, 20 + (i * 37) % 80, 100 + (i * 53) % 120);
+        expected = chart(colours);
+        inks = srgbToInks(expected, standardProfile());
+    }
+    QVERIFY(!inks.isNull() && !expected.isNull());
+    const QByteArray icc = ownProfile ? cmykIccProfile() : QByteArray();
+    const bool tiff = kind == QLatin1String("tiff") || kind == QLatin1String("tiled");
+    const QString path = m_dir.filePath(tiff ? QStringLiteral("chart.tif") : QStringLiteral("chart.jpg"));
+    QVERIFY(writeFile(path, tiff ? cmykTiff(inks, icc, kind == QLatin1String("tiled") ? 64 : 0)
+                                 : cmykJpeg(inks, kind == QLatin1String("adobe"), icc)));
+    const Imaging::Loaded loaded = Imaging::load(path, 160);
     QVERIFY2(loaded.ok(), qPrintable(loaded.error));
-    QCOMPARE(loaded.image.size(), QSize(320, 240));
-    QVERIFY2(near(loaded.image.pixelColor(100, 100), QColor(0, 255, 255), 30),
-             qPrintable(loaded.image.pixelColor(100, 100).name()));
+    QCOMPARE(loaded.image.size(), QSize(160, 80));
+    double sum = 0;
+    int worst = 0;
+    for (int i = 0; i < 32; ++i) {
+        const QColor want = expected.pixelColor((i % 8) * 40 + 20, (i / 8) * 40 + 20);
+        const QColor got = loaded.image.pixelColor((i % 8) * 20 + 10, (i / 8) * 20 + 10);
+        for (int d : { std::abs(want.red() - got.red()), std::abs(want.green() - got.green()),
+                       std::abs(want.blue() - got.blue()) }) {
+            sum += d;
+            worst = std::max(worst, d);
+        }
+    }
+    const double mean = sum / (32 * 3);
+    QVERIFY2(mean <= 3 && worst <= 12, qPrintable(QStringLiteral("mean %1, worst %2").arg(mean).arg(worst)));
+}
+
+void TestImaging::loadInBandsWithinLimit_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("limitMb");
+    QTest::addColumn<bool>("fits");
+    // 3000 × 2000: 46 MB at 16 bits, 23 MB at 8 bits whole; a progressive JPEG's coefficients
+    // take 2 bytes a sample, 34 MB at 4:4:4 and 17 MB at 4:2:0, whatever it is reduced to.
+    const QImage picture = quadrants(QSize(3000, 2000));
+    QTest::newRow("16-bit TIFF in strips") << tiff16(picture, 16) << 8 << true;
+    QTest::newRow("16-bit TIFF in tiles") << tiff16(picture, 0, 256) << 8 << true;
+    QTest::newRow("16-bit TIFF in one strip") << tiff16(picture, 2000) << 16 << false;
+    QTest::newRow("interlaced 16-bit PNG") << png16(picture, true) << 30 << true;
+    QTest::newRow("interlaced 16-bit PNG over the limit") << png16(picture, true) << 16 << false;
+    QTest::newRow("progressive JPEG 4:2:0") << progressiveJpeg(picture, false) << 24 << true;
+    QTest::newRow("progressive JPEG 4:2:0 over the limit") << progressiveJpeg(picture, false) << 12 << false;
+    QTest::newRow("progressive JPEG 4:4:4 over the limit") << progressiveJpeg(picture, true) << 24 << false;
+    QTest::newRow("baseline JPEG") << encode(picture, "jpeg") << 4 << true;
+}
+
+void TestImaging::loadInBandsWithinLimit()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, limitMb);
+    QFETCH(bool, fits);
+    QVERIFY(!bytes.isEmpty());
+    const QString path = m_dir.filePath(QStringLiteral("band.%1").arg(QTest::currentDataTag()).remove(QLatin1Char(' ')));
+    QVERIFY(writeFile(path, bytes));
+    const Imaging::Loaded loaded = Imaging::load(path, 580, limitMb);
+    QCOMPARE(loaded.sourceSize, QSize(3000, 2000));
+    QCOMPARE(Imaging::decodeBudgetInUse(), 0);
+    if (!fits) {
+        QVERIFY(!loaded.ok());
+        QVERIFY2(loaded.error.contains(QStringLiteral("Grenze beim Lesen: %1 MB").arg(limitMb)), qPrintable(loaded.error));
+        return;
+    }
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    QCOMPARE(loaded.image.size(), QSize(580, 387));
+    const QImage &im = loaded.image;
+    QVERIFY(near(im.pixelColor(3, 3), Qt::red, 12));
+    QVERIFY(near(im.pixelColor(576, 3), Qt::green, 12));
+    QVERIFY(near(im.pixelColor(3, 383), Qt::blue, 12));
+    QVERIFY(near(im.pixelColor(576, 383), Qt::white, 12));
+}
+
+void TestImaging::cancelStopsDecode_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    const QImage picture = cameraLike(QSize(1200, 900));
+    QTest::newRow("jpeg") << "c.jpg" << encode(picture, "jpeg");
+    QTest::newRow("progressive jpeg") << "p.jpg" << progressiveJpeg(picture, true);
+    QTest::newRow("png") << "c.png" << encode(picture, "png");
+    QTest::newRow("interlaced png") << "i.png" << png16(picture, true);
+    QTest::newRow("tiff") << "c.tif" << tiff16(picture, 8);
+}
+
+void TestImaging::cancelStopsDecode()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    const QString path = m_dir.filePath(name);
+    QVERIFY(writeFile(path, bytes));
+    const std::atomic<bool> cancel { true };
+    const Imaging::Loaded stopped = Imaging::load(path, 300, Imaging::kAllocationLimitMb, &cancel);
+    QVERIFY(!stopped.ok());
+    QVERIFY(stopped.cancelled);
+    QCOMPARE(Imaging::decodeBudgetInUse(), 0);
+    const std::atomic<bool> going { false };
+    const Imaging::Loaded whole = Imaging::load(path, 300, Imaging::kAllocationLimitMb, &going);
+    QVERIFY2(whole.ok(), qPrintable(whole.error));
+    QVERIFY(!whole.cancelled);
 }
 
 void TestImaging::loadConvertsToSrgb_data()
@@ -150,12 +304,18 @@ void TestImaging::loadConvertsToSrgb_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QColor>("expected");
     // A print picture with its 300 KB CMYK profile: the result is an RGB picture without it.
+    QImage cyan(1, 1, QImage::Format_RGBA8888);
+    cyan.fill(QColor(255, 0, 0, 0));
     QTest::newRow("cmyk with profile") << cmykJpeg(QSize(800, 600), 255, 0, 0, 0, cmykIccProfile(300000))
-                                       << QColor(0, 255, 255);
+                                       << inksToSrgb(cyan, cmykIccProfile()).pixelColor(0, 0);
     QImage wide = quadrants(QSize(800, 600));
     wide.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
     // Adobe RGB's pure red is a deeper red than sRGB can show: converted, it stays red, clipped.
     QTest::newRow("adobe rgb") << encode(wide, "jpeg", 95) << QColor(255, 0, 0);
+    // A profile of a colour table only, which Qt cannot apply: its device colours are others.
+    QImage device(800, 600, QImage::Format_RGB32);
+    device.fill(QColor(200, 100, 50));
+    QTest::newRow("rgb table profile") << jpegWithProfile(device, turnedRgbTableProfile()) << QColor(100, 50, 200);
 }
 
 void TestImaging::loadConvertsToSrgb()
@@ -167,7 +327,7 @@ void TestImaging::loadConvertsToSrgb()
     const Imaging::Loaded loaded = Imaging::load(path, 580);
     QVERIFY2(loaded.ok(), qPrintable(loaded.error));
     QVERIFY(loaded.image.colorSpace().iccProfile().isEmpty());
-    QVERIFY2(near(loaded.image.pixelColor(20, 20), expected, 30), qPrintable(loaded.image.pixelColor(20, 20).name()));
+    QVERIFY2(near(loaded.image.pixelColor(20, 20), expected, 6), qPrintable(loaded.image.pixelColor(20, 20).name()));
     // Saved, the 580-pixel picture is small and carries no profile of another colour model.
     const QString out = m_dir.filePath(QStringLiteral("profiled_580.jpg"));
     QVERIFY(Imaging::saveJpeg(loaded.image, out, 35));
@@ -280,10 +440,18 @@ void TestImaging::refusalNamesFileAndReason()
     }
     const QString path = m_dir.filePath(name);
     if (name == QLatin1String("riesig.tif")) {
-        // A TIFF header that declares 12000 × 12000 8-bit RGB pixels.
+        // A TIFF header that declares 12000 × 12000 8-bit RGB pixels in one compressed strip,
+        // which libtiff decodes no less than whole.
         QImage small(4, 4, QImage::Format_RGB32);
         small.fill(Qt::red);
-        QByteArray tiff = encode(small, "tiff");
+        QByteArray tiff;
+        {
+            QBuffer buffer(&tiff);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, "tiff");
+            writer.setCompression(1);
+            QVERIFY(writer.write(small));
+        }
         QVERIFY(writeFile(path, tiff));
         QImageReader probe(path);
         if (probe.size() != QSize(4, 4))
@@ -292,7 +460,8 @@ void TestImaging::refusalNamesFileAndReason()
         for (int i = 8; i + 12 <= tiff.size(); ++i) {
             const quint16 tag = quint16(quint8(tiff[i]) | quint8(tiff[i + 1]) << 8);
             const quint16 type = quint16(quint8(tiff[i + 2]) | quint8(tiff[i + 3]) << 8);
-            if ((tag == 256 || tag == 257) && (type == 3 || type == 4) && quint8(tiff[i + 8]) == 4) {
+            if ((tag == 256 || tag == 257 || tag == 278) && (type == 3 || type == 4) && quint8(tiff[i + 9]) == 0
+                && quint8(tiff[i + 4]) == 1 && quint8(tiff[i + 5]) == 0) {
                 tiff[i + 8] = char(12000 & 0xff);
                 tiff[i + 9] = char(12000 >> 8);
             }

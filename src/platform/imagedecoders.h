@@ -1,0 +1,76 @@
+#pragma once
+
+#include "areareducer.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+// The decoders of the imaging layer that read a picture a band of rows at a time (JPEG through
+// libjpeg, TIFF through libtiff, PNG through libpng), each reserving from the decode budget what
+// its decode really takes. Internal to the imaging layer.
+namespace Imaging::Detail {
+
+// Holds bytes of the shared decode budget while it lives; waits until they fit, or until
+// *cancel is set (then granted() is false and nothing is held).
+class BudgetReservation
+{
+public:
+    explicit BudgetReservation(qint64 bytes, const std::atomic<bool> *cancel = nullptr);
+    ~BudgetReservation();
+    BudgetReservation(const BudgetReservation &) = delete;
+    BudgetReservation &operator=(const BudgetReservation &) = delete;
+    bool granted() const { return m_granted; }
+
+private:
+    qint64 m_bytes;
+    bool m_granted = false;
+};
+
+// Where decoded rows go: premultiplied 8-bit rows (QRgb) of the decoded size, kept as they are
+// when the target is that size, else reduced by area averaging as they come.
+class RowSink
+{
+public:
+    RowSink(const QSize &decoded, const QSize &target, bool alpha);
+    bool ok() const;
+    void addRow(const QRgb *row);
+    QImage result();
+    // What the sink holds at most, in bytes.
+    static qint64 cost(const QSize &decoded, const QSize &target);
+
+private:
+    QImage m_whole;
+    int m_y = 0;
+    std::unique_ptr<AreaReducer> m_reducer;
+};
+
+struct DecodeRequest
+{
+    QString path;
+    int fitLongSide = 0; // > 0: fit the stored picture's longer side to it when it is longer
+    qint64 limitBytes = 0; // what this one decode may take
+    const std::atomic<bool> *cancel = nullptr;
+};
+
+struct Decoded
+{
+    enum Outcome { Done, Failed, TooLarge, Cancelled, NotHandled };
+    Outcome outcome = Failed;
+    QImage image; // in the stored orientation
+    QByteArray icc; // the picture's profile still to apply (a CMYK one is applied already)
+    QString error; // why it failed (the library's words)
+};
+
+// Each reads its own header, refuses a decode that would need more than limitBytes, reserves
+// what it needs from the budget and decodes. NotHandled: a kind of that format the decoder does
+// not read in bands (the caller decodes it whole).
+Decoded decodeJpeg(const DecodeRequest &request);
+Decoded decodePng(const DecodeRequest &request);
+Decoded decodeTiff(const DecodeRequest &request);
+
+} // namespace Imaging::Detail

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+// An exclusive lock on a folder that a run writes into, held for as long as the object lives
+// (the exports: their folder and its vok, the i-mode its imode folder). Taken at once or not
+// at all: a second run into the same folder, in this process or in another one, finds it
+// busy. The lock is the kernel's (flock on the folder itself; where the file system refuses
+// that on a folder, on the hidden file kLockFileName inside it), so a run that is killed
+// leaves no lock behind, and a lock never has to be judged stale.
+class FolderLock
+{
+public:
+    enum class State {
+        Held,        // this object holds the lock
+        Busy,        // another run holds it
+        Unavailable, // the folder cannot be opened, or its file system has no locks
+    };
+
+    // The fallback lock file's name.
+    static const QString kLockFileName;
+
+    // Tries once to lock folder (an existing folder).
+    explicit FolderLock(const QString &folder);
+    // Releases the lock.
+    ~FolderLock();
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+
+    State state() const { return m_state; }
+    bool held() const { return m_state == State::Held; }
+    // Why the lock could not be taken, for the user ("" when it is held).
+    QString problem() const { return m_problem; }
+
+    // The text of a run refused because another one writes into folder.
+    static QString busyText(const QString &folder);
+
+private:
+    int m_fd = -1;
+    State m_state = State::Unavailable;
+    QString m_problem;
+};
