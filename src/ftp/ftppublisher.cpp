@@ -24,6 +24,13 @@ constexpr qint64 kConfirmEveryMs = 200;
 
 bool isLoginRefusal(const FtpReply &r) { return r.code == 530 || r.code == 332; }
 
+// A transfer the server refused for now (4xx: the data connection cut, no room at the moment,
+// the file busy) is sent again like one whose connection was lost.
+bool isTransient(const FtpCommand &command, const FtpReply &r)
+{
+    return command.kind == FtpCommand::Upload && r.outcome == FtpReply::Refused && r.code >= 400 && r.code < 500;
+}
+
 QString fileStatus(const QString &name, const FtpReply &r)
 {
     return r.ok() ? QStringLiteral("FTP: ") + name + QStringLiteral("  erfolgreich übertragen.")
@@ -81,7 +88,8 @@ QString FtpPublisher::serverPath(FtpFolderKind kind, const QString &name) const
     // from the server's name.
     if (!folder.startsWith(u'/'))
         folder.prepend(u'/');
-    return m_access.serverText() + folder + name;
+    // Shown to the user: a login folder with a line break, a name in Latin-1, readably.
+    return printableName(m_access.serverText() + folder + name);
 }
 
 void FtpPublisher::askStall(int connection, int command, qint64 *since)
@@ -166,10 +174,11 @@ void FtpPublisher::runBatch(const QList<FtpCommand> &commands, const OnReply &on
     emit commandRunning(false);
 }
 
-bool FtpPublisher::pause(int attempt)
+bool FtpPublisher::pause(int attempt, bool wait)
 {
     emit statusChanged(QStringLiteral("FTP: Versuch Nr.") + QString::number(attempt));
-    appClock().waitServingEvents(1000);
+    if (wait)
+        appClock().waitServingEvents(1000);
     return !m_cancel;
 }
 
@@ -178,7 +187,8 @@ FtpReply FtpPublisher::runOne(const FtpCommand &command)
     FtpReply reply;
     for (int attempt = 0;; ++attempt) {
         runBatch({ command }, [&](int, const FtpReply &r) { reply = r; });
-        if (reply.outcome != FtpReply::ConnectionLost || attempt >= kReconnects || m_cancel)
+        if ((reply.outcome != FtpReply::ConnectionLost && !isTransient(command, reply)) || attempt >= kReconnects
+            || m_cancel)
             break;
         if (!pause(attempt + 1))
             break;
@@ -389,8 +399,8 @@ FtpPublisher::Result FtpPublisher::connectAndList(bool sendCorners)
             bool ok = false;
             if (reply.ok())
                 ok = takeListing(kind, reply, &files, &r);
-            else if (isLoginRefusal(reply) || m_cancel)
-                ok = listingFailed(kind, reply, &r);
+            else if (isLoginRefusal(reply) || reply.outcome == FtpReply::LocalError || m_cancel)
+                ok = listingFailed(kind, reply, &r); // entering the folder again would not change that
             else
                 ok = listFolder(kind, &files, &r);
             if (!ok) {
@@ -642,11 +652,11 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
                 continue;
             // Commands a lost connection kept from running come back Cancelled without a text.
             const bool notRun = reply.outcome == FtpReply::Cancelled && reply.text.isEmpty();
-            if (reply.outcome == FtpReply::ConnectionLost) {
+            if (reply.outcome == FtpReply::ConnectionLost || isTransient(commands.at(i), reply)) {
                 if (!reply.text.isEmpty())
                     lostReason = reply.text;
-                // A file that loses the connection every time is given up after its retries,
-                // with its own reply; the files after it go on, on a new connection.
+                // A file that loses the connection (or is refused for now) every time is given
+                // up after its retries, with its own reply; the files after it go on.
                 if (++losses[QString::number(int(f.folder)) + u'/' + f.serverName] > kReconnects)
                     r.problems << f.serverName + QStringLiteral(": ") + reply.text;
                 else
@@ -670,8 +680,10 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
         }
         if (remaining.isEmpty())
             break;
+        // Files arrived in this round: the connection simply closed, and the rest goes again at
+        // once; a round in which none arrived waits a second before the next.
         idleRounds = progressed ? 0 : idleRounds + 1;
-        if (idleRounds > kReconnects || !pause(qMax(1, idleRounds))) {
+        if (idleRounds > kReconnects || !pause(qMax(1, idleRounds), idleRounds > 0)) {
             for (const LocalFile &f : remaining)
                 r.problems << f.serverName + QStringLiteral(": ") + lostReason;
             break;
@@ -722,7 +734,7 @@ FtpPublisher::Result FtpPublisher::deleteFiles(FtpFolderKind kind, const QString
     });
     for (int k = 0; k < replies.size(); ++k)
         if (!replies.at(k).ok())
-            r.problems << sendable.at(k) + QStringLiteral(": ")
+            r.problems << printableName(sendable.at(k)) + QStringLiteral(": ")
                     + (replies.at(k).text.isEmpty() ? QStringLiteral("nicht ausgeführt") : replies.at(k).text);
     QString error;
     if (!deleted.isEmpty() && !recordDeletions(m_config, kind, target(kind), deleted, &error))

@@ -103,7 +103,8 @@ private:
     // Records a folder's listing against the local files; false (with *result) when it failed.
     bool takeListing(FtpFolderKind kind, const FtpReply &listed, QList<LocalFile> *files, Result *result);
     bool listingFailed(FtpFolderKind kind, FtpReply reply, Result *result);
-    bool pause(int attempt);
+    // The status of a retry, with a one-second pause when wait; false after a cancel.
+    bool pause(int attempt, bool wait = true);
     void askStall(int connection, int command, qint64 *since);
     FtpSession &session();
     QString target(FtpFolderKind kind) const;

@@ -1,6 +1,7 @@
 #include "ftpregister.h"
 
 #include "fileregister.h"
+#include "ftpsession.h"
 #include "files.h"
 #include "projectdb.h"
 #include "sha256.h"
@@ -88,10 +89,11 @@ bool ensureUploadTable(QString *error)
     return ensureTableFtpUploads(dbProjekt(), error);
 }
 
+// A server's name as the listing rows keep it: readable (bytes that are no UTF-8 as Latin-1).
 void splitName(const QString &fileName, QString *name, QString *extension)
 {
     QString folder;
-    SplitPath(fileName, folder, *name, *extension);
+    SplitPath(FtpSession::readableName(fileName), folder, *name, *extension);
 }
 
 QVariant extensionValue(const QString &extension)
@@ -590,11 +592,14 @@ bool recordDeletions(const FtpSiteConfig &config, FtpFolderKind kind, const QStr
             splitName(fileName, &name, &extension);
             QVariantList binds { FtpSiteConfig::localType(kind), name.toLower(), extension.toLower() };
             const QString scope = registerScopeCondition(scopeOf(config), config.exportFolder, &binds);
-            if (!run(q,
-                     QStringLiteral("UPDATE Dateien SET \"übertragen\" = 1 WHERE \"dateityp-id\" = ? AND "
-                                    "lower(dateiname) = ? AND lower(coalesce(erweiterung, '')) = ? AND ")
-                         + scope,
-                     binds, error)
+            // A server name whose bytes are no UTF-8 is no local file's, whatever it reads like.
+            const bool local = FtpSession::readableName(fileName) == fileName;
+            if ((local
+                 && !run(q,
+                         QStringLiteral("UPDATE Dateien SET \"übertragen\" = 1 WHERE \"dateityp-id\" = ? AND "
+                                        "lower(dateiname) = ? AND lower(coalesce(erweiterung, '')) = ? AND ")
+                             + scope,
+                         binds, error))
                 || !run(q, QStringLiteral("DELETE FROM FtpUploads WHERE ziel = ? AND datei = ?"), { target, fileName },
                         error)
                 || !removeListingRow(q, config, kind, fileName, error))

@@ -44,6 +44,12 @@ std::optional<FtpAccess> ftpAccessFromSettings(const SiteSettings &settings, QSt
     return access;
 }
 
+void forgetRefusedPassword(const SiteSettings &settings, const FtpAccess &access, const FtpPublisher::Result &result)
+{
+    if (result.message == FtpPublisher::loginRefusedMessage && settings.ftpPasswort.isEmpty())
+        FtpPassword::forgetSession(settings.ftpServer, access.user);
+}
+
 void reportConnect(const FtpPublisher::Result &result)
 {
     if (result.ok && !result.refused.isEmpty())

@@ -14,6 +14,10 @@ struct SiteSettings;
 // setting is no server name or the user cancelled; *problem then says why.
 std::optional<FtpAccess> ftpAccessFromSettings(const SiteSettings &settings, QString *problem);
 
+// After a step whose login the server refused: a password that was not in the settings (typed
+// at the connect's prompt) is forgotten, so that the next connect asks for it again.
+void forgetRefusedPassword(const SiteSettings &settings, const FtpAccess &access, const FtpPublisher::Result &result);
+
 // Message 35, 36 or 380 (login refused) for a connect that failed; message 381 naming the
 // server's names that a connect refused.
 void reportConnect(const FtpPublisher::Result &result);

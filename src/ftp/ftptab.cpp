@@ -3,6 +3,7 @@
 #include "ftppublisher.h"
 #include "ftpreport.h"
 #include "globals.h"
+#include "listing.h"
 #include "prompter.h"
 
 #include <QCheckBox>
@@ -130,10 +131,11 @@ void FtpTab::showItems(FtpFolderKind kind)
 {
     QListWidget *l = list(kind);
     l->clear();
+    // Shown readably; the server's own name (its bytes) stays with the item for the delete.
     for (const ListItem &item : m_publisher->items(kind)) {
-        l->addItem(item.name);
-        if (item.leftover)
-            l->item(l->count() - 1)->setSelected(true);
+        auto *row = new QListWidgetItem(printableName(item.name), l);
+        row->setData(Qt::UserRole, item.name);
+        row->setSelected(item.leftover);
     }
 }
 
@@ -171,18 +173,25 @@ bool FtpTab::prepare()
     config.remoteFolder = m_site == FtpSiteKind::IMode ? s.ftpVerzeichnisImode : s.ftpVerzeichnis;
     m_publisher->setConfig(config);
     m_publisher->setAccess(*access);
+    m_prepared = s;
     Labelftpverzeichnis->setText(access->serverText() + config.folder(FtpFolderKind::Html));
     return true;
+}
+
+FtpPublisher::Result FtpTab::run(const std::function<FtpPublisher::Result()> &step)
+{
+    setRunning(true);
+    const FtpPublisher::Result result = step();
+    setRunning(false);
+    forgetRefusedPassword(m_prepared, m_publisher->access(), result);
+    return result;
 }
 
 void FtpTab::cbftpverbindung_Click()
 {
     if (m_running || !prepare())
         return;
-    setRunning(true);
-    const FtpPublisher::Result result = m_publisher->connectServer();
-    setRunning(false);
-    reportConnect(result);
+    reportConnect(run([&] { return m_publisher->connectServer(); }));
 }
 
 void FtpTab::cbftp_Click()
@@ -192,9 +201,8 @@ void FtpTab::cbftp_Click()
     // An upload without a connect in this window connects first.
     if (!m_publisher->isConnected() && !prepare())
         return;
-    setRunning(true);
-    const FtpPublisher::Result result = m_publisher->upload(chkAlleDateien->isChecked());
-    setRunning(false);
+    const bool all = chkAlleDateien->isChecked();
+    const FtpPublisher::Result result = run([&] { return m_publisher->upload(all); });
     if (!m_publisher->isConnected()) {
         reportConnect(result);
         return;
@@ -213,14 +221,13 @@ void FtpTab::cbftploeschen_Click()
     for (int i = 0; i < l->count(); ++i) {
         if (!l->item(i)->isSelected())
             continue;
-        names << l->item(i)->text();
-        paths << m_publisher->serverPath(kind, l->item(i)->text());
+        const QVariant name = l->item(i)->data(Qt::UserRole);
+        names << (name.isValid() ? name.toString() : l->item(i)->text());
+        paths << m_publisher->serverPath(kind, names.last());
     }
     if (!confirmDeletion(paths))
         return;
-    setRunning(true);
-    const FtpPublisher::Result result = m_publisher->deleteFiles(kind, names);
-    setRunning(false);
+    const FtpPublisher::Result result = run([&] { return m_publisher->deleteFiles(kind, names); });
     reportStep(result);
 }
 
@@ -236,9 +243,7 @@ void FtpTab::cbzusaetzlichftp_Click()
         return;
     if (!m_publisher->isConnected() && !prepare())
         return;
-    setRunning(true);
-    const FtpPublisher::Result result = m_publisher->uploadSingle(kind, path);
-    setRunning(false);
+    const FtpPublisher::Result result = run([&] { return m_publisher->uploadSingle(kind, path); });
     if (!m_publisher->isConnected())
         reportConnect(result);
     else

@@ -5,6 +5,7 @@
 // lends its status label and progress bar. The steps are FtpPublisher's; this class only
 // reads the controls, starts them and shows what they report.
 
+#include "ftppublisher.h"
 #include "ftpregister.h"
 #include "sitesettings.h"
 
@@ -12,7 +13,6 @@
 
 #include <functional>
 
-class FtpPublisher;
 class QCheckBox;
 class QLabel;
 class QListWidget;
@@ -62,6 +62,9 @@ signals:
 
 private:
     bool prepare();
+    // Runs a step of the publisher; a password typed for a login the server refused is
+    // forgotten, so the next connect asks for it again.
+    FtpPublisher::Result run(const std::function<FtpPublisher::Result()> &step);
     void setRunning(bool running);
     void showItems(FtpFolderKind kind);
     FtpFolderKind currentKind() const;
@@ -71,6 +74,7 @@ private:
     QLabel *m_status;
     QProgressBar *m_progress;
     SettingsSource m_settings;
+    SiteSettings m_prepared; // the settings of the last connect's access
     FtpPublisher *m_publisher;
     bool m_running = false;
 };

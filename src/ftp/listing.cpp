@@ -108,6 +108,7 @@ Entry readListLine(const QString &line)
 
 QString printableName(QString name)
 {
+    name = FtpSession::readableName(name);
     for (QChar &c : name)
         if (c.category() == QChar::Other_Control)
             c = u'?';
@@ -117,7 +118,8 @@ QString printableName(QString name)
 Listing parseListing(const QByteArray &data, FtpListingForm form)
 {
     Listing out;
-    const QString text = QString::fromUtf8(data);
+    // Bytes that are no UTF-8 (a name stored in Latin-1) stay the server's bytes.
+    const QString text = FtpSession::serverName(data);
     bool lastWasFile = false;
     // Lines end with CR LF, LF or CR.
     qsizetype from = 0;

@@ -16,7 +16,7 @@ struct Listing
     QStringList refused; // entries that are no usable file name (control characters, damaged lines)
 };
 
-// Lines end at CR LF, LF or CR. Folders, ".", "..", links and other non-files are left out,
+// Lines end at CR LF, LF or CR. Names keep the server's bytes (FtpSession::serverName). Folders, ".", "..", links and other non-files are left out,
 // and so are the "total N" lines of LIST. A name holding a control character or a folder
 // separator is refused, and so is a line that is none of the listing's form; such a line
 // right after a file is the rest of a name that a line break cut in two, so the file before
@@ -26,7 +26,8 @@ struct Listing
 //   -rw-r--r--   1 owner group  1234 Jan 01 12:34 name with blanks    (or "Jan 01  2024")
 //   01-31-24  09:05PM                 1234 name with blanks             (or "<DIR>")
 // The name is everything after the single blank that ends the date or the size.
-// A name for a message: a control character (a line break too) shown as "?".
+// A name for the user: bytes of the server's name that are no UTF-8 shown as Latin-1, a
+// control character (a line break too) as "?".
 QString printableName(QString name);
 
 Listing parseListing(const QByteArray &data, FtpListingForm form = FtpListingForm::Mlsd);

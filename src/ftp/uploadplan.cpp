@@ -2,11 +2,36 @@
 
 #include "listing.h"
 
+#include <QCryptographicHash>
+
 namespace {
 const QString kTemporarySuffix = QStringLiteral(".galvora-upload");
+// The longest name servers' file systems take, in bytes.
+constexpr qsizetype kMaxNameBytes = 255;
 }
 
-QString temporaryUploadName(const QString &name) { return name + kTemporarySuffix; }
+QString temporaryUploadName(const QString &name)
+{
+    const QByteArray bytes = FtpSession::serverBytes(name);
+    if (bytes.size() + kTemporarySuffix.size() <= kMaxNameBytes)
+        return name + kTemporarySuffix;
+    // A long name keeps its beginning (whole characters) and a mark of the whole name, so that
+    // the temporary name fits where the name itself does and stays apart from other long names.
+    const QString mark = u'~' + QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(8));
+    const qsizetype room = kMaxNameBytes - kTemporarySuffix.size() - mark.size();
+    QString head;
+    qsizetype used = 0;
+    for (qsizetype i = 0; i < name.size();) {
+        const qsizetype length = name.at(i).isHighSurrogate() && i + 1 < name.size() ? 2 : 1;
+        const qsizetype size = FtpSession::serverBytes(name.mid(i, length)).size();
+        if (used + size > room)
+            break;
+        head += name.mid(i, length);
+        used += size;
+        i += length;
+    }
+    return head + mark + kTemporarySuffix;
+}
 
 bool isTemporaryUploadName(const QString &name)
 {

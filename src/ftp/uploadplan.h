@@ -19,7 +19,8 @@ struct ServerFolder
     QSet<QString> temporaries;               // temporary names interrupted uploads left behind
 };
 
-// The name a file is written under before it is renamed to name, in the same folder.
+// The name a file is written under before it is renamed to name, in the same folder; no
+// longer than the 255 bytes a server takes where name itself is not.
 QString temporaryUploadName(const QString &name);
 bool isTemporaryUploadName(const QString &name);
 

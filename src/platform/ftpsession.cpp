@@ -4,7 +4,9 @@
 
 #include <QFile>
 #include <QUrl>
+#include <QUtf8StringView>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -27,8 +29,12 @@ namespace {
 constexpr int kSliceMs = 100;                          // the longest wait between two looks at a cancel
 constexpr qsizetype kBlock = 64 * 1024;                // file and listing data per read
 constexpr qsizetype kMaxReplyLine = 64 * 1024;         // a longer reply line ends the connection
-constexpr qsizetype kMaxListing = qsizetype(256) << 20; // a larger listing is refused
+constexpr qsizetype kMaxListing = qsizetype(64) << 20; // a larger listing is refused ...
+constexpr qsizetype kMaxListingLines = 100000;         // ... and so is one of more lines
 constexpr int kPendingReplyMs = 1000;                   // the wait for the reply after a broken upload
+// How long the replies to lines sent together may keep the session waiting after the first of
+// them came; a server that lets that pass takes one command at a time.
+constexpr int kPipelineWaitMs = 1000;
 
 bool isHostChar(QChar c)
 {
@@ -50,7 +56,7 @@ QByteArray encodedFolderPath(const QString &folder)
     const QStringList parts = segments(folder, &absolute);
     QByteArray path = absolute ? QByteArrayLiteral("/%2F") : QByteArrayLiteral("/");
     for (const QString &p : parts)
-        path += QUrl::toPercentEncoding(p) + '/';
+        path += FtpSession::serverBytes(p).toPercentEncoding() + '/';
     if (absolute && parts.isEmpty())
         path += '/';
     return path;
@@ -112,7 +118,7 @@ QString quotedPath(const QByteArray &line)
             path += '"';
             ++i;
         } else {
-            return QString::fromUtf8(path);
+            return FtpSession::serverName(path);
         }
     }
     return {};
@@ -186,15 +192,15 @@ QByteArrayList folderLines(const QString &folder, const QString &entry, QString 
         if (path.isEmpty())
             path = QStringLiteral("/");
         *key = path;
-        return { "CWD " + path.toUtf8() };
+        return { "CWD " + FtpSession::serverBytes(path) };
     }
     const QString relative = parts.join(u'/');
     *key = entry + u'\n' + relative;
     QByteArrayList lines;
     if (!entry.isEmpty())
-        lines << "CWD " + entry.toUtf8();
+        lines << "CWD " + FtpSession::serverBytes(entry);
     if (!relative.isEmpty())
-        lines << "CWD " + relative.toUtf8();
+        lines << "CWD " + FtpSession::serverBytes(relative);
     return lines;
 }
 
@@ -256,13 +262,96 @@ QByteArray FtpSession::url(const FtpAccess &access, const QString &folder, const
 {
     QByteArray u = "ftp://" + access.serverText().toUtf8() + encodedFolderPath(folder);
     if (!name.isEmpty())
-        u += QUrl::toPercentEncoding(name);
+        u += serverBytes(name).toPercentEncoding();
     return u;
 }
 
 bool FtpSession::fitsCommandLine(const QString &name)
 {
     return !name.isEmpty() && !name.contains(u'\r') && !name.contains(u'\n') && !name.contains(QChar(0));
+}
+
+namespace {
+constexpr char16_t kByteMark = 0xDC00; // + a server's byte that is no part of UTF-8
+
+bool isByteMark(QChar c) { return c.unicode() >= kByteMark + 0x80 && c.unicode() <= kByteMark + 0xFF; }
+
+// The length of the UTF-8 sequence at p (at most n bytes), 0 when it is none.
+int utf8Length(const uchar *p, qsizetype n)
+{
+    const uchar c = p[0];
+    int length = 0;
+    uchar low = 0x80, high = 0xBF; // the range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        if (c == 0xE0)
+            low = 0xA0;
+        else if (c == 0xED)
+            high = 0x9F; // no surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        if (c == 0xF0)
+            low = 0x90;
+        else if (c == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (n < length || p[1] < low || p[1] > high)
+        return 0;
+    for (int k = 2; k < length; ++k)
+        if (p[k] < 0x80 || p[k] > 0xBF)
+            return 0;
+    return length;
+}
+} // namespace
+
+QString FtpSession::serverName(const QByteArray &bytes)
+{
+    if (QUtf8StringView(bytes).isValidUtf8())
+        return QString::fromUtf8(bytes);
+    QString name;
+    name.reserve(bytes.size());
+    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        if (p[i] < 0x80) {
+            name += QChar(p[i++]);
+        } else if (const int length = utf8Length(p + i, n - i)) {
+            name += QString::fromUtf8(reinterpret_cast<const char *>(p + i), length);
+            i += length;
+        } else {
+            name += QChar(char16_t(kByteMark + p[i++]));
+        }
+    }
+    return name;
+}
+
+QByteArray FtpSession::serverBytes(const QString &name)
+{
+    if (std::none_of(name.begin(), name.end(), isByteMark))
+        return name.toUtf8();
+    QByteArray bytes;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (!isByteMark(name.at(i)))
+            continue;
+        bytes += QStringView(name).mid(from, i - from).toUtf8();
+        bytes += char(name.at(i).unicode() - kByteMark);
+        from = i + 1;
+    }
+    return bytes + QStringView(name).mid(from).toUtf8();
+}
+
+QString FtpSession::readableName(const QString &name)
+{
+    QString shown = name;
+    for (QChar &c : shown)
+        if (isByteMark(c))
+            c = QChar(char16_t(c.unicode() - kByteMark));
+    return shown;
 }
 
 struct FtpSession::Shared
@@ -286,6 +375,13 @@ struct FtpSession::Shared
     std::atomic<bool> mlsdRefused { false }; // asked once per session, then LIST only
     std::atomic<bool> epsvRefused { false }; // asked once per session, then PASV only
     std::atomic<int> renameMode { RenameOver }; // lowered once per session when refused
+    std::atomic<bool> lockStep { false }; // set once per session: one command, one reply
+    // The login: tried by one connection at a time until one succeeded; once refused, never
+    // tried again in the session (loginRefusal is then every command's reply).
+    enum Login { NotTried, Trying, LoggedIn, Refused };
+    Login login = NotTried;
+    FtpReply loginRefusal;
+    std::condition_variable loginChanged;
     QString entryPath;
 };
 
@@ -328,6 +424,7 @@ struct FtpSession::Worker
     // The port of an extended passive reply asked for together with the last rename lines,
     // for the next upload; any other command sent before it gives it up.
     int preparedPort = 0;
+    bool lagging = false; // the server answered lines sent together too late: connection given up
     char type = 0;       // the transfer type set, 0 when none
     int error = 0;       // errno of the last Failed wait or call
     FtpReply failure;
@@ -349,6 +446,16 @@ struct FtpSession::Worker
     static FtpReply answered(FtpReply::Outcome outcome, const Answer &a)
     {
         return makeReply(outcome, a.code, printableReply(a.line));
+    }
+
+    static bool fitsOneLine(const QByteArray &line)
+    {
+        return !line.contains('\r') && !line.contains('\n') && !line.contains('\0');
+    }
+    bool unsendable()
+    {
+        failure = makeReply(FtpReply::LocalError, 0, QStringLiteral("unzulässiger Name in einer Befehlszeile"));
+        return false;
     }
 
     void closeConnection()
@@ -511,10 +618,13 @@ struct FtpSession::Worker
         return true;
     }
 
-    // Sends one command line and reads its reply.
+    // Sends one command line and reads its reply. A line break or NUL inside the line (from a
+    // name, a user, a folder the server named) would make it two commands: it is not sent.
     bool command(const QByteArray &line, Answer *answer)
     {
         preparedPort = 0;
+        if (!fitsOneLine(line))
+            return unsendable();
         const QByteArray out = line + "\r\n";
         const Wait w = sendAll(control, out.constData(), out.size(), replyMs());
         if (w != Ready)
@@ -526,6 +636,14 @@ struct FtpSession::Worker
     // the login and the login folder.
     bool openConnection()
     {
+        {
+            // After a refused login the server is not even connected to again.
+            std::lock_guard lock(s->m);
+            if (s->login == Shared::Refused) {
+                failure = s->loginRefusal;
+                return false;
+            }
+        }
         const FtpAccess &a = s->access;
         addrinfo hints {};
         hints.ai_family = AF_UNSPEC;
@@ -556,17 +674,12 @@ struct FtpSession::Worker
         } while (answer.code == 120);
         if (answer.code != 220)
             return lost(printableReply(answer.line), answer.code);
-        if (!command("USER " + a.user.toUtf8(), &answer))
+        if (!login())
             return false;
-        if (answer.code == 331 && !command("PASS " + password, &answer))
-            return false;
-        if (answer.code != 230 && answer.code != 202) {
-            closeConnection();
-            failure = answered(FtpReply::Refused, answer);
-            return false;
-        }
         if (!command("PWD", &answer))
             return false;
+        // A folder that cannot go into a command line is never sent (the CWD into it is
+        // refused); folders from the server's root do not need it.
         entry = answer.code == 257 ? quotedPath(answer.line) : QString();
         QString key;
         folderLines(QString(), entry, &key);
@@ -574,6 +687,61 @@ struct FtpSession::Worker
         std::lock_guard lock(s->m);
         s->entryPath = entry;
         return true;
+    }
+
+    // Whether the server closed the idle control connection (or said something nobody asked
+    // for, such as a 421 before it closes): the next command then goes on a new one at once.
+    bool closedMeanwhile()
+    {
+        if (!received.isEmpty())
+            return true;
+        pollfd p { control, POLLIN | POLLRDHUP, 0 };
+        return ::poll(&p, 1, 0) != 0;
+    }
+
+    // USER and PASS, once the session's login is known to be possible: while another connection
+    // logs in this one waits for its outcome, and after a refusal none logs in again.
+    bool login()
+    {
+        {
+            std::unique_lock lock(s->m);
+            while (s->login == Shared::Trying) {
+                if (isCancelled()) {
+                    lock.unlock();
+                    return waitFailed(Cancelled);
+                }
+                s->loginChanged.wait_for(lock, std::chrono::milliseconds(kSliceMs));
+            }
+            if (s->login == Shared::Refused) {
+                failure = s->loginRefusal;
+                lock.unlock();
+                closeConnection();
+                return false;
+            }
+            if (s->login == Shared::NotTried)
+                s->login = Shared::Trying;
+        }
+        Answer answer;
+        Shared::Login outcome = Shared::NotTried; // a connection lost meanwhile decides nothing
+        const bool sent = command("USER " + s->access.user.toUtf8(), &answer)
+            && (answer.code != 331 || command("PASS " + password, &answer));
+        if (sent)
+            outcome = answer.code == 230 || answer.code == 202 ? Shared::LoggedIn : Shared::Refused;
+        {
+            std::lock_guard lock(s->m);
+            if (outcome != Shared::NotTried)
+                s->login = outcome;
+            else if (s->login == Shared::Trying) // it was this connection's try
+                s->login = Shared::NotTried;
+            if (outcome == Shared::Refused)
+                s->loginRefusal = answered(FtpReply::Refused, answer);
+        }
+        s->loginChanged.notify_all();
+        if (outcome == Shared::Refused) {
+            closeConnection();
+            failure = answered(FtpReply::Refused, answer);
+        }
+        return outcome == Shared::LoggedIn;
     }
 
     // Into folder: nothing when the connection is there already, unless always.
@@ -584,6 +752,13 @@ struct FtpSession::Worker
         if (key == folderKey && !always)
             return true;
         folderKey.clear();
+        if (!std::all_of(lines.begin(), lines.end(), fitsOneLine)) {
+            // The way below the login folder leads through the name the server gave it.
+            failure = makeReply(FtpReply::LocalError, 0,
+                                QStringLiteral("Der Anmeldeordner des Servers ist kein zulässiger Ordnername: ")
+                                    + printableReply(serverBytes(entry)));
+            return false;
+        }
         for (const QByteArray &line : lines) {
             if (!command(line, last))
                 return false;
@@ -661,15 +836,20 @@ struct FtpSession::Worker
         return a->code / 100 == 2 || refused(*a);
     }
 
-    // Everything the data connection brings until the server closes it.
+    // Everything the data connection brings until the server closes it. A listing far longer
+    // than a site's folder (in bytes or in lines) is refused as soon as it is seen to be.
     bool receive(QByteArray *body)
     {
+        qsizetype lines = 0;
         for (;;) {
             if (isCancelled())
                 return waitFailed(Cancelled);
-            if (body->size() > kMaxListing) {
+            if (body->size() > kMaxListing || lines > kMaxListingLines) {
                 closeConnection();
-                failure = makeReply(FtpReply::Refused, 0, QStringLiteral("Die Liste des Servers ist zu lang."));
+                failure = makeReply(FtpReply::LocalError, 0,
+                                    QStringLiteral("Die Liste des Servers ist zu lang (mehr als %1 Einträge oder %2 MB).")
+                                        .arg(kMaxListingLines)
+                                        .arg(kMaxListing >> 20));
                 return false;
             }
             if (body->capacity() - body->size() < kBlock)
@@ -679,6 +859,8 @@ struct FtpSession::Worker
             const ssize_t got = ::recv(data, body->data() + had, size_t(kBlock), 0);
             const int recvError = got < 0 ? errno : 0;
             body->resize(had + qMax<ssize_t>(got, 0));
+            if (got > 0)
+                lines += std::count(body->constData() + had, body->constData() + had + got, '\n');
             if (got == 0)
                 return true;
             if (got > 0 || recvError == EINTR)
@@ -789,14 +971,94 @@ struct FtpSession::Worker
         s->done.notify_all();
     }
 
+    // Sends lines and reads their replies in order (answers, as far as they came). The lines go
+    // in one send; where a reply after the first does not come within a short wait, the server
+    // is taken to read one command at a time, and the session goes on in lock-step.
+    bool exchange(const QByteArrayList &lines, QList<Answer> *answers)
+    {
+        Answer a;
+        if (s->lockStep.load() || lines.size() == 1) {
+            for (const QByteArray &line : lines) {
+                if (!command(line, &a))
+                    return false;
+                *answers << a;
+            }
+            return true;
+        }
+        QByteArray out;
+        for (const QByteArray &line : lines) {
+            if (!fitsOneLine(line))
+                return unsendable();
+            out += line + "\r\n";
+        }
+        preparedPort = 0;
+        const Wait sent = sendAll(control, out.constData(), out.size(), replyMs());
+        if (sent != Ready)
+            return waitFailed(sent);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0 && !received.contains('\n')) {
+                const Wait w = waitFor(control, POLLIN, after(kPipelineWaitMs));
+                if (w == TimedOut) {
+                    s->lockStep = true; // from now on one command, one reply
+                    return resync(lines.mid(i), answers);
+                }
+                if (w != Ready)
+                    return waitFailed(w);
+            }
+            if (!readReply(&a, replyMs()))
+                return false;
+            *answers << a;
+        }
+        return true;
+    }
+
+    // After lines whose replies did not come within the short wait: the server let them go
+    // unread, is slow, or takes one line from each packet it gets. A NOOP sent on its own is
+    // answered (200) after whatever the server still answers of them, and the lines it did not
+    // answer are sent again. Where even that does not come soon, the server lags behind what it
+    // was sent: the connection is given up (lagging), and the caller goes on on a new one.
+    bool resync(const QByteArrayList &rest, QList<Answer> *answers)
+    {
+        static const QByteArray noop = "NOOP\r\n";
+        const Wait sent = sendAll(control, noop.constData(), noop.size(), replyMs());
+        if (sent != Ready)
+            return waitFailed(sent);
+        Answer a;
+        qsizetype answered = 0;
+        for (;;) {
+            if (!received.contains('\n')) {
+                const Wait w = waitFor(control, POLLIN, after(kPipelineWaitMs));
+                if (w == TimedOut) {
+                    lost(QStringLiteral("Zeitüberschreitung"));
+                    lagging = true;
+                    return false;
+                }
+                if (w != Ready)
+                    return waitFailed(w);
+            }
+            if (!readReply(&a, replyMs()))
+                return false;
+            if (answered == rest.size() || a.code == 200)
+                break;
+            *answers << a;
+            ++answered;
+        }
+        for (qsizetype k = answered; k < rest.size(); ++k) {
+            if (!command(rest.at(k), &a))
+                return false;
+            *answers << a;
+        }
+        return true;
+    }
+
     // RNFR and RNTO of the temporary name (the target deleted first where the server does not
     // rename over a file; "*": a target that is not there is no failure).
     static QByteArrayList renameLines(const FtpCommand &command, int mode)
     {
         QByteArrayList lines;
         if (mode == DeleteThenRename)
-            lines << "*DELE " + command.name.toUtf8();
-        lines << "RNFR " + command.temporaryName.toUtf8() << "RNTO " + command.name.toUtf8();
+            lines << "*DELE " + serverBytes(command.name);
+        lines << "RNFR " + serverBytes(command.temporaryName) << "RNTO " + serverBytes(command.name);
         return lines;
     }
 
@@ -804,7 +1066,7 @@ struct FtpSession::Worker
     // passive mode (as far as can be seen now; a wrong guess only costs the server a listener).
     bool nextIsUploadInto(const QString &folder)
     {
-        if (s->epsvRefused.load() || s->cancelled.load())
+        if (s->epsvRefused.load() || s->lockStep.load() || s->cancelled.load())
             return false;
         std::lock_guard lock(s->m);
         return s->runningIndex.size() == 1 && s->next < s->commands.size()
@@ -817,32 +1079,34 @@ struct FtpSession::Worker
     FtpReply rename(const FtpCommand &command, int mode, FtpReply done)
     {
         const QByteArrayList lines = renameLines(command, mode);
-        QByteArray out;
+        QByteArrayList out;
         for (const QByteArray &line : lines)
-            out += (line.startsWith('*') ? line.mid(1) : line) + "\r\n";
+            out << (line.startsWith('*') ? line.mid(1) : line);
         // The next upload's data connection is asked for in the same send.
         const bool prepare = nextIsUploadInto(command.folder);
         if (prepare)
-            out += "EPSV\r\n";
-        const Wait w = sendAll(control, out.constData(), out.size(), replyMs());
-        if (w != Ready) {
-            waitFailed(w);
-            return failure;
+            out << "EPSV";
+        QList<Answer> answers;
+        bool exchanged = exchange(out, &answers);
+        if (!exchanged && lagging) {
+            // The rest goes on a new connection, one line at a time; a rename whose RNTO was not
+            // answered starts again with its RNFR there.
+            lagging = false;
+            if (answers.size() < lines.size() && out.at(answers.size()).startsWith("RNTO"))
+                answers.removeLast();
+            exchanged = openConnection() && enterFolder(command.folder) && exchange(out.mid(answers.size()), &answers);
         }
-        QList<Answer> answers(lines.size());
-        for (Answer &answer : answers)
-            if (!readReply(&answer, replyMs()))
-                return failure;
-        if (prepare) {
-            Answer passive;
-            if (!readReply(&passive, replyMs())) {
-                // The file arrived and was renamed; the next command connects anew.
-                closeConnection();
-            } else if (passive.code == 229) {
+        if (answers.size() < lines.size())
+            return failure;
+        if (prepare && !exchanged) {
+            // The file arrived and was renamed; the next command connects anew.
+            closeConnection();
+        } else if (prepare) {
+            const Answer &passive = answers.last();
+            if (passive.code == 229)
                 preparedPort = extendedPassivePort(passive.line);
-            } else if (passive.code == 500 || passive.code == 501 || passive.code == 502) {
+            else if (passive.code == 500 || passive.code == 501 || passive.code == 502)
                 s->epsvRefused = true;
-            }
         }
         Answer a;
         int previous = 0;
@@ -935,7 +1199,7 @@ struct FtpSession::Worker
         Sha256 hash;
         Answer a;
         const bool sent = enterFolder(command.folder) && setType('I') && openData()
-            && startTransfer("STOR " + target.toUtf8(), &a) && sendFile(source, &hash) && endTransfer(&a);
+            && startTransfer("STOR " + serverBytes(target), &a) && sendFile(source, &hash) && endTransfer(&a);
         closeDescriptor(&source);
         if (!sent)
             return failure;
@@ -954,6 +1218,8 @@ struct FtpSession::Worker
             return makeReply(FtpReply::LocalError, 0, QStringLiteral("unzulässiger Dateiname"));
         if (!command.folder.isEmpty() && !fitsCommandLine(command.folder))
             return makeReply(FtpReply::LocalError, 0, QStringLiteral("unzulässiger Ordnername"));
+        if (control >= 0 && closedMeanwhile())
+            closeConnection();
         if (control < 0 && !openConnection())
             return failure;
         switch (command.kind) {
@@ -968,12 +1234,12 @@ struct FtpSession::Worker
             QString parent, last;
             if (!splitLast(command.folder, &parent, &last))
                 return makeReply(FtpReply::Done, 0, QString());
-            return commandIn(parent, "MKD " + last.toUtf8());
+            return commandIn(parent, "MKD " + serverBytes(last));
         }
         case FtpCommand::List:
             return list(command);
         case FtpCommand::Delete:
-            return commandIn(command.folder, "DELE " + command.name.toUtf8());
+            return commandIn(command.folder, "DELE " + serverBytes(command.name));
         case FtpCommand::Rename:
             if (!enterFolder(command.folder))
                 return failure;

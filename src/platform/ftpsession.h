@@ -9,6 +9,11 @@
 //
 // Remote folders: a folder that begins with "/" is taken from the server's root, any other
 // one relative to the folder the login lands in; "" is the login folder itself.
+//
+// Replies to lines sent together (the renames after an upload) that do not come within a short
+// wait make the session go on one command, one reply, as it does for a server that refuses
+// EPSV, MLSD or renaming. A refused login is tried once per session: every later command of
+// the session ends with that refusal, and no other connection logs in meanwhile.
 
 #include <QByteArray>
 #include <QList>
@@ -59,7 +64,8 @@ struct FtpReply
         Refused,        // the server answered with a failure (reply code and text)
         ConnectionLost, // no connection, lost, or the server went silent
         Cancelled,      // cancelled, or never started because the batch was stopped
-        LocalError,     // the local file could not be read, a name the protocol cannot carry
+        LocalError,     // the local file could not be read, a name the protocol cannot carry, a
+                        // listing far too long to be a site's
     };
     Outcome outcome = Cancelled;
     int code = 0;        // the server's last reply code, 0 when none
@@ -116,6 +122,14 @@ public:
     static QByteArray url(const FtpAccess &access, const QString &folder, const QString &name = QString());
     // Whether name can go into a command line without changing the command: no CR, LF or NUL.
     static bool fitsCommandLine(const QString &name);
+
+    // Names as the server stores them. A server's bytes that are no UTF-8 (a name stored in
+    // Latin-1) are kept in the name as the characters U+DC80..U+DCFF, one per byte, so that
+    // every command about that name sends the server's own bytes again.
+    static QString serverName(const QByteArray &bytes);
+    static QByteArray serverBytes(const QString &name);
+    // The name for the user: such bytes shown as the Latin-1 characters they most likely are.
+    static QString readableName(const QString &name);
 
 private:
     struct Shared;

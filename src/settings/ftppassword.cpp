@@ -66,6 +66,8 @@ std::optional<QString> forConnect(const QString &server, const QString &user)
     return answer;
 }
 
+void forgetSession(const QString &server, const QString &user) { g_session.remove(account(server, user)); }
+
 void clearSession() { g_session.clear(); }
 
 } // namespace FtpPassword

@@ -35,6 +35,8 @@ bool remember(const QString &server, const QString &user, const QString &passwor
 // The password for a connection: the known one, else asked for (input box) and kept for the
 // session. std::nullopt when the user cancelled.
 std::optional<QString> forConnect(const QString &server, const QString &user);
+// Forgets the password kept for the session for the access (one the server refused).
+void forgetSession(const QString &server, const QString &user);
 // Forgets the passwords kept for the session (tests).
 void clearSession();
 }

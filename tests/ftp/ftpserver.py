@@ -46,6 +46,19 @@ parser.add_argument("--before-greeting", action="append", default=[],
                     help="a line sent before the greeting (a 120 reply, or the start of a multi-line one)")
 parser.add_argument("--fake-entry", action="append", default=[],
                     help="every MLSD listing also names a file of this name (no such file exists)")
+parser.add_argument("--fake-entries", type=int, default=0,
+                    help="every MLSD listing also names this many files (no such files exist)")
+parser.add_argument("--one-command-per-packet", choices=["drop", "keep"],
+                    help="of what one read of the control connection brings only the first line is taken, as a "
+                         "server or a router that handles one command per packet: the rest is dropped (logged as "
+                         "DROPPED), or kept and its first line taken at the next read (logged as KEPT)")
+parser.add_argument("--cut-every", type=int, default=0,
+                    help="the data connection of every n-th STOR is cut (426)")
+parser.add_argument("--reset-every", type=int, default=0,
+                    help="every n-th STOR resets the control connection instead of answering")
+parser.add_argument("--raw-names", action="store_true",
+                    help="names are the file system's bytes both ways (a name stored in Latin-1 is listed and "
+                         "found as those bytes), not UTF-8 with replacement characters")
 args = parser.parse_args()
 
 password = os.environ.get("FTP_TEST_PASSWORD", "")
@@ -92,8 +105,10 @@ class FaultyFile:
         return getattr(self.fd, name)
 
 
-def fault_for(name):
+def fault_for(name, cut=False):
     """The fault a STOR of name meets: (kind, bytes) or None; a stall comes once."""
+    if cut:
+        return ("abort", 0)
     with lock:
         if args.abort and args.abort in name:
             return ("abort", 0)
@@ -108,7 +123,8 @@ def fault_for(name):
 class FaultyFS(AbstractedFS):
     def open(self, filename, mode):
         fd = super().open(filename, mode)
-        fault = fault_for(os.path.basename(filename)) if "w" in mode else None
+        cut = getattr(self.cmd_channel, "cut_this_transfer", False)
+        fault = fault_for(os.path.basename(filename), cut) if "w" in mode else None
         return FaultyFile(fd, filename, *fault) if fault else fd
 
     def format_mlsx(self, basedir, listing, perms, facts, ignore_err=True):
@@ -117,7 +133,14 @@ class FaultyFS(AbstractedFS):
             return lines
         fake = [("type=file;size=1;modify=20240101000000; %s\r\n" % n).encode("utf8", "surrogateescape")
                 for n in args.fake_entry]
-        return itertools.chain(lines, fake)
+        return itertools.chain(lines, fake, many_entries())
+
+
+def many_entries():
+    """The --fake-entries lines, made a thousand at a time."""
+    for start in range(0, args.fake_entries, 1000):
+        yield b"".join(b"type=file;size=1;modify=20240101000000; viele-%08d.jpg\r\n" % i
+                       for i in range(start, min(start + 1000, args.fake_entries)))
 
 
 class FaultyDTP(DTPHandler):
@@ -136,6 +159,22 @@ class FaultyDTP(DTPHandler):
 class Handler(FTPHandler):
     abstracted_fs = FaultyFS
     dtp_handler = FaultyDTP
+
+    def recv(self, buffer_size):
+        data = super().recv(buffer_size)
+        if not data or not args.one_command_per_packet:
+            return data
+        if args.one_command_per_packet == "keep":
+            data = getattr(self, "kept", b"") + data
+        end = data.find(b"\n")
+        rest = data[end + 1:] if end >= 0 else b""
+        if rest:
+            what = "DROPPED " if args.one_command_per_packet == "drop" else "KEPT "
+            write_log(what + rest.decode("utf8", "backslashreplace").replace("\r\n", " | "))
+            data = data[:end + 1]
+        if args.one_command_per_packet == "keep":
+            self.kept = rest
+        return data
 
     def handle(self):
         for line in args.before_greeting:
@@ -165,7 +204,14 @@ class Handler(FTPHandler):
             drop = args.drop_at and state["stor"] == args.drop_at and not state["dropped"]
             if drop:
                 state["dropped"] = True
+            reset = args.reset_every and state["stor"] % args.reset_every == 0
+            self.cut_this_transfer = bool(args.cut_every and state["stor"] % args.cut_every == 0)
         if drop:
+            self.close()
+            return
+        if reset:
+            write_log("RESET")
+            self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
             self.close()
             return
         if any(r in name for r in args.refuse):
@@ -198,6 +244,8 @@ authorizer = DummyAuthorizer()
 authorizer.add_user(args.user, password, args.root, perm="elradfmwMT")
 authorizer.add_user(args.readonly_user, password, args.root, perm="elr")
 Handler.authorizer = authorizer
+if args.raw_names:
+    Handler.unicode_errors = "surrogateescape"
 unknown = (("MLSD", "MLST") if args.no_mlsd else ()) + (("EPSV",) if args.no_epsv else ())
 Handler.proto_cmds = {k: v for k, v in FTPHandler.proto_cmds.items() if k not in unknown}
 if args.pasv_address:

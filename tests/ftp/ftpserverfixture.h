@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 class FtpServerFixture
 {
 public:
@@ -70,6 +73,19 @@ public:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     QString serverFile(const QString &relative) const { return m_dir.filePath(relative); }
+    // An empty file "Grüße.jpg" in folder (made where missing) whose name is stored in Latin-1
+    // (47 72 fc df 65 ...), no UTF-8: its path as bytes, empty when it could not be made.
+    QByteArray latin1File(const QString &folder) const
+    {
+        if (!QDir().mkpath(serverFile(folder)))
+            return {};
+        const QByteArray path = QFile::encodeName(serverFile(folder)) + "/Gr\xfc\xdf" "e.jpg";
+        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return {};
+        ::close(fd);
+        return path;
+    }
 
     FtpAccess access(const QString &user = QStringLiteral("web")) const
     {

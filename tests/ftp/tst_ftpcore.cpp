@@ -26,6 +26,10 @@ private slots:
     void plan();
     void twoFilesForOneServerName();
     void progressOfLargeSitesFitsTheBar();
+    void serverNames_data();
+    void serverNames();
+    void temporaryNameFits_data();
+    void temporaryNameFits();
 };
 
 void TestFtpCore::listing_data()
@@ -283,6 +287,59 @@ void TestFtpCore::progressOfLargeSitesFitsTheBar()
     progress.confirm(big);
     progress.confirm(empty);
     QCOMPARE(progress.value(), progress.maximum());
+}
+
+void TestFtpCore::serverNames_data()
+{
+    QTest::addColumn<QByteArray>("bytes"); // a name as the server lists it
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("UTF-8") << QByteArray("Gr\xc3\xbc\xc3\x9f" "e.jpg") << QString::fromUtf8("Grüße.jpg");
+    QTest::newRow("Latin-1") << QByteArray("Gr\xfc\xdf" "e.jpg") << QString::fromUtf8("Grüße.jpg");
+    QTest::newRow("UTF-8 and a stray byte") << QByteArray("\xc3\xa4-\xe4.htm") << QString::fromUtf8("ä-ä.htm");
+    QTest::newRow("cut UTF-8 sequence") << QByteArray("a\xe2\x82.htm") << QString::fromUtf8("aâ?.htm");
+    QTest::newRow("UTF-8 of a surrogate is no UTF-8") << QByteArray("\xed\xa0\x80") << QStringLiteral(u"\u00ed\u00a0?");
+}
+
+void TestFtpCore::serverNames()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    // Listed, the name keeps the server's bytes for every command about it, and reads well.
+    const Listing listing = parseListing("type=file;size=1; " + bytes + "\r\n");
+    QCOMPARE(listing.files.size(), 1);
+    const QString name = listing.files.first();
+    QCOMPARE(FtpSession::serverBytes(name), bytes);
+    QCOMPARE(printableName(name), shown);
+    QCOMPARE(FtpSession::url(FtpAccess { QStringLiteral("h"), 21 }, QStringLiteral("/w"), name),
+             "ftp://h:21/%2Fw/" + bytes.toPercentEncoding());
+}
+
+void TestFtpCore::temporaryNameFits_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("short") << QStringLiteral("index.htm");
+    QTest::newRow("240 bytes") << QString(236, u'a') + QStringLiteral(".htm");
+    QTest::newRow("241 bytes") << QString(237, u'a') + QStringLiteral(".htm");
+    QTest::newRow("255 bytes") << QString(251, u'a') + QStringLiteral(".htm");
+    QTest::newRow("250 bytes of umlauts") << QString(123, u'ü') + QStringLiteral(".htm");
+    QTest::newRow("250 bytes, four-byte characters") << QString::fromUtf8("😀").repeated(61) + QStringLiteral(".htm");
+}
+
+void TestFtpCore::temporaryNameFits()
+{
+    QFETCH(QString, name);
+    const QString temporary = temporaryUploadName(name);
+    QVERIFY(isTemporaryUploadName(temporary));
+    QVERIFY(temporary != name);
+    // Where the name fits a server's 255 bytes, so does its temporary name, in whole characters.
+    QVERIFY2(temporary.toUtf8().size() <= 255, qPrintable(QString::number(temporary.toUtf8().size())));
+    QCOMPARE(QString::fromUtf8(temporary.toUtf8()), temporary);
+    if (name.toUtf8().size() + 15 <= 255)
+        QCOMPARE(temporary, name + QStringLiteral(".galvora-upload"));
+    // Two long names that differ only at the end get temporary names of their own.
+    QString other = name;
+    other.insert(other.size() - 4, u'b');
+    QVERIFY(temporaryUploadName(other) != temporary);
 }
 
 QTEST_GUILESS_MAIN(TestFtpCore)

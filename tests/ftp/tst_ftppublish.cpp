@@ -6,6 +6,7 @@
 #include "ftppublisher.h"
 #include "ftpreport.h"
 #include "ftpserverfixture.h"
+#include "listing.h"
 #include "messages.h"
 
 #include <QElapsedTimer>
@@ -96,6 +97,16 @@ private slots:
     void identityDecidesWhatIsRead();
     void cornersGoWhileConnecting();
     void cancelWhileConnectingStopsTheUpload();
+    void serverReadingOneCommandAtATime_data();
+    void serverReadingOneCommandAtATime();
+    void transientFailuresAreSentAgain_data();
+    void transientFailuresAreSentAgain();
+    void closedWhileIdleIsMadeAgain();
+    void longNamesPublish();
+    void latin1NamesOnTheServer();
+    void hugeListingIsRefused();
+    void loginFolderWithLineBreak_data();
+    void loginFolderWithLineBreak();
 
 private:
     FtpSiteConfig siteConfig(const QString &folder = QStringLiteral("/www")) const;
@@ -296,7 +307,8 @@ void TestFtpPublish::droppedConnectionIsResumed()
     const FtpPublisher::Result r = p.upload(false);
     QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n')));
     QCOMPARE(r.done, int(registered(QString()).size()));
-    QVERIFY(m_site->clock.waited.contains(1000));
+    // Files had arrived before the connection closed: the rest went again without a pause.
+    QVERIFY(m_site->clock.waited.isEmpty());
     bool retried = false;
     for (const QList<QVariant> &s : statuses)
         retried = retried || s.at(0).toString() == QLatin1String("FTP: Versuch Nr.1");
@@ -341,9 +353,13 @@ void TestFtpPublish::wrongPasswordIsReported()
     access.password = QStringLiteral("falsch:@/");
     FtpPublisher p(siteConfig());
     p.setAccess(access);
+    p.setConnections(3);
     const FtpPublisher::Result r = p.upload(false);
     QVERIFY(!r.ok);
     QCOMPARE(r.message, FtpPublisher::loginRefusedMessage);
+    // One login tried, though the connect lists two folders and the session has three
+    // connections: a server that blocks an address after failures counts one.
+    QCOMPARE(server.log().count("PASS "), 1);
     QVERIFY2(r.reason.startsWith(QLatin1String("530 ")), qPrintable(r.reason));
     QVERIFY2(r.status.startsWith(QStringLiteral("Problem : Anmeldung abgelehnt: 530 ")), qPrintable(r.status));
     QVERIFY(m_site->clock.waited.isEmpty()); // a refusal is not retried
@@ -1264,6 +1280,172 @@ void TestFtpPublish::cancelWhileConnectingStopsTheUpload()
     QVERIFY(!r.ok);
     QVERIFY(!storedNames(server.log().mid(before)).contains("index.htm"));
     QVERIFY(fixture::readFile(server.serverFile("www/index.htm")) != fixture::readFile(page));
+}
+
+void TestFtpPublish::serverReadingOneCommandAtATime_data()
+{
+    QTest::addColumn<QString>("rest"); // what the server does with the lines after the first of a read
+    QTest::addColumn<int>("logins");
+    // Never answered: the lines are sent again on the same connection.
+    QTest::newRow("dropped") << "drop" << 1;
+    // Answered one at each later read, so the server lags behind: once on a new connection.
+    QTest::newRow("kept for the next read") << "keep" << 2;
+}
+
+void TestFtpPublish::serverReadingOneCommandAtATime()
+{
+    // The lines after an upload that go together (the renames, the next passive mode) are
+    // answered only in part.
+    QFETCH(QString, rest);
+    QFETCH(int, logins);
+    FtpServerFixture server({ "--one-command-per-packet", rest });
+    FtpPublisher p(siteConfig());
+    p.setAccess(server.access());
+    const FtpPublisher::Result r = p.upload(false);
+    QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n') + r.reason));
+    checkServerHoldsTheSite(server);
+    const QByteArray log = server.log();
+    // From then on one command, one reply: no reply time-out, no retry, no more lines held.
+    QCOMPARE(log.count("USER "), logins);
+    QVERIFY(m_site->clock.waited.isEmpty());
+    QVERIFY2(log.count("DROPPED ") + log.count("KEPT ") <= 2, log.constData());
+}
+
+void TestFtpPublish::transientFailuresAreSentAgain_data()
+{
+    QTest::addColumn<QStringList>("faults");
+    QTest::newRow("426 every third transfer") << QStringList { "--cut-every", "3" };
+    QTest::newRow("connection reset every third transfer") << QStringList { "--reset-every", "3" };
+}
+
+void TestFtpPublish::transientFailuresAreSentAgain()
+{
+    QFETCH(QStringList, faults);
+    FtpServerFixture server(faults);
+    FtpPublisher p(siteConfig());
+    p.setAccess(server.access());
+    const FtpPublisher::Result r = p.upload(false);
+    QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n') + r.reason));
+    QCOMPARE(r.done, int(registered(QString()).size()));
+    checkServerHoldsTheSite(server);
+    // Files arrived between the failures: no pause before a file goes again.
+    QVERIFY(m_site->clock.waited.isEmpty());
+}
+
+void TestFtpPublish::closedWhileIdleIsMadeAgain()
+{
+    // The server closed the connection between the connect and the upload (its idle time-out,
+    // a restart): the upload connects anew at once, without a pause or a retry.
+    FtpServerFixture server;
+    FtpPublisher p(siteConfig());
+    p.setAccess(server.access());
+    QVERIFY(p.connectServer().ok);
+    QVERIFY(server.restart());
+    QSignalSpy statuses(&p, &FtpPublisher::statusChanged);
+    const FtpPublisher::Result r = p.upload(false);
+    QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n') + r.reason));
+    checkServerHoldsTheSite(server);
+    QVERIFY(m_site->clock.waited.isEmpty());
+    for (const QList<QVariant> &s : statuses)
+        QVERIFY2(!s.at(0).toString().startsWith(QLatin1String("FTP: Versuch")), qPrintable(s.at(0).toString()));
+}
+
+void TestFtpPublish::longNamesPublish()
+{
+    // Names up to the 255 bytes a server takes; the temporary name must fit there too.
+    const QString folder = m_site->project.exportFolder();
+    QStringList names { QString(246, u'l') + QStringLiteral(".htm"), QString(123, u'ü') + QStringLiteral(".htm") };
+    for (const QString &name : names) {
+        QVERIFY(writeFile(folder + name, name.toUtf8()));
+        QCOMPARE(dateiindatenbank(folder + name, 1), RegisterResult::Added);
+    }
+    FtpServerFixture server;
+    const FtpPublisher::Result r = uploadTo(server);
+    QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n') + r.reason));
+    checkServerHoldsTheSite(server);
+    for (const QByteArray &line : server.log().split('\n'))
+        QVERIFY2(line.size() <= 5 + 255, line.constData());
+}
+
+void TestFtpPublish::latin1NamesOnTheServer()
+{
+    // The site's picture "Grüße.jpg" (UTF-8), and beside it on the server a file that reads the
+    // same but whose name was stored in Latin-1.
+    const QString picture = m_site->project.exportFolder() + QString::fromUtf8("vok/Grüße.jpg");
+    QVERIFY(fixture::writePicture(picture, Qt::green));
+    QCOMPARE(dateiindatenbank(picture, 2), RegisterResult::Added);
+    FtpServerFixture server({ "--raw-names" });
+    QVERIFY(uploadTo(server).ok);
+    const QByteArray bytes = server.latin1File(QStringLiteral("www/vok"));
+    QVERIFY(!bytes.isEmpty());
+    FtpPublisher p(siteConfig());
+    p.setAccess(server.access());
+    QVERIFY(p.connectServer().ok);
+    QString name;
+    for (const ListItem &i : p.items(FtpFolderKind::Vok))
+        if (i.leftover)
+            name = i.name;
+    // Shown readably, and deleted under the server's own bytes.
+    QCOMPARE(printableName(name), QString::fromUtf8("Grüße.jpg"));
+    QVERIFY(p.serverPath(FtpFolderKind::Vok, name).endsWith(QString::fromUtf8("/www/vok/Grüße.jpg")));
+    const FtpPublisher::Result r = p.deleteFiles(FtpFolderKind::Vok, { name });
+    QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n')));
+    QVERIFY(::access(bytes.constData(), F_OK) != 0);
+    for (const ListItem &i : p.items(FtpFolderKind::Vok))
+        QVERIFY(i.name != name);
+    // The site's own picture is neither deleted nor taken for deleted.
+    QCOMPARE(fixture::readFile(server.serverFile(QString::fromUtf8("www/vok/Grüße.jpg"))), fixture::readFile(picture));
+    QSqlQuery q(dbProjekt());
+    QVERIFY(q.exec(QString::fromUtf8("SELECT \"übertragen\" FROM Dateien WHERE \"dateityp-id\" = 2 AND dateiname = 'grüße'")));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 0);
+}
+
+void TestFtpPublish::hugeListingIsRefused()
+{
+    // A folder of far more names than any site has: refused with a message, nothing recorded.
+    FtpServerFixture server({ "--fake-entries", "150000" });
+    QVERIFY(QDir().mkpath(server.serverFile("www/vok")));
+    FtpPublisher p(siteConfig());
+    p.setAccess(server.access());
+    const FtpPublisher::Result r = p.connectServer();
+    QVERIFY(!r.ok);
+    QCOMPARE(r.message, 35);
+    QVERIFY2(r.reason.contains(QStringLiteral("zu lang")), qPrintable(r.reason));
+    QCOMPARE(server.log().count("MLSD"), 2); // each folder's once, not again
+    QSqlQuery q(dbProjekt());
+    QVERIFY(q.exec("SELECT count(*) FROM Dateien WHERE \"dateityp-id\" IN (4, 5)"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 0);
+    QVERIFY(p.items(FtpFolderKind::Html).isEmpty());
+}
+
+void TestFtpPublish::loginFolderWithLineBreak_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("ok");
+    // Below the login folder: it would have to go into a command line, and does not.
+    QTest::newRow("relative folder") << QStringLiteral("seite") << false;
+    // From the root: the login folder is not needed.
+    QTest::newRow("absolute folder") << QStringLiteral("/www") << true;
+}
+
+void TestFtpPublish::loginFolderWithLineBreak()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, ok);
+    FtpServerFixture server({ "--pwd", QStringLiteral("kunde\rDELE index.htm") });
+    FtpPublisher p(siteConfig(folder));
+    p.setAccess(server.access());
+    const FtpPublisher::Result r = p.upload(false);
+    QCOMPARE(r.ok, ok);
+    // No command line the server received holds a line break of the folder's name.
+    QVERIFY2(!server.log().contains('\r'), server.log().constData());
+    QVERIFY(!server.log().contains("DELE"));
+    if (!ok) {
+        QCOMPARE(r.message, 35);
+        QVERIFY(!r.reason.contains(u'\r'));
+    }
 }
 
 int main(int argc, char **argv)

@@ -3,6 +3,7 @@
 
 #include "exportedsite.h"
 #include "ftppublisher.h"
+#include "ftppassword.h"
 #include "ftpserverfixture.h"
 #include "ftptab.h"
 #include "setlanguage.h"
@@ -15,6 +16,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <unistd.h>
+
 class TestFtpTab : public QObject
 {
     Q_OBJECT
@@ -25,6 +28,8 @@ private slots:
     void connectUploadDelete();
     void extraFileAndItempos();
     void textsInBothLanguages();
+    void refusedPasswordIsAskedAgain();
+    void latin1NameShownAndDeleted();
 
 private:
     SiteSettings settings(int port) const;
@@ -38,7 +43,11 @@ void TestFtpTab::init()
     QVERIFY(m_site->ready());
 }
 
-void TestFtpTab::cleanup() { m_site.reset(); }
+void TestFtpTab::cleanup()
+{
+    m_site.reset();
+    FtpPassword::clearSession();
+}
 
 SiteSettings TestFtpTab::settings(int port) const
 {
@@ -136,6 +145,68 @@ void TestFtpTab::textsInBothLanguages()
         for (const QObject *control : tab.findChildren<QObject *>())
             if (!control->objectName().isEmpty())
                 QVERIFY2(!box.text.contains(u'\'' + control->objectName() + u'\''), qPrintable(box.text));
+}
+
+namespace {
+// A desktop without a secret store: a password lives for the session only.
+class NoSecretStore final : public SecretStore
+{
+public:
+    NoSecretStore() { setSecretStore(this); }
+    ~NoSecretStore() override { setSecretStore(nullptr); }
+    std::optional<QString> read(const QString &) override { return std::nullopt; }
+    bool write(const QString &, const QString &) override { return false; }
+    void remove(const QString &) override { }
+};
+} // namespace
+
+void TestFtpTab::refusedPasswordIsAskedAgain()
+{
+    NoSecretStore store;
+    FtpServerFixture server;
+    QWidget window;
+    QLabel status;
+    SiteSettings s = settings(server.port());
+    s.ftpPasswort.clear(); // asked for at the connect
+    FtpTab tab(FtpSiteKind::Site, &status, nullptr, [&] { return s; }, &window);
+    m_site->prompter.inputs.enqueue(QStringLiteral("falsch"));
+    tab.cbftpverbindung->click();
+    QVERIFY2(status.text().startsWith(QStringLiteral("Problem : Anmeldung abgelehnt: 530")), qPrintable(status.text()));
+    QCOMPARE(m_site->prompter.messageNumbers(), QList<int> { FtpPublisher::loginRefusedMessage });
+    // The refused password is not kept: the next connect asks again and takes the new one.
+    m_site->prompter.inputs.enqueue(FtpServerFixture::password());
+    tab.cbftpverbindung->click();
+    QCOMPARE(status.text(), QStringLiteral("FTP: Verbindung hergestellt!"));
+    QCOMPARE(m_site->prompter.maskedTitles.size(), 2);
+    QVERIFY(m_site->prompter.inputs.isEmpty());
+    // One login per connect; the accepted password stays for the session.
+    QCOMPARE(server.log().count("PASS "), 2);
+    tab.cbftpverbindung->click();
+    QCOMPARE(status.text(), QStringLiteral("FTP: Verbindung hergestellt!"));
+    QCOMPARE(m_site->prompter.maskedTitles.size(), 2);
+}
+
+void TestFtpTab::latin1NameShownAndDeleted()
+{
+    // A leftover whose name the server stored in Latin-1.
+    FtpServerFixture server({ "--raw-names" });
+    const QByteArray bytes = server.latin1File(QStringLiteral("www/vok"));
+    QVERIFY(!bytes.isEmpty());
+    QWidget window;
+    QLabel status;
+    FtpTab tab(FtpSiteKind::Site, &status, nullptr, [&] { return settings(server.port()); }, &window);
+    tab.cbftpverbindung->click();
+    QCOMPARE(status.text(), QStringLiteral("FTP: Verbindung hergestellt!"));
+    const int row = FtpTab::itempos(tab.ListFTPvok, QString::fromUtf8("Grüße.jpg"));
+    QVERIFY(row >= 0);
+    QVERIFY(tab.ListFTPvok->item(row)->isSelected());
+    tab.tabFTP->setCurrentIndex(0);
+    m_site->prompter.answers.enqueue(MsgBox::Yes);
+    tab.cbftploeschen->click();
+    QVERIFY(m_site->prompter.boxes.last().text.contains(QString::fromUtf8("/www/vok/Grüße.jpg")));
+    QCOMPARE(status.text(), QStringLiteral("Fertig!"));
+    QVERIFY(::access(bytes.constData(), F_OK) != 0);
+    QCOMPARE(FtpTab::itempos(tab.ListFTPvok, QString::fromUtf8("Grüße.jpg")), -1);
 }
 
 QTEST_MAIN(TestFtpTab)
