@@ -6,6 +6,7 @@
 #include "ftptab.h"
 #include "globals.h"
 #include "help.h"
+#include "helpkey.h"
 #include "htmleditor.h"
 #include "messages.h"
 #include "setlanguage.h"
@@ -22,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #ifdef GALVORA_HAVE_WEBEDITOR
@@ -152,6 +154,12 @@ frmHTMLExport::frmHTMLExport(QWidget *parent, SettingsSource source) : QDialog(p
     });
     if (dbLanguage().isValid())
         Setlanguage(this);
+    installHelpKey(this);
+    // Escape closes the window also while the header editor has the focus, which takes the
+    // key itself.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &frmHTMLExport::reject);
 
     Form_Load();
 }
@@ -280,8 +288,8 @@ void frmHTMLExport::cbvorschau_Click()
 
 void frmHTMLExport::cbhilfe_Click()
 {
-    HilfeSeite = QStringLiteral("seitenveroeffentlichen.htm");
-    ShowHelp(QString());
+    // The window's own page; the main window's area page stays as it was.
+    ShowHelp(objectName());
 }
 
 void frmHTMLExport::cbschliessen_Click()

@@ -20,8 +20,10 @@ std::optional<FtpAccess> ftpAccessFromSettings(const SiteSettings &settings, QSt
     }
     QString user = settings.ftpUser.trimmed();
     if (user.isEmpty()) {
-        const auto asked = prompter().inputBox(QStringLiteral("Bitte geben Sie den Benutzer für die FTP-Verbindung an:"),
-                                               QStringLiteral("Galvora: FTP-User"), QString());
+        const auto asked = prompter().inputBox(
+            inLanguage(AktSprache, QStringLiteral("Bitte geben Sie den Benutzer für die FTP-Verbindung an:"),
+                       QStringLiteral("Please enter the user of the FTP connection:")),
+            inLanguage(AktSprache, QStringLiteral("Galvora: FTP-User"), QStringLiteral("Galvora: FTP user")), QString());
         if (!asked || asked->trimmed().isEmpty()) {
             *problem = QStringLiteral("Kein FTP-Benutzer angegeben.");
             return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "ftppublisher.h"
 #include "ftpreport.h"
+#include "globals.h"
 #include "listing.h"
 #include "prompter.h"
 
@@ -235,8 +236,9 @@ void FtpTab::cbzusaetzlichftp_Click()
     if (m_running)
         return;
     const FtpFolderKind kind = currentKind();
-    const QString path = prompter().openFileName(QStringLiteral("Zusätzliche Datei übertragen"), QString(),
-                                                 QStringLiteral("Alle Dateien (*)"));
+    const QString path = prompter().openFileName(
+        inLanguage(AktSprache, QStringLiteral("Zusätzliche Datei übertragen"), QStringLiteral("Upload another file")),
+        QString(), inLanguage(AktSprache, QStringLiteral("Alle Dateien (*)"), QStringLiteral("All files (*)")));
     if (path.isEmpty())
         return;
     if (!m_publisher->isConnected() && !prepare())

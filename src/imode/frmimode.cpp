@@ -4,7 +4,10 @@
 #include "exportmessages.h"
 #include "ftptab.h"
 #include "globals.h"
+#include "helpkey.h"
+#include "setlanguage.h"
 #include "imodejob.h"
+#include "imodelogo.h"
 #include "imodepreview.h"
 #include "messages.h"
 #include "projectdb.h"
@@ -33,7 +36,7 @@ constexpr int px(int twips) { return twips / 15; }
 frmimode::frmimode(QWidget *parent, SettingsSource source) : QDialog(parent), m_source(std::move(source))
 {
     setObjectName(QStringLiteral("frmimode"));
-    setWindowTitle(QStringLiteral("i-mode Export - Test"));
+    setWindowTitle(QStringLiteral("i-mode Export"));
 
     auto button = [this](const QString &name, const QString &caption) {
         auto *b = new QPushButton(caption, this);
@@ -61,7 +64,7 @@ frmimode::frmimode(QWidget *parent, SettingsSource source) : QDialog(parent), m_
     ProgressBar1->setVisible(false);
     Label9 = label(QStringLiteral("Label9"), QStringLiteral("Seitenkopf:"));
     Image1 = label(QStringLiteral("Image1"), QString());
-    Image1->setPixmap(QPixmap(AppPaths::programFolder() + QStringLiteral("/gvrbanner.gif")));
+    Image1->setTextFormat(Qt::PlainText);
 
     ftp = new FtpTab(FtpSiteKind::IMode, labelSeite, ProgressBar1, [this] { return currentSettings(); }, this);
 
@@ -95,6 +98,9 @@ frmimode::frmimode(QWidget *parent, SettingsSource source) : QDialog(parent), m_
     connect(cbvorschau, &QPushButton::clicked, this, &frmimode::cbvorschau_Click);
     connect(cbschliessen, &QPushButton::clicked, this, &frmimode::cbschliessen_Click);
     connect(ftp, &FtpTab::runningChanged, this, &frmimode::setFtpRunning);
+    installHelpKey(this);
+    if (dbLanguage().isValid())
+        Setlanguage(this);
 
     Form_Load();
 }
@@ -111,8 +117,30 @@ void frmimode::zeigen(QWidget *parent, SettingsSource source)
 void frmimode::Form_Load()
 {
     m_loaded = dbProjekt().isValid() && !dbProjektPfad().isEmpty();
-    if (!m_loaded)
+    if (!m_loaded) {
         GetMsg(24, AktSprache.trimmed());
+        return;
+    }
+    showHead(currentSettings());
+}
+
+void frmimode::showHead(const SiteSettings &s)
+{
+    // The head the run puts on the pages: the drawn logo, the text, the chosen picture, or none.
+    Image1->clear();
+    switch (s.imodeKopfTyp) {
+    case 0:
+        Image1->setPixmap(QPixmap::fromImage(ImodeLogo::draw(s.imodeKopfText, s.tabellenfarbe, s.menuetextfarbe)));
+        break;
+    case 1:
+        Image1->setText(s.imodeKopfText.trimmed());
+        break;
+    case 2:
+        Image1->setPixmap(QPixmap(s.imodeKopfGif.trimmed()));
+        break;
+    default:
+        break;
+    }
 }
 
 SiteSettings frmimode::currentSettings() const

@@ -83,6 +83,7 @@ private:
     void setRunning(bool running);
     void setFtpRunning(bool running);
     SiteSettings currentSettings() const;
+    void showHead(const SiteSettings &s);
 
     SettingsSource m_source;
     ImodeExportJob *m_job = nullptr;

@@ -1,6 +1,7 @@
 #include "editorcommandtables.h"
 
 #include "files.h"
+#include "globals.h"
 #include "htmleditor.h"
 #include "htmlescape.h"
 
@@ -91,6 +92,10 @@ QString ColorToHtml(unsigned int colour)
 
 void EditorContextMenu::build(const std::function<int(int)> &status)
 {
+    // The captions in the interface language.
+    const auto caption = [](const char *german, const char *english) {
+        return inLanguage(AktSprache, QString::fromUtf8(german), QString::fromUtf8(english));
+    };
     CtxCanPosition = isAvailable(status(DECMD_MAKE_ABSOLUTE));
     CtxIsAbsolute = isAvailable(status(DECMD_SEND_TO_BACK));
     CtxInTable = isAvailable(status(DECMD_INSERTROW));
@@ -100,33 +105,34 @@ void EditorContextMenu::build(const std::function<int(int)> &status)
     CtxTableCount = CtxInTable ? 8 : 0;
 
     auto state = [&](int command) { return isAvailable(status(command)) ? CtxMenuNormal : CtxMenuGrayed; };
-    m_captions = {QStringLiteral("Ausschneiden"), QStringLiteral("Kopieren"), QStringLiteral("Einfügen"), QString(),
-                  QStringLiteral("Alles Markieren"), QString(), QStringLiteral("Schriftart...")};
+    m_captions = {caption("Ausschneiden", "Cut"), caption("Kopieren", "Copy"), caption("Einfügen", "Paste"), QString(),
+                  caption("Alles Markieren", "Select all"), QString(), caption("Schriftart...", "Font...")};
     m_states = {state(DECMD_CUT), state(DECMD_COPY), state(DECMD_PASTE), CtxMenuNormal,
                 state(DECMD_SELECTALL), CtxMenuNormal, state(DECMD_FONT)};
-    auto add = [this](const QString &caption) {
-        m_captions << caption;
+    auto add = [this](const QString &text) {
+        m_captions << text;
         m_states << CtxMenuNormal;
     };
     if (CtxCanPosition) {
         add(QString());
-        add(CtxIsAbsolute ? QStringLiteral("relative Positionierung") : QStringLiteral("absolute Positionierung"));
+        add(CtxIsAbsolute ? caption("relative Positionierung", "Relative position")
+                          : caption("absolute Positionierung", "Absolute position"));
     }
     if (CtxPicture) {
         add(QString());
-        add(QStringLiteral("Bildeigenschaften"));
-        add(QStringLiteral("Schatten hinzufügen"));
-        add(QStringLiteral("Schatten entfernen"));
+        add(caption("Bildeigenschaften", "Picture properties"));
+        add(caption("Schatten hinzufügen", "Add shadow"));
+        add(caption("Schatten entfernen", "Remove shadow"));
     }
     if (CtxInTable) {
         add(QString());
-        add(QStringLiteral("Zeile einfügen"));
-        add(QStringLiteral("Spalte einfügen"));
+        add(caption("Zeile einfügen", "Insert row"));
+        add(caption("Spalte einfügen", "Insert column"));
         add(QString());
-        add(QStringLiteral("Zeile löschen"));
-        add(QStringLiteral("Spalte löschen"));
+        add(caption("Zeile löschen", "Delete row"));
+        add(caption("Spalte löschen", "Delete column"));
         add(QString());
-        add(QStringLiteral("Tabelleneigenschaften"));
+        add(caption("Tabelleneigenschaften", "Table properties"));
     }
 }
 

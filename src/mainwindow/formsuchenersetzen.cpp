@@ -5,6 +5,7 @@
 #include "mainform.h"
 #include "messages.h"
 #include "searchreplace.h"
+#include "helpkey.h"
 #include "setlanguage.h"
 
 #include <QGridLayout>
@@ -42,6 +43,7 @@ FormSuchenErsetzen::FormSuchenErsetzen(Mainform &window)
     layout->addWidget(cbschliessen, 2, 1);
     tbsuchen->setMinimumWidth(240);
     Setlanguage(this);
+    installHelpKey(this);
     connect(cbsuchen, &QPushButton::clicked, this, &FormSuchenErsetzen::cbsuchen_Click);
     connect(cbersetzen, &QPushButton::clicked, this, &FormSuchenErsetzen::cbersetzen_Click);
     connect(cbschliessen, &QPushButton::clicked, this, &FormSuchenErsetzen::cbschliessen_Click);

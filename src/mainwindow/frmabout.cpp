@@ -4,6 +4,7 @@
 #include "globals.h"
 #include "messages.h"
 #include "prompter.h"
+#include "helpkey.h"
 #include "setlanguage.h"
 #include "sysinfo.h"
 
@@ -46,6 +47,7 @@ void frmAbout::Form_Load()
     setWindowTitle(QStringLiteral("Info zu ") + programTitle());
     // The box takes the language the program runs in.
     Setlanguage(this);
+    installHelpKey(this);
     // After the translation, which knows only the design text of the label.
     lblVersion->setText(FrmStartbild::versionText());
 }

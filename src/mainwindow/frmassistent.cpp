@@ -3,11 +3,15 @@
 #include "apppaths.h"
 #include "assistent.h"
 #include "globals.h"
+#include "helpkey.h"
+#include "messages.h"
+#include "setlanguage.h"
 #include "mainform.h"
 #include "projectdb.h"
 #include "prompter.h"
 #include "shell.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -20,10 +24,17 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QImageReader>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
 #include <QTextStream>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -91,6 +102,9 @@ FrmAssistent::FrmAssistent(Mainform &window) : QDialog(&window), m_w(window)
     });
     // Cancel, Esc and the close box all reject: nothing is stored.
     connect(cbabbrechen, &QPushButton::clicked, this, &QDialog::reject);
+    installHelpKey(this);
+    if (dbLanguage().isValid())
+        Setlanguage(this);
     Form_Load();
 }
 
@@ -120,13 +134,14 @@ QWidget *FrmAssistent::buildSettings()
 {
     auto *page = new QWidget;
     auto *v = new QVBoxLayout(page);
-    auto *general = named(new QGroupBox(QStringLiteral("Lasche \"Sonstiges\"")), "Frameallgemein");
+    auto *general = named(new QGroupBox(QStringLiteral("Lasche \"Export\"")), "Frameallgemein");
     auto *g = new QFormLayout(general);
     tbtitel = named(new QPlainTextEdit, "tbtitel");
     tbtitel->setTabChangesFocus(true);
     tbtitel->setFixedHeight(tbtitel->fontMetrics().lineSpacing() * 2 + 12);
     g->addRow(text("Label8", QStringLiteral("Titel:")), tbtitel);
-    g->addRow(text("Label9", QStringLiteral("Der Titel erscheint im Kopfbereich jeder generierten HTML-Seite")));
+    g->addRow(text("Label9", QStringLiteral("Der Titel steht mit der Überschrift der Seite im Titel jeder "
+                                            "generierten HTML-Seite (Titelleiste des Browsers, Lesezeichen)")));
     tbbasisurl = named(new QPlainTextEdit, "tbbasisurl");
     tbbasisurl->setTabChangesFocus(true);
     tbbasisurl->setFixedHeight(tbbasisurl->fontMetrics().lineSpacing() + 12);
@@ -160,6 +175,19 @@ QWidget *FrmAssistent::buildGuide()
 {
     DHTMLEditKurzanleitung = named(new QTextBrowser, "DHTMLEditKurzanleitung");
     DHTMLEditKurzanleitung->setOpenLinks(false);
+    // A link of the guide opens in the browser, where the rest of the help is read.
+    connect(DHTMLEditKurzanleitung, &QTextBrowser::anchorClicked, this, &FrmAssistent::guideLinkClicked);
+    DHTMLEditKurzanleitung->viewport()->installEventFilter(this);
+    // What the stylesheet adds around a picture shows only once the page is laid out: the
+    // pictures give up what still sticks out.
+    connect(DHTMLEditKurzanleitung->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
+            this, [this](const QSizeF &size) {
+                const qreal over = size.width() - DHTMLEditKurzanleitung->viewport()->width();
+                if (over > 0 && m_guideSlack < 200) {
+                    m_guideSlack += std::ceil(over);
+                    fitGuidePictures();
+                }
+            });
     return DHTMLEditKurzanleitung;
 }
 
@@ -176,10 +204,14 @@ void FrmAssistent::Form_Load()
     setPlain(tbtitel, m_loadedTitle);
     setPlain(tbbasisurl, m_loadedUrl);
 
-    QFile guide(AppPaths::programFolder() + QStringLiteral("/hilfe/kurzanleitung.htm"));
+    m_guideFolder = AppPaths::programFolder()
+                    + (AktSprache.trimmed().toUpper() == QLatin1String("ENG") ? QStringLiteral("/help")
+                                                                               : QStringLiteral("/hilfe"));
+    QFile guide(m_guideFolder + QStringLiteral("/kurzanleitung.htm"));
     if (guide.open(QIODevice::ReadOnly)) {
-        DHTMLEditKurzanleitung->setSearchPaths({AppPaths::programFolder() + QStringLiteral("/hilfe")});
+        DHTMLEditKurzanleitung->setSearchPaths({m_guideFolder});
         DHTMLEditKurzanleitung->setHtml(QString::fromUtf8(guide.readAll()));
+        fitGuidePictures();
     } else {
         const QString address = Assistent::supportAddress().toHtmlEscaped();
         DHTMLEditKurzanleitung->setHtml(
@@ -216,7 +248,9 @@ void FrmAssistent::TabAssistent_Click()
 void FrmAssistent::cbpfad_Click()
 {
     const QString chosen =
-        prompter().folderName(QStringLiteral("Wählen Sie ein Export-Verzeichnis aus ..."), tbexportpfad->text());
+        prompter().folderName(inLanguage(AktSprache, QStringLiteral("Wählen Sie ein Export-Verzeichnis aus ..."),
+                                         QStringLiteral("Choose an export folder ...")),
+                              tbexportpfad->text());
     if (!chosen.isEmpty())
         tbexportpfad->setText(Assistent::withSlash(chosen));
     else
@@ -290,8 +324,62 @@ void FrmAssistent::closeOpen()
         g_open->reject();
 }
 
+void FrmAssistent::guideLinkClicked(const QUrl &link)
+{
+    if (!link.isRelative()) {
+        shell().open(link.toString());
+        return;
+    }
+    // A page of the help folder (an anchor of it is dropped: the shell opens files).
+    const QString page = link.path();
+    if (page.isEmpty() || page.contains(QStringLiteral("..")) || page.startsWith(u'/'))
+        return;
+    shell().open(m_guideFolder + u'/' + page);
+}
+
+void FrmAssistent::fitGuidePictures()
+{
+    const qreal slack = m_guideSlack;
+    QTextDocument *doc = DHTMLEditKurzanleitung->document();
+    const QTextFrameFormat page = doc->rootFrame()->frameFormat();
+    const qreal pageRoom = DHTMLEditKurzanleitung->viewport()->width() - 2 * doc->documentMargin() - page.leftMargin()
+                           - page.rightMargin() - 2 * page.padding() - 2 * page.border() - 2 - slack;
+    struct Picture
+    {
+        int position;
+        QTextImageFormat format;
+        qreal room;
+    };
+    QList<Picture> pictures;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        const QTextBlockFormat paragraph = block.blockFormat();
+        const qreal room = pageRoom - paragraph.leftMargin() - paragraph.rightMargin() - paragraph.textIndent()
+                           - paragraph.indent() * doc->indentWidth();
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.charFormat().isImageFormat() && room > 0)
+                pictures.append({fragment.position(), fragment.charFormat().toImageFormat(), room});
+        }
+    }
+    for (Picture &picture : pictures) {
+        const QSize natural = QImageReader(m_guideFolder + u'/' + picture.format.name()).size();
+        if (!natural.isValid() || natural.width() <= 0)
+            continue;
+        // As wide as it is, or as the view where that is less: never a scroll bar to the side.
+        const qreal width = std::min<qreal>(natural.width(), picture.room);
+        picture.format.setWidth(width);
+        picture.format.setHeight(natural.height() * width / natural.width());
+        QTextCursor cursor(doc);
+        cursor.setPosition(picture.position);
+        cursor.setPosition(picture.position + 1, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(picture.format);
+    }
+}
+
 bool FrmAssistent::eventFilter(QObject *watched, QEvent *event)
 {
+    if (DHTMLEditKurzanleitung && watched == DHTMLEditKurzanleitung->viewport() && event->type() == QEvent::Resize)
+        fitGuidePictures();
     if (watched == Label4 && event->type() == QEvent::MouseButtonRelease)
         Label4_Click();
     return QDialog::eventFilter(watched, event);

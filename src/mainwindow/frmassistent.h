@@ -11,9 +11,10 @@ class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class QTextBrowser;
+class QUrl;
 
-// The start wizard: welcome, the four settings a new site needs first, a short guide. Its
-// texts are German in both interface languages. "Speichern und Schließen" writes what the
+// The start wizard: welcome, the four settings a new site needs first, a short guide (the
+// help folder's quick guide in the interface language). "Speichern und Schließen" writes what the
 // user changed into the main window's settings boxes and saves all settings; "Abbrechen",
 // Esc and the close box store nothing.
 class FrmAssistent : public QDialog
@@ -60,8 +61,13 @@ private:
     QWidget *buildWelcome();
     QWidget *buildSettings();
     QWidget *buildGuide();
+    void guideLinkClicked(const QUrl &link);
+    // Pictures of the guide no wider than its view.
+    void fitGuidePictures();
 
     Mainform &m_w;
+    QString m_guideFolder;
+    qreal m_guideSlack = 0; // pixels the guide's stylesheet adds beside a picture
     // The main window's values when the wizard was loaded: only what differs is written back.
     QString m_loadedFolder, m_loadedServer, m_loadedTitle, m_loadedUrl;
 };

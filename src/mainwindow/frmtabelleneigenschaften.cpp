@@ -1,7 +1,10 @@
 #include "frmtabelleneigenschaften.h"
 
 #include "colours.h"
+#include "messages.h"
 #include "prompter.h"
+#include "helpkey.h"
+#include "setlanguage.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -105,7 +108,7 @@ FrmTabelleneigenschaften::FrmTabelleneigenschaften(QWidget *parent) : QDialog(pa
     tb_tr_bgcolor2 = named(new QLineEdit, QStringLiteral("tb_tr_bgcolor2"));
     rowForm->addRow(QStringLiteral("valign"), tb_tr_valign);
     colourRow(rowForm, QStringLiteral("bgcolor"), tb_tr_bgcolor);
-    rowForm->addRow(new QLabel(QStringLiteral("abwechselnde Farben")));
+    rowForm->addRow(named(new QLabel(QStringLiteral("abwechselnde Farben")), QStringLiteral("lblFarbwechsel")));
     colourRow(rowForm, QStringLiteral("bgcolor 2"), tb_tr_bgcolor2);
     cb_tr_Farbwechsel = named(new QPushButton(QStringLiteral("Farben setzen")), QStringLiteral("cb_tr_Farbwechsel"));
     cb_tr_ok = named(new QPushButton(QStringLiteral("übernehmen")), QStringLiteral("cb_tr_ok"));
@@ -140,6 +143,9 @@ FrmTabelleneigenschaften::FrmTabelleneigenschaften(QWidget *parent) : QDialog(pa
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(frames);
     layout->addLayout(buttons);
+    if (dbLanguage().isValid())
+        Setlanguage(this);
+    installHelpKey(this);
 
     for (QLineEdit *box : {tb_td_width, tb_td_colspan, tb_td_bgcolor, tb_tr_bgcolor, tb_tr_bgcolor2, tb_table_width,
                            tb_table_bgcolor, tb_table_border, tb_table_cellpadding, tb_table_cellspacing})

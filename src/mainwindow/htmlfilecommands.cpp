@@ -16,7 +16,11 @@ namespace {
 
 // The file could not be opened; the reason is inserted.
 constexpr int kMsgOpenFailed = 332;
-const QString kFilter = QStringLiteral("HTML-Dateien (*.htm *.html);;Alle Dateien (*)");
+QString htmlFilter()
+{
+    return inLanguage(AktSprache, QStringLiteral("HTML-Dateien (*.htm *.html);;Alle Dateien (*)"),
+                      QStringLiteral("HTML files (*.htm *.html);;All files (*)"));
+}
 
 } // namespace
 
@@ -92,7 +96,7 @@ void HtmlFileCommands::FileOpen_Click()
     const QString folder = editor->CurrentDocumentPath().isEmpty()
         ? QDir::homePath()
         : QFileInfo(editor->CurrentDocumentPath()).absolutePath();
-    const QString path = prompter().openFileName(QStringLiteral("HTML-Datei öffnen"), folder, kFilter);
+    const QString path = prompter().openFileName(inLanguage(AktSprache, QStringLiteral("HTML-Datei öffnen"), QStringLiteral("Open HTML file")), folder, htmlFilter());
     if (path.isEmpty())
         return;
     // A file that cannot be read leaves the editor as it was.
@@ -127,8 +131,9 @@ bool HtmlFileCommands::SaveDocumentFile(bool saveAs)
     m_commands.ResetEditorToolbar();
     QString path = editor->CurrentDocumentPath();
     if (saveAs) {
-        path = prompter().saveFileName(QStringLiteral("HTML-Datei speichern unter"),
-                                       path.isEmpty() ? QDir::homePath() + QStringLiteral("/neu.htm") : path, kFilter);
+        path = prompter().saveFileName(inLanguage(AktSprache, QStringLiteral("HTML-Datei speichern unter"),
+                                                  QStringLiteral("Save HTML file as")),
+                                       path.isEmpty() ? QDir::homePath() + QStringLiteral("/neu.htm") : path, htmlFilter());
         if (path.isEmpty())
             return false; // cancelled: nothing saved, nothing to report
     } else if (path.isEmpty()) {

@@ -1,9 +1,11 @@
 #include "imodehead.h"
 
 #include "frmimode.h"
+#include "globals.h"
 #include "imodelogo.h"
 #include "mainform.h"
 #include "prompter.h"
+#include "settingsbinding.h"
 
 #include <QBoxLayout>
 #include <QFileInfo>
@@ -58,12 +60,14 @@ void ImodeHead::imodelogo()
 void ImodeHead::cbimodegifladen_Click()
 {
     const QString current = m_w.Lblimodegif->text();
-    const QString file = prompter().openFileName(QStringLiteral("i-mode Titelbild auswählen"),
+    const QString file = prompter().openFileName(inLanguage(AktSprache, QStringLiteral("i-mode Titelbild auswählen"),
+                                                            QStringLiteral("Choose the i-mode title picture")),
                                                  QFileInfo(current).isAbsolute() ? QFileInfo(current).absolutePath()
                                                                                  : QString(),
-                                                 QStringLiteral("gif-Bilder (*.gif)"));
+                                                 inLanguage(AktSprache, QStringLiteral("gif-Bilder (*.gif)"),
+                                                            QStringLiteral("gif pictures (*.gif)")));
     if (file.isEmpty()) {
-        m_w.Lblimodegif->setText(QStringLiteral("Bitte Datei auswählen."));
+        m_w.Lblimodegif->setText(SettingsBinding::shownImodeGif(QStringLiteral("Bitte Datei auswählen.")));
         m_w.picImodeKopf->clear();
         return;
     }

@@ -1,6 +1,7 @@
 #include "inserthtmldlg.h"
 
 #include "htmleditor.h"
+#include "helpkey.h"
 #include "setlanguage.h"
 
 #include <QHBoxLayout>
@@ -32,6 +33,7 @@ InsertHTMLDlg::InsertHTMLDlg(HtmlEditor *editor, QWidget *parent) : QDialog(pare
     layout->addWidget(HTMLText);
     layout->addLayout(buttons);
     Setlanguage(this);
+    installHelpKey(this);
     connect(CmdOK, &QPushButton::clicked, this, &InsertHTMLDlg::cmdOK_Click);
     connect(CmdCancel, &QPushButton::clicked, this, &InsertHTMLDlg::CmdCancel_Click);
 }

@@ -4,6 +4,7 @@
 #include "globals.h"
 #include "htmleditor.h"
 #include "messages.h"
+#include "helpkey.h"
 #include "setlanguage.h"
 
 #include <QFormLayout>
@@ -67,7 +68,11 @@ InsertTableDlg::InsertTableDlg(HtmlEditor *editor, QWidget *parent) : QDialog(pa
     TableAttrs->setText(defaults.TableAttrs);
     CellAttrs->setText(defaults.CellAttrs);
     TableCaption->setText(defaults.Caption);
+    // The attribute boxes show their whole default (and a little more to type).
+    for (QLineEdit *box : {TableAttrs, CellAttrs})
+        box->setMinimumWidth(box->fontMetrics().horizontalAdvance(box->text() + QStringLiteral("    ")) + 16);
     Setlanguage(this);
+    installHelpKey(this);
 
     connect(OkCmd, &QPushButton::clicked, this, &InsertTableDlg::OkCmd_Click);
     connect(CancelCmd, &QPushButton::clicked, this, &QDialog::reject);

@@ -1,6 +1,7 @@
 #include "layouttab.h"
 
 #include "colours.h"
+#include "globals.h"
 #include "htmleditor.h"
 #include "imodehead.h"
 #include "layoutscheme.h"
@@ -33,20 +34,21 @@ struct ElementRole
 {
     const char *field;
     int caption;
-    const char *hover;
+    const char *hover;        // German
+    const char *hoverEnglish;
 };
 
 std::optional<ElementRole> roleOf(const QString &arrayName)
 {
     static const QList<QPair<QString, ElementRole>> roles{
-        {QStringLiteral("lbltext"), {"tbText", 1, "normaler Fließtext"}},
-        {QStringLiteral("Lbltab1"), {"Tbtabelle", 2, "Rahmen"}},
-        {QStringLiteral("lblhinterinnen"), {"tbhintergrund", 3, "Hintergrundfarbe innen"}},
-        {QStringLiteral("Lblmenütext"), {"tbmenütext", 4, "Menütext"}},
-        {QStringLiteral("Lblmenü"), {"tbmenü", 5, "Aktiver Menüpunkt"}},
-        {QStringLiteral("frame"), {"tbhintergrundaussen", 6, "Hintergrund außen"}},
-        {QStringLiteral("LblTabInaktiv"), {"tbRahmeninaktiv", 7, "inaktive Menülaschen"}},
-        {QStringLiteral("LblHyperlink"), {"tbHyperlink", 8, "Hyperlink"}},
+        {QStringLiteral("lbltext"), {"tbText", 1, "normaler Fließtext", "normal text"}},
+        {QStringLiteral("Lbltab1"), {"Tbtabelle", 2, "Rahmen", "Frame"}},
+        {QStringLiteral("lblhinterinnen"), {"tbhintergrund", 3, "Hintergrundfarbe innen", "Inner background colour"}},
+        {QStringLiteral("Lblmenütext"), {"tbmenütext", 4, "Menütext", "Menu text"}},
+        {QStringLiteral("Lblmenü"), {"tbmenü", 5, "Aktiver Menüpunkt", "Active menu item"}},
+        {QStringLiteral("frame"), {"tbhintergrundaussen", 6, "Hintergrund außen", "Outer background"}},
+        {QStringLiteral("LblTabInaktiv"), {"tbRahmeninaktiv", 7, "inaktive Menülaschen", "Inactive menu tabs"}},
+        {QStringLiteral("LblHyperlink"), {"tbHyperlink", 8, "Hyperlink", "Hyperlink"}},
     };
     for (const auto &r : roles)
         if (r.first == arrayName)
@@ -155,6 +157,7 @@ QWidget *LayoutTab::buildPreviews()
     element(user, QStringLiteral("lbltext"), 3, QStringLiteral("normaler Text"), 360, 1200, 1575, 300);
     element(user, QStringLiteral("LblHyperlink"), 2, QStringLiteral("Hyperlink"), 360, 1560, 735, 255);
 
+    fitCaptions();
     // Captions lie over the blocks.
     for (QLabel *l : std::as_const(m_elements))
         if (!l->text().isEmpty())
@@ -228,7 +231,8 @@ bool LayoutTab::eventFilter(QObject *watched, QEvent *event)
     if (!role)
         return false;
     if (type == QEvent::MouseMove) {
-        m_w.lblelement->setText(QString::fromUtf8(role->hover));
+        m_w.lblelement->setText(
+            inLanguage(AktSprache, QString::fromUtf8(role->hover), QString::fromUtf8(role->hoverEnglish)));
         farblabel(role->caption);
     } else if (type == QEvent::MouseButtonRelease
                && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
@@ -328,8 +332,28 @@ void LayoutTab::CheckRundeEcke_Click()
     m_w.LEADEcke->setVisible(on && LayoutScheme::groupsFor(m_w.ComboGrundlayout->currentIndex()).roundCorners);
 }
 
+void LayoutTab::fitCaptions()
+{
+    // A caption is never cut: its box grows to the caption's longest word and its lines,
+    // within the preview.
+    for (QLabel *l : std::as_const(m_elements)) {
+        if (l->text().isEmpty() || !l->parentWidget())
+            continue;
+        const QFontMetrics metrics = l->fontMetrics();
+        int longest = 0;
+        for (const QString &word : l->text().split(u' ', Qt::SkipEmptyParts))
+            longest = std::max(longest, metrics.horizontalAdvance(word));
+        const int room = l->parentWidget()->width() - l->x();
+        const int width = std::min(std::max(l->width(), longest + 2 * l->margin() + 2), room);
+        const int height = std::max(l->height(), l->heightForWidth(width));
+        if (width != l->width() || height != l->height())
+            l->resize(width, height);
+    }
+}
+
 void LayoutTab::reapply()
 {
+    fitCaptions();
     // The order of the settings load: the check box first, then the choice.
     CheckRundeEcke_Click();
     applyGroups(m_w.ComboGrundlayout->currentIndex());

@@ -35,8 +35,11 @@ public:
     void ComboGrundlayout_Click();
     void CheckRundeEcke_Click();
     void tbradius_Change();
-    // Applies the shown groups again (after the window translation changed visible states).
+    // Applies the shown groups again (after the window translation changed visible states and
+    // captions).
     void reapply();
+    // Widens the preview captions that their text would cut.
+    void fitCaptions();
 
     // The preview frames: frmhintergrund, frmVorschauTablaschen, FrmVorschauOhneAlles,
     // FrmVorschaubenutzerdefiniert.

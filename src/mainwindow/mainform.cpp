@@ -57,16 +57,20 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <array>
+
 namespace {
 
 constexpr int kEditorWaitMs = 30000;
 
-const QString kHeaderCaption = QStringLiteral("Seitenkopf");
+// The editor tab's caption while it holds the site header.
+QString headerCaption() { return inLanguage(AktSprache, QStringLiteral("Seitenkopf"), QStringLiteral("Page header")); }
 
 // The help page of each tab of tabHtml.
 QString tabHelpPage(int tab)
 {
-    static const QStringList pages{QStringLiteral("seitenbereich.htm"), QStringLiteral("htmleditor.htm"),
+    // "Normal" and "HTML" are both the editor.
+    static const QStringList pages{QStringLiteral("htmleditor.htm"), QStringLiteral("htmleditor.htm"),
                                    QStringLiteral("seiteneinstellungen.htm"), QStringLiteral("layout.htm"),
                                    QStringLiteral("export.htm"), QStringLiteral("sonstiges.htm"),
                                    QStringLiteral("imode.htm")};
@@ -898,7 +902,7 @@ void Mainform::TabTree_Click(int previousTab)
         if (tabHtml->currentIndex() == 2)
             tabHtml->setCurrentIndex(0); // the page's own settings are out of reach now
         m_tab0Caption = tabHtml->tabText(0);
-        tabHtml->setTabText(0, kHeaderCaption);
+        tabHtml->setTabText(0, headerCaption());
         tabHtml->setTabEnabled(2, false);
         loadHeader();
         return;
@@ -1008,13 +1012,22 @@ void Mainform::applyLanguage()
     Setlanguage(this);
     m_tab0Caption = tabHtml->tabText(0);
     if (m_kopfModus) {
-        tabHtml->setTabText(0, kHeaderCaption);
+        tabHtml->setTabText(0, headerCaption());
         tabHtml->setTabEnabled(2, false);
     }
     m_tabHtmlShown = tabHtml->currentIndex();
     m_tabTreeShown = TabTree->currentIndex();
     m_translating = false;
     m_editorCommands->afterTranslation();
+    m_settings->translate();
+    // The toolbars' own names (the menu that shows or hides them).
+    const QList<std::array<QString, 3>> toolbars{
+        {QStringLiteral("Toolbar1"), QStringLiteral("Format"), QStringLiteral("Format")},
+        {QStringLiteral("Toolbar2"), QStringLiteral("Seite"), QStringLiteral("Page")},
+        {QStringLiteral("Toolbar3"), QStringLiteral("Bilder"), QStringLiteral("Pictures")}};
+    for (const auto &[name, german, english] : toolbars)
+        if (auto *bar = findChild<QToolBar *>(name))
+            bar->setWindowTitle(inLanguage(AktSprache, german, english));
     m_layout->reapply(); // the translation's visible states know nothing of the base layout
 }
 

@@ -1,6 +1,7 @@
 #include "settingsbinding.h"
 
 #include "files.h"
+#include "globals.h"
 #include "layoutlist.h"
 #include "mainform.h"
 
@@ -62,12 +63,54 @@ void SettingsBinding::fillLists()
     fillWidthList(true);
     m_w.ComboInhalt->setCurrentIndex(m_w.ComboInhalt->findText(QStringLiteral("90%")));
     m_w.ComboGrundlayout->clear();
-    m_w.ComboGrundlayout->addItems(builtInLayouts());
-    m_w.ComboGrundlayout->addItems(userLayoutEntries());
+    for (const QString &name : builtInLayouts() + userLayoutEntries())
+        m_w.ComboGrundlayout->addItem(name, name);
     m_w.ComboGrundlayout->setCurrentIndex(-1);
     m_w.ComboBlaettern->clear();
     m_w.ComboBlaettern->addItems(pagingStyles());
     m_w.ComboBlaettern->setCurrentIndex(-1);
+    translate();
+}
+
+namespace {
+
+// The English captions of the built-in layouts and the paging styles, in list order.
+const QStringList kEnglishLayouts{QStringLiteral("Navigation on the left"), QStringLiteral("Navigation in tabs on top"),
+                                  QStringLiteral("Nothing around"), QStringLiteral("Simple table")};
+const QStringList kEnglishPaging{QStringLiteral("Page headings always visible"), QStringLiteral("Page headings fixed"),
+                                 QStringLiteral("Symbols always visible"), QStringLiteral("Symbols fixed"),
+                                 QStringLiteral("No paging navigation")};
+const QList<QPair<QString, QString>> kImodeGifPlaceholders{
+    {QStringLiteral("max. 120 Pixel Breite"), QStringLiteral("max. 120 pixels wide")},
+    {QStringLiteral("Bitte Datei auswählen."), QStringLiteral("Please choose a file.")}};
+
+} // namespace
+
+void SettingsBinding::translate()
+{
+    const QStringList layouts = builtInLayouts();
+    for (int i = 0; i < layouts.size() && i < m_w.ComboGrundlayout->count(); ++i)
+        m_w.ComboGrundlayout->setItemText(i, inLanguage(AktSprache, layouts.at(i), kEnglishLayouts.value(i, layouts.at(i))));
+    const QStringList paging = pagingStyles();
+    for (int i = 0; i < paging.size() && i < m_w.ComboBlaettern->count(); ++i)
+        m_w.ComboBlaettern->setItemText(i, inLanguage(AktSprache, paging.at(i), kEnglishPaging.value(i, paging.at(i))));
+    m_w.Lblimodegif->setText(shownImodeGif(storedImodeGif(m_w.Lblimodegif->text())));
+}
+
+QString SettingsBinding::shownImodeGif(const QString &stored)
+{
+    for (const auto &[german, english] : kImodeGifPlaceholders)
+        if (stored == german)
+            return inLanguage(AktSprache, german, english);
+    return stored;
+}
+
+QString SettingsBinding::storedImodeGif(const QString &shown)
+{
+    for (const auto &[german, english] : kImodeGifPlaceholders)
+        if (shown == german || shown == english)
+            return german;
+    return shown;
 }
 
 void SettingsBinding::setTooltips()
@@ -117,8 +160,8 @@ bool SettingsBinding::apply(const SiteSettings &s)
     if (s.grundlayout.isEmpty()) {
         m_w.ComboGrundlayout->setCurrentIndex(-1);
     } else {
-        const int i = m_w.ComboGrundlayout->findText(s.grundlayout, Qt::MatchExactly | Qt::MatchCaseSensitive);
-        if (i >= 0 && m_w.ComboGrundlayout->itemText(i) != userLayoutSeparator())
+        const int i = m_w.ComboGrundlayout->findData(s.grundlayout, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (i >= 0 && m_w.ComboGrundlayout->itemData(i).toString() != userLayoutSeparator())
             m_w.ComboGrundlayout->setCurrentIndex(i);
         else
             layoutFound = false;
@@ -126,7 +169,7 @@ bool SettingsBinding::apply(const SiteSettings &s)
     m_w.ComboBlaettern->setCurrentIndex(s.blaettern >= 0 && s.blaettern < m_w.ComboBlaettern->count() ? s.blaettern
                                                                                                           : -1);
     setLine(m_w.tbimodekopftext, s.imodeKopfText);
-    m_w.Lblimodegif->setText(s.imodeKopfGif);
+    m_w.Lblimodegif->setText(shownImodeGif(s.imodeKopfGif));
     if (FileExists(s.imodeKopfGif))
         m_w.picImodeKopf->setPixmap(QPixmap(s.imodeKopfGif));
     else
@@ -174,10 +217,10 @@ SiteSettings SettingsBinding::collect() const
             s.imodeKopfTyp = i;
             break;
         }
-    s.grundlayout = m_w.ComboGrundlayout->currentIndex() >= 0 ? m_w.ComboGrundlayout->currentText() : QString();
+    s.grundlayout = m_w.ComboGrundlayout->currentIndex() >= 0 ? m_w.ComboGrundlayout->currentData().toString() : QString();
     s.blaettern = m_w.ComboBlaettern->currentIndex();
     s.imodeKopfText = m_w.tbimodekopftext->text();
-    s.imodeKopfGif = m_w.Lblimodegif->text();
+    s.imodeKopfGif = storedImodeGif(m_w.Lblimodegif->text());
     s.prinzoraId = m_w.tbPrinzoraID->text();
     s.vorschauBreite = m_w.tbVorschauBreite->text();
     s.vorschauAnzahl = m_w.tbVorschauAnzahl->text();

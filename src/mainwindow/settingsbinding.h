@@ -14,6 +14,14 @@ public:
     // The fixed lists of the width, base-layout and paging boxes, and the placeholder tooltips.
     void fillLists();
     void setTooltips();
+    // The captions of the base-layout and paging lists and the i-mode picture's placeholder
+    // in the interface language. The lists keep the names the settings store as item data.
+    void translate();
+
+    // The i-mode picture label holds the picture's file, or a placeholder. The settings keep a
+    // placeholder in German; the label shows it in the interface language.
+    static QString shownImodeGif(const QString &stored);
+    static QString storedImodeGif(const QString &shown);
 
     // Shows s in the controls. False when the base layout of s is none of the list's entries;
     // the list then keeps its selection.

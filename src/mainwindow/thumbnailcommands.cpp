@@ -169,8 +169,11 @@ bool ThumbnailCommands::MakeThumbs(const QString &pageId)
     if (interactive) {
         listFailures(result.problems);
         if (m_w.CheckVorschauMeldung->isChecked())
-            plainBox(QStringLiteral("Hinweis: Änderungen an den untergeordneten Seiten werden NICHT in die Thumbnails "
-                                    "übernommen. Erstellen Sie bitte ggf. die Tumbnails neu."),
+            plainBox(inLanguage(AktSprache,
+                                QStringLiteral("Hinweis: Änderungen an den untergeordneten Seiten werden NICHT in die "
+                                               "Thumbnails übernommen. Erstellen Sie bitte ggf. die Thumbnails neu."),
+                                QStringLiteral("Note: changes to the sub-pages do NOT reach the thumbnails. Please make "
+                                               "the thumbnails again when needed.")),
                      QString());
     }
     return true;

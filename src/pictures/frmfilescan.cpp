@@ -43,8 +43,12 @@ template <typename T> T *named(T *w, const QString &name)
     return w;
 }
 
-const QString kStart = QStringLiteral("&2. Scanlauf starten");
-const QString kStop = QStringLiteral("Scanlauf anhalten");
+// The scan button's two captions; the first is also the window's row in the language database.
+QString startCaption()
+{
+    return inLanguage(AktSprache, QStringLiteral("&2. Scanlauf starten"), QStringLiteral("&2. Start the scan"));
+}
+QString stopCaption() { return inLanguage(AktSprache, QStringLiteral("Scanlauf anhalten"), QStringLiteral("Stop the scan")); }
 
 } // namespace
 
@@ -150,7 +154,7 @@ void FrmFileScan::buildControls()
     left->addLayout(folderRow);
     auto *steps = new QHBoxLayout;
     cbshare = named(new QPushButton(QStringLiteral("&1. Verzeichnis auswählen")), QStringLiteral("cbshare"));
-    Command1 = named(new QPushButton(kStart), QStringLiteral("Command1"));
+    Command1 = named(new QPushButton(startCaption()), QStringLiteral("Command1"));
     steps->addWidget(cbshare);
     steps->addWidget(Command1);
     left->addLayout(steps);
@@ -284,7 +288,7 @@ void FrmFileScan::buildControls()
     cbrotieren = named(new QPushButton(QStringLiteral("markiertes Bild um 90° drehen")), QStringLiteral("cbrotieren"));
     sel->addWidget(cbrotieren);
     right->addLayout(sel);
-    right->addWidget(named(new QLabel(QStringLiteral("Hinweis: Hier klappt auch Drag && Drop mit Thumbs+, ACDSee usw.")),
+    right->addWidget(named(new QLabel(QStringLiteral("Hinweis: Hier klappt auch Drag & Drop mit Thumbs+, ACDSee usw.")),
                            QStringLiteral("Label8")));
     auto *buttons = new QHBoxLayout;
     cbeinfuegen = named(new QPushButton(QStringLiteral("&4. Bilder einfügen")), QStringLiteral("cbeinfügen"));
@@ -368,7 +372,7 @@ void FrmFileScan::connectHandlers()
             tbtabspalten->setText(QStringLiteral("0"));
     });
     connect(Slider1, &QSlider::sliderReleased, this, [this] {
-        Slider1->setToolTip(QStringLiteral("Kompressionsfaktor %1%").arg(Slider1->value()));
+        Slider1->setToolTip(inLanguage(AktSprache, QStringLiteral("Kompressionsfaktor %1%"), QStringLiteral("Compression factor %1%")).arg(Slider1->value()));
     });
 }
 
@@ -504,18 +508,20 @@ void FrmFileScan::Command1_Click()
         labelanz->setText(QString::number(m_scan->total()));
         LabelNeu->setText(QString::number(m_scan->newCount()));
         Labelalt->setText(QString::number(m_scan->knownCount()));
-        Command1->setText(kStart);
+        Command1->setText(startCaption());
         setBusy(false);
         cbauswahlrueber->setDefault(true);
     });
-    Command1->setText(kStop);
+    Command1->setText(stopCaption());
     m_scan->start();
     setBusy(true);
 }
 
 void FrmFileScan::cbshare_Click()
 {
-    const QString chosen = prompter().folderName(QStringLiteral("Wählen Sie ein Verzeichnis aus ..."), tbshare->text());
+    const QString chosen = prompter().folderName(
+        inLanguage(AktSprache, QStringLiteral("Wählen Sie ein Verzeichnis aus ..."), QStringLiteral("Choose a folder ...")),
+        tbshare->text());
     if (!chosen.isEmpty())
         tbshare->setText(chosen);
     Command1_Click();
@@ -733,7 +739,9 @@ void FrmFileScan::cbeinfuegen_Click()
         if (refusal > 0)
             GetMsg(int(refusal), AktSprache.trimmed());
         else if (refusal == PictureImport::NoExportFolder)
-            plainMessageBox(QStringLiteral("Es ist kein Exportverzeichnis eingestellt."), MsgBox::Exclamation);
+            plainMessageBox(inLanguage(AktSprache, QStringLiteral("Es ist kein Exportverzeichnis eingestellt."),
+                                       QStringLiteral("No export folder is set.")),
+                            MsgBox::Exclamation);
         return;
     }
     Listvok->setSortingEnabled(false);

@@ -1,6 +1,7 @@
 #include "pictureimport.h"
 
 #include "files.h"
+#include "globals.h"
 #include "projectdb.h"
 #include "vokrecord.h"
 
@@ -17,8 +18,10 @@ PictureImport::~PictureImport() = default;
 QString PictureImport::markedEntry(const QString &target, ImportRequest::Mode mode)
 {
     return target
-        + (mode == ImportRequest::ThisPage ? QStringLiteral("   --   Bild auf Seite eingefügt!")
-                                           : QStringLiteral("   --   untergeordnete Seite"));
+        + (mode == ImportRequest::ThisPage
+               ? inLanguage(AktSprache, QStringLiteral("   --   Bild auf Seite eingefügt!"),
+                            QStringLiteral("   --   picture inserted on the page!"))
+               : inLanguage(AktSprache, QStringLiteral("   --   untergeordnete Seite"), QStringLiteral("   --   sub-page")));
 }
 
 bool PictureImport::isRunning() const { return m_job && m_job->isRunning(); }

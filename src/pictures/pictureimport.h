@@ -60,7 +60,8 @@ public:
     bool childNumbersRanOut() const { return m_full; }
     const QList<PicturePlan> &plans() const { return m_plans; }
 
-    // The marked entry text of a finished picture: target + "   --   Bild auf Seite eingefügt!".
+    // The marked entry text of a finished picture: target + "   --   Bild auf Seite eingefügt!"
+    // (in the interface language).
     static QString markedEntry(const QString &target, ImportRequest::Mode mode);
 
 signals:

@@ -16,7 +16,11 @@ int putThumbTable(HtmlEditor &editor, const QString &table)
     HtmlEditStep step(&editor); // every target together is one step of the undo history
     for (const HtmlElement &e : targets)
         e.setInnerHTML(table);
-    if (targets.isEmpty())
-        editor.setBodyInnerHTML(editor.bodyInnerHTML() + thumbBlock(table));
+    // The block goes in as an edit of the body, so that it and what was typed before it can
+    // be undone.
+    if (targets.isEmpty()) {
+        const HtmlElement body = editor.body();
+        body.setInnerHTML(body.innerHTML() + thumbBlock(table));
+    }
     return int(targets.size());
 }

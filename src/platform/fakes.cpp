@@ -15,9 +15,10 @@ int FakePrompter::messageBox(const MessageBoxRequest &request)
     return answers.isEmpty() ? defaultAnswer : answers.dequeue();
 }
 
-std::optional<QString> FakePrompter::inputBox(const QString &, const QString &title, const QString &)
+std::optional<QString> FakePrompter::inputBox(const QString &prompt, const QString &title, const QString &)
 {
     dialogTitles << title;
+    prompts << prompt;
     return inputs.isEmpty() ? std::nullopt : inputs.dequeue();
 }
 
@@ -27,15 +28,17 @@ std::optional<QString> FakePrompter::passwordBox(const QString &prompt, const QS
     return inputBox(prompt, title, QString());
 }
 
-QString FakePrompter::openFileName(const QString &title, const QString &, const QString &)
+QString FakePrompter::openFileName(const QString &title, const QString &, const QString &filter)
 {
     dialogTitles << title;
+    dialogFilters << filter;
     return files.isEmpty() ? QString() : files.dequeue();
 }
 
-QString FakePrompter::saveFileName(const QString &title, const QString &, const QString &)
+QString FakePrompter::saveFileName(const QString &title, const QString &, const QString &filter)
 {
     dialogTitles << title;
+    dialogFilters << filter;
     return files.isEmpty() ? QString() : files.dequeue();
 }
 

@@ -25,6 +25,8 @@ public:
     QQueue<QString> folders;              // answers to folder dialogs
     QQueue<std::optional<QColor>> colours;
     QStringList dialogTitles;             // titles of every non-box dialog, in order
+    QStringList dialogFilters;            // the file-type lists of the file dialogs, in order
+    QStringList prompts;                  // the prompts of the input boxes, in order
     QStringList maskedTitles;             // titles of the input boxes that masked what was typed
 
     // Numbers of the numbered messages shown, in order.

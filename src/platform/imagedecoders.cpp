@@ -2,6 +2,7 @@
 
 #include "colourprofiles.h"
 #include "imaging.h"
+#include "uilanguage.h"
 
 #include <QFile>
 
@@ -418,7 +419,7 @@ Decoded decodeJpeg(const DecodeRequest &request)
     s.info.mem->max_memory_to_use = long(std::min<qint64>(request.limitBytes, LONG_MAX));
     s.sink = std::make_unique<RowSink>(s.decoded, target, false);
     if (!s.sink->ok()) {
-        out.error = QStringLiteral("out of memory");
+        out.error = uiText(QStringLiteral("zu wenig Speicher"), QStringLiteral("out of memory"));
         return out;
     }
     if (s.cmyk) {
@@ -452,7 +453,7 @@ Decoded decodePng(const DecodeRequest &request)
     s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s.error, pngError, pngWarning);
     s.info = s.png ? png_create_info_struct(s.png) : nullptr;
     if (!s.info || !pngHeader(s)) {
-        out.error = s.error.isEmpty() ? QStringLiteral("out of memory") : s.error;
+        out.error = s.error.isEmpty() ? uiText(QStringLiteral("zu wenig Speicher"), QStringLiteral("out of memory")) : s.error;
         return out;
     }
     const QSize target = targetSize(s.stored, request.fitLongSide);
@@ -471,7 +472,7 @@ Decoded decodePng(const DecodeRequest &request)
         s.sink = std::make_unique<RowSink>(s.stored, target, s.alpha);
     s.row.resize(size_t(s.stored.width()));
     if ((s.interlaced && s.whole.isNull()) || (s.sink && !s.sink->ok())) {
-        out.error = QStringLiteral("out of memory");
+        out.error = uiText(QStringLiteral("zu wenig Speicher"), QStringLiteral("out of memory"));
         return out;
     }
     if (!pngBody(s)) {
@@ -526,7 +527,7 @@ Decoded decodeTiff(const DecodeRequest &request)
     TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
     if (width == 0 || height == 0 || width > 0x7fffffff / 8 || height > 0x7fffffff) {
-        out.error = QStringLiteral("invalid size");
+        out.error = uiText(QStringLiteral("ungültige Größe"), QStringLiteral("invalid size"));
         return out;
     }
     const QSize stored { int(width), int(height) };
@@ -567,7 +568,7 @@ Decoded decodeTiff(const DecodeRequest &request)
         RowSink sink(stored, target, false);
         if (!sink.ok() || !readTiffCmyk(tiff, stored, band, request, sink, out.icc, out.outcome)) {
             if (out.outcome != Decoded::Cancelled)
-                out.error = error.isEmpty() ? QStringLiteral("out of memory") : error;
+                out.error = error.isEmpty() ? uiText(QStringLiteral("zu wenig Speicher"), QStringLiteral("out of memory")) : error;
             return out;
         }
         return finished(out, sink.result());
@@ -608,7 +609,7 @@ Decoded decodeTiff(const DecodeRequest &request)
     TIFFRGBAImageEnd(&image);
     if (!ok) {
         if (out.outcome != Decoded::Cancelled)
-            out.error = error.isEmpty() ? QStringLiteral("out of memory") : error;
+            out.error = error.isEmpty() ? uiText(QStringLiteral("zu wenig Speicher"), QStringLiteral("out of memory")) : error;
         return out;
     }
     return finished(out, sink.result());

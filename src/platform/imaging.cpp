@@ -3,6 +3,7 @@
 #include "areareducer.h"
 #include "colourprofiles.h"
 #include "imagedecoders.h"
+#include "uilanguage.h"
 
 #include <QColorSpace>
 #include <QDir>
@@ -63,17 +64,20 @@ void keepLargeBuffersOutOfTheHeap()
 
 QString cannotRead(const QString &path, const QString &why)
 {
-    return QStringLiteral("%1 kann nicht gelesen werden: %2").arg(QDir::toNativeSeparators(path), why);
+    return uiText(QStringLiteral("%1 kann nicht gelesen werden: %2"), QStringLiteral("%1 cannot be read: %2"))
+        .arg(QDir::toNativeSeparators(path), why);
 }
 
 QString unreadable(const QString &path, const QString &why)
 {
-    return cannotRead(path, QStringLiteral("kein lesbares Bild (%1)").arg(why));
+    return cannotRead(path, uiText(QStringLiteral("kein lesbares Bild (%1)"), QStringLiteral("not a readable picture (%1)"))
+                                .arg(why));
 }
 
 QString tooLarge(const QString &path, const QSize &size, int limitMb)
 {
-    return cannotRead(path, QStringLiteral("das Bild ist mit %1 × %2 Pixeln zu groß (Grenze beim Lesen: %3 MB)")
+    return cannotRead(path, uiText(QStringLiteral("das Bild ist mit %1 × %2 Pixeln zu groß (Grenze beim Lesen: %3 MB)"),
+                                   QStringLiteral("the picture is too large at %1 × %2 pixels (limit for reading: %3 MB)"))
                                 .arg(size.width())
                                 .arg(size.height())
                                 .arg(limitMb));
@@ -84,12 +88,12 @@ QString openProblem(const QString &path)
 {
     const QFileInfo info(path);
     if (!info.exists())
-        return QStringLiteral("Datei nicht gefunden");
+        return uiText(QStringLiteral("Datei nicht gefunden"), QStringLiteral("file not found"));
     if (!info.isFile())
-        return QStringLiteral("keine Datei");
+        return uiText(QStringLiteral("keine Datei"), QStringLiteral("not a file"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return file.error() == QFileDevice::OpenError && !info.isReadable() ? QStringLiteral("kein Leserecht")
+        return file.error() == QFileDevice::OpenError && !info.isReadable() ? uiText(QStringLiteral("kein Leserecht"), QStringLiteral("no permission to read"))
                                                                              : file.errorString();
     return QString();
 }
@@ -236,7 +240,7 @@ Loaded load(const QString &path, int fitLongSide, int allocationLimitMb, const s
     const QByteArray format = reader.format();
     const auto cancelled = [&] {
         result.cancelled = true;
-        result.error = cannotRead(path, QStringLiteral("abgebrochen"));
+        result.error = cannotRead(path, uiText(QStringLiteral("abgebrochen"), QStringLiteral("cancelled")));
         return result;
     };
 

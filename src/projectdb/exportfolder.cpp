@@ -1,6 +1,7 @@
 #include "exportfolder.h"
 
 #include "apppaths.h"
+#include "globals.h"
 #include "files.h"
 #include "projectdb.h"
 #include "prompter.h"
@@ -80,8 +81,9 @@ void tbpfadexport_Change(const QString& boxText)
 
 QString cbpfad_Click(const QString& boxText)
 {
-    QString text = BrowseForFolder(
-        QStringLiteral("Wählen Sie ein Export-Verzeichnis aus ..."), expandHome(boxText.trimmed()));
+    QString text = BrowseForFolder(inLanguage(AktSprache, QStringLiteral("Wählen Sie ein Export-Verzeichnis aus ..."),
+                                              QStringLiteral("Choose an export folder ...")),
+                                   expandHome(boxText.trimmed()));
     if (text.isEmpty())
         text = boxText;
     return withSlash(text);

@@ -3,6 +3,7 @@
 #include "globals.h"
 #include "messages.h"
 #include "movestate.h"
+#include "helpkey.h"
 #include "setlanguage.h"
 
 #include <QGroupBox>
@@ -73,6 +74,7 @@ frmMove1::frmMove1(QWidget* parent) : QDialog(parent)
 void frmMove1::Form_Load()
 {
     Setlanguage(this);
+    installHelpKey(this);
     lblMove[0]->setText(MoveQuelleText);
     lblMove[0]->setProperty("Tag", DragQuelleId);
     lblMove[1]->setText(MoveZielText);

@@ -32,7 +32,8 @@ QString chooseProjectFile()
     for (;;) {
         hideSplashIfVisible();
         const QString file = prompter().openFileName(
-            QStringLiteral("Datenbank öffnen"), dialogFolder(), projectFileFilter());
+            inLanguage(AktSprache, QStringLiteral("Datenbank öffnen"), QStringLiteral("Open database")), dialogFolder(),
+            projectFileFilter());
         if (!file.isEmpty())
             return file;
         hideSplashIfVisible();
@@ -46,7 +47,7 @@ QString chooseProjectFile()
 
 QString projectFileFilter()
 {
-    return QStringLiteral("Galvora-Datenbanken (*.db)");
+    return inLanguage(AktSprache, QStringLiteral("Galvora-Datenbanken (*.db)"), QStringLiteral("Galvora databases (*.db)"));
 }
 
 bool DialogOpenChangeNewDB(const QString& dbFile)
@@ -107,7 +108,8 @@ void OpenProject_Click()
 
 QString NewProject_Click()
 {
-    QString file = prompter().saveFileName(QStringLiteral("Datenbank anlegen"),
+    QString file = prompter().saveFileName(inLanguage(AktSprache, QStringLiteral("Datenbank anlegen"),
+                                                      QStringLiteral("Create database")),
         dialogFolder() + QStringLiteral("/gvrneu.db"), projectFileFilter());
     if (file.isEmpty())
         return QString();

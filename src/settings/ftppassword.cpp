@@ -1,5 +1,6 @@
 #include "ftppassword.h"
 
+#include "globals.h"
 #include "prompter.h"
 #include "service.h"
 
@@ -55,8 +56,10 @@ std::optional<QString> forConnect(const QString &server, const QString &user)
     if (!known.isEmpty())
         return known;
     const auto answer = prompter().passwordBox(
-        QStringLiteral("Bitte geben Sie das Passwort für %1 auf %2 ein:").arg(user.trimmed(), server.trimmed()),
-        QStringLiteral("FTP-Passwort"));
+        inLanguage(AktSprache, QStringLiteral("Bitte geben Sie das Passwort für %1 auf %2 ein:"),
+                   QStringLiteral("Please enter the password of %1 on %2:"))
+            .arg(user.trimmed(), server.trimmed()),
+        inLanguage(AktSprache, QStringLiteral("FTP-Passwort"), QStringLiteral("FTP password")));
     if (!answer || answer->isEmpty())
         return std::nullopt;
     g_session.insert(account(server, user), *answer);

@@ -1,10 +1,15 @@
 #include "globals.h"
 
+#include "uilanguage.h"
+
 QString AktSprache = QStringLiteral("GER");
 QString HilfeSeite;
 
 namespace {
 std::function<void()> g_splashHider;
+
+// The platform layer's own texts follow the interface language.
+const bool g_englishProbe = (setEnglishProbe([] { return normaliseLanguage(AktSprache) == QLatin1String("ENG"); }), true);
 }
 
 QString normaliseLanguage(const QString &code)

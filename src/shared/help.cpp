@@ -7,11 +7,30 @@
 #include "messages.h"
 #include "shell.h"
 
+#include <QHash>
+
+QString windowHelpPage(const QString &windowName)
+{
+    static const QHash<QString, QString> pages{
+        {QStringLiteral("FrmFileScan"), QStringLiteral("bildereinfuegen.htm")},
+        {QStringLiteral("frmHTMLExport"), QStringLiteral("seitenveroeffentlichen.htm")},
+        {QStringLiteral("frmimode"), QStringLiteral("imode.htm")},
+        {QStringLiteral("frmgvrshop"), QStringLiteral("sonstiges.htm")},
+        {QStringLiteral("FrmAssistent"), QStringLiteral("kurzanleitung.htm")},
+        {QStringLiteral("InsertTableDlg"), QStringLiteral("htmleditor.htm")},
+        {QStringLiteral("InsertHTMLDlg"), QStringLiteral("htmleditor.htm")},
+        {QStringLiteral("FormSuchenErsetzen"), QStringLiteral("htmleditor.htm")},
+        {QStringLiteral("FrmTabelleneigenschaften"), QStringLiteral("htmleditor.htm")},
+        {QStringLiteral("frmMove1"), QStringLiteral("baumbereich.htm")},
+    };
+    return pages.value(windowName, QStringLiteral("index.htm"));
+}
+
 QString helpPagePath(const QString &windowName)
 {
-    QString page = (!windowName.isEmpty() || HilfeSeite.isEmpty()) ? QStringLiteral("index.htm") : HilfeSeite;
-    if (windowName == QLatin1String("FrmFileScan"))
-        page = QStringLiteral("bildereinfuegen.htm");
+    const QString page = !windowName.isEmpty() ? windowHelpPage(windowName)
+                         : HilfeSeite.isEmpty() ? QStringLiteral("index.htm")
+                                                : HilfeSeite;
     const QString folder = AktSprache.trimmed().toUpper() == QLatin1String("ENG") ? QStringLiteral("/help/")
                                                                                    : QStringLiteral("/hilfe/");
     const QString base = AppPaths::programFolder() + folder;

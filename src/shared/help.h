@@ -2,6 +2,11 @@
 
 #include <QString>
 
+// The help page of a window by its objectName: the export, i-mode, shop, picture import and
+// wizard windows and the editor's and page tree's dialogs have their own; every other name
+// gets "index.htm".
+QString windowHelpPage(const QString &windowName);
+
 // Opens the help page of the named window, or of the area in use (HilfeSeite) when the
 // name is empty, from the program folder's "hilfe" (German) or "help" (English) folder.
 void ShowHelp(const QString &windowName);

@@ -1,5 +1,6 @@
 #include "articles.h"
 
+#include "globals.h"
 #include "ordertext.h"
 #include "projectdb.h"
 
@@ -195,7 +196,10 @@ int ArticleBrowser::position() const
     return int(m_numbers.indexOf(*m_current.nummer)) + 1;
 }
 
-QString ArticleBrowser::caption() const { return QStringLiteral("Datensatz: ") + QString::number(position()); }
+QString ArticleBrowser::caption() const
+{
+    return inLanguage(AktSprache, QStringLiteral("Datensatz: "), QStringLiteral("Record: ")) + QString::number(position());
+}
 
 bool ArticleBrowser::hasPendingEdits() const { return input != articleInput(m_current, m_locale); }
 

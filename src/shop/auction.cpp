@@ -20,8 +20,13 @@ QString itemNumberProblem(const QString &itemNumber, const QString &lang)
         return QString();
     if (itemNumber.trimmed().isEmpty())
         return inLanguage(lang, QStringLiteral("Die Artikelnummer ist leer."), QStringLiteral("The item number is empty."));
-    return inLanguage(lang, QStringLiteral("Die Artikelnummer besteht nur aus Ziffern."),
-                      QStringLiteral("The item number consists of digits only."));
+    // What is wrong with this number; the message itself states the rule.
+    static const QRegularExpression onlyDigits(QStringLiteral("^[0-9]+$"));
+    if (!onlyDigits.match(itemNumber.trimmed()).hasMatch())
+        return inLanguage(lang, QStringLiteral("Die Artikelnummer enthält ein Zeichen, das keine Ziffer ist."),
+                          QStringLiteral("The item number contains a character that is not a digit."));
+    return inLanguage(lang, QStringLiteral("Die Artikelnummer hat mehr als 19 Ziffern."),
+                      QStringLiteral("The item number has more than 19 digits."));
 }
 
 QString redirectTag(const QString &itemNumber)

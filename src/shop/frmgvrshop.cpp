@@ -1,6 +1,7 @@
 #include "frmgvrshop.h"
 
 #include "globals.h"
+#include "helpkey.h"
 #include "messages.h"
 #include "projectdb.h"
 #include "prompter.h"
@@ -48,6 +49,7 @@ frmgvrshop::frmgvrshop(ShopPage &page, QWidget *parent)
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     build();
     connectHandlers();
+    installHelpKey(this);
 }
 
 frmgvrshop::~frmgvrshop() = default;

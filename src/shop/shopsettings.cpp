@@ -102,8 +102,13 @@ QString shopIdProblem(const QString &shopId, const QString &lang)
         return inLanguage(lang, QStringLiteral("Die Shop-ID ist leer."), QStringLiteral("The shop ID is empty."));
     if (id.startsWith(u'0'))
         return inLanguage(lang, QStringLiteral("Die Shop-ID beginnt mit 0."), QStringLiteral("The shop ID begins with 0."));
-    return inLanguage(lang, QStringLiteral("Die Shop-ID besteht nur aus 1 bis 15 Ziffern."),
-                      QStringLiteral("The shop ID consists of 1 to 15 digits only."));
+    // What is wrong with this ID; the message itself states the rule.
+    static const QRegularExpression onlyDigits(QStringLiteral("^[0-9]+$"));
+    if (!onlyDigits.match(id).hasMatch())
+        return inLanguage(lang, QStringLiteral("Die Shop-ID enthält ein Zeichen, das keine Ziffer ist."),
+                          QStringLiteral("The shop ID contains a character that is not a digit."));
+    return inLanguage(lang, QStringLiteral("Die Shop-ID hat mehr als 15 Ziffern."),
+                      QStringLiteral("The shop ID has more than 15 digits."));
 }
 
 QString basketPageProblem(const QString &name, const QString &lang)

@@ -465,20 +465,22 @@ std::optional<QString> readLayoutName(const QString &path)
     // A refusal of the first block still leaves the text before the refused element.
     if (const auto error = file.open(); error && !file.refusedElement())
         return std::nullopt;
-    // The reader goes over what has been read so far; when that ends before the first
-    // "root" start tag, twice as much is read and the reader starts again. A refused
-    // element after the start tag does not matter. A file that declares entities is read
-    // whole, for their references are counted in all of it.
+    // The reader goes over what has been read so far; when that ends before the whole file
+    // has been read, twice as much is read and the reader starts again. The name is that of
+    // the first "root" start tag; the file is a layout only when it is well-formed to its end
+    // (a refused element after the start tag, which the loader reports, does not matter). A
+    // file that declares entities is read whole, for their references are counted in all of it.
     for (qint64 more = 16 * 1024;; more *= 2) {
         QXmlStreamReader xml(file.text());
         TokenCheck check(path);
         int openElements = 0;
         bool readWhole = false;
+        std::optional<QString> name;
         while (!xml.atEnd()) {
             const QXmlStreamReader::TokenType token = xml.readNext();
             if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && !file.atEnd())
                 break;
-            if (check.refusal(xml, token, openElements))
+            if (!name && check.refusal(xml, token, openElements))
                 return std::nullopt;
             if (token == QXmlStreamReader::DTD && !xml.entityDeclarations().isEmpty()) {
                 if (!file.atEnd()) {
@@ -489,20 +491,27 @@ std::optional<QString> readLayoutName(const QString &path)
                     return std::nullopt;
             }
             if (token == QXmlStreamReader::StartElement) {
-                if (xml.qualifiedName() == QLatin1String("root")) {
+                if (!name && xml.qualifiedName() == QLatin1String("root")) {
                     const QXmlStreamAttributes attributes = xml.attributes();
                     if (!attributes.hasAttribute(QStringLiteral("name")))
                         return std::nullopt;
-                    return attributes.value(QStringLiteral("name")).toString();
+                    name = attributes.value(QStringLiteral("name")).toString();
                 }
                 ++openElements;
             } else if (token == QXmlStreamReader::EndElement) {
                 --openElements;
             }
         }
-        if (file.atEnd())
-            return std::nullopt;
-        file.read(readWhole ? -1 : more);
+        if (!file.atEnd() && (readWhole || xml.error() == QXmlStreamReader::PrematureEndOfDocumentError)) {
+            file.read(readWhole ? -1 : more);
+            continue;
+        }
+        if (!xml.hasError())
+            return name;
+        // The text ends where a refused element began: what came before it decides.
+        if (name && file.refusedElement() && xml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+            return name;
+        return std::nullopt;
     }
 }
 

@@ -176,9 +176,12 @@ void TestExportWindow::localPreviewAndHelp()
     w.cbHTML_Click();
     w.cbvorschau->click();
     QCOMPARE(m_shell->opened.last(), m_project->exportFolder() + QStringLiteral("index.htm"));
+    // The window's own page; the area page of the main window stays as it was.
+    HilfeSeite = QStringLiteral("layout.htm");
     w.cbhilfe->click();
-    QCOMPARE(HilfeSeite, QStringLiteral("seitenveroeffentlichen.htm"));
-    QVERIFY(m_shell->opened.last().contains(QStringLiteral("/hilfe/")));
+    QCOMPARE(HilfeSeite, QStringLiteral("layout.htm"));
+    QVERIFY(m_shell->opened.last().endsWith(QStringLiteral("/hilfe/seitenveroeffentlichen.htm")));
+    HilfeSeite.clear();
 }
 
 void TestExportWindow::controlsNamed()

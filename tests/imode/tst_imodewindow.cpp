@@ -37,6 +37,8 @@ private slots:
     void mainWindowLogoFollowsTextAndColours();
     void headGifChooser();
     void imodeButtonWithoutProject();
+    void headPreviewShowsTheChosenHead_data();
+    void headPreviewShowsTheChosenHead();
 
 private:
     std::unique_ptr<TestEnvironment> m_env;
@@ -79,7 +81,7 @@ void TestImodeWindow::runDisablesButtonsAndSetsHomeFile()
     source.setBasisUrl = [&](const QString &url) { basisUrl = url; };
     frmimode w(nullptr, source);
     QVERIFY(w.isLoaded());
-    QCOMPARE(w.windowTitle(), QStringLiteral("i-mode Export - Test"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("i-mode Export"));
     // The FTP tab publishes the i-mode site.
     QCOMPARE(w.ftp->publisher().config().site, FtpSiteKind::IMode);
     QCOMPARE(w.findChild<QPushButton *>(QStringLiteral("cbftpverbindung")), w.ftp->cbftpverbindung);
@@ -250,6 +252,57 @@ void TestImodeWindow::imodeButtonWithoutProject()
     Mainform w(new FakeHtmlEditor, new QWidget);
     w.imodeHead()->cbimode->click();
     QCOMPARE(m_prompter->messageNumbers(), QList<int> { 24 });
+}
+
+void TestImodeWindow::headPreviewShowsTheChosenHead_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::newRow("drawn logo") << 0;
+    QTest::newRow("text") << 1;
+    QTest::newRow("picture") << 2;
+    QTest::newRow("none") << 3;
+}
+
+// The window shows the head the run puts on the pages, not one fixed picture.
+void TestImodeWindow::headPreviewShowsTheChosenHead()
+{
+    QFETCH(int, type);
+    fixture::Project project;
+    QVERIFY(project.fill());
+    const QString gif = m_env->file(QStringLiteral("kopf.png"));
+    QImage picture(90, 16, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QVERIFY(picture.save(gif));
+    frmimode::SettingsSource source;
+    source.settings = [&] {
+        SiteSettings s = project.settings();
+        s.imodeKopfTyp = type;
+        s.imodeKopfText = QStringLiteral("Meine Seite");
+        s.imodeKopfGif = gif;
+        return s;
+    };
+    frmimode w(nullptr, source);
+    QVERIFY(w.isLoaded());
+    const QSize shown = w.Image1->pixmap().size();
+    switch (type) {
+    case 0:
+        QCOMPARE(shown, QSize(ImodeLogo::Width, ImodeLogo::Height));
+        QCOMPARE(w.Image1->pixmap().toImage().convertToFormat(QImage::Format_RGB32),
+                 ImodeLogo::draw(QStringLiteral("Meine Seite"), source.settings().tabellenfarbe,
+                                 source.settings().menuetextfarbe)
+                     .convertToFormat(QImage::Format_RGB32));
+        break;
+    case 1:
+        QVERIFY(shown.isEmpty());
+        QCOMPARE(w.Image1->text(), QStringLiteral("Meine Seite"));
+        break;
+    case 2:
+        QCOMPARE(shown, QSize(90, 16));
+        break;
+    default:
+        QVERIFY(shown.isEmpty());
+        QVERIFY(w.Image1->text().isEmpty());
+    }
 }
 
 QTEST_MAIN(TestImodeWindow)

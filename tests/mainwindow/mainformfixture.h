@@ -116,6 +116,15 @@ inline bool showMainform(Mainform &w)
     return true;
 }
 
+// Chooses the interface language in the running program, as the user does in the Extras menu.
+inline void chooseLanguage(Mainform &w, const QString &language)
+{
+    if (language == QLatin1String("ENG"))
+        w.eng_Click();
+    else
+        w.GER_Click();
+}
+
 // Presses the node of key in the page tree (a point in the tree's viewport), as the user does.
 inline void pressTreeAt(Mainform &w, const QPoint &viewportPos)
 {

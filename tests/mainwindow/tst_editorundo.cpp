@@ -11,6 +11,7 @@
 #include "inserthtmldlg.h"
 #include "inserttabledlg.h"
 #include "mainformfixture.h"
+#include "thumbeditor.h"
 #include "webeditor.h"
 
 #include <QAction>
@@ -197,6 +198,8 @@ void TestEditorUndo::run(const QString &action)
         m_c->DHTMLEdit1_ContextMenuAction(index);
     } else if (kind == QLatin1String("type")) {
         type(what);
+    } else if (action == QLatin1String("thumbs")) {
+        putThumbTable(*m_editor, QStringLiteral("<table><tbody><tr><td>Vorschau</td></tr></tbody></table>"));
     } else if (action == QLatin1String("dialog:table")) {
         QVERIFY(answerDialog<InsertTableDlg>(this, [this] { fire(m_c->TableSub.at(0)); }, [](InsertTableDlg *d) {
             d->Rows->setText(QStringLiteral("2"));
@@ -342,6 +345,9 @@ void TestEditorUndo::undoAndRedoEveryCommand_data()
     QTest::newRow("context absolute") << picture << "element:p" << "context:absolute Positionierung"
                                       << "position: absolute" << menu;
     QTest::newRow("2D absolute") << picture << "element:p" << "2d:0" << "position: absolute" << menu;
+    QTest::newRow("first thumbnail table") << text << "caret:zwei" << "thumbs" << "<td>Vorschau</td>" << menu;
+    QTest::newRow("thumbnail table again") << text + QStringLiteral("<div id=\"thumbs\">alt</div>") << "caret:zwei"
+                                           << "thumbs" << "<td>Vorschau</td></tr></tbody></table></div>" << keys;
 }
 
 // The command comes after text typed into the page. Undo takes back the command alone;

@@ -3,6 +3,16 @@
 
 #include "apppaths.h"
 #include "fakehtmleditor.h"
+#include "formsuchenersetzen.h"
+#include "frmassistent.h"
+#include "frmgvrshop.h"
+#include "frmhtmlexport.h"
+#include "frmimode.h"
+#include "frmmove1.h"
+#include "frmtabelleneigenschaften.h"
+#include "inserthtmldlg.h"
+#include "inserttabledlg.h"
+#include "shopbinding.h"
 #include "fakes.h"
 #include "globals.h"
 #include "help.h"
@@ -16,7 +26,15 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSqlQuery>
+#include <QTextDocumentFragment>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QUrl>
 #include <QtTest>
 
@@ -54,6 +72,7 @@ class TestHelpPages : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -63,12 +82,32 @@ private slots:
     void linksAndPicturesStayInTheFolder();
     void areaHelpOpensItsOwnPage_data();
     void areaHelpOpensItsOwnPage();
+    void windowHelpKeyOpensItsOwnPage_data();
+    void windowHelpKeyOpensItsOwnPage();
+    void exportHelpLeavesTheAreaPage();
+    void wizardGuideFollowsLinksAndFits_data();
+    void wizardGuideFollowsLinksAndFits();
+    void wizardNamesTheTabsOfItsFields_data();
+    void wizardNamesTheTabsOfItsFields();
+    void pagesNameTheCaptionsOfTheirLanguage_data();
+    void pagesNameTheCaptionsOfTheirLanguage();
 
 private:
+    // The main window over a project of two pages, with the language database opened anew.
+    std::unique_ptr<Mainform> mainWindow(FakeHtmlEditor **editor = nullptr);
+
     std::unique_ptr<TestEnvironment> m_env;
     std::unique_ptr<FakePrompter> m_prompter;
     std::unique_ptr<FakeShell> m_shell;
 };
+
+void TestHelpPages::initTestCase()
+{
+    frmHTMLExport::setHeaderEditorFactory([](QWidget *parent, QWidget **view) {
+        *view = nullptr;
+        return new FakeHtmlEditor(parent);
+    });
+}
 
 void TestHelpPages::init()
 {
@@ -77,6 +116,21 @@ void TestHelpPages::init()
     m_prompter->defaultAnswer = MsgBox::No;
     m_shell = std::make_unique<FakeShell>();
     HilfeSeite.clear();
+}
+
+std::unique_ptr<Mainform> TestHelpPages::mainWindow(FakeHtmlEditor **editor)
+{
+    CloseLanguageDb();
+    if (!OpenLanguageDb()
+        || makeProject(m_env->file(QStringLiteral("p.db")), {{"00", "Start"}, {"01", "Reisen"}}).isEmpty())
+        return nullptr;
+    auto *fake = new FakeHtmlEditor;
+    auto w = std::make_unique<Mainform>(fake, new QWidget);
+    if (!showMainform(*w))
+        return nullptr;
+    if (editor)
+        *editor = fake;
+    return w;
 }
 
 void TestHelpPages::cleanup()
@@ -158,7 +212,8 @@ void TestHelpPages::areaHelpOpensItsOwnPage_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<int>("tab"); // the page area's tab; -1: the page tree
     QTest::addColumn<QString>("page");
-    const QStringList tabPages{QStringLiteral("seitenbereich.htm"), QStringLiteral("htmleditor.htm"),
+    // "Normal" is the editor as much as "HTML" is.
+    const QStringList tabPages{QStringLiteral("htmleditor.htm"), QStringLiteral("htmleditor.htm"),
                                QStringLiteral("seiteneinstellungen.htm"), QStringLiteral("layout.htm"),
                                QStringLiteral("export.htm"), QStringLiteral("sonstiges.htm"),
                                QStringLiteral("imode.htm")};
@@ -175,12 +230,10 @@ void TestHelpPages::areaHelpOpensItsOwnPage()
     QFETCH(QString, language);
     QFETCH(int, tab);
     QFETCH(QString, page);
-    CloseLanguageDb();
-    QVERIFY(OpenLanguageDb());
-    QVERIFY(!makeProject(m_env->file(QStringLiteral("p.db")), {{"00", "Start"}, {"01", "Reisen"}}).isEmpty());
-    auto *editor = new FakeHtmlEditor;
-    Mainform w(editor, new QWidget);
-    QVERIFY(showMainform(w));
+    FakeHtmlEditor *editor = nullptr;
+    const std::unique_ptr<Mainform> mainform = mainWindow(&editor);
+    QVERIFY(mainform);
+    Mainform &w = *mainform;
     AktSprache = language;
     if (tab < 0) {
         // Away from the tab that was shown, then into the tree.
@@ -195,6 +248,232 @@ void TestHelpPages::areaHelpOpensItsOwnPage()
     w.HelpSub1_Click(0);
     QCOMPARE(m_shell->opened, QStringList{AppPaths::programFolder() + u'/' + page});
     w.SeiteGeaendert = false;
+}
+
+void TestHelpPages::windowHelpKeyOpensItsOwnPage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("page");
+    const QList<QPair<QString, QString>> windows{{QStringLiteral("frmHTMLExport"), QStringLiteral("seitenveroeffentlichen.htm")},
+                                                 {QStringLiteral("frmimode"), QStringLiteral("imode.htm")},
+                                                 {QStringLiteral("frmgvrshop"), QStringLiteral("sonstiges.htm")},
+                                                 {QStringLiteral("FrmAssistent"), QStringLiteral("kurzanleitung.htm")},
+                                                 {QStringLiteral("InsertTableDlg"), QStringLiteral("htmleditor.htm")},
+                                                 {QStringLiteral("InsertHTMLDlg"), QStringLiteral("htmleditor.htm")},
+                                                 {QStringLiteral("FormSuchenErsetzen"), QStringLiteral("htmleditor.htm")},
+                                                 {QStringLiteral("FrmTabelleneigenschaften"), QStringLiteral("htmleditor.htm")},
+                                                 {QStringLiteral("frmMove1"), QStringLiteral("baumbereich.htm")}};
+    for (const QString &language : {QStringLiteral("GER"), QStringLiteral("ENG")}) {
+        const QString folder = language == QLatin1String("ENG") ? QStringLiteral("help/") : QStringLiteral("hilfe/");
+        for (const auto &[window, page] : windows)
+            QTest::addRow("%s %s", qPrintable(language), qPrintable(window)) << language << window << folder + page;
+    }
+}
+
+// F1 in a window of its own, whatever control has the focus there, opens that window's page.
+void TestHelpPages::windowHelpKeyOpensItsOwnPage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, window);
+    QFETCH(QString, page);
+    FakeHtmlEditor *editor = nullptr;
+    const std::unique_ptr<Mainform> mainform = mainWindow(&editor);
+    QVERIFY(mainform);
+    Mainform &w = *mainform;
+    AktSprache = language;
+    // The main window's area page is another one: the window does not borrow it.
+    w.tabHtml->setCurrentIndex(3);
+    std::unique_ptr<QWidget> own;
+    QWidget *shown = nullptr;
+    if (window == QLatin1String("frmHTMLExport")) {
+        own = std::make_unique<frmHTMLExport>(&w);
+    } else if (window == QLatin1String("frmimode")) {
+        own = std::make_unique<frmimode>(&w);
+    } else if (window == QLatin1String("FrmAssistent")) {
+        own = std::make_unique<FrmAssistent>(w);
+        own->setAttribute(Qt::WA_DeleteOnClose, false);
+    } else if (window == QLatin1String("InsertTableDlg")) {
+        own = std::make_unique<InsertTableDlg>(editor, &w);
+    } else if (window == QLatin1String("InsertHTMLDlg")) {
+        own = std::make_unique<InsertHTMLDlg>(editor, &w);
+    } else if (window == QLatin1String("FormSuchenErsetzen")) {
+        own = std::make_unique<FormSuchenErsetzen>(w);
+    } else if (window == QLatin1String("FrmTabelleneigenschaften")) {
+        own = std::make_unique<FrmTabelleneigenschaften>(&w);
+    } else if (window == QLatin1String("frmMove1")) {
+        own = std::make_unique<frmMove1>(&w);
+    } else {
+        w.shop()->mnuShop_Click();
+        shown = w.shop()->shopWindow();
+    }
+    if (own)
+        shown = own.get();
+    QVERIFY(shown);
+    shown->show();
+    shown->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), shown);
+    QList<QWidget *> focusable;
+    for (QWidget *child : shown->findChildren<QWidget *>())
+        if (child->isVisible() && child->isEnabled() && child->focusPolicy() != Qt::NoFocus)
+            focusable << child;
+    QVERIFY(!focusable.isEmpty());
+    focusable.last()->setFocus();
+    m_shell->opened.clear();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : shown, Qt::Key_F1);
+    QCOMPARE(m_shell->opened, QStringList{AppPaths::programFolder() + u'/' + page});
+    shown->hide();
+    w.SeiteGeaendert = false;
+}
+
+// The export window's help button opens its page and leaves the main window's F1 as it was.
+void TestHelpPages::exportHelpLeavesTheAreaPage()
+{
+    const std::unique_ptr<Mainform> mainform = mainWindow();
+    QVERIFY(mainform);
+    Mainform &w = *mainform;
+    AktSprache = QStringLiteral("GER");
+    w.tabHtml->setCurrentIndex(3);
+    {
+        frmHTMLExport exportWindow(&w);
+        m_shell->opened.clear();
+        exportWindow.cbhilfe->click();
+        QCOMPARE(m_shell->opened, QStringList{AppPaths::programFolder() + QStringLiteral("/hilfe/seitenveroeffentlichen.htm")});
+    }
+    m_shell->opened.clear();
+    w.HelpSub1_Click(0);
+    QCOMPARE(m_shell->opened, QStringList{AppPaths::programFolder() + QStringLiteral("/hilfe/layout.htm")});
+    w.SeiteGeaendert = false;
+}
+
+void TestHelpPages::wizardGuideFollowsLinksAndFits_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("German") << QStringLiteral("GER") << QStringLiteral("hilfe");
+    QTest::newRow("English") << QStringLiteral("ENG") << QStringLiteral("help");
+}
+
+// The quick guide of the wizard is the help folder's page of the language: its pictures fit
+// the tab without a scroll bar to the side, and a link opens its page.
+void TestHelpPages::wizardGuideFollowsLinksAndFits()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, folder);
+    const std::unique_ptr<Mainform> mainform = mainWindow();
+    QVERIFY(mainform);
+    Mainform &w = *mainform;
+    AktSprache = language;
+    FrmAssistent wizard(w);
+    wizard.setAttribute(Qt::WA_DeleteOnClose, false);
+    wizard.show();
+    wizard.TabAssistent->setCurrentIndex(2);
+    QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+    QTextBrowser *guide = wizard.DHTMLEditKurzanleitung;
+    QTRY_VERIFY(guide->isVisible());
+    QCoreApplication::processEvents();
+    const QString expected = readUtf8(AppPaths::programFolder() + u'/' + folder + QStringLiteral("/kurzanleitung.htm"));
+    const QString title = QRegularExpression(QStringLiteral("<h1>([^<]*)</h1>")).match(expected).captured(1);
+    QVERIFY(!title.isEmpty());
+    QVERIFY2(guide->toPlainText().contains(title), qPrintable(title));
+    QVERIFY(guide->toHtml().contains(QStringLiteral("<img")));
+    QCOMPARE(guide->horizontalScrollBar()->maximum(), 0);
+
+    m_shell->opened.clear();
+    emit guide->anchorClicked(QUrl(QStringLiteral("index.htm")));
+    QCOMPARE(m_shell->opened, QStringList{AppPaths::programFolder() + u'/' + folder + QStringLiteral("/index.htm")});
+    wizard.hide();
+    w.SeiteGeaendert = false;
+}
+
+void TestHelpPages::wizardNamesTheTabsOfItsFields_data()
+{
+    wizardGuideFollowsLinksAndFits_data();
+}
+
+// The wizard's frames name the main window's tab where their fields are kept.
+void TestHelpPages::wizardNamesTheTabsOfItsFields()
+{
+    QFETCH(QString, language);
+    const std::unique_ptr<Mainform> mainform = mainWindow();
+    QVERIFY(mainform);
+    Mainform &w = *mainform;
+    chooseLanguage(w, language);
+    FrmAssistent wizard(w);
+    wizard.setAttribute(Qt::WA_DeleteOnClose, false);
+    const auto tabOf = [&w](QWidget *field) {
+        for (int i = 0; i < w.tabHtml->count(); ++i)
+            if (w.tabHtml->widget(i)->isAncestorOf(field))
+                return w.tabHtml->tabText(i).remove(u'&');
+        return QString();
+    };
+    const QList<QPair<QWidget *, QWidget *>> fields{
+        {static_cast<QWidget *>(wizard.tbtitel), static_cast<QWidget *>(w.tbtitel)},
+        {static_cast<QWidget *>(wizard.tbbasisurl), static_cast<QWidget *>(w.tbbasisurl)},
+        {static_cast<QWidget *>(wizard.tbexportpfad), static_cast<QWidget *>(w.tbpfadexport)},
+        {static_cast<QWidget *>(wizard.tbFTPServer), static_cast<QWidget *>(w.tbFTPServer)}};
+    for (const auto &[own, main] : fields) {
+        auto *frame = qobject_cast<QGroupBox *>(own->parentWidget());
+        QVERIFY(frame);
+        const QString tab = tabOf(main);
+        QVERIFY(!tab.isEmpty());
+        QVERIFY2(frame->title().contains(u'"' + tab + u'"'), qPrintable(frame->title() + QStringLiteral(" / ") + tab));
+    }
+    w.SeiteGeaendert = false;
+}
+
+void TestHelpPages::pagesNameTheCaptionsOfTheirLanguage_data()
+{
+    wizardGuideFollowsLinksAndFits_data();
+}
+
+// Every control a page names (class "ui", menu paths split at "▸") is named as the window
+// shows it in the page's language: a caption or tooltip of the language database, or a
+// button of the standard boxes.
+void TestHelpPages::pagesNameTheCaptionsOfTheirLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, folder);
+    CloseLanguageDb();
+    QVERIFY(OpenLanguageDb());
+    const auto normal = [](QString text) {
+        text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+        text.remove(u'&');
+        text.replace(u'\x01', u'&');
+        text = text.simplified();
+        while (text.endsWith(u':') || text.endsWith(u'.'))
+            text.chop(1);
+        return text.trimmed().toLower();
+    };
+    QSet<QString> captions;
+    for (const QString &button : language == QLatin1String("ENG") ? QStringList{"Yes", "No", "Cancel"}
+                                                                  : QStringList{"Ja", "Nein", "Abbrechen"})
+        captions << normal(button);
+    QSqlQuery rows(dbLanguage());
+    rows.prepare(QStringLiteral("SELECT CaptionText, ToolTipText FROM tbl_Language WHERE Language = ?"));
+    rows.addBindValue(language);
+    QVERIFY(rows.exec());
+    while (rows.next())
+        captions << normal(rows.value(0).toString()) << normal(rows.value(1).toString());
+
+    const QDir dir(AppPaths::programFolder() + u'/' + folder);
+    const QRegularExpression ui(QStringLiteral("<span class=\"ui\">(.*?)</span>"),
+                                QRegularExpression::DotMatchesEverythingOption);
+    QStringList unknown;
+    int named = 0;
+    for (const QString &page : dir.entryList({QStringLiteral("*.htm")}, QDir::Files)) {
+        const QString html = readUtf8(dir.filePath(page));
+        for (auto it = ui.globalMatch(html); it.hasNext();) {
+            const QString shown = QTextDocumentFragment::fromHtml(it.next().captured(1)).toPlainText();
+            for (const QString &part : shown.split(QStringLiteral("▸"))) {
+                ++named;
+                if (!captions.contains(normal(part)))
+                    unknown << page + QStringLiteral(": ") + part.trimmed();
+            }
+        }
+    }
+    QVERIFY(named > 50);
+    QVERIFY2(unknown.isEmpty(), qPrintable(unknown.join(u'\n')));
 }
 
 QTEST_MAIN(TestHelpPages)

@@ -371,7 +371,7 @@ void TestMainform::languageSwitchInHeaderModeKeepsHeaderOutOfPages()
     const QString pageBefore = pageHtml(QStringLiteral("01"));
     m_w->TabTree->setCurrentIndex(1);
     m_w->eng_Click();
-    QCOMPARE(m_w->tabHtml->tabText(0), QStringLiteral("Seitenkopf"));
+    QCOMPARE(m_w->tabHtml->tabText(0), QStringLiteral("Page header"));
     QCOMPARE(m_w->TabTree->currentIndex(), 1);
     m_editor->pasteHTML(QStringLiteral("<i>Kopf</i>"));
     m_w->seitespeichern->trigger();

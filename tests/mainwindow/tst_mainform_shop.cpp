@@ -391,11 +391,11 @@ void TestMainformShop::itemNumberMessageInTheUiLanguage_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("text");
     QTest::newRow("GER") << "GER"
-                         << "Die Ebay-Artikelnummer besteht nur aus Ziffern. Die Artikelnummer besteht nur aus Ziffern. "
-                            "Die Seite wurde nicht geändert.";
+                         << "Die Ebay-Artikelnummer besteht nur aus Ziffern. Die Artikelnummer enthält ein Zeichen, "
+                            "das keine Ziffer ist. Die Seite wurde nicht geändert.";
     QTest::newRow("ENG") << "ENG"
-                         << "The Ebay item number consists of digits only. The item number consists of digits only. "
-                            "The page was not changed.";
+                         << "The Ebay item number consists of digits only. The item number contains a character "
+                            "that is not a digit. The page was not changed.";
 }
 
 void TestMainformShop::itemNumberMessageInTheUiLanguage()

@@ -5,6 +5,7 @@
 
 #include "apppaths.h"
 #include "fakes.h"
+#include "frmhtmlexport.h"
 #include "globals.h"
 #include "messages.h"
 #include "pagetree.h"
@@ -34,6 +35,8 @@ private slots:
     void newPageTakesTypingAtOnce();
     void ctrlTabFromTheEditorKeepsThePage();
     void pageNestedTooDeeplyIsRefused();
+    void exportWindowClosesOnEscape_data();
+    void exportWindowClosesOnEscape();
 
 private:
     void press(const QString &key);
@@ -192,6 +195,41 @@ void TestMainformWebEditor::pageNestedTooDeeplyIsRefused()
     QVERIFY(!m_w->tbhtml->isReadOnly());
     QCOMPARE(pageHtml(QStringLiteral("03")), deep);
     QCOMPARE(value(QStringLiteral("SELECT dateiname FROM Seite WHERE id = '03'")).toString(), QStringLiteral("tief.htm"));
+}
+
+void TestMainformWebEditor::exportWindowClosesOnEscape_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("inHeader"); // the focus in the window's header editor
+    for (const QString &language : {QStringLiteral("GER"), QStringLiteral("ENG")}) {
+        QTest::addRow("%s", qPrintable(language)) << language << false;
+        QTest::addRow("%s, in the header", qPrintable(language)) << language << true;
+    }
+}
+
+// Escape closes the export window after a language switch too, also from its header editor.
+void TestMainformWebEditor::exportWindowClosesOnEscape()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, inHeader);
+    if (language == QLatin1String("ENG"))
+        m_w->eng_Click();
+    else
+        m_w->GER_Click();
+    frmHTMLExport::SettingsSource source;
+    Mainform *main = m_w.get();
+    source.settings = [main] { return main->siteSettings(); };
+    frmHTMLExport dialog(m_w.get(), source);
+    dialog.show();
+    dialog.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &dialog);
+    if (inHeader) {
+        dialog.DHTMLKopf->setFocus();
+        QTRY_VERIFY(QApplication::focusWidget() && dialog.DHTMLKopf->isAncestorOf(QApplication::focusWidget()));
+    }
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &dialog, Qt::Key_Escape);
+    QTRY_VERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
 }
 
 QTEST_MAIN(TestMainformWebEditor)

@@ -100,8 +100,10 @@ private slots:
                                                              << "Liste (_Layouts.xml)";
         QTest::newRow("the index file") << "_layouts.xml" << "<root name=\"Liste\"/>" << "";
         QTest::newRow("a folder") << "x.xml" << "<dir>" << "";
-        QTest::newRow("broken after the root start tag") << "broken.xml" << "<root name=\"Kaputt\"><a></root>"
-                                                        << "Kaputt (broken.xml)";
+        // A file that is not well-formed is no layout, wherever the fault lies.
+        QTest::newRow("broken after the root start tag") << "broken.xml" << "<root name=\"Kaputt\"><a></root>" << "";
+        QTest::newRow("broken at the end") << "broken.xml" << "<root name=\"Kaputt\"><a/></root><" << "";
+        QTest::newRow("not closed") << "open.xml" << "<root name=\"Offen\"><a/>" << "";
         QTest::newRow("broken before the root") << "broken.xml" << "<layout><a></layout><root name=\"Kaputt\"/>" << "";
         QTest::newRow("root without name") << "noname.xml" << "<root/>" << "";
         QTest::newRow("no root") << "other.xml" << "<layout name=\"Fremd\"/>" << "";

@@ -195,8 +195,11 @@ void TestShopWindow::badShopIdKeepsTheWindowOpen_data()
         << "The shop ID cannot be used. The shop ID begins with 0. "
            "It consists of 1 to 15 digits and does not begin with 0.";
     QTest::newRow("ENG, letters") << "ENG" << "12a" << "wako_de.htm"
-        << "The shop ID cannot be used. The shop ID consists of 1 to 15 digits only. "
+        << "The shop ID cannot be used. The shop ID contains a character that is not a digit. "
            "It consists of 1 to 15 digits and does not begin with 0.";
+    QTest::newRow("GER, too long") << "GER" << "1234567890123456" << "wako_de.htm"
+        << "Die Shop-ID kann nicht verwendet werden. Die Shop-ID hat mehr als 15 Ziffern. "
+           "Sie besteht aus 1 bis 15 Ziffern und beginnt nicht mit 0.";
     QTest::newRow("GER, basket page in a folder") << "GER" << "9950" << "../korb.htm"
         << "Der Dateiname der Warenkorbseite kann nicht verwendet werden. Der Dateiname darf keinen Ordner "
            "enthalten (\"/\" oder \"\\\"). (../korb.htm) Geben Sie einen Dateinamen ohne Verzeichnis und ohne \":\" an.";

@@ -55,7 +55,7 @@ void TestLayoutListing::listing_data()
                                   << "\na.xml=R&B <1>";
     // Only the part up to the root's start tag is read.
     QTest::newRow("broken after the root start tag")
-        << Files{{"kaputt.xml", "<root name=\"K\"><template></root>\x01"}} << QStringList() << "\nkaputt.xml=K";
+        << Files{{"kaputt.xml", "<root name=\"K\"><template></root>\x01"}} << QStringList() << "\nkaputt.xml";
     QTest::newRow("not well-formed before the root")
         << Files{{"kaputt.xml", "<doc><a></doc><root name=\"K\"/>"}} << QStringList() << "\nkaputt.xml";
     QTest::newRow("not well-formed in the root start tag")

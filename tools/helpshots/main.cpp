@@ -142,6 +142,11 @@ bool makeSampleProject(const QString &folder, bool english)
     ok = ok && exec(QStringLiteral("INSERT INTO Einstellungen (Einstellung, Wert) VALUES ('LastActivePage', '0101')"));
     ok = ok && exec(QStringLiteral("INSERT INTO Einstellungen (Einstellung, Wert) VALUES ('FTPServer', 'ftp.example.com')"));
     ok = ok && exec(QStringLiteral("INSERT INTO Einstellungen (Einstellung, Wert) VALUES ('FTPUser', 'meinname')"));
+    // The site header of the sample, in the pictures' language.
+    ok = ok && exec(QStringLiteral("INSERT INTO Einstellungen (Einstellung, Wert) VALUES ('KopfHTML', ?)"),
+                    {QStringLiteral("<font face='[gvr:Schriftart]'><div align=center>%1</div></font>")
+                         .arg(english ? QStringLiteral("Pictures from the mountains and the sea")
+                                      : QStringLiteral("Bilder aus den Bergen und vom Meer"))});
     return ok;
 }
 

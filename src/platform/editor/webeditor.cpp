@@ -2,6 +2,7 @@
 
 #include "fontchoice.h"
 #include "prompter.h"
+#include "uilanguage.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -550,7 +551,8 @@ QVariant WebEditor::askArgument(int command)
 {
     switch (command) {
     case DECMD_FINDTEXT: {
-        const auto text = prompter().inputBox(QStringLiteral("Suchen nach:"), QStringLiteral("Suchen"), m_lastFind);
+        const auto text = prompter().inputBox(uiText(QStringLiteral("Suchen nach:"), QStringLiteral("Find what:")),
+                                                uiText(QStringLiteral("Suchen"), QStringLiteral("Find")), m_lastFind);
         if (!text || text->isEmpty())
             return QVariant();
         m_lastFind = *text;
@@ -564,20 +566,22 @@ QVariant WebEditor::askArgument(int command)
                 break;
             }
         }
-        const auto url = prompter().inputBox(QStringLiteral("Adresse:"), QStringLiteral("Hyperlink"),
+        const auto url = prompter().inputBox(uiText(QStringLiteral("Adresse:"), QStringLiteral("Address:")), QStringLiteral("Hyperlink"),
                                              current.isEmpty() ? QStringLiteral("http://") : current);
         return url ? QVariant(*url) : QVariant();
     }
     case DECMD_IMAGE: {
         const HtmlElement picture = selectedElement();
         if (picture.tagName() == QLatin1String("img")) {
-            const auto src = prompter().inputBox(QStringLiteral("Adresse des Bildes:"), QStringLiteral("Bild"),
+            const auto src = prompter().inputBox(uiText(QStringLiteral("Adresse des Bildes:"), QStringLiteral("Address of the picture:")),
+                                                 uiText(QStringLiteral("Bild"), QStringLiteral("Picture")),
                                                  picture.getAttribute(QStringLiteral("src")).toString());
             return src && !src->isEmpty() ? QVariant(*src) : QVariant();
         }
         const QString file = prompter().openFileName(
-            QStringLiteral("Bild einfügen"), QDir::homePath(),
-            QStringLiteral("Bilder (*.jpg *.jpeg *.gif *.png *.bmp);;Alle Dateien (*)"));
+            uiText(QStringLiteral("Bild einfügen"), QStringLiteral("Insert picture")), QDir::homePath(),
+            uiText(QStringLiteral("Bilder (*.jpg *.jpeg *.gif *.png *.bmp);;Alle Dateien (*)"),
+                   QStringLiteral("Pictures (*.jpg *.jpeg *.gif *.png *.bmp);;All files (*)")));
         return file.isEmpty() ? QVariant() : QVariant(QStringLiteral("file://") + file);
     }
     default:
@@ -621,7 +625,8 @@ QVariant WebEditor::ExecCommand(int command, int option, const QVariant &argumen
         return QVariant();
 
     if (command == DECMD_FINDTEXT && mayAsk && !r.value(QStringLiteral("value")).toBool())
-        plainMessageBox(QStringLiteral("Der Suchtext wurde nicht gefunden."));
+        plainMessageBox(uiText(QStringLiteral("Der Suchtext wurde nicht gefunden."),
+                               QStringLiteral("The text searched for was not found.")));
 
     if (command == DECMD_GETFONTSIZE)
         return r.value(QStringLiteral("value")).toInt();
@@ -659,7 +664,7 @@ bool WebEditor::fontDialog()
     initial.setItalic(shown.italic);
     initial.setUnderline(shown.underline);
     QFontDialog dialog(m_view);
-    dialog.setWindowTitle(QStringLiteral("Schriftart"));
+    dialog.setWindowTitle(uiText(QStringLiteral("Schriftart"), QStringLiteral("Font")));
     dialog.setCurrentFont(initial);
     // The dialog shows only families of this computer: what it shows is what counts as unchanged.
     const QFont preset = dialog.currentFont();

@@ -1,0 +1,22 @@
+-- Window texts of the export window frmHTMLExport (its FTP part: 40_frmHTMLExport_ftp.sql).
+INSERT INTO tbl_Language (FormName, ControlType, controlname, "Index", Language, CaptionText, ToolTipText, controlenabled, controlvisible) VALUES
+('frmHTMLExport', 'Form', NULL, NULL, 'GER', 'HTML - Export', '', 1, 1),
+('frmHTMLExport', 'Form', NULL, NULL, 'ENG', 'HTML - Export', '', 1, 1),
+('frmHTMLExport', 'Label', 'Label9', NULL, 'GER', 'Seitenkopf:', '', 1, 1),
+('frmHTMLExport', 'Label', 'Label9', NULL, 'ENG', 'Page header:', '', 1, 1),
+('frmHTMLExport', 'Label', 'Label1', NULL, 'GER', 'Status: ', '', 1, 1),
+('frmHTMLExport', 'Label', 'Label1', NULL, 'ENG', 'Status: ', '', 1, 1),
+('frmHTMLExport', 'OptionButton', 'OpAlle', NULL, 'GER', 'alle Seiten erstellen', '', 1, 1),
+('frmHTMLExport', 'OptionButton', 'OpAlle', NULL, 'ENG', 'create all pages', '', 1, 1),
+('frmHTMLExport', 'OptionButton', 'opneue', NULL, 'GER', 'nur neue Seiten erstellen', '', 1, 1),
+('frmHTMLExport', 'OptionButton', 'opneue', NULL, 'ENG', 'create new pages only', '', 1, 1),
+('frmHTMLExport', 'Button', 'cbHTML', NULL, 'GER', '&1. HTML-Seiten erstellen', '', 1, 1),
+('frmHTMLExport', 'Button', 'cbHTML', NULL, 'ENG', '&1. Create HTML pages', '', 1, 1),
+('frmHTMLExport', 'Button', 'cbvorschau', NULL, 'GER', 'Vorschau lokal', '', 1, 1),
+('frmHTMLExport', 'Button', 'cbvorschau', NULL, 'ENG', 'Local preview', '', 1, 1),
+('frmHTMLExport', 'Button', 'cbhilfe', NULL, 'GER', 'Hilfe', '', 1, 1),
+('frmHTMLExport', 'Button', 'cbhilfe', NULL, 'ENG', 'Help', '', 1, 1),
+('frmHTMLExport', 'Button', 'cbschließen', NULL, 'GER', '&Schließen', '', 1, 1),
+('frmHTMLExport', 'Button', 'cbschließen', NULL, 'ENG', '&Close', '', 1, 1),
+('frmHTMLExport', 'Button', 'cbabbrechen', NULL, 'GER', 'Abbrechen', '', 1, 0),
+('frmHTMLExport', 'Button', 'cbabbrechen', NULL, 'ENG', 'Cancel', '', 1, 0);

@@ -1,0 +1,416 @@
+// Every window in both interface languages: no caption, tooltip, menu item, tab, combo
+// entry or context-menu item is left in the other language.
+
+#include "apppaths.h"
+#include "editorcommands.h"
+#include "editorcommandtables.h"
+#include "fakehtmleditor.h"
+#include "fakes.h"
+#include "formobjektanzeigen.h"
+#include "formsuchenersetzen.h"
+#include "frmabout.h"
+#include "frmassistent.h"
+#include "frmbildkonvertierer.h"
+#include "frmfilescan.h"
+#include "frmgvrshop.h"
+#include "frmhtmlexport.h"
+#include "frmimode.h"
+#include "frmmove1.h"
+#include "exportfolder.h"
+#include "frmtabelleneigenschaften.h"
+#include "ftppassword.h"
+#include "globals.h"
+#include "imaging.h"
+#include "inserthtmldlg.h"
+#include "inserttabledlg.h"
+#include "mainform.h"
+#include "mainformfixture.h"
+#include "messages.h"
+#include "pictureimport.h"
+#include "picturemenus.h"
+#include "projectopen.h"
+#include "shopbinding.h"
+#include "thumbnailcommands.h"
+#include "testenv.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QtTest>
+
+namespace {
+
+// Words that only one of the two languages uses in this program's texts.
+const QRegularExpression kGerman(
+    QStringLiteral("[äöüÄÖÜß]|\\b(der|die|das|dem|den|und|oder|nicht|mit|für|auf|von|vom|zum|zur|ist|sind|eine?[nrms]?|"
+                   "alle|nur|neue?[nrs]?|neu|seiten?|bild(er)?|erstellen|hilfe|vorschau|lokal|datei(en)?|verzeichnis|"
+                   "suchen|nach|adresse|tabelle|zeilen?|spalten?|speichern|abbrechen|bitte|warten|kann|werden|wurde|"
+                   "hinweis|auch|usw|farbe|hintergrund|rahmen|breite|artikel|warenkorb|bezeichnung|preis|sprache|"
+                   "deutsch|englisch|willkommen|kurzanleitung|einstellungen|titel|lasche|sonstiges|weiter|"
+                   "schriftart|ausschneiden|kopieren|markieren|schatten|oben|unten|verschieben|ersetzen|drehen|"
+                   "anzeigen|konvertieren|datensatz|klappt|bildeigenschaften|positionierung|eigenschaften|seitenkopf|"
+                   "kopfbereich|baum)\\b"),
+    QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+const QRegularExpression kEnglish(
+    QStringLiteral("\\b(the|and|or|with|for|on|of|is|are|all|only|new|page|pages|picture|pictures|create|help|close|"
+                   "preview|local|file|files|folder|insert|search|find|address|table|rows?|columns?|save|cancel|"
+                   "delete|please|wait|cannot|was|were|note|settings|title|next|welcome|guide|language|colou?r|"
+                   "background|border|width|cut|copy|paste|select|shadow|properties|move|replace|rotate|show|choose|"
+                   "upload|connect|record|article|basket|price)\\b"),
+    QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+
+// The language names of the language menu are shown in their own language; HTML's attribute
+// names are HTML's; a user layout is listed under the name its file gives it.
+bool exempt(const QObject *o, const QString &text)
+{
+    static const QStringList htmlNames{QStringLiteral("align"),       QStringLiteral("valign"),
+                                       QStringLiteral("width"),       QStringLiteral("colspan"),
+                                       QStringLiteral("bgcolor"),     QStringLiteral("bgcolor 2"),
+                                       QStringLiteral("border"),      QStringLiteral("cellPadding"),
+                                       QStringLiteral("cellSpacing")};
+    const QString name = o->objectName();
+    return name == QLatin1String("ENG") || name == QLatin1String("GER") || htmlNames.contains(text)
+           || (name == QLatin1String("ComboGrundlayout") && text.endsWith(QLatin1String(".xml)")));
+}
+
+// A desktop without a secret store: the password is asked for.
+class NoSecrets : public SecretStore
+{
+public:
+    std::optional<QString> read(const QString &) override { return std::nullopt; }
+    bool write(const QString &, const QString &) override { return false; }
+    void remove(const QString &) override { }
+};
+
+QString plain(QString caption)
+{
+    caption.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    caption.remove(u'&');
+    caption.replace(u'\x01', u'&');
+    return caption;
+}
+
+// The texts a user reads on the window: captions, titles, tooltips, tabs, combo entries,
+// and the items of its menus, each named by where it stands.
+QList<QPair<QString, QString>> shownTexts(QWidget *window)
+{
+    QList<QPair<QString, QString>> texts;
+    auto add = [&texts](const QObject *o, const QString &what, const QString &text) {
+        if (!text.trimmed().isEmpty() && !exempt(o, text))
+            texts.append({o->metaObject()->className() + (u' ' + o->objectName()) + u' ' + what, plain(text)});
+    };
+    add(window, QStringLiteral("title"), window->windowTitle());
+    QList<QWidget *> widgets = window->findChildren<QWidget *>();
+    widgets.prepend(window);
+    for (QWidget *w : std::as_const(widgets)) {
+        add(w, QStringLiteral("tooltip"), w->toolTip());
+        if (auto *l = qobject_cast<QLabel *>(w))
+            add(w, QStringLiteral("text"), l->text());
+        else if (auto *b = qobject_cast<QAbstractButton *>(w))
+            add(w, QStringLiteral("text"), b->text());
+        else if (auto *g = qobject_cast<QGroupBox *>(w))
+            add(w, QStringLiteral("title"), g->title());
+        else if (auto *t = qobject_cast<QTabWidget *>(w))
+            for (int i = 0; i < t->count(); ++i) {
+                add(w, QStringLiteral("tab %1").arg(i), t->tabText(i));
+                add(w, QStringLiteral("tab %1 tooltip").arg(i), t->tabToolTip(i));
+            }
+        else if (auto *c = qobject_cast<QComboBox *>(w); c && !c->isEditable())
+            for (int i = 0; i < c->count(); ++i)
+                add(w, QStringLiteral("entry %1").arg(i), c->itemText(i));
+    }
+    for (QAction *a : window->findChildren<QAction *>()) {
+        add(a, QStringLiteral("item"), a->text());
+        if (a->toolTip() != plain(a->text()))
+            add(a, QStringLiteral("item tooltip"), a->toolTip());
+    }
+    for (QMenu *m : window->findChildren<QMenu *>())
+        add(m, QStringLiteral("menu"), m->title());
+    return texts;
+}
+
+QStringList otherLanguage(const QList<QPair<QString, QString>> &texts, const QString &language)
+{
+    const QRegularExpression &other = language == QLatin1String("ENG") ? kGerman : kEnglish;
+    QStringList found;
+    for (const auto &[where, text] : texts)
+        if (other.match(text).hasMatch())
+            found << where + QStringLiteral(": \"") + text + u'"';
+    return found;
+}
+
+} // namespace
+
+class TestInterfaceLanguage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void windowsShowOneLanguage_data();
+    void windowsShowOneLanguage();
+    void messagesShowOneLanguage_data();
+    void messagesShowOneLanguage();
+    void layoutPreviewsShowWholeCaptions_data();
+    void layoutPreviewsShowWholeCaptions();
+    void insertTableShowsItsWholeDefaults();
+
+private:
+    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<FakePrompter> m_prompter;
+    std::unique_ptr<FakeShell> m_shell;
+};
+
+void TestInterfaceLanguage::initTestCase()
+{
+    frmHTMLExport::setHeaderEditorFactory([](QWidget *parent, QWidget **view) {
+        *view = nullptr;
+        return new FakeHtmlEditor(parent);
+    });
+}
+
+void TestInterfaceLanguage::init()
+{
+    startMainformTest(m_env, m_prompter);
+    m_shell = std::make_unique<FakeShell>();
+}
+
+void TestInterfaceLanguage::cleanup()
+{
+    closeProjectDb();
+    m_shell.reset();
+    m_prompter.reset();
+    m_env.reset();
+    AktSprache = QStringLiteral("GER");
+}
+
+void TestInterfaceLanguage::windowsShowOneLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("window");
+    const QStringList windows{QStringLiteral("Mainform"),       QStringLiteral("Mainform header"),
+                              QStringLiteral("context menu"),
+                              QStringLiteral("frmHTMLExport"),  QStringLiteral("frmimode"),
+                              QStringLiteral("frmgvrshop"),     QStringLiteral("FrmAssistent"),
+                              QStringLiteral("FrmFileScan"),    QStringLiteral("formobjektanzeigen"),
+                              QStringLiteral("frmBildkonvertierer"), QStringLiteral("InsertTableDlg"),
+                              QStringLiteral("InsertHTMLDlg"),  QStringLiteral("FormSuchenErsetzen"),
+                              QStringLiteral("FrmTabelleneigenschaften"), QStringLiteral("frmAbout"),
+                              QStringLiteral("frmMove1")};
+    for (const QString &language : {QStringLiteral("GER"), QStringLiteral("ENG")})
+        for (const QString &window : windows)
+            QTest::addRow("%s %s", qPrintable(language), qPrintable(window)) << language << window;
+}
+
+void TestInterfaceLanguage::windowsShowOneLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, window);
+    QVERIFY(!makeProject(m_env->file(QStringLiteral("p.db")), {{"00", "Start"}, {"01", "Foto"}}).isEmpty());
+    auto *editor = new FakeHtmlEditor;
+    Mainform w(editor, new QWidget);
+    QVERIFY(showMainform(w));
+    // The language is chosen in the running program, as the user does.
+    chooseLanguage(w, language);
+    QCOMPARE(AktSprache, language);
+
+    QList<QPair<QString, QString>> texts;
+    if (window == QLatin1String("Mainform header")) {
+        // The header tab in front: the editor tab is named after the header.
+        w.TabTree->setCurrentIndex(1);
+        QVERIFY(w.kopfModus());
+        texts = shownTexts(&w);
+        w.TabTree->setCurrentIndex(0);
+    } else if (window == QLatin1String("Mainform")) {
+        texts = shownTexts(&w);
+        // The caption the layout tab shows for the preview element under the mouse.
+        QWidget *previews = w.findChild<QWidget *>(QStringLiteral("LayoutPreviewArea"));
+        QVERIFY(previews);
+        for (QLabel *element : previews->findChildren<QLabel *>()) {
+            w.lblelement->clear();
+            QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), element->mapToGlobal(QPointF(1, 1)), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(element, &move);
+            if (!w.lblelement->text().isEmpty())
+                texts.append({QStringLiteral("hover over ") + element->objectName(), w.lblelement->text()});
+        }
+    } else if (window == QLatin1String("context menu")) {
+        EditorContextMenu menu;
+        menu.build([](int) { return 3; }); // everything possible: positioning, picture, table
+        for (const QString &caption : menu.captions())
+            texts.append({QStringLiteral("item"), caption});
+    } else if (window == QLatin1String("frmHTMLExport")) {
+        frmHTMLExport::SettingsSource source;
+        source.settings = [&w] { return w.siteSettings(); };
+        frmHTMLExport dialog(&w, source);
+        texts = shownTexts(&dialog);
+    } else if (window == QLatin1String("frmimode")) {
+        frmimode::SettingsSource source;
+        source.settings = [&w] { return w.siteSettings(); };
+        frmimode dialog(&w, source);
+        texts = shownTexts(&dialog);
+    } else if (window == QLatin1String("frmgvrshop")) {
+        w.shop()->mnuShop_Click();
+        QVERIFY(w.shop()->shopWindow());
+        texts = shownTexts(w.shop()->shopWindow());
+        w.shop()->shopWindow()->hide();
+    } else if (window == QLatin1String("FrmAssistent")) {
+        FrmAssistent wizard(w);
+        texts = shownTexts(&wizard);
+    } else if (window == QLatin1String("FrmFileScan") || window == QLatin1String("formobjektanzeigen")) {
+        w.pictureMenus()->voksub_Click(2);
+        FrmFileScan *scan = w.pictureMenus()->importWindow();
+        QVERIFY(scan);
+        QWidget *shown = scan;
+        if (window == QLatin1String("formobjektanzeigen")) {
+            shown = nullptr;
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (top->objectName() == window)
+                    shown = top;
+            QVERIFY(shown);
+        }
+        texts = shownTexts(shown);
+        scan->close();
+    } else if (window == QLatin1String("frmBildkonvertierer")) {
+        frmBildkonvertierer dialog(&w);
+        texts = shownTexts(&dialog);
+    } else if (window == QLatin1String("InsertTableDlg")) {
+        InsertTableDlg dialog(editor, &w);
+        texts = shownTexts(&dialog);
+    } else if (window == QLatin1String("InsertHTMLDlg")) {
+        InsertHTMLDlg dialog(editor, &w);
+        texts = shownTexts(&dialog);
+    } else if (window == QLatin1String("FormSuchenErsetzen")) {
+        FormSuchenErsetzen dialog(w);
+        texts = shownTexts(&dialog);
+    } else if (window == QLatin1String("FrmTabelleneigenschaften")) {
+        FrmTabelleneigenschaften dialog(&w);
+        texts = shownTexts(&dialog);
+    } else if (window == QLatin1String("frmAbout")) {
+        frmAbout dialog(&w);
+        texts = shownTexts(&dialog);
+    } else if (window == QLatin1String("frmMove1")) {
+        frmMove1 dialog(&w);
+        texts = shownTexts(&dialog);
+    }
+    QVERIFY2(!texts.isEmpty(), qPrintable(window));
+    const QStringList wrong = otherLanguage(texts, language);
+    QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("\n") + wrong.join(u'\n')));
+    w.SeiteGeaendert = false;
+}
+
+void TestInterfaceLanguage::messagesShowOneLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("German") << QStringLiteral("GER");
+    QTest::newRow("English") << QStringLiteral("ENG");
+}
+
+// What the windows say besides their captions: the picture import's marks and refusal
+// reasons, the file dialogs' names and types, the thumbnail hint.
+void TestInterfaceLanguage::messagesShowOneLanguage()
+{
+    QFETCH(QString, language);
+    QVERIFY(!makeProject(m_env->file(QStringLiteral("p.db")),
+                         {{"00", "Start"}, {"01", "Foto"}, {"0101", "Haus"}})
+                 .isEmpty());
+    auto *editor = new FakeHtmlEditor;
+    Mainform w(editor, new QWidget);
+    QVERIFY(showMainform(w));
+    chooseLanguage(w, language);
+
+    QList<QPair<QString, QString>> texts;
+    const QString missing = m_env->file(QStringLiteral("fehlt.jpg"));
+    texts.append({QStringLiteral("unreadable picture"), Imaging::load(missing).error.remove(missing)});
+    texts.append({QStringLiteral("inserted mark"), PictureImport::markedEntry(QStringLiteral("a.jpg"), ImportRequest::ThisPage)});
+    texts.append({QStringLiteral("sub-page mark"), PictureImport::markedEntry(QStringLiteral("a.jpg"), ImportRequest::SubPages)});
+    m_prompter->boxes.clear();
+    QVERIFY(NewProject_Click().isEmpty()); // the save dialog, cancelled
+    QCOMPARE(cbpfad_Click(QStringLiteral("/x/")), QStringLiteral("/x/")); // the folder dialog, cancelled
+    {
+        FrmAssistent wizard(w);
+        wizard.setAttribute(Qt::WA_DeleteOnClose, false);
+        wizard.cbpfad_Click();
+    }
+    NoSecrets noSecrets;
+    setSecretStore(&noSecrets);
+    QVERIFY(!FtpPassword::forConnect(QStringLiteral("ftp.example.com"), QStringLiteral("ich")));
+    setSecretStore(nullptr);
+    for (const QString &prompt : std::as_const(m_prompter->prompts))
+        texts.append({QStringLiteral("prompt"), prompt});
+    w.CheckVorschauMeldung->setChecked(true);
+    w.LoadPage(w.pageTree()->ensureNode(QStringLiteral("@01")), QString());
+    QVERIFY(w.thumbnailCommands()->MakeThumbs(QString()));
+    for (const QString &title : std::as_const(m_prompter->dialogTitles))
+        texts.append({QStringLiteral("dialog title"), title});
+    for (const QString &filter : std::as_const(m_prompter->dialogFilters))
+        texts.append({QStringLiteral("dialog file types"), filter});
+    for (const MessageBoxRequest &box : std::as_const(m_prompter->boxes))
+        texts.append({QStringLiteral("box"), box.text});
+    QVERIFY2(texts.size() >= 6, qPrintable(QString::number(texts.size())));
+    const QStringList wrong = otherLanguage(texts, language);
+    QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("\n") + wrong.join(u'\n')));
+    for (const auto &[where, text] : std::as_const(texts))
+        QVERIFY2(!text.contains(QStringLiteral("Tumbnail")), qPrintable(text));
+    w.SeiteGeaendert = false;
+}
+
+void TestInterfaceLanguage::layoutPreviewsShowWholeCaptions_data()
+{
+    messagesShowOneLanguage_data();
+}
+
+// Every caption of the layout previews is shown whole: no word is wider than its box, and
+// the box is as high as its lines.
+void TestInterfaceLanguage::layoutPreviewsShowWholeCaptions()
+{
+    QFETCH(QString, language);
+    QVERIFY(!makeProject(m_env->file(QStringLiteral("p.db")), {{"00", "Start"}}).isEmpty());
+    Mainform w(new FakeHtmlEditor, new QWidget);
+    QVERIFY(showMainform(w));
+    chooseLanguage(w, language);
+    QWidget *previews = w.findChild<QWidget *>(QStringLiteral("LayoutPreviewArea"));
+    QVERIFY(previews);
+    int captions = 0;
+    for (QLabel *l : previews->findChildren<QLabel *>()) {
+        if (l->text().isEmpty())
+            continue;
+        ++captions;
+        const int room = l->contentsRect().width() - 2 * l->margin();
+        for (const QString &word : l->text().split(u' ', Qt::SkipEmptyParts))
+            QVERIFY2(l->fontMetrics().horizontalAdvance(word) <= room,
+                     qPrintable(l->objectName() + QStringLiteral(": ") + word));
+        QVERIFY2(l->heightForWidth(l->width()) <= l->height(), qPrintable(l->objectName() + u' ' + l->text()));
+    }
+    QVERIFY(captions >= 10);
+    w.SeiteGeaendert = false;
+}
+
+// The insert-table dialog's attribute boxes are wide enough for the attributes they start with.
+void TestInterfaceLanguage::insertTableShowsItsWholeDefaults()
+{
+    FakeHtmlEditor editor;
+    InsertTableDlg dialog(&editor);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(!dialog.TableAttrs->text().isEmpty());
+    for (QLineEdit *box : {dialog.TableAttrs, dialog.CellAttrs}) {
+        const QMargins margins = box->textMargins() + box->contentsMargins();
+        QVERIFY2(box->width() - margins.left() - margins.right() - 8 >= box->fontMetrics().horizontalAdvance(box->text()),
+                 qPrintable(box->text()));
+    }
+}
+
+QTEST_MAIN(TestInterfaceLanguage)
+#include "tst_interfacelanguage.moc"
