@@ -3,6 +3,7 @@
 #include "filebatch.h"
 #include "htmltokens.h"
 #include "files.h"
+#include "htmlescape.h"
 #include "pagelinks.h"
 #include "templatetext.h"
 
@@ -211,7 +212,8 @@ QString FileLocaliser::localiseSrc(const QString &value, const QString &baseLink
     const bool namesNoFile = !v.isEmpty() && !v.contains(u'.') && !v.contains(u'/') && !v.contains(u'\\');
     if (isWebAddress(v) || namesNoFile)
         return v;
-    return baseLink + v;
+    // The value stands in its written form: the base goes in escaped for an attribute.
+    return htmlEscape(baseLink) + v;
 }
 
 QString FileLocaliser::localiseHref(const QString &value, const QString &baseLink)
@@ -223,9 +225,10 @@ QString FileLocaliser::localiseHref(const QString &value, const QString &baseLin
             cached = m_hrefCache.insert(v, resolveHref(v));
         v = *cached;
     }
-    if (v.contains(baseLink) || v.contains(QLatin1String("http://")) || v.startsWith(u'#') || isWebAddress(v))
+    const QString writtenBase = htmlEscape(baseLink);
+    if (v.contains(writtenBase) || v.contains(QLatin1String("http://")) || v.startsWith(u'#') || isWebAddress(v))
         return v;
-    return baseLink + v;
+    return writtenBase + v;
 }
 
 QString FileLocaliser::vokReference(const QString &name) const
@@ -325,7 +328,7 @@ QString FileLocaliser::resolveHref(const QString &value)
         m_basisUrlNeedsSlash = true;
     const QString reference = vokReference(name);
     const bool relative = pre.contains(QLatin1String("popup")) || base.isEmpty();
-    const QString newPath = relative ? reference : base + reference;
+    const QString newPath = relative ? reference : htmlEscape(base) + reference;
     return pre + newPath + post;
 }
 

@@ -314,13 +314,14 @@ inline QStringList absoluteAddressProblems(const QString &page)
         for (const auto &[name, value] : e.attributes()) {
             if (name.contains(u'\'') || name.contains(u'"') || name.contains(u'<') || name.contains(u'&'))
                 problems << QStringLiteral("attribute %1 on %2").arg(name, e.tagName());
-            if (name.compare(QLatin1String("src"), Qt::CaseInsensitive) != 0
+            if ((name.compare(QLatin1String("src"), Qt::CaseInsensitive) != 0
+                 && name.compare(QLatin1String("href"), Qt::CaseInsensitive) != 0)
                 || !value.startsWith(QLatin1String("http://www.example.org/")))
                 continue;
             if (value.startsWith(base))
                 ++whole;
             else
-                problems << QStringLiteral("%1 src %2").arg(e.tagName(), value);
+                problems << QStringLiteral("%1 %2 %3").arg(e.tagName(), name, value);
         }
     }
     if (whole == 0)
