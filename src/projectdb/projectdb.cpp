@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "projecthost.h"
+#include "uilanguage.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -118,7 +119,8 @@ QString truncation(QSqlDatabase db)
     if (pageSize <= 0 || journal == QLatin1String("wal") || !file.isFile())
         return QString();
     if (file.size() % pageSize != 0 || file.size() < pages * pageSize)
-        return QStringLiteral("Die Datei ist kürzer, als ihre Seiten es verlangen (%1 statt %2 Bytes).")
+        return uiText(QStringLiteral("Die Datei ist kürzer, als ihre Seiten es verlangen (%1 statt %2 Bytes)."),
+                      QStringLiteral("The file is shorter than its pages require (%1 instead of %2 bytes)."))
             .arg(file.size())
             .arg(pages * pageSize);
     return QString();
@@ -140,14 +142,16 @@ QString projectDamage(QSqlDatabase db)
     if (findings == QStringList { QStringLiteral("ok") })
         return truncation(db);
     if (findings.isEmpty())
-        return QStringLiteral("Die Prüfung lieferte kein Ergebnis.");
+        return uiText(QStringLiteral("Die Prüfung lieferte kein Ergebnis."), QStringLiteral("The check gave no result."));
     return findings.join(QStringLiteral("; "));
 }
 
 QString projectDamagedText(const QString& path, const QString& detail)
 {
-    return QStringLiteral("Die Projektdatei %1 ist beschädigt und wird nicht verwendet; es wurde nichts in sie "
-                          "geschrieben. Bitte nehmen Sie eine Sicherungskopie. (SQLite: %2)")
+    return uiText(QStringLiteral("Die Projektdatei %1 ist beschädigt und wird nicht verwendet; es wurde nichts in "
+                                 "sie geschrieben. Bitte nehmen Sie eine Sicherungskopie. (SQLite: %2)"),
+                  QStringLiteral("The project file %1 is damaged and is not used; nothing was written into it. "
+                                 "Please take a backup copy. (SQLite: %2)"))
         .arg(QDir::toNativeSeparators(path), detail);
 }
 

@@ -5,6 +5,7 @@
 #include "files.h"
 #include "pagelinks.h"
 #include "templatetext.h"
+#include "uilanguage.h"
 
 #include <QDir>
 #include <QFile>
@@ -286,7 +287,8 @@ QString FileLocaliser::resolveSrc(const QString &value)
     if (!picture.isEmpty())
         return placed(picture);
     if (inside.isEmpty()) {
-        m_sources.refuse(path, QStringLiteral("die Adresse führt aus dem Exportordner hinaus"));
+        m_sources.refuse(path, uiText(QStringLiteral("die Adresse führt aus dem Exportordner hinaus"),
+                                      QStringLiteral("the address leads out of the export folder")));
         return value;
     }
     noteMissing(inside);
