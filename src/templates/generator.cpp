@@ -72,17 +72,22 @@ QString TemplateRunReport::statusText() const
     case CompletedWithFailures:
         break;
     case Cancelled:
-        return QStringLiteral("Abgebrochen! Es wurden %1 Seiten generiert.").arg(pagesWritten);
+        return uiText(QStringLiteral("Abgebrochen! Es wurden %1 Seiten generiert."),
+                      QStringLiteral("Cancelled! %1 pages were generated."))
+            .arg(pagesWritten);
     case LayoutUnavailable:
     case FolderMissing:
-        return QStringLiteral("Es wurden keine Seiten generiert.");
+        return uiText(QStringLiteral("Es wurden keine Seiten generiert."), QStringLiteral("No pages were generated."));
     case WriteFailed:
-        return QStringLiteral("Fehlgeschlagen: Nicht alle Dateien konnten geschrieben werden; es wurde nichts "
-                              "ersetzt.");
+        return uiText(QStringLiteral("Fehlgeschlagen: Nicht alle Dateien konnten geschrieben werden; es wurde nichts "
+                                     "ersetzt."),
+                      QStringLiteral("Failed: not every file could be written; nothing was replaced."));
     }
-    QString text = QStringLiteral("Fertig! Es wurden %1 Seiten generiert!").arg(pagesWritten);
+    QString text = uiText(QStringLiteral("Fertig! Es wurden %1 Seiten generiert!"),
+                          QStringLiteral("Done! %1 pages were generated!"))
+                       .arg(pagesWritten);
     if (const int failures = failureCount())
-        text += QStringLiteral(" %1 Fehler.").arg(failures);
+        text += uiText(QStringLiteral(" %1 Fehler."), QStringLiteral(" %1 errors.")).arg(failures);
     return text;
 }
 

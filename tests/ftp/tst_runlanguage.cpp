@@ -37,6 +37,7 @@ private:
     QStringList serverGoneTexts();
 
     ExportRequest request(int layout) const;
+    FtpSiteConfig siteConfig() const;
     // The status line, every problem and the boxes of the end-of-run report.
     QStringList reported(const ExportResult &r);
     QStringList boxes();
@@ -65,6 +66,15 @@ ExportRequest TestRunLanguage::request(int layout) const
     r.layoutEntry = s.grundlayout;
     r.layoutIndex = layout;
     return r;
+}
+
+FtpSiteConfig TestRunLanguage::siteConfig() const
+{
+    FtpSiteConfig c;
+    c.site = FtpSiteKind::Site;
+    c.exportFolder = m_site->project.exportFolder();
+    c.remoteFolder = QStringLiteral("/www");
+    return c;
 }
 
 QStringList TestRunLanguage::boxes()
@@ -132,11 +142,7 @@ QStringList TestRunLanguage::uploadTexts()
     FtpServerFixture server({ QStringLiteral("--refuse"), QStringLiteral("team"), QStringLiteral("--no-rename") });
     if (server.port() <= 0 || !QFile::remove(m_site->project.exportFolder() + QStringLiteral("02.htm")))
         return {};
-    FtpSiteConfig c;
-    c.site = FtpSiteKind::Site;
-    c.exportFolder = m_site->project.exportFolder();
-    c.remoteFolder = QStringLiteral("/www");
-    FtpPublisher p(c);
+    FtpPublisher p(siteConfig());
     p.setAccess(server.access());
     QSignalSpy statuses(&p, &FtpPublisher::statusChanged);
     const FtpPublisher::Result r = p.upload(false);
@@ -151,11 +157,7 @@ QStringList TestRunLanguage::uploadTexts()
 QStringList TestRunLanguage::serverGoneTexts()
 {
     FtpServerFixture server;
-    FtpSiteConfig c;
-    c.site = FtpSiteKind::Site;
-    c.exportFolder = m_site->project.exportFolder();
-    c.remoteFolder = QStringLiteral("/www");
-    FtpPublisher p(c);
+    FtpPublisher p(siteConfig());
     p.setAccess(server.access());
     server.stop();
     QSignalSpy statuses(&p, &FtpPublisher::statusChanged);
