@@ -1,5 +1,6 @@
 #include "exportresult.h"
 
+#include "projectdb.h"
 #include "uilanguage.h"
 
 namespace {
@@ -72,7 +73,7 @@ QString ExportResult::statusText() const
         return uiText(QStringLiteral("Das gewählte Grundlayout kann nicht geladen werden; es wurde nichts geschrieben."),
                       QStringLiteral("The chosen base layout cannot be loaded; nothing was written."));
     case NoProject:
-        return uiText(QStringLiteral("Es ist kein Projekt geöffnet."), QStringLiteral("No project is open."));
+        return noProjectText();
     case WriteFailed:
         return uiText(QStringLiteral("Fehlgeschlagen: Nicht alle Dateien konnten geschrieben werden; es wurde nichts ersetzt."),
                       QStringLiteral("Failed: not every file could be written; nothing was replaced."));

@@ -201,7 +201,7 @@ FtpReply FtpPublisher::runOne(const FtpCommand &command)
             break;
     }
     if (m_cancel && reply.outcome == FtpReply::Cancelled && reply.text.isEmpty())
-        reply.text = QStringLiteral("abgebrochen");
+        reply.text = uiText(QStringLiteral("abgebrochen"), QStringLiteral("cancelled"));
     return reply;
 }
 
@@ -273,7 +273,7 @@ FtpPublisher::Result FtpPublisher::fail(Result r, const QString &reason, int mes
 bool FtpPublisher::listingFailed(FtpFolderKind kind, FtpReply reply, Result *result)
 {
     if (reply.outcome == FtpReply::Cancelled && reply.text.isEmpty())
-        reply.text = QStringLiteral("abgebrochen");
+        reply.text = uiText(QStringLiteral("abgebrochen"), QStringLiteral("cancelled"));
     // A server that cannot be reached is named with the reason (message 36); a refused login
     // is said to be one, with the server's reply (message 380); a server that refused
     // names the folder and its reply (message 35).

@@ -67,7 +67,7 @@ bool inTransaction(QString *error, Work work)
     QSqlDatabase db = dbProjekt();
     if (!db.isValid()) {
         if (error)
-            *error = uiText(QStringLiteral("Es ist kein Projekt geöffnet."), QStringLiteral("No project is open."));
+            *error = noProjectText();
         return false;
     }
     if (!db.transaction()) {
@@ -252,7 +252,7 @@ bool readLocalFiles(const FtpSiteConfig &config, QList<LocalFile> *files, QStrin
     QSqlDatabase db = dbProjekt();
     if (!db.isValid()) {
         if (error)
-            *error = uiText(QStringLiteral("Es ist kein Projekt geöffnet."), QStringLiteral("No project is open."));
+            *error = noProjectText();
         return false;
     }
     QVariantList binds;

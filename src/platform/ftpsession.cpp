@@ -484,7 +484,7 @@ struct FtpSession::Worker
     {
         if (w == Cancelled) {
             closeConnection();
-            failure = makeReply(FtpReply::Cancelled, 0, QStringLiteral("abgebrochen"));
+            failure = makeReply(FtpReply::Cancelled, 0, uiText(QStringLiteral("abgebrochen"), QStringLiteral("cancelled")));
             return false;
         }
         return lost(w == TimedOut ? uiText(QStringLiteral("Zeitüberschreitung"), QStringLiteral("Timed out")) : qt_error_string(error));

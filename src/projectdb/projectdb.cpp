@@ -146,6 +146,11 @@ QString projectDamage(QSqlDatabase db)
     return findings.join(QStringLiteral("; "));
 }
 
+QString noProjectText()
+{
+    return uiText(QStringLiteral("Es ist kein Projekt geöffnet."), QStringLiteral("No project is open."));
+}
+
 QString projectDamagedText(const QString& path, const QString& detail)
 {
     return uiText(QStringLiteral("Die Projektdatei %1 ist beschädigt und wird nicht verwendet; es wurde nichts in "
@@ -393,7 +398,7 @@ QList<PageRecord> pagesWhere(const QString& where, const QVariantList& binds, Pa
     QSqlDatabase db = dbProjektForThread();
     if (!db.isValid()) {
         if (error)
-            *error = QStringLiteral("Es ist kein Projekt geöffnet.");
+            *error = noProjectText();
         return out;
     }
     QSqlQuery q(db);
@@ -446,7 +451,7 @@ QHash<QString, std::optional<QString>> pageHtmlTexts(const QStringList& ids, QSt
     QSqlDatabase db = dbProjektForThread();
     if (!db.isValid()) {
         if (error)
-            *error = QStringLiteral("Es ist kein Projekt geöffnet.");
+            *error = noProjectText();
         return out;
     }
     // A scan of the table per group of IDs; only the wanted rows' texts are converted.
@@ -495,7 +500,7 @@ PageWriteResult writePage(const PageRecord& page, QString* error)
     QSqlDatabase db = dbProjektForThread();
     if (!db.isValid()) {
         if (error)
-            *error = QStringLiteral("Es ist kein Projekt geöffnet.");
+            *error = noProjectText();
         return PageWriteResult::Failed;
     }
     const int rows = pageRowCount(page.id);
@@ -537,7 +542,7 @@ bool writeExpandedStates(const QHash<QString, bool>& expandedById, QString* erro
     QSqlDatabase db = dbProjekt();
     if (!db.isValid() || !db.transaction()) {
         if (error)
-            *error = db.isValid() ? db.lastError().text() : QStringLiteral("Es ist kein Projekt geöffnet.");
+            *error = db.isValid() ? db.lastError().text() : noProjectText();
         return false;
     }
     QSqlQuery q(db);
@@ -582,7 +587,7 @@ bool writeSetting(const QString& key, const QString& value, QString* error)
     QSqlDatabase db = dbProjektForThread();
     if (!db.isValid()) {
         if (error)
-            *error = QStringLiteral("Es ist kein Projekt geöffnet.");
+            *error = noProjectText();
         return false;
     }
     QSqlQuery q(db);

@@ -363,7 +363,9 @@ QString FileLocaliser::place(const QString &source)
     }
     const QString lower = info.fileName().toLower();
     if (!isBareFileName(lower)) {
-        m_failures << QStringLiteral("%1: der Dateiname kann nicht verwendet werden.").arg(source);
+        m_failures << uiText(QStringLiteral("%1: der Dateiname kann nicht verwendet werden."),
+                             QStringLiteral("%1: the file name cannot be used."))
+                          .arg(source);
         m_placedBySource.insert(canonical, QString());
         return QString();
     }
@@ -388,7 +390,7 @@ QString FileLocaliser::place(const QString &source)
             else
                 copyFileSafely(source, target, &error);
             if (!error.isEmpty()) {
-                m_failures << QStringLiteral("%1 nach %2: %3").arg(source, target, error);
+                m_failures << uiText(QStringLiteral("%1 nach %2: %3"), QStringLiteral("%1 to %2: %3")).arg(source, target, error);
                 m_placedBySource.insert(canonical, QString());
                 return QString();
             }
@@ -402,7 +404,8 @@ QString FileLocaliser::place(const QString &source)
         m_placedBySource.insert(canonical, candidate);
         return candidate;
     }
-    m_failures << QStringLiteral("%1: kein freier Name in %2.").arg(source, m_vok);
+    m_failures << uiText(QStringLiteral("%1: kein freier Name in %2."), QStringLiteral("%1: no free name in %2."))
+                      .arg(source, m_vok);
     return QString();
 }
 
