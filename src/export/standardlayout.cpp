@@ -336,8 +336,10 @@ QString StandardLayout::absolute(QString text, const QString &prefix) const
 {
     if (prefix.isEmpty())
         return text;
-    text.replace(QStringLiteral("src='vok"), QStringLiteral("src='") + prefix + QStringLiteral("vok"));
-    text.replace(QStringLiteral("src=\"vok"), QStringLiteral("src=\"") + prefix + QStringLiteral("vok"));
+    // The base URL is a setting: escaped, so that it stays within the attribute's quotes.
+    const QString base = htmlEscape(prefix);
+    text.replace(QStringLiteral("src='vok"), QStringLiteral("src='") + base + QStringLiteral("vok"));
+    text.replace(QStringLiteral("src=\"vok"), QStringLiteral("src=\"") + base + QStringLiteral("vok"));
     return text;
 }
 
@@ -469,7 +471,7 @@ void StandardLayout::scripts(Text &t, const ExportPage &page) const
     }
     if (html.contains(QLatin1String("picturetransfer"))) {
         line(t, QString());
-        line(t, QStringLiteral("<script src='") + t.prefix
+        line(t, QStringLiteral("<script src='") + htmlEscape(t.prefix)
                     + QStringLiteral("picturetransfer.js' TYPE='text/javascript'></script>"));
         line(t, QString());
     }

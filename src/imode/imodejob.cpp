@@ -188,8 +188,10 @@ QString ImodeExportJob::Run::base(QString text) const
 {
     if (m_prefix.isEmpty())
         return text;
-    text.replace(QStringLiteral("src='vok"), QStringLiteral("src='") + m_prefix + QStringLiteral("vok"));
-    text.replace(QStringLiteral("src=\"vok"), QStringLiteral("src=\"") + m_prefix + QStringLiteral("vok"));
+    // The base URL is a setting: escaped, so that it stays within the attribute's quotes.
+    const QString prefix = htmlEscape(m_prefix);
+    text.replace(QStringLiteral("src='vok"), QStringLiteral("src='") + prefix + QStringLiteral("vok"));
+    text.replace(QStringLiteral("src=\"vok"), QStringLiteral("src=\"") + prefix + QStringLiteral("vok"));
     return text;
 }
 

@@ -57,6 +57,7 @@ private slots:
     void supportPicturesOfTheRunAreNoMissingFiles();
     void settingsAreEscapedInEveryLayout_data();
     void settingsAreEscapedInEveryLayout();
+    void baseUrlStaysWholeInAbsoluteAddresses();
 
 private:
     ExportResult runExport(const ExportRequest &request, ExportJob **jobOut = nullptr);
@@ -681,6 +682,19 @@ void TestExportRun::settingsAreEscapedInEveryLayout()
         const QStringList problems = fixture::escapingProblems(page, request.settings, layout <= 1, layout == 0);
         QVERIFY2(problems.isEmpty(), qPrintable(name + QStringLiteral(": ") + problems.join(QStringLiteral("; "))));
     }
+}
+
+// The pictures of an auction page (its content's and the round corners) are addressed under
+// the base URL; a base URL with quotes, ampersands and angle brackets reaches them whole.
+void TestExportRun::baseUrlStaysWholeInAbsoluteAddresses()
+{
+    ExportRequest request = m_project->request();
+    request.settings.basisUrl = fixture::kOddBaseUrl;
+    const ExportResult r = runExport(request);
+    QVERIFY2(r.outcome == ExportResult::Completed, qPrintable(r.statusText()));
+    const QString page = fromWindows1252(readFile(m_project->exportFolder() + QStringLiteral("07.htm")));
+    const QStringList problems = fixture::absoluteAddressProblems(page);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
 }
 
 QTEST_GUILESS_MAIN(TestExportRun)
