@@ -6,6 +6,7 @@
 #include "htmlescape.h"
 #include "pagelinks.h"
 #include "templatetext.h"
+#include "uilanguage.h"
 
 #include <QDir>
 #include <QFile>
@@ -289,7 +290,8 @@ QString FileLocaliser::resolveSrc(const QString &value)
     if (!picture.isEmpty())
         return placed(picture);
     if (inside.isEmpty()) {
-        m_sources.refuse(path, QStringLiteral("die Adresse führt aus dem Exportordner hinaus"));
+        m_sources.refuse(path, uiText(QStringLiteral("die Adresse führt aus dem Exportordner hinaus"),
+                                      QStringLiteral("the address leads out of the export folder")));
         return value;
     }
     noteMissing(inside);
@@ -364,7 +366,9 @@ QString FileLocaliser::place(const QString &source)
     }
     const QString lower = info.fileName().toLower();
     if (!isBareFileName(lower)) {
-        m_failures << QStringLiteral("%1: der Dateiname kann nicht verwendet werden.").arg(source);
+        m_failures << uiText(QStringLiteral("%1: der Dateiname kann nicht verwendet werden."),
+                             QStringLiteral("%1: the file name cannot be used."))
+                          .arg(source);
         m_placedBySource.insert(canonical, QString());
         return QString();
     }
@@ -389,7 +393,7 @@ QString FileLocaliser::place(const QString &source)
             else
                 copyFileSafely(source, target, &error);
             if (!error.isEmpty()) {
-                m_failures << QStringLiteral("%1 nach %2: %3").arg(source, target, error);
+                m_failures << uiText(QStringLiteral("%1 nach %2: %3"), QStringLiteral("%1 to %2: %3")).arg(source, target, error);
                 m_placedBySource.insert(canonical, QString());
                 return QString();
             }
@@ -403,7 +407,8 @@ QString FileLocaliser::place(const QString &source)
         m_placedBySource.insert(canonical, candidate);
         return candidate;
     }
-    m_failures << QStringLiteral("%1: kein freier Name in %2.").arg(source, m_vok);
+    m_failures << uiText(QStringLiteral("%1: kein freier Name in %2."), QStringLiteral("%1: no free name in %2."))
+                      .arg(source, m_vok);
     return QString();
 }
 
