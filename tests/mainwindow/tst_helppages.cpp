@@ -3,7 +3,9 @@
 
 #include "apppaths.h"
 #include "fakehtmleditor.h"
+#include "formobjektanzeigen.h"
 #include "formsuchenersetzen.h"
+#include "frmbildkonvertierer.h"
 #include "frmassistent.h"
 #include "frmgvrshop.h"
 #include "frmhtmlexport.h"
@@ -263,7 +265,9 @@ void TestHelpPages::windowHelpKeyOpensItsOwnPage_data()
                                                  {QStringLiteral("InsertHTMLDlg"), QStringLiteral("htmleditor.htm")},
                                                  {QStringLiteral("FormSuchenErsetzen"), QStringLiteral("htmleditor.htm")},
                                                  {QStringLiteral("FrmTabelleneigenschaften"), QStringLiteral("htmleditor.htm")},
-                                                 {QStringLiteral("frmMove1"), QStringLiteral("baumbereich.htm")}};
+                                                 {QStringLiteral("frmMove1"), QStringLiteral("baumbereich.htm")},
+                                                 {QStringLiteral("formobjektanzeigen"), QStringLiteral("bildereinfuegen.htm")},
+                                                 {QStringLiteral("frmBildkonvertierer"), QStringLiteral("bildereinfuegen.htm")}};
     for (const QString &language : {QStringLiteral("GER"), QStringLiteral("ENG")}) {
         const QString folder = language == QLatin1String("ENG") ? QStringLiteral("help/") : QStringLiteral("hilfe/");
         for (const auto &[window, page] : windows)
@@ -303,6 +307,10 @@ void TestHelpPages::windowHelpKeyOpensItsOwnPage()
         own = std::make_unique<FrmTabelleneigenschaften>(&w);
     } else if (window == QLatin1String("frmMove1")) {
         own = std::make_unique<frmMove1>(&w);
+    } else if (window == QLatin1String("formobjektanzeigen")) {
+        own = std::make_unique<formobjektanzeigen>(&w);
+    } else if (window == QLatin1String("frmBildkonvertierer")) {
+        own = std::make_unique<frmBildkonvertierer>(&w);
     } else {
         w.shop()->mnuShop_Click();
         shown = w.shop()->shopWindow();
