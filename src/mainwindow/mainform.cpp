@@ -905,6 +905,7 @@ void Mainform::TabTree_Click(int previousTab)
         tabHtml->setTabText(0, headerCaption());
         tabHtml->setTabEnabled(2, false);
         loadHeader();
+        HilfeSeite = QStringLiteral("baumbereich.htm"); // the tree's page tells of the header too
         return;
     }
     if (previousTab != 0 && TabTree->currentIndex() == 0 && m_kopfModus) {
@@ -919,6 +920,7 @@ void Mainform::TabTree_Click(int previousTab)
             m_editor->NewDocument();
         if (!GeladenerSeitenKey.isEmpty())
             LoadPage(m_tree->ensureNode(AktSeitenKey), QString());
+        HilfeSeite = QStringLiteral("baumbereich.htm");
     }
 }
 

@@ -212,7 +212,7 @@ void TestHelpPages::linksAndPicturesStayInTheFolder()
 void TestHelpPages::areaHelpOpensItsOwnPage_data()
 {
     QTest::addColumn<QString>("language");
-    QTest::addColumn<int>("tab"); // the page area's tab; -1: the page tree
+    QTest::addColumn<int>("tab"); // the page area's tab; -1: the page tree; -2: the header tab; -3: back to the tree tab
     QTest::addColumn<QString>("page");
     // "Normal" is the editor as much as "HTML" is.
     const QStringList tabPages{QStringLiteral("htmleditor.htm"), QStringLiteral("htmleditor.htm"),
@@ -224,6 +224,8 @@ void TestHelpPages::areaHelpOpensItsOwnPage_data()
         for (int tab = 0; tab < tabPages.size(); ++tab)
             QTest::addRow("%s tab %d", qPrintable(language), tab) << language << tab << folder + tabPages.at(tab);
         QTest::addRow("%s tree", qPrintable(language)) << language << -1 << folder + QStringLiteral("baumbereich.htm");
+        QTest::addRow("%s header tab", qPrintable(language)) << language << -2 << folder + QStringLiteral("baumbereich.htm");
+        QTest::addRow("%s tree tab", qPrintable(language)) << language << -3 << folder + QStringLiteral("baumbereich.htm");
     }
 }
 
@@ -237,10 +239,20 @@ void TestHelpPages::areaHelpOpensItsOwnPage()
     QVERIFY(mainform);
     Mainform &w = *mainform;
     AktSprache = language;
-    if (tab < 0) {
+    if (tab == -1) {
         // Away from the tab that was shown, then into the tree.
         w.tabHtml->setCurrentIndex(3);
         QVERIFY(pressTreeNode(w, QStringLiteral("@01")));
+    } else if (tab < -1) {
+        // Away from the tree area, then the header tab above the tree (and back).
+        w.tabHtml->setCurrentIndex(3);
+        w.TabTree->setCurrentIndex(1);
+        QVERIFY(w.kopfModus());
+        if (tab == -3) {
+            w.tabHtml->setCurrentIndex(4);
+            w.TabTree->setCurrentIndex(0);
+            QVERIFY(!w.kopfModus());
+        }
     } else {
         // From another tab, so that the switch is a real one.
         w.tabHtml->setCurrentIndex(tab == 0 ? 1 : 0);
