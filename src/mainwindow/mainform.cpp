@@ -6,6 +6,7 @@
 #include "files.h"
 #include "ftppassword.h"
 #include "globals.h"
+#include "helpkey.h"
 #include "htmldocument.h"
 #include "htmleditor.h"
 #include "imodehead.h"
@@ -95,6 +96,7 @@ Mainform::Mainform(HtmlEditor *editor, QWidget *editorView, QWidget *parent)
     : QMainWindow(parent), m_editor(editor)
 {
     setObjectName(QStringLiteral("Mainform"));
+    installDialogHelpKey();
     setWindowTitle(programTitle());
     setMinimumWidth(twipsToPixels(kMinWindowWidth));
     if (m_editor)

@@ -29,6 +29,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QGroupBox>
+#include <QInputDialog>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -86,6 +88,8 @@ private slots:
     void areaHelpOpensItsOwnPage();
     void windowHelpKeyOpensItsOwnPage_data();
     void windowHelpKeyOpensItsOwnPage();
+    void dialogHelpKeyOpensItsOwnersPage_data();
+    void dialogHelpKeyOpensItsOwnersPage();
     void exportHelpLeavesTheAreaPage();
     void wizardGuideFollowsLinksAndFits_data();
     void wizardGuideFollowsLinksAndFits();
@@ -343,6 +347,57 @@ void TestHelpPages::windowHelpKeyOpensItsOwnPage()
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : shown, Qt::Key_F1);
     QCOMPARE(m_shell->opened, QStringList{AppPaths::programFolder() + u'/' + page});
     shown->hide();
+    w.SeiteGeaendert = false;
+}
+
+void TestHelpPages::dialogHelpKeyOpensItsOwnersPage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("owner");
+    QTest::addColumn<QString>("page");
+    for (const QString &language : {QStringLiteral("GER"), QStringLiteral("ENG")}) {
+        const QString folder = language == QLatin1String("ENG") ? QStringLiteral("help/") : QStringLiteral("hilfe/");
+        // Over the main window the area in use: the editor's own input boxes.
+        QTest::addRow("%s Mainform", qPrintable(language)) << language << QStringLiteral("Mainform")
+                                                           << folder + QStringLiteral("htmleditor.htm");
+        QTest::addRow("%s frmHTMLExport", qPrintable(language)) << language << QStringLiteral("frmHTMLExport")
+                                                                << folder + QStringLiteral("seitenveroeffentlichen.htm");
+    }
+}
+
+// F1 in an input box or message box opens the page of the window it was opened over.
+void TestHelpPages::dialogHelpKeyOpensItsOwnersPage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, owner);
+    QFETCH(QString, page);
+    const std::unique_ptr<Mainform> mainform = mainWindow();
+    QVERIFY(mainform);
+    Mainform &w = *mainform;
+    AktSprache = language;
+    w.tabHtml->setCurrentIndex(1);
+    w.tabHtml->setCurrentIndex(0);
+    std::unique_ptr<frmHTMLExport> exportWindow;
+    QWidget *parent = &w;
+    if (owner == QLatin1String("frmHTMLExport")) {
+        exportWindow = std::make_unique<frmHTMLExport>(&w);
+        exportWindow->show();
+        parent = exportWindow.get();
+    }
+    for (int kind = 0; kind < 2; ++kind) {
+        std::unique_ptr<QDialog> dialog;
+        if (kind == 0)
+            dialog = std::make_unique<QInputDialog>(parent);
+        else
+            dialog = std::make_unique<QMessageBox>(QMessageBox::Question, QStringLiteral("Galvora"), QStringLiteral("?"),
+                                                   QMessageBox::Yes | QMessageBox::No, parent);
+        dialog->show();
+        dialog->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), dialog.get());
+        m_shell->opened.clear();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog.get(), Qt::Key_F1);
+        QCOMPARE(m_shell->opened, QStringList{AppPaths::programFolder() + u'/' + page});
+    }
     w.SeiteGeaendert = false;
 }
 
