@@ -297,17 +297,18 @@ int tiffError(TIFF *, void *user, const char *, const char *format, va_list argu
 
 int tiffWarning(TIFF *, void *, const char *, const char *, va_list) { return 1; }
 
-// An 8-bit CMYK TIFF band by band (a strip, or a row of tiles), its inks brought to sRGB through
-// its profile or the standard one. libtiff's own reading of CMYK takes the inks as plain
-// complements of light.
-bool readTiffCmyk(TIFF *tiff, const QSize &stored, uint32_t band, const DecodeRequest &request, RowSink &sink,
-                  QByteArray &icc, Decoded::Outcome &outcome)
+// An 8- or 16-bit CMYK TIFF band by band (a strip, or a row of tiles), its inks brought to sRGB
+// through its profile or the standard one (16-bit inks rounded to 8 bits first). libtiff's own
+// reading of CMYK takes the inks as plain complements of light, and refuses 16-bit inks.
+bool readTiffCmyk(TIFF *tiff, const QSize &stored, uint32_t band, int sampleBytes, const DecodeRequest &request,
+                  RowSink &sink, QByteArray &icc, Decoded::Outcome &outcome)
 {
     const auto width = uint32_t(stored.width());
     const auto height = uint32_t(stored.height());
     const CmykToSrgb colour(icc, false);
     icc.clear();
-    std::vector<uchar> inks(size_t(width) * band * 4);
+    const size_t pixelBytes = size_t(4) * size_t(sampleBytes);
+    std::vector<uchar> inks(size_t(width) * band * pixelBytes);
     std::vector<QRgb> row(width);
     const bool tiled = TIFFIsTiled(tiff);
     uint32_t tileWidth = 0;
@@ -330,13 +331,20 @@ bool readTiffCmyk(TIFF *tiff, const QSize &stored, uint32_t band, const DecodeRe
                     return false;
                 const uint32_t columns = std::min(tileWidth, width - left);
                 for (uint32_t y = 0; y < rows; ++y)
-                    std::memcpy(inks.data() + (size_t(y) * width + left) * 4, tile.data() + size_t(y) * tileWidth * 4,
-                                size_t(columns) * 4);
+                    std::memcpy(inks.data() + (size_t(y) * width + left) * pixelBytes,
+                                tile.data() + size_t(y) * tileWidth * pixelBytes, size_t(columns) * pixelBytes);
             }
         } else if (TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, top, 0), inks.data(),
-                                        tmsize_t(size_t(rows) * width * 4))
+                                        tmsize_t(size_t(rows) * width * pixelBytes))
                    < 0) {
             return false;
+        }
+        if (sampleBytes == 2) {
+            // In place, front to back: each 8-bit ink lands before the 16-bit one it came from.
+            const auto *deep = reinterpret_cast<const uint16_t *>(inks.data());
+            const size_t count = size_t(rows) * width * 4;
+            for (size_t i = 0; i < count; ++i)
+                inks[i] = uchar((uint32_t(deep[i]) * 255 + 32767) / 65535);
         }
         for (uint32_t y = 0; y < rows; ++y) {
             colour.convert(inks.data() + size_t(y) * width * 4, row.data(), int(width));
@@ -519,7 +527,15 @@ Decoded decodeTiff(const DecodeRequest &request)
     }
     const std::unique_ptr<TIFF, void (*)(TIFF *)> closer(tiff, TIFFClose);
     char message[1024] = {};
-    if (!TIFFRGBAImageOK(tiff, message)) {
+    uint16_t photometric = 0, bits = 0, inkSet = INKSET_CMYK, planar = PLANARCONFIG_CONTIG, samples = 1;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_INKSET, &inkSet);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    const bool ownCmyk = photometric == PHOTOMETRIC_SEPARATED && inkSet == INKSET_CMYK && samples == 4
+        && (bits == 8 || bits == 16) && planar == PLANARCONFIG_CONTIG;
+    if (!ownCmyk && !TIFFRGBAImageOK(tiff, message)) {
         out.outcome = Decoded::NotHandled;
         return out;
     }
@@ -542,9 +558,6 @@ Decoded decodeTiff(const DecodeRequest &request)
         TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &band);
         buffer = qint64(TIFFStripSize64(tiff));
     }
-    uint16_t planar = PLANARCONFIG_CONTIG, samples = 1;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
     if (planar == PLANARCONFIG_SEPARATE)
         buffer *= samples;
     band = std::clamp<uint32_t>(band, 1, height);
@@ -552,21 +565,17 @@ Decoded decodeTiff(const DecodeRequest &request)
     void *iccData = nullptr;
     if (TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &iccLength, &iccData) && iccData)
         out.icc = QByteArray(static_cast<const char *>(iccData), qsizetype(iccLength));
-    const qint64 raster = qint64(width) * band * 4;
+    // The band as libtiff gives it in RGBA, or the band's inks at their own depth.
+    const qint64 raster = qint64(width) * band * (ownCmyk ? 4 * (bits / 8) : 4);
     const qint64 cost = raster + buffer + RowSink::cost(stored, target) + qint64(width) * 4;
     std::unique_ptr<BudgetReservation> reservation;
     out.outcome = admit(cost, request, reservation);
     if (out.outcome != Decoded::Done)
         return out;
     out.outcome = Decoded::Failed;
-    uint16_t photometric = 0, bits = 0, inkSet = INKSET_CMYK;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_INKSET, &inkSet);
-    if (photometric == PHOTOMETRIC_SEPARATED && inkSet == INKSET_CMYK && samples == 4 && bits == 8
-        && planar == PLANARCONFIG_CONTIG) {
+    if (ownCmyk) {
         RowSink sink(stored, target, false);
-        if (!sink.ok() || !readTiffCmyk(tiff, stored, band, request, sink, out.icc, out.outcome)) {
+        if (!sink.ok() || !readTiffCmyk(tiff, stored, band, bits / 8, request, sink, out.icc, out.outcome)) {
             if (out.outcome != Decoded::Cancelled)
                 out.error = error.isEmpty() ? uiText(QStringLiteral("zu wenig Speicher"), QStringLiteral("out of memory")) : error;
             return out;

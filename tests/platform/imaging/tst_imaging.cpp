@@ -172,6 +172,8 @@ void TestImaging::cmykChartKeepsColours_data()
     QTest::newRow("JPEG, plain inks, own profile") << "plain" << true;
     QTest::newRow("TIFF in strips, no profile") << "tiff" << false;
     QTest::newRow("TIFF in tiles, own profile") << "tiled" << true;
+    QTest::newRow("16-bit TIFF in strips, no profile") << "tiff16" << false;
+    QTest::newRow("16-bit TIFF in tiles, own profile") << "tiled16" << true;
 }
 
 void TestImaging::cmykChartKeepsColours()
@@ -204,9 +206,10 @@ void TestImaging::cmykChartKeepsColours()
     }
     QVERIFY(!inks.isNull() && !expected.isNull());
     const QByteArray icc = ownProfile ? cmykIccProfile() : QByteArray();
-    const bool tiff = kind == QLatin1String("tiff") || kind == QLatin1String("tiled");
+    const bool tiff = kind.startsWith(QLatin1String("tiff")) || kind.startsWith(QLatin1String("tiled"));
     const QString path = m_dir.filePath(tiff ? QStringLiteral("chart.tif") : QStringLiteral("chart.jpg"));
-    QVERIFY(writeFile(path, tiff ? cmykTiff(inks, icc, kind == QLatin1String("tiled") ? 64 : 0)
+    QVERIFY(writeFile(path, tiff ? cmykTiff(inks, icc, kind.startsWith(QLatin1String("tiled")) ? 64 : 0,
+                                            kind.endsWith(QLatin1String("16")))
                                  : cmykJpeg(inks, kind == QLatin1String("adobe"), icc)));
     const Imaging::Loaded loaded = Imaging::load(path, 160);
     QVERIFY2(loaded.ok(), qPrintable(loaded.error));
