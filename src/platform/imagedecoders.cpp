@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+#include <limits>
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
@@ -354,6 +355,80 @@ bool readTiffCmyk(TIFF *tiff, const QSize &stored, uint32_t band, int sampleByte
     return true;
 }
 
+// Whether libtiff's scanline reading can bring the picture's rows one by one: RGB or grey (light
+// or ink) in strips, 8 or 16 bits a sample, samples side by side, at most one extra (alpha) sample.
+bool scanlinesReadable(TIFF *tiff, uint16_t photometric, uint16_t bits, uint16_t planar, uint16_t samples)
+{
+    if (TIFFIsTiled(tiff) || planar != PLANARCONFIG_CONTIG || (bits != 8 && bits != 16))
+        return false;
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    if (compression == COMPRESSION_OJPEG || compression == COMPRESSION_JPEG)
+        return false;
+    if (photometric == PHOTOMETRIC_RGB)
+        return samples == 3 || samples == 4;
+    return (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE)
+        && (samples == 1 || samples == 2);
+}
+
+// The picture row by row through libtiff's scanline reading, which decodes a strip as it goes
+// instead of whole: a TIFF in one big strip takes its compressed bytes and one row, not the
+// strip and its RGBA raster besides. Rows go to the sink as libtiff's RGBA reading gives them
+// (16-bit samples rounded to 8 bits, alpha premultiplied).
+bool readTiffScanlines(TIFF *tiff, const QSize &stored, uint16_t photometric, uint16_t bits, uint16_t samples,
+                       bool alpha, bool associated, const DecodeRequest &request, RowSink &sink,
+                       Decoded::Outcome &outcome)
+{
+    const auto width = uint32_t(stored.width());
+    const auto height = uint32_t(stored.height());
+    std::vector<uchar> line(size_t(TIFFScanlineSize64(tiff)));
+    std::vector<QRgb> row(width);
+    const bool grey = photometric != PHOTOMETRIC_RGB;
+    const bool inverted = photometric == PHOTOMETRIC_MINISWHITE;
+    for (uint32_t y = 0; y < height; ++y) {
+        if (cancelled(request.cancel)) {
+            outcome = Decoded::Cancelled;
+            return false;
+        }
+        if (TIFFReadScanline(tiff, line.data(), y, 0) < 0)
+            return false;
+        const auto *deep = reinterpret_cast<const uint16_t *>(line.data());
+        auto sample = [&](size_t i) {
+            return bits == 16 ? int((uint32_t(deep[i]) * 255 + 32767) / 65535) : int(line[i]);
+        };
+        for (uint32_t x = 0; x < width; ++x) {
+            const size_t first = size_t(x) * samples;
+            int r = 0, g = 0, b = 0;
+            if (grey) {
+                r = g = b = inverted ? 255 - sample(first) : sample(first);
+            } else {
+                r = sample(first);
+                g = sample(first + 1);
+                b = sample(first + 2);
+            }
+            int a = alpha ? sample(first + samples - 1) : 255;
+            if (alpha && !associated) {
+                r = (r * a + 127) / 255;
+                g = (g * a + 127) / 255;
+                b = (b * a + 127) / 255;
+            }
+            row[x] = qRgba(std::min(r, a), std::min(g, a), std::min(b, a), a);
+        }
+        sink.addRow(row.data());
+    }
+    return true;
+}
+
+// The largest compressed strip or tile: libtiff reads one whole before decoding any of it.
+qint64 largestStoredChunk(TIFF *tiff)
+{
+    const uint32_t chunks = TIFFIsTiled(tiff) ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    uint64_t largest = 0;
+    for (uint32_t i = 0; i < chunks; ++i)
+        largest = std::max(largest, TIFFGetStrileByteCount(tiff, i));
+    return qint64(std::min<uint64_t>(largest, uint64_t(std::numeric_limits<qint64>::max())));
+}
+
 } // namespace
 
 // ---- the row sink ------------------------------------------------------------------------
@@ -565,9 +640,14 @@ Decoded decodeTiff(const DecodeRequest &request)
     void *iccData = nullptr;
     if (TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &iccLength, &iccData) && iccData)
         out.icc = QByteArray(static_cast<const char *>(iccData), qsizetype(iccLength));
-    // The band as libtiff gives it in RGBA, or the band's inks at their own depth.
-    const qint64 raster = qint64(width) * band * (ownCmyk ? 4 * (bits / 8) : 4);
-    const qint64 cost = raster + buffer + RowSink::cost(stored, target) + qint64(width) * 4;
+    // Rows one by one where libtiff can give them so; else the band as libtiff gives it in RGBA,
+    // or the band's inks at their own depth. Either way libtiff holds one compressed chunk whole.
+    const bool byRow = !ownCmyk && scanlinesReadable(tiff, photometric, bits, planar, samples);
+    const qint64 raster = byRow ? 0 : qint64(width) * band * (ownCmyk ? 4 * (bits / 8) : 4);
+    if (byRow)
+        buffer = qint64(TIFFScanlineSize64(tiff));
+    const qint64 cost = raster + buffer + largestStoredChunk(tiff)
+        + RowSink::cost(stored, target) + qint64(width) * 4;
     std::unique_ptr<BudgetReservation> reservation;
     out.outcome = admit(cost, request, reservation);
     if (out.outcome != Decoded::Done)
@@ -576,6 +656,22 @@ Decoded decodeTiff(const DecodeRequest &request)
     if (ownCmyk) {
         RowSink sink(stored, target, false);
         if (!sink.ok() || !readTiffCmyk(tiff, stored, band, bits / 8, request, sink, out.icc, out.outcome)) {
+            if (out.outcome != Decoded::Cancelled)
+                out.error = error.isEmpty() ? uiText(QStringLiteral("zu wenig Speicher"), QStringLiteral("out of memory")) : error;
+            return out;
+        }
+        return finished(out, sink.result());
+    }
+    if (byRow) {
+        uint16_t extraCount = 0;
+        uint16_t *extra = nullptr;
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+        const bool alpha = samples == (photometric == PHOTOMETRIC_RGB ? 4 : 2);
+        const bool associated = !(extraCount > 0 && extra && extra[0] == EXTRASAMPLE_UNASSALPHA);
+        RowSink sink(stored, target, alpha);
+        if (!sink.ok()
+            || !readTiffScanlines(tiff, stored, photometric, bits, samples, alpha, associated, request, sink,
+                                  out.outcome)) {
             if (out.outcome != Decoded::Cancelled)
                 out.error = error.isEmpty() ? uiText(QStringLiteral("zu wenig Speicher"), QStringLiteral("out of memory")) : error;
             return out;
