@@ -301,15 +301,18 @@ int tiffWarning(TIFF *, void *, const char *, const char *, va_list) { return 1;
 // An 8- or 16-bit CMYK TIFF band by band (a strip, or a row of tiles), its inks brought to sRGB
 // through its profile or the standard one (16-bit inks rounded to 8 bits first). libtiff's own
 // reading of CMYK takes the inks as plain complements of light, and refuses 16-bit inks.
-bool readTiffCmyk(TIFF *tiff, const QSize &stored, uint32_t band, int sampleBytes, const DecodeRequest &request,
-                  RowSink &sink, QByteArray &icc, Decoded::Outcome &outcome)
+// With a fifth (alpha) sample the inks are taken apart from it, converted, and the colour
+// premultiplied by it again (associated: the inks were premultiplied in the file).
+bool readTiffCmyk(TIFF *tiff, const QSize &stored, uint32_t band, int sampleBytes, int samples, bool associated,
+                  const DecodeRequest &request, RowSink &sink, QByteArray &icc, Decoded::Outcome &outcome)
 {
     const auto width = uint32_t(stored.width());
     const auto height = uint32_t(stored.height());
     const CmykToSrgb colour(icc, false);
     icc.clear();
-    const size_t pixelBytes = size_t(4) * size_t(sampleBytes);
+    const size_t pixelBytes = size_t(samples) * size_t(sampleBytes);
     std::vector<uchar> inks(size_t(width) * band * pixelBytes);
+    std::vector<uchar> alpha(samples > 4 ? width : 0);
     std::vector<QRgb> row(width);
     const bool tiled = TIFFIsTiled(tiff);
     uint32_t tileWidth = 0;
@@ -343,12 +346,31 @@ bool readTiffCmyk(TIFF *tiff, const QSize &stored, uint32_t band, int sampleByte
         if (sampleBytes == 2) {
             // In place, front to back: each 8-bit ink lands before the 16-bit one it came from.
             const auto *deep = reinterpret_cast<const uint16_t *>(inks.data());
-            const size_t count = size_t(rows) * width * 4;
+            const size_t count = size_t(rows) * width * size_t(samples);
             for (size_t i = 0; i < count; ++i)
                 inks[i] = uchar((uint32_t(deep[i]) * 255 + 32767) / 65535);
         }
         for (uint32_t y = 0; y < rows; ++y) {
-            colour.convert(inks.data() + size_t(y) * width * 4, row.data(), int(width));
+            uchar *line = inks.data() + size_t(y) * width * size_t(samples);
+            if (samples > 4) {
+                // Forward in place: the four inks of pixel x land at 4x, never past where they were.
+                for (uint32_t x = 0; x < width; ++x) {
+                    const uchar *pixel = line + size_t(x) * size_t(samples);
+                    const int a = pixel[4];
+                    alpha[x] = uchar(a);
+                    for (int i = 0; i < 4; ++i)
+                        line[size_t(x) * 4 + size_t(i)] = associated
+                            ? uchar(a == 0 ? 0 : std::min(255, (pixel[i] * 255 + a / 2) / a))
+                            : pixel[i];
+                }
+            }
+            colour.convert(line, row.data(), int(width));
+            if (samples > 4)
+                for (uint32_t x = 0; x < width; ++x) {
+                    const int a = alpha[x];
+                    const QRgb c = row[x];
+                    row[x] = qRgba((qRed(c) * a + 127) / 255, (qGreen(c) * a + 127) / 255, (qBlue(c) * a + 127) / 255, a);
+                }
             sink.addRow(row.data());
         }
     }
@@ -608,7 +630,7 @@ Decoded decodeTiff(const DecodeRequest &request)
     TIFFGetFieldDefaulted(tiff, TIFFTAG_INKSET, &inkSet);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    const bool ownCmyk = photometric == PHOTOMETRIC_SEPARATED && inkSet == INKSET_CMYK && samples == 4
+    const bool ownCmyk = photometric == PHOTOMETRIC_SEPARATED && inkSet == INKSET_CMYK && (samples == 4 || samples == 5)
         && (bits == 8 || bits == 16) && planar == PLANARCONFIG_CONTIG;
     if (!ownCmyk && !TIFFRGBAImageOK(tiff, message)) {
         out.outcome = Decoded::NotHandled;
@@ -643,7 +665,7 @@ Decoded decodeTiff(const DecodeRequest &request)
     // Rows one by one where libtiff can give them so; else the band as libtiff gives it in RGBA,
     // or the band's inks at their own depth. Either way libtiff holds one compressed chunk whole.
     const bool byRow = !ownCmyk && scanlinesReadable(tiff, photometric, bits, planar, samples);
-    const qint64 raster = byRow ? 0 : qint64(width) * band * (ownCmyk ? 4 * (bits / 8) : 4);
+    const qint64 raster = byRow ? 0 : qint64(width) * band * (ownCmyk ? samples * (bits / 8) : 4);
     if (byRow)
         buffer = qint64(TIFFScanlineSize64(tiff));
     const qint64 cost = raster + buffer + largestStoredChunk(tiff)
@@ -653,9 +675,14 @@ Decoded decodeTiff(const DecodeRequest &request)
     if (out.outcome != Decoded::Done)
         return out;
     out.outcome = Decoded::Failed;
+    uint16_t extraCount = 0;
+    uint16_t *extra = nullptr;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+    const bool associated = !(extraCount > 0 && extra && extra[0] == EXTRASAMPLE_UNASSALPHA);
     if (ownCmyk) {
-        RowSink sink(stored, target, false);
-        if (!sink.ok() || !readTiffCmyk(tiff, stored, band, bits / 8, request, sink, out.icc, out.outcome)) {
+        RowSink sink(stored, target, samples > 4);
+        if (!sink.ok()
+            || !readTiffCmyk(tiff, stored, band, bits / 8, samples, associated, request, sink, out.icc, out.outcome)) {
             if (out.outcome != Decoded::Cancelled)
                 out.error = error.isEmpty() ? uiText(QStringLiteral("zu wenig Speicher"), QStringLiteral("out of memory")) : error;
             return out;
@@ -663,11 +690,7 @@ Decoded decodeTiff(const DecodeRequest &request)
         return finished(out, sink.result());
     }
     if (byRow) {
-        uint16_t extraCount = 0;
-        uint16_t *extra = nullptr;
-        TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
         const bool alpha = samples == (photometric == PHOTOMETRIC_RGB ? 4 : 2);
-        const bool associated = !(extraCount > 0 && extra && extra[0] == EXTRASAMPLE_UNASSALPHA);
         RowSink sink(stored, target, alpha);
         if (!sink.ok()
             || !readTiffScanlines(tiff, stored, photometric, bits, samples, alpha, associated, request, sink,

@@ -174,6 +174,7 @@ void TestImaging::cmykChartKeepsColours_data()
     QTest::newRow("TIFF in tiles, own profile") << "tiled" << true;
     QTest::newRow("16-bit TIFF in strips, no profile") << "tiff16" << false;
     QTest::newRow("16-bit TIFF in tiles, own profile") << "tiled16" << true;
+    QTest::newRow("TIFF with alpha, no profile") << "tiffalpha" << false;
 }
 
 void TestImaging::cmykChartKeepsColours()
@@ -209,7 +210,8 @@ void TestImaging::cmykChartKeepsColours()
     const bool tiff = kind.startsWith(QLatin1String("tiff")) || kind.startsWith(QLatin1String("tiled"));
     const QString path = m_dir.filePath(tiff ? QStringLiteral("chart.tif") : QStringLiteral("chart.jpg"));
     QVERIFY(writeFile(path, tiff ? cmykTiff(inks, icc, kind.startsWith(QLatin1String("tiled")) ? 64 : 0,
-                                            kind.endsWith(QLatin1String("16")))
+                                            kind.endsWith(QLatin1String("16")),
+                                            kind.endsWith(QLatin1String("alpha")) ? 255 : -1)
                                  : cmykJpeg(inks, kind == QLatin1String("adobe"), icc)));
     const Imaging::Loaded loaded = Imaging::load(path, 160);
     QVERIFY2(loaded.ok(), qPrintable(loaded.error));
