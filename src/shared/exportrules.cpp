@@ -228,13 +228,10 @@ bool mayHoldLocalAddress(QStringView text)
 {
     static constexpr char16_t word[] = u"file";
     const qsizetype n = text.size();
-    const char16_t *s = reinterpret_cast<const char16_t *>(text.data());
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = s[i];
-        if (c == u'&' && i + 1 < n && (s[i + 1] == u'#' || s[i + 1] == u'c' || s[i + 1] == u'T' || s[i + 1] == u'N'))
-            return true;
-        if ((c | 0x20) != u'f')
-            continue;
+    const char16_t *s = text.utf16();
+    auto beginsOneAt = [&](qsizetype i) {
+        if (s[i] == u'&')
+            return i + 1 < n && (s[i + 1] == u'#' || s[i + 1] == u'c' || s[i + 1] == u'T' || s[i + 1] == u'N');
         qsizetype j = i + 1;
         int matched = 1;
         while (j < n && matched < 4) {
@@ -248,10 +245,24 @@ bool mayHoldLocalAddress(QStringView text)
             ++matched;
             ++j;
         }
-        if (matched == 4)
+        return matched == 4;
+    };
+    // The places where one may begin ("&", "f", "F") are found by the vectorised search for
+    // one character, each kind from its last place on.
+    static constexpr char16_t firsts[] = { u'&', u'f', u'F' };
+    qsizetype next[] = { text.indexOf(firsts[0]), text.indexOf(firsts[1]), text.indexOf(firsts[2]) };
+    while (true) {
+        int k = -1;
+        for (int m = 0; m < 3; ++m) {
+            if (next[m] >= 0 && (k < 0 || next[m] < next[k]))
+                k = m;
+        }
+        if (k < 0)
+            return false;
+        if (beginsOneAt(next[k]))
             return true;
+        next[k] = text.indexOf(firsts[k], next[k] + 1);
     }
-    return false;
 }
 
 // Appends text[from, to) to out, with the ranges of cuts (begin, end, replacement) applied.

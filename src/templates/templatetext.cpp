@@ -188,9 +188,11 @@ QString htmlUnescapeAttribute(const QString &value)
 namespace {
 bool hasUmlaut(QStringView text)
 {
+    // All of them lie between U+00C4 and U+00FC: one comparison passes every other character.
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        if (u == u'ä' || u == u'Ä' || u == u'ö' || u == u'Ö' || u == u'ü' || u == u'Ü' || u == u'ß')
+        if (char16_t(u - u'Ä') <= char16_t(u'ü' - u'Ä')
+            && (u == u'ä' || u == u'Ä' || u == u'ö' || u == u'Ö' || u == u'ü' || u == u'Ü' || u == u'ß'))
             return true;
     }
     return false;
