@@ -105,50 +105,62 @@ Contents contentsOf(QStringView name)
     return Contents::Markup;
 }
 
+// What a character below 128 ends inside a tag, one bit each: the characters of isSpace, "/",
+// ">" and "=". One look-up per character in the loops over names and values.
+enum : unsigned char { CSpace = 1, CSlash = 2, CGt = 4, CEq = 8 };
+constexpr std::array<unsigned char, 128> kTagCharacters = [] {
+    std::array<unsigned char, 128> table {};
+    for (const char c : { ' ', '\t', '\n', '\r', '\f' })
+        table[std::size_t(c)] = CSpace;
+    table['/'] = CSlash;
+    table['>'] = CGt;
+    table['='] = CEq;
+    return table;
+}();
+
+unsigned tagCharacter(char16_t c) { return c < 128 ? kTagCharacters[c] : 0; }
+
 // Reads a tag from html at pos ("<" of a start tag, or "</" of an end tag); false when the
 // text ends inside it (a browser drops such a tag).
 bool readTag(QStringView html, qsizetype pos, bool endTag, Token &t)
 {
     const qsizetype n = html.size();
+    const char16_t *s = html.utf16();
     qsizetype i = pos + (endTag ? 2 : 1);
     t.nameBegin = i;
-    while (i < n && !isSpace(html.at(i).unicode()) && html.at(i) != u'/' && html.at(i) != u'>')
+    while (i < n && !(tagCharacter(s[i]) & (CSpace | CSlash | CGt)))
         ++i;
     t.nameEnd = i;
     while (true) {
-        while (i < n && (isSpace(html.at(i).unicode()) || (html.at(i) == u'/' && !(i + 1 < n && html.at(i + 1) == u'>'))))
+        while (i < n && ((tagCharacter(s[i]) & CSpace) || (s[i] == u'/' && !(i + 1 < n && s[i + 1] == u'>'))))
             ++i;
         if (i >= n)
             return false;
-        if (html.at(i) == u'/')
+        if (s[i] == u'/')
             ++i; // "/>"
         if (i >= n)
             return false;
-        if (html.at(i) == u'>') {
+        if (s[i] == u'>') {
             t.end = i + 1;
             return true;
         }
         Attribute a;
         a.nameBegin = i;
         ++i; // the first character belongs to the name, even "="
-        while (i < n) {
-            const char16_t c = html.at(i).unicode();
-            if (isSpace(c) || c == u'/' || c == u'>' || c == u'=')
-                break;
+        while (i < n && !(tagCharacter(s[i]) & (CSpace | CSlash | CGt | CEq)))
             ++i;
-        }
         a.nameEnd = i;
         a.valueBegin = a.valueEnd = i;
         qsizetype j = i;
-        while (j < n && isSpace(html.at(j).unicode()))
+        while (j < n && (tagCharacter(s[j]) & CSpace))
             ++j;
-        if (j < n && html.at(j) == u'=') {
+        if (j < n && s[j] == u'=') {
             ++j;
-            while (j < n && isSpace(html.at(j).unicode()))
+            while (j < n && (tagCharacter(s[j]) & CSpace))
                 ++j;
             if (j >= n)
                 return false;
-            const char16_t q = html.at(j).unicode();
+            const char16_t q = s[j];
             if (q == u'"' || q == u'\'') {
                 const qsizetype close = html.indexOf(QChar(q), j + 1);
                 if (close < 0)
@@ -164,7 +176,7 @@ bool readTag(QStringView html, qsizetype pos, bool endTag, Token &t)
                 i = j;
             } else {
                 qsizetype k = j;
-                while (k < n && !isSpace(html.at(k).unicode()) && html.at(k) != u'>')
+                while (k < n && !(tagCharacter(s[k]) & (CSpace | CGt)))
                     ++k;
                 a.hasValue = true;
                 a.valueBegin = j;
