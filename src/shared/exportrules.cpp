@@ -247,22 +247,29 @@ bool mayHoldLocalAddress(QStringView text)
         }
         return matched == 4;
     };
-    // The places where one may begin ("&", "f", "F") are found by the vectorised search for
-    // one character, each kind from its last place on.
-    static constexpr char16_t firsts[] = { u'&', u'f', u'F' };
-    qsizetype next[] = { text.indexOf(firsts[0]), text.indexOf(firsts[1]), text.indexOf(firsts[2]) };
-    while (true) {
-        int k = -1;
-        for (int m = 0; m < 3; ++m) {
-            if (next[m] >= 0 && (k < 0 || next[m] < next[k]))
-                k = m;
+    // Where one may begin: "&", or "f" in any case before "i" in any case or a tab or line
+    // break. Sixteen places at a time are passed while none is one (a loop the compiler turns
+    // into vector instructions).
+    auto mayBeginAt = [](const char16_t *at) {
+        const char16_t next = at[1];
+        return unsigned(at[0] == u'&')
+            | (unsigned((at[0] | 0x20) == u'f')
+               & (unsigned((next | 0x20) == u'i') | unsigned(next == u'\t') | unsigned(next == u'\n')
+                  | unsigned(next == u'\r')));
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        while (i + 17 <= n) {
+            unsigned any = 0;
+            for (int k = 0; k < 16; ++k)
+                any |= mayBeginAt(s + i + k);
+            if (any)
+                break;
+            i += 16;
         }
-        if (k < 0)
-            return false;
-        if (beginsOneAt(next[k]))
+        if (i < n && (s[i] == u'&' || (s[i] | 0x20) == u'f') && beginsOneAt(i))
             return true;
-        next[k] = text.indexOf(firsts[k], next[k] + 1);
     }
+    return false;
 }
 
 // Appends text[from, to) to out, with the ranges of cuts (begin, end, replacement) applied.

@@ -188,11 +188,25 @@ QString htmlUnescapeAttribute(const QString &value)
 namespace {
 bool hasUmlaut(QStringView text)
 {
-    // All of them lie between U+00C4 and U+00FC: one comparison passes every other character.
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (char16_t(u - u'Ä') <= char16_t(u'ü' - u'Ä')
-            && (u == u'ä' || u == u'Ä' || u == u'ö' || u == u'Ö' || u == u'ü' || u == u'Ü' || u == u'ß'))
+    // All of them lie between U+00C4 and U+00FC: sixteen characters at a time are passed while
+    // none is in that range (a loop the compiler turns into vector instructions), then one
+    // comparison passes every other character.
+    auto inRange = [](char16_t u) { return char16_t(u - u'Ä') <= char16_t(u'ü' - u'Ä'); };
+    const char16_t *s = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        while (i + 16 <= n) {
+            unsigned any = 0;
+            for (int k = 0; k < 16; ++k)
+                any |= unsigned(inRange(s[i + k]));
+            if (any)
+                break;
+            i += 16;
+        }
+        if (i >= n)
+            break;
+        const char16_t u = s[i];
+        if (inRange(u) && (u == u'ä' || u == u'Ä' || u == u'ö' || u == u'Ö' || u == u'ü' || u == u'Ü' || u == u'ß'))
             return true;
     }
     return false;

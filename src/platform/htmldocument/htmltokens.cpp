@@ -93,7 +93,15 @@ Contents contentsOf(QStringView name)
     const char16_t first = lower(name.at(0).unicode());
     if (first != u's' && first != u'x' && first != u'i' && first != u'n' && first != u't' && first != u'p')
         return Contents::Markup;
-    auto is = [&](const char *n) { return name.compare(QLatin1StringView(n), Qt::CaseInsensitive) == 0; };
+    char lowered[9];
+    for (qsizetype k = 0; k < name.size(); ++k) {
+        const char16_t c = lower(name.at(k).unicode());
+        if (c >= 128)
+            return Contents::Markup;
+        lowered[k] = char(c);
+    }
+    const std::string_view key(lowered, std::size_t(name.size()));
+    auto is = [&](std::string_view n) { return key == n; };
     if (is("script"))
         return Contents::Script;
     if (is("style") || is("xmp") || is("iframe") || is("noembed") || is("noframes"))
