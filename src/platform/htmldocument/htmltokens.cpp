@@ -203,18 +203,23 @@ bool nameIs(QStringView html, qsizetype begin, qsizetype end, QLatin1StringView 
     return end - begin == name.size() && startsWithAt(html, begin, name);
 }
 
-void scan(QStringView html, const std::function<void(const Token &)> &visit)
+namespace {
+
+// The tokens of html to visit, in order, while it returns true.
+template <class Visit>
+void scanTokens(QStringView html, Visit &&visit)
 {
     const qsizetype n = html.size();
     qsizetype i = 0;
     Token t;
+    bool stopped = false;
     auto emitToken = [&](Kind kind, qsizetype begin, qsizetype end) {
-        if (end <= begin)
+        if (end <= begin || stopped)
             return;
         t.kind = kind;
         t.begin = begin;
         t.end = end;
-        visit(t);
+        stopped = !visit(t);
     };
     auto emitUpTo = [&](Kind kind, qsizetype begin, qsizetype end, qsizetype nameBegin, qsizetype nameEnd) {
         if (!t.attributes.isEmpty())
@@ -224,7 +229,7 @@ void scan(QStringView html, const std::function<void(const Token &)> &visit)
         emitToken(kind, begin, end);
     };
     qsizetype textStart = 0;
-    while (i < n) {
+    while (i < n && !stopped) {
         const qsizetype lt = html.indexOf(u'<', i);
         if (lt < 0 || lt + 1 >= n)
             break;
@@ -242,8 +247,12 @@ void scan(QStringView html, const std::function<void(const Token &)> &visit)
                 return;
             }
             emitUpTo(Kind::Text, textStart, lt, 0, 0);
+            if (stopped)
+                return;
             tag.kind = endTag ? Kind::EndTag : Kind::StartTag;
-            visit(tag);
+            stopped = !visit(tag);
+            if (stopped)
+                return;
             i = tag.end;
             textStart = i;
             if (endTag)
@@ -303,6 +312,21 @@ void scan(QStringView html, const std::function<void(const Token &)> &visit)
         textStart = i;
     }
     emitUpTo(Kind::Text, textStart, n, 0, 0);
+}
+
+} // namespace
+
+void scan(QStringView html, const std::function<void(const Token &)> &visit)
+{
+    scanTokens(html, [&](const Token &t) {
+        visit(t);
+        return true;
+    });
+}
+
+void scanWhile(QStringView html, const std::function<bool(const Token &)> &visit)
+{
+    scanTokens(html, visit);
 }
 
 namespace {

@@ -53,6 +53,8 @@ struct Token
 
 // Calls visit for every token of html, in order.
 void scan(QStringView html, const std::function<void(const Token &)> &visit);
+// The same while visit returns true: the first false ends the scan.
+void scanWhile(QStringView html, const std::function<bool(const Token &)> &visit);
 
 // Whether the name range of a token or attribute equals name (lower case ASCII), without regard
 // to ASCII letter case.
