@@ -165,6 +165,12 @@ void TestTemplateText::umlautsOnlyWhereEntitiesWork_data()
     QTest::newRow("a script that holds a comment and a script")
         << QString::fromUtf8("<script><!-- document.write('<script>ü</script>'); --></script>ü")
         << QString::fromUtf8("<script><!-- document.write('<script>ü</script>'); --></script>&uuml;");
+    const QString gap(40, u'x');
+    QTest::newRow("umlauts far apart, one in a script between")
+        << QString::fromUtf8("ä%1<script>'ö'</script>%1<b title=\"%1Ü\">%1ß</b>%1").arg(gap)
+        << QString::fromUtf8("&auml;%1<script>'ö'</script>%1<b title=\"%1&Uuml;\">%1&szlig;</b>%1").arg(gap);
+    QTest::newRow("the last umlaut in a comment") << QString::fromUtf8("ü%1<!-- ä -->%1<i>x</i>").arg(gap)
+                                                  << QString::fromUtf8("&uuml;%1<!-- ä -->%1<i>x</i>").arg(gap);
 }
 
 void TestTemplateText::umlautsOnlyWhereEntitiesWork()
