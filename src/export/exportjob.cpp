@@ -15,6 +15,7 @@
 #include "projectdb.h"
 #include "standardlayout.h"
 #include "voklocaliser.h"
+#include "uilanguage.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -343,8 +344,10 @@ ExportResult ExportJob::run()
                 since = outline ? dbPlainDateValue(*stored) : dbDateValue(*stored);
             if (stored && !since.isValid())
                 ctx.addProblem(ExportProblem::Warning, kStageRead, QStringLiteral("lastgendate"),
-                               QStringLiteral("Der Zeitpunkt des letzten Exports ist unlesbar; alle Seiten werden "
-                                              "geschrieben."));
+                               uiText(QStringLiteral("Der Zeitpunkt des letzten Exports ist unlesbar; alle Seiten "
+                                                     "werden geschrieben."),
+                                      QStringLiteral("The time of the last export cannot be read; every page is "
+                                                     "written.")));
             if (!since.isValid())
                 since = QDateTime(QDate(1900, 1, 1), QTime(0, 0));
         }
@@ -517,7 +520,9 @@ ExportResult ExportJob::finish(ExportContext &ctx)
             r.registerWritten = true;
         } else {
             ctx.addProblem(ExportProblem::Failure, kStageEnd, QStringLiteral("Dateien"),
-                           QStringLiteral("Das Dateiregister konnte nicht geschrieben werden: ") + error);
+                           uiText(QStringLiteral("Das Dateiregister konnte nicht geschrieben werden: "),
+                                  QStringLiteral("The file register could not be written: "))
+                               + error);
             if (r.outcome == ExportResult::Completed)
                 r.outcome = ExportResult::CompletedWithFailures;
         }

@@ -4,6 +4,7 @@
 #include "globals.h"
 #include "messages.h"
 #include "prompter.h"
+#include "uilanguage.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ QString listText(const QStringList &lines)
     constexpr int kShown = 25;
     QStringList shown = lines.mid(0, kShown);
     if (lines.size() > kShown)
-        shown << QStringLiteral("… und %1 weitere").arg(lines.size() - kShown);
+        shown << uiText(QStringLiteral("… und %1 weitere"), QStringLiteral("… and %1 more")).arg(lines.size() - kShown);
     return shown.join(QLatin1Char('\n'));
 }
 
@@ -33,8 +34,9 @@ void reportExportResult(const ExportResult &r)
         QStringList lines;
         for (const ExportProblem &p : r.problems)
             lines << p.text();
-        plainMessageBox(QStringLiteral("Das gewählte Grundlayout kann nicht exportiert werden. Es wurde nichts "
-                                       "geschrieben.")
+        plainMessageBox(uiText(QStringLiteral("Das gewählte Grundlayout kann nicht exportiert werden. Es wurde nichts "
+                                              "geschrieben."),
+                               QStringLiteral("The chosen base layout cannot be exported. Nothing was written."))
                             + (lines.isEmpty() ? QString() : QStringLiteral("\n") + listText(lines)),
                         MsgBox::Exclamation);
         return;
@@ -51,20 +53,26 @@ void reportExportResult(const ExportResult &r)
         break;
     }
     if (r.noPagesSelected)
-        plainMessageBox(QStringLiteral("Es wurden keine Seiten zum Generieren gefunden."));
+        plainMessageBox(uiText(QStringLiteral("Es wurden keine Seiten zum Generieren gefunden."),
+                               QStringLiteral("No pages to generate were found.")));
     if (!r.missingFiles.isEmpty())
-        plainMessageBox(QStringLiteral("Diese Dateien, auf die Seiten verweisen, wurden nicht gefunden:\n")
+        plainMessageBox(uiText(QStringLiteral("Diese Dateien, auf die Seiten verweisen, wurden nicht gefunden:\n"),
+                               QStringLiteral("These files that pages refer to were not found:\n"))
                             + listText(r.missingFiles),
                         MsgBox::Exclamation);
     if (!r.problems.isEmpty()) {
         QStringList lines;
         for (const ExportProblem &p : r.problems)
-            lines << (p.severity == ExportProblem::Failure ? QStringLiteral("Fehler: ") : QStringLiteral("Hinweis: "))
+            lines << (p.severity == ExportProblem::Failure ? uiText(QStringLiteral("Fehler: "), QStringLiteral("Error: "))
+                                                               : uiText(QStringLiteral("Hinweis: "), QStringLiteral("Note: ")))
                     + p.text();
         const QString head = r.outcome == ExportResult::WriteFailed
-            ? QStringLiteral("Der Export ist fehlgeschlagen; die Website im Exportordner blieb, wie sie war.\n")
-            : r.failureCount() ? QStringLiteral("Der Export ist nicht vollständig gelungen.\n")
-                               : QStringLiteral("Der Export ist fertig; bitte beachten Sie:\n");
+            ? uiText(QStringLiteral("Der Export ist fehlgeschlagen; die Website im Exportordner blieb, wie sie war.\n"),
+                     QStringLiteral("The export failed; the site in the export folder stayed as it was.\n"))
+            : r.failureCount() ? uiText(QStringLiteral("Der Export ist nicht vollständig gelungen.\n"),
+                                               QStringLiteral("The export did not wholly succeed.\n"))
+                               : uiText(QStringLiteral("Der Export ist fertig; bitte beachten Sie:\n"),
+                                                        QStringLiteral("The export is done; please note:\n"));
         plainMessageBox(head + listText(lines), r.failureCount() ? MsgBox::Critical : MsgBox::Information);
     }
     if (!r.rawPages.isEmpty())

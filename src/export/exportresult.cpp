@@ -1,8 +1,34 @@
 #include "exportresult.h"
 
+#include "projectdb.h"
+#include "uilanguage.h"
+
+namespace {
+
+// The stage names problems are made with, and how the English interface shows them.
+QString shownStage(const QString &stage)
+{
+    static const QHash<QString, QString> english{
+        { QStringLiteral("Projekt lesen"), QStringLiteral("Reading the project") },
+        { QStringLiteral("Seitenbaum"), QStringLiteral("Page tree") },
+        { QStringLiteral("Rendern"), QStringLiteral("Rendering") },
+        { QStringLiteral("Schreiben"), QStringLiteral("Writing") },
+        { QStringLiteral("Abschluss"), QStringLiteral("Finishing") },
+        { QStringLiteral("Layout"), QStringLiteral("Layout") },
+        { QStringLiteral("Exportordner"), QStringLiteral("Export folder") },
+        { QStringLiteral("Stylesheet"), QStringLiteral("Stylesheet") },
+        { QStringLiteral("Hilfsdateien"), QStringLiteral("Support files") },
+        { QStringLiteral("Dateien"), QStringLiteral("Files") },
+        { QStringLiteral("Bilder"), QStringLiteral("Pictures") },
+    };
+    return interfaceIsEnglish() ? english.value(stage, stage) : stage;
+}
+
+} // namespace
+
 QString ExportProblem::text() const
 {
-    QString t = stage;
+    QString t = shownStage(stage);
     if (!item.isEmpty())
         t += QStringLiteral(" – ") + item;
     return t + QStringLiteral(": ") + message;
@@ -30,26 +56,33 @@ QString ExportResult::statusText() const
 {
     switch (outcome) {
     case Completed:
-        return QStringLiteral("Fertig! Es wurden %1 Seiten generiert.").arg(pagesWritten);
+        return uiText(QStringLiteral("Fertig! Es wurden %1 Seiten generiert."), QStringLiteral("Done! %1 pages were generated.")).arg(pagesWritten);
     case CompletedWithFailures:
-        return QStringLiteral("Nicht vollständig: Es wurden %1 von %2 Seiten generiert, %3 Fehler.")
+        return uiText(QStringLiteral("Nicht vollständig: Es wurden %1 von %2 Seiten generiert, %3 Fehler."),
+                      QStringLiteral("Incomplete: %1 of %2 pages were generated, %3 errors."))
             .arg(pagesWritten)
             .arg(pagesSelected)
             .arg(failureCount());
     case Cancelled:
-        return QStringLiteral("Abgebrochen: Es wurden %1 von %2 Seiten generiert.").arg(pagesWritten).arg(pagesSelected);
+        return uiText(QStringLiteral("Abgebrochen: Es wurden %1 von %2 Seiten generiert."),
+                      QStringLiteral("Cancelled: %1 of %2 pages were generated.")).arg(pagesWritten).arg(pagesSelected);
     case FolderMissing:
-        return QStringLiteral("Das Export-Verzeichnis kann nicht geöffnet werden; es wurde nichts geschrieben.");
+        return uiText(QStringLiteral("Das Export-Verzeichnis kann nicht geöffnet werden; es wurde nichts geschrieben."),
+                      QStringLiteral("The export folder cannot be opened; nothing was written."));
     case LayoutUnavailable:
-        return QStringLiteral("Das gewählte Grundlayout kann nicht geladen werden; es wurde nichts geschrieben.");
+        return uiText(QStringLiteral("Das gewählte Grundlayout kann nicht geladen werden; es wurde nichts geschrieben."),
+                      QStringLiteral("The chosen base layout cannot be loaded; nothing was written."));
     case NoProject:
-        return QStringLiteral("Es ist kein Projekt geöffnet.");
+        return noProjectText();
     case WriteFailed:
-        return QStringLiteral("Fehlgeschlagen: Nicht alle Dateien konnten geschrieben werden; es wurde nichts ersetzt.");
+        return uiText(QStringLiteral("Fehlgeschlagen: Nicht alle Dateien konnten geschrieben werden; es wurde nichts ersetzt."),
+                      QStringLiteral("Failed: not every file could be written; nothing was replaced."));
     case FolderBusy:
-        return QStringLiteral("Ein anderer Export schreibt gerade in diesen Ordner; es wurde nichts geschrieben.");
+        return uiText(QStringLiteral("Ein anderer Export schreibt gerade in diesen Ordner; es wurde nichts geschrieben."),
+                      QStringLiteral("Another export is writing into this folder right now; nothing was written."));
     case ProjectDamaged:
-        return QStringLiteral("Die Projektdatei ist beschädigt; es wurde nichts geschrieben.");
+        return uiText(QStringLiteral("Die Projektdatei ist beschädigt; es wurde nichts geschrieben."),
+                      QStringLiteral("The project file is damaged; nothing was written."));
     }
     return QString();
 }

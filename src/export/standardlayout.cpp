@@ -11,6 +11,7 @@
 #include "pagepaths.h"
 #include "orderedpipeline.h"
 #include "voklocaliser.h"
+#include "uilanguage.h"
 
 #include <QFileInfo>
 #include <QReadLocker>
@@ -48,8 +49,10 @@ QString popupScript()
 
 QString tooDeepText()
 {
-    return QStringLiteral("Die Elemente sind tiefer als %1 Ebenen verschachtelt, oder Tabellen stehen in SVG- oder "
-                          "MathML-Grafiken.")
+    return uiText(QStringLiteral("Die Elemente sind tiefer als %1 Ebenen verschachtelt, oder Tabellen stehen in SVG- "
+                                 "oder MathML-Grafiken."),
+                  QStringLiteral("The elements are nested deeper than %1 levels, or tables stand in SVG or MathML "
+                                 "graphics."))
         .arg(HtmlLimits::maxNesting);
 }
 
@@ -269,9 +272,12 @@ void StandardLayout::settle(PageJob &job)
         } else if (!m_baseUrlReported) {
             m_baseUrlReported = true;
             m_ctx.addProblem(ExportProblem::Warning, kStageRender, job.fileName,
-                             QStringLiteral("Seiten vom Typ „externe Seite“ und „Ebay“ brauchen die "
-                                            "Basis-URL der Website; sie ist leer, die Adressen dieser Seiten "
-                                            "bleiben relativ."));
+                             uiText(QStringLiteral("Seiten vom Typ „externe Seite“ und „Ebay“ brauchen die "
+                                                   "Basis-URL der Website; sie ist leer, die Adressen dieser Seiten "
+                                                   "bleiben relativ."),
+                                    QStringLiteral("Pages of the type “external page” and “Ebay” need the site's "
+                                                   "base URL; it is empty, the addresses of these pages stay "
+                                                   "relative.")));
         }
     }
     job.today = appClock().now().date().toString(QStringLiteral("yyyy-MM-dd"));
@@ -284,7 +290,8 @@ void StandardLayout::settle(PageJob &job)
         if (!m_popupProvided && !m_popupReported) {
             m_popupReported = true;
             m_ctx.addProblem(ExportProblem::Warning, kStageRender, QStringLiteral("popupbild.htm"),
-                             QStringLiteral("Sie benötigen die Datei popupbild.htm. Bitte kontaktieren Sie ")
+                             uiText(QStringLiteral("Sie benötigen die Datei popupbild.htm. Bitte kontaktieren Sie "),
+                                    QStringLiteral("You need the file popupbild.htm. Please contact "))
                                  + kSupportAddress + QStringLiteral(" ."));
         }
     }
@@ -314,7 +321,8 @@ QString StandardLayout::header(const QString &prefix)
     if (it == m_headerByPrefix.end()) {
         HtmlDocument doc(m_ctx.request().headerHtml, QUrl::fromLocalFile(m_ctx.documentFolder()));
         if (doc.isRefused() && m_headerByPrefix.isEmpty())
-            m_ctx.addProblem(ExportProblem::Failure, kStageRender, QStringLiteral("Kopf"), tooDeepText());
+            m_ctx.addProblem(ExportProblem::Failure, kStageRender,
+                             uiText(QStringLiteral("Kopf"), QStringLiteral("Header")), tooDeepText());
         m_ctx.localiser().findebilder(doc, prefix);
         QString text = doc.bodyInnerHtml();
         dropCharsetDeclarations(text);
@@ -328,8 +336,10 @@ QString StandardLayout::absolute(QString text, const QString &prefix) const
 {
     if (prefix.isEmpty())
         return text;
-    text.replace(QStringLiteral("src='vok"), QStringLiteral("src='") + prefix + QStringLiteral("vok"));
-    text.replace(QStringLiteral("src=\"vok"), QStringLiteral("src=\"") + prefix + QStringLiteral("vok"));
+    // The base URL is a setting: escaped, so that it stays within the attribute's quotes.
+    const QString base = htmlEscape(prefix);
+    text.replace(QStringLiteral("src='vok"), QStringLiteral("src='") + base + QStringLiteral("vok"));
+    text.replace(QStringLiteral("src=\"vok"), QStringLiteral("src=\"") + base + QStringLiteral("vok"));
     return text;
 }
 
@@ -461,7 +471,7 @@ void StandardLayout::scripts(Text &t, const ExportPage &page) const
     }
     if (html.contains(QLatin1String("picturetransfer"))) {
         line(t, QString());
-        line(t, QStringLiteral("<script src='") + t.prefix
+        line(t, QStringLiteral("<script src='") + htmlEscape(t.prefix)
                     + QStringLiteral("picturetransfer.js' TYPE='text/javascript'></script>"));
         line(t, QString());
     }

@@ -5,6 +5,7 @@
 #include "windows1252.h"
 #include "htmldocument.h"
 #include "pagepaths.h"
+#include "uilanguage.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,7 +68,8 @@ void VokLocaliser::collectRefused()
 {
     for (const CopySources::Refused &r : m_sources.takeRefused())
         m_problems.append({ ExportProblem::Warning, kStage, r.source,
-                            QStringLiteral("nicht nach vok kopiert: ") + r.reason });
+                            uiText(QStringLiteral("nicht nach vok kopiert: "), QStringLiteral("not copied to vok: "))
+                                + r.reason });
 }
 
 const QList<ExportProblem> &VokLocaliser::problems()
@@ -84,7 +86,8 @@ QString VokLocaliser::localSource(const HtmlDocument::Element &element, const QS
     const QString path = url.toLocalFile();
     // A relative address ("/etc/x", "../../x") never leads out of the folder it is relative to.
     if (!hasScheme(element.attribute(attribute)) && !m_sources.isInside(path)) {
-        m_sources.refuse(path, QStringLiteral("die Adresse führt aus dem Exportordner hinaus"));
+        m_sources.refuse(path, uiText(QStringLiteral("die Adresse führt aus dem Exportordner hinaus"),
+                                      QStringLiteral("the address leads out of the export folder")));
         return QString();
     }
     return path;
@@ -194,7 +197,9 @@ QString VokLocaliser::placeCopy(const QString &sourcePath)
             QString error;
             if (!(m_batch ? m_batch->addCopy(source, target, &error) : copyFileSafely(source, target, &error))) {
                 m_problems.append({ ExportProblem::Failure, kStage, target,
-                                    QStringLiteral("Kopie von %1 fehlgeschlagen: %2").arg(sourcePath, error) });
+                                    uiText(QStringLiteral("Kopie von %1 fehlgeschlagen: %2"),
+                                           QStringLiteral("copying %1 failed: %2"))
+                                        .arg(sourcePath, error) });
                 m_bySource.insert(source, name);
                 return name;
             }
@@ -203,7 +208,7 @@ QString VokLocaliser::placeCopy(const QString &sourcePath)
         return use(name, true);
     }
     m_problems.append({ ExportProblem::Failure, kStage, sourcePath,
-                        QStringLiteral("kein freier Name in vok") });
+                        uiText(QStringLiteral("kein freier Name in vok"), QStringLiteral("no free name in vok")) });
     return QString();
 }
 
@@ -296,8 +301,10 @@ void VokLocaliser::localiseLinks(HtmlDocument &doc, const QString &basePrefix)
             if (!site && !m_baseUrlReported) {
                 m_baseUrlReported = true;
                 m_problems.append({ ExportProblem::Warning, kStage, QString(),
-                                    QStringLiteral("Bildbestell-Links brauchen die Basis-URL der Website; "
-                                                   "sie ist leer, die Links bleiben relativ.") });
+                                    uiText(QStringLiteral("Bildbestell-Links brauchen die Basis-URL der Website; "
+                                                          "sie ist leer, die Links bleiben relativ."),
+                                           QStringLiteral("Print-order links need the site's base URL; it is "
+                                                          "empty, the links stay relative.")) });
             }
         }
         QString target = prefix + QStringLiteral("vok/") + PagePaths::addressName(name);

@@ -1,10 +1,13 @@
 #include "ftppublisher.h"
 
+#include "globals.h"
+
 #include "clock.h"
 #include "files.h"
 #include "listing.h"
 #include "prompter.h"
 #include "uploadprogress.h"
+#include "uilanguage.h"
 
 #include <algorithm>
 
@@ -33,14 +36,14 @@ bool isTransient(const FtpCommand &command, const FtpReply &r)
 
 QString fileStatus(const QString &name, const FtpReply &r)
 {
-    return r.ok() ? QStringLiteral("FTP: ") + name + QStringLiteral("  erfolgreich übertragen.")
+    return r.ok() ? QStringLiteral("FTP: ") + name + uiText(QStringLiteral("  erfolgreich übertragen."), QStringLiteral("  uploaded successfully."))
                   : QStringLiteral("Problem : ") + r.text;
 }
 
-QString sendingStatus(const QString &name) { return QStringLiteral("FTP: ") + name + QStringLiteral(" wird übertragen"); }
+QString sendingStatus(const QString &name) { return QStringLiteral("FTP: ") + name + uiText(QStringLiteral(" wird übertragen"), QStringLiteral(" is being uploaded")); }
 
 // The report line of a file the user's cancel kept from the server.
-QString notSent(const QString &name) { return name + QStringLiteral(": abgebrochen, nicht übertragen"); }
+QString notSent(const QString &name) { return name + uiText(QStringLiteral(": abgebrochen, nicht übertragen"), QStringLiteral(": cancelled, not uploaded")); }
 
 } // namespace
 
@@ -95,13 +98,17 @@ QString FtpPublisher::serverPath(FtpFolderKind kind, const QString &name) const
 void FtpPublisher::askStall(int connection, int command, qint64 *since)
 {
     MessageBoxRequest box;
-    box.title = QStringLiteral("FTP Übertragung stockt");
+    box.title = uiText(QStringLiteral("FTP Übertragung stockt"), QStringLiteral("FTP upload stalls"));
     box.style = MsgBox::YesNo | MsgBox::Question;
     const bool imode = m_config.site == FtpSiteKind::IMode;
-    box.text = imode ? QStringLiteral("Das Übertragen dieser Datei dauert schon länger als 60 Sekunden. Soll jetzt "
-                                      "mit der nächsten fortgefahren werden?")
-                     : QStringLiteral("Der aktuelle FTP-Vorgang dauert schon länger als 60 Sekunden. Soll jetzt er "
-                                      "abgebrochen werden?");
+    box.text = imode ? uiText(QStringLiteral("Das Übertragen dieser Datei dauert schon länger als 60 Sekunden. Soll "
+                                             "jetzt mit der nächsten fortgefahren werden?"),
+                              QStringLiteral("Uploading this file has taken longer than 60 seconds. Go on with the "
+                                             "next one now?"))
+                     : uiText(QStringLiteral("Der aktuelle FTP-Vorgang dauert schon länger als 60 Sekunden. Soll "
+                                             "jetzt er abgebrochen werden?"),
+                              QStringLiteral("The current FTP operation has taken longer than 60 seconds. Cancel it "
+                                             "now?"));
     const int answer = prompter().messageBox(box);
     Q_UNUSED(connection);
     if (answer == MsgBox::Yes) {
@@ -165,7 +172,7 @@ void FtpPublisher::runBatch(const QList<FtpCommand> &commands, const OnReply &on
                 longest = qMax(longest, now - since.at(c));
             }
         }
-        const QString text = QLocale().toString(double(longest) / 1000.0, 'f', 1) + QStringLiteral(" Sek./Dat.");
+        const QString text = QLocale().toString(double(longest) / 1000.0, 'f', 1) + uiText(QStringLiteral(" Sek./Dat."), QStringLiteral(" sec./file"));
         if (text != shown) {
             shown = text;
             emit secondsChanged(text);
@@ -176,7 +183,7 @@ void FtpPublisher::runBatch(const QList<FtpCommand> &commands, const OnReply &on
 
 bool FtpPublisher::pause(int attempt, bool wait)
 {
-    emit statusChanged(QStringLiteral("FTP: Versuch Nr.") + QString::number(attempt));
+    emit statusChanged(uiText(QStringLiteral("FTP: Versuch Nr."), QStringLiteral("FTP: attempt no. ")) + QString::number(attempt));
     if (wait)
         appClock().waitServingEvents(1000);
     return !m_cancel;
@@ -194,7 +201,7 @@ FtpReply FtpPublisher::runOne(const FtpCommand &command)
             break;
     }
     if (m_cancel && reply.outcome == FtpReply::Cancelled && reply.text.isEmpty())
-        reply.text = QStringLiteral("abgebrochen");
+        reply.text = uiText(QStringLiteral("abgebrochen"), QStringLiteral("cancelled"));
     return reply;
 }
 
@@ -225,7 +232,7 @@ FtpPublisher::Result FtpPublisher::finish(Result r, const QString &cancelledStat
 {
     r.cancelled = m_cancel;
     r.ok = r.problems.isEmpty() && !r.cancelled;
-    r.status = r.cancelled ? cancelledStatus : QStringLiteral("Fertig!");
+    r.status = r.cancelled ? cancelledStatus : uiText(QStringLiteral("Fertig!"), QStringLiteral("Done!"));
     emit statusChanged(r.status);
     m_running = false;
     return r;
@@ -258,7 +265,7 @@ FtpPublisher::Result FtpPublisher::fail(Result r, const QString &reason, int mes
     r.message = message;
     r.cancelled = r.cancelled || m_cancel;
     r.status = QStringLiteral("Problem : ")
-        + (message == loginRefusedMessage ? QStringLiteral("Anmeldung abgelehnt: ") : QString()) + r.reason;
+        + (message == loginRefusedMessage ? uiText(QStringLiteral("Anmeldung abgelehnt: "), QStringLiteral("Login refused: ")) : QString()) + r.reason;
     emit statusChanged(r.status);
     return r;
 }
@@ -266,7 +273,7 @@ FtpPublisher::Result FtpPublisher::fail(Result r, const QString &reason, int mes
 bool FtpPublisher::listingFailed(FtpFolderKind kind, FtpReply reply, Result *result)
 {
     if (reply.outcome == FtpReply::Cancelled && reply.text.isEmpty())
-        reply.text = QStringLiteral("abgebrochen");
+        reply.text = uiText(QStringLiteral("abgebrochen"), QStringLiteral("cancelled"));
     // A server that cannot be reached is named with the reason (message 36); a refused login
     // is said to be one, with the server's reply (message 380); a server that refused
     // names the folder and its reply (message 35).
@@ -351,7 +358,7 @@ FtpPublisher::Result FtpPublisher::connectAndList(bool sendCorners)
     emit itemsChanged(FtpFolderKind::Html);
     emit itemsChanged(FtpFolderKind::Vok);
     emit progressChanged(1, 6);
-    emit statusChanged(QStringLiteral("FTP: Verbindung wird hergestellt"));
+    emit statusChanged(uiText(QStringLiteral("FTP: Verbindung wird hergestellt"), QStringLiteral("FTP: connecting")));
     // Both folders are listed in one go (a listing enters its folder first) while the local
     // files are read; the picture folder last, where an upload's corner pictures go next. A
     // folder that could not be listed so, because it is missing or the connection was lost,
@@ -365,13 +372,13 @@ FtpPublisher::Result FtpPublisher::connectAndList(bool sendCorners)
              [&](int index, const FtpReply &reply) {
                  listed[int(index == 0 ? FtpFolderKind::Html : FtpFolderKind::Vok)] = reply;
                  if (index == 0) {
-                     emit statusChanged(QStringLiteral("FTP: Bildverzeichnis wird eingelesen"));
+                     emit statusChanged(uiText(QStringLiteral("FTP: Bildverzeichnis wird eingelesen"), QStringLiteral("FTP: reading the picture folder")));
                      emit progressChanged(4, 6);
                  }
              },
              {},
              [&] {
-                 emit statusChanged(QStringLiteral("FTP: HTML-Verzeichnis wird eingelesen"));
+                 emit statusChanged(uiText(QStringLiteral("FTP: HTML-Verzeichnis wird eingelesen"), QStringLiteral("FTP: reading the HTML folder")));
                  emit progressChanged(2, 6);
                  // The confirmations are read while the files are looked at.
                  localRead = readLocalFiles(m_config, &files, &error, [&] {
@@ -444,9 +451,9 @@ FtpPublisher::Result FtpPublisher::connectAndList(bool sendCorners)
     emit progressChanged(6, 6);
     m_connectFiles = std::move(files);
     r.ok = true;
-    r.status = QStringLiteral("FTP: Verbindung hergestellt!");
+    r.status = uiText(QStringLiteral("FTP: Verbindung hergestellt!"), QStringLiteral("FTP: connected!"));
     if (!r.refused.isEmpty())
-        r.status += QStringLiteral(" Abgelehnte Namen auf dem Server: ") + QString::number(r.refused.size());
+        r.status += uiText(QStringLiteral(" Abgelehnte Namen auf dem Server: "), QStringLiteral(" Names refused on the server: ")) + QString::number(r.refused.size());
     emit statusChanged(r.status);
     m_running = false;
     return r;
@@ -481,7 +488,7 @@ UploadPlan FtpPublisher::plan(bool allFiles, Result *connectResult, bool sendCor
         QList<LocalFile> pages;
         for (const LocalFile &f : p.send) {
             if (f.folder == FtpFolderKind::Vok)
-                p.problems << f.serverName + QStringLiteral(": das Bildverzeichnis ist nicht erreichbar");
+                p.problems << f.serverName + uiText(QStringLiteral(": das Bildverzeichnis ist nicht erreichbar"), QStringLiteral(": the picture folder cannot be reached"));
             else
                 pages << f;
         }
@@ -527,11 +534,11 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
     m_running = true;
     r.problems = connected.problems + p.problems;
     for (const QString &name : connected.refused)
-        r.problems << QStringLiteral("Name auf dem Server nicht verwendbar: ") + name;
+        r.problems << uiText(QStringLiteral("Name auf dem Server nicht verwendbar: "), QStringLiteral("Name on the server cannot be used: ")) + name;
     if (!connected.ok)
         r.problems.prepend(connected.reason);
     r.planned = int(p.send.size());
-    emit statusChanged(QStringLiteral("FTP: HTML-Dateien werden übertragen!"));
+    emit statusChanged(uiText(QStringLiteral("FTP: HTML-Dateien werden übertragen!"), QStringLiteral("FTP: uploading HTML files!")));
     // The bar goes by bytes; the status names the file being sent.
     UploadProgress progress(p.send);
     int shown = -1;
@@ -552,8 +559,8 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
     QString error;
     if (!confirmed.isEmpty() && !dropConfirmations(htmlTarget, vokTarget, confirmed, &error)) {
         // An old confirmation could outlive an interrupted transfer: nothing is sent.
-        r.problems << QStringLiteral("Projekt: ") + error;
-        return finish(r, QStringLiteral("FTP: Die Übertragung wurde abgebrochen!"));
+        r.problems << uiText(QStringLiteral("Projekt: "), QStringLiteral("Project: ")) + error;
+        return finish(r, uiText(QStringLiteral("FTP: Die Übertragung wurde abgebrochen!"), QStringLiteral("FTP: the upload was cancelled!")));
     }
     for (const LocalFile &f : std::as_const(confirmed))
         m_server[int(f.folder)].confirmed.remove(f.serverName);
@@ -566,7 +573,7 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
         if (pending.isEmpty())
             return;
         if (!recordUploads(m_config, htmlTarget, vokTarget, pending, &e))
-            r.problems << QStringLiteral("Projekt: ") + e;
+            r.problems << uiText(QStringLiteral("Projekt: "), QStringLiteral("Project: ")) + e;
         pending.clear();
     };
     // The corner pictures, which keep no confirmation, go last: what came before them is
@@ -667,7 +674,7 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
                 r.problems << notSent(f.serverName);
             } else if (reply.outcome == FtpReply::Cancelled) {
                 r.problems << (m_cancel ? notSent(f.serverName)
-                                        : f.serverName + QStringLiteral(": übersprungen, nicht übertragen"));
+                                        : f.serverName + uiText(QStringLiteral(": übersprungen, nicht übertragen"), QStringLiteral(": skipped, not uploaded")));
             } else {
                 r.problems << f.serverName + QStringLiteral(": ") + reply.text;
             }
@@ -690,17 +697,20 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
         }
     }
     if (m_session && m_session->renameRefused())
-        r.notes << QStringLiteral("Der Server lässt keine Datei umbenennen: die Dateien wurden direkt unter ihrem "
-                                  "Namen geschrieben.");
+        r.notes << uiText(QStringLiteral("Der Server lässt keine Datei umbenennen: die Dateien wurden direkt unter "
+                                         "ihrem Namen geschrieben."),
+                          QStringLiteral("The server lets no file be renamed: the files were written directly under "
+                                         "their names."));
     for (FtpFolderKind kind : { FtpFolderKind::Html, FtpFolderKind::Vok }) {
         addItems(kind, m_server[int(kind)].listed);
         emit itemsChanged(kind);
     }
     if (m_cancel)
-        r.problems << QStringLiteral("Die Übertragung wurde abgebrochen: %1 von %2 Dateien übertragen.")
+        r.problems << uiText(QStringLiteral("Die Übertragung wurde abgebrochen: %1 von %2 Dateien übertragen."),
+                             QStringLiteral("The upload was cancelled: %1 of %2 files uploaded."))
                           .arg(r.done)
                           .arg(r.planned);
-    return finish(r, QStringLiteral("FTP: Die Übertragung wurde abgebrochen!"));
+    return finish(r, uiText(QStringLiteral("FTP: Die Übertragung wurde abgebrochen!"), QStringLiteral("FTP: the upload was cancelled!")));
 }
 
 FtpPublisher::Result FtpPublisher::deleteFiles(FtpFolderKind kind, const QStringList &names)
@@ -709,16 +719,16 @@ FtpPublisher::Result FtpPublisher::deleteFiles(FtpFolderKind kind, const QString
     m_cancel = false;
     const int i = int(kind);
     if (!m_folderOk[i])
-        return fail(r, m_config.folder(kind) + QStringLiteral(": keine Verbindung zu diesem Verzeichnis"), 35);
+        return fail(r, m_config.folder(kind) + uiText(QStringLiteral(": keine Verbindung zu diesem Verzeichnis"), QStringLiteral(": no connection to this folder")), 35);
     m_running = true;
     r.planned = int(names.size());
     emit progressChanged(0, qMax(1, r.planned));
-    emit statusChanged(QStringLiteral("FTP: Dateien werden gelöscht!"));
+    emit statusChanged(uiText(QStringLiteral("FTP: Dateien werden gelöscht!"), QStringLiteral("FTP: deleting files!")));
     QList<FtpCommand> commands;
     QStringList sendable;
     for (const QString &name : names) {
         if (!isBareFileName(name)) {
-            r.problems << printableName(name + QStringLiteral(": ") + bareFileNameProblem(name));
+            r.problems << printableName(name + QStringLiteral(": ") + bareFileNameProblem(name, AktSprache));
             continue;
         }
         sendable << name;
@@ -735,10 +745,10 @@ FtpPublisher::Result FtpPublisher::deleteFiles(FtpFolderKind kind, const QString
     for (int k = 0; k < replies.size(); ++k)
         if (!replies.at(k).ok())
             r.problems << printableName(sendable.at(k)) + QStringLiteral(": ")
-                    + (replies.at(k).text.isEmpty() ? QStringLiteral("nicht ausgeführt") : replies.at(k).text);
+                    + (replies.at(k).text.isEmpty() ? uiText(QStringLiteral("nicht ausgeführt"), QStringLiteral("not carried out")) : replies.at(k).text);
     QString error;
     if (!deleted.isEmpty() && !recordDeletions(m_config, kind, target(kind), deleted, &error))
-        r.problems << QStringLiteral("Projekt: ") + error;
+        r.problems << uiText(QStringLiteral("Projekt: "), QStringLiteral("Project: ")) + error;
     QList<ListItem> &items = m_items[i];
     for (qsizetype k = items.size() - 1; k >= 0; --k)
         if (deleted.contains(items.at(k).name))
@@ -749,7 +759,7 @@ FtpPublisher::Result FtpPublisher::deleteFiles(FtpFolderKind kind, const QString
     }
     emit itemsChanged(kind);
     r.done = int(deleted.size());
-    return finish(r, QStringLiteral("FTP: Das Löschen wurde abgebrochen!"));
+    return finish(r, uiText(QStringLiteral("FTP: Das Löschen wurde abgebrochen!"), QStringLiteral("FTP: the deletion was cancelled!")));
 }
 
 FtpPublisher::Result FtpPublisher::uploadSingle(FtpFolderKind kind, const QString &localPath)
@@ -759,7 +769,7 @@ FtpPublisher::Result FtpPublisher::uploadSingle(FtpFolderKind kind, const QStrin
     SplitPath(localPath, folder, name, extension);
     const QString serverName = name.toLower() + (extension.isEmpty() ? QString() : u'.' + extension.toLower());
     if (!isBareFileName(serverName)) {
-        r.problems << printableName(serverName + QStringLiteral(": ") + bareFileNameProblem(serverName));
+        r.problems << printableName(serverName + QStringLiteral(": ") + bareFileNameProblem(serverName, AktSprache));
         return r;
     }
     if (!isConnected()) {
@@ -770,7 +780,7 @@ FtpPublisher::Result FtpPublisher::uploadSingle(FtpFolderKind kind, const QStrin
     m_cancel = false;
     const int i = int(kind);
     if (!m_folderOk[i])
-        return fail(r, m_config.folder(kind) + QStringLiteral(": keine Verbindung zu diesem Verzeichnis"), 35);
+        return fail(r, m_config.folder(kind) + uiText(QStringLiteral(": keine Verbindung zu diesem Verzeichnis"), QStringLiteral(": no connection to this folder")), 35);
     m_running = true;
     r.planned = 1;
     emit progressChanged(1, 3);
@@ -787,7 +797,7 @@ FtpPublisher::Result FtpPublisher::uploadSingle(FtpFolderKind kind, const QStrin
     }
     r.cancelled = m_cancel;
     r.ok = reply.ok();
-    r.status = reply.ok() ? QStringLiteral("Fertig!") : QStringLiteral("Problem : ") + reply.text;
+    r.status = reply.ok() ? uiText(QStringLiteral("Fertig!"), QStringLiteral("Done!")) : QStringLiteral("Problem : ") + reply.text;
     emit statusChanged(r.status);
     m_running = false;
     return r;

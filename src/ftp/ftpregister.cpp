@@ -7,6 +7,7 @@
 #include "sha256.h"
 #include "update01.h"
 #include "uploadplan.h"
+#include "uilanguage.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -66,7 +67,7 @@ bool inTransaction(QString *error, Work work)
     QSqlDatabase db = dbProjekt();
     if (!db.isValid()) {
         if (error)
-            *error = QStringLiteral("Es ist kein Projekt geöffnet.");
+            *error = noProjectText();
         return false;
     }
     if (!db.transaction()) {
@@ -164,7 +165,7 @@ QString siteRoot(const FtpSiteConfig &config)
 
 QString outsideProblem(const QString &path)
 {
-    return QStringLiteral("liegt außerhalb des Exportordners: ") + path;
+    return uiText(QStringLiteral("liegt außerhalb des Exportordners: "), QStringLiteral("lies outside the export folder: ")) + path;
 }
 
 struct LocalFolder
@@ -251,7 +252,7 @@ bool readLocalFiles(const FtpSiteConfig &config, QList<LocalFile> *files, QStrin
     QSqlDatabase db = dbProjekt();
     if (!db.isValid()) {
         if (error)
-            *error = QStringLiteral("Es ist kein Projekt geöffnet.");
+            *error = noProjectText();
         return false;
     }
     QVariantList binds;
@@ -288,7 +289,7 @@ bool readLocalFiles(const FtpSiteConfig &config, QList<LocalFile> *files, QStrin
         f.marked = q.value(5).toBool();
         f.serverName = f.registerName;
         if (!isBareFileName(f.registerName)) {
-            f.problem = QStringLiteral("unzulässiger Dateiname");
+            f.problem = uiText(QStringLiteral("unzulässiger Dateiname"), QStringLiteral("file name not allowed"));
             files->append(std::move(f));
             continue;
         }
@@ -299,14 +300,14 @@ bool readLocalFiles(const FtpSiteConfig &config, QList<LocalFile> *files, QStrin
         if (!folder->inside) {
             f.problem = outsideProblem(pfad + f.registerName);
         } else if (real.isEmpty()) {
-            f.problem = QStringLiteral("Datei fehlt: ") + pfad + f.registerName;
+            f.problem = uiText(QStringLiteral("Datei fehlt: "), QStringLiteral("file missing: ")) + pfad + f.registerName;
         } else if (real.size() > 1) {
-            f.problem = QStringLiteral("mehrere Dateien dieses Namens in ") + pfad;
+            f.problem = uiText(QStringLiteral("mehrere Dateien dieses Namens in "), QStringLiteral("several files of this name in ")) + pfad;
         } else {
             f.serverName = real.first();
             f.diskPath = pfad + f.serverName;
             if (!isBareFileName(f.serverName))
-                f.problem = QStringLiteral("unzulässiger Dateiname");
+                f.problem = uiText(QStringLiteral("unzulässiger Dateiname"), QStringLiteral("file name not allowed"));
             else
                 looks.push_back({ files->size(), folder->handle, QFile::encodeName(f.serverName) });
         }
@@ -343,7 +344,7 @@ bool readLocalFiles(const FtpSiteConfig &config, QList<LocalFile> *files, QStrin
     for (const Look &look : looks) {
         LocalFile &f = data[look.index];
         if (f.identity.size < 0 || !look.regular)
-            f.problem = QStringLiteral("Datei kann nicht gelesen werden: ") + f.diskPath;
+            f.problem = uiText(QStringLiteral("Datei kann nicht gelesen werden: "), QStringLiteral("file cannot be read: ")) + f.diskPath;
         else if (look.link && !resolvesInside(f.diskPath, root))
             f.problem = outsideProblem(f.diskPath);
     }
@@ -367,7 +368,7 @@ void fillHashes(QList<LocalFile> *files, FtpFolderKind kind, const ServerFolder 
         }
         f.hash = fileHash(f.diskPath);
         if (f.hash.isEmpty())
-            f.problem = QStringLiteral("Datei kann nicht gelesen werden: ") + f.diskPath;
+            f.problem = uiText(QStringLiteral("Datei kann nicht gelesen werden: "), QStringLiteral("file cannot be read: ")) + f.diskPath;
         else
             cache->insert(f.identity, f.hash);
     }
@@ -407,7 +408,7 @@ bool refreshConfirmations(const QString &target, const QString &vokTarget, QList
             const auto known = cache->constFind(f.identity);
             f.hash = known != cache->constEnd() ? known.value() : fileHash(f.diskPath);
             if (f.hash.isEmpty()) {
-                f.problem = QStringLiteral("Datei kann nicht gelesen werden: ") + f.diskPath;
+                f.problem = uiText(QStringLiteral("Datei kann nicht gelesen werden: "), QStringLiteral("file cannot be read: ")) + f.diskPath;
                 continue;
             }
             cache->insert(f.identity, f.hash);

@@ -5,6 +5,7 @@
 #include "messages.h"
 #include "prompter.h"
 #include "sitesettings.h"
+#include "uilanguage.h"
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
@@ -14,8 +15,9 @@ std::optional<FtpAccess> ftpAccessFromSettings(const SiteSettings &settings, QSt
 {
     FtpAccess access;
     if (!access.setServer(settings.ftpServer)) {
-        *problem = QStringLiteral("Der FTP-Server \"") + settings.ftpServer.trimmed()
-            + QStringLiteral("\" ist kein Servername.");
+        *problem = uiText(QStringLiteral("Der FTP-Server \"%1\" ist kein Servername."),
+                          QStringLiteral("The FTP server \"%1\" is no server name."))
+                       .arg(settings.ftpServer.trimmed());
         return std::nullopt;
     }
     QString user = settings.ftpUser.trimmed();
@@ -25,7 +27,7 @@ std::optional<FtpAccess> ftpAccessFromSettings(const SiteSettings &settings, QSt
                        QStringLiteral("Please enter the user of the FTP connection:")),
             inLanguage(AktSprache, QStringLiteral("Galvora: FTP-User"), QStringLiteral("Galvora: FTP user")), QString());
         if (!asked || asked->trimmed().isEmpty()) {
-            *problem = QStringLiteral("Kein FTP-Benutzer angegeben.");
+            *problem = uiText(QStringLiteral("Kein FTP-Benutzer angegeben."), QStringLiteral("No FTP user given."));
             return std::nullopt;
         }
         user = asked->trimmed();
@@ -34,7 +36,7 @@ std::optional<FtpAccess> ftpAccessFromSettings(const SiteSettings &settings, QSt
     if (password.isEmpty()) {
         const auto known = FtpPassword::forConnect(settings.ftpServer, user);
         if (!known) {
-            *problem = QStringLiteral("Kein FTP-Passwort angegeben.");
+            *problem = uiText(QStringLiteral("Kein FTP-Passwort angegeben."), QStringLiteral("No FTP password given."));
             return std::nullopt;
         }
         password = *known;
@@ -70,11 +72,13 @@ bool reportUpload(const FtpPublisher::Result &result)
         QStringList lines = result.problems + result.notes;
         if (!result.reason.isEmpty())
             lines.prepend(result.reason);
-        plainMessageBox(QStringLiteral("Hinweis: Probleme bei der FTP Übertragung:") + kCrLf + lines.join(kCrLf));
+        plainMessageBox(uiText(QStringLiteral("Hinweis: Probleme bei der FTP Übertragung:"),
+                               QStringLiteral("Note: problems with the FTP upload:"))
+                        + kCrLf + lines.join(kCrLf));
         return false;
     }
     if (!result.notes.isEmpty())
-        plainMessageBox(QStringLiteral("Hinweis:") + kCrLf + result.notes.join(kCrLf));
+        plainMessageBox(uiText(QStringLiteral("Hinweis:"), QStringLiteral("Note:")) + kCrLf + result.notes.join(kCrLf));
     return GetMsg(31, AktSprache.trimmed()) == MsgBox::Yes;
 }
 

@@ -1,6 +1,7 @@
 #include "uploadplan.h"
 
 #include "listing.h"
+#include "uilanguage.h"
 
 #include <QCryptographicHash>
 
@@ -78,7 +79,7 @@ UploadPlan planUpload(const QList<LocalFile> &files, const ServerFolder &html, c
                 plan.problems << printableName(f.registerName + QStringLiteral(": ") + f.problem);
             } else if (perName.value(keys.at(i)) > 1) {
                 plan.problems << f.serverName
-                        + QStringLiteral(": mehrere Dateien sollen unter diesem Namen auf den Server");
+                        + uiText(QStringLiteral(": mehrere Dateien sollen unter diesem Namen auf den Server"), QStringLiteral(": several files are to go to the server under this name"));
             } else if (allFiles || needsSending(f, server)) {
                 plan.send << f;
             } else {

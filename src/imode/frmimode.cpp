@@ -12,6 +12,7 @@
 #include "messages.h"
 #include "projectdb.h"
 #include "shell.h"
+#include "uilanguage.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -197,7 +198,8 @@ void frmimode::cbHTML_Click()
     m_job = nullptr;
     setRunning(false);
 
-    labelSeite->setText(result.outcome == ExportResult::Completed ? QStringLiteral("Fertig!") : result.statusText());
+    labelSeite->setText(result.outcome == ExportResult::Completed ? uiText(QStringLiteral("Fertig!"), QStringLiteral("Done!"))
+                                                                  : result.statusText());
     if (!result.startPageFile.isEmpty())
         HomepageDatei = QFileInfo(result.startPageFile).fileName();
     if (result.basisUrl != request.settings.basisUrl && m_source.setBasisUrl)

@@ -2,6 +2,7 @@
 
 #include "filebatch.h"
 #include "imaging.h"
+#include "uilanguage.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -179,9 +180,10 @@ std::optional<QByteArray> encode(const QImage &pic, QString *error, const std::f
         return std::nullopt;
     };
     if (pic.isNull() || pic.width() <= 0 || pic.height() <= 0)
-        return fail(QStringLiteral("Das Bild ist leer."));
+        return fail(uiText(QStringLiteral("Das Bild ist leer."), QStringLiteral("The picture is empty.")));
     if (pic.width() > MaxSide || pic.height() > MaxSide)
-        return fail(QStringLiteral("Das Bild ist mit %1 × %2 Pixeln zu groß für eine GIF-Datei (höchstens %3).")
+        return fail(uiText(QStringLiteral("Das Bild ist mit %1 × %2 Pixeln zu groß für eine GIF-Datei (höchstens %3)."),
+                           QStringLiteral("At %1 × %2 pixels the picture is too large for a GIF file (at most %3)."))
                         .arg(pic.width())
                         .arg(pic.height())
                         .arg(MaxSide));
@@ -261,7 +263,8 @@ bool GIF::SaveGIF(const QImage &pic, const QString &sFileName, QString *error)
 {
     if (m_busy) {
         if (error)
-            *error = QStringLiteral("Der GIF-Schreiber schreibt schon eine Datei.");
+            *error = uiText(QStringLiteral("Der GIF-Schreiber schreibt schon eine Datei."),
+                            QStringLiteral("The GIF writer is already writing a file."));
         return false;
     }
     m_busy = true;
@@ -277,7 +280,9 @@ bool GIF::SaveGIF(const QImage &pic, const QString &sFileName, QString *error)
     QSaveFile file(sFileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit()) {
         if (error)
-            *error = QStringLiteral("%1 kann nicht geschrieben werden: %2").arg(QDir::toNativeSeparators(sFileName),
+            *error = uiText(QStringLiteral("%1 kann nicht geschrieben werden: %2"),
+                            QStringLiteral("%1 cannot be written: %2"))
+                         .arg(QDir::toNativeSeparators(sFileName),
                                                                               file.errorString());
         file.cancelWriting();
         return false;

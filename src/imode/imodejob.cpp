@@ -19,6 +19,7 @@
 #include "standardlayout.h"
 #include "voklocaliser.h"
 #include "windows1252.h"
+#include "uilanguage.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -187,8 +188,10 @@ QString ImodeExportJob::Run::base(QString text) const
 {
     if (m_prefix.isEmpty())
         return text;
-    text.replace(QStringLiteral("src='vok"), QStringLiteral("src='") + m_prefix + QStringLiteral("vok"));
-    text.replace(QStringLiteral("src=\"vok"), QStringLiteral("src=\"") + m_prefix + QStringLiteral("vok"));
+    // The base URL is a setting: escaped, so that it stays within the attribute's quotes.
+    const QString prefix = htmlEscape(m_prefix);
+    text.replace(QStringLiteral("src='vok"), QStringLiteral("src='") + prefix + QStringLiteral("vok"));
+    text.replace(QStringLiteral("src=\"vok"), QStringLiteral("src=\"") + prefix + QStringLiteral("vok"));
     return text;
 }
 
@@ -221,7 +224,8 @@ ExportResult ImodeExportJob::Run::execute()
     m_imode = m_folder + QStringLiteral("imode/");
     if (!QDir().mkpath(m_imode + QStringLiteral("vok"))) {
         addProblem(ExportProblem::Failure, kStageWrite, m_imode + QStringLiteral("vok"),
-                   QStringLiteral("Der Ordner kann nicht angelegt werden; es wurde nichts geschrieben."));
+                   uiText(QStringLiteral("Der Ordner kann nicht angelegt werden; es wurde nichts geschrieben."),
+                          QStringLiteral("The folder cannot be made; nothing was written.")));
         r.outcome = ExportResult::FolderMissing;
         return r;
     }
@@ -340,7 +344,9 @@ ExportResult ImodeExportJob::Run::execute()
         r.registerWritten = true;
     } else {
         addProblem(ExportProblem::Failure, kStageEnd, QStringLiteral("Dateien"),
-                   QStringLiteral("Das Dateiregister konnte nicht geschrieben werden: ") + error);
+                   uiText(QStringLiteral("Das Dateiregister konnte nicht geschrieben werden: "),
+                          QStringLiteral("The file register could not be written: "))
+                       + error);
         if (r.outcome == ExportResult::Completed)
             r.outcome = ExportResult::CompletedWithFailures;
     }
@@ -357,9 +363,11 @@ QString ImodeExportJob::Run::renderPage(const ExportPage &page)
             m_prefix = *prefix;
         } else if (!m_baseReported) {
             m_baseReported = true;
-            addProblem(ExportProblem::Warning, kStageRender, QStringLiteral("Seite ") + page.id,
-                       QStringLiteral("Seiten vom Typ „externe Seite“ brauchen die Basis-URL der Website; "
-                                      "sie ist leer, die Adressen dieser Seiten bleiben relativ."));
+            addProblem(ExportProblem::Warning, kStageRender, pageItem(page.id),
+                       uiText(QStringLiteral("Seiten vom Typ „externe Seite“ brauchen die Basis-URL der Website; "
+                                             "sie ist leer, die Adressen dieser Seiten bleiben relativ."),
+                              QStringLiteral("Pages of the type “external page” need the site's base URL; it is "
+                                             "empty, the addresses of these pages stay relative.")));
         }
     }
 
@@ -467,8 +475,9 @@ QString ImodeExportJob::Run::headLine()
         const QString chosen = s.imodeKopfGif.trimmed();
         if (!QFileInfo(chosen).isAbsolute() || !QFileInfo(chosen).isFile()) {
             addProblem(ExportProblem::Warning, kStageRender, chosen,
-                       QStringLiteral("Die gif-Datei des Kopfbereichs wurde nicht gefunden; die Seiten haben "
-                                      "keinen Kopfbereich."));
+                       uiText(QStringLiteral("Die gif-Datei des Kopfbereichs wurde nicht gefunden; die Seiten haben "
+                                             "keinen Kopfbereich."),
+                              QStringLiteral("The gif file of the header was not found; the pages have no header.")));
             break;
         }
         const QString name = m_pictures->copyUnchanged(chosen);
@@ -500,7 +509,8 @@ QString ImodeExportJob::Run::content(const ExportPage &page, const QString &file
         m_pictures->findebilderImode(doc);
         for (const QString &file : dropLocalLinks(doc))
             addProblem(ExportProblem::Warning, kStageRender, fileName,
-                       QStringLiteral("Der Verweis auf die Datei %1 dieses Rechners wurde entfernt.")
+                       uiText(QStringLiteral("Der Verweis auf die Datei %1 dieses Rechners wurde entfernt."),
+                              QStringLiteral("The link to the file %1 on this computer was removed."))
                            .arg(QDir::toNativeSeparators(file)));
         dropped = dropLocalAddresses(doc);
         flattenForImode(doc);

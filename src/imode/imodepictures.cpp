@@ -6,6 +6,7 @@
 #include "htmldocument.h"
 #include "imaging.h"
 #include "pagepaths.h"
+#include "uilanguage.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -68,7 +69,10 @@ void ImodePictures::findebilderImode(HtmlDocument &doc)
         // No i-mode picture: the page keeps no address of the user's computer.
         img.removeAttribute(QStringLiteral("src"));
         m_problems.append({ ExportProblem::Warning, kStage, QString(),
-                            QStringLiteral("Zum Bild %1 gibt es kein i-mode-Bild; es steht ohne Adresse in der Seite.")
+                            uiText(QStringLiteral("Zum Bild %1 gibt es kein i-mode-Bild; es steht ohne Adresse in der "
+                                                  "Seite."),
+                                   QStringLiteral("The picture %1 has no i-mode picture; it stands without an address "
+                                                  "in the page."))
                                 .arg(QDir::toNativeSeparators(url.toLocalFile())) });
     }
 }
@@ -102,8 +106,10 @@ QString ImodePictures::provide(const QString &sourcePath, bool forceCopy)
         if (!m_listed.contains(source)) {
             m_listed.insert(source);
             m_problems.append({ ExportProblem::Warning, kStage, sourcePath,
-                                QStringLiteral("Das Bild kann nicht gelesen werden; die Seite verweist weiter auf "
-                                               "die Datei selbst.") });
+                                uiText(QStringLiteral("Das Bild kann nicht gelesen werden; die Seite verweist weiter "
+                                                      "auf die Datei selbst."),
+                                       QStringLiteral("The picture cannot be read; the page still refers to the file "
+                                                      "itself.")) });
         }
         return remember(QString());
     }
@@ -151,7 +157,9 @@ QString ImodePictures::provide(const QString &sourcePath, bool forceCopy)
                 ok = reduced.ok() && writeGif(reduced.image, target, m_batch, &error);
             }
             if (!ok) {
-                problem(target, QStringLiteral("%1 konnte nicht erzeugt werden: %2").arg(sourcePath, error));
+                problem(target, uiText(QStringLiteral("%1 konnte nicht erzeugt werden: %2"),
+                                       QStringLiteral("%1 could not be made: %2"))
+                                    .arg(sourcePath, error));
                 return remember(QString());
             }
             ++m_written;
@@ -165,6 +173,6 @@ QString ImodePictures::provide(const QString &sourcePath, bool forceCopy)
         m_register->add(target, 2);
         return remember(name);
     }
-    problem(sourcePath, QStringLiteral("Kein freier Name in imode/vok."));
+    problem(sourcePath, uiText(QStringLiteral("Kein freier Name in imode/vok."), QStringLiteral("No free name in imode/vok.")));
     return remember(QString());
 }

@@ -2,6 +2,7 @@
 
 #include "apppaths.h"
 #include "files.h"
+#include "uilanguage.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -49,7 +50,9 @@ ImodePreview prepareImodePreview(const QString &exportFolder, const QString &hom
     p.homePage = folder + QStringLiteral("imode/") + homeFile;
     const QFileInfo home(p.homePage);
     if (homeFile.isEmpty() ? !home.isDir() : !home.isFile()) {
-        p.error = QStringLiteral("Die i-mode-Startseite %1 gibt es noch nicht.").arg(QDir::toNativeSeparators(p.homePage));
+        p.error = uiText(QStringLiteral("Die i-mode-Startseite %1 gibt es noch nicht."),
+                         QStringLiteral("The i-mode home page %1 does not exist yet."))
+                      .arg(QDir::toNativeSeparators(p.homePage));
         return p;
     }
     const QString viewerFolder = AppPaths::dataFolder() + QStringLiteral("/imode/");
@@ -57,17 +60,22 @@ ImodePreview prepareImodePreview(const QString &exportFolder, const QString &hom
     p.viewerPage = viewerFolder + QStringLiteral("viewer.html");
     QString error;
     if (!QDir().mkpath(viewerFolder)) {
-        p.error = QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(viewerFolder);
+        p.error = uiText(QStringLiteral("Der Ordner %1 kann nicht angelegt werden."),
+                         QStringLiteral("The folder %1 cannot be made."))
+                      .arg(viewerFolder);
         return p;
     }
     if (!copyFileSafely(source, p.viewerPage, &error)) {
-        p.error = QStringLiteral("Die Seite %1 kann nicht kopiert werden: %2").arg(source, error);
+        p.error = uiText(QStringLiteral("Die Seite %1 kann nicht kopiert werden: %2"),
+                         QStringLiteral("The page %1 cannot be copied: %2"))
+                      .arg(source, error);
         return p;
     }
     QSaveFile js(viewerFolder + QStringLiteral("viewer.js"));
     const QByteArray line = viewerScriptLine(QUrl::fromLocalFile(p.homePage).toString(QUrl::FullyEncoded)).toUtf8();
     if (!js.open(QIODevice::WriteOnly) || js.write(line) != line.size() || !js.commit()) {
-        p.error = QStringLiteral("%1 kann nicht geschrieben werden: %2").arg(js.fileName(), js.errorString());
+        p.error = uiText(QStringLiteral("%1 kann nicht geschrieben werden: %2"), QStringLiteral("%1 cannot be written: %2"))
+                      .arg(js.fileName(), js.errorString());
         return p;
     }
     return p;

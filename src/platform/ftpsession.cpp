@@ -1,6 +1,7 @@
 #include "ftpsession.h"
 
 #include "sha256.h"
+#include "uilanguage.h"
 
 #include <QFile>
 #include <QUrl>
@@ -454,7 +455,7 @@ struct FtpSession::Worker
     }
     bool unsendable()
     {
-        failure = makeReply(FtpReply::LocalError, 0, QStringLiteral("unzulässiger Name in einer Befehlszeile"));
+        failure = makeReply(FtpReply::LocalError, 0, uiText(QStringLiteral("unzulässiger Name in einer Befehlszeile"), QStringLiteral("name not allowed in a command line")));
         return false;
     }
 
@@ -483,10 +484,10 @@ struct FtpSession::Worker
     {
         if (w == Cancelled) {
             closeConnection();
-            failure = makeReply(FtpReply::Cancelled, 0, QStringLiteral("abgebrochen"));
+            failure = makeReply(FtpReply::Cancelled, 0, uiText(QStringLiteral("abgebrochen"), QStringLiteral("cancelled")));
             return false;
         }
-        return lost(w == TimedOut ? QStringLiteral("Zeitüberschreitung") : qt_error_string(error));
+        return lost(w == TimedOut ? uiText(QStringLiteral("Zeitüberschreitung"), QStringLiteral("Timed out")) : qt_error_string(error));
     }
 
     using Deadline = std::chrono::steady_clock::time_point;
@@ -578,7 +579,7 @@ struct FtpSession::Worker
                 return true;
             }
             if (received.size() > kMaxReplyLine)
-                return lost(QStringLiteral("Die Antwort des Servers ist zu lang."));
+                return lost(uiText(QStringLiteral("Die Antwort des Servers ist zu lang."), QStringLiteral("The server's reply is too long.")));
             scanned = received.size();
             const Wait w = waitFor(control, POLLIN, until);
             if (w != Ready)
@@ -588,7 +589,7 @@ struct FtpSession::Worker
             if (got > 0)
                 received.append(buffer, got);
             else if (got == 0)
-                return lost(QStringLiteral("Der Server hat die Verbindung geschlossen."));
+                return lost(uiText(QStringLiteral("Der Server hat die Verbindung geschlossen."), QStringLiteral("The server closed the connection.")));
             else if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
                 return lost(qt_error_string(errno));
         }
@@ -603,7 +604,7 @@ struct FtpSession::Worker
         if (!readLine(&line, until))
             return false;
         if (!isReplyLine(line))
-            return lost(QStringLiteral("Unverständliche Antwort des Servers: ") + printableReply(line));
+            return lost(uiText(QStringLiteral("Unverständliche Antwort des Servers: "), QStringLiteral("Reply of the server not understood: ")) + printableReply(line));
         if (line.size() > 3 && line[3] == '-') {
             const QByteArray code = line.left(3);
             do {
@@ -755,7 +756,7 @@ struct FtpSession::Worker
         if (!std::all_of(lines.begin(), lines.end(), fitsOneLine)) {
             // The way below the login folder leads through the name the server gave it.
             failure = makeReply(FtpReply::LocalError, 0,
-                                QStringLiteral("Der Anmeldeordner des Servers ist kein zulässiger Ordnername: ")
+                                uiText(QStringLiteral("Der Anmeldeordner des Servers ist kein zulässiger Ordnername: "), QStringLiteral("The server's login folder is no allowed folder name: "))
                                     + printableReply(serverBytes(entry)));
             return false;
         }
@@ -798,7 +799,7 @@ struct FtpSession::Worker
             if (!command("EPSV", &a))
                 return false;
             if (a.code == 229 && !(port = extendedPassivePort(a.line)))
-                return lost(QStringLiteral("Unverständliche Antwort des Servers: ") + printableReply(a.line));
+                return lost(uiText(QStringLiteral("Unverständliche Antwort des Servers: "), QStringLiteral("Reply of the server not understood: ")) + printableReply(a.line));
             if (a.code == 500 || a.code == 501 || a.code == 502)
                 s->epsvRefused = true;
             else if (a.code != 229)
@@ -810,7 +811,7 @@ struct FtpSession::Worker
             if (a.code != 227)
                 return refused(a);
             if (!(port = passivePort(a.line)))
-                return lost(QStringLiteral("Unverständliche Antwort des Servers: ") + printableReply(a.line));
+                return lost(uiText(QStringLiteral("Unverständliche Antwort des Servers: "), QStringLiteral("Reply of the server not understood: ")) + printableReply(a.line));
         }
         sockaddr_storage address = peer;
         setPort(&address, port);
@@ -847,7 +848,7 @@ struct FtpSession::Worker
             if (body->size() > kMaxListing || lines > kMaxListingLines) {
                 closeConnection();
                 failure = makeReply(FtpReply::LocalError, 0,
-                                    QStringLiteral("Die Liste des Servers ist zu lang (mehr als %1 Einträge oder %2 MB).")
+                                    uiText(QStringLiteral("Die Liste des Servers ist zu lang (mehr als %1 Einträge oder %2 MB)."), QStringLiteral("The server's listing is too long (more than %1 entries or %2 MB)."))
                                         .arg(kMaxListingLines)
                                         .arg(kMaxListing >> 20));
                 return false;
@@ -891,7 +892,7 @@ struct FtpSession::Worker
                 const int readError = errno;
                 closeConnection();
                 failure = makeReply(FtpReply::LocalError, 0,
-                                    QStringLiteral("Die Datei kann nicht gelesen werden: ") + qt_error_string(readError));
+                                    uiText(QStringLiteral("Die Datei kann nicht gelesen werden: "), QStringLiteral("The file cannot be read: ")) + qt_error_string(readError));
                 return false;
             }
             if (got == 0) {
@@ -1029,7 +1030,7 @@ struct FtpSession::Worker
             if (!received.contains('\n')) {
                 const Wait w = waitFor(control, POLLIN, after(kPipelineWaitMs));
                 if (w == TimedOut) {
-                    lost(QStringLiteral("Zeitüberschreitung"));
+                    lost(uiText(QStringLiteral("Zeitüberschreitung"), QStringLiteral("Timed out")));
                     lagging = true;
                     return false;
                 }
@@ -1191,7 +1192,7 @@ struct FtpSession::Worker
         if (source < 0 || ::fstat(source, &info) != 0 || S_ISDIR(info.st_mode)) {
             const int openError = source < 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : errno;
             closeDescriptor(&source);
-            return makeReply(FtpReply::LocalError, 0, QStringLiteral("Die Datei kann nicht gelesen werden: ") + qt_error_string(openError));
+            return makeReply(FtpReply::LocalError, 0, uiText(QStringLiteral("Die Datei kann nicht gelesen werden: "), QStringLiteral("The file cannot be read: ")) + qt_error_string(openError));
         }
         const int mode = s->renameMode.load();
         const bool viaTemporary = !command.temporaryName.isEmpty() && mode != NoRename;
@@ -1215,9 +1216,9 @@ struct FtpSession::Worker
         if (named
             && (!fitsCommandLine(command.name)
                 || (!command.temporaryName.isEmpty() && !fitsCommandLine(command.temporaryName))))
-            return makeReply(FtpReply::LocalError, 0, QStringLiteral("unzulässiger Dateiname"));
+            return makeReply(FtpReply::LocalError, 0, uiText(QStringLiteral("unzulässiger Dateiname"), QStringLiteral("file name not allowed")));
         if (!command.folder.isEmpty() && !fitsCommandLine(command.folder))
-            return makeReply(FtpReply::LocalError, 0, QStringLiteral("unzulässiger Ordnername"));
+            return makeReply(FtpReply::LocalError, 0, uiText(QStringLiteral("unzulässiger Ordnername"), QStringLiteral("folder name not allowed")));
         if (control >= 0 && closedMeanwhile())
             closeConnection();
         if (control < 0 && !openConnection())

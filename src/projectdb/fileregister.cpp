@@ -86,7 +86,7 @@ bool clearRegisterRun(RegisterScope scope, const QString& exportFolder, QString*
     QSqlDatabase db = dbProjektForThread();
     if (!db.isValid()) {
         if (error)
-            *error = QStringLiteral("Es ist kein Projekt geöffnet.");
+            *error = noProjectText();
         return false;
     }
     QVariantList binds;

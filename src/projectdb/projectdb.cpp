@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "projecthost.h"
+#include "uilanguage.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -118,7 +119,8 @@ QString truncation(QSqlDatabase db)
     if (pageSize <= 0 || journal == QLatin1String("wal") || !file.isFile())
         return QString();
     if (file.size() % pageSize != 0 || file.size() < pages * pageSize)
-        return QStringLiteral("Die Datei ist kürzer, als ihre Seiten es verlangen (%1 statt %2 Bytes).")
+        return uiText(QStringLiteral("Die Datei ist kürzer, als ihre Seiten es verlangen (%1 statt %2 Bytes)."),
+                      QStringLiteral("The file is shorter than its pages require (%1 instead of %2 bytes)."))
             .arg(file.size())
             .arg(pages * pageSize);
     return QString();
@@ -140,14 +142,21 @@ QString projectDamage(QSqlDatabase db)
     if (findings == QStringList { QStringLiteral("ok") })
         return truncation(db);
     if (findings.isEmpty())
-        return QStringLiteral("Die Prüfung lieferte kein Ergebnis.");
+        return uiText(QStringLiteral("Die Prüfung lieferte kein Ergebnis."), QStringLiteral("The check gave no result."));
     return findings.join(QStringLiteral("; "));
+}
+
+QString noProjectText()
+{
+    return uiText(QStringLiteral("Es ist kein Projekt geöffnet."), QStringLiteral("No project is open."));
 }
 
 QString projectDamagedText(const QString& path, const QString& detail)
 {
-    return QStringLiteral("Die Projektdatei %1 ist beschädigt und wird nicht verwendet; es wurde nichts in sie "
-                          "geschrieben. Bitte nehmen Sie eine Sicherungskopie. (SQLite: %2)")
+    return uiText(QStringLiteral("Die Projektdatei %1 ist beschädigt und wird nicht verwendet; es wurde nichts in "
+                                 "sie geschrieben. Bitte nehmen Sie eine Sicherungskopie. (SQLite: %2)"),
+                  QStringLiteral("The project file %1 is damaged and is not used; nothing was written into it. "
+                                 "Please take a backup copy. (SQLite: %2)"))
         .arg(QDir::toNativeSeparators(path), detail);
 }
 
@@ -389,7 +398,7 @@ QList<PageRecord> pagesWhere(const QString& where, const QVariantList& binds, Pa
     QSqlDatabase db = dbProjektForThread();
     if (!db.isValid()) {
         if (error)
-            *error = QStringLiteral("Es ist kein Projekt geöffnet.");
+            *error = noProjectText();
         return out;
     }
     QSqlQuery q(db);
@@ -442,7 +451,7 @@ QHash<QString, std::optional<QString>> pageHtmlTexts(const QStringList& ids, QSt
     QSqlDatabase db = dbProjektForThread();
     if (!db.isValid()) {
         if (error)
-            *error = QStringLiteral("Es ist kein Projekt geöffnet.");
+            *error = noProjectText();
         return out;
     }
     // A scan of the table per group of IDs; only the wanted rows' texts are converted.
@@ -491,7 +500,7 @@ PageWriteResult writePage(const PageRecord& page, QString* error)
     QSqlDatabase db = dbProjektForThread();
     if (!db.isValid()) {
         if (error)
-            *error = QStringLiteral("Es ist kein Projekt geöffnet.");
+            *error = noProjectText();
         return PageWriteResult::Failed;
     }
     const int rows = pageRowCount(page.id);
@@ -533,7 +542,7 @@ bool writeExpandedStates(const QHash<QString, bool>& expandedById, QString* erro
     QSqlDatabase db = dbProjekt();
     if (!db.isValid() || !db.transaction()) {
         if (error)
-            *error = db.isValid() ? db.lastError().text() : QStringLiteral("Es ist kein Projekt geöffnet.");
+            *error = db.isValid() ? db.lastError().text() : noProjectText();
         return false;
     }
     QSqlQuery q(db);
@@ -578,7 +587,7 @@ bool writeSetting(const QString& key, const QString& value, QString* error)
     QSqlDatabase db = dbProjektForThread();
     if (!db.isValid()) {
         if (error)
-            *error = QStringLiteral("Es ist kein Projekt geöffnet.");
+            *error = noProjectText();
         return false;
     }
     QSqlQuery q(db);

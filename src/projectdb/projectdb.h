@@ -64,6 +64,8 @@ bool probeProjectFile(const QString& path, ProjectOpenError* error = nullptr);
 QString projectDamage(QSqlDatabase db);
 // The text that tells the user a project file is damaged and why.
 QString projectDamagedText(const QString& path, const QString& detail);
+// "Es ist kein Projekt geöffnet." in the interface language.
+QString noProjectText();
 
 // ---- Export folder ------------------------------------------------------------------
 

@@ -1,8 +1,10 @@
 #include "exportrules.h"
 
 #include "files.h"
+#include "globals.h"
 #include "htmltokens.h"
 #include "windows1252.h"
+#include "uilanguage.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,7 +41,8 @@ QString pageIdProblem(const QString &id)
 {
     const bool digits = std::all_of(id.cbegin(), id.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     if (id.size() < 2 || id.size() > 8 || id.size() % 2 != 0 || !digits)
-        return QStringLiteral("Die Seite hat keine gültige ID (zwei bis acht Ziffern, paarweise).");
+        return uiText(QStringLiteral("Die Seite hat keine gültige ID (zwei bis acht Ziffern, paarweise)."),
+                      QStringLiteral("The page has no valid ID (two to eight digits, in pairs)."));
     return QString();
 }
 
@@ -48,7 +51,9 @@ QString pageIdProblem(const QString &id, QSet<QString> &seen)
     if (QString p = pageIdProblem(id); !p.isEmpty())
         return p;
     if (seen.contains(id))
-        return QStringLiteral("Eine Seite vor ihr hat dieselbe ID %1.").arg(id);
+        return uiText(QStringLiteral("Eine Seite vor ihr hat dieselbe ID %1."),
+                      QStringLiteral("A page before it has the same ID %1."))
+            .arg(id);
     seen.insert(id);
     return QString();
 }
@@ -57,7 +62,9 @@ QString pageTextProblem(qsizetype length)
 {
     if (length <= PageLimits::maxPageChars)
         return QString();
-    return QStringLiteral("Die Seite ist länger als %1 Zeichen.").arg(PageLimits::maxPageChars);
+    return uiText(QStringLiteral("Die Seite ist länger als %1 Zeichen."),
+                  QStringLiteral("The page is longer than %1 characters."))
+        .arg(PageLimits::maxPageChars);
 }
 
 const QStringList &reservedPageNames()
@@ -71,18 +78,21 @@ const QStringList &reservedPageNames()
 
 QString pageNotWritten(const QString &reason)
 {
-    return reason + QStringLiteral(" Die Seite wurde nicht geschrieben.");
+    return reason + uiText(QStringLiteral(" Die Seite wurde nicht geschrieben."), QStringLiteral(" The page was not written."));
 }
 
 QString batchNotPlaced()
 {
-    return QStringLiteral("Nicht alle Dateien konnten geschrieben werden; es wurde keine Datei ersetzt, die bisherige "
-                          "Website blieb, wie sie war.");
+    return uiText(QStringLiteral("Nicht alle Dateien konnten geschrieben werden; es wurde keine Datei ersetzt, die "
+                                 "bisherige Website blieb, wie sie war."),
+                  QStringLiteral("Not every file could be written; no file was replaced, the site stayed as it "
+                                 "was."));
 }
 
 QString pageItem(const QString &id)
 {
-    return id.isEmpty() ? QStringLiteral("Seite (ohne ID)") : QStringLiteral("Seite ") + id;
+    return id.isEmpty() ? uiText(QStringLiteral("Seite (ohne ID)"), QStringLiteral("Page (without ID)"))
+                        : uiText(QStringLiteral("Seite "), QStringLiteral("Page ")) + id;
 }
 
 // ---- PageTargets ----
@@ -109,21 +119,28 @@ QString PageTargets::problem(const QString &id, const QString &fileName) const
 {
     if (QString p = pageIdProblem(id); !p.isEmpty())
         return p;
-    if (const QString p = bareFileNameProblem(fileName); !p.isEmpty())
+    if (const QString p = bareFileNameProblem(fileName, AktSprache); !p.isEmpty())
         return p + QStringLiteral(" (") + fileName + QStringLiteral(")");
     const QString lower = fileName.toLower();
     if (reservedPageNames().contains(lower))
-        return QStringLiteral("Der Dateiname %1 gehört einer Datei, die der Export selbst schreibt.").arg(fileName);
+        return uiText(QStringLiteral("Der Dateiname %1 gehört einer Datei, die der Export selbst schreibt."),
+                      QStringLiteral("The file name %1 belongs to a file that the export writes itself."))
+            .arg(fileName);
     // A name with a leading dot is a hidden file (.bashrc, .htaccess): never a page.
     if (fileName.startsWith(u'.'))
-        return QStringLiteral("Der Dateiname %1 beginnt mit einem Punkt; solche Dateien sind verborgen und keine "
-                              "Seiten.")
+        return uiText(QStringLiteral("Der Dateiname %1 beginnt mit einem Punkt; solche Dateien sind verborgen und "
+                                     "keine Seiten."),
+                      QStringLiteral("The file name %1 starts with a dot; such files are hidden and no pages."))
             .arg(fileName);
     if (!m_protected.isEmpty() && !m_canonicalFolder.isEmpty()
         && m_protected.contains(canonicalTarget(m_canonicalFolder, m_folder + fileName, fileName).toLower()))
-        return QStringLiteral("Die Datei %1 ist die geöffnete Projektdatei oder ihr Journal.").arg(fileName);
+        return uiText(QStringLiteral("Die Datei %1 ist die geöffnete Projektdatei oder ihr Journal."),
+                      QStringLiteral("The file %1 is the open project file or its journal."))
+            .arg(fileName);
     if (const QString owner = m_owners.value(lower); !owner.isEmpty() && owner != id)
-        return QStringLiteral("Die Datei %1 schreibt schon die Seite %2.").arg(fileName, owner);
+        return uiText(QStringLiteral("Die Datei %1 schreibt schon die Seite %2."),
+                      QStringLiteral("The file %1 is already written by the page %2."))
+            .arg(fileName, owner);
     if (m_replaceable)
         return foreignFileProblem(m_folder + fileName, *m_replaceable, isExportPage);
     return QString();
@@ -154,8 +171,10 @@ QString foreignFileProblem(const QString &path, const RegisteredFiles &registere
         return QString();
     if (info.isFile() && !info.isSymLink() && (registered.matchesRow(path) || (ours && ours(path))))
         return QString();
-    return QStringLiteral("Im Exportordner gibt es schon die Datei %1, und kein Export hat sie geschrieben; "
-                          "sie wird nicht ersetzt.")
+    return uiText(QStringLiteral("Im Exportordner gibt es schon die Datei %1, und kein Export hat sie geschrieben; "
+                                 "sie wird nicht ersetzt."),
+                  QStringLiteral("The export folder already holds the file %1, and no export wrote it; it is not "
+                                 "replaced."))
         .arg(QDir::toNativeSeparators(path));
 }
 
@@ -462,8 +481,10 @@ QString decodePage(const QByteArray &bytes)
 
 QString localAddressDropped(const QString &value)
 {
-    return QStringLiteral("%1 ist eine Datei dieses Rechners, die nicht als Bild nach vok kopiert werden kann; das "
-                          "Element hat diese Adresse nicht mehr.")
+    return uiText(QStringLiteral("%1 ist eine Datei dieses Rechners, die nicht als Bild nach vok kopiert werden kann; "
+                                 "das Element hat diese Adresse nicht mehr."),
+                  QStringLiteral("%1 is a file on this computer that cannot be copied to vok as a picture; the "
+                                 "element no longer has this address."))
         .arg(value);
 }
 
@@ -526,13 +547,13 @@ QString CopySources::refusal(const QString &sourcePath)
         return *it;
     QString reason;
     if (!info.isFile()) {
-        reason = QStringLiteral("keine gewöhnliche Datei");
+        reason = uiText(QStringLiteral("keine gewöhnliche Datei"), QStringLiteral("no ordinary file"));
     } else {
         // The content decides, never the name: a text file called "x.jpg" is no picture.
         QImageReader reader(canonical);
         reader.setDecideFormatFromContent(true);
         if (!reader.canRead())
-            reason = QStringLiteral("kein Bild");
+            reason = uiText(QStringLiteral("kein Bild"), QStringLiteral("no picture"));
     }
     m_checked.insert(canonical, reason);
     if (!reason.isEmpty())

@@ -1,4 +1,5 @@
 #include "filebatch.h"
+#include "uilanguage.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -105,9 +106,11 @@ QString renameTargetProblem(const QString &target)
     if (::lstat(QFile::encodeName(target).constData(), &st) != 0)
         return errno == ENOENT ? QString() : errnoText(errno);
     if (S_ISDIR(st.st_mode))
-        return QStringLiteral("An dieser Stelle steht ein Ordner; die Datei kann ihn nicht ersetzen.");
+        return uiText(QStringLiteral("An dieser Stelle steht ein Ordner; die Datei kann ihn nicht ersetzen."),
+                      QStringLiteral("A folder stands at this place; the file cannot replace it."));
     if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
-        return QStringLiteral("An dieser Stelle steht keine gewöhnliche Datei.");
+        return uiText(QStringLiteral("An dieser Stelle steht keine gewöhnliche Datei."),
+                      QStringLiteral("No ordinary file stands at this place."));
     return QString();
 }
 
@@ -236,7 +239,7 @@ bool FileBatch::writeSlot(int index, const QByteArray *bytes, const QString *sou
         if (in < 0)
             problem = *source + QStringLiteral(": ") + errnoText(errno);
         else if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode))
-            problem = *source + QStringLiteral(": keine gewöhnliche Datei");
+            problem = *source + uiText(QStringLiteral(": keine gewöhnliche Datei"), QStringLiteral(": no ordinary file"));
     }
     if (problem.isEmpty()) {
         const QByteArray temp = QFile::encodeName(slot->temp);
@@ -407,7 +410,8 @@ QList<FileBatch::Failure> FileBatch::commit()
 
     for (auto it = folders.cbegin(); it != folders.cend(); ++it) {
         if (it.value() < 0) {
-            failures.append({ it.key(), QStringLiteral("Der Ordner kann nicht geöffnet werden.") });
+            failures.append({ it.key(), uiText(QStringLiteral("Der Ordner kann nicht geöffnet werden."),
+                                               QStringLiteral("The folder cannot be opened.")) });
             continue;
         }
         if (::fsync(it.value()) != 0)

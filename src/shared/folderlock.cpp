@@ -1,4 +1,5 @@
 #include "folderlock.h"
+#include "uilanguage.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,7 +78,10 @@ FolderLock::~FolderLock()
 
 QString FolderLock::busyText(const QString &folder)
 {
-    return QStringLiteral("In den Ordner %1 exportiert gerade ein anderer Lauf (in diesem oder einem anderen "
-                          "Fenster). Es wurde nichts geschrieben; bitte starten Sie den Export, wenn er fertig ist.")
+    return uiText(QStringLiteral("In den Ordner %1 exportiert gerade ein anderer Lauf (in diesem oder einem anderen "
+                                 "Fenster). Es wurde nichts geschrieben; bitte starten Sie den Export, wenn er "
+                                 "fertig ist."),
+                  QStringLiteral("Another run (in this or another window) is exporting into the folder %1 right "
+                                 "now. Nothing was written; please start the export when it is done."))
         .arg(QDir::toNativeSeparators(folder));
 }

@@ -3,8 +3,10 @@
 #include "filebatch.h"
 #include "htmltokens.h"
 #include "files.h"
+#include "htmlescape.h"
 #include "pagelinks.h"
 #include "templatetext.h"
+#include "uilanguage.h"
 
 #include <QDir>
 #include <QFile>
@@ -211,7 +213,8 @@ QString FileLocaliser::localiseSrc(const QString &value, const QString &baseLink
     const bool namesNoFile = !v.isEmpty() && !v.contains(u'.') && !v.contains(u'/') && !v.contains(u'\\');
     if (isWebAddress(v) || namesNoFile)
         return v;
-    return baseLink + v;
+    // The value stands in its written form: the base goes in escaped for an attribute.
+    return htmlEscape(baseLink) + v;
 }
 
 QString FileLocaliser::localiseHref(const QString &value, const QString &baseLink)
@@ -223,9 +226,10 @@ QString FileLocaliser::localiseHref(const QString &value, const QString &baseLin
             cached = m_hrefCache.insert(v, resolveHref(v));
         v = *cached;
     }
-    if (v.contains(baseLink) || v.contains(QLatin1String("http://")) || v.startsWith(u'#') || isWebAddress(v))
+    const QString writtenBase = htmlEscape(baseLink);
+    if (v.contains(writtenBase) || v.contains(QLatin1String("http://")) || v.startsWith(u'#') || isWebAddress(v))
         return v;
-    return baseLink + v;
+    return writtenBase + v;
 }
 
 QString FileLocaliser::vokReference(const QString &name) const
@@ -286,7 +290,8 @@ QString FileLocaliser::resolveSrc(const QString &value)
     if (!picture.isEmpty())
         return placed(picture);
     if (inside.isEmpty()) {
-        m_sources.refuse(path, QStringLiteral("die Adresse führt aus dem Exportordner hinaus"));
+        m_sources.refuse(path, uiText(QStringLiteral("die Adresse führt aus dem Exportordner hinaus"),
+                                      QStringLiteral("the address leads out of the export folder")));
         return value;
     }
     noteMissing(inside);
@@ -325,7 +330,7 @@ QString FileLocaliser::resolveHref(const QString &value)
         m_basisUrlNeedsSlash = true;
     const QString reference = vokReference(name);
     const bool relative = pre.contains(QLatin1String("popup")) || base.isEmpty();
-    const QString newPath = relative ? reference : base + reference;
+    const QString newPath = relative ? reference : htmlEscape(base) + reference;
     return pre + newPath + post;
 }
 
@@ -361,7 +366,9 @@ QString FileLocaliser::place(const QString &source)
     }
     const QString lower = info.fileName().toLower();
     if (!isBareFileName(lower)) {
-        m_failures << QStringLiteral("%1: der Dateiname kann nicht verwendet werden.").arg(source);
+        m_failures << uiText(QStringLiteral("%1: der Dateiname kann nicht verwendet werden."),
+                             QStringLiteral("%1: the file name cannot be used."))
+                          .arg(source);
         m_placedBySource.insert(canonical, QString());
         return QString();
     }
@@ -386,7 +393,7 @@ QString FileLocaliser::place(const QString &source)
             else
                 copyFileSafely(source, target, &error);
             if (!error.isEmpty()) {
-                m_failures << QStringLiteral("%1 nach %2: %3").arg(source, target, error);
+                m_failures << uiText(QStringLiteral("%1 nach %2: %3"), QStringLiteral("%1 to %2: %3")).arg(source, target, error);
                 m_placedBySource.insert(canonical, QString());
                 return QString();
             }
@@ -400,7 +407,8 @@ QString FileLocaliser::place(const QString &source)
         m_placedBySource.insert(canonical, candidate);
         return candidate;
     }
-    m_failures << QStringLiteral("%1: kein freier Name in %2.").arg(source, m_vok);
+    m_failures << uiText(QStringLiteral("%1: kein freier Name in %2."), QStringLiteral("%1: no free name in %2."))
+                      .arg(source, m_vok);
     return QString();
 }
 

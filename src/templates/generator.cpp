@@ -12,6 +12,7 @@
 #include "windows1252.h"
 
 #include "clock.h"
+#include "uilanguage.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -71,17 +72,22 @@ QString TemplateRunReport::statusText() const
     case CompletedWithFailures:
         break;
     case Cancelled:
-        return QStringLiteral("Abgebrochen! Es wurden %1 Seiten generiert.").arg(pagesWritten);
+        return uiText(QStringLiteral("Abgebrochen! Es wurden %1 Seiten generiert."),
+                      QStringLiteral("Cancelled! %1 pages were generated."))
+            .arg(pagesWritten);
     case LayoutUnavailable:
     case FolderMissing:
-        return QStringLiteral("Es wurden keine Seiten generiert.");
+        return uiText(QStringLiteral("Es wurden keine Seiten generiert."), QStringLiteral("No pages were generated."));
     case WriteFailed:
-        return QStringLiteral("Fehlgeschlagen: Nicht alle Dateien konnten geschrieben werden; es wurde nichts "
-                              "ersetzt.");
+        return uiText(QStringLiteral("Fehlgeschlagen: Nicht alle Dateien konnten geschrieben werden; es wurde nichts "
+                                     "ersetzt."),
+                      QStringLiteral("Failed: not every file could be written; nothing was replaced."));
     }
-    QString text = QStringLiteral("Fertig! Es wurden %1 Seiten generiert!").arg(pagesWritten);
+    QString text = uiText(QStringLiteral("Fertig! Es wurden %1 Seiten generiert!"),
+                          QStringLiteral("Done! %1 pages were generated!"))
+                       .arg(pagesWritten);
     if (const int failures = failureCount())
-        text += QStringLiteral(" %1 Fehler.").arg(failures);
+        text += uiText(QStringLiteral(" %1 Fehler."), QStringLiteral(" %1 errors.")).arg(failures);
     return text;
 }
 
@@ -126,7 +132,8 @@ QString erzeugeStylesheet(const SeitenAttribute &attrs, const QString &programFo
     for (QString line : lines) {
         for (const SeitenAttribut &a : attrs) {
             if (!replaceAllBounded(line, a.Platzhalter(), a.Wert()))
-                return QStringLiteral("Eine Zeile des Stylesheets würde zu lang.");
+                return uiText(QStringLiteral("Eine Zeile des Stylesheets würde zu lang."),
+                              QStringLiteral("A line of the stylesheet would become too long."));
         }
         out += line + crlf;
     }
@@ -163,7 +170,8 @@ void TemplateRun::copySupportFiles()
             && !m_out.copySupportFile(QStringLiteral("hilfe/vok/") + name, target, 2, true)
             && !QFileInfo(m_out.exportFolder() + u'/' + target).isFile())
             m_out.addProblem(TemplateOutput::Failure, Stage::Support, name,
-                             QStringLiteral("Datei %1 nicht gefunden.").arg(name));
+                             uiText(QStringLiteral("Datei %1 nicht gefunden."), QStringLiteral("File %1 not found."))
+                                 .arg(name));
     }
     for (const QString &name : supportScripts()) {
         if (!m_out.copySupportFile(name, name, 1, true))
@@ -243,13 +251,17 @@ bool TemplateRun::generiereSeiten()
         const LayoutError &e = *m_layoutError;
         m_out.addProblem(TemplateOutput::Failure, Stage::Layout, e.file,
                          e.missing ? e.message()
-                                   : (e.line > 0 ? QStringLiteral("Zeile %1: %2").arg(e.line).arg(e.reason) : e.reason));
+                                   : (e.line > 0 ? uiText(QStringLiteral("Zeile %1: %2"), QStringLiteral("Line %1: %2"))
+                                                       .arg(e.line)
+                                                       .arg(e.reason)
+                                                 : e.reason));
         return false;
     }
     const QString cssTemplate = m_request.programFolder + QStringLiteral("/gvrdefault.css");
     if (!QFileInfo(cssTemplate).isReadable()) {
         m_out.addProblem(TemplateOutput::Failure, Stage::Stylesheet, cssTemplate,
-                         QStringLiteral("Die Stylesheet-Vorlage kann nicht gelesen werden."));
+                         uiText(QStringLiteral("Die Stylesheet-Vorlage kann nicht gelesen werden."),
+                                QStringLiteral("The stylesheet template cannot be read.")));
         return false;
     }
 
@@ -257,7 +269,8 @@ bool TemplateRun::generiereSeiten()
     const QString vok = exportFolder + QStringLiteral("/vok");
     if (!QFileInfo(vok).isDir() && !QDir().mkpath(vok))
         m_out.addProblem(TemplateOutput::Failure, Stage::Folder, vok,
-                         QStringLiteral("Der Bilderordner kann nicht angelegt werden."));
+                         uiText(QStringLiteral("Der Bilderordner kann nicht angelegt werden."),
+                                QStringLiteral("The picture folder cannot be made.")));
 
     // Stylesheet, navigation pictures and support scripts.
     const QString stylesheet = exportFolder + QStringLiteral("/gvrstyle.css");
@@ -320,7 +333,8 @@ bool TemplateRun::generiereSeiten()
             if (!job.refusal.isEmpty())
                 m_out.addProblem(TemplateOutput::Failure, Stage::Write, pageItem(row->id), pageNotWritten(job.refusal));
             else if (!job.error.isEmpty())
-                m_out.addProblem(TemplateOutput::Failure, Stage::Render, QStringLiteral("Seite ") + row->id, job.error);
+                m_out.addProblem(TemplateOutput::Failure, Stage::Render,
+                                 uiText(QStringLiteral("Seite "), QStringLiteral("Page ")) + row->id, job.error);
             else
                 m_out.writePageFile(*row, job.fileName, job.text);
             rendered.pop_front();
@@ -383,11 +397,14 @@ bool TemplateRun::generiereSeiten()
     for (const FileLocaliser::Copy &c : localiser.outsideCopies()) {
         m_outsideCopies.append({ c.source, c.target });
         m_out.addProblem(TemplateOutput::Warning, Stage::Pictures, c.source,
-                         QStringLiteral("von außerhalb des Exportordners kopiert nach %1").arg(c.target));
+                         uiText(QStringLiteral("von außerhalb des Exportordners kopiert nach %1"),
+                                QStringLiteral("copied from outside the export folder to %1"))
+                             .arg(c.target));
     }
     for (const CopySources::Refused &r : localiser.refused())
         m_out.addProblem(TemplateOutput::Warning, Stage::Pictures, r.source,
-                         QStringLiteral("nicht nach vok kopiert: ") + r.reason);
+                         uiText(QStringLiteral("nicht nach vok kopiert: "), QStringLiteral("not copied to vok: "))
+                             + r.reason);
     m_missing = localiser.missingFiles();
     for (const QString &f : localiser.failures())
         m_out.addProblem(TemplateOutput::Failure, Stage::Pictures, QString(), f);
@@ -423,8 +440,10 @@ public:
     bool writePageFile(const PageRow &page, const QString &fileName, const QString &text) override
     {
         if (!isBareFileName(fileName)) {
-            addProblem(Failure, Stage::Write, QStringLiteral("Seite ") + page.id,
-                       QStringLiteral("Der Dateiname \"%1\" ist kein einfacher Dateiname.").arg(fileName));
+            addProblem(Failure, Stage::Write, uiText(QStringLiteral("Seite "), QStringLiteral("Page ")) + page.id,
+                       uiText(QStringLiteral("Der Dateiname \"%1\" ist kein einfacher Dateiname."),
+                              QStringLiteral("The file name \"%1\" is no plain file name."))
+                           .arg(fileName));
             return false;
         }
         const QString path = m_folder + u'/' + fileName;
@@ -530,7 +549,8 @@ TemplateRunReport runTemplateSite(const TemplateRunRequest &request, QList<PageR
     if (!isEnterableFolder(request.exportFolder.isEmpty() ? QString() : folder)) {
         report.outcome = TemplateRunReport::FolderMissing;
         report.problems.append({ TemplateRunProblem::Failure, Stage::Folder, folder,
-                                 QStringLiteral("Der Exportordner kann nicht geöffnet werden.") });
+                                 uiText(QStringLiteral("Der Exportordner kann nicht geöffnet werden."),
+                                        QStringLiteral("The export folder cannot be opened.")) });
         return report;
     }
 

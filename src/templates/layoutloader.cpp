@@ -10,6 +10,7 @@
 #include "templatetext.h"
 
 #include "clock.h"
+#include "uilanguage.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,6 +25,17 @@ namespace {
 const QString crlf = QStringLiteral("\r\n");
 // Where the generator meta tag points.
 const QString productAddress = QStringLiteral("https://www.galvora.example");
+
+QString noLayoutFile()
+{
+    return uiText(QStringLiteral("Der Eintrag nennt keine Layoutdatei."), QStringLiteral("The entry names no layout file."));
+}
+
+QString notBareLayoutName()
+{
+    return uiText(QStringLiteral("Der Name der Layoutdatei ist kein einfacher Dateiname."),
+                  QStringLiteral("The name of the layout file is no plain file name."));
+}
 }
 
 QStringList builtInLayoutEntries()
@@ -51,15 +63,16 @@ LayoutChoice layoutNameForChoice(int index, const QString &entryText, const QStr
         return LayoutChoice { QString(), LayoutError { entryText.isEmpty() ? folder : entryText, 0, reason } };
     };
     if (index == 0)
-        return refuse(QStringLiteral("Das Standardlayout wird nicht aus Vorlagen erzeugt."));
+        return refuse(uiText(QStringLiteral("Das Standardlayout wird nicht aus Vorlagen erzeugt."),
+                             QStringLiteral("The standard layout is not made from templates.")));
     if (index < 0 || entryText.isEmpty())
-        return refuse(QStringLiteral("Es ist kein Grundlayout gewählt."));
+        return refuse(uiText(QStringLiteral("Es ist kein Grundlayout gewählt."), QStringLiteral("No base layout is chosen.")));
     if (index == 4 || entryText == layoutSeparatorEntry())
-        return refuse(QStringLiteral("Der Eintrag nennt kein Layout."));
+        return refuse(uiText(QStringLiteral("Der Eintrag nennt kein Layout."), QStringLiteral("The entry names no layout.")));
     // The entry is "display name (file name)"; a display name may hold " (" itself, so the
     // first cut that names a layout file of the folder counts.
     if (!entryText.endsWith(u')'))
-        return refuse(QStringLiteral("Der Eintrag nennt keine Layoutdatei."));
+        return refuse(noLayoutFile());
     QString firstCandidate;
     for (qsizetype open = entryText.indexOf(QStringLiteral(" (")); open >= 0;
          open = entryText.indexOf(QStringLiteral(" ("), open + 1)) {
@@ -70,9 +83,9 @@ LayoutChoice layoutNameForChoice(int index, const QString &entryText, const QStr
             return { fileName, std::nullopt };
     }
     if (firstCandidate.isEmpty())
-        return refuse(QStringLiteral("Der Eintrag nennt keine Layoutdatei."));
+        return refuse(noLayoutFile());
     if (!isBareFileName(firstCandidate))
-        return refuse(QStringLiteral("Der Name der Layoutdatei ist kein einfacher Dateiname."));
+        return refuse(notBareLayoutName());
     // The loader reports the missing file with its path.
     return { firstCandidate, std::nullopt };
 }
@@ -215,7 +228,7 @@ LoadedLayout LadeTemplate(const QString &name, const TemplateSiteSettings &setti
     } else {
         const QString path = programFolder + QStringLiteral("/xml/") + name;
         if (!isBareFileName(name))
-            return { nullptr, LayoutError { path, 0, QStringLiteral("Der Name der Layoutdatei ist kein einfacher Dateiname.") } };
+            return { nullptr, LayoutError { path, 0, notBareLayoutName() } };
         if (auto error = root->LadeAusDatei(path))
             return { nullptr, error };
         confineLayoutFileReferences(*root);

@@ -1,6 +1,7 @@
 #include "layoutxml.h"
 
 #include "template.h"
+#include "uilanguage.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,10 +13,15 @@
 QString LayoutError::message() const
 {
     if (missing)
-        return QStringLiteral("Folgende Layoutdatei wurde nicht gefunden:\r\n") + file;
-    QString text = QStringLiteral("Die Layoutdatei kann nicht verwendet werden:\r\n") + file;
+        return uiText(QStringLiteral("Folgende Layoutdatei wurde nicht gefunden:\r\n"),
+                      QStringLiteral("This layout file was not found:\r\n"))
+            + file;
+    QString text = uiText(QStringLiteral("Die Layoutdatei kann nicht verwendet werden:\r\n"),
+                          QStringLiteral("The layout file cannot be used:\r\n"))
+        + file;
     if (line > 0)
-        text += QStringLiteral("\r\nZeile ") + QString::number(line) + QStringLiteral(": ") + reason;
+        text += uiText(QStringLiteral("\r\nZeile "), QStringLiteral("\r\nLine ")) + QString::number(line)
+            + QStringLiteral(": ") + reason;
     else
         text += QStringLiteral("\r\n") + reason;
     return text;
@@ -37,7 +43,9 @@ bool isXmlSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == 
 
 QString tooManyAttributes()
 {
-    return QStringLiteral("Ein Element hat mehr als %1 Attribute.").arg(LayoutXmlLimits::maxAttributesPerElement);
+    return uiText(QStringLiteral("Ein Element hat mehr als %1 Attribute."),
+                  QStringLiteral("An element has more than %1 attributes."))
+        .arg(LayoutXmlLimits::maxAttributesPerElement);
 }
 
 // Counts the attributes of every start tag in text handed over piece by piece, in one pass
@@ -117,7 +125,8 @@ private:
             break;
         case InEntity:
             if (c == u'%')
-                m_problem = QStringLiteral("Parameter-Entitäten werden nicht unterstützt.");
+                m_problem = uiText(QStringLiteral("Parameter-Entitäten werden nicht unterstützt."),
+                                   QStringLiteral("Parameter entities are not supported."));
             else if (!isXmlSpace(c))
                 m_state = Outside;
             break;
@@ -134,7 +143,8 @@ private:
                 if (c == u'"' || c == u'\'')
                     m_quote = c;
                 if (++m_declaredWords > LayoutXmlLimits::maxAttributesPerElement)
-                    m_problem = QStringLiteral("Die Attributdeklarationen haben mehr als %1 Wörter.")
+                    m_problem = uiText(QStringLiteral("Die Attributdeklarationen haben mehr als %1 Wörter."),
+                                       QStringLiteral("The attribute declarations have more than %1 words."))
                                     .arg(LayoutXmlLimits::maxAttributesPerElement);
             }
             break;
@@ -194,14 +204,22 @@ public:
     {
         const QFileInfo info(m_path);
         if (!info.exists())
-            return LayoutError { m_path, 0, QStringLiteral("Die Datei wurde nicht gefunden."), true };
+            return LayoutError { m_path, 0,
+                                 uiText(QStringLiteral("Die Datei wurde nicht gefunden."),
+                                        QStringLiteral("The file was not found.")),
+                                 true };
         if (!info.isFile())
-            return LayoutError { m_path, 0, QStringLiteral("Das ist keine Datei.") };
+            return LayoutError { m_path, 0, uiText(QStringLiteral("Das ist keine Datei."), QStringLiteral("That is no file.")) };
         if (info.size() > LayoutXmlLimits::maxFileBytes)
             return LayoutError { m_path, 0,
-                                 QStringLiteral("Die Datei ist größer als %1 Bytes.").arg(LayoutXmlLimits::maxFileBytes) };
+                                 uiText(QStringLiteral("Die Datei ist größer als %1 Bytes."),
+                                        QStringLiteral("The file is larger than %1 bytes."))
+                                     .arg(LayoutXmlLimits::maxFileBytes) };
         if (!m_file.open(QIODevice::ReadOnly))
-            return LayoutError { m_path, 0, QStringLiteral("Die Datei kann nicht gelesen werden: ") + m_file.errorString() };
+            return LayoutError { m_path, 0,
+                                 uiText(QStringLiteral("Die Datei kann nicht gelesen werden: "),
+                                        QStringLiteral("The file cannot be read: "))
+                                     + m_file.errorString() };
 
         const QByteArray head = m_file.read(firstBlockBytes);
         const auto detected = QStringConverter::encodingForData(head, u'<');
@@ -219,7 +237,10 @@ public:
                 const QString name = m.captured(3);
                 QStringDecoder named(name.toLatin1().constData(), decoderFlags);
                 if (!named.isValid())
-                    return LayoutError { m_path, 1, QStringLiteral("Die Kodierung „%1“ wird nicht unterstützt.").arg(name) };
+                    return LayoutError { m_path, 1,
+                                         uiText(QStringLiteral("Die Kodierung „%1“ wird nicht unterstützt."),
+                                                QStringLiteral("The encoding “%1” is not supported."))
+                                             .arg(name) };
                 m_decoder = std::move(named);
                 m_text = m.captured(1);
                 m_counter.add(m_text);
@@ -279,18 +300,21 @@ public:
     std::optional<LayoutError> refusal(const QXmlStreamReader &xml, QXmlStreamReader::TokenType token, int openElements)
     {
         if (xml.hasError())
-            return error(xml, QStringLiteral("Kein wohlgeformtes XML: ") + xml.errorString());
+            return error(xml, uiText(QStringLiteral("Kein wohlgeformtes XML: "), QStringLiteral("No well-formed XML: "))
+                                  + xml.errorString());
         switch (token) {
         case QXmlStreamReader::StartElement: {
             if (openElements >= LayoutXmlLimits::maxElementDepth)
-                return error(xml, QStringLiteral("Die Elemente sind tiefer als %1 Ebenen verschachtelt.")
+                return error(xml, uiText(QStringLiteral("Die Elemente sind tiefer als %1 Ebenen verschachtelt."),
+                                         QStringLiteral("The elements are nested deeper than %1 levels."))
                                       .arg(LayoutXmlLimits::maxElementDepth));
             if (xml.attributes().size() > LayoutXmlLimits::maxAttributesPerElement)
                 return error(xml, tooManyAttributes());
             break;
         }
         case QXmlStreamReader::EntityReference:
-            return error(xml, QStringLiteral("Unbekannte Entität &%1;.").arg(xml.name().toString()));
+            return error(xml, uiText(QStringLiteral("Unbekannte Entität &%1;."), QStringLiteral("Unknown entity &%1;."))
+                                  .arg(xml.name().toString()));
         default:
             break;
         }
@@ -320,7 +344,8 @@ public:
             total += expandedLength(name.toString(), 0);
             if (total > LayoutXmlLimits::maxFileBytes)
                 return LayoutError { m_path, lineAt(text, at),
-                                     QStringLiteral("Mit seinen Entitäten ist das Dokument größer als %1 Zeichen.")
+                                     uiText(QStringLiteral("Mit seinen Entitäten ist das Dokument größer als %1 Zeichen."),
+                                            QStringLiteral("With its entities the document is larger than %1 characters."))
                                          .arg(LayoutXmlLimits::maxFileBytes) };
         }
         return std::nullopt;
@@ -608,7 +633,8 @@ std::optional<LayoutError> loadLayoutDocument(const QString &path, QList<XmlNode
     if (templateDepth(document) + 1 > TemplateLimits::maxTreeDepth) {
         document.clear();
         return LayoutError { path, lineOfDeepTemplate(path),
-                             QStringLiteral("Die Vorlagen sind tiefer als %1 Ebenen verschachtelt.")
+                             uiText(QStringLiteral("Die Vorlagen sind tiefer als %1 Ebenen verschachtelt."),
+                                    QStringLiteral("The templates are nested deeper than %1 levels."))
                                  .arg(TemplateLimits::maxTreeDepth - 1) };
     }
     return std::nullopt;

@@ -4,9 +4,17 @@
 #include "htmlescape.h"
 #include "htmltokens.h"
 #include "pagetable.h"
+#include "uilanguage.h"
 
 namespace {
 const QString crlf = QStringLiteral("\r\n");
+
+QString pageTooLarge(qsizetype maxChars)
+{
+    return uiText(QStringLiteral("Die Seite würde größer als %1 Zeichen."),
+                  QStringLiteral("The page would become larger than %1 characters."))
+        .arg(maxChars);
+}
 
 // The placeholders a menu item's replacement touches; used to find where the part of a
 // menu's output that no later item can change ends.
@@ -136,7 +144,8 @@ bool Template::replace(RenderContext &ctx, QString &text, const QString &placeho
 {
     if (replaceAllBounded(text, placeholder, value, ctx.maxChars, from))
         return true;
-    ctx.fail(QStringLiteral("Die Seite würde beim Einsetzen von %1 größer als %2 Zeichen.")
+    ctx.fail(uiText(QStringLiteral("Die Seite würde beim Einsetzen von %1 größer als %2 Zeichen."),
+                    QStringLiteral("Inserting %1 would make the page larger than %2 characters."))
                  .arg(placeholder)
                  .arg(ctx.maxChars));
     return false;
@@ -149,7 +158,9 @@ QString Template::getHtmlZeile(RenderContext &ctx, const QString &cur, const QSt
     if (ctx.failed())
         return QString();
     if (ctx.depth >= TemplateLimits::maxTreeDepth) {
-        ctx.fail(QStringLiteral("Das Layout ist tiefer als %1 Ebenen verschachtelt.").arg(TemplateLimits::maxTreeDepth));
+        ctx.fail(uiText(QStringLiteral("Das Layout ist tiefer als %1 Ebenen verschachtelt."),
+                        QStringLiteral("The layout is nested deeper than %1 levels."))
+                     .arg(TemplateLimits::maxTreeDepth));
         return QString();
     }
     struct DepthGuard {
@@ -161,7 +172,7 @@ QString Template::getHtmlZeile(RenderContext &ctx, const QString &cur, const QSt
     auto tooLarge = [&](const QString &out) {
         if (out.size() <= ctx.maxChars)
             return false;
-        ctx.fail(QStringLiteral("Die Seite würde größer als %1 Zeichen.").arg(ctx.maxChars));
+        ctx.fail(pageTooLarge(ctx.maxChars));
         return true;
     };
 
@@ -255,8 +266,10 @@ bool Template::placeContent(RenderContext &ctx, QString &out, const QString &mar
             bool refused = false;
             placed = HtmlDocument::balancedFragment(body, context, &refused);
             if (refused) {
-                ctx.fail(QStringLiteral("Die Elemente sind tiefer als %1 Ebenen verschachtelt, oder Tabellen stehen in "
-                                        "SVG- oder MathML-Grafiken.")
+                ctx.fail(uiText(QStringLiteral("Die Elemente sind tiefer als %1 Ebenen verschachtelt, oder Tabellen "
+                                               "stehen in SVG- oder MathML-Grafiken."),
+                                QStringLiteral("The elements are nested deeper than %1 levels, or tables stand in "
+                                               "SVG or MathML graphics."))
                              .arg(HtmlLimits::maxNesting));
                 return false;
             }
@@ -265,7 +278,7 @@ bool Template::placeContent(RenderContext &ctx, QString &out, const QString &mar
             placedContext = context;
         }
         if (out.size() - mark.size() + placed.size() > ctx.maxChars) {
-            ctx.fail(QStringLiteral("Die Seite würde größer als %1 Zeichen.").arg(ctx.maxChars));
+            ctx.fail(pageTooLarge(ctx.maxChars));
             return false;
         }
         out.replace(at, mark.size(), placed);

@@ -295,6 +295,40 @@ inline QStringList escapingProblems(const QString &page, const SiteSettings &s, 
     return problems;
 }
 
+// A base URL with the characters that end an attribute or start an element.
+inline const QString kOddBaseUrl = QStringLiteral("www.example.org/Tom's \"Bilder\" & <mehr>");
+
+// What is wrong with the absolute addresses of a page written with the base URL kOddBaseUrl:
+// a source address under the site that does not carry the base whole, an attribute the base
+// added, or no source address under the base at all.
+inline QStringList absoluteAddressProblems(const QString &page)
+{
+    const QString base = QStringLiteral("http://") + kOddBaseUrl + QLatin1Char('/');
+    QStringList problems;
+    int whole = 0;
+    HtmlDocument doc(page);
+    QList<HtmlDocument::Element> all { doc.documentElement() };
+    for (qsizetype i = 0; i < all.size(); ++i)
+        all += all.at(i).children();
+    for (const HtmlDocument::Element &e : std::as_const(all)) {
+        for (const auto &[name, value] : e.attributes()) {
+            if (name.contains(u'\'') || name.contains(u'"') || name.contains(u'<') || name.contains(u'&'))
+                problems << QStringLiteral("attribute %1 on %2").arg(name, e.tagName());
+            if ((name.compare(QLatin1String("src"), Qt::CaseInsensitive) != 0
+                 && name.compare(QLatin1String("href"), Qt::CaseInsensitive) != 0)
+                || !value.startsWith(QLatin1String("http://www.example.org/")))
+                continue;
+            if (value.startsWith(base))
+                ++whole;
+            else
+                problems << QStringLiteral("%1 %2 %3").arg(e.tagName(), name, value);
+        }
+    }
+    if (whole == 0)
+        problems << QStringLiteral("no source address under the base URL");
+    return problems;
+}
+
 // Every file below folder, hidden ones too, as relative paths, sorted.
 inline QStringList filesBelow(const QString &folder)
 {

@@ -57,6 +57,8 @@ private slots:
     void supportPicturesOfTheRunAreNoMissingFiles();
     void settingsAreEscapedInEveryLayout_data();
     void settingsAreEscapedInEveryLayout();
+    void baseUrlStaysWholeInAbsoluteAddresses_data();
+    void baseUrlStaysWholeInAbsoluteAddresses();
 
 private:
     ExportResult runExport(const ExportRequest &request, ExportJob **jobOut = nullptr);
@@ -681,6 +683,25 @@ void TestExportRun::settingsAreEscapedInEveryLayout()
         const QStringList problems = fixture::escapingProblems(page, request.settings, layout <= 1, layout == 0);
         QVERIFY2(problems.isEmpty(), qPrintable(name + QStringLiteral(": ") + problems.join(QStringLiteral("; "))));
     }
+}
+
+// The pictures of an auction page (its content's and the round corners) are addressed under
+// the base URL; a base URL with quotes, ampersands and angle brackets reaches them whole.
+void TestExportRun::baseUrlStaysWholeInAbsoluteAddresses_data() { settingsAreEscapedInEveryLayout_data(); }
+
+void TestExportRun::baseUrlStaysWholeInAbsoluteAddresses()
+{
+    QFETCH(int, layout);
+    ExportRequest request = m_project->request();
+    request.settings.basisUrl = fixture::kOddBaseUrl;
+    request.settings.grundlayout = builtInLayouts().at(layout);
+    request.layoutIndex = layout;
+    request.layoutEntry = request.settings.grundlayout;
+    const ExportResult r = runExport(request);
+    QVERIFY2(r.outcome == ExportResult::Completed, qPrintable(r.statusText()));
+    const QString page = decodePage(readFile(m_project->exportFolder() + QStringLiteral("07.htm")));
+    const QStringList problems = fixture::absoluteAddressProblems(page);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
 }
 
 QTEST_GUILESS_MAIN(TestExportRun)

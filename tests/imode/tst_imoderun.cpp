@@ -78,6 +78,7 @@ private slots:
     void refusedPages();
     void charsetDeclared();
     void settingsAreEscaped();
+    void baseUrlStaysWholeInAbsoluteAddresses();
     void failedWriteReplacesNothing_data();
     void failedWriteReplacesNothing();
     void foreignFiles_data();
@@ -734,6 +735,21 @@ void TestImodeRun::settingsAreEscaped()
             problems << QStringLiteral("body colour");
         QVERIFY2(problems.isEmpty(), qPrintable(name + QStringLiteral(": ") + problems.join(QStringLiteral("; "))));
     }
+}
+
+// The pictures of an external page are addressed under the base URL; a base URL with quotes,
+// ampersands and angle brackets reaches them whole.
+void TestImodeRun::baseUrlStaysWholeInAbsoluteAddresses()
+{
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = ? WHERE id = '05'"),
+                          { QStringLiteral("<p>extern</p><img src=\"%1\">")
+                                .arg(m_project->fileUrl(m_project->exportFolder() + QStringLiteral("vok/bild1.jpg"))) }));
+    SiteSettings s = settings();
+    s.basisUrl = fixture::kOddBaseUrl;
+    QCOMPARE(run(s).outcome, ExportResult::Completed);
+    const QString page = pageText(m_project->exportFolder() + QStringLiteral("imode/05.htm"));
+    const QStringList problems = fixture::absoluteAddressProblems(page);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
 }
 
 void TestImodeRun::charsetDeclared()

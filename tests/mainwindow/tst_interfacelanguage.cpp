@@ -23,6 +23,7 @@
 #include "imaging.h"
 #include "inserthtmldlg.h"
 #include "inserttabledlg.h"
+#include "languagewords.h"
 #include "mainform.h"
 #include "mainformfixture.h"
 #include "messages.h"
@@ -47,25 +48,6 @@
 #include <QtTest>
 
 namespace {
-
-// Words that only one of the two languages uses in this program's texts.
-const QRegularExpression kGerman(
-    QStringLiteral("[äöüÄÖÜß]|\\b(der|die|das|dem|den|und|oder|nicht|mit|für|auf|von|vom|zum|zur|ist|sind|eine?[nrms]?|"
-                   "alle|nur|neue?[nrs]?|neu|seiten?|bild(er)?|erstellen|hilfe|vorschau|lokal|datei(en)?|verzeichnis|"
-                   "suchen|nach|adresse|tabelle|zeilen?|spalten?|speichern|abbrechen|bitte|warten|kann|werden|wurde|"
-                   "hinweis|auch|usw|farbe|hintergrund|rahmen|breite|artikel|warenkorb|bezeichnung|preis|sprache|"
-                   "deutsch|englisch|willkommen|kurzanleitung|einstellungen|titel|lasche|sonstiges|weiter|"
-                   "schriftart|ausschneiden|kopieren|markieren|schatten|oben|unten|verschieben|ersetzen|drehen|"
-                   "anzeigen|konvertieren|datensatz|klappt|bildeigenschaften|positionierung|eigenschaften|seitenkopf|"
-                   "kopfbereich|baum)\\b"),
-    QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-const QRegularExpression kEnglish(
-    QStringLiteral("\\b(the|and|or|with|for|on|of|is|are|all|only|new|page|pages|picture|pictures|create|help|close|"
-                   "preview|local|file|files|folder|insert|search|find|address|table|rows?|columns?|save|cancel|"
-                   "delete|please|wait|cannot|was|were|note|settings|title|next|welcome|guide|language|colou?r|"
-                   "background|border|width|cut|copy|paste|select|shadow|properties|move|replace|rotate|show|choose|"
-                   "upload|connect|record|article|basket|price)\\b"),
-    QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
 
 // The language names of the language menu are shown in their own language; HTML's attribute
 // names are HTML's; a user layout is listed under the name its file gives it.
@@ -139,7 +121,7 @@ QList<QPair<QString, QString>> shownTexts(QWidget *window)
 
 QStringList otherLanguage(const QList<QPair<QString, QString>> &texts, const QString &language)
 {
-    const QRegularExpression &other = language == QLatin1String("ENG") ? kGerman : kEnglish;
+    const QRegularExpression &other = fixture::otherLanguageWords(language);
     QStringList found;
     for (const auto &[where, text] : texts)
         if (other.match(text).hasMatch())
