@@ -446,9 +446,45 @@ QString charsetMetaTag()
 
 QByteArray encodePage(const QString &text) { return text.toUtf8(); }
 
+namespace {
+// Whether text holds "charset" in any letter case, as QString::contains(…, Qt::CaseInsensitive)
+// finds it, without folding the case of every character: places whose first two characters
+// are no "ch" in any case are passed sixteen at a time (a loop the compiler turns into vector
+// instructions). The one other character that folds to one of its letters (ſ, to s) sends the
+// text to the folding search.
+bool holdsCharsetWord(QStringView text)
+{
+    const QLatin1StringView word("charset");
+    if (text.contains(u'ſ'))
+        return text.contains(word, Qt::CaseInsensitive);
+    const qsizetype length = word.size();
+    const char16_t *s = text.utf16();
+    const qsizetype n = text.size();
+    auto mayBeginAt = [](const char16_t *at) {
+        return unsigned((at[0] | 0x20) == u'c') & unsigned((at[1] | 0x20) == u'h');
+    };
+    for (qsizetype i = 0; i + length <= n; ++i) {
+        while (i + 17 <= n) {
+            unsigned any = 0;
+            for (int k = 0; k < 16; ++k)
+                any |= mayBeginAt(s + i + k);
+            if (any)
+                break;
+            i += 16;
+        }
+        qsizetype k = 0;
+        while (k < length && i + k < n && (s[i + k] | 0x20) == word.at(k).unicode())
+            ++k;
+        if (k == length)
+            return true;
+    }
+    return false;
+}
+}
+
 void dropCharsetDeclarations(QString &html)
 {
-    if (!html.contains(QLatin1String("charset"), Qt::CaseInsensitive))
+    if (!holdsCharsetWord(html))
         return;
     QList<Cut> cuts;
     HtmlTokens::scan(html, [&](const HtmlTokens::Token &t) {
