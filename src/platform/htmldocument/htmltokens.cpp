@@ -113,6 +113,21 @@ Contents contentsOf(QStringView name)
     return Contents::Markup;
 }
 
+// The first c at or after from in html, -1 when there is none. Most are near (the end of an
+// attribute value, the next tag): the first sixteen characters are looked at here, the rest
+// by the vectorised search.
+qsizetype findNear(QStringView html, qsizetype from, char16_t c)
+{
+    const char16_t *s = html.utf16();
+    const qsizetype n = html.size();
+    const qsizetype near = qMin(n, from + 16);
+    for (qsizetype i = from; i < near; ++i) {
+        if (s[i] == c)
+            return i;
+    }
+    return near < n ? html.indexOf(QChar(c), near) : -1;
+}
+
 // What a character below 128 ends inside a tag, one bit each: the characters of isSpace, "/",
 // ">" and "=". One look-up per character in the loops over names and values.
 enum : unsigned char { CSpace = 1, CSlash = 2, CGt = 4, CEq = 8 };
@@ -170,7 +185,7 @@ bool readTag(QStringView html, qsizetype pos, bool endTag, Token &t)
                 return false;
             const char16_t q = s[j];
             if (q == u'"' || q == u'\'') {
-                const qsizetype close = html.indexOf(QChar(q), j + 1);
+                const qsizetype close = findNear(html, j + 1, q);
                 if (close < 0)
                     return false;
                 a.quote = q;
@@ -230,7 +245,7 @@ void scanTokens(QStringView html, Visit &&visit)
     };
     qsizetype textStart = 0;
     while (i < n && !stopped) {
-        const qsizetype lt = html.indexOf(u'<', i);
+        const qsizetype lt = findNear(html, i, u'<');
         if (lt < 0 || lt + 1 >= n)
             break;
         const char16_t c = html.at(lt + 1).unicode();
@@ -457,12 +472,12 @@ QString fragmentContextAt(QStringView html, qsizetype pos)
         }
         return false;
     };
-    scan(html.left(pos), [&](const Token &t) {
+    scanTokens(html.left(pos), [&](const Token &t) {
         if (t.kind != Kind::StartTag && t.kind != Kind::EndTag)
-            return;
+            return true;
         const int name = known(t);
         if (name < 0)
-            return;
+            return true;
         if (t.kind == Kind::EndTag) {
             for (qsizetype k = stack.size() - 1; k >= 0; --k) {
                 if (stack.at(k) == name) {
@@ -470,7 +485,7 @@ QString fragmentContextAt(QStringView html, qsizetype pos)
                     break;
                 }
             }
-            return;
+            return true;
         }
         if (name == Td || name == Th)
             popAbove({ Tr });
@@ -479,6 +494,7 @@ QString fragmentContextAt(QStringView html, qsizetype pos)
         else if (name == Tbody || name == Thead || name == Tfoot || name == Caption || name == Colgroup)
             popAbove({ Table });
         stack.append(name);
+        return true;
     });
     return stack.isEmpty() ? QStringLiteral("body") : QString(names[stack.last()]);
 }
@@ -678,41 +694,39 @@ std::optional<QString> plainFragment(QStringView source, QStringView context)
     QString out;
     out.reserve(html.size() + html.size() / 8 + 16);
     bool plain = true;
-    scan(html, [&](const Token &t) {
-        if (!plain)
-            return;
+    scanTokens(html, [&](const Token &t) {
         const QStringView text = html.mid(t.begin, t.end - t.begin);
         switch (t.kind) {
         case Kind::Text:
             plain = appendSerialised(out, text, false);
-            return;
+            return plain;
         case Kind::RawText:
             out.append(text);
-            return;
+            return plain;
         case Kind::Comment:
             // "<!--" data "-->"; the short and the bogus forms are written otherwise.
             if (text.size() < 7 || !text.startsWith(u"<!--") || !text.endsWith(u"-->") || text.at(4) == u'>'
                 || text.mid(4).startsWith(u"->")) {
                 plain = false;
-                return;
+                return plain;
             }
             out.append(text);
-            return;
+            return plain;
         case Kind::RcData:
         case Kind::Doctype:
             plain = false;
-            return;
+            return plain;
         case Kind::EndTag: {
             const RoleEntry *e = roleEntry(html.mid(t.nameBegin, t.nameEnd - t.nameBegin));
             if (!e || open.isEmpty() || open.last() != e || !t.attributes.isEmpty()) {
                 plain = false;
-                return;
+                return plain;
             }
             open.removeLast();
             out.append(u"</");
             out.append(QLatin1StringView(e->name.data(), qsizetype(e->name.size())));
             out.append(u'>');
-            return;
+            return plain;
         }
         case Kind::StartTag:
             break;
@@ -720,7 +734,7 @@ std::optional<QString> plainFragment(QStringView source, QStringView context)
         const RoleEntry *e = roleEntry(html.mid(t.nameBegin, t.nameEnd - t.nameBegin));
         if (!e) {
             plain = false;
-            return;
+            return plain;
         }
         const bool pOpen = openNamed("p");
         switch (e->role) {
@@ -756,7 +770,7 @@ std::optional<QString> plainFragment(QStringView source, QStringView context)
             break;
         }
         if (!plain)
-            return;
+            return plain;
         out.append(u'<');
         out.append(QLatin1StringView(e->name.data(), qsizetype(e->name.size())));
         for (qsizetype k = 0; k < t.attributes.size(); ++k) {
@@ -765,7 +779,7 @@ std::optional<QString> plainFragment(QStringView source, QStringView context)
             for (const QChar c : name) {
                 if (!isAttributeNameCharacter(c.unicode())) {
                     plain = false;
-                    return;
+                    return plain;
                 }
             }
             // A second attribute of one name is dropped by the parser.
@@ -773,7 +787,7 @@ std::optional<QString> plainFragment(QStringView source, QStringView context)
                 const Attribute &b = t.attributes.at(j);
                 if (name.compare(html.mid(b.nameBegin, b.nameEnd - b.nameBegin), Qt::CaseInsensitive) == 0) {
                     plain = false;
-                    return;
+                    return plain;
                 }
             }
             out.append(u' ');
@@ -782,7 +796,7 @@ std::optional<QString> plainFragment(QStringView source, QStringView context)
             out.append(u"=\"");
             if (!appendSerialised(out, html.mid(a.valueBegin, a.valueEnd - a.valueBegin), true)) {
                 plain = false;
-                return;
+                return plain;
             }
             out.append(u'"');
         }
@@ -791,6 +805,7 @@ std::optional<QString> plainFragment(QStringView source, QStringView context)
             open.append(e);
             plain = open.size() <= maxDepth;
         }
+        return plain;
     });
     if (!plain || !open.isEmpty())
         return std::nullopt;
