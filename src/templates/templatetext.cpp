@@ -15,10 +15,18 @@ bool replaceAllBounded(QString &text, const QString &placeholder, const QString 
         *replaced = 0;
     if (placeholder.isEmpty() || from >= text.size())
         return true;
+    // The places of its first character are found by the vectorised search for one character
+    // (a page holds few "["), and only there is the rest compared.
     QVarLengthArray<qsizetype, 64> at;
-    for (qsizetype p = text.indexOf(placeholder, qMax<qsizetype>(0, from)); p >= 0;
-         p = text.indexOf(placeholder, p + placeholder.size()))
-        at.append(p);
+    const QChar first = placeholder.at(0);
+    for (qsizetype p = text.indexOf(first, qMax<qsizetype>(0, from)); p >= 0;) {
+        if (QStringView(text).mid(p).startsWith(placeholder)) {
+            at.append(p);
+            p = text.indexOf(first, p + placeholder.size());
+        } else {
+            p = text.indexOf(first, p + 1);
+        }
+    }
     if (at.isEmpty())
         return true;
     // An oversized result is refused before anything is built.
