@@ -41,6 +41,9 @@ void TestTemplateText::replace_data()
     QTest::newRow("exactly at the limit") << "[x][x]" << "[x]" << "12345" << qsizetype(10) << true << "1234512345";
     QTest::newRow("over the limit: unchanged") << "[x][x]" << "[x]" << "123456" << qsizetype(10) << false << "[x][x]";
     QTest::newRow("no occurrence") << "abc" << "[x]" << QString(1000, u'y') << qsizetype(5) << true << "abc";
+    QTest::newRow("brackets that begin none, and one right before it")
+        << "[[gvr:ID]][ [gvr:I[gvr:ID]" << "[gvr:ID]" << "7" << qsizetype(100) << true << "[7][ [gvr:I7";
+    QTest::newRow("two in a row") << "[x][x][x" << "[x]" << "[x]" << qsizetype(100) << true << "[x][x][x";
 }
 
 void TestTemplateText::replace()
