@@ -240,6 +240,25 @@ bool holdsLocalAddress(QStringView value)
 }
 
 namespace {
+// From i on, past the runs of sixteen places at none of which mayBeginAt (which reads the
+// place and the character after it, and returns 0 or 1) says a match may begin: a loop the
+// compiler turns into vector instructions. The place to look at by hand next.
+template <class MayBegin>
+qsizetype skipSixteens(const char16_t *s, qsizetype i, qsizetype n, MayBegin mayBeginAt)
+{
+    while (i + 17 <= n) {
+        unsigned any = 0;
+        for (int k = 0; k < 16; ++k)
+            any |= mayBeginAt(s + i + k);
+        if (any)
+            break;
+        i += 16;
+    }
+    return i;
+}
+} // namespace
+
+namespace {
 // A text that may hold a local address in some written form ("file:", "&#102;ile:",
 // "file&colon;", "fi\tle:"): it holds a reference, or the letters of "file" in any case, with
 // tabs and line breaks between them. One pass over the text; false for most pages.
@@ -267,8 +286,7 @@ bool mayHoldLocalAddress(QStringView text)
         return matched == 4;
     };
     // Where one may begin: "&", or "f" in any case before "i" in any case or a tab or line
-    // break. Sixteen places at a time are passed while none is one (a loop the compiler turns
-    // into vector instructions).
+    // break.
     auto mayBeginAt = [](const char16_t *at) {
         const char16_t next = at[1];
         return unsigned(at[0] == u'&')
@@ -277,14 +295,7 @@ bool mayHoldLocalAddress(QStringView text)
                   | unsigned(next == u'\r')));
     };
     for (qsizetype i = 0; i < n; ++i) {
-        while (i + 17 <= n) {
-            unsigned any = 0;
-            for (int k = 0; k < 16; ++k)
-                any |= mayBeginAt(s + i + k);
-            if (any)
-                break;
-            i += 16;
-        }
+        i = skipSixteens(s, i, n, mayBeginAt);
         if (i < n && (s[i] == u'&' || (s[i] | 0x20) == u'f') && beginsOneAt(i))
             return true;
     }
@@ -449,9 +460,8 @@ QByteArray encodePage(const QString &text) { return text.toUtf8(); }
 namespace {
 // Whether text holds "charset" in any letter case, as QString::contains(…, Qt::CaseInsensitive)
 // finds it, without folding the case of every character: places whose first two characters
-// are no "ch" in any case are passed sixteen at a time (a loop the compiler turns into vector
-// instructions). The one other character that folds to one of its letters (ſ, to s) sends the
-// text to the folding search.
+// are no "ch" in any case are passed sixteen at a time. The one other character that folds
+// to one of its letters (ſ, to s) sends the text to the folding search.
 bool holdsCharsetWord(QStringView text)
 {
     const QLatin1StringView word("charset");
@@ -464,14 +474,7 @@ bool holdsCharsetWord(QStringView text)
         return unsigned((at[0] | 0x20) == u'c') & unsigned((at[1] | 0x20) == u'h');
     };
     for (qsizetype i = 0; i + length <= n; ++i) {
-        while (i + 17 <= n) {
-            unsigned any = 0;
-            for (int k = 0; k < 16; ++k)
-                any |= mayBeginAt(s + i + k);
-            if (any)
-                break;
-            i += 16;
-        }
+        i = skipSixteens(s, i, n, mayBeginAt);
         qsizetype k = 0;
         while (k < length && i + k < n && (s[i + k] | 0x20) == word.at(k).unicode())
             ++k;
