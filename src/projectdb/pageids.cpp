@@ -1,5 +1,7 @@
 #include "pageids.h"
 
+#include "uilanguage.h"
+
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -103,13 +105,13 @@ void finishPlan(IdPlan& plan, const QList<PageIdRow>& before, const Work& w)
             continue;
         if (!isWellFormed(r.id)) {
             plan.problem = IdPlan::Limit;
-            plan.problemText = QStringLiteral("Die Seite %1 bekäme die ungültige Nummer %2.")
+            plan.problemText = uiText(QStringLiteral("Die Seite %1 bekäme die ungültige Nummer %2."), QStringLiteral("The page %1 would get the invalid number %2."))
                                    .arg(was.value(r.rowid), r.id);
             return;
         }
         if (count.value(r.id) > 1) {
             plan.problem = IdPlan::Damaged;
-            plan.problemText = QStringLiteral("Die Seitennummer %1 käme mehrfach vor.").arg(r.id);
+            plan.problemText = uiText(QStringLiteral("Die Seitennummer %1 käme mehrfach vor."), QStringLiteral("The page number %1 would occur more than once.")).arg(r.id);
             return;
         }
         plan.renamed.insert(r.rowid, r.id);
@@ -127,24 +129,24 @@ IdPlan planMove(const QList<PageIdRow>& rows, const QString& s, const QString& t
         return plan; // nothing to move
     if (sources.size() > 1) {
         plan.problem = IdPlan::Damaged;
-        plan.problemText = QStringLiteral("Die Seitennummer %1 kommt mehrfach vor.").arg(s);
+        plan.problemText = uiText(QStringLiteral("Die Seitennummer %1 kommt mehrfach vor."), QStringLiteral("The page number %1 occurs more than once.")).arg(s);
         return plan;
     }
     if (s == QLatin1String("00") || !isWellFormed(s)) {
         plan.problem = IdPlan::Damaged;
-        plan.problemText = QStringLiteral("Die Seite %1 kann nicht verschoben werden.").arg(s);
+        plan.problemText = uiText(QStringLiteral("Die Seite %1 kann nicht verschoben werden."), QStringLiteral("The page %1 cannot be moved.")).arg(s);
         return plan;
     }
     const int posT = position(t);
     const QString pT = parentPart(t);
     if (posT < 0 || (!pT.isEmpty() && !isWellFormed(pT)) || (t.size() > 2 && pT == QLatin1String("00"))) {
         plan.problem = IdPlan::Damaged;
-        plan.problemText = QStringLiteral("Das Ziel %1 ist keine Seitenposition.").arg(t);
+        plan.problemText = uiText(QStringLiteral("Das Ziel %1 ist keine Seitenposition."), QStringLiteral("The target %1 is no page position.")).arg(t);
         return plan;
     }
     if (t.startsWith(s) && t.size() > s.size()) {
         plan.problem = IdPlan::Damaged;
-        plan.problemText = QStringLiteral("Das Ziel %1 liegt unter der Seite %2.").arg(t, s);
+        plan.problemText = uiText(QStringLiteral("Das Ziel %1 liegt unter der Seite %2."), QStringLiteral("The target %1 lies below the page %2.")).arg(t, s);
         return plan;
     }
     const int src = sources.first();
@@ -167,7 +169,7 @@ IdPlan planMove(const QList<PageIdRow>& rows, const QString& s, const QString& t
     const int posT2 = position(t2);
     if (posT2 + 1 > MaxChildren) {
         plan.problem = IdPlan::Limit;
-        plan.problemText = QStringLiteral("Hinter der Position %1 ist kein Platz mehr.").arg(t);
+        plan.problemText = uiText(QStringLiteral("Hinter der Position %1 ist kein Platz mehr."), QStringLiteral("There is no room left behind the position %1.")).arg(t);
         return plan;
     }
     const QString n = pN + two(posT2 + 1);
@@ -197,7 +199,7 @@ IdPlan planDelete(const QList<PageIdRow>& rows, const QString& id)
     IdPlan plan;
     if (id == QLatin1String("00") || !isWellFormed(id)) {
         plan.problem = IdPlan::Damaged;
-        plan.problemText = QStringLiteral("Die Seite %1 kann nicht gelöscht werden.").arg(id);
+        plan.problemText = uiText(QStringLiteral("Die Seite %1 kann nicht gelöscht werden."), QStringLiteral("The page %1 cannot be deleted.")).arg(id);
         return plan;
     }
     Work w;
@@ -255,14 +257,14 @@ QStringList idDefects(const QList<PageIdRow>& rows, const QString& parentIn)
     for (auto it = count.cbegin(); it != count.cend(); ++it) {
         const QString& id = it.key();
         if (!isWellFormed(id)) {
-            out << QStringLiteral("falsch gebildet: ") + id;
+            out << uiText(QStringLiteral("falsch gebildet: "), QStringLiteral("badly formed: ")) + id;
             continue;
         }
         if (it.value() > 1)
             out << QStringLiteral("mehrfach: ") + id;
         const QString up = parentPart(id);
         if (!childPositions.contains(up))
-            out << QStringLiteral("ohne übergeordnete Seite: ") + id;
+            out << uiText(QStringLiteral("ohne übergeordnete Seite: "), QStringLiteral("without a parent page: ")) + id;
         else
             childPositions[up] << position(id);
     }
@@ -272,7 +274,7 @@ QStringList idDefects(const QList<PageIdRow>& rows, const QString& parentIn)
         pos.erase(std::unique(pos.begin(), pos.end()), pos.end());
         for (int i = 0; i < pos.size(); ++i)
             if (pos.at(i) != i + 1) {
-                out << QStringLiteral("Lücke unter ")
+                out << uiText(QStringLiteral("Lücke unter "), QStringLiteral("gap below "))
                         + (it.key().isEmpty() ? QStringLiteral("00") : it.key());
                 break;
             }
@@ -315,7 +317,7 @@ bool applyIdPlan(QSqlDatabase db, const QList<PageIdRow>& before, const IdPlan& 
         if (!del.exec())
             return fail(del.lastError().text());
         if (del.numRowsAffected() != 1)
-            return fail(QStringLiteral("Die Seite %1 wurde inzwischen verändert.").arg(was.value(row)));
+            return fail(uiText(QStringLiteral("Die Seite %1 wurde inzwischen verändert."), QStringLiteral("The page %1 was changed in the meantime.")).arg(was.value(row)));
     }
     // Marked first, so that no two rows ever share an ID on the way.
     QSqlQuery upd(db);
@@ -329,7 +331,7 @@ bool applyIdPlan(QSqlDatabase db, const QList<PageIdRow>& before, const IdPlan& 
         if (!upd.exec())
             return fail(upd.lastError().text());
         if (upd.numRowsAffected() != 1)
-            return fail(QStringLiteral("Die Seite %1 wurde inzwischen verändert.").arg(was.value(row)));
+            return fail(uiText(QStringLiteral("Die Seite %1 wurde inzwischen verändert."), QStringLiteral("The page %1 was changed in the meantime.")).arg(was.value(row)));
     }
     for (qint64 row : order) {
         upd.addBindValue(plan.renamed.value(row));
@@ -339,7 +341,7 @@ bool applyIdPlan(QSqlDatabase db, const QList<PageIdRow>& before, const IdPlan& 
             return fail(upd.lastError().text());
         if (upd.numRowsAffected() != 1)
             return fail(
-                QStringLiteral("Die Seite %1 wurde inzwischen verändert.").arg(plan.renamed.value(row)));
+                uiText(QStringLiteral("Die Seite %1 wurde inzwischen verändert."), QStringLiteral("The page %1 was changed in the meantime.")).arg(plan.renamed.value(row)));
     }
 
     // Read back and compare with the plan.
@@ -353,13 +355,13 @@ bool applyIdPlan(QSqlDatabase db, const QList<PageIdRow>& before, const IdPlan& 
     for (auto it = plan.renamed.cbegin(); it != plan.renamed.cend(); ++it)
         expected.insert(it.key(), it.value());
     if (after.size() != expected.size())
-        return fail(QStringLiteral("Die Zahl der Seiten stimmt nach der Änderung nicht."));
+        return fail(uiText(QStringLiteral("Die Zahl der Seiten stimmt nach der Änderung nicht."), QStringLiteral("The number of pages is wrong after the change.")));
     QHash<qint64, QString> now;
     for (const PageIdRow& r : after) {
         if (r.id.startsWith(u'M'))
-            return fail(QStringLiteral("Die markierte Seitennummer %1 ist übrig geblieben.").arg(r.id));
+            return fail(uiText(QStringLiteral("Die markierte Seitennummer %1 ist übrig geblieben."), QStringLiteral("The marked page number %1 was left over.")).arg(r.id));
         if (expected.value(r.rowid, QStringLiteral("\x01")) != r.id)
-            return fail(QStringLiteral("Die Seite %1 hat nicht die geplante Nummer.").arg(r.id));
+            return fail(uiText(QStringLiteral("Die Seite %1 hat nicht die geplante Nummer."), QStringLiteral("The page %1 does not have the planned number.")).arg(r.id));
         now.insert(r.rowid, r.id);
     }
     for (const IdScope& s : scopes) {
@@ -369,7 +371,7 @@ bool applyIdPlan(QSqlDatabase db, const QList<PageIdRow>& before, const IdPlan& 
         const QStringList defects = idDefects(after, parentNow);
         if (!defects.isEmpty())
             return fail(
-                QStringLiteral("Die Seitennummern wären fehlerhaft: ") + defects.join(QStringLiteral(", ")));
+                uiText(QStringLiteral("Die Seitennummern wären fehlerhaft: "), QStringLiteral("The page numbers would be faulty: ")) + defects.join(QStringLiteral(", ")));
     }
     return true;
 }

@@ -1,4 +1,6 @@
 #include "pageids.h"
+#include "globals.h"
+#include "languagewords.h"
 
 #include <QMap>
 #include <QRandomGenerator>
@@ -321,6 +323,12 @@ void TestPageIds::moveRefused()
     const IdPlan plan = planMove(idRows(ids), source, target);
     QCOMPARE(int(plan.problem), problem);
     QVERIFY(!plan.problemText.isEmpty());
+    // The reason is shown to the user: in English, no German word stays in it.
+    AktSprache = QStringLiteral("ENG");
+    const QString english = planMove(idRows(ids), source, target).problemText;
+    AktSprache = QStringLiteral("GER");
+    QVERIFY2(!english.contains(fixture::germanWords()), qPrintable(english));
+    QVERIFY2(english.contains(fixture::englishWords()), qPrintable(english));
 }
 
 void TestPageIds::moveMatchesStepwiseRenumbering()
