@@ -241,8 +241,9 @@ bool holdsLocalAddress(QStringView value)
 
 namespace {
 // A text that may hold a local address in some written form ("file:", "&#102;ile:",
-// "file&colon;", "fi\tle:"): it holds a reference, or the letters of "file" in any case, with
-// tabs and line breaks between them. One pass over the text; false for most pages.
+// "file&colon;", "fi\tle:", "fi\6c e:"): it holds a reference, a backslash (an escape of the
+// style language), or the letters of "file" in any case, with tabs and line breaks between
+// them. One pass over the text; false for most pages.
 bool mayHoldLocalAddress(QStringView text)
 {
     static constexpr char16_t word[] = u"file";
@@ -251,6 +252,8 @@ bool mayHoldLocalAddress(QStringView text)
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = s[i];
         if (c == u'&' && i + 1 < n && (s[i + 1] == u'#' || s[i + 1] == u'c' || s[i + 1] == u'T' || s[i + 1] == u'N'))
+            return true;
+        if (c == u'\\')
             return true;
         if ((c | 0x20) != u'f')
             continue;
@@ -409,9 +412,16 @@ QStringList dropLocalAddresses(QString &html)
             if (!mayHoldLocalAddress(raw))
                 continue;
             const QString value = HtmlTokens::decodeReferences(raw);
-            if (!holdsLocalAddress(value))
+            QStringList found;
+            if (holdsLocalAddress(value)) {
+                found << value;
+            } else if (HtmlTokens::nameIs(html, a.nameBegin, a.nameEnd, QLatin1StringView("style"))) {
+                QString css = value; // the address may be written in escapes of the style language
+                found = dropLocalStyleAddresses(css);
+            }
+            if (found.isEmpty())
                 continue;
-            dropped << value;
+            dropped += found;
             // An unquoted value leaves two quotes, so that the attribute stays an empty one.
             cuts.append({ a.valueBegin, a.valueEnd, a.quote ? QString() : QStringLiteral("\"\"") });
         }

@@ -128,6 +128,41 @@ QList<Case> cases()
                          " div { background: url('FILE:///etc/y.png') }</style>"),
           { "noattr:a:src", "noattr:b:href", "noattr:c:href", "noattr:d:href", "noattr:e:href", "noattr:f:src",
             "noattr:g:href", "nolocal" } },
+        { "a style attribute naming a local file in escapes",
+          QStringLiteral("<p id=\"sa\" style=\"background: url(fi\\6c e:///etc/x.png)\">x</p>"
+                         "<p id=\"sb\" style=\"background: url('\\66ile:///etc/y.png')\">y</p>"
+                         "<style>p.esc { background: url(fi\\6C e:///etc/z.png) }</style>"),
+          { "nolocal" } },
+        { "word-processor markup",
+          QString::fromUtf8("<!--[if gte mso 9]><xml><o:OfficeDocumentSettings></o:OfficeDocumentSettings></xml><![endif]-->"
+                            "<p class=MsoNormal id=\"w\">Größe<o:p></o:p></p><![if !supportLists]><span id=\"li\">·</span>"
+                            "<![endif]>"),
+          { QString::fromUtf8("text:w=Größe"), QString::fromUtf8("text:li=·") } },
+        { "a pre and a listing starting with one line break",
+          QStringLiteral("<pre id=\"p1\">\nZeile</pre><listing id=\"l\">\n\nL</listing>"),
+          { "text:p1=Zeile", "text:l=\nL" } },
+        { "placeholders in attributes",
+          QStringLiteral("<a id=\"pa\" href=\"a.htm\" title=\"[gvr:Titel]\">[gvr:Titel]</a><img id=\"pi\" alt=\"[gvr:Scripts]\">"),
+          { "attr:pa:title=[gvr:Titel]", "text:pa=[gvr:Titel]", "attr:pi:alt=[gvr:Scripts]" } },
+        { "references in text and addresses",
+          QStringLiteral("<p id=\"e\">&lt;b&gt; &amp;auml; &nbsp;x</p><a id=\"q\" href=seite.htm?a=1&amp;b=2>q</a>"),
+          { QString::fromUtf8("text:e=<b> &auml; \u00a0x"), "attr:q:href=seite.htm?a=1&b=2" } },
+        { "a script with markup in its strings",
+          QStringLiteral("<script id=\"s2\">var t = \"<\\/script>\"; var u = '<!-- <b>';</script>"),
+          { "text:s2=var t = \"<\\/script>\"; var u = '<!-- <b>';" } },
+        { "a picture address in upper case over lines",
+          QStringLiteral("<IMG ID=\"up\"\nSRC = \"%FOTOS%Urlaub.JPG\" ALT='A'><img id=\"ss\" src=\"%FOTOS%Urlaub.JPG\" "
+                         "srcset=\"%FOTOS%Urlaub.JPG 2x\">"),
+          { "attr:up:src=vok/urlaub.jpg", "attr:ss:src=vok/urlaub.jpg", "nolocal" } },
+        { "a textarea holding markup",
+          QStringLiteral("<textarea id=\"tm\">&lt;/textarea&gt;<b>x</b></textarea>"), { "text:tm=</textarea><b>x</b>" } },
+        { "svg with other alphabets", QString::fromUtf8("<svg><text id=\"sv\">Größe Łódź</text></svg>"),
+          { QString::fromUtf8("text:sv=Größe Łódź") } },
+        { "stray and open layout tags",
+          QStringLiteral("</div></div></body></html><p id=\"z\">z</p>"), { "text:z=z" } },
+        { "a control character in a script",
+          QStringLiteral("<script id=\"cs\">var c = \"a%1b%2c\";</script>").arg(QChar(0x01), QChar(0x80)),
+          { QStringLiteral("text:cs=var c = \"a%1b%2c\";").arg(QChar(0x01), QChar(0x80)) } },
     };
 }
 
@@ -155,8 +190,10 @@ QString probeFailure(const HtmlDocument &doc, const QString &probe)
             for (const auto &[name, value] : e.attributes())
                 if (holdsLocalAddress(value) && !(e.tagName() == QLatin1String("base") && e.parent() == doc.head()))
                     return QStringLiteral("%1 %2=\"%3\" names a local file").arg(e.tagName(), name, value);
-            if (e.tagName() == QLatin1String("style") && holdsLocalAddress(e.textContent()))
+            if (QString css = e.textContent(); e.tagName() == QLatin1String("style") && !dropLocalStyleAddresses(css).isEmpty())
                 return QStringLiteral("a style sheet names a local file: ") + e.textContent();
+            if (QString css = e.attribute(QStringLiteral("style")); !dropLocalStyleAddresses(css).isEmpty())
+                return QStringLiteral("a style attribute names a local file: ") + e.attribute(QStringLiteral("style"));
         }
         return QString();
     }
