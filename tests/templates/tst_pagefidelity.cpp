@@ -40,6 +40,8 @@ private slots:
     void browserShowsWhatThePageWrites();
     void placeholdersInAHeadingStayText_data();
     void placeholdersInAHeadingStayText();
+    void randomPagesReadAlike_data();
+    void randomPagesReadAlike();
 
 private:
     std::unique_ptr<fixture::Session> m_session;
@@ -133,6 +135,11 @@ QList<Case> cases()
                          "<p id=\"sb\" style=\"background: url('\\66ile:///etc/y.png')\">y</p>"
                          "<style>p.esc { background: url(fi\\6C e:///etc/z.png) }</style>"),
           { "nolocal" } },
+        { "local addresses in references without semicolons",
+          QStringLiteral("<a id=\"h1\" href=\"&#102ile:///etc/\">1</a><a id=\"h2\" href=\"&#x66ile:///etc/\">2</a>"
+                         "<a id=\"h3\" href=\"fi&Tab;le:///etc/\">3</a><a id=\"h4\" href=\"&#X46;ILE&#58///etc/\">4</a>"
+                         "<img id=\"h5\" src=\" \x01" "file:///etc/x.png\">"),
+          { "noattr:h1:href", "noattr:h2:href", "noattr:h3:href", "noattr:h4:href", "nolocal" } },
         { "word-processor markup",
           QString::fromUtf8("<!--[if gte mso 9]><xml><o:OfficeDocumentSettings></o:OfficeDocumentSettings></xml><![endif]-->"
                             "<p class=MsoNormal id=\"w\">Größe<o:p></o:p></p><![if !supportLists]><span id=\"li\">·</span>"
@@ -389,6 +396,63 @@ void TestPageFidelity::everyLayoutKeepsThePage()
         if (const QString f = probeFailure(doc, probe); !f.isEmpty())
             failures << f;
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("\n  "))));
+}
+
+void TestPageFidelity::randomPagesReadAlike_data()
+{
+    QTest::addColumn<QString>("layoutEntry");
+    QTest::addColumn<QString>("body");
+    const QStringList parts = { QString::fromUtf8("<p>Größe</p>"), "<b>fett", "</td>", "<td>", "</tr>", "</table>",
+        QString::fromUtf8("<script>document.write(\"Łódź ß &auml; <i>k</i>\")</script>"),
+        QString::fromUtf8("<script>document.currentScript.insertAdjacentText('afterend', \"Größe ☃ \\u0141\")</script>"),
+        QString::fromUtf8("<style>p.x:after{content:\"Grüße\"}</style><p class=x>x</p>"), "[gvr:Titel]", "<pre>\n\nx</pre>",
+        "<pre>\nY</pre>", "&auml;&#150;&#128;", QString::fromUtf8("ß €–“ Ωж"), "<!-- c -->", "<a href=\"a.htm?x=1&amp;y=ä\">Link</a>",
+        QString::fromUtf8("<form><input value=\"ä€Ł\"><textarea>\n\nt</textarea></form>"),
+        "<noscript><p>ns</p></noscript>", "<xmp><b>x</b></xmp>", QString(QChar(0x01)), QString(QChar(0x85)), QString(QChar(0x96)),
+        "<div>", "</div>", "<o:p>op</o:p>", "<h1>Kopf</h1>", "<ul><li>eins<li>zwei</ul>", "</p>", "</body>", "</html>",
+        "<textarea>&lt;/textarea&gt;</textarea>", "<plaintext>", "<select><option>o</select>", "<noembed>ne</noembed>",
+        "<iframe>if</iframe>", "<noframes>nf</noframes>", "Wort" };
+    QRandomGenerator rng(3435);
+    for (int n = 0; n < 30; ++n) {
+        QString body;
+        const int k = 2 + rng.bounded(5);
+        for (int i = 0; i < k; ++i)
+            body += parts.at(rng.bounded(parts.size())) + QStringLiteral(" ");
+        for (const Layout &l : layouts())
+            QTest::addRow("%d %s", n, l.name) << l.entry << body;
+    }
+}
+
+// Seeded random pages of pasted fragments (stray cell tags, scripts that write, pre and textarea
+// with leading line breaks, control characters, other alphabets) read the same in the browser
+// engine exported as written on their own: the visible text between the markers, the form fields'
+// values and the link's address.
+void TestPageFidelity::randomPagesReadAlike()
+{
+    QFETCH(QString, layoutEntry);
+    QFETCH(QString, body);
+    const QByteArray bytes = exportProbe(m_session->project, layoutEntry, body, QString());
+    QVERIFY(!bytes.isEmpty());
+    const QString original = m_session->project.exportFolder() + QStringLiteral("original.htm");
+    QFile f(original);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write((QStringLiteral("<!DOCTYPE html><html><head><meta charset=utf-8><title>x</title></head><body>"
+                            "<p id=\"vor\">Text davor.</p>")
+             + body + QStringLiteral("<p id=\"nach\">Text danach.</p></body></html>")).toUtf8());
+    f.close();
+    const QString script = QStringLiteral(
+        "(function(){ var t = document.body.innerText; var a = t.indexOf('Text davor.'); var b = t.indexOf('Text danach.');"
+        " return JSON.stringify({ cs: document.characterSet, t: t.substring(a, b),"
+        " f: [...document.querySelectorAll('input,textarea,select')].map(e => e.value),"
+        " l: [...document.querySelectorAll('a[href]')].filter(e => e.textContent=='Link').map(e => e.href.replace(/.*\\//, '')) }); })()");
+    QWebEngineView view;
+    view.resize(1024, 768);
+    const QString a = evaluateInPage(view, m_session->project.exportFolder() + QStringLiteral("01.htm"), script);
+    QWebEngineView view2;
+    view2.resize(1024, 768);
+    const QString b = evaluateInPage(view2, original, script);
+    QVERIFY2(a.contains(QStringLiteral("\"cs\":\"UTF-8\"")), qPrintable(a));
+    QCOMPARE(a, b);
 }
 
 QTEST_MAIN(TestPageFidelity)
