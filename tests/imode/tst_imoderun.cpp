@@ -1025,6 +1025,8 @@ void TestImodeRun::noLocalAddressInAnyForm_data()
         "<base href=\"file:///etc/\">",
         "<style>p { background: url(file:///etc/x.png) } b { background: url( 'FILE:///etc/y.png' ) }</style>",
         "<div style=\"background: url(fi&#x6c;e:///etc/z.png)\">d</div>",
+        "<div style=\"background: url(fi\\6c e:///etc/z.png)\">d</div>",
+        "<style>p { background: url('\\66ile:///etc/y.png') }</style>",
     };
     for (const QString &form : forms) {
         QTest::addRow("page: %s", qPrintable(form)) << form << QString();
@@ -1047,10 +1049,13 @@ void TestImodeRun::noLocalAddressInAnyForm()
     const HtmlDocument doc(pageText(imode + file));
     QVERIFY(doc.body().textContent().contains(QStringLiteral("nachher")));
     for (const HtmlDocument::Element &e : doc.elementsByTagName(QStringLiteral("*"))) {
-        for (const auto &[name, value] : e.attributes())
-            QVERIFY2(!holdsLocalAddress(value), qPrintable(e.tagName() + u' ' + name + u'=' + value));
-        if (e.tagName() == QLatin1String("style"))
-            QVERIFY2(!holdsLocalAddress(e.textContent()), qPrintable(e.textContent()));
+        for (const auto &[name, value] : e.attributes()) {
+            QString css = value;
+            QVERIFY2(!holdsLocalAddress(value) && (name != QLatin1String("style") || dropLocalStyleAddresses(css).isEmpty()),
+                     qPrintable(e.tagName() + u' ' + name + u'=' + value));
+        }
+        if (QString css = e.textContent(); e.tagName() == QLatin1String("style"))
+            QVERIFY2(dropLocalStyleAddresses(css).isEmpty(), qPrintable(e.textContent()));
     }
     bool reported = false;
     for (const ExportProblem &p : r.problems)
