@@ -36,6 +36,8 @@ private slots:
     void strayTagsOfTheHeaderStayInTheHeader();
     void unquotedHeaderPictureIsLocalised_data();
     void unquotedHeaderPictureIsLocalised();
+    void headerStyleEscapesNameNoLocalFile_data();
+    void headerStyleEscapesNameNoLocalFile();
     void browserShowsWhatThePageWrites_data();
     void browserShowsWhatThePageWrites();
     void placeholdersInAHeadingStayText_data();
@@ -318,6 +320,21 @@ void TestPageFidelity::unquotedHeaderPictureIsLocalised()
     QCOMPARE(doc.elementById(QStringLiteral("kopfbild")).attribute(QStringLiteral("src")), QStringLiteral("vok/kopf.jpg"));
     QVERIFY(!bytes.contains("file:"));
     QVERIFY(QFileInfo::exists(m_session->project.exportFolder() + QStringLiteral("vok/kopf.jpg")));
+}
+
+void TestPageFidelity::headerStyleEscapesNameNoLocalFile_data() { strayTagsOfTheHeaderStayInTheHeader_data(); }
+
+// The site header's style attributes and style sheets lose a local address written in escapes
+// of the style language ("fi\\6c e:" is "file:"); the rest of the header stays.
+void TestPageFidelity::headerStyleEscapesNameNoLocalFile()
+{
+    QFETCH(QString, layoutEntry);
+    const QByteArray bytes = exportProbe(m_session->project, layoutEntry, QString(),
+                      QStringLiteral("<div id=\"k\" style=\"background: url(fi\\6c e:///etc/x.png)\">k</div>"
+                                     "<style>p { background: url(fi\\6c e:///etc/y.png) }</style>"));
+    QVERIFY(!bytes.isEmpty());
+    QVERIFY(!HtmlDocument(QString::fromUtf8(bytes)).elementById(QStringLiteral("k")).isNull());
+    QVERIFY(!bytes.contains("6c e:"));
 }
 
 void TestPageFidelity::browserShowsWhatThePageWrites_data() { strayTagsOfTheHeaderStayInTheHeader_data(); }
