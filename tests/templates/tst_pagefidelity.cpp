@@ -325,7 +325,7 @@ void TestPageFidelity::unquotedHeaderPictureIsLocalised()
 void TestPageFidelity::headerStyleEscapesNameNoLocalFile_data() { strayTagsOfTheHeaderStayInTheHeader_data(); }
 
 // The site header's style attributes and style sheets lose a local address written in escapes
-// of the style language ("fi\\6c e:" is "file:"); the rest of the header stays.
+// of the style language ("fi\6c e:" is "file:"); the rest of the header stays.
 void TestPageFidelity::headerStyleEscapesNameNoLocalFile()
 {
     QFETCH(QString, layoutEntry);
