@@ -89,6 +89,7 @@ private slots:
     void noLocalAddresses();
     void noLocalAddressInAnyForm_data();
     void noLocalAddressInAnyForm();
+    void plaintextEndsWithThePage();
     void refusedPagesLeftOutOfMenus_data();
     void refusedPagesLeftOutOfMenus();
     void secondRunIsRefused();
@@ -1061,6 +1062,19 @@ void TestImodeRun::noLocalAddressInAnyForm()
     for (const ExportProblem &p : r.problems)
         reported = reported || (p.item == file && p.message.contains(QLatin1String("/etc/")));
     QVERIFY2(reported, "the address taken out is reported with the page");
+}
+
+// A plaintext element runs to the page's end: the page's text, then the i-mode page's own
+// markup, never its end tags as text.
+void TestImodeRun::plaintextEndsWithThePage()
+{
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = ? WHERE id = '01'"), { QStringLiteral("<plaintext>a <b>") }));
+    const ExportResult r = run(settings());
+    QCOMPARE(r.outcome, ExportResult::Completed);
+    const HtmlDocument doc(pageText(m_project->exportFolder() + QStringLiteral("imode/01.htm")));
+    const QString text = doc.body().textContent();
+    QVERIFY2(text.contains(QStringLiteral("a <b>")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("</")), qPrintable(text));
 }
 
 void TestImodeRun::refusedPagesLeftOutOfMenus_data()

@@ -44,6 +44,8 @@ private slots:
     void placeholdersInAHeadingStayText();
     void randomPagesReadAlike_data();
     void randomPagesReadAlike();
+    void plaintextKeepsTheLayout_data();
+    void plaintextKeepsTheLayout();
 
 private:
     std::unique_ptr<fixture::Session> m_session;
@@ -365,6 +367,23 @@ void TestPageFidelity::browserShowsWhatThePageWrites()
     QCOMPARE(o.value("aus").toString(), written);
     QCOMPARE(o.value("pre").toString(), QStringLiteral("\nZeile"));
     QCOMPARE(o.value("nach").toString(), QStringLiteral("Text danach."));
+}
+
+void TestPageFidelity::plaintextKeepsTheLayout_data() { strayTagsOfTheHeaderStayInTheHeader_data(); }
+
+// A plaintext element runs to the end of the page as written; placed into a layout it shows the
+// rest of the page as text, and the layout after the page stays markup.
+void TestPageFidelity::plaintextKeepsTheLayout()
+{
+    QFETCH(QString, layoutEntry);
+    const QByteArray bytes = exportProbe(m_session->project, layoutEntry, QStringLiteral("<plaintext>\na <b>"), QString());
+    QVERIFY(!bytes.isEmpty());
+    const HtmlDocument doc(QString::fromUtf8(bytes));
+    const QString text = doc.body().textContent();
+    const QString page = QStringLiteral("a <b><p id=\"nach\">Text danach.</p>");
+    const qsizetype at = text.indexOf(page);
+    QVERIFY2(at >= 0, qPrintable(text));
+    QVERIFY2(!text.mid(at + page.size()).contains(QStringLiteral("</")), qPrintable(text));
 }
 
 void TestPageFidelity::placeholdersInAHeadingStayText_data() { strayTagsOfTheHeaderStayInTheHeader_data(); }
