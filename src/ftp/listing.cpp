@@ -64,7 +64,7 @@ bool inRange(const QString &number, int low, int high)
 // "-rw-r--r--   1 owner group  1234 Jan 01 12:34 name": the type letter and nine permission
 // letters (an ACL mark may follow), links, owner, group, size, the date as "Mon DD HH:MM" or
 // "Mon DD YYYY", one blank, the name.
-Entry readUnixLine(const QString &line)
+Entry readUnixLine(const QString &line, const QString &original)
 {
     static const QRegularExpression form(
         QStringLiteral("^([-dlbcpsD])[-rwxsStTlL]{9}[+.@]? +\\d+ +\\S+ +\\S+ +(\\d+) +"
@@ -76,12 +76,13 @@ Entry readUnixLine(const QString &line)
         return {};
     if (m.hasCaptured(4) && (!inRange(m.captured(4), 0, 23) || !inRange(m.captured(5), 0, 59)))
         return {};
-    return { m.captured(1) == QLatin1String("-") ? Entry::File : Entry::NoFile, m.captured(6), sizeValue(m.captured(2)) };
+    return { m.captured(1) == QLatin1String("-") ? Entry::File : Entry::NoFile, original.mid(m.capturedStart(6)),
+             sizeValue(m.captured(2)) };
 }
 
 // "01-31-24  09:05PM       <DIR>          name" or "01-31-24  09:05PM   1234 name": month, day,
 // year of two or four digits, a twelve-hour time, "<DIR>" or the size, one blank, the name.
-Entry readDosLine(const QString &line)
+Entry readDosLine(const QString &line, const QString &original)
 {
     static const QRegularExpression form(
         QStringLiteral("^(\\d{2})-(\\d{2})-(?:\\d{2}|\\d{4}) +(\\d{1,2}):(\\d{2})[AP]M +(?:(<DIR>) +(.+)|(\\d+) (.+))$"),
@@ -91,17 +92,24 @@ Entry readDosLine(const QString &line)
         || !inRange(m.captured(3), 1, 12) || !inRange(m.captured(4), 0, 59))
         return {};
     if (m.hasCaptured(5))
-        return { Entry::NoFile, m.captured(6) };
-    return { Entry::File, m.captured(8), sizeValue(m.captured(7)) };
+        return { Entry::NoFile, original.mid(m.capturedStart(6)) };
+    return { Entry::File, original.mid(m.capturedStart(8)), sizeValue(m.captured(7)) };
 }
 
-Entry readListLine(const QString &line)
+// The regular expressions read valid UTF-16 only: a byte the server sent that is no UTF-8 (kept
+// as a lone surrogate) is matched as U+FFFD in its place, and the name taken from the line as
+// read, so that it keeps the server's bytes.
+Entry readListLine(const QString &original)
 {
+    QString line = original;
+    for (QChar &c : line)
+        if (c.isSurrogate())
+            c = QChar::ReplacementCharacter;
     static const QRegularExpression total(QStringLiteral("^total +\\d+$"), QRegularExpression::CaseInsensitiveOption);
     if (total.match(line).hasMatch())
         return { Entry::NoFile, QString() };
-    const Entry unixForm = readUnixLine(line);
-    return unixForm.kind != Entry::Unreadable ? unixForm : readDosLine(line);
+    const Entry unixForm = readUnixLine(line, original);
+    return unixForm.kind != Entry::Unreadable ? unixForm : readDosLine(line, original);
 }
 
 } // namespace

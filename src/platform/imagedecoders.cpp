@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+#include <limits>
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
@@ -297,17 +298,21 @@ int tiffError(TIFF *, void *user, const char *, const char *format, va_list argu
 
 int tiffWarning(TIFF *, void *, const char *, const char *, va_list) { return 1; }
 
-// An 8-bit CMYK TIFF band by band (a strip, or a row of tiles), its inks brought to sRGB through
-// its profile or the standard one. libtiff's own reading of CMYK takes the inks as plain
-// complements of light.
-bool readTiffCmyk(TIFF *tiff, const QSize &stored, uint32_t band, const DecodeRequest &request, RowSink &sink,
-                  QByteArray &icc, Decoded::Outcome &outcome)
+// An 8- or 16-bit CMYK TIFF band by band (a strip, or a row of tiles), its inks brought to sRGB
+// through its profile or the standard one (16-bit inks rounded to 8 bits first). libtiff's own
+// reading of CMYK takes the inks as plain complements of light, and refuses 16-bit inks.
+// With a fifth (alpha) sample the inks are taken apart from it, converted, and the colour
+// premultiplied by it again (associated: the inks were premultiplied in the file).
+bool readTiffCmyk(TIFF *tiff, const QSize &stored, uint32_t band, int sampleBytes, int samples, bool associated,
+                  const DecodeRequest &request, RowSink &sink, QByteArray &icc, Decoded::Outcome &outcome)
 {
     const auto width = uint32_t(stored.width());
     const auto height = uint32_t(stored.height());
     const CmykToSrgb colour(icc, false);
     icc.clear();
-    std::vector<uchar> inks(size_t(width) * band * 4);
+    const size_t pixelBytes = size_t(samples) * size_t(sampleBytes);
+    std::vector<uchar> inks(size_t(width) * band * pixelBytes);
+    std::vector<uchar> alpha(samples > 4 ? width : 0);
     std::vector<QRgb> row(width);
     const bool tiled = TIFFIsTiled(tiff);
     uint32_t tileWidth = 0;
@@ -330,20 +335,120 @@ bool readTiffCmyk(TIFF *tiff, const QSize &stored, uint32_t band, const DecodeRe
                     return false;
                 const uint32_t columns = std::min(tileWidth, width - left);
                 for (uint32_t y = 0; y < rows; ++y)
-                    std::memcpy(inks.data() + (size_t(y) * width + left) * 4, tile.data() + size_t(y) * tileWidth * 4,
-                                size_t(columns) * 4);
+                    std::memcpy(inks.data() + (size_t(y) * width + left) * pixelBytes,
+                                tile.data() + size_t(y) * tileWidth * pixelBytes, size_t(columns) * pixelBytes);
             }
         } else if (TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, top, 0), inks.data(),
-                                        tmsize_t(size_t(rows) * width * 4))
+                                        tmsize_t(size_t(rows) * width * pixelBytes))
                    < 0) {
             return false;
         }
+        if (sampleBytes == 2) {
+            // In place, front to back: each 8-bit ink lands before the 16-bit one it came from.
+            const auto *deep = reinterpret_cast<const uint16_t *>(inks.data());
+            const size_t count = size_t(rows) * width * size_t(samples);
+            for (size_t i = 0; i < count; ++i)
+                inks[i] = uchar((uint32_t(deep[i]) * 255 + 32767) / 65535);
+        }
         for (uint32_t y = 0; y < rows; ++y) {
-            colour.convert(inks.data() + size_t(y) * width * 4, row.data(), int(width));
+            uchar *line = inks.data() + size_t(y) * width * size_t(samples);
+            if (samples > 4) {
+                // Forward in place: the four inks of pixel x land at 4x, never past where they were.
+                for (uint32_t x = 0; x < width; ++x) {
+                    const uchar *pixel = line + size_t(x) * size_t(samples);
+                    const int a = pixel[4];
+                    alpha[x] = uchar(a);
+                    for (int i = 0; i < 4; ++i)
+                        line[size_t(x) * 4 + size_t(i)] = associated
+                            ? uchar(a == 0 ? 0 : std::min(255, (pixel[i] * 255 + a / 2) / a))
+                            : pixel[i];
+                }
+            }
+            colour.convert(line, row.data(), int(width));
+            if (samples > 4)
+                for (uint32_t x = 0; x < width; ++x) {
+                    const int a = alpha[x];
+                    const QRgb c = row[x];
+                    row[x] = qRgba((qRed(c) * a + 127) / 255, (qGreen(c) * a + 127) / 255, (qBlue(c) * a + 127) / 255, a);
+                }
             sink.addRow(row.data());
         }
     }
     return true;
+}
+
+// Whether libtiff's scanline reading can bring the picture's rows one by one: RGB or grey (light
+// or ink) in strips, 8 or 16 bits a sample, samples side by side, at most one extra (alpha) sample.
+bool scanlinesReadable(TIFF *tiff, uint16_t photometric, uint16_t bits, uint16_t planar, uint16_t samples)
+{
+    if (TIFFIsTiled(tiff) || planar != PLANARCONFIG_CONTIG || (bits != 8 && bits != 16))
+        return false;
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    if (compression == COMPRESSION_OJPEG || compression == COMPRESSION_JPEG)
+        return false;
+    if (photometric == PHOTOMETRIC_RGB)
+        return samples == 3 || samples == 4;
+    return (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE)
+        && (samples == 1 || samples == 2);
+}
+
+// The picture row by row through libtiff's scanline reading, which decodes a strip as it goes
+// instead of whole: a TIFF in one big strip takes its compressed bytes and one row, not the
+// strip and its RGBA raster besides. Rows go to the sink as libtiff's RGBA reading gives them
+// (16-bit samples rounded to 8 bits, alpha premultiplied).
+bool readTiffScanlines(TIFF *tiff, const QSize &stored, uint16_t photometric, uint16_t bits, uint16_t samples,
+                       bool alpha, bool associated, const DecodeRequest &request, RowSink &sink,
+                       Decoded::Outcome &outcome)
+{
+    const auto width = uint32_t(stored.width());
+    const auto height = uint32_t(stored.height());
+    std::vector<uchar> line(size_t(TIFFScanlineSize64(tiff)));
+    std::vector<QRgb> row(width);
+    const bool grey = photometric != PHOTOMETRIC_RGB;
+    const bool inverted = photometric == PHOTOMETRIC_MINISWHITE;
+    for (uint32_t y = 0; y < height; ++y) {
+        if (cancelled(request.cancel)) {
+            outcome = Decoded::Cancelled;
+            return false;
+        }
+        if (TIFFReadScanline(tiff, line.data(), y, 0) < 0)
+            return false;
+        const auto *deep = reinterpret_cast<const uint16_t *>(line.data());
+        auto sample = [&](size_t i) {
+            return bits == 16 ? int((uint32_t(deep[i]) * 255 + 32767) / 65535) : int(line[i]);
+        };
+        for (uint32_t x = 0; x < width; ++x) {
+            const size_t first = size_t(x) * samples;
+            int r = 0, g = 0, b = 0;
+            if (grey) {
+                r = g = b = inverted ? 255 - sample(first) : sample(first);
+            } else {
+                r = sample(first);
+                g = sample(first + 1);
+                b = sample(first + 2);
+            }
+            int a = alpha ? sample(first + samples - 1) : 255;
+            if (alpha && !associated) {
+                r = (r * a + 127) / 255;
+                g = (g * a + 127) / 255;
+                b = (b * a + 127) / 255;
+            }
+            row[x] = qRgba(std::min(r, a), std::min(g, a), std::min(b, a), a);
+        }
+        sink.addRow(row.data());
+    }
+    return true;
+}
+
+// The largest compressed strip or tile: libtiff reads one whole before decoding any of it.
+qint64 largestStoredChunk(TIFF *tiff)
+{
+    const uint32_t chunks = TIFFIsTiled(tiff) ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    uint64_t largest = 0;
+    for (uint32_t i = 0; i < chunks; ++i)
+        largest = std::max(largest, TIFFGetStrileByteCount(tiff, i));
+    return qint64(std::min<uint64_t>(largest, uint64_t(std::numeric_limits<qint64>::max())));
 }
 
 } // namespace
@@ -519,7 +624,15 @@ Decoded decodeTiff(const DecodeRequest &request)
     }
     const std::unique_ptr<TIFF, void (*)(TIFF *)> closer(tiff, TIFFClose);
     char message[1024] = {};
-    if (!TIFFRGBAImageOK(tiff, message)) {
+    uint16_t photometric = 0, bits = 0, inkSet = INKSET_CMYK, planar = PLANARCONFIG_CONTIG, samples = 1;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_INKSET, &inkSet);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    const bool ownCmyk = photometric == PHOTOMETRIC_SEPARATED && inkSet == INKSET_CMYK && (samples == 4 || samples == 5)
+        && (bits == 8 || bits == 16) && planar == PLANARCONFIG_CONTIG;
+    if (!ownCmyk && !TIFFRGBAImageOK(tiff, message)) {
         out.outcome = Decoded::NotHandled;
         return out;
     }
@@ -542,9 +655,6 @@ Decoded decodeTiff(const DecodeRequest &request)
         TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &band);
         buffer = qint64(TIFFStripSize64(tiff));
     }
-    uint16_t planar = PLANARCONFIG_CONTIG, samples = 1;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
     if (planar == PLANARCONFIG_SEPARATE)
         buffer *= samples;
     band = std::clamp<uint32_t>(band, 1, height);
@@ -552,21 +662,39 @@ Decoded decodeTiff(const DecodeRequest &request)
     void *iccData = nullptr;
     if (TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &iccLength, &iccData) && iccData)
         out.icc = QByteArray(static_cast<const char *>(iccData), qsizetype(iccLength));
-    const qint64 raster = qint64(width) * band * 4;
-    const qint64 cost = raster + buffer + RowSink::cost(stored, target) + qint64(width) * 4;
+    // Rows one by one where libtiff can give them so; else the band as libtiff gives it in RGBA,
+    // or the band's inks at their own depth. Either way libtiff holds one compressed chunk whole.
+    const bool byRow = !ownCmyk && scanlinesReadable(tiff, photometric, bits, planar, samples);
+    const qint64 raster = byRow ? 0 : qint64(width) * band * (ownCmyk ? samples * (bits / 8) : 4);
+    if (byRow)
+        buffer = qint64(TIFFScanlineSize64(tiff));
+    const qint64 cost = raster + buffer + largestStoredChunk(tiff)
+        + RowSink::cost(stored, target) + qint64(width) * 4;
     std::unique_ptr<BudgetReservation> reservation;
     out.outcome = admit(cost, request, reservation);
     if (out.outcome != Decoded::Done)
         return out;
     out.outcome = Decoded::Failed;
-    uint16_t photometric = 0, bits = 0, inkSet = INKSET_CMYK;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_INKSET, &inkSet);
-    if (photometric == PHOTOMETRIC_SEPARATED && inkSet == INKSET_CMYK && samples == 4 && bits == 8
-        && planar == PLANARCONFIG_CONTIG) {
-        RowSink sink(stored, target, false);
-        if (!sink.ok() || !readTiffCmyk(tiff, stored, band, request, sink, out.icc, out.outcome)) {
+    uint16_t extraCount = 0;
+    uint16_t *extra = nullptr;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+    const bool associated = !(extraCount > 0 && extra && extra[0] == EXTRASAMPLE_UNASSALPHA);
+    if (ownCmyk) {
+        RowSink sink(stored, target, samples > 4);
+        if (!sink.ok()
+            || !readTiffCmyk(tiff, stored, band, bits / 8, samples, associated, request, sink, out.icc, out.outcome)) {
+            if (out.outcome != Decoded::Cancelled)
+                out.error = error.isEmpty() ? uiText(QStringLiteral("zu wenig Speicher"), QStringLiteral("out of memory")) : error;
+            return out;
+        }
+        return finished(out, sink.result());
+    }
+    if (byRow) {
+        const bool alpha = samples == (photometric == PHOTOMETRIC_RGB ? 4 : 2);
+        RowSink sink(stored, target, alpha);
+        if (!sink.ok()
+            || !readTiffScanlines(tiff, stored, photometric, bits, samples, alpha, associated, request, sink,
+                                  out.outcome)) {
             if (out.outcome != Decoded::Cancelled)
                 out.error = error.isEmpty() ? uiText(QStringLiteral("zu wenig Speicher"), QStringLiteral("out of memory")) : error;
             return out;

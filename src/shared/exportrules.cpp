@@ -240,6 +240,25 @@ bool holdsLocalAddress(QStringView value)
 }
 
 namespace {
+// From i on, past the runs of sixteen places at none of which mayBeginAt (which reads the
+// place and the character after it, and returns 0 or 1) says a match may begin: a loop the
+// compiler turns into vector instructions. The place to look at by hand next.
+template <class MayBegin>
+qsizetype skipSixteens(const char16_t *s, qsizetype i, qsizetype n, MayBegin mayBeginAt)
+{
+    while (i + 17 <= n) {
+        unsigned any = 0;
+        for (int k = 0; k < 16; ++k)
+            any |= mayBeginAt(s + i + k);
+        if (any)
+            break;
+        i += 16;
+    }
+    return i;
+}
+} // namespace
+
+namespace {
 // A text that may hold a local address in some written form ("file:", "&#102;ile:",
 // "file&colon;", "fi\tle:", "fi\6c e:"): it holds a reference, a backslash (an escape of the
 // style language), or the letters of "file" in any case, with tabs and line breaks between
@@ -248,15 +267,12 @@ bool mayHoldLocalAddress(QStringView text)
 {
     static constexpr char16_t word[] = u"file";
     const qsizetype n = text.size();
-    const char16_t *s = reinterpret_cast<const char16_t *>(text.data());
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = s[i];
-        if (c == u'&' && i + 1 < n && (s[i + 1] == u'#' || s[i + 1] == u'c' || s[i + 1] == u'T' || s[i + 1] == u'N'))
+    const char16_t *s = text.utf16();
+    auto beginsOneAt = [&](qsizetype i) {
+        if (s[i] == u'&')
+            return i + 1 < n && (s[i + 1] == u'#' || s[i + 1] == u'c' || s[i + 1] == u'T' || s[i + 1] == u'N');
+        if (s[i] == u'\\')
             return true;
-        if (c == u'\\')
-            return true;
-        if ((c | 0x20) != u'f')
-            continue;
         qsizetype j = i + 1;
         int matched = 1;
         while (j < n && matched < 4) {
@@ -270,7 +286,20 @@ bool mayHoldLocalAddress(QStringView text)
             ++matched;
             ++j;
         }
-        if (matched == 4)
+        return matched == 4;
+    };
+    // Where one may begin: "&", a backslash, or "f" in any case before "i" in any case or a tab or
+    // line break.
+    auto mayBeginAt = [](const char16_t *at) {
+        const char16_t next = at[1];
+        return unsigned(at[0] == u'&') | unsigned(at[0] == u'\\')
+            | (unsigned((at[0] | 0x20) == u'f')
+               & (unsigned((next | 0x20) == u'i') | unsigned(next == u'\t') | unsigned(next == u'\n')
+                  | unsigned(next == u'\r')));
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        i = skipSixteens(s, i, n, mayBeginAt);
+        if (i < n && (s[i] == u'&' || s[i] == u'\\' || (s[i] | 0x20) == u'f') && beginsOneAt(i))
             return true;
     }
     return false;
@@ -438,9 +467,37 @@ QString charsetMetaTag()
 
 QByteArray encodePage(const QString &text) { return text.toUtf8(); }
 
+namespace {
+// Whether text holds "charset" in any letter case, as QString::contains(…, Qt::CaseInsensitive)
+// finds it, without folding the case of every character: places whose first two characters
+// are no "ch" in any case are passed sixteen at a time. The one other character that folds
+// to one of its letters (ſ, to s) sends the text to the folding search.
+bool holdsCharsetWord(QStringView text)
+{
+    const QLatin1StringView word("charset");
+    if (text.contains(u'ſ'))
+        return text.contains(word, Qt::CaseInsensitive);
+    const qsizetype length = word.size();
+    const char16_t *s = text.utf16();
+    const qsizetype n = text.size();
+    auto mayBeginAt = [](const char16_t *at) {
+        return unsigned((at[0] | 0x20) == u'c') & unsigned((at[1] | 0x20) == u'h');
+    };
+    for (qsizetype i = 0; i + length <= n; ++i) {
+        i = skipSixteens(s, i, n, mayBeginAt);
+        qsizetype k = 0;
+        while (k < length && i + k < n && (s[i + k] | 0x20) == word.at(k).unicode())
+            ++k;
+        if (k == length)
+            return true;
+    }
+    return false;
+}
+}
+
 void dropCharsetDeclarations(QString &html)
 {
-    if (!html.contains(QLatin1String("charset"), Qt::CaseInsensitive))
+    if (!holdsCharsetWord(html))
         return;
     QList<Cut> cuts;
     HtmlTokens::scan(html, [&](const HtmlTokens::Token &t) {

@@ -15,10 +15,18 @@ bool replaceAllBounded(QString &text, const QString &placeholder, const QString 
         *replaced = 0;
     if (placeholder.isEmpty() || from >= text.size())
         return true;
+    // The places of its first character are found by the vectorised search for one character
+    // (a page holds few "["), and only there is the rest compared.
     QVarLengthArray<qsizetype, 64> at;
-    for (qsizetype p = text.indexOf(placeholder, qMax<qsizetype>(0, from)); p >= 0;
-         p = text.indexOf(placeholder, p + placeholder.size()))
-        at.append(p);
+    const QChar first = placeholder.at(0);
+    for (qsizetype p = text.indexOf(first, qMax<qsizetype>(0, from)); p >= 0;) {
+        if (QStringView(text).mid(p).startsWith(placeholder)) {
+            at.append(p);
+            p = text.indexOf(first, p + placeholder.size());
+        } else {
+            p = text.indexOf(first, p + 1);
+        }
+    }
     if (at.isEmpty())
         return true;
     // An oversized result is refused before anything is built.
@@ -186,33 +194,55 @@ QString htmlUnescapeAttribute(const QString &value)
 }
 
 namespace {
-bool hasUmlaut(QStringView text)
+// Where the first of ä ö ü Ä Ö Ü ß at or after from is in text; -1 when there is none.
+qsizetype indexOfUmlaut(QStringView text, qsizetype from)
 {
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == u'ä' || u == u'Ä' || u == u'ö' || u == u'Ö' || u == u'ü' || u == u'Ü' || u == u'ß')
-            return true;
+    // All of them lie between U+00C4 and U+00FC: sixteen characters at a time are passed while
+    // none is in that range (a loop the compiler turns into vector instructions), then one
+    // comparison passes every other character.
+    auto inRange = [](char16_t u) { return char16_t(u - u'Ä') <= char16_t(u'ü' - u'Ä'); };
+    const char16_t *s = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = from; i < n; ++i) {
+        while (i + 16 <= n) {
+            unsigned any = 0;
+            for (int k = 0; k < 16; ++k)
+                any |= unsigned(inRange(s[i + k]));
+            if (any)
+                break;
+            i += 16;
+        }
+        if (i >= n)
+            break;
+        const char16_t u = s[i];
+        if (inRange(u) && (u == u'ä' || u == u'Ä' || u == u'ö' || u == u'Ö' || u == u'ü' || u == u'Ü' || u == u'ß'))
+            return i;
     }
-    return false;
+    return -1;
 }
 }
 
 QString wandelUmlauteInHtml(QString &html)
 {
-    if (!hasUmlaut(html))
+    qsizetype next = indexOfUmlaut(html, 0);
+    if (next < 0)
         return html;
     QString out;
     out.reserve(html.size() + html.size() / 8);
     qsizetype copied = 0;
+    // The ranges come in the order of the text: the next umlaut is looked for from the last.
     auto convert = [&](qsizetype begin, qsizetype end) {
-        if (end <= begin || !hasUmlaut(QStringView(html).mid(begin, end - begin)))
+        if (next >= 0 && next < begin)
+            next = indexOfUmlaut(html, begin);
+        if (end <= begin || next < 0 || next >= end)
             return;
         out.append(QStringView(html).mid(copied, begin - copied));
         QString piece = html.mid(begin, end - begin);
         out.append(wandelUmlaute(piece));
         copied = end;
     };
-    HtmlTokens::scan(html, [&](const HtmlTokens::Token &t) {
+    // Past the last of them nothing is left to do.
+    HtmlTokens::scanWhile(html, [&](const HtmlTokens::Token &t) {
         switch (t.kind) {
         case HtmlTokens::Kind::Text:
         case HtmlTokens::Kind::RcData:
@@ -225,6 +255,7 @@ QString wandelUmlauteInHtml(QString &html)
         default:
             break;
         }
+        return next >= 0;
     });
     if (copied == 0)
         return html;

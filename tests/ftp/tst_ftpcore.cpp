@@ -304,10 +304,19 @@ void TestFtpCore::serverNames()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, shown);
-    // Listed, the name keeps the server's bytes for every command about it, and reads well.
+    // Listed, the name keeps the server's bytes for every command about it, and reads well,
+    // in every listing form (servers without MLSD list with LIST, Unix or DOS lines).
     const Listing listing = parseListing("type=file;size=1; " + bytes + "\r\n");
     QCOMPARE(listing.files.size(), 1);
     const QString name = listing.files.first();
+    const QByteArray before("-rw-r--r--   1 web web 3 Jan 05 12:34 a.htm\r\n");
+    for (const QByteArray &line : { "-rw-r--r--    1 1001     0               1 Dec 15 12:36 " + bytes,
+                                    "01-02-2024  12:00AM                   9 " + bytes }) {
+        const Listing list = parseListing(before + line + "\r\n", FtpListingForm::List);
+        QCOMPARE(list.files, QStringList({ QStringLiteral("a.htm"), name }));
+        QVERIFY(list.refused.isEmpty());
+        QCOMPARE(list.sizes.value(name), line.startsWith('-') ? 1 : 9);
+    }
     QCOMPARE(FtpSession::serverBytes(name), bytes);
     QCOMPARE(printableName(name), shown);
     QCOMPARE(FtpSession::url(FtpAccess { QStringLiteral("h"), 21 }, QStringLiteral("/w"), name),

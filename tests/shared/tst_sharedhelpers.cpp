@@ -1,5 +1,6 @@
 #include "apppaths.h"
 #include "colours.h"
+#include "exportrules.h"
 #include "fakes.h"
 #include "files.h"
 #include "globals.h"
@@ -40,6 +41,10 @@ private slots:
     void showHelp_data();
     void showHelp();
     void waitSeconds();
+    void charsetDeclarationsDropped_data();
+    void charsetDeclarationsDropped();
+    void localAddressesDropped_data();
+    void localAddressesDropped();
 };
 
 void TestSharedHelpers::readIni_data()
@@ -348,6 +353,57 @@ void TestSharedHelpers::waitSeconds()
     WaitSeconds(0);
     QCOMPARE(clock.waited, QList<qint64>{1000});
     QCOMPARE(clock.monotonicMs(), 1000);
+}
+
+void TestSharedHelpers::charsetDeclarationsDropped_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("expected");
+    const QString gap(40, u'x');
+    QTest::newRow("upper case, past sixteen characters") << gap + "<META CHARSET=utf-8><p>a</p>" << gap + "<p>a</p>";
+    QTest::newRow("a content type") << "<meta http-equiv=\"Content-Type\" content=\"text/html; CharSet=iso-8859-1\">x"
+                                    << "x";
+    QTest::newRow("the word at the very end") << "<meta http-equiv=content-type content=x>" + gap + "chArsEt"
+                                              << gap + "chArsEt";
+    QTest::newRow("a long s is read as s") << QString::fromUtf8("<meta http-equiv=content-type content='charſet=x'>y")
+                                           << "y";
+    QTest::newRow("no such word") << "<meta http-equiv=content-type content=x>" + gap + "ch"
+                                  << "<meta http-equiv=content-type content=x>" + gap + "ch";
+    QTest::newRow("a declaration in a script stays") << "<script>'<meta charset=utf-8>'</script>"
+                                                     << "<script>'<meta charset=utf-8>'</script>";
+}
+
+void TestSharedHelpers::charsetDeclarationsDropped()
+{
+    QFETCH(QString, html);
+    QFETCH(QString, expected);
+    dropCharsetDeclarations(html);
+    QCOMPARE(html, expected);
+}
+
+void TestSharedHelpers::localAddressesDropped_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QStringList>("dropped");
+    const QString gap = QStringLiteral("ffff effect of fine ").repeated(3);
+    QTest::newRow("tab between the letters, past sixteen characters")
+        << gap + "<img src=\"fi\tle:///x.gif\">" << gap + "<img src=\"\">" << QStringList { "fi\tle:///x.gif" };
+    QTest::newRow("line break after the f, upper case") << gap + "<img src='F\nILE:/x.gif'>" << gap + "<img src=''>"
+                                                        << QStringList { "F\nILE:/x.gif" };
+    QTest::newRow("a reference") << gap + "<a href=\"&#102;ile:/x.htm\">a</a>" << gap + "<a href=\"\">a</a>"
+                                 << QStringList { "file:/x.htm" };
+    QTest::newRow("a word that holds it") << gap + "<img src=\"profile.gif\">" << gap + "<img src=\"profile.gif\">"
+                                          << QStringList();
+}
+
+void TestSharedHelpers::localAddressesDropped()
+{
+    QFETCH(QString, html);
+    QFETCH(QString, expected);
+    QFETCH(QStringList, dropped);
+    QCOMPARE(dropLocalAddresses(html), dropped);
+    QCOMPARE(html, expected);
 }
 
 QTEST_GUILESS_MAIN(TestSharedHelpers)

@@ -41,6 +41,9 @@ void TestTemplateText::replace_data()
     QTest::newRow("exactly at the limit") << "[x][x]" << "[x]" << "12345" << qsizetype(10) << true << "1234512345";
     QTest::newRow("over the limit: unchanged") << "[x][x]" << "[x]" << "123456" << qsizetype(10) << false << "[x][x]";
     QTest::newRow("no occurrence") << "abc" << "[x]" << QString(1000, u'y') << qsizetype(5) << true << "abc";
+    QTest::newRow("brackets that begin none, and one right before it")
+        << "[[gvr:ID]][ [gvr:I[gvr:ID]" << "[gvr:ID]" << "7" << qsizetype(100) << true << "[7][ [gvr:I7";
+    QTest::newRow("two in a row") << "[x][x][x" << "[x]" << "[x]" << qsizetype(100) << true << "[x][x][x";
 }
 
 void TestTemplateText::replace()
@@ -165,6 +168,12 @@ void TestTemplateText::umlautsOnlyWhereEntitiesWork_data()
     QTest::newRow("a script that holds a comment and a script")
         << QString::fromUtf8("<script><!-- document.write('<script>ü</script>'); --></script>ü")
         << QString::fromUtf8("<script><!-- document.write('<script>ü</script>'); --></script>&uuml;");
+    const QString gap(40, u'x');
+    QTest::newRow("umlauts far apart, one in a script between")
+        << QString::fromUtf8("ä%1<script>'ö'</script>%1<b title=\"%1Ü\">%1ß</b>%1").arg(gap)
+        << QString::fromUtf8("&auml;%1<script>'ö'</script>%1<b title=\"%1&Uuml;\">%1&szlig;</b>%1").arg(gap);
+    QTest::newRow("the last umlaut in a comment") << QString::fromUtf8("ü%1<!-- ä -->%1<i>x</i>").arg(gap)
+                                                  << QString::fromUtf8("&uuml;%1<!-- ä -->%1<i>x</i>").arg(gap);
 }
 
 void TestTemplateText::umlautsOnlyWhereEntitiesWork()

@@ -1,5 +1,7 @@
 #include "htmldocument.h"
 
+#include "htmltokens.h"
+
 #include <gumbo.h>
 
 #include <QByteArray>
@@ -1221,6 +1223,9 @@ QString HtmlDocument::balancedFragment(const QString &html, const QString &conte
 {
     if (refused)
         *refused = false;
+    // Most pages need no parse: their tokens show the tree they make.
+    if (std::optional<QString> plain = HtmlTokens::plainFragment(html, contextTag))
+        return *std::move(plain);
     if (NestingScan(html, HtmlLimits::maxNesting, Ctx::Html).exceeds()) {
         if (refused)
             *refused = true;

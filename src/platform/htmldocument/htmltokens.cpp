@@ -2,7 +2,10 @@
 
 #include <QList>
 
+#include <algorithm>
+#include <array>
 #include <iterator>
+#include <string_view>
 
 namespace HtmlTokens {
 
@@ -90,7 +93,15 @@ Contents contentsOf(QStringView name)
     const char16_t first = lower(name.at(0).unicode());
     if (first != u's' && first != u'x' && first != u'i' && first != u'n' && first != u't' && first != u'p')
         return Contents::Markup;
-    auto is = [&](const char *n) { return name.compare(QLatin1StringView(n), Qt::CaseInsensitive) == 0; };
+    char lowered[9];
+    for (qsizetype k = 0; k < name.size(); ++k) {
+        const char16_t c = lower(name.at(k).unicode());
+        if (c >= 128)
+            return Contents::Markup;
+        lowered[k] = char(c);
+    }
+    const std::string_view key(lowered, std::size_t(name.size()));
+    auto is = [&](std::string_view n) { return key == n; };
     if (is("script"))
         return Contents::Script;
     if (is("style") || is("xmp") || is("iframe") || is("noembed") || is("noframes"))
@@ -102,52 +113,79 @@ Contents contentsOf(QStringView name)
     return Contents::Markup;
 }
 
+// The first c at or after from in html, -1 when there is none. Most are near (the end of an
+// attribute value, the next tag): the first sixteen characters are looked at here, the rest
+// by the vectorised search.
+qsizetype findNear(QStringView html, qsizetype from, char16_t c)
+{
+    const char16_t *s = html.utf16();
+    const qsizetype n = html.size();
+    const qsizetype near = qMin(n, from + 16);
+    for (qsizetype i = from; i < near; ++i) {
+        if (s[i] == c)
+            return i;
+    }
+    return near < n ? html.indexOf(QChar(c), near) : -1;
+}
+
+// What a character below 128 ends inside a tag, one bit each: the characters of isSpace, "/",
+// ">" and "=". One look-up per character in the loops over names and values.
+enum : unsigned char { CSpace = 1, CSlash = 2, CGt = 4, CEq = 8 };
+constexpr std::array<unsigned char, 128> kTagCharacters = [] {
+    std::array<unsigned char, 128> table {};
+    for (const char c : { ' ', '\t', '\n', '\r', '\f' })
+        table[std::size_t(c)] = CSpace;
+    table['/'] = CSlash;
+    table['>'] = CGt;
+    table['='] = CEq;
+    return table;
+}();
+
+unsigned tagCharacter(char16_t c) { return c < 128 ? kTagCharacters[c] : 0; }
+
 // Reads a tag from html at pos ("<" of a start tag, or "</" of an end tag); false when the
 // text ends inside it (a browser drops such a tag).
 bool readTag(QStringView html, qsizetype pos, bool endTag, Token &t)
 {
     const qsizetype n = html.size();
+    const char16_t *s = html.utf16();
     qsizetype i = pos + (endTag ? 2 : 1);
     t.nameBegin = i;
-    while (i < n && !isSpace(html.at(i).unicode()) && html.at(i) != u'/' && html.at(i) != u'>')
+    while (i < n && !(tagCharacter(s[i]) & (CSpace | CSlash | CGt)))
         ++i;
     t.nameEnd = i;
     while (true) {
-        while (i < n && (isSpace(html.at(i).unicode()) || (html.at(i) == u'/' && !(i + 1 < n && html.at(i + 1) == u'>'))))
+        while (i < n && ((tagCharacter(s[i]) & CSpace) || (s[i] == u'/' && !(i + 1 < n && s[i + 1] == u'>'))))
             ++i;
         if (i >= n)
             return false;
-        if (html.at(i) == u'/')
+        if (s[i] == u'/')
             ++i; // "/>"
         if (i >= n)
             return false;
-        if (html.at(i) == u'>') {
+        if (s[i] == u'>') {
             t.end = i + 1;
             return true;
         }
         Attribute a;
         a.nameBegin = i;
         ++i; // the first character belongs to the name, even "="
-        while (i < n) {
-            const char16_t c = html.at(i).unicode();
-            if (isSpace(c) || c == u'/' || c == u'>' || c == u'=')
-                break;
+        while (i < n && !(tagCharacter(s[i]) & (CSpace | CSlash | CGt | CEq)))
             ++i;
-        }
         a.nameEnd = i;
         a.valueBegin = a.valueEnd = i;
         qsizetype j = i;
-        while (j < n && isSpace(html.at(j).unicode()))
+        while (j < n && (tagCharacter(s[j]) & CSpace))
             ++j;
-        if (j < n && html.at(j) == u'=') {
+        if (j < n && s[j] == u'=') {
             ++j;
-            while (j < n && isSpace(html.at(j).unicode()))
+            while (j < n && (tagCharacter(s[j]) & CSpace))
                 ++j;
             if (j >= n)
                 return false;
-            const char16_t q = html.at(j).unicode();
+            const char16_t q = s[j];
             if (q == u'"' || q == u'\'') {
-                const qsizetype close = html.indexOf(QChar(q), j + 1);
+                const qsizetype close = findNear(html, j + 1, q);
                 if (close < 0)
                     return false;
                 a.quote = q;
@@ -161,7 +199,7 @@ bool readTag(QStringView html, qsizetype pos, bool endTag, Token &t)
                 i = j;
             } else {
                 qsizetype k = j;
-                while (k < n && !isSpace(html.at(k).unicode()) && html.at(k) != u'>')
+                while (k < n && !(tagCharacter(s[k]) & (CSpace | CGt)))
                     ++k;
                 a.hasValue = true;
                 a.valueBegin = j;
@@ -180,28 +218,34 @@ bool nameIs(QStringView html, qsizetype begin, qsizetype end, QLatin1StringView 
     return end - begin == name.size() && startsWithAt(html, begin, name);
 }
 
-void scan(QStringView html, const std::function<void(const Token &)> &visit)
+namespace {
+
+// The tokens of html to visit, in order, while it returns true.
+template <class Visit>
+void scanTokens(QStringView html, Visit &&visit)
 {
     const qsizetype n = html.size();
     qsizetype i = 0;
     Token t;
+    bool stopped = false;
     auto emitToken = [&](Kind kind, qsizetype begin, qsizetype end) {
-        if (end <= begin)
+        if (end <= begin || stopped)
             return;
         t.kind = kind;
         t.begin = begin;
         t.end = end;
-        visit(t);
+        stopped = !visit(t);
     };
     auto emitUpTo = [&](Kind kind, qsizetype begin, qsizetype end, qsizetype nameBegin, qsizetype nameEnd) {
-        t.attributes.clear();
+        if (!t.attributes.isEmpty())
+            t.attributes.clear();
         t.nameBegin = nameBegin;
         t.nameEnd = nameEnd;
         emitToken(kind, begin, end);
     };
     qsizetype textStart = 0;
-    while (i < n) {
-        const qsizetype lt = html.indexOf(u'<', i);
+    while (i < n && !stopped) {
+        const qsizetype lt = findNear(html, i, u'<');
         if (lt < 0 || lt + 1 >= n)
             break;
         const char16_t c = html.at(lt + 1).unicode();
@@ -218,8 +262,12 @@ void scan(QStringView html, const std::function<void(const Token &)> &visit)
                 return;
             }
             emitUpTo(Kind::Text, textStart, lt, 0, 0);
+            if (stopped)
+                return;
             tag.kind = endTag ? Kind::EndTag : Kind::StartTag;
-            visit(tag);
+            stopped = !visit(tag);
+            if (stopped)
+                return;
             i = tag.end;
             textStart = i;
             if (endTag)
@@ -279,6 +327,21 @@ void scan(QStringView html, const std::function<void(const Token &)> &visit)
         textStart = i;
     }
     emitUpTo(Kind::Text, textStart, n, 0, 0);
+}
+
+} // namespace
+
+void scan(QStringView html, const std::function<void(const Token &)> &visit)
+{
+    scanTokens(html, [&](const Token &t) {
+        visit(t);
+        return true;
+    });
+}
+
+void scanWhile(QStringView html, const std::function<bool(const Token &)> &visit)
+{
+    scanTokens(html, visit);
 }
 
 namespace {
@@ -409,12 +472,12 @@ QString fragmentContextAt(QStringView html, qsizetype pos)
         }
         return false;
     };
-    scan(html.left(pos), [&](const Token &t) {
+    scanTokens(html.left(pos), [&](const Token &t) {
         if (t.kind != Kind::StartTag && t.kind != Kind::EndTag)
-            return;
+            return true;
         const int name = known(t);
         if (name < 0)
-            return;
+            return true;
         if (t.kind == Kind::EndTag) {
             for (qsizetype k = stack.size() - 1; k >= 0; --k) {
                 if (stack.at(k) == name) {
@@ -422,7 +485,7 @@ QString fragmentContextAt(QStringView html, qsizetype pos)
                     break;
                 }
             }
-            return;
+            return true;
         }
         if (name == Td || name == Th)
             popAbove({ Tr });
@@ -431,8 +494,322 @@ QString fragmentContextAt(QStringView html, qsizetype pos)
         else if (name == Tbody || name == Thead || name == Tfoot || name == Caption || name == Colgroup)
             popAbove({ Table });
         stack.append(name);
+        return true;
     });
     return stack.isEmpty() ? QStringLiteral("body") : QString(names[stack.last()]);
+}
+
+namespace {
+
+// How the tree construction treats the start tag of an element of the everyday set.
+enum class Role {
+    Ordinary,   // inserted, nothing else happens
+    Formatting, // inserted and remembered for reopening: harmless while closed in order
+    Link,       // a: a second one inside closes the first
+    Block,      // closes an open p first
+    Heading,    // closes an open p, and an open heading
+    ListItem,   // li: closes an open p, and an open li of the same list
+    DefItem,    // dd, dt: closes an open p, and an open dd or dt of the same list
+    Void,       // no contents, no end tag
+    VoidBlock,  // hr: closes an open p, no contents
+    Raw,        // script, style: text that is no markup, written as it stands
+};
+
+struct RoleEntry
+{
+    std::string_view name;
+    Role role;
+};
+
+// Sorted by name.
+constexpr std::array kRoles {
+    RoleEntry { "a", Role::Link },            RoleEntry { "abbr", Role::Ordinary },
+    RoleEntry { "acronym", Role::Ordinary },  RoleEntry { "address", Role::Block },
+    RoleEntry { "article", Role::Block },     RoleEntry { "aside", Role::Block },
+    RoleEntry { "b", Role::Formatting },      RoleEntry { "bdi", Role::Ordinary },
+    RoleEntry { "bdo", Role::Ordinary },      RoleEntry { "big", Role::Formatting },
+    RoleEntry { "blockquote", Role::Block },  RoleEntry { "br", Role::Void },
+    RoleEntry { "center", Role::Block },      RoleEntry { "cite", Role::Ordinary },
+    RoleEntry { "code", Role::Formatting },   RoleEntry { "dd", Role::DefItem },
+    RoleEntry { "del", Role::Ordinary },      RoleEntry { "details", Role::Block },
+    RoleEntry { "dfn", Role::Ordinary },      RoleEntry { "dir", Role::Block },
+    RoleEntry { "div", Role::Block },         RoleEntry { "dl", Role::Block },
+    RoleEntry { "dt", Role::DefItem },        RoleEntry { "em", Role::Formatting },
+    RoleEntry { "fieldset", Role::Block },    RoleEntry { "figcaption", Role::Block },
+    RoleEntry { "figure", Role::Block },      RoleEntry { "font", Role::Formatting },
+    RoleEntry { "footer", Role::Block },      RoleEntry { "h1", Role::Heading },
+    RoleEntry { "h2", Role::Heading },        RoleEntry { "h3", Role::Heading },
+    RoleEntry { "h4", Role::Heading },        RoleEntry { "h5", Role::Heading },
+    RoleEntry { "h6", Role::Heading },        RoleEntry { "header", Role::Block },
+    RoleEntry { "hgroup", Role::Block },      RoleEntry { "hr", Role::VoidBlock },
+    RoleEntry { "i", Role::Formatting },      RoleEntry { "img", Role::Void },
+    RoleEntry { "ins", Role::Ordinary },      RoleEntry { "kbd", Role::Ordinary },
+    RoleEntry { "label", Role::Ordinary },    RoleEntry { "li", Role::ListItem },
+    RoleEntry { "main", Role::Block },        RoleEntry { "mark", Role::Ordinary },
+    RoleEntry { "menu", Role::Block },        RoleEntry { "nav", Role::Block },
+    RoleEntry { "ol", Role::Block },          RoleEntry { "p", Role::Block },
+    RoleEntry { "q", Role::Ordinary },        RoleEntry { "s", Role::Formatting },
+    RoleEntry { "samp", Role::Ordinary },     RoleEntry { "script", Role::Raw },
+    RoleEntry { "section", Role::Block },     RoleEntry { "small", Role::Formatting },
+    RoleEntry { "span", Role::Ordinary },     RoleEntry { "strike", Role::Formatting },
+    RoleEntry { "strong", Role::Formatting }, RoleEntry { "style", Role::Raw },
+    RoleEntry { "sub", Role::Ordinary },      RoleEntry { "summary", Role::Block },
+    RoleEntry { "sup", Role::Ordinary },      RoleEntry { "time", Role::Ordinary },
+    RoleEntry { "tt", Role::Formatting },     RoleEntry { "u", Role::Formatting },
+    RoleEntry { "ul", Role::Block },          RoleEntry { "var", Role::Ordinary },
+};
+
+// The name (ASCII, any case) lowered into buffer, and its entry; nullptr for a name outside the set.
+const RoleEntry *roleEntry(QStringView name)
+{
+    char buffer[16];
+    if (name.isEmpty() || name.size() > qsizetype(sizeof buffer))
+        return nullptr;
+    for (qsizetype k = 0; k < name.size(); ++k) {
+        const char16_t c = lower(name.at(k).unicode());
+        if (!((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')))
+            return nullptr;
+        buffer[k] = char(c);
+    }
+    const std::string_view key(buffer, std::size_t(name.size()));
+    const auto it = std::lower_bound(kRoles.begin(), kRoles.end(), key,
+                                     [](const RoleEntry &e, std::string_view k) { return e.name < k; });
+    return it != kRoles.end() && it->name == key ? &*it : nullptr;
+}
+
+// Characters a parse would change or that the set above leaves out: control characters but
+// tab, line feed and carriage return, the noncharacters of the basic plane and surrogates.
+bool hasUnplainCharacter(QStringView html)
+{
+    for (const QChar ch : html) {
+        const char16_t c = ch.unicode();
+        if (c >= 0x20 && c < 0x7F)
+            continue;
+        if (c < 0x20 ? (c != u'\t' && c != u'\n' && c != u'\r')
+                     : (c <= 0x9F || (c >= 0xD800 && c <= 0xDFFF) || (c >= 0xFDD0 && c <= 0xFDEF) || c >= 0xFFFE))
+            return true;
+    }
+    return false;
+}
+
+// Appends text (character data, or an attribute value with attribute set) as the serialiser
+// writes what a parser reads from it; false for a reference outside the few it reads.
+bool appendSerialised(QString &out, QStringView text, bool attribute)
+{
+    struct Reference
+    {
+        QStringView name; // with its ";"
+        char16_t value;
+    };
+    static constexpr Reference references[] = {
+        { u"amp;", u'&' }, { u"lt;", u'<' }, { u"gt;", u'>' }, { u"quot;", u'"' }, { u"apos;", u'\'' }, { u"nbsp;", 0xA0 },
+    };
+    const qsizetype n = text.size();
+    qsizetype run = 0;
+    auto flush = [&](qsizetype to) {
+        out.append(text.mid(run, to - run));
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t c = text.at(i).unicode();
+        qsizetype next = i + 1;
+        if (c == u'&' && next < n) {
+            const char16_t d = text.at(next).unicode();
+            if (d == u'#' || isAsciiLetter(d) || (d >= u'0' && d <= u'9')) {
+                const Reference *found = nullptr;
+                for (const Reference &r : references) {
+                    if (text.mid(next).startsWith(r.name)) {
+                        found = &r;
+                        break;
+                    }
+                }
+                if (!found)
+                    return false;
+                c = found->value;
+                next += found->name.size();
+            }
+        }
+        const char16_t *escape = nullptr;
+        switch (c) {
+        case u'&':
+            escape = u"&amp;";
+            break;
+        case 0xA0:
+            escape = u"&nbsp;";
+            break;
+        case u'"':
+            escape = attribute ? u"&quot;" : nullptr;
+            break;
+        case u'<':
+            escape = attribute ? nullptr : u"&lt;";
+            break;
+        case u'>':
+            escape = attribute ? nullptr : u"&gt;";
+            break;
+        default:
+            break;
+        }
+        if (!escape && next == i + 1)
+            continue;
+        flush(i);
+        if (escape)
+            out.append(QStringView(escape));
+        else
+            out.append(QChar(c));
+        run = next;
+        i = next - 1;
+    }
+    flush(n);
+    return true;
+}
+
+bool isAttributeNameCharacter(char16_t c)
+{
+    return isAsciiLetter(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_' || c == u':' || c == u'.';
+}
+
+} // namespace
+
+std::optional<QString> plainFragment(QStringView source, QStringView context)
+{
+    if (context != u"body" && context != u"td" && context != u"th")
+        return std::nullopt;
+    if (hasUnplainCharacter(source))
+        return std::nullopt;
+    // A parser reads CR LF and a lone CR as LF before anything else.
+    QString normalised;
+    QStringView html = source;
+    if (source.contains(u'\r')) {
+        normalised = source.toString();
+        normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        normalised.replace(u'\r', u'\n');
+        html = normalised;
+    }
+
+    constexpr int maxDepth = 256;
+    QVarLengthArray<const RoleEntry *, 32> open;
+    auto isOpen = [&](auto pred) { return std::any_of(open.begin(), open.end(), pred); };
+    auto openNamed = [&](std::string_view name) {
+        return isOpen([&](const RoleEntry *e) { return e->name == name; });
+    };
+    QString out;
+    out.reserve(html.size() + html.size() / 8 + 16);
+    bool plain = true;
+    scanTokens(html, [&](const Token &t) {
+        const QStringView text = html.mid(t.begin, t.end - t.begin);
+        switch (t.kind) {
+        case Kind::Text:
+            plain = appendSerialised(out, text, false);
+            return plain;
+        case Kind::RawText:
+            out.append(text);
+            return plain;
+        case Kind::Comment:
+            // "<!--" data "-->"; the short and the bogus forms are written otherwise.
+            if (text.size() < 7 || !text.startsWith(u"<!--") || !text.endsWith(u"-->") || text.at(4) == u'>'
+                || text.mid(4).startsWith(u"->")) {
+                plain = false;
+                return plain;
+            }
+            out.append(text);
+            return plain;
+        case Kind::RcData:
+        case Kind::Doctype:
+            plain = false;
+            return plain;
+        case Kind::EndTag: {
+            const RoleEntry *e = roleEntry(html.mid(t.nameBegin, t.nameEnd - t.nameBegin));
+            if (!e || open.isEmpty() || open.last() != e || !t.attributes.isEmpty()) {
+                plain = false;
+                return plain;
+            }
+            open.removeLast();
+            out.append(u"</");
+            out.append(QLatin1StringView(e->name.data(), qsizetype(e->name.size())));
+            out.append(u'>');
+            return plain;
+        }
+        case Kind::StartTag:
+            break;
+        }
+        const RoleEntry *e = roleEntry(html.mid(t.nameBegin, t.nameEnd - t.nameBegin));
+        if (!e) {
+            plain = false;
+            return plain;
+        }
+        const bool pOpen = openNamed("p");
+        switch (e->role) {
+        case Role::Ordinary:
+        case Role::Formatting:
+        case Role::Void:
+        case Role::Raw:
+            break;
+        case Role::Link:
+            plain = !openNamed("a");
+            break;
+        case Role::Block:
+        case Role::VoidBlock:
+            plain = !pOpen;
+            break;
+        case Role::Heading:
+            plain = !pOpen && !isOpen([](const RoleEntry *o) { return o->role == Role::Heading; });
+            break;
+        case Role::ListItem:
+        case Role::DefItem:
+            // A parser closes an open item unless a special element other than address, div
+            // and p stands between it and the new one.
+            plain = !pOpen;
+            for (qsizetype k = open.size() - 1; plain && k >= 0; --k) {
+                const RoleEntry *o = open.at(k);
+                if (o->role == e->role) {
+                    plain = false;
+                } else if (o->role != Role::Ordinary && o->role != Role::Formatting && o->role != Role::Link
+                           && o->name != "address" && o->name != "div" && o->name != "p") {
+                    break;
+                }
+            }
+            break;
+        }
+        if (!plain)
+            return plain;
+        out.append(u'<');
+        out.append(QLatin1StringView(e->name.data(), qsizetype(e->name.size())));
+        for (qsizetype k = 0; k < t.attributes.size(); ++k) {
+            const Attribute &a = t.attributes.at(k);
+            const QStringView name = html.mid(a.nameBegin, a.nameEnd - a.nameBegin);
+            for (const QChar c : name) {
+                if (!isAttributeNameCharacter(c.unicode())) {
+                    plain = false;
+                    return plain;
+                }
+            }
+            // A second attribute of one name is dropped by the parser.
+            for (qsizetype j = 0; j < k; ++j) {
+                const Attribute &b = t.attributes.at(j);
+                if (name.compare(html.mid(b.nameBegin, b.nameEnd - b.nameBegin), Qt::CaseInsensitive) == 0) {
+                    plain = false;
+                    return plain;
+                }
+            }
+            out.append(u' ');
+            for (const QChar c : name)
+                out.append(QChar(lower(c.unicode())));
+            out.append(u"=\"");
+            if (!appendSerialised(out, html.mid(a.valueBegin, a.valueEnd - a.valueBegin), true)) {
+                plain = false;
+                return plain;
+            }
+            out.append(u'"');
+        }
+        out.append(u'>');
+        if (e->role != Role::Void && e->role != Role::VoidBlock) {
+            open.append(e);
+            plain = open.size() <= maxDepth;
+        }
+        return plain;
+    });
+    if (!plain || !open.isEmpty())
+        return std::nullopt;
+    return out;
 }
 
 } // namespace HtmlTokens

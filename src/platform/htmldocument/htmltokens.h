@@ -5,6 +5,7 @@
 #include <QVarLengthArray>
 
 #include <functional>
+#include <optional>
 
 // HTML read as a browser's tokenizer reads it, without building a tree: the text is cut into
 // tokens that cover it without gaps (text, tags with their attributes, comments, the contents
@@ -52,6 +53,8 @@ struct Token
 
 // Calls visit for every token of html, in order.
 void scan(QStringView html, const std::function<void(const Token &)> &visit);
+// The same while visit returns true: the first false ends the scan.
+void scanWhile(QStringView html, const std::function<bool(const Token &)> &visit);
 
 // Whether the name range of a token or attribute equals name (lower case ASCII), without regard
 // to ASCII letter case.
@@ -64,5 +67,13 @@ QString decodeReferences(QStringView value);
 // open table part ("td", "th", "tr", "tbody", "thead", "tfoot", "caption", "colgroup",
 // "table") or "select", otherwise "body". Only those change how a fragment is parsed.
 QString fragmentContextAt(QStringView html, qsizetype pos);
+
+// html written as HtmlDocument::balancedFragment writes it for context ("body", "td" or "th"),
+// found from its tokens alone, when they show that a parser builds the elements exactly as they
+// are written: elements of a known everyday set, each closed by its own end tag in the order
+// opened, none that a parser would close or reopen by itself (a block in an open p, a link in a
+// link, a list item in a list item), comments, script and style, and only the references
+// &amp; &lt; &gt; &quot; &apos; &nbsp;. std::nullopt for every other text: it must be parsed.
+std::optional<QString> plainFragment(QStringView html, QStringView context);
 
 } // namespace HtmlTokens

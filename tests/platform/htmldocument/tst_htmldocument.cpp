@@ -1,4 +1,5 @@
 #include "htmldocument.h"
+#include "htmltokens.h"
 
 #include <QtTest>
 
@@ -19,6 +20,8 @@ private slots:
     void setOuterHtml();
     void balancedFragment_data();
     void balancedFragment();
+    void plainFragmentAsParsed_data();
+    void plainFragmentAsParsed();
     void wholeDocument();
     void textContentAndParents();
     void deepNesting_data();
@@ -43,6 +46,16 @@ int depthBelow(const HtmlDocument::Element &element)
             stack.append({ c, d + 1 });
     }
     return deepest;
+}
+
+// html parsed into an element named context, as the parser reads it there, and written back.
+QString parsedInto(const QString &html, const QString &context)
+{
+    HtmlDocument doc(QStringLiteral("<table><tr><td id=td>x</td><th id=th>x</th></tr></table><div id=body></div>"));
+    HtmlDocument::Element place = doc.elementById(context);
+    if (!place.setInnerHtml(html))
+        return QStringLiteral("(refused)");
+    return place.innerHtml();
 }
 
 } // namespace
@@ -247,6 +260,69 @@ void TestHtmlDocument::balancedFragment()
     bool refused = true;
     QCOMPARE(HtmlDocument::balancedFragment(html, context, &refused), expected);
     QVERIFY(!refused);
+}
+
+void TestHtmlDocument::plainFragmentAsParsed_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("context");
+    QTest::addColumn<bool>("plain");
+    const QString page = QStringLiteral(
+        "<h3 style=\"font-size:16pt;\" id=\"ueberschrift\">Seite</h3>\r\n<p>Grüße aus dem Süden &amp; mehr.</p>"
+        "<div align=\"center\"><br /><a href='bilder/a.jpg' target=_blank><img border=0 alt=\"foto\" src=\"a.jpg\" "
+        "/></a><br /></div>\r\n<a href=\"javascript:popupfenster('a.jpg','Bild')\">Popup</a>");
+    QTest::newRow("a page as the editor writes it") << page << "body" << true;
+    QTest::newRow("the same in a cell") << page << "td" << true;
+    QTest::newRow("the same in a heading cell") << page << "th" << true;
+    QTest::newRow("upper case names, attributes without value")
+        << "<DIV CLASS=x Hidden><P>a<BR></P></DIV>" << "body" << true;
+    QTest::newRow("text escapes") << "a < b > c &lt;&gt;&quot;&apos;&nbsp;\u00a0 & d &" << "body" << true;
+    QTest::newRow("attribute escapes") << "<a title='say \"hi\" &amp; &lt;go&gt; &nbsp;\u00a0'>x</a>" << "body" << true;
+    QTest::newRow("line breaks of every kind") << "<p title=\"a\r\nb\rc\">1\r2\r\n3\n</p><!--\r-->" << "td"
+                                               << true;
+    QTest::newRow("comments") << "a<!---->b<!-- x -- y --->c<!-- <p> -->" << "body" << true;
+    QTest::newRow("script and style") << "<style>p > a { color: red }</style><script>if (a < b && c) "
+                                         "document.write('</p>&amp;');</script>"
+                                      << "td" << true;
+    QTest::newRow("nested lists") << "<ul><li>a<ul><li>b</li></ul></li><li>c</li></ul><dl><dt>t</dt><dd>d</dd></dl>"
+                                  << "body" << true;
+    QTest::newRow("formatting nested in order") << "<p><b><i>a</i></b><font color=red>b</font></p>" << "body"
+                                                << true;
+    QTest::newRow("slashes and spacing in tags") << "<img  src = \"a.gif\"/alt=x ><span/>a</span >" << "body"
+                                                 << true;
+    QTest::newRow("a second attribute of one name") << "<p id=a ID=b>x</p>" << "body" << false;
+    QTest::newRow("stray cell end") << "<p>a</td><p>b" << "td" << false;
+    QTest::newRow("stray cell") << "<td>a<p>b</p>" << "td" << false;
+    QTest::newRow("an element left open") << "<p>a" << "body" << false;
+    QTest::newRow("misnested formatting") << "<b><i>a</b>b</i>" << "body" << false;
+    QTest::newRow("a block in an open paragraph") << "<p>a<div>b</div></p>" << "body" << false;
+    QTest::newRow("a link in a link") << "<a href=a>1<a href=b>2</a></a>" << "body" << false;
+    QTest::newRow("an item in an open item") << "<ul><li>a<li>b</li></li></ul>" << "body" << false;
+    QTest::newRow("a heading in a heading") << "<h1>a<h2>b</h2></h1>" << "body" << false;
+    QTest::newRow("an end tag of a void element") << "a</br>b" << "body" << false;
+    QTest::newRow("a reference that is read") << "<p title=\"&auml;\">Gr&ouml;&szlig;e &#252;</p>" << "body"
+                                              << false;
+    QTest::newRow("a leading line break in pre") << "<pre>\nx</pre>" << "body" << false;
+    QTest::newRow("a table") << "<table><tr><td>a</td></tr></table>" << "body" << false;
+    QTest::newRow("a control character") << QString("<p>a\x01b</p>") << "body" << false;
+    QTest::newRow("a bogus comment") << "a<!x>b</ c>" << "body" << false;
+    QTest::newRow("a row context") << "<td>a</td>" << "tr" << false;
+}
+
+void TestHtmlDocument::plainFragmentAsParsed()
+{
+    // Whatever the quick reading writes must be what the parse writes; it reads every row
+    // marked plain, and leaves the others to the parse.
+    QFETCH(QString, html);
+    QFETCH(QString, context);
+    QFETCH(bool, plain);
+    const std::optional<QString> quick = HtmlTokens::plainFragment(html, context);
+    QCOMPARE(quick.has_value(), plain);
+    const QString parsed = parsedInto(html, context);
+    if (quick)
+        QCOMPARE(*quick, parsed);
+    if (context != QLatin1String("tr"))
+        QCOMPARE(HtmlDocument::balancedFragment(html, context), parsed);
 }
 
 void TestHtmlDocument::wholeDocument()

@@ -172,6 +172,9 @@ void TestImaging::cmykChartKeepsColours_data()
     QTest::newRow("JPEG, plain inks, own profile") << "plain" << true;
     QTest::newRow("TIFF in strips, no profile") << "tiff" << false;
     QTest::newRow("TIFF in tiles, own profile") << "tiled" << true;
+    QTest::newRow("16-bit TIFF in strips, no profile") << "tiff16" << false;
+    QTest::newRow("16-bit TIFF in tiles, own profile") << "tiled16" << true;
+    QTest::newRow("TIFF with alpha, no profile") << "tiffalpha" << false;
 }
 
 void TestImaging::cmykChartKeepsColours()
@@ -204,9 +207,11 @@ void TestImaging::cmykChartKeepsColours()
     }
     QVERIFY(!inks.isNull() && !expected.isNull());
     const QByteArray icc = ownProfile ? cmykIccProfile() : QByteArray();
-    const bool tiff = kind == QLatin1String("tiff") || kind == QLatin1String("tiled");
+    const bool tiff = kind.startsWith(QLatin1String("tiff")) || kind.startsWith(QLatin1String("tiled"));
     const QString path = m_dir.filePath(tiff ? QStringLiteral("chart.tif") : QStringLiteral("chart.jpg"));
-    QVERIFY(writeFile(path, tiff ? cmykTiff(inks, icc, kind == QLatin1String("tiled") ? 64 : 0)
+    QVERIFY(writeFile(path, tiff ? cmykTiff(inks, icc, kind.startsWith(QLatin1String("tiled")) ? 64 : 0,
+                                            kind.endsWith(QLatin1String("16")),
+                                            kind.endsWith(QLatin1String("alpha")) ? 255 : -1)
                                  : cmykJpeg(inks, kind == QLatin1String("adobe"), icc)));
     const Imaging::Loaded loaded = Imaging::load(path, 160);
     QVERIFY2(loaded.ok(), qPrintable(loaded.error));
@@ -236,7 +241,7 @@ void TestImaging::loadInBandsWithinLimit_data()
     const QImage picture = quadrants(QSize(3000, 2000));
     QTest::newRow("16-bit TIFF in strips") << tiff16(picture, 16) << 8 << true;
     QTest::newRow("16-bit TIFF in tiles") << tiff16(picture, 0, 256) << 8 << true;
-    QTest::newRow("16-bit TIFF in one strip") << tiff16(picture, 2000) << 16 << false;
+    QTest::newRow("16-bit TIFF in one strip") << tiff16(picture, 2000) << 8 << true;
     QTest::newRow("interlaced 16-bit PNG") << png16(picture, true) << 30 << true;
     QTest::newRow("interlaced 16-bit PNG over the limit") << png16(picture, true) << 16 << false;
     QTest::newRow("progressive JPEG 4:2:0") << progressiveJpeg(picture, false) << 24 << true;
@@ -339,23 +344,30 @@ void TestImaging::loadConvertsToSrgb()
 
 void TestImaging::loadDeepPicturesReduced_data()
 {
+    QTest::addColumn<QByteArray>("kind");
     QTest::addColumn<int>("format");
     QTest::addColumn<QColor>("expected");
-    QTest::newRow("16-bit colour") << int(QImage::Format_RGBX64) << QColor(200, 100, 50);
-    QTest::newRow("16-bit colour with alpha") << int(QImage::Format_RGBA64) << QColor(200, 100, 50);
-    QTest::newRow("16-bit grey") << int(QImage::Format_Grayscale16) << QColor(128, 128, 128);
-    QTest::newRow("8-bit grey") << int(QImage::Format_Grayscale8) << QColor(128, 128, 128);
+    for (const QByteArray kind : { QByteArray("png"), QByteArray("tiff") }) {
+        QTest::addRow("%s 16-bit colour", kind.constData()) << kind << int(QImage::Format_RGBX64) << QColor(200, 100, 50);
+        QTest::addRow("%s 16-bit colour with alpha", kind.constData())
+            << kind << int(QImage::Format_RGBA64) << QColor(200, 100, 50);
+        QTest::addRow("%s 16-bit colour, half transparent", kind.constData())
+            << kind << int(QImage::Format_RGBA64) << QColor(200, 100, 50, 128);
+        QTest::addRow("%s 16-bit grey", kind.constData())
+            << kind << int(QImage::Format_Grayscale16) << QColor(128, 128, 128);
+        QTest::addRow("%s 8-bit grey", kind.constData()) << kind << int(QImage::Format_Grayscale8) << QColor(128, 128, 128);
+    }
 }
 
 void TestImaging::loadDeepPicturesReduced()
 {
+    QFETCH(QByteArray, kind);
     QFETCH(int, format);
     QFETCH(QColor, expected);
     QImage picture(3000, 2000, QImage::Format(format));
-    picture.fill(format == QImage::Format_Grayscale16 || format == QImage::Format_Grayscale8 ? QColor(128, 128, 128)
-                                                                                           : QColor(200, 100, 50));
-    const QString path = m_dir.filePath(QStringLiteral("deep.png"));
-    QVERIFY(writeFile(path, encode(picture, "png")));
+    picture.fill(expected);
+    const QString path = m_dir.filePath(QStringLiteral("deep.") + QString::fromLatin1(kind));
+    QVERIFY(writeFile(path, encode(picture, kind.constData())));
     picture = QImage();
     // 3000 × 2000 at 8 bytes a pixel is 46 MB whole: under a 16 MB limit only a decode in
     // bands gets through.
@@ -363,7 +375,8 @@ void TestImaging::loadDeepPicturesReduced()
     QVERIFY2(loaded.ok(), qPrintable(loaded.error));
     QCOMPARE(loaded.image.size(), QSize(580, 387));
     QCOMPARE(loaded.sourceSize, QSize(3000, 2000));
-    QVERIFY(near(loaded.image.pixelColor(300, 200), expected, 2));
+    const QColor got = loaded.image.pixelColor(300, 200);
+    QVERIFY2(near(got, expected, 2) && std::abs(got.alpha() - expected.alpha()) <= 2, qPrintable(got.name(QColor::HexArgb)));
     QCOMPARE(Imaging::decodeBudgetInUse(), 0);
 }
 
@@ -440,8 +453,8 @@ void TestImaging::refusalNamesFileAndReason()
     }
     const QString path = m_dir.filePath(name);
     if (name == QLatin1String("riesig.tif")) {
-        // A TIFF header that declares 12000 × 12000 8-bit RGB pixels in one compressed strip,
-        // which libtiff decodes no less than whole.
+        // A TIFF header that declares 12000 × 12000 8-bit RGB pixels in one strip of 432 MB,
+        // which libtiff reads no less than whole.
         QImage small(4, 4, QImage::Format_RGB32);
         small.fill(Qt::red);
         QByteArray tiff;
@@ -464,6 +477,11 @@ void TestImaging::refusalNamesFileAndReason()
                 && quint8(tiff[i + 4]) == 1 && quint8(tiff[i + 5]) == 0) {
                 tiff[i + 8] = char(12000 & 0xff);
                 tiff[i + 9] = char(12000 >> 8);
+            }
+            if (tag == 279 && type == 4 && quint8(tiff[i + 4]) == 1 && quint8(tiff[i + 5]) == 0) {
+                const quint32 stored = 12000u * 12000u * 3u;
+                for (int b = 0; b < 4; ++b)
+                    tiff[i + 8 + b] = char((stored >> (8 * b)) & 0xff);
             }
         }
         QVERIFY(writeFile(path, tiff));
