@@ -72,8 +72,8 @@ frmimode::frmimode(QWidget *parent, SettingsSource source) : QDialog(parent), m_
     // Status and progress on the left, the buttons on the right, the FTP tab below.
     auto *left = new QVBoxLayout;
     auto *top = new QHBoxLayout;
-    top->addWidget(Image1);
     top->addWidget(Label9);
+    top->addWidget(Image1);
     top->addStretch(1);
     left->addLayout(top);
     auto *status = new QHBoxLayout;

@@ -6,6 +6,7 @@
 #include "files.h"
 #include "ftppassword.h"
 #include "globals.h"
+#include "helpkey.h"
 #include "htmldocument.h"
 #include "htmleditor.h"
 #include "imodehead.h"
@@ -95,6 +96,7 @@ Mainform::Mainform(HtmlEditor *editor, QWidget *editorView, QWidget *parent)
     : QMainWindow(parent), m_editor(editor)
 {
     setObjectName(QStringLiteral("Mainform"));
+    installDialogHelpKey();
     setWindowTitle(programTitle());
     setMinimumWidth(twipsToPixels(kMinWindowWidth));
     if (m_editor)
@@ -905,6 +907,7 @@ void Mainform::TabTree_Click(int previousTab)
         tabHtml->setTabText(0, headerCaption());
         tabHtml->setTabEnabled(2, false);
         loadHeader();
+        HilfeSeite = QStringLiteral("baumbereich.htm"); // the tree's page tells of the header too
         return;
     }
     if (previousTab != 0 && TabTree->currentIndex() == 0 && m_kopfModus) {
@@ -919,6 +922,7 @@ void Mainform::TabTree_Click(int previousTab)
             m_editor->NewDocument();
         if (!GeladenerSeitenKey.isEmpty())
             LoadPage(m_tree->ensureNode(AktSeitenKey), QString());
+        HilfeSeite = QStringLiteral("baumbereich.htm");
     }
 }
 

@@ -1,6 +1,7 @@
 #include "formobjektanzeigen.h"
 
 #include "files.h"
+#include "helpkey.h"
 #include "imaging.h"
 #include "setlanguage.h"
 
@@ -43,6 +44,7 @@ formobjektanzeigen::formobjektanzeigen(QWidget *parent) : QWidget(parent, Qt::Wi
     resize(420, 400);
     LabelInfo->setWordWrap(true);
     connect(checkstretch, &QCheckBox::toggled, this, [this] { anzeigen(QString(), QString()); });
+    installHelpKey(this);
     Setlanguage(this);
 }
 

@@ -1,5 +1,6 @@
 #include "frmbildkonvertierer.h"
 
+#include "helpkey.h"
 #include "setlanguage.h"
 
 #include <QLabel>
@@ -25,6 +26,7 @@ frmBildkonvertierer::frmBildkonvertierer(QWidget *parent) : QWidget(parent, Qt::
         cbabbrechen->setEnabled(false);
         emit cancelRequested();
     });
+    installHelpKey(this);
     Setlanguage(this);
 }
 

@@ -5,6 +5,7 @@
 #include "files.h"
 #include "projectdb.h"
 #include "prompter.h"
+#include "uilanguage.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,11 +43,15 @@ ExportFolderPreparation prepareExportFolder(const QString& boxText)
         p = AppPaths::dataFolder() + QStringLiteral("/exportpfad/");
     r.folder = p;
     if (!QDir().mkpath(p)) {
-        r.failure = QStringLiteral("Der Ordner ") + p + QStringLiteral(" kann nicht angelegt werden.");
+        r.failure = uiText(QStringLiteral("Der Ordner %1 kann nicht angelegt werden."),
+                           QStringLiteral("The folder %1 cannot be created."))
+                        .arg(p);
         return r;
     }
     if (!QDir().mkpath(p + QStringLiteral("vok"))) {
-        r.failure = QStringLiteral("Der Ordner ") + p + QStringLiteral("vok/ kann nicht angelegt werden.");
+        r.failure = uiText(QStringLiteral("Der Ordner %1 kann nicht angelegt werden."),
+                           QStringLiteral("The folder %1 cannot be created."))
+                        .arg(p + QStringLiteral("vok/"));
         return r;
     }
     const QString hilfe = AppPaths::programFolder() + QStringLiteral("/hilfe/");
@@ -68,8 +73,9 @@ QString tbpfadexport_LostFocus(const QString& boxText)
     const ExportFolderPreparation r = prepareExportFolder(boxText);
     AktExportpfad = r.folder;
     if (!r.failure.isEmpty())
-        plainMessageBox(QStringLiteral("Der Exportpfad ") + r.folder
-                + QStringLiteral(" konnte nicht vollständig vorbereitet werden:\n") + r.failure,
+        plainMessageBox(uiText(QStringLiteral("Der Exportpfad %1 konnte nicht vollständig vorbereitet werden:\n%2"),
+                               QStringLiteral("The export folder %1 could not be fully prepared:\n%2"))
+                            .arg(r.folder, r.failure),
             MsgBox::Exclamation);
     return r.folder;
 }

@@ -4,6 +4,7 @@
 #include "messages.h"
 #include "projectdb.h"
 #include "prompter.h"
+#include "uilanguage.h"
 
 #include <QFileInfo>
 #include <QSqlError>
@@ -23,17 +24,20 @@ RegisterResult dateiindatenbank(const QString& fullPath, int fileType)
     QString folder, name, extension;
     if (!QFileInfo(fullPath).isAbsolute() || !isBareFileName(fileName)
         || !registerPathParts(fullPath, folder, name, extension)) {
-        plainMessageBox(QStringLiteral("Die Datei ") + fullPath
-            + QStringLiteral(" hat keinen zulässigen Namen und wird nicht registriert."));
+        plainMessageBox(uiText(QStringLiteral("Die Datei %1 hat keinen zulässigen Namen und wird nicht registriert."),
+                               QStringLiteral("The file %1 has no valid name and is not registered."))
+                            .arg(fullPath));
         return RegisterResult::Refused;
     }
     if (!FileExists(fullPath)) {
-        plainMessageBox(QStringLiteral("Die Datei ") + fullPath + QStringLiteral(" wurde nicht gefunden!"));
+        plainMessageBox(uiText(QStringLiteral("Die Datei %1 wurde nicht gefunden!"),
+                               QStringLiteral("The file %1 was not found!"))
+                            .arg(fullPath));
         return RegisterResult::Missing;
     }
     QSqlDatabase db = dbProjektForThread();
     if (!db.isValid()) {
-        ReportFormA(QStringLiteral("Es ist kein Projekt geöffnet."), 91, procedure);
+        ReportFormA(noProjectText(), 91, procedure);
         return RegisterResult::Failed;
     }
     const QString lowerName = name.toLower();

@@ -16,7 +16,7 @@ void WriteLastActivePage(const QString& aktSeitenKey)
 {
     QSqlDatabase db = dbProjekt();
     if (!db.isValid()) {
-        ReportFormB(QStringLiteral("Es ist kein Projekt geöffnet."), QStringLiteral("WriteLastActivePage"));
+        ReportFormB(noProjectText(), QStringLiteral("WriteLastActivePage"));
         return;
     }
     QSqlQuery q(db);
@@ -38,7 +38,7 @@ void SetLastActivePage()
 {
     QSqlDatabase db = dbProjekt();
     if (!db.isValid()) {
-        ReportFormB(QStringLiteral("Es ist kein Projekt geöffnet."), QStringLiteral("SetLastActivePage"));
+        ReportFormB(noProjectText(), QStringLiteral("SetLastActivePage"));
         return;
     }
     QSqlQuery q(db);

@@ -122,7 +122,7 @@ bool MovePage(const QString& s, const QString& t, int mode, QString* newId)
         newId->clear();
     QSqlDatabase db = dbProjekt();
     if (!db.isValid()) {
-        ReportFormA(QStringLiteral("Es ist kein Projekt geöffnet."), 91, procedure);
+        ReportFormA(noProjectText(), 91, procedure);
         return false;
     }
     const QString target = effectiveMoveTarget(t, mode);

@@ -13,6 +13,8 @@ QString windowHelpPage(const QString &windowName)
 {
     static const QHash<QString, QString> pages{
         {QStringLiteral("FrmFileScan"), QStringLiteral("bildereinfuegen.htm")},
+        {QStringLiteral("formobjektanzeigen"), QStringLiteral("bildereinfuegen.htm")},
+        {QStringLiteral("frmBildkonvertierer"), QStringLiteral("bildereinfuegen.htm")},
         {QStringLiteral("frmHTMLExport"), QStringLiteral("seitenveroeffentlichen.htm")},
         {QStringLiteral("frmimode"), QStringLiteral("imode.htm")},
         {QStringLiteral("frmgvrshop"), QStringLiteral("sonstiges.htm")},

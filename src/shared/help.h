@@ -2,9 +2,9 @@
 
 #include <QString>
 
-// The help page of a window by its objectName: the export, i-mode, shop, picture import and
-// wizard windows and the editor's and page tree's dialogs have their own; every other name
-// gets "index.htm".
+// The help page of a window by its objectName: the export, i-mode, shop, picture import (with
+// its preview and conversion windows) and wizard windows and the editor's and page tree's
+// dialogs have their own; every other name gets "index.htm".
 QString windowHelpPage(const QString &windowName);
 
 // Opens the help page of the named window, or of the area in use (HilfeSeite) when the

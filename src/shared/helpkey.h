@@ -5,3 +5,9 @@ class QWidget;
 // F1 anywhere in the window (also while a child such as an editor has the focus) opens the
 // window's own help page: ShowHelp with the window's objectName.
 void installHelpKey(QWidget *window);
+
+// F1 in a dialog without an F1 key of its own (an input box, a message box, a file or colour
+// dialog) opens the page of the window it was opened over: the area page (ShowHelp with an
+// empty name) over the main window "Mainform", else that window's own page. Installed once
+// on the application; later calls change nothing.
+void installDialogHelpKey();

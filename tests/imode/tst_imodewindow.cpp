@@ -283,6 +283,12 @@ void TestImodeWindow::headPreviewShowsTheChosenHead()
     };
     frmimode w(nullptr, source);
     QVERIFY(w.isLoaded());
+    // The caption stands before the head it names.
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY2(w.Label9->geometry().right() < w.Image1->geometry().left()
+                 || w.Label9->geometry().bottom() < w.Image1->geometry().top(),
+             qPrintable(QStringLiteral("caption %1, head %2").arg(w.Label9->x()).arg(w.Image1->x())));
     const QSize shown = w.Image1->pixmap().size();
     switch (type) {
     case 0:

@@ -3,7 +3,9 @@
 
 #include "apppaths.h"
 #include "fakehtmleditor.h"
+#include "formobjektanzeigen.h"
 #include "formsuchenersetzen.h"
+#include "frmbildkonvertierer.h"
 #include "frmassistent.h"
 #include "frmgvrshop.h"
 #include "frmhtmlexport.h"
@@ -27,6 +29,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QGroupBox>
+#include <QInputDialog>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -84,6 +88,8 @@ private slots:
     void areaHelpOpensItsOwnPage();
     void windowHelpKeyOpensItsOwnPage_data();
     void windowHelpKeyOpensItsOwnPage();
+    void dialogHelpKeyOpensItsOwnersPage_data();
+    void dialogHelpKeyOpensItsOwnersPage();
     void exportHelpLeavesTheAreaPage();
     void wizardGuideFollowsLinksAndFits_data();
     void wizardGuideFollowsLinksAndFits();
@@ -210,7 +216,7 @@ void TestHelpPages::linksAndPicturesStayInTheFolder()
 void TestHelpPages::areaHelpOpensItsOwnPage_data()
 {
     QTest::addColumn<QString>("language");
-    QTest::addColumn<int>("tab"); // the page area's tab; -1: the page tree
+    QTest::addColumn<int>("tab"); // the page area's tab; -1: the page tree; -2: the header tab; -3: back to the tree tab
     QTest::addColumn<QString>("page");
     // "Normal" is the editor as much as "HTML" is.
     const QStringList tabPages{QStringLiteral("htmleditor.htm"), QStringLiteral("htmleditor.htm"),
@@ -222,6 +228,8 @@ void TestHelpPages::areaHelpOpensItsOwnPage_data()
         for (int tab = 0; tab < tabPages.size(); ++tab)
             QTest::addRow("%s tab %d", qPrintable(language), tab) << language << tab << folder + tabPages.at(tab);
         QTest::addRow("%s tree", qPrintable(language)) << language << -1 << folder + QStringLiteral("baumbereich.htm");
+        QTest::addRow("%s header tab", qPrintable(language)) << language << -2 << folder + QStringLiteral("baumbereich.htm");
+        QTest::addRow("%s tree tab", qPrintable(language)) << language << -3 << folder + QStringLiteral("baumbereich.htm");
     }
 }
 
@@ -235,10 +243,20 @@ void TestHelpPages::areaHelpOpensItsOwnPage()
     QVERIFY(mainform);
     Mainform &w = *mainform;
     AktSprache = language;
-    if (tab < 0) {
+    if (tab == -1) {
         // Away from the tab that was shown, then into the tree.
         w.tabHtml->setCurrentIndex(3);
         QVERIFY(pressTreeNode(w, QStringLiteral("@01")));
+    } else if (tab < -1) {
+        // Away from the tree area, then the header tab above the tree (and back).
+        w.tabHtml->setCurrentIndex(3);
+        w.TabTree->setCurrentIndex(1);
+        QVERIFY(w.kopfModus());
+        if (tab == -3) {
+            w.tabHtml->setCurrentIndex(4);
+            w.TabTree->setCurrentIndex(0);
+            QVERIFY(!w.kopfModus());
+        }
     } else {
         // From another tab, so that the switch is a real one.
         w.tabHtml->setCurrentIndex(tab == 0 ? 1 : 0);
@@ -263,7 +281,9 @@ void TestHelpPages::windowHelpKeyOpensItsOwnPage_data()
                                                  {QStringLiteral("InsertHTMLDlg"), QStringLiteral("htmleditor.htm")},
                                                  {QStringLiteral("FormSuchenErsetzen"), QStringLiteral("htmleditor.htm")},
                                                  {QStringLiteral("FrmTabelleneigenschaften"), QStringLiteral("htmleditor.htm")},
-                                                 {QStringLiteral("frmMove1"), QStringLiteral("baumbereich.htm")}};
+                                                 {QStringLiteral("frmMove1"), QStringLiteral("baumbereich.htm")},
+                                                 {QStringLiteral("formobjektanzeigen"), QStringLiteral("bildereinfuegen.htm")},
+                                                 {QStringLiteral("frmBildkonvertierer"), QStringLiteral("bildereinfuegen.htm")}};
     for (const QString &language : {QStringLiteral("GER"), QStringLiteral("ENG")}) {
         const QString folder = language == QLatin1String("ENG") ? QStringLiteral("help/") : QStringLiteral("hilfe/");
         for (const auto &[window, page] : windows)
@@ -303,6 +323,10 @@ void TestHelpPages::windowHelpKeyOpensItsOwnPage()
         own = std::make_unique<FrmTabelleneigenschaften>(&w);
     } else if (window == QLatin1String("frmMove1")) {
         own = std::make_unique<frmMove1>(&w);
+    } else if (window == QLatin1String("formobjektanzeigen")) {
+        own = std::make_unique<formobjektanzeigen>(&w);
+    } else if (window == QLatin1String("frmBildkonvertierer")) {
+        own = std::make_unique<frmBildkonvertierer>(&w);
     } else {
         w.shop()->mnuShop_Click();
         shown = w.shop()->shopWindow();
@@ -323,6 +347,57 @@ void TestHelpPages::windowHelpKeyOpensItsOwnPage()
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : shown, Qt::Key_F1);
     QCOMPARE(m_shell->opened, QStringList{AppPaths::programFolder() + u'/' + page});
     shown->hide();
+    w.SeiteGeaendert = false;
+}
+
+void TestHelpPages::dialogHelpKeyOpensItsOwnersPage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("owner");
+    QTest::addColumn<QString>("page");
+    for (const QString &language : {QStringLiteral("GER"), QStringLiteral("ENG")}) {
+        const QString folder = language == QLatin1String("ENG") ? QStringLiteral("help/") : QStringLiteral("hilfe/");
+        // Over the main window the area in use: the editor's own input boxes.
+        QTest::addRow("%s Mainform", qPrintable(language)) << language << QStringLiteral("Mainform")
+                                                           << folder + QStringLiteral("htmleditor.htm");
+        QTest::addRow("%s frmHTMLExport", qPrintable(language)) << language << QStringLiteral("frmHTMLExport")
+                                                                << folder + QStringLiteral("seitenveroeffentlichen.htm");
+    }
+}
+
+// F1 in an input box or message box opens the page of the window it was opened over.
+void TestHelpPages::dialogHelpKeyOpensItsOwnersPage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, owner);
+    QFETCH(QString, page);
+    const std::unique_ptr<Mainform> mainform = mainWindow();
+    QVERIFY(mainform);
+    Mainform &w = *mainform;
+    AktSprache = language;
+    w.tabHtml->setCurrentIndex(1);
+    w.tabHtml->setCurrentIndex(0);
+    std::unique_ptr<frmHTMLExport> exportWindow;
+    QWidget *parent = &w;
+    if (owner == QLatin1String("frmHTMLExport")) {
+        exportWindow = std::make_unique<frmHTMLExport>(&w);
+        exportWindow->show();
+        parent = exportWindow.get();
+    }
+    for (int kind = 0; kind < 2; ++kind) {
+        std::unique_ptr<QDialog> dialog;
+        if (kind == 0)
+            dialog = std::make_unique<QInputDialog>(parent);
+        else
+            dialog = std::make_unique<QMessageBox>(QMessageBox::Question, QStringLiteral("Galvora"), QStringLiteral("?"),
+                                                   QMessageBox::Yes | QMessageBox::No, parent);
+        dialog->show();
+        dialog->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), dialog.get());
+        m_shell->opened.clear();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog.get(), Qt::Key_F1);
+        QCOMPARE(m_shell->opened, QStringList{AppPaths::programFolder() + u'/' + page});
+    }
     w.SeiteGeaendert = false;
 }
 

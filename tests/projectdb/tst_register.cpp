@@ -4,6 +4,8 @@
 
 #include "apppaths.h"
 #include "fakes.h"
+#include "globals.h"
+#include "languagewords.h"
 #include "messages.h"
 #include "projectfixture.h"
 #include "testenv.h"
@@ -71,6 +73,8 @@ private slots:
     void existingFilesAreNotOverwritten();
     void failingStepIsReported();
     void browseButton();
+    void messagesInTheInterfaceLanguage_data();
+    void messagesInTheInterfaceLanguage();
 
     void writeLastActivePage_data();
     void writeLastActivePage();
@@ -362,6 +366,59 @@ void TestRegister::browseButton()
     QCOMPARE(m_prompter->dialogTitles.first(), QStringLiteral("Wählen Sie ein Export-Verzeichnis aus ..."));
     tbpfadexport_Change(QStringLiteral(" /x/y/ "));
     QCOMPARE(AktExportpfad, QStringLiteral("/x/y/"));
+}
+
+void TestRegister::messagesInTheInterfaceLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("what");
+    for (const QString language : { QStringLiteral("GER"), QStringLiteral("ENG") })
+        for (const QString what : { QStringLiteral("vok blocked"), QStringLiteral("missing file"),
+                                    QStringLiteral("refused name") })
+            QTest::addRow("%s %s", qPrintable(language), qPrintable(what)) << language << what;
+}
+
+// The boxes of the export folder and the register speak the interface language; the German
+// texts stay as they were.
+void TestRegister::messagesInTheInterfaceLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, what);
+    AktSprache = language;
+    const bool german = language == QLatin1String("GER");
+    QString expected;
+    QString path; // the user's own words in the text
+    if (what == QLatin1String("vok blocked")) {
+        const QString site = m_env->file(QStringLiteral("site/"));
+        writeFile(site + QStringLiteral("vok"), "eine Datei, kein Ordner");
+        tbpfadexport_LostFocus(site);
+        path = site;
+        expected = german ? QStringLiteral("Der Exportpfad %1 konnte nicht vollständig vorbereitet werden:\nDer Ordner "
+                                           "%1vok/ kann nicht angelegt werden.")
+                                .arg(site)
+                          : QString();
+    } else if (what == QLatin1String("missing file")) {
+        const QString file = m_env->file(QStringLiteral("exp/fehlt.htm"));
+        QCOMPARE(dateiindatenbank(file, 1), RegisterResult::Missing);
+        path = file;
+        expected = german ? QStringLiteral("Die Datei %1 wurde nicht gefunden!").arg(file) : QString();
+    } else {
+        path = QStringLiteral("exp/seite.htm");
+        QCOMPARE(dateiindatenbank(path, 1), RegisterResult::Refused);
+        expected = german ? QStringLiteral("Die Datei exp/seite.htm hat keinen zulässigen Namen und wird nicht "
+                                           "registriert.")
+                          : QString();
+    }
+    AktSprache = QStringLiteral("GER");
+    QCOMPARE(m_prompter->boxes.size(), 1);
+    if (german) {
+        QCOMPARE(m_prompter->boxes.first().text, expected);
+        return;
+    }
+    QString text = m_prompter->boxes.first().text;
+    text.remove(path);
+    QVERIFY2(!text.contains(fixture::germanWords()), qPrintable(text));
+    QVERIFY2(text.contains(fixture::englishWords()), qPrintable(text));
 }
 
 void TestRegister::writeLastActivePage_data()
