@@ -253,9 +253,11 @@ void StandardLayout::parse(PageJob &job) const
     const ExportPage &page = *job.page;
     if (PagePaths::isRawPage(page.dateiname))
         return;
-    // Page scripts never run here, so the page's own script is not part of the document.
+    // Page scripts never run here, so the page's own script is not part of the document. The
+    // page's end ends the document: an element that runs to the end (plaintext, an open comment,
+    // script or textarea) takes no end tags of ours as its text.
     job.doc.emplace(QStringLiteral("<html><head><title>generator</title><base href=\"") + m_baseHref
-                    + QStringLiteral("\"></head><body>") + page.htmlText() + QStringLiteral("</body></html>"));
+                    + QStringLiteral("\"></head><body>") + page.htmlText());
 }
 
 void StandardLayout::settle(PageJob &job)

@@ -48,9 +48,16 @@ QStringList dropLocalAddresses(HtmlDocument &doc)
             }
         }
         for (const auto &[name, value] : e.attributes()) {
+            QStringList found;
             if (holdsLocalAddress(value)) {
+                found << value;
+            } else if (name == QLatin1String("style") && value.contains(u'\\')) {
+                QString css = value; // the address may be written in escapes of the style language
+                found = dropLocalStyleAddresses(css);
+            }
+            if (!found.isEmpty()) {
                 e.removeAttribute(name);
-                dropped << value;
+                dropped += found;
             }
         }
     }

@@ -504,8 +504,9 @@ QString ImodeExportJob::Run::content(const ExportPage &page, const QString &file
         dropped = dropLocalAddresses(text);
         m_result.rawPages << fileName;
     } else {
+        // The page's end ends the document: no end tag of ours becomes the text of a plaintext.
         HtmlDocument doc(QStringLiteral("<html><head><base href=\"") + m_baseHref + QStringLiteral("\"></head><body>")
-                         + page.htmlText() + QStringLiteral("</body></html>"));
+                         + page.htmlText());
         m_pictures->findebilderImode(doc);
         for (const QString &file : dropLocalLinks(doc))
             addProblem(ExportProblem::Warning, kStageRender, fileName,

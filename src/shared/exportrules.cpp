@@ -260,8 +260,9 @@ qsizetype skipSixteens(const char16_t *s, qsizetype i, qsizetype n, MayBegin may
 
 namespace {
 // A text that may hold a local address in some written form ("file:", "&#102;ile:",
-// "file&colon;", "fi\tle:"): it holds a reference, or the letters of "file" in any case, with
-// tabs and line breaks between them. One pass over the text; false for most pages.
+// "file&colon;", "fi\tle:", "fi\6c e:"): it holds a reference, a backslash (an escape of the
+// style language), or the letters of "file" in any case, with tabs and line breaks between
+// them. One pass over the text; false for most pages.
 bool mayHoldLocalAddress(QStringView text)
 {
     static constexpr char16_t word[] = u"file";
@@ -270,6 +271,8 @@ bool mayHoldLocalAddress(QStringView text)
     auto beginsOneAt = [&](qsizetype i) {
         if (s[i] == u'&')
             return i + 1 < n && (s[i + 1] == u'#' || s[i + 1] == u'c' || s[i + 1] == u'T' || s[i + 1] == u'N');
+        if (s[i] == u'\\')
+            return true;
         qsizetype j = i + 1;
         int matched = 1;
         while (j < n && matched < 4) {
@@ -285,18 +288,18 @@ bool mayHoldLocalAddress(QStringView text)
         }
         return matched == 4;
     };
-    // Where one may begin: "&", or "f" in any case before "i" in any case or a tab or line
-    // break.
+    // Where one may begin: "&", a backslash, or "f" in any case before "i" in any case or a tab or
+    // line break.
     auto mayBeginAt = [](const char16_t *at) {
         const char16_t next = at[1];
-        return unsigned(at[0] == u'&')
+        return unsigned(at[0] == u'&') | unsigned(at[0] == u'\\')
             | (unsigned((at[0] | 0x20) == u'f')
                & (unsigned((next | 0x20) == u'i') | unsigned(next == u'\t') | unsigned(next == u'\n')
                   | unsigned(next == u'\r')));
     };
     for (qsizetype i = 0; i < n; ++i) {
         i = skipSixteens(s, i, n, mayBeginAt);
-        if (i < n && (s[i] == u'&' || (s[i] | 0x20) == u'f') && beginsOneAt(i))
+        if (i < n && (s[i] == u'&' || s[i] == u'\\' || (s[i] | 0x20) == u'f') && beginsOneAt(i))
             return true;
     }
     return false;
@@ -438,9 +441,16 @@ QStringList dropLocalAddresses(QString &html)
             if (!mayHoldLocalAddress(raw))
                 continue;
             const QString value = HtmlTokens::decodeReferences(raw);
-            if (!holdsLocalAddress(value))
+            QStringList found;
+            if (holdsLocalAddress(value)) {
+                found << value;
+            } else if (HtmlTokens::nameIs(html, a.nameBegin, a.nameEnd, QLatin1StringView("style"))) {
+                QString css = value; // the address may be written in escapes of the style language
+                found = dropLocalStyleAddresses(css);
+            }
+            if (found.isEmpty())
                 continue;
-            dropped << value;
+            dropped += found;
             // An unquoted value leaves two quotes, so that the attribute stays an empty one.
             cuts.append({ a.valueBegin, a.valueEnd, a.quote ? QString() : QStringLiteral("\"\"") });
         }

@@ -89,6 +89,7 @@ private slots:
     void noLocalAddresses();
     void noLocalAddressInAnyForm_data();
     void noLocalAddressInAnyForm();
+    void plaintextEndsWithThePage();
     void refusedPagesLeftOutOfMenus_data();
     void refusedPagesLeftOutOfMenus();
     void secondRunIsRefused();
@@ -1025,6 +1026,8 @@ void TestImodeRun::noLocalAddressInAnyForm_data()
         "<base href=\"file:///etc/\">",
         "<style>p { background: url(file:///etc/x.png) } b { background: url( 'FILE:///etc/y.png' ) }</style>",
         "<div style=\"background: url(fi&#x6c;e:///etc/z.png)\">d</div>",
+        "<div style=\"background: url(fi\\6c e:///etc/z.png)\">d</div>",
+        "<style>p { background: url('\\66ile:///etc/y.png') }</style>",
     };
     for (const QString &form : forms) {
         QTest::addRow("page: %s", qPrintable(form)) << form << QString();
@@ -1047,15 +1050,31 @@ void TestImodeRun::noLocalAddressInAnyForm()
     const HtmlDocument doc(pageText(imode + file));
     QVERIFY(doc.body().textContent().contains(QStringLiteral("nachher")));
     for (const HtmlDocument::Element &e : doc.elementsByTagName(QStringLiteral("*"))) {
-        for (const auto &[name, value] : e.attributes())
-            QVERIFY2(!holdsLocalAddress(value), qPrintable(e.tagName() + u' ' + name + u'=' + value));
-        if (e.tagName() == QLatin1String("style"))
-            QVERIFY2(!holdsLocalAddress(e.textContent()), qPrintable(e.textContent()));
+        for (const auto &[name, value] : e.attributes()) {
+            QString css = value;
+            QVERIFY2(!holdsLocalAddress(value) && (name != QLatin1String("style") || dropLocalStyleAddresses(css).isEmpty()),
+                     qPrintable(e.tagName() + u' ' + name + u'=' + value));
+        }
+        if (QString css = e.textContent(); e.tagName() == QLatin1String("style"))
+            QVERIFY2(dropLocalStyleAddresses(css).isEmpty(), qPrintable(e.textContent()));
     }
     bool reported = false;
     for (const ExportProblem &p : r.problems)
         reported = reported || (p.item == file && p.message.contains(QLatin1String("/etc/")));
     QVERIFY2(reported, "the address taken out is reported with the page");
+}
+
+// A plaintext element runs to the page's end: the page's text, then the i-mode page's own
+// markup, never its end tags as text.
+void TestImodeRun::plaintextEndsWithThePage()
+{
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = ? WHERE id = '01'"), { QStringLiteral("<plaintext>a <b>") }));
+    const ExportResult r = run(settings());
+    QCOMPARE(r.outcome, ExportResult::Completed);
+    const HtmlDocument doc(pageText(m_project->exportFolder() + QStringLiteral("imode/01.htm")));
+    const QString text = doc.body().textContent();
+    QVERIFY2(text.contains(QStringLiteral("a <b>")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("</")), qPrintable(text));
 }
 
 void TestImodeRun::refusedPagesLeftOutOfMenus_data()

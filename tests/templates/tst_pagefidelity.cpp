@@ -36,10 +36,16 @@ private slots:
     void strayTagsOfTheHeaderStayInTheHeader();
     void unquotedHeaderPictureIsLocalised_data();
     void unquotedHeaderPictureIsLocalised();
+    void headerStyleEscapesNameNoLocalFile_data();
+    void headerStyleEscapesNameNoLocalFile();
     void browserShowsWhatThePageWrites_data();
     void browserShowsWhatThePageWrites();
     void placeholdersInAHeadingStayText_data();
     void placeholdersInAHeadingStayText();
+    void randomPagesReadAlike_data();
+    void randomPagesReadAlike();
+    void plaintextKeepsTheLayout_data();
+    void plaintextKeepsTheLayout();
 
 private:
     std::unique_ptr<fixture::Session> m_session;
@@ -128,6 +134,46 @@ QList<Case> cases()
                          " div { background: url('FILE:///etc/y.png') }</style>"),
           { "noattr:a:src", "noattr:b:href", "noattr:c:href", "noattr:d:href", "noattr:e:href", "noattr:f:src",
             "noattr:g:href", "nolocal" } },
+        { "a style attribute naming a local file in escapes",
+          QStringLiteral("<p id=\"sa\" style=\"background: url(fi\\6c e:///etc/x.png)\">x</p>"
+                         "<p id=\"sb\" style=\"background: url('\\66ile:///etc/y.png')\">y</p>"
+                         "<style>p.esc { background: url(fi\\6C e:///etc/z.png) }</style>"),
+          { "nolocal" } },
+        { "local addresses in references without semicolons",
+          QStringLiteral("<a id=\"h1\" href=\"&#102ile:///etc/\">1</a><a id=\"h2\" href=\"&#x66ile:///etc/\">2</a>"
+                         "<a id=\"h3\" href=\"fi&Tab;le:///etc/\">3</a><a id=\"h4\" href=\"&#X46;ILE&#58///etc/\">4</a>"
+                         "<img id=\"h5\" src=\" \x01" "file:///etc/x.png\">"),
+          { "noattr:h1:href", "noattr:h2:href", "noattr:h3:href", "noattr:h4:href", "nolocal" } },
+        { "word-processor markup",
+          QString::fromUtf8("<!--[if gte mso 9]><xml><o:OfficeDocumentSettings></o:OfficeDocumentSettings></xml><![endif]-->"
+                            "<p class=MsoNormal id=\"w\">Größe<o:p></o:p></p><![if !supportLists]><span id=\"li\">·</span>"
+                            "<![endif]>"),
+          { QString::fromUtf8("text:w=Größe"), QString::fromUtf8("text:li=·") } },
+        { "a pre and a listing starting with one line break",
+          QStringLiteral("<pre id=\"p1\">\nZeile</pre><listing id=\"l\">\n\nL</listing>"),
+          { "text:p1=Zeile", "text:l=\nL" } },
+        { "placeholders in attributes",
+          QStringLiteral("<a id=\"pa\" href=\"a.htm\" title=\"[gvr:Titel]\">[gvr:Titel]</a><img id=\"pi\" alt=\"[gvr:Scripts]\">"),
+          { "attr:pa:title=[gvr:Titel]", "text:pa=[gvr:Titel]", "attr:pi:alt=[gvr:Scripts]" } },
+        { "references in text and addresses",
+          QStringLiteral("<p id=\"e\">&lt;b&gt; &amp;auml; &nbsp;x</p><a id=\"q\" href=seite.htm?a=1&amp;b=2>q</a>"),
+          { QString::fromUtf8("text:e=<b> &auml; \u00a0x"), "attr:q:href=seite.htm?a=1&b=2" } },
+        { "a script with markup in its strings",
+          QStringLiteral("<script id=\"s2\">var t = \"<\\/script>\"; var u = '<!-- <b>';</script>"),
+          { "text:s2=var t = \"<\\/script>\"; var u = '<!-- <b>';" } },
+        { "a picture address in upper case over lines",
+          QStringLiteral("<IMG ID=\"up\"\nSRC = \"%FOTOS%Urlaub.JPG\" ALT='A'><img id=\"ss\" src=\"%FOTOS%Urlaub.JPG\" "
+                         "srcset=\"%FOTOS%Urlaub.JPG 2x\">"),
+          { "attr:up:src=vok/urlaub.jpg", "attr:ss:src=vok/urlaub.jpg", "nolocal" } },
+        { "a textarea holding markup",
+          QStringLiteral("<textarea id=\"tm\">&lt;/textarea&gt;<b>x</b></textarea>"), { "text:tm=</textarea><b>x</b>" } },
+        { "svg with other alphabets", QString::fromUtf8("<svg><text id=\"sv\">Größe Łódź</text></svg>"),
+          { QString::fromUtf8("text:sv=Größe Łódź") } },
+        { "stray and open layout tags",
+          QStringLiteral("</div></div></body></html><p id=\"z\">z</p>"), { "text:z=z" } },
+        { "a control character in a script",
+          QStringLiteral("<script id=\"cs\">var c = \"a%1b%2c\";</script>").arg(QChar(0x01), QChar(0x80)),
+          { QStringLiteral("text:cs=var c = \"a%1b%2c\";").arg(QChar(0x01), QChar(0x80)) } },
     };
 }
 
@@ -155,8 +201,10 @@ QString probeFailure(const HtmlDocument &doc, const QString &probe)
             for (const auto &[name, value] : e.attributes())
                 if (holdsLocalAddress(value) && !(e.tagName() == QLatin1String("base") && e.parent() == doc.head()))
                     return QStringLiteral("%1 %2=\"%3\" names a local file").arg(e.tagName(), name, value);
-            if (e.tagName() == QLatin1String("style") && holdsLocalAddress(e.textContent()))
+            if (QString css = e.textContent(); e.tagName() == QLatin1String("style") && !dropLocalStyleAddresses(css).isEmpty())
                 return QStringLiteral("a style sheet names a local file: ") + e.textContent();
+            if (QString css = e.attribute(QStringLiteral("style")); !dropLocalStyleAddresses(css).isEmpty())
+                return QStringLiteral("a style attribute names a local file: ") + e.attribute(QStringLiteral("style"));
         }
         return QString();
     }
@@ -276,6 +324,21 @@ void TestPageFidelity::unquotedHeaderPictureIsLocalised()
     QVERIFY(QFileInfo::exists(m_session->project.exportFolder() + QStringLiteral("vok/kopf.jpg")));
 }
 
+void TestPageFidelity::headerStyleEscapesNameNoLocalFile_data() { strayTagsOfTheHeaderStayInTheHeader_data(); }
+
+// The site header's style attributes and style sheets lose a local address written in escapes
+// of the style language ("fi\6c e:" is "file:"); the rest of the header stays.
+void TestPageFidelity::headerStyleEscapesNameNoLocalFile()
+{
+    QFETCH(QString, layoutEntry);
+    const QByteArray bytes = exportProbe(m_session->project, layoutEntry, QString(),
+                      QStringLiteral("<div id=\"k\" style=\"background: url(fi\\6c e:///etc/x.png)\">k</div>"
+                                     "<style>p { background: url(fi\\6c e:///etc/y.png) }</style>"));
+    QVERIFY(!bytes.isEmpty());
+    QVERIFY(!HtmlDocument(QString::fromUtf8(bytes)).elementById(QStringLiteral("k")).isNull());
+    QVERIFY(!bytes.contains("6c e:"));
+}
+
 void TestPageFidelity::browserShowsWhatThePageWrites_data() { strayTagsOfTheHeaderStayInTheHeader_data(); }
 
 // In a browser engine: the page is read in the character set it declares, its script writes
@@ -304,6 +367,23 @@ void TestPageFidelity::browserShowsWhatThePageWrites()
     QCOMPARE(o.value("aus").toString(), written);
     QCOMPARE(o.value("pre").toString(), QStringLiteral("\nZeile"));
     QCOMPARE(o.value("nach").toString(), QStringLiteral("Text danach."));
+}
+
+void TestPageFidelity::plaintextKeepsTheLayout_data() { strayTagsOfTheHeaderStayInTheHeader_data(); }
+
+// A plaintext element runs to the end of the page as written; placed into a layout it shows the
+// rest of the page as text, and the layout after the page stays markup.
+void TestPageFidelity::plaintextKeepsTheLayout()
+{
+    QFETCH(QString, layoutEntry);
+    const QByteArray bytes = exportProbe(m_session->project, layoutEntry, QStringLiteral("<plaintext>\na <b>"), QString());
+    QVERIFY(!bytes.isEmpty());
+    const HtmlDocument doc(QString::fromUtf8(bytes));
+    const QString text = doc.body().textContent();
+    const QString page = QStringLiteral("a <b><p id=\"nach\">Text danach.</p>");
+    const qsizetype at = text.indexOf(page);
+    QVERIFY2(at >= 0, qPrintable(text));
+    QVERIFY2(!text.mid(at + page.size()).contains(QStringLiteral("</")), qPrintable(text));
 }
 
 void TestPageFidelity::placeholdersInAHeadingStayText_data() { strayTagsOfTheHeaderStayInTheHeader_data(); }
@@ -352,6 +432,63 @@ void TestPageFidelity::everyLayoutKeepsThePage()
         if (const QString f = probeFailure(doc, probe); !f.isEmpty())
             failures << f;
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("\n  "))));
+}
+
+void TestPageFidelity::randomPagesReadAlike_data()
+{
+    QTest::addColumn<QString>("layoutEntry");
+    QTest::addColumn<QString>("body");
+    const QStringList parts = { QString::fromUtf8("<p>Größe</p>"), "<b>fett", "</td>", "<td>", "</tr>", "</table>",
+        QString::fromUtf8("<script>document.write(\"Łódź ß &auml; <i>k</i>\")</script>"),
+        QString::fromUtf8("<script>document.currentScript.insertAdjacentText('afterend', \"Größe ☃ \\u0141\")</script>"),
+        QString::fromUtf8("<style>p.x:after{content:\"Grüße\"}</style><p class=x>x</p>"), "[gvr:Titel]", "<pre>\n\nx</pre>",
+        "<pre>\nY</pre>", "&auml;&#150;&#128;", QString::fromUtf8("ß €–“ Ωж"), "<!-- c -->", "<a href=\"a.htm?x=1&amp;y=ä\">Link</a>",
+        QString::fromUtf8("<form><input value=\"ä€Ł\"><textarea>\n\nt</textarea></form>"),
+        "<noscript><p>ns</p></noscript>", "<xmp><b>x</b></xmp>", QString(QChar(0x01)), QString(QChar(0x85)), QString(QChar(0x96)),
+        "<div>", "</div>", "<o:p>op</o:p>", "<h1>Kopf</h1>", "<ul><li>eins<li>zwei</ul>", "</p>", "</body>", "</html>",
+        "<textarea>&lt;/textarea&gt;</textarea>", "<plaintext>", "<select><option>o</select>", "<noembed>ne</noembed>",
+        "<iframe>if</iframe>", "<noframes>nf</noframes>", "Wort" };
+    QRandomGenerator rng(3435);
+    for (int n = 0; n < 30; ++n) {
+        QString body;
+        const int k = 2 + rng.bounded(5);
+        for (int i = 0; i < k; ++i)
+            body += parts.at(rng.bounded(parts.size())) + QStringLiteral(" ");
+        for (const Layout &l : layouts())
+            QTest::addRow("%d %s", n, l.name) << l.entry << body;
+    }
+}
+
+// Seeded random pages of pasted fragments (stray cell tags, scripts that write, pre and textarea
+// with leading line breaks, control characters, other alphabets) read the same in the browser
+// engine exported as written on their own: the visible text between the markers, the form fields'
+// values and the link's address.
+void TestPageFidelity::randomPagesReadAlike()
+{
+    QFETCH(QString, layoutEntry);
+    QFETCH(QString, body);
+    const QByteArray bytes = exportProbe(m_session->project, layoutEntry, body, QString());
+    QVERIFY(!bytes.isEmpty());
+    const QString original = m_session->project.exportFolder() + QStringLiteral("original.htm");
+    QFile f(original);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write((QStringLiteral("<!DOCTYPE html><html><head><meta charset=utf-8><title>x</title></head><body>"
+                            "<p id=\"vor\">Text davor.</p>")
+             + body + QStringLiteral("<p id=\"nach\">Text danach.</p></body></html>")).toUtf8());
+    f.close();
+    const QString script = QStringLiteral(
+        "(function(){ var t = document.body.innerText; var a = t.indexOf('Text davor.'); var b = t.indexOf('Text danach.');"
+        " return JSON.stringify({ cs: document.characterSet, t: t.substring(a, b),"
+        " f: [...document.querySelectorAll('input,textarea,select')].map(e => e.value),"
+        " l: [...document.querySelectorAll('a[href]')].filter(e => e.textContent=='Link').map(e => e.href.replace(/.*\\//, '')) }); })()");
+    QWebEngineView view;
+    view.resize(1024, 768);
+    const QString a = evaluateInPage(view, m_session->project.exportFolder() + QStringLiteral("01.htm"), script);
+    QWebEngineView view2;
+    view2.resize(1024, 768);
+    const QString b = evaluateInPage(view2, original, script);
+    QVERIFY2(a.contains(QStringLiteral("\"cs\":\"UTF-8\"")), qPrintable(a));
+    QCOMPARE(a, b);
 }
 
 QTEST_MAIN(TestPageFidelity)

@@ -311,8 +311,17 @@ bool isRawTextParent(const Node *n)
 {
     if (!n || n->type != NodeType::Element || n->ns != Ns::Html)
         return false;
-    static const QStringList raw { "style", "script", "xmp", "iframe", "noembed", "noframes", "plaintext" };
+    static const QStringList raw { "style", "script", "xmp", "iframe", "noembed", "noframes" };
     return raw.contains(n->name);
+}
+
+// The name an element is written with. No end tag ends a plaintext element in a parser, so what
+// followed it would become its text: it is written as the pre it is shown as, its text escaped.
+QStringView writtenName(const Node *n)
+{
+    if (n->ns == Ns::Html && n->name == QLatin1String("plaintext"))
+        return u"pre";
+    return n->name;
 }
 
 void escapeInto(QString &out, const QString &text, bool attributeMode)
@@ -353,7 +362,7 @@ void escapeInto(QString &out, const QString &text, bool attributeMode)
 void writeStartTag(const Node *n, QString &out)
 {
     out += QLatin1Char('<');
-    out += n->name;
+    out += writtenName(n);
     for (const auto &[name, value] : n->attrs) {
         out += QLatin1Char(' ');
         out += name;
@@ -367,7 +376,7 @@ void writeStartTag(const Node *n, QString &out)
     if (n->ns == Ns::Html && !n->children.empty() && n->children.front()->type == NodeType::Text
         && n->children.front()->text.startsWith(QLatin1Char('\n'))
         && (n->name == QLatin1String("pre") || n->name == QLatin1String("textarea")
-            || n->name == QLatin1String("listing")))
+            || n->name == QLatin1String("listing") || n->name == QLatin1String("plaintext")))
         out += QLatin1Char('\n');
 }
 
@@ -400,7 +409,7 @@ void closeNode(const Node *n, QString &out)
     if (n->type != NodeType::Element)
         return;
     out += QLatin1String("</");
-    out += n->name;
+    out += writtenName(n);
     out += QLatin1Char('>');
 }
 
