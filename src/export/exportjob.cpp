@@ -185,7 +185,7 @@ bool ExportContext::copySupportFile(const QString &programRelative, const QStrin
     if (!QFileInfo(source).isFile())
         return false;
     // A file of that name that is not the export's stays, named in the problems.
-    if (!mayReplace(target, [&source](const QString &path) { return sameContent(path, source); }))
+    if (!mayReplace(target, [&source](const QString &path) { return sameFileContent(path, source); }))
         return true;
     QDir().mkpath(QFileInfo(target).absolutePath());
     QString error;

@@ -186,12 +186,6 @@ bool holdsBytes(const QString &path, const QByteArray &bytes)
     return file.readAll() == bytes;
 }
 
-bool sameContent(const QString &path, const QString &source)
-{
-    QFile file(source);
-    return file.open(QIODevice::ReadOnly) && holdsBytes(path, file.readAll());
-}
-
 void RefusedPages::refuse(const QString &id, const QString &reason)
 {
     if (!m_reasons.contains(id))

@@ -82,10 +82,9 @@ private:
 QString foreignFileProblem(const QString &path, const RegisteredFiles &registered,
                            const std::function<bool(const QString &)> &ours = {});
 
-// Whether the file at path holds exactly these bytes; sameContent: the bytes of the file at
-// source (false when either cannot be read).
+// Whether the file at path holds exactly these bytes (false when it cannot be read); for two
+// files, sameFileContent in files.h.
 bool holdsBytes(const QString &path, const QByteArray &bytes);
-bool sameContent(const QString &path, const QString &source);
 
 // The files the pages of one run write, checked before each page is rendered: a bare file name
 // that is no reserved name, not the open project file or its journal, and not written by

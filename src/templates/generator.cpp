@@ -185,7 +185,7 @@ void TemplateRun::copySupportFiles()
     const QString transfer = QStringLiteral("picturetransfer.js");
     const auto ownTransfer = [this, &transfer](const QString &path) {
         for (const QString &source : { transfer, QStringLiteral("hilfe/") + transfer })
-            if (sameContent(path, m_request.programFolder + u'/' + source))
+            if (sameFileContent(path, m_request.programFolder + u'/' + source))
                 return true;
         return false;
     };
