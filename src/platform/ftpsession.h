@@ -73,6 +73,10 @@ struct FtpReply
     QByteArray listing;  // List: the listing received
     FtpListingForm listingForm = FtpListingForm::None; // List: the form of listing
     QByteArray sentHash; // Upload: SHA-256 (hex) of exactly the bytes the server confirmed
+    // ConnectionLost: the server turned the login away because it has too many connections
+    // (a 530 about connections, or one after the session's password was accepted), not
+    // because of the user name or the password; code and text are its reply.
+    bool serverBusy = false;
 
     bool ok() const { return outcome == Done; }
 };
@@ -114,6 +118,10 @@ public:
     // Whether the server refused to rename an uploaded file, so that uploads of this session
     // are written under their own name directly.
     bool renameRefused() const;
+    // The server's reply when it turned away a connection of the session because it has too
+    // many while others of the session were logged in ("" when none): those connections take
+    // no command of the session, the others carry on.
+    QString busyReply() const;
 
     // Runs one command and waits for its end (not while a batch runs: Cancelled).
     FtpReply execute(const FtpCommand &command);
