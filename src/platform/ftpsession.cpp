@@ -1032,7 +1032,9 @@ struct FtpSession::Worker
                 reply = connectFailure;
             {
                 std::lock_guard lock(s->m);
+                // A listing is handed over once (takeFinished), not held for the batch.
                 s->replies[index] = reply;
+                s->replies[index].listing.clear();
                 s->finished.append({ index, reply });
                 s->runningIndex[n] = -1;
             }
@@ -1264,6 +1266,7 @@ struct FtpSession::Worker
         }
         if (!receive(&body) || !endTransfer(&a))
             return failure;
+        body.squeeze(); // room reserved while it came is not held with it
         FtpReply reply = answered(FtpReply::Done, a);
         reply.listing = body;
         reply.listingForm = mlsd ? FtpListingForm::Mlsd : FtpListingForm::List;
@@ -1456,6 +1459,6 @@ FtpReply FtpSession::execute(const FtpCommand &command)
     if (!start({ command }))
         return {};
     while (!waitFinished(1000)) { }
-    takeFinished();
-    return replies().value(0);
+    const QList<std::pair<int, FtpReply>> finished = takeFinished();
+    return finished.isEmpty() ? replies().value(0) : finished.first().second;
 }

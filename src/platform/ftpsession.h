@@ -99,13 +99,15 @@ public:
     // Waits up to ms milliseconds of real time for the batch to end; true when it has ended.
     bool waitFinished(int ms);
     bool isRunning() const;
-    // The replies of the commands that ended since the last call, with their indexes.
+    // The replies of the commands that ended since the last call, with their indexes (a
+    // listing comes only here).
     QList<std::pair<int, FtpReply>> takeFinished();
     // The index of the command each connection works on now, -1 for an idle connection.
     QList<int> runningCommands() const;
     // The bytes each connection has sent of the file of its running upload, 0 when idle.
     QList<qint64> sentBytes() const;
-    // The replies of the last batch in command order (commands never run: Cancelled).
+    // The replies of the last batch in command order (commands never run: Cancelled), without
+    // their listings.
     QList<FtpReply> replies() const;
 
     // Stops the batch: running commands end Cancelled, the rest are not started.
