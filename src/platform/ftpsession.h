@@ -47,9 +47,11 @@ struct FtpCommand
     QString name;      // Upload, Delete, Rename: the file's name on the server
     QString localPath; // Upload: the local file sent
     // Upload: when set, the file is sent under this name in the same folder and then renamed
-    // over name, so the name never holds a half-written file. A server that refuses to rename
-    // over an existing file gets the target deleted first; a server that refuses renaming at
-    // all gets the file sent under name directly from then on (see renameRefused()).
+    // over name, so the name never holds a half-written file. A rename refused for now (4xx)
+    // ends the upload Refused with that reply, to be sent again. A server that refuses for good
+    // to rename over an existing file gets the target deleted right before each rename; a
+    // server that refuses renaming at all gets the file sent under name directly from then on
+    // (see renameRefused()).
     QString temporaryName;
 };
 

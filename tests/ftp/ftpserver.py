@@ -57,6 +57,8 @@ parser.add_argument("--fake-entry", action="append", default=[],
                     help="every MLSD listing also names a file of this name (no such file exists)")
 parser.add_argument("--fake-entries", type=int, default=0,
                     help="every MLSD listing also names this many files (no such files exist)")
+parser.add_argument("--fake-name-bytes", type=int, default=0,
+                    help="the --fake-entries names are this many bytes long")
 parser.add_argument("--one-command-per-packet", choices=["drop", "keep"],
                     help="of what one read of the control connection brings only the first line is taken, as a "
                          "server or a router that handles one command per packet: the rest is dropped (logged as "
@@ -148,8 +150,8 @@ class FaultyFS(AbstractedFS):
 def many_entries():
     """The --fake-entries lines, made a thousand at a time."""
     for start in range(0, args.fake_entries, 1000):
-        yield b"".join(b"type=file;size=1;modify=20240101000000; viele-%08d.jpg\r\n" % i
-                       for i in range(start, min(start + 1000, args.fake_entries)))
+        yield b"".join(b"type=file;size=1;modify=20240101000000; %s.jpg\r\n" % (b"viele-%08d" % i).ljust(
+                           args.fake_name_bytes - 4, b"x") for i in range(start, min(start + 1000, args.fake_entries)))
 
 
 class FaultyDTP(DTPHandler):
