@@ -142,12 +142,14 @@ struct PartRange
     PagePart part;
 };
 
-// The scripts and style sheets of a page, in order.
-QList<PartRange> scriptAndStyleParts(QStringView html)
+// The scripts and style sheets of a page that begin before until, in order.
+QList<PartRange> scriptAndStyleParts(QStringView html, qsizetype until)
 {
     QList<PartRange> parts;
     bool scriptEscapes = false;
-    HtmlTokens::scan(html, [&](const HtmlTokens::Token &t) {
+    HtmlTokens::scanWhile(html, [&](const HtmlTokens::Token &t) {
+        if (t.begin >= until)
+            return false;
         if (t.kind == HtmlTokens::Kind::StartTag) {
             if (HtmlTokens::nameIs(html, t.nameBegin, t.nameEnd, QLatin1StringView("script")))
                 scriptEscapes = readsScriptEscapes(html, t);
@@ -159,6 +161,7 @@ QList<PartRange> scriptAndStyleParts(QStringView html)
                 parts.append({ t.begin, t.end, PagePart::Style });
             }
         }
+        return true;
     });
     return parts;
 }
@@ -176,23 +179,45 @@ QByteArray toWindows1252Page(const QString &html)
 {
     const qsizetype n = html.size();
     const char16_t *s = reinterpret_cast<const char16_t *>(html.constData());
-    // Most pages hold only characters of the code page: they need no look at their parts.
+    // Most pages hold only characters of the code page: their bytes are all, and their parts
+    // need no look.
+    QByteArray out(n, Qt::Uninitialized);
+    char *p = out.data();
     qsizetype first = 0;
-    while (first < n
-           && (s[first] < 0x80 || (s[first] >= 0xA0 && s[first] <= 0xFF)
-               || (s[first] > 0xFF && !QChar::isSurrogate(s[first]) && windows1252Byte(s[first]) >= 0)))
-        ++first;
+    for (; first < n; ++first) {
+        const char16_t u = s[first];
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            p[first] = char(u);
+            continue;
+        }
+        const int b = QChar::isSurrogate(u) ? -1 : windows1252Byte(u);
+        if (b < 0)
+            break;
+        p[first] = char(b);
+    }
     if (first == n)
-        return toWindows1252(html);
-    const QList<PartRange> parts = scriptAndStyleParts(html);
-    QByteArray out;
+        return out;
+    out.truncate(first);
     out.reserve(n + 64);
-    out.append(toWindows1252(html.left(first)));
+    // Which part a character is in matters up to the last one without a byte.
+    qsizetype last = n - 1;
+    while (last > first && (s[last] < 0x80 || (s[last] >= 0xA0 && s[last] <= 0xFF)))
+        --last;
+    const QList<PartRange> parts = scriptAndStyleParts(html, last + 1);
     qsizetype next = 0; // the first part that does not end before i
     for (qsizetype i = first; i < n; ++i) {
         const char16_t u = s[i];
         if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            out += char(u);
+            // A run of bytes as they stand.
+            qsizetype end = i + 1;
+            while (end < n && (s[end] < 0x80 || (s[end] >= 0xA0 && s[end] <= 0xFF)))
+                ++end;
+            const qsizetype at = out.size();
+            out.resize(at + (end - i));
+            char *p = out.data() + at;
+            for (qsizetype k = i; k < end; ++k)
+                *p++ = char(s[k]);
+            i = end - 1;
             continue;
         }
         char32_t c = u;
