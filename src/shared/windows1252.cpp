@@ -214,9 +214,9 @@ QByteArray toWindows1252Page(const QString &html)
                 ++end;
             const qsizetype at = out.size();
             out.resize(at + (end - i));
-            char *p = out.data() + at;
+            char *w = out.data() + at;
             for (qsizetype k = i; k < end; ++k)
-                *p++ = char(s[k]);
+                *w++ = char(s[k]);
             i = end - 1;
             continue;
         }
