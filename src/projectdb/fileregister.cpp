@@ -106,3 +106,54 @@ bool clearRegisterRun(RegisterScope scope, const QString& exportFolder, QString*
     }
     return true;
 }
+
+QString registerHashColumn() { return QStringLiteral("pruefsumme"); }
+
+bool hasRegisterHashColumn(QSqlDatabase db)
+{
+    return tableColumns(db, QStringLiteral("Dateien")).contains(registerHashColumn(), Qt::CaseInsensitive);
+}
+
+bool ensureRegisterHashColumn(QSqlDatabase db, QString *error)
+{
+    if (hasRegisterHashColumn(db))
+        return true;
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("ALTER TABLE Dateien ADD COLUMN ") + registerHashColumn() + QStringLiteral(" TEXT")))
+        return true;
+    if (error)
+        *error = q.lastError().text();
+    return false;
+}
+
+bool replaceRegisterRows(QSqlDatabase db, const QList<RegisterRow> &rows, QString *error)
+{
+    QSqlQuery drop(db);
+    drop.prepare(QStringLiteral("DELETE FROM Dateien WHERE (\"dateityp-id\" = 1 OR \"dateityp-id\" = 2) AND pfad = ? "
+                                "AND lower(dateiname) = ? AND coalesce(lower(erweiterung), '') = ?"));
+    QSqlQuery add(db);
+    add.prepare(QStringLiteral("INSERT INTO Dateien (pfad, dateiname, erweiterung, \"dateityp-id\", \"übertragen\", "
+                               "dateidatum, ") + registerHashColumn() + QStringLiteral(") VALUES (?, ?, ?, ?, 1, ?, ?)"));
+    for (const RegisterRow &r : rows) {
+        QString folder, name, extension;
+        if (!registerPathParts(r.path, folder, name, extension))
+            continue;
+        name = name.toLower();
+        extension = extension.toLower();
+        drop.addBindValue(sqlText(folder));
+        drop.addBindValue(sqlText(name));
+        drop.addBindValue(extension);
+        add.addBindValue(sqlText(folder));
+        add.addBindValue(sqlText(name));
+        add.addBindValue(extension.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(extension));
+        add.addBindValue(r.type);
+        add.addBindValue(r.modified);
+        add.addBindValue(r.hashes.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(r.hashes));
+        if (!drop.exec() || !add.exec()) {
+            if (error)
+                *error = (drop.lastError().isValid() ? drop.lastError() : add.lastError()).text();
+            return false;
+        }
+    }
+    return true;
+}
