@@ -586,7 +586,7 @@ void takeUnchangedHashes(RegisterList &entries, const RegisteredFiles &registere
 QString recordBeforeRenames(const QList<FileBatch::Placement> &placements, RegisterList &entries,
                             const RegisteredFiles &registered)
 {
-    QList<RegisterRow> rows;
+    QList<RegisteredFileRow> rows;
     for (const FileBatch::Placement &p : placements) {
         const int type = entries.typeOf(p.target);
         if (type == 0)
@@ -668,7 +668,7 @@ bool writeScopedFileRegister(RegisterScope scope, const RegisterList &entries, c
         present.insert(rows.value(0).toString() + QLatin1Char('|') + rows.value(1).toString().toLower()
                        + QLatin1Char('|') + rows.value(2).toString().toLower());
     }
-    QList<RegisterRow> added;
+    QList<RegisteredFileRow> added;
     for (const RegisterList::Entry &e : entries.entries()) {
         const QFileInfo fi(e.path);
         if (!fi.isFile() || !fi.isAbsolute())

@@ -126,7 +126,7 @@ bool ensureRegisterHashColumn(QSqlDatabase db, QString *error)
     return false;
 }
 
-bool replaceRegisterRows(QSqlDatabase db, const QList<RegisterRow> &rows, QString *error)
+bool replaceRegisterRows(QSqlDatabase db, const QList<RegisteredFileRow> &rows, QString *error)
 {
     QSqlQuery drop(db);
     drop.prepare(QStringLiteral("DELETE FROM Dateien WHERE (\"dateityp-id\" = 1 OR \"dateityp-id\" = 2) AND pfad = ? "
@@ -134,7 +134,7 @@ bool replaceRegisterRows(QSqlDatabase db, const QList<RegisterRow> &rows, QStrin
     QSqlQuery add(db);
     add.prepare(QStringLiteral("INSERT INTO Dateien (pfad, dateiname, erweiterung, \"dateityp-id\", \"übertragen\", "
                                "dateidatum, ") + registerHashColumn() + QStringLiteral(") VALUES (?, ?, ?, ?, 1, ?, ?)"));
-    for (const RegisterRow &r : rows) {
+    for (const RegisteredFileRow &r : rows) {
         QString folder, name, extension;
         if (!registerPathParts(r.path, folder, name, extension))
             continue;

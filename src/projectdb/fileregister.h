@@ -49,7 +49,7 @@ bool hasRegisterHashColumn(QSqlDatabase db);
 bool ensureRegisterHashColumn(QSqlDatabase db, QString *error);
 
 // A row of kind 1 or 2 for one file, as an export records it.
-struct RegisterRow
+struct RegisteredFileRow
 {
     QString path; // absolute
     int type = 1;
@@ -58,4 +58,4 @@ struct RegisterRow
 };
 // Replaces the rows of kinds 1 and 2 that name the rows' files (folder, name and extension
 // without regard to letter case) by the rows. Call inside a transaction, with the column in place.
-bool replaceRegisterRows(QSqlDatabase db, const QList<RegisterRow> &rows, QString *error);
+bool replaceRegisterRows(QSqlDatabase db, const QList<RegisteredFileRow> &rows, QString *error);

@@ -9,6 +9,7 @@
 #include "folderlock.h"
 #include "imodejob.h"
 #include "layoutlist.h"
+#include "sha256.h"
 #include "sitesettings.h"
 
 #include <QDirIterator>
@@ -782,7 +783,15 @@ void TestExportPromises::ownFilesAreKnownWhateverHappened()
         // New colours and a new text; the files are put into place, and the register write at
         // the end of the run does not happen.
         QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = html || '<p>zweiter Lauf</p>'")));
+        QTest::qSleep(1100); // the run's files get other times than the first run's
         runOnce(whole, site, QStringLiteral("993366"), true);
+        // The rows written before the renames vouch for what the run put into place.
+        QSqlQuery q(dbProjekt());
+        QVERIFY(q.exec(QStringLiteral("SELECT pruefsumme FROM Dateien WHERE \"dateityp-id\" = 1 AND pfad = '%1' AND "
+                                      "dateiname = 'index'").arg(folder)));
+        QVERIFY(q.next());
+        QVERIFY2(q.value(0).toString().contains(Sha256::ofFile(folder + QStringLiteral("index.htm"))),
+                 qPrintable(q.value(0).toString()));
     } else if (happened == QLatin1String("another export folder")) {
         const QString other = m_session->project.root() + QStringLiteral("/anderswo/");
         QVERIFY(QDir().mkpath(other + QStringLiteral("vok")));
@@ -828,7 +837,8 @@ void TestExportPromises::ownFilesAreKnownWhateverHappened()
             QVERIFY(f.flush());
             QVERIFY(f.setFileTime(modified, QFileDevice::FileModificationTime));
         }
-        QVERIFY(fixture::exec(QStringLiteral("ALTER TABLE Dateien DROP COLUMN pruefsumme")));
+        if (tableColumns(dbProjekt(), QStringLiteral("Dateien")).contains(QStringLiteral("pruefsumme")))
+            QVERIFY(fixture::exec(QStringLiteral("ALTER TABLE Dateien DROP COLUMN pruefsumme")));
     }
 
     // Another colour, another logo text, another text: every generated file comes out anew.

@@ -210,7 +210,7 @@ void TestProjectOpen::bytesAfterTheLastPageAreNoDamage()
 
     QVERIFY(DialogOpenChangeNewDB(a));
     QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.resize(file.size() - 4196));
+    QVERIFY(file.resize(file.size() - 110)); // the bytes added and ten of the last page
     file.close();
     QVERIFY(!DialogOpenChangeNewDB(b));
     QCOMPARE(m_prompter->boxes.size(), 1);
