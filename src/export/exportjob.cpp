@@ -591,6 +591,13 @@ QString recordBeforeRenames(const QList<FileBatch::Placement> &placements, Regis
         const int type = entries.typeOf(p.target);
         if (type == 0)
             continue;
+        // A file the run leaves as it is, whose row holds its hash already, needs no new row.
+        if (p.content == p.target) {
+            if (const QString known = registered.unchangedHash(p.target); !known.isEmpty()) {
+                entries.setHash(p.target, known);
+                continue;
+            }
+        }
         const QString hash = Sha256::ofFile(p.content);
         if (hash.isEmpty())
             continue;

@@ -7,6 +7,7 @@
 #include "uilanguage.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -128,9 +129,27 @@ bool ensureRegisterHashColumn(QSqlDatabase db, QString *error)
 
 bool replaceRegisterRows(QSqlDatabase db, const QList<RegisteredFileRow> &rows, QString *error)
 {
+    auto fail = [error](const QSqlQuery &q) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    };
+    if (rows.isEmpty())
+        return true;
+    // The rows of kinds 1 and 2 by folder, name and extension (lower case), read once: each
+    // one a file of rows replaces is then deleted by its rowid.
+    QHash<QString, QList<qint64>> existing;
+    QSqlQuery read(db);
+    read.setForwardOnly(true);
+    if (!read.exec(QStringLiteral("SELECT rowid, pfad, dateiname, erweiterung FROM Dateien WHERE \"dateityp-id\" = 1 OR "
+                                  "\"dateityp-id\" = 2")))
+        return fail(read);
+    while (read.next())
+        existing[read.value(1).toString() + u'|' + read.value(2).toString().toLower() + u'|'
+                 + read.value(3).toString().toLower()]
+            << read.value(0).toLongLong();
     QSqlQuery drop(db);
-    drop.prepare(QStringLiteral("DELETE FROM Dateien WHERE (\"dateityp-id\" = 1 OR \"dateityp-id\" = 2) AND pfad = ? "
-                                "AND lower(dateiname) = ? AND coalesce(lower(erweiterung), '') = ?"));
+    drop.prepare(QStringLiteral("DELETE FROM Dateien WHERE rowid = ?"));
     QSqlQuery add(db);
     add.prepare(QStringLiteral("INSERT INTO Dateien (pfad, dateiname, erweiterung, \"dateityp-id\", \"übertragen\", "
                                "dateidatum, ") + registerHashColumn() + QStringLiteral(") VALUES (?, ?, ?, ?, 1, ?, ?)"));
@@ -140,20 +159,19 @@ bool replaceRegisterRows(QSqlDatabase db, const QList<RegisteredFileRow> &rows, 
             continue;
         name = name.toLower();
         extension = extension.toLower();
-        drop.addBindValue(sqlText(folder));
-        drop.addBindValue(sqlText(name));
-        drop.addBindValue(extension);
+        for (const qint64 rowid : existing.take(sqlText(folder) + u'|' + name + u'|' + extension)) {
+            drop.addBindValue(rowid);
+            if (!drop.exec())
+                return fail(drop);
+        }
         add.addBindValue(sqlText(folder));
         add.addBindValue(sqlText(name));
         add.addBindValue(extension.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(extension));
         add.addBindValue(r.type);
         add.addBindValue(r.modified);
         add.addBindValue(r.hashes.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(r.hashes));
-        if (!drop.exec() || !add.exec()) {
-            if (error)
-                *error = (drop.lastError().isValid() ? drop.lastError() : add.lastError()).text();
-            return false;
-        }
+        if (!add.exec())
+            return fail(add);
     }
     return true;
 }
