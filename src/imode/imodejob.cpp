@@ -349,7 +349,8 @@ ExportResult ImodeExportJob::Run::execute()
             addProblem(ExportProblem::Failure, kStageTree, pageItem(page.id), pageNotWritten(problem));
             continue;
         }
-        const QString text = renderPage(page);
+        QString text = renderPage(page);
+        markPage(text);
         takePictureProblems(fileName);
         const QString path = m_imode + fileName;
         QString error;
@@ -374,6 +375,7 @@ ExportResult ImodeExportJob::Run::execute()
         r.outcome = ExportResult::Cancelled;
     else
         r.outcome = r.failureCount() ? ExportResult::CompletedWithFailures : ExportResult::Completed;
+    takeUnchangedHashes(m_register, m_registered);
     if (m_job.m_registerWriter(m_register, m_folder, &error)) {
         r.registerWritten = true;
     } else {
@@ -485,11 +487,14 @@ QString ImodeExportJob::Run::headLine()
             ? ImodeLogo::draw(s.imodeKopfText, s.tabellenfarbe, s.menuetextfarbe)
             : m_request.logo;
         QString error;
-        const std::optional<QByteArray> bytes = Gif::encode(logo, &error);
+        std::optional<QByteArray> bytes = Gif::encode(logo, &error);
+        if (bytes)
+            bytes = markPicture(*bytes);
         if (!bytes) {
             addProblem(ExportProblem::Failure, kStageWrite, path, error);
         } else if (const QString foreign = foreignFileProblem(
-                       path, m_registered, [&bytes](const QString &existing) { return holdsBytes(existing, *bytes); });
+                       path, m_registered,
+                       [&bytes](const QString &existing) { return isMarkedPicture(existing) || holdsBytes(existing, *bytes); });
                    !foreign.isEmpty()) {
             // Someone else's picture of that name stays.
             addProblem(ExportProblem::Failure, kStageWrite, path, foreign);
@@ -586,7 +591,16 @@ bool ImodeExportJob::Run::finishWrites()
     // One flush for all files of the run, then each is renamed into place; when one of them
     // could not be written, none is.
     QSet<QString> failed;
-    for (const FileBatch::Failure &f : m_batch.commit()) {
+    // The register vouches for the run's files before the first is renamed; a page whose
+    // rename fails keeps its earlier file, which the register then lists as it is.
+    for (const PageFile &file : std::as_const(m_pageFiles))
+        m_register.add(file.path, 1);
+    m_batch.setBeforeRenames([this](const QList<FileBatch::Placement> &placements) {
+        return recordBeforeRenames(placements, m_register, m_registered);
+    });
+    const QList<FileBatch::Failure> failures = m_batch.commit();
+    m_batch.setBeforeRenames({});
+    for (const FileBatch::Failure &f : failures) {
         addProblem(ExportProblem::Failure, kStageWrite, f.path, f.error);
         failed.insert(f.path);
     }
@@ -598,7 +612,6 @@ bool ImodeExportJob::Run::finishWrites()
     for (const PageFile &file : std::as_const(m_pageFiles)) {
         if (failed.contains(file.path))
             continue;
-        m_register.add(file.path, 1);
         m_result.writtenFiles << file.path;
         ++m_result.pagesWritten;
         if (file.home)

@@ -385,6 +385,7 @@ bool TemplateRun::generiereSeiten()
                 dropCharsetDeclarations(text);
                 declareCharset(text, charsetMetaTag());
                 text += crlf;
+                markPage(text);
                 job->text = std::move(text);
             }
             job->done = true;

@@ -70,6 +70,7 @@ private slots:
     void stallQuestion_data();
     void stallQuestion();
     void deleteTwoOfFive();
+    void siteFilesAreNoLeftovers();
     void siteAndImodeStayApart();
     void registerCannotReachOutside_data();
     void registerCannotReachOutside();
@@ -573,6 +574,35 @@ void TestFtpPublish::stallQuestion()
         QVERIFY(r.cancelled);
         QVERIFY(!QFile::exists(server.serverFile("www/vok/bild1.jpg")));
     }
+}
+
+// A register that lists a few of the site's files only (what a run of changed pages, or a run
+// with refused pages, left): the site's other files on the server are no leftovers, and
+// deleting the marked files leaves every page and picture of the site there.
+void TestFtpPublish::siteFilesAreNoLeftovers()
+{
+    FtpServerFixture server;
+    {
+        FtpPublisher p(siteConfig());
+        p.setAccess(server.access());
+        QVERIFY(p.upload(false).ok);
+    }
+    const QStringList html = serverFiles(server, "www"), vok = serverFiles(server, "www/vok");
+    QVERIFY(writeFile(server.serverFile(QStringLiteral("www/alt.htm"))));
+    QVERIFY(writeFile(server.serverFile(QStringLiteral("www/vok/alt.jpg"))));
+    QVERIFY(fixture::exec(QStringLiteral("DELETE FROM Dateien WHERE \"dateityp-id\" IN (1, 2) AND NOT "
+                                         "(dateiname = 'index' AND erweiterung = 'htm')")));
+    FtpPublisher p(siteConfig());
+    p.setAccess(server.access());
+    QVERIFY(p.connectServer().ok);
+    for (const FtpFolderKind kind : { FtpFolderKind::Html, FtpFolderKind::Vok }) {
+        QStringList leftovers;
+        for (const ListItem &i : p.items(kind))
+            if (i.leftover)
+                leftovers << i.name;
+        QCOMPARE(leftovers, QStringList { kind == FtpFolderKind::Html ? "alt.htm" : "alt.jpg" });
+    }
+    QVERIFY(html.size() > 5 && !vok.isEmpty());
 }
 
 void TestFtpPublish::deleteTwoOfFive()

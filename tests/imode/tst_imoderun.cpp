@@ -64,6 +64,7 @@ private slots:
     void pictures();
     void picturesTwoSourcesOneName();
     void picturesNewerSourceAndSecondRun();
+    void picturesOfAKilledRunAreTakenOver();
     void unreadablePictureListedOnce();
     void headModes_data();
     void headModes();
@@ -433,6 +434,34 @@ void TestImodeRun::picturesNewerSourceAndSecondRun()
     pass(&written, &reused);
     QCOMPARE(written, 1);
     QCOMPARE(QImageReader(gif).size(), QSize(120, 120));
+}
+
+// A run killed after its reduced pictures were put into place and before the record of vok
+// was: the next run takes the pictures over under their names, no second set beside them.
+void TestImodeRun::picturesOfAKilledRunAreTakenOver()
+{
+    const QString source = m_project->fotos() + QStringLiteral("Gross.jpg");
+    QVERIFY(writeJpeg(source, 800, 600, Qt::red));
+    const QString imode = m_project->exportFolder() + QStringLiteral("imode/");
+    for (int pass = 0; pass < 2; ++pass) {
+        RegisterList reg;
+        ImodePictures pictures(imode, &reg);
+        QCOMPARE(pictures.makeImodeThumbnail(source), QStringLiteral("gross_xs.gif"));
+        if (pass == 1)
+            QVERIFY(pictures.saveRecord());
+    }
+    QVERIFY(!QFileInfo::exists(imode + QStringLiteral("vok/gross_2_xs.gif")));
+    // A picture of that name that someone else made stays theirs.
+    QVERIFY(writeJpeg(m_project->fotos() + QStringLiteral("Fremd.jpg"), 800, 600, Qt::blue));
+    QFile foreign(imode + QStringLiteral("vok/fremd_xs.gif"));
+    QVERIFY(foreign.open(QIODevice::WriteOnly));
+    foreign.write("GIF89a mein Bild;");
+    foreign.close();
+    RegisterList reg;
+    ImodePictures pictures(imode, &reg);
+    QCOMPARE(pictures.makeImodeThumbnail(m_project->fotos() + QStringLiteral("Fremd.jpg")),
+             QStringLiteral("fremd_2_xs.gif"));
+    QCOMPARE(fixture::readFile(imode + QStringLiteral("vok/fremd_xs.gif")), QByteArray("GIF89a mein Bild;"));
 }
 
 void TestImodeRun::unreadablePictureListedOnce()
