@@ -157,6 +157,10 @@ void Mainform::connectHandlers()
     connect(view, &PageTreeView::nodePressed, this, [this](QTreeWidgetItem *node) {
         treeNodePressed(node ? PageTree::keyOf(node) : QString(), node ? node->text(0) : QString());
     });
+    // The keyboard chooses a page as a press does: the highlighted page is the one shown.
+    connect(view, &PageTreeView::nodeChosen, this, [this](QTreeWidgetItem *node) {
+        treeNodePressed(PageTree::keyOf(node), node->text(0));
+    });
     connect(view, &PageTreeView::nodeDropped, this, [this](QTreeWidgetItem *target) {
         treeNodeDropped(PageTree::keyOf(target), target->text(0));
     });
@@ -281,7 +285,7 @@ bool Mainform::keepChangesBeforeLeaving(bool ask)
     }
     if (!ask)
         return SavePage(AktSeitenKey);
-    switch (GetMsg(10, AktSprache.trimmed())) {
+    switch (GetMsg(10, AktSprache.trimmed(), m_kopfModus ? QString() : pageName(AktSeitenKey), QStringLiteral("L"))) {
     case MsgBox::Yes:
         return SavePage(AktSeitenKey);
     case MsgBox::No:
@@ -418,15 +422,19 @@ void Mainform::WriteExpandedNodes()
 void Mainform::treeNodePressed(const QString &key, const QString &text)
 {
     HilfeSeite = QStringLiteral("baumbereich.htm");
-    // A press beside the nodes changes nothing.
-    if (key.isEmpty())
+    // A press beside the nodes changes nothing; the shown page stays the highlighted one.
+    if (key.isEmpty()) {
+        m_tree->select(m_tree->node(AktSeitenKey));
         return;
+    }
     if (!m_htmlFile->leaveFile()) {
         m_tree->select(m_tree->node(AktSeitenKey));
         return;
     }
-    if (key == AktSeitenKey && !m_kopfModus && SeiteGeladen)
-        return; // the page is shown already
+    if (key == AktSeitenKey && !m_kopfModus && SeiteGeladen) {
+        m_tree->select(m_tree->node(key)); // the page is shown already
+        return;
+    }
     GeladenerSeitenKey = AktSeitenKey;
     if (SeiteGeaendert && !SavePage(GeladenerSeitenKey)) {
         // The changed page stays in the editor, and stays the selected one.
@@ -525,28 +533,17 @@ void Mainform::seiteloeschen_Click()
 {
     if (m_kopfModus || !dbProjekt().isValid() || !m_htmlFile->leaveFile())
         return;
-    QTreeWidgetItem *selected = m_tree->selected();
-    const QString key = selected ? PageTree::keyOf(selected) : AktSeitenKey;
+    // The page deleted is the page shown (the tree highlights it).
+    const QString key = AktSeitenKey;
     if (key.isEmpty())
         return;
-    // The keyboard moves the selection without loading: the page in the editor may be another
-    // one. Its changes are stored before the deletion renumbers its siblings or shows the home
-    // page; the save rebuilds the tree, so the chosen page is selected again.
-    if (key != AktSeitenKey && SeiteGeaendert) {
-        if (!SavePage(AktSeitenKey))
-            return;
-        selected = m_tree->ensureNode(key);
-        if (!selected)
-            return; // an unsaved page, gone with the rebuild
-        m_tree->select(selected);
-    }
     GeladenerSeitenKey = key;
-    switch (DelPage(key)) {
+    switch (DelPage(key, pageName(key))) {
     case DeleteOutcome::Deleted:
         break;
     case DeleteOutcome::NotStored:
         // A page that was added but never saved: it goes from the tree only.
-        if (selected && key != QLatin1String("@00")) {
+        if (m_tree->node(key) && key != QLatin1String("@00")) {
             SeiteGeaendert = false;
             AktSeitenKey = QStringLiteral("@00");
             WriteLastActivePage(AktSeitenKey);
@@ -564,6 +561,20 @@ void Mainform::seiteloeschen_Click()
     ZeigeStruktur();
     LoadPage(m_tree->node(QStringLiteral("@00")), QString());
     GeladenerSeitenKey = AktSeitenKey;
+}
+
+QString Mainform::pageName(const QString &key) const
+{
+    if (key.isEmpty())
+        return QString();
+    const QTreeWidgetItem *node = m_tree->node(key);
+    QString heading = node ? node->text(0) : QString();
+    if (!node)
+        if (const std::optional<PageRecord> row = readPage(key.mid(1)))
+            heading = row->ueberschrift;
+    // Both at once: a heading may hold a "%2" of its own.
+    const QString form = messageText(kMsgPageName, AktSprache.trimmed());
+    return form.isEmpty() ? QString() : form.arg(heading.trimmed(), key.mid(1));
 }
 
 // ---- Page store ----------------------------------------------------------------------------------
@@ -858,7 +869,7 @@ void Mainform::tabHtml_Click(int previousTab)
 {
     if (previousTab == 0 && m_editor) {
         if (PageHtml::isServerScriptPage(tbdateiname->text()) && !m_kopfModus) {
-            if (GetMsg(7, AktSprache.trimmed()) == MsgBox::Yes)
+            if (GetMsg(7, AktSprache.trimmed(), pageName(AktSeitenKey), QStringLiteral("L")) == MsgBox::Yes)
                 setSourceText(tbhtml, m_editor->bodyInnerHTML());
         } else {
             const QString before = tbhtml->toPlainText();

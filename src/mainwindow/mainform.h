@@ -48,6 +48,8 @@ inline constexpr int kMsgSettingsChanged = 311;
 inline constexpr int kMsgEditorSilent = 330;
 // A page nested too deeply for the editor (and the exports) is not shown; it stays as stored.
 inline constexpr int kMsgPageTooDeep = 337;
+// How a question names the page it is about: heading (%1) and ID (%2), put in front of it.
+inline constexpr int kMsgPageName = 315;
 
 // The main window. Its controls are public members named as the program's texts and the
 // window translation name them (objectName = the member's name, with umlauts); a control
@@ -299,6 +301,8 @@ private:
     void tbpfadexport_LostFocus();
     bool waitForEditor();
     void setStatusPanel(int panel, const QString &text);
+    // The page of key as a question names it: its heading (as the tree shows it) and its ID.
+    QString pageName(const QString &key) const;
     QString headerDefault() const;
     // The page of key is stored nested deeper than the editor can take: the editor and the source
     // box stay empty and locked, and nothing of the page is saved until another page is shown.

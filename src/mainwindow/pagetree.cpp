@@ -6,6 +6,7 @@
 #include <QDrag>
 #include <QDragMoveEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -57,6 +58,17 @@ void PageTreeView::setDropHighlight(QTreeWidgetItem *item)
     m_dropHighlight = item;
     if (m_dropHighlight)
         m_dropHighlight->setData(0, Qt::BackgroundRole, palette().brush(QPalette::Highlight).color().lighter(150));
+}
+
+void PageTreeView::keyPressEvent(QKeyEvent *event)
+{
+    const QTreeWidgetItem *before = currentItem();
+    QTreeWidget::keyPressEvent(event);
+    QTreeWidgetItem *now = currentItem();
+    const int key = event->key();
+    const bool confirmed = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space || key == Qt::Key_Select;
+    if (now && (now != before || confirmed) && !now->data(0, PlaceholderRole).toBool())
+        emit nodeChosen(now);
 }
 
 void PageTreeView::mousePressEvent(QMouseEvent *event)

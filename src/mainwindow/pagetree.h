@@ -9,9 +9,9 @@
 
 #include <functional>
 
-// The tree view of the pages. Presses and drags are reported as signals; the view never
-// loads pages itself. A press beside the nodes or on a branch's expand sign is no press on
-// a node.
+// The tree view of the pages. Presses, keyboard choices and drags are reported as signals;
+// the view never loads pages itself. A press beside the nodes or on a branch's expand sign is
+// no press on a node.
 class PageTreeView : public QTreeWidget
 {
     Q_OBJECT
@@ -29,10 +29,15 @@ public:
 signals:
     // A mouse press in the tree: node is null beside the nodes.
     void nodePressed(QTreeWidgetItem *node);
+    // A key made node the current one (arrows, page keys, type-ahead), or Return, Enter or
+    // Space confirmed it. Sent once the view is done with the key, so that the receiver may
+    // rebuild the tree.
+    void nodeChosen(QTreeWidgetItem *node);
     // A dragged node was dropped onto target (after the drag has ended).
     void nodeDropped(QTreeWidgetItem *target);
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;

@@ -30,7 +30,7 @@ QString newPageNodeText(const QString& newKey)
     return QStringLiteral("neue Seite:") + newKey;
 }
 
-DeleteOutcome DelPage(const QString& key)
+DeleteOutcome DelPage(const QString& key, const QString& pageName)
 {
     const QString procedure = QStringLiteral("DelPage");
     if (key == QLatin1String("@00")) {
@@ -56,7 +56,7 @@ DeleteOutcome DelPage(const QString& key)
     if (subtree == 0)
         return DeleteOutcome::NotStored;
     // Anything but a clear Yes keeps the page.
-    if (GetMsg(subtree == 1 ? 22 : 23, AktSprache.trimmed()) != MsgBox::Yes)
+    if (GetMsg(subtree == 1 ? 22 : 23, AktSprache.trimmed(), pageName, QStringLiteral("L")) != MsgBox::Yes)
         return DeleteOutcome::Declined;
 
     const IdPlan plan = planDelete(rows, id);

@@ -24,6 +24,6 @@ enum class DeleteOutcome {
 };
 
 // Deletes the page with tree key key ("@" + ID) and its subtree after asking (message 22 for
-// a page alone, 23 with sub-pages), and renumbers the later siblings. On Deleted the caller
-// rebuilds the tree and loads the home page.
-DeleteOutcome DelPage(const QString& key);
+// a page alone, 23 with sub-pages, with pageName in front: the question names the page), and
+// renumbers the later siblings. On Deleted the caller rebuilds the tree and loads the home page.
+DeleteOutcome DelPage(const QString& key, const QString& pageName = QString());

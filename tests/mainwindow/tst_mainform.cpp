@@ -92,7 +92,11 @@ private slots:
     void droppedChangedPageIsSavedAndNamedByItsNewHeading();
     void newPageIsSavedOnNextPress();
     void deletedPageLeavesHomePageShown();
-    void deletingKeyboardSelectedPageKeepsChangedPage();
+    void deletingAfterTreeKeysTakesThePageShown();
+    void treeKeysShowTheHighlightedPage_data();
+    void treeKeysShowTheHighlightedPage();
+    void questionsNameThePage_data();
+    void questionsNameThePage();
     void closeWithChangedPageAsks_data();
     void closeWithChangedPageAsks();
     void closeWithUnsavedSettingsAsks_data();
@@ -714,24 +718,133 @@ void TestMainform::deletedPageLeavesHomePageShown()
     QVERIFY(m_editor->bodyInnerHTML().contains(QStringLiteral("Text 00")));
 }
 
-void TestMainform::deletingKeyboardSelectedPageKeepsChangedPage()
+void TestMainform::deletingAfterTreeKeysTakesThePageShown()
 {
     openWindow(kSmallSite);
     press(QStringLiteral("@02"));
     m_editor->pasteHTML(QStringLiteral("<p>bearbeitet</p>"));
-    // The keyboard moves the selection without loading the page.
+    // One arrow key shows the page above, as a press does: the changed page is saved first.
     m_w->TreeView1->setFocus();
     QTest::keyClick(m_w->TreeView1, Qt::Key_Up);
+    QCOMPARE(m_w->AktSeitenKey, QStringLiteral("@01"));
     QCOMPARE(PageTree::keyOf(m_w->pageTree()->selected()), QStringLiteral("@01"));
-    QCOMPARE(m_w->AktSeitenKey, QStringLiteral("@02"));
+    QVERIFY(m_editor->bodyInnerHTML().contains(QStringLiteral("Text 01")));
+    QVERIFY(pageHtml(QStringLiteral("02")).contains(QStringLiteral("bearbeitet")));
     m_prompter->answers.enqueue(MsgBox::Yes);
     m_w->seiteloeschen->trigger();
     QVERIFY(m_prompter->shown(23));
-    // The page that was in the editor kept its changes and moved up into the gap.
+    // The page shown went with its sub-pages; the saved page moved up into the gap.
     QCOMPARE(pageHeading(QStringLiteral("01")), QStringLiteral("Kontakt"));
     QVERIFY(pageHtml(QStringLiteral("01")).contains(QStringLiteral("bearbeitet")));
     QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM Seite")).toInt(), 2);
     QCOMPARE(m_w->AktSeitenKey, QStringLiteral("@00"));
+}
+
+void TestMainform::treeKeysShowTheHighlightedPage_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("keys"); // space-separated: a key name, or one letter typed
+    QTest::addColumn<bool>("changed"); // the start page holds an unsaved change
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("down") << "@00" << "Down" << false << "@01";
+    QTest::newRow("up, changed page saved first") << "@02" << "Up" << true << "@01";
+    QTest::newRow("end") << "@00" << "End" << false << "@02";
+    QTest::newRow("type-ahead") << "@00" << "K" << true << "@02";
+    QTest::newRow("open the branch, then down") << "@01" << "Right Down" << false << "@0102";
+    QTest::newRow("left to the parent") << "@0110" << "Left Left" << true << "@01";
+    QTest::newRow("return on the page shown") << "@01" << "Return" << false << "@01";
+    QTest::newRow("ctrl+space keeps the highlight") << "@01" << "CtrlSpace" << false << "@01";
+    QTest::newRow("ctrl+down moves the highlight and the page") << "@00" << "CtrlDown" << false << "@01";
+    QTest::newRow("changed page that cannot be saved stays") << "@01" << "Down" << true << "@01";
+}
+
+// The keys of the tree show the page they highlight, as a press does: the highlight and the
+// page in the editor never differ.
+void TestMainform::treeKeysShowTheHighlightedPage()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, keys);
+    QFETCH(bool, changed);
+    QFETCH(QString, shown);
+    openWindow(kSmallSite);
+    press(start);
+    QCOMPARE(m_w->AktSeitenKey, start);
+    const bool refused = shown == start && changed;
+    if (changed)
+        m_editor->pasteHTML(QStringLiteral("<p>getippt</p>"));
+    if (refused)
+        m_w->tbdateiname->setText(QStringLiteral("../*.htm"));
+    m_w->TreeView1->setFocus();
+    for (const QString &key : keys.split(u' ')) {
+        if (key.size() == 1)
+            QTest::keyClicks(m_w->TreeView1, key);
+        else if (key == QLatin1String("CtrlSpace"))
+            QTest::keyClick(m_w->TreeView1, Qt::Key_Space, Qt::ControlModifier);
+        else if (key == QLatin1String("CtrlDown"))
+            QTest::keyClick(m_w->TreeView1, Qt::Key_Down, Qt::ControlModifier);
+        else if (key == QLatin1String("Return"))
+            QTest::keyClick(m_w->TreeView1, Qt::Key_Return);
+        else
+            QTest::keyClick(m_w->TreeView1, Qt::Key(QKeySequence::fromString(key)[0].key()));
+    }
+    QCOMPARE(m_w->AktSeitenKey, shown);
+    QCOMPARE(PageTree::keyOf(m_w->pageTree()->selected()), shown);
+    QCOMPARE(PageTree::keyOf(m_w->TreeView1->currentItem()), shown);
+    QVERIFY2(m_editor->bodyInnerHTML().contains(QStringLiteral("Text ") + shown.mid(1)),
+             qPrintable(m_editor->bodyInnerHTML()));
+    QCOMPARE(m_w->SeiteGeaendert, refused);
+    if (changed && !refused)
+        QVERIFY(pageHtml(start.mid(1)).contains(QStringLiteral("getippt")));
+    if (refused)
+        QVERIFY(m_prompter->shown(kMsgBadFileName));
+}
+
+void TestMainform::questionsNameThePage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("command"); // delete, close
+    QTest::addColumn<int>("message");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("GER, delete a page alone")
+        << "GER" << "@02" << "delete" << 22 << "Seite „Kontakt“ (ID 02): Wollen Sie diese Seite wirklich löschen?";
+    QTest::newRow("ENG, delete a page alone")
+        << "ENG" << "@02" << "delete" << 22 << "Page \"Kontakt\" (ID 02): Do you really want to delete this page?";
+    QTest::newRow("GER, delete a page with sub-pages")
+        << "GER" << "@01" << "delete" << 23 << "Seite „Reisen“ (ID 01): Diese Seite hat Unterseiten.";
+    QTest::newRow("ENG, delete a sub-page")
+        << "ENG" << "@0110" << "delete" << 22 << "Page \"Paris\" (ID 0110): Do you really want";
+    QTest::newRow("GER, close with a changed page")
+        << "GER" << "@0102" << "close" << 10 << "Seite „Rom“ (ID 0102): Das HTML-Dokument wurde geändert.";
+    QTest::newRow("ENG, close with a changed page")
+        << "ENG" << "@02" << "close" << 10 << "Page \"Kontakt\" (ID 02): The HTML document has been changed.";
+}
+
+// A question about a page says which page: its heading and its ID, in the interface language.
+void TestMainform::questionsNameThePage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, page);
+    QFETCH(QString, command);
+    QFETCH(int, message);
+    QFETCH(QString, text);
+    openWindow(kSmallSite);
+    chooseLanguage(*m_w, language);
+    press(page);
+    m_prompter->boxes.clear();
+    m_prompter->answers.enqueue(MsgBox::Cancel);
+    if (command == QLatin1String("delete")) {
+        m_w->seiteloeschen->trigger();
+    } else {
+        m_editor->pasteHTML(QStringLiteral("<p>neu</p>"));
+        m_w->FileExit->trigger();
+    }
+    QCOMPARE(m_prompter->messageNumbers(), QList<int>{message});
+    QVERIFY2(m_prompter->boxes.first().text.startsWith(text), qPrintable(m_prompter->boxes.first().text));
+    // Nothing happened: the page is there and still shown.
+    QCOMPARE(m_w->AktSeitenKey, page);
+    QVERIFY(!pageHeading(page.mid(1)).isEmpty());
+    QVERIFY(!m_w->isUnloaded());
 }
 
 void TestMainform::closeWithChangedPageAsks_data()

@@ -14,7 +14,9 @@
 #include "testenv.h"
 #include "webeditor.h"
 
+#include <QClipboard>
 #include <QFile>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QWebEngineView>
 #include <QPlainTextEdit>
@@ -35,6 +37,10 @@ private slots:
     void newPageTakesTypingAtOnce();
     void ctrlTabFromTheEditorKeepsThePage();
     void pageNestedTooDeeplyIsRefused();
+    void lettersTypedBeforeAPressStayWithTheirPage_data();
+    void lettersTypedBeforeAPressStayWithTheirPage();
+    void treeKeysShowThePage();
+    void pastedOfficeDocumentLeavesOnlyItsText();
     void exportWindowClosesOnEscape_data();
     void exportWindowClosesOnEscape();
 
@@ -195,6 +201,99 @@ void TestMainformWebEditor::pageNestedTooDeeplyIsRefused()
     QVERIFY(!m_w->tbhtml->isReadOnly());
     QCOMPARE(pageHtml(QStringLiteral("03")), deep);
     QCOMPARE(value(QStringLiteral("SELECT dateiname FROM Seite WHERE id = '03'")).toString(), QStringLiteral("tief.htm"));
+}
+
+void TestMainformWebEditor::lettersTypedBeforeAPressStayWithTheirPage_data()
+{
+    QTest::addColumn<bool>("byKey"); // the other page is chosen by the tree's keys, not a press
+    QTest::newRow("press") << false;
+    QTest::newRow("tree key") << true;
+}
+
+// Words typed into a page and at once another page chosen in the tree: every letter is stored
+// with the page it was typed into, and none comes into the next page.
+void TestMainformWebEditor::lettersTypedBeforeAPressStayWithTheirPage()
+{
+    QFETCH(bool, byKey);
+    QStringList typed[2];
+    for (int round = 0; round < 8; ++round) {
+        const int from = round % 2;
+        const QString key = from == 0 ? QStringLiteral("@01") : QStringLiteral("@02");
+        QCOMPARE(m_w->AktSeitenKey, round == 0 ? QStringLiteral("@00") : key);
+        if (round == 0)
+            press(key);
+        m_editor->setEditorFocus();
+        m_editor->placeCaret(m_editor->body(), true);
+        const QString word = QStringLiteral("Wort%1abcdefghijklmnopqrstuvwxyz").arg(round);
+        QTest::keyClicks(m_editor->view()->focusProxy(), QStringLiteral(" ") + word);
+        typed[from] << word;
+        const QString next = from == 0 ? QStringLiteral("@02") : QStringLiteral("@01");
+        if (byKey) {
+            m_w->TreeView1->setFocus();
+            QTest::keyClick(m_w->TreeView1, from == 0 ? Qt::Key_Down : Qt::Key_Up);
+        } else {
+            press(next);
+        }
+        QCOMPARE(m_w->AktSeitenKey, next);
+        QVERIFY2(pageHtml(key.mid(1)).contains(word), qPrintable(pageHtml(key.mid(1))));
+    }
+    // Nothing of the last page's letters arrives late in the page shown now.
+    QTest::qWait(300);
+    const QString shown = m_editor->bodyInnerHTML();
+    for (int page = 0; page < 2; ++page) {
+        const QString stored = pageHtml(page == 0 ? QStringLiteral("01") : QStringLiteral("02"));
+        for (const QString &word : typed[page])
+            QVERIFY2(stored.contains(word), qPrintable(stored));
+        for (const QString &word : typed[1 - page])
+            QVERIFY2(!stored.contains(word), qPrintable(stored));
+    }
+    QVERIFY2(shown.contains(typed[0].last()), qPrintable(shown));
+    QVERIFY2(!shown.contains(typed[1].last()), qPrintable(shown));
+    QVERIFY(!m_w->SeiteGeaendert);
+}
+
+void TestMainformWebEditor::treeKeysShowThePage()
+{
+    m_w->TreeView1->setFocus();
+    QTest::keyClick(m_w->TreeView1, Qt::Key_End);
+    QCOMPARE(m_w->AktSeitenKey, QStringLiteral("@02"));
+    QVERIFY(m_editor->bodyInnerHTML().contains(QStringLiteral("Eiffelturm")));
+    QTest::keyClicks(m_w->TreeView1, QStringLiteral("R"));
+    QCOMPARE(m_w->AktSeitenKey, QStringLiteral("@01"));
+    QVERIFY(m_editor->bodyInnerHTML().contains(QStringLiteral("Kolosseum")));
+    QCOMPARE(m_w->windowTitle(), QStringLiteral("Galvora: Rom & Umgebung"));
+    QTest::qWait(200);
+    QVERIFY(!m_w->SeiteGeaendert);
+}
+
+// An office program's copy pasted into a page: the page stores the text with its own
+// formatting, nothing of the copied document's head; the other pages stay as they were.
+void TestMainformWebEditor::pastedOfficeDocumentLeavesOnlyItsText()
+{
+    const QString other = pageHtml(QStringLiteral("02"));
+    press(QStringLiteral("@01"));
+    auto *data = new QMimeData;
+    data->setHtml(QStringLiteral(
+        "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">\n<html><head>"
+        "<meta http-equiv=\"content-type\" content=\"text/html; charset=utf-8\"/><title>Brief</title>"
+        "<meta name=\"generator\" content=\"LibreOffice 7.4.7.2 (Linux)\"/><style type=\"text/css\">"
+        "@page { size: 21cm 29.7cm; margin: 2cm } p { line-height: 115%; margin-bottom: 0.25cm }</style>"
+        "<script>alert(1)</script></head><body lang=\"de-DE\"><p><b>Forum Romanum</b></p></body></html>"));
+    data->setText(QStringLiteral("Forum Romanum"));
+    QGuiApplication::clipboard()->setMimeData(data);
+    m_editor->setEditorFocus();
+    m_editor->placeCaret(m_editor->body(), true);
+    m_w->tabHtml->setCurrentIndex(0);
+    QVERIFY(m_editor->ExecCommand(DECMD_PASTE, OLECMDEXECOPT_DODEFAULT).isValid());
+    QTRY_VERIFY(m_w->SeiteGeaendert);
+    QVERIFY(m_w->SavePage(m_w->AktSeitenKey));
+    const QString stored = pageHtml(QStringLiteral("01"));
+    QVERIFY2(stored.contains(QStringLiteral("<p><b>Forum Romanum</b></p>")), qPrintable(stored));
+    for (const QString &outside : {QStringLiteral("<title"), QStringLiteral("<meta"), QStringLiteral("<style"),
+                                   QStringLiteral("line-height"), QStringLiteral("@page"), QStringLiteral("<script"),
+                                   QStringLiteral("lang=")})
+        QVERIFY2(!stored.contains(outside), qPrintable(stored));
+    QCOMPARE(pageHtml(QStringLiteral("02")), other);
 }
 
 void TestMainformWebEditor::exportWindowClosesOnEscape_data()

@@ -132,3 +132,9 @@ INSERT INTO Messages (MsgNo, MsgLang, MsgActive, MsgPrompt1, MsgPrompt2, MsgProm
 INSERT INTO Messages (MsgNo, MsgLang, MsgActive, MsgPrompt1, MsgPrompt2, MsgPrompt3, MsgTitle, MsgCButtons) VALUES
 (311, 'GER', 1, 'Die Einstellungen wurden geändert, aber noch nicht gespeichert.', 'Wollen Sie die Änderungen speichern?', '', 'Einstellungen', '35'),
 (311, 'ENG', 1, 'The settings have been changed but not saved yet.', 'Do you want to save the changes?', '', 'Settings', '35');
+
+-- How a question about a page (delete it, save its changes, its server script) names the
+-- page: put in front of the question's own text, heading %1 and page ID %2.
+INSERT INTO Messages (MsgNo, MsgLang, MsgActive, MsgPrompt1, MsgPrompt2, MsgPrompt3, MsgTitle, MsgCButtons) VALUES
+(315, 'GER', 1, 'Seite „%1“ (ID %2):', '', '', '', '0'),
+(315, 'ENG', 1, 'Page "%1" (ID %2):', '', '', '', '0');

@@ -1096,13 +1096,38 @@
             if (fillClipboard(e) && !engineCommand('delete')) cutLeftSelection = true;
         });
     }
-    // HTML from the clipboard goes in as written, as pasteHTML puts it: the engine's
-    // own paste would turn font elements into styled spans. Another program's copy
-    // may wrap the fragment into a document with a character set.
+    // HTML from the clipboard goes in with its markup, as pasteHTML puts it: the engine's
+    // own paste would turn font elements into styled spans. Another program's copy is a
+    // document: only its content comes in, the fragment it marked or else its body, with
+    // the inline formatting. Its head (title, metas, style sheets, which would restyle the
+    // whole page) stays out, and so does whatever is active: scripts, event attributes,
+    // frames and plug-ins, script addresses. Insert HTML (pasteHtml) is the way to put
+    // code into a page on purpose.
+    const HEAD_ELEMENTS = 'title,meta,style,link,base';
+    const ACTIVE_ELEMENTS = 'script,iframe,frame,frameset,object,embed,applet';
+    // Browsers skip blanks and control characters in an address's scheme.
+    function isScriptAddress(value) {
+        const v = value.replace(/[\u0000-\u0020]/g, '').toLowerCase();
+        return v.startsWith('javascript:') || v.startsWith('vbscript:');
+    }
+    function withoutActiveContent(root) {
+        for (const el of root.querySelectorAll(HEAD_ELEMENTS + ',' + ACTIVE_ELEMENTS)) el.remove();
+        for (const el of root.querySelectorAll('*')) {
+            for (const attr of Array.from(el.attributes)) {
+                if (/^on/i.test(attr.name) || isScriptAddress(attr.value)) el.removeAttribute(attr.name);
+            }
+            // A link that led to a script is no link: its text stays.
+            if (el.tagName === 'A' && !el.hasAttributes()) el.replaceWith(...el.childNodes);
+        }
+    }
     function clipboardFragment(html) {
         const start = html.indexOf('<!--StartFragment-->'), end = html.lastIndexOf('<!--EndFragment-->');
         if (start >= 0 && end > start) html = html.slice(start + '<!--StartFragment-->'.length, end);
-        return html.replace(/^\s*<meta\b[^>]*>/i, '');
+        if (isWholeDocument(html) || /<body[\s>]/i.test(html)) html = new DOMParser().parseFromString(html, 'text/html').body.innerHTML;
+        const tpl = document.createElement('template');
+        tpl.innerHTML = html;
+        withoutActiveContent(tpl.content);
+        return tpl.innerHTML;
     }
     function onPaste(e) {
         const html = e.clipboardData ? e.clipboardData.getData('text/html') : '';
@@ -1560,6 +1585,7 @@
         beginStep: function () { beginStep(); return true; },
         endStep: function () { endStep(); return withStatus({}); },
         snapshot: () => snapshot(),
+        inputMarks: () => inputMarks,
         pasteHtml: function (html) {
             changedSinceLastLook();
             inStep(() => insertHtml(html));
@@ -1696,7 +1722,7 @@
     const SELECTION_QUERIES = new Set([C.GETFONTNAME, C.GETFONTSIZE, C.GETBLOCKFMT, C.GETFORECOLOR, C.GETBACKCOLOR,
         C.GETBLOCKFMTNAMES]);
     for (const name of Object.keys(GV.api)) {
-        if (name === 'setDocument' || name === 'snapshot') continue;
+        if (name === 'setDocument' || name === 'snapshot' || name === 'inputMarks') continue;
         const call = GV.api[name];
         GV.api[name] = function () {
             if (!(name === 'exec' && SELECTION_QUERIES.has(arguments[0]))) completeContent();
@@ -1706,6 +1732,24 @@
 
     // ---------------------------------------------------------------------
     // Events of the document.
+
+    // The program's input mark (F24): keys come on a way of their own, which the program's
+    // calls may overtake. The program sends the mark behind the user's input and asks for it;
+    // once it is counted here, every key before it is in the document. The mark itself does
+    // nothing.
+    let inputMarks = 0;
+    function isInputMark(e) { return e.key === 'F24' && !e.ctrlKey && !e.altKey && !e.shiftKey && !e.metaKey; }
+    document.addEventListener('keydown', function (e) {
+        if (!isInputMark(e)) return;
+        e.preventDefault();
+        e.stopImmediatePropagation();
+        ++inputMarks;
+    }, true);
+    document.addEventListener('keyup', function (e) {
+        if (!isInputMark(e)) return;
+        e.preventDefault();
+        e.stopImmediatePropagation();
+    }, true);
     document.addEventListener('selectionchange', function () {
         releaseDisplaySheets();
         scheduleStatus();

@@ -16,13 +16,16 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QInputMethod>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QScopedValueRollback>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTimer>
@@ -171,8 +174,11 @@ protected:
         const auto *widget = qobject_cast<QWidget *>(watched);
         if (!widget || widget->window() != window())
             return QWebEngineView::eventFilter(watched, e);
+        if (m_editor->m_sendingMark)
+            return QWebEngineView::eventFilter(watched, e);
         switch (e->type()) {
         case QEvent::KeyPress: {
+            m_editor->m_inputPending = true;
             const int key = static_cast<QKeyEvent *>(e)->key();
             const bool modifierOnly = key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt
                 || key == Qt::Key_Meta || key == Qt::Key_AltGr || key == Qt::Key_CapsLock;
@@ -182,7 +188,13 @@ protected:
         }
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
+            m_editor->m_inputPending = true;
             m_editor->inputEvent(false);
+            break;
+        case QEvent::InputMethod:
+        case QEvent::MouseButtonRelease:
+        case QEvent::Drop:
+            m_editor->m_inputPending = true;
             break;
         default:
             break;
@@ -328,6 +340,8 @@ void WebEditor::loadShell(const QUrl &base)
         return;
     m_shellReady = false;
     m_shellFailed = false;
+    m_inputPending = false; // what was typed went with the shell
+    m_inputMarksSent = 0;
     m_base = base;
     m_page->allowNextLoad = true;
     m_page->setHtml(resourceText(QStringLiteral(":/galvora/editor/shell.html")), base);
@@ -426,6 +440,38 @@ QVariant WebEditor::call(const QString &function, const QVariantList &args) cons
         qWarning("HTML editor: no answer to %s", qPrintable(function));
     m_answered = wait->done;
     return wait->result;
+}
+
+void WebEditor::takePendingInput() const
+{
+    if (!m_inputPending)
+        return;
+    m_inputPending = false;
+    QWidget *target = m_view ? m_view->focusProxy() : nullptr;
+    if (!target || !m_shellReady)
+        return;
+    // Text the input method still composes is the user's too.
+    if (target->hasFocus())
+        QGuiApplication::inputMethod()->commit();
+    const int mark = ++m_inputMarksSent;
+    {
+        const QScopedValueRollback sending(m_sendingMark, true);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_F24, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_F24, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &release);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < m_callTimeoutMs) {
+        const QVariant seen = call(QStringLiteral("inputMarks"));
+        if (!m_answered || seen.toInt() >= mark)
+            return;
+        QEventLoop pause;
+        QTimer::singleShot(1, &pause, &QEventLoop::quit);
+        waitIn(pause);
+    }
+    qWarning("HTML editor: the last input did not arrive in time");
 }
 
 bool WebEditor::waitUntilReady(int timeoutMs)
@@ -690,6 +736,7 @@ bool WebEditor::fontDialog()
 
 void WebEditor::startDocument(const QString &html)
 {
+    takePendingInput(); // into the document it was meant for, not into the new one
     m_dirty = false;
     m_documentLost = false;
     ++m_loadsPending;
@@ -748,7 +795,11 @@ void WebEditor::flushDeferred()
         f();
 }
 
-QString WebEditor::DocumentHTML() const { return call(QStringLiteral("getDocument")).toString(); }
+QString WebEditor::DocumentHTML() const
+{
+    takePendingInput();
+    return call(QStringLiteral("getDocument")).toString();
+}
 
 void WebEditor::setDocumentHTML(const QString &html)
 {
@@ -758,10 +809,15 @@ void WebEditor::setDocumentHTML(const QString &html)
     startDocument(html);
 }
 
-QString WebEditor::bodyInnerHTML() const { return call(QStringLiteral("getBody")).toString(); }
+QString WebEditor::bodyInnerHTML() const
+{
+    takePendingInput();
+    return call(QStringLiteral("getBody")).toString();
+}
 
 void WebEditor::setBodyInnerHTML(const QString &html)
 {
+    takePendingInput();
     m_documentLost = false;
     takeResult(call(QStringLiteral("setBody"), { html }), false);
 }

@@ -133,6 +133,11 @@ private:
     void pushDisplay();
     void showContextMenu(const QPoint &pos, const QPoint &globalPos);
     void inputEvent(bool key);
+    // The user's keys, input-method text, presses and drops reach the engine on a way of
+    // their own, which a call may overtake. Before the document is read or replaced, the
+    // input mark is sent behind them and waited for: then all of them are in the document
+    // (the one they were typed into), and none lands in the next one.
+    void takePendingInput() const;
     QVariant askArgument(int command);
     bool fontDialog();
     QList<HtmlElement> toElements(const QVariant &handles);
@@ -171,6 +176,9 @@ private:
     QList<std::function<void()>> m_deferred;
     mutable bool m_flushPosted = false;
     mutable int m_waiting = 0;
+    mutable bool m_inputPending = false; // user input went to the engine since the last mark
+    mutable int m_inputMarksSent = 0;    // marks sent to the shell loaded now
+    mutable bool m_sendingMark = false;
     QStringList m_menuCaptions;
     QList<int> m_menuStates;
 };

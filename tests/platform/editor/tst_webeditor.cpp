@@ -108,7 +108,10 @@ private slots:
     void clipboardAndUndo();
     void clipboardCarriesNoDisplayStyles_data();
     void clipboardCarriesNoDisplayStyles();
+    void pasteFromAnotherProgram_data();
     void pasteFromAnotherProgram();
+    void typedInputIsTakenWhole_data();
+    void typedInputIsTakenWhole();
     void editingLeavesNoDisplayStyles_data();
     void editingLeavesNoDisplayStyles();
     void dialogsGoThroughThePrompter();
@@ -1082,20 +1085,111 @@ void TestWebEditor::clipboardCarriesNoDisplayStyles()
     QTRY_COMPARE_WITH_TIMEOUT(m_editor->bodyInnerHTML(), expected, 5000);
 }
 
-// What another program copied comes in as its fragment, without the document and
-// character set around it, and with its font elements.
+void TestWebEditor::pasteFromAnotherProgram_data()
+{
+    QTest::addColumn<QString>("clipboard"); // text/html
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("browser fragment between markers")
+        << "<meta charset=\"utf-8\"><html><body>\n<!--StartFragment--><font color=\"#008000\">gr\u00fcn</font> "
+           "<i>kursiv</i><!--EndFragment-->\n</body></html>"
+        << "<p><font color=\"#008000\">grün</font> <i>kursiv</i>eins</p>";
+    QTest::newRow("browser fragment with its character set")
+        << "<meta charset='utf-8'><b style=\"color: rgb(0, 0, 255);\">blau</b>"
+        << "<p><b style=\"color: rgb(0, 0, 255);\">blau</b>eins</p>";
+    // An office program's copy is a whole document: its title, metas and style sheet
+    // (paragraph spacing, page size) are the document's, not the text's.
+    QTest::newRow("office document")
+        << "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">\n<html>\n<head>\n"
+           "\t<meta http-equiv=\"content-type\" content=\"text/html; charset=utf-8\"/>\n\t<title>Brief</title>\n"
+           "\t<meta name=\"generator\" content=\"LibreOffice 7.4.7.2 (Linux)\"/>\n"
+           "\t<meta name=\"created\" content=\"2026-12-01T10:11:12.123456789\"/>\n"
+           "\t<style type=\"text/css\">\n\t\t@page { size: 21cm 29.7cm; margin: 2cm }\n"
+           "\t\tp { line-height: 115%; margin-bottom: 0.25cm; background: transparent }\n\t</style>\n</head>\n"
+           "<body lang=\"de-DE\" link=\"#000080\" vlink=\"#800000\" dir=\"ltr\"><p style=\"line-height: 100%; "
+           "margin-bottom: 0cm\"><font face=\"Liberation Serif, serif\"><b>Fett</b> und <i>kursiv</i></font></p>\n"
+           "</body>\n</html>"
+        << "<p style=\"line-height: 100%; margin-bottom: 0cm\"><font face=\"Liberation Serif, serif\"><b>Fett</b> und "
+           "<i>kursiv</i></font></p>\n\n<p>eins</p>"; // the blanks after its body's end belong to the body
+    QTest::newRow("document with markers and a style sheet in the fragment")
+        << "<html><head><style>p { color: red }</style></head><body><!--StartFragment--><style>body { margin: 9em }"
+           "</style><link rel=\"stylesheet\" href=\"x.css\"><u>unter</u><!--EndFragment--></body></html>"
+        << "<p><u>unter</u>eins</p>";
+    // Active content never comes in by an ordinary paste.
+    QTest::newRow("scripts, event attributes, frames, plug-ins")
+        << "<b onclick=\"alert(1)\" onMouseOver=\"x()\">fett</b><script>document.title = 'lief'</script>"
+           "<iframe src=\"https://example.org/\"></iframe><object data=\"film.swf\"></object><embed src=\"film.swf\">"
+           "<img src=\"bild.jpg\" onerror=\"alert(2)\"><svg><script>alert(3)</script></svg>"
+        << "<p><b>fett</b><img src=\"bild.jpg\"><svg></svg>eins</p>";
+    QTest::newRow("script links")
+        << "<a href=\" jav&#x09;aScript:alert(1)\">eins</a> <a href=\"vbscript:msgbox\" name=\"m\">zwei</a> "
+           "<a href=\"https://example.org/\">drei</a><form action=\"javascript:alert(2)\"><input type=\"text\"></form>"
+        << "eins <a name=\"m\">zwei</a> <a href=\"https://example.org/\">drei</a><form><input type=\"text\"></form>"
+           "<p>eins</p>";
+    QTest::newRow("hostile document")
+        << "<html><head><meta http-equiv=\"refresh\" content=\"0; url=javascript:alert(1)\"><base href=\"https://evil.example/\">"
+           "<script src=\"https://evil.example/x.js\"></script></head><body onload=\"alert(2)\"><i>kursiv</i></body></html>"
+        << "<p><i>kursiv</i>eins</p>";
+}
+
+// What another program copied comes in as its content: the fragment (or the document's body)
+// with its inline formatting and its font elements, without the document's head and
+// character set, and without anything active.
 void TestWebEditor::pasteFromAnotherProgram()
 {
+    QFETCH(QString, clipboard);
+    QFETCH(QString, expected);
     load(QStringLiteral("<p>eins</p>"));
     auto *data = new QMimeData;
-    data->setHtml(QStringLiteral("<meta charset=\"utf-8\"><html><body>\n<!--StartFragment--><font color=\"#008000\">gr\u00fcn</font> "
-                                 "<i>kursiv</i><!--EndFragment-->\n</body></html>"));
-    data->setText(QStringLiteral("grün kursiv"));
+    data->setHtml(clipboard);
+    data->setText(QStringLiteral("Text"));
     QGuiApplication::clipboard()->setMimeData(data);
     select(*m_editor, QStringLiteral("caret:eins"));
     QVERIFY(m_editor->ExecCommand(DECMD_PASTE, OLECMDEXECOPT_DODEFAULT).isValid());
-    QCOMPARE(m_editor->bodyInnerHTML(), QStringLiteral("<p><font color=\"#008000\">grün</font> <i>kursiv</i>eins</p>"));
+    QCOMPARE(m_editor->bodyInnerHTML(), expected);
     QVERIFY(m_editor->IsDirty());
+    // One step, as every paste.
+    QVERIFY(m_editor->ExecCommand(DECMD_UNDO, 0).toBool());
+    QCOMPARE(m_editor->bodyInnerHTML(), QStringLiteral("<p>eins</p>"));
+    // Insert HTML is the way to put code in on purpose: it takes the markup as written.
+    select(*m_editor, QStringLiteral("caret:eins"));
+    m_editor->pasteHTML(QStringLiteral("<b onclick=\"kaufen(5)\">x</b><script>kaufen(6)</script>"));
+    QCOMPARE(m_editor->bodyInnerHTML(), QStringLiteral("<p><b onclick=\"kaufen(5)\">x</b><script>kaufen(6)</script>eins</p>"));
+}
+
+void TestWebEditor::typedInputIsTakenWhole_data()
+{
+    QTest::addColumn<QString>("then"); // read, hidden, replaced
+    QTest::newRow("read at once") << "read";
+    QTest::newRow("read with the view hidden") << "hidden";
+    QTest::newRow("document replaced at once") << "replaced";
+}
+
+// Keys reach the engine on a way of their own: what is typed right before the program reads
+// the document is in it, and nothing typed goes into the document that comes next.
+void TestWebEditor::typedInputIsTakenWhole()
+{
+    QFETCH(QString, then);
+    const QString typed = QStringLiteral("Jeder Buchstabe zaehlt, auch der letzte: abcdefghijklmnopqrstuvwxyz 0123456789");
+    for (int round = 0; round < 5; ++round) {
+        load(QStringLiteral("<p id=\"p\">Anfang</p>"));
+        m_editor->setEditorFocus();
+        m_editor->placeCaret(m_editor->elementById(QStringLiteral("p")), true);
+        QTest::keyClicks(m_editor->view()->focusProxy(), typed);
+        if (then == QLatin1String("replaced")) {
+            m_editor->setDocumentHTML(page(QStringLiteral("<p>Neu</p>")));
+            QVERIFY(m_editor->waitUntilReady());
+            QTest::qWait(200);
+            QCOMPARE(m_editor->bodyInnerHTML(), QStringLiteral("<p>Neu</p>"));
+            QVERIFY(!m_editor->IsDirty());
+            continue;
+        }
+        if (then == QLatin1String("hidden"))
+            m_editor->widget()->hide();
+        const QString body = m_editor->bodyInnerHTML();
+        m_editor->widget()->show();
+        QCOMPARE(body, QStringLiteral("<p id=\"p\">Anfang") + typed + QStringLiteral("</p>"));
+    }
 }
 
 void TestWebEditor::editingLeavesNoDisplayStyles_data()
