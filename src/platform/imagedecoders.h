@@ -25,6 +25,8 @@ public:
     BudgetReservation(const BudgetReservation &) = delete;
     BudgetReservation &operator=(const BudgetReservation &) = delete;
     bool granted() const { return m_granted; }
+    // Holds bytes instead, when that fits now (or nothing else is held); false: unchanged.
+    bool tryResize(qint64 bytes);
 
 private:
     qint64 m_bytes;
@@ -64,6 +66,8 @@ struct Decoded
     QImage image; // in the stored orientation
     QByteArray icc; // the picture's profile still to apply (a CMYK one is applied already)
     QString error; // why it failed (the library's words)
+    // What the decode holds of the budget, kept until the caller has applied the profile.
+    std::unique_ptr<BudgetReservation> reservation;
 };
 
 // Each reads its own header, refuses a decode that would need more than limitBytes, reserves
@@ -72,5 +76,11 @@ struct Decoded
 Decoded decodeJpeg(const DecodeRequest &request);
 Decoded decodePng(const DecodeRequest &request);
 Decoded decodeTiff(const DecodeRequest &request);
+
+// The size a picture really decodes to, given the size its reader states: for a container whose
+// header may say less (found by its content), the larger of that and its largest picture (ICO,
+// CUR: an entry holding a PNG decodes to the PNG's size whatever the directory says; ICNS: its PNG
+// and JPEG 2000 entries; MNG: its frame and every picture in it); stated for any other file.
+QSize decodedSize(const QString &path, const QSize &stated);
 
 } // namespace Imaging::Detail

@@ -172,6 +172,21 @@ BudgetReservation::BudgetReservation(qint64 bytes, const std::atomic<bool> *canc
     m_granted = true;
 }
 
+bool BudgetReservation::tryResize(qint64 bytes)
+{
+    {
+        const std::lock_guard lock(g_budgetMutex);
+        const qint64 others = g_budgetUsed - (m_granted ? m_bytes : 0);
+        if (others != 0 && others + bytes > budgetBytes())
+            return false;
+        g_budgetUsed = others + bytes;
+        m_bytes = bytes;
+        m_granted = true;
+    }
+    g_budgetFreed.notify_all();
+    return true;
+}
+
 BudgetReservation::~BudgetReservation()
 {
     if (!m_granted)
@@ -189,6 +204,18 @@ QString readProblem(const QString &path)
 {
     const QString problem = openProblem(path);
     return problem.isEmpty() ? QString() : cannotRead(path, problem);
+}
+
+QSize pictureSize(const QString &path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    if (!reader.canRead())
+        return QSize();
+    QSize size = Detail::decodedSize(path, reader.size());
+    if (size.isValid() && (reader.transformation() & QImageIOHandler::TransformationRotate90))
+        size.transpose();
+    return size;
 }
 
 qint64 decodeBudgetInUse()
@@ -227,17 +254,17 @@ Loaded load(const QString &path, int fitLongSide, int allocationLimitMb, const s
         return result;
     QImageReader reader(path);
     reader.setAutoTransform(true);
-    reader.setAllocationLimit(0); // the budget below decides
     if (!reader.canRead()) {
         result.error = unreadable(path, reader.errorString());
         return result;
     }
-    const QSize stored = reader.size();
+    const QByteArray format = reader.format();
+    // An icon or animation may hold a picture larger than its header says: the larger counts.
+    const QSize stored = Detail::decodedSize(path, reader.size());
     const QImageIOHandler::Transformations transformation = reader.transformation();
     const bool turned = transformation & QImageIOHandler::TransformationRotate90;
     if (stored.isValid())
         result.sourceSize = turned ? stored.transposed() : stored;
-    const QByteArray format = reader.format();
     const auto cancelled = [&] {
         result.cancelled = true;
         result.error = cannotRead(path, uiText(QStringLiteral("abgebrochen"), QStringLiteral("cancelled")));
@@ -273,15 +300,17 @@ Loaded load(const QString &path, int fitLongSide, int allocationLimitMb, const s
         break;
     }
 
-    // Any other picture whole in memory, within the budget.
-    qint64 cost = 0;
+    // Any other picture whole in memory, within the budget; one whose size nothing tells takes
+    // all this decode may take.
+    const qint64 limitBytes = qint64(limitMb) * 1024 * 1024;
+    qint64 cost = limitBytes;
     if (stored.isValid()) {
         const qint64 pixels = qint64(stored.width()) * stored.height();
         const int depth = bytesPerPixel(reader.imageFormat());
         // The decoded picture, and its 8-bit copy where the decoder gives another depth.
         cost = pixels * depth + (depth == 4 ? 0 : pixels * 4);
-        if (cost > qint64(limitMb) * 1024 * 1024) {
-            result.error = tooLarge(path, result.sourceSize.isValid() ? result.sourceSize : stored, limitMb);
+        if (cost > limitBytes) {
+            result.error = tooLarge(path, result.sourceSize, limitMb);
             return result;
         }
     }
@@ -293,8 +322,13 @@ Loaded load(const QString &path, int fitLongSide, int allocationLimitMb, const s
         result.error = unreadable(path, reader.errorString());
         return result;
     }
-    if (!result.sourceSize.isValid())
-        result.sourceSize = result.image.size();
+    // What was decoded is the picture's true size (upright: the reader turned it).
+    result.sourceSize = result.image.size();
+    if (result.image.sizeInBytes() > limitBytes) {
+        result.image = QImage();
+        result.error = tooLarge(path, result.sourceSize, limitMb);
+        return result;
+    }
     if (fitLongSide > 0)
         result.image = fit(result.image, fitLongSide);
     toSrgb(result.image);
@@ -367,7 +401,11 @@ int jpegQuality(int compressionFactor) { return std::clamp(100 - compressionFact
 
 namespace {
 
-bool writeSafely(const QImage &image, const QString &path, const char *format, int quality, QString *error)
+// The text key of the program's mark; Qt writes a JPEG's texts as comments ("key: value").
+const QString kMadeFromKey = QStringLiteral("Galvora-made-from");
+
+bool writeSafely(const QImage &image, const QString &path, const char *format, int quality, QString *error,
+                 const QString &madeFrom)
 {
     auto fail = [&](const QString &why) {
         if (error)
@@ -386,6 +424,8 @@ bool writeSafely(const QImage &image, const QString &path, const char *format, i
         out.setColorSpace(QColorSpace());
     if (quality >= 0)
         writer.setQuality(quality);
+    if (!madeFrom.isEmpty())
+        writer.setText(kMadeFromKey, madeFrom);
     if (!writer.write(out)) {
         file.cancelWriting();
         return fail(QStringLiteral("%1: %2").arg(path, writer.errorString()));
@@ -398,14 +438,20 @@ bool writeSafely(const QImage &image, const QString &path, const char *format, i
 } // namespace
 
 bool saveJpeg(const QImage &image, const QString &path, int compressionFactor, QString *error,
-              const QColor &background)
+              const QColor &background, const QString &madeFrom)
 {
-    return writeSafely(flattened(image, background), path, "jpeg", jpegQuality(compressionFactor), error);
+    return writeSafely(flattened(image, background), path, "jpeg", jpegQuality(compressionFactor), error, madeFrom);
 }
 
-bool savePng(const QImage &image, const QString &path, QString *error)
+bool savePng(const QImage &image, const QString &path, QString *error, const QString &madeFrom)
 {
-    return writeSafely(image, path, "png", -1, error);
+    return writeSafely(image, path, "png", -1, error, madeFrom);
+}
+
+QString madeFrom(const QString &path)
+{
+    QImageReader reader(path);
+    return reader.canRead() ? reader.text(kMadeFromKey) : QString();
 }
 
 } // namespace Imaging

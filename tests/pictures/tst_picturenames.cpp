@@ -71,6 +71,10 @@ void TestPictureNames::namesAndSizes_data()
                                   << int(ImportNaming::Rename) << "01" << "01_gedreht_580.jpg" << QSize(435, 580);
     QTest::newRow("CMYK") << "druck.jpg" << cmykJpeg(QSize(1000, 500), 0, 255, 0, 0) << true
                           << int(ImportNaming::Rename) << "01" << "01_druck_580.jpg" << QSize(580, 290);
+    // Its directory says 256 × 256: the picture inside decides the name and the reduction.
+    QTest::newRow("icon holding a larger PNG, named .jpg")
+        << "holiday.jpg" << icoHolding(encode(quadrants(QSize(1600, 1200)), "png")) << true << int(ImportNaming::Rename)
+        << "01" << "01_holiday_580.jpg" << QSize(580, 435);
     QTest::newRow("umlaut") << "Größe.jpg" << landscape << true << int(ImportNaming::Rename) << "01"
                             << "01_groesse_580.jpg" << QSize(580, 435);
     // Browsers read "\\" in an address as "/": no name in vok carries one, nor another character
