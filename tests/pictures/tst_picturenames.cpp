@@ -28,6 +28,7 @@ private slots:
     void sizeText_data();
     void sizeText();
     void damagedAndHugeFail();
+    void cancelStopsTheDecode();
 
 private:
     QString vok() const { return m_dir->filePath(QStringLiteral("site/vok/")); }
@@ -253,6 +254,23 @@ void TestPictureNames::damagedAndHugeFail()
         QVERIFY2(!r.ok, qPrintable(name));
         QVERIFY(!r.error.isEmpty());
     }
+    QCOMPARE(QDir(vok()).entryList(QDir::Files), QStringList());
+}
+
+// A cancelled run stops the conversions already under way: nothing is written.
+void TestPictureNames::cancelStopsTheDecode()
+{
+    QVERIFY(writeFile(src("gross.jpg"), encode(cameraLike(QSize(1600, 1200)), "jpeg")));
+    VokRecord record(vok());
+    PicturePlanner planner(vok(), record, ImportNaming());
+    const PicturePlan plan = planner.plan(src("gross.jpg"), "01");
+    QCOMPARE(plan.action, PicturePlan::Convert);
+    ConversionSettings settings;
+    settings.vokFolder = vok();
+    const std::atomic<bool> cancel { true };
+    const PictureResult r = makePicture(plan, settings, &cancel);
+    QVERIFY(!r.ok);
+    QVERIFY(r.cancelled);
     QCOMPARE(QDir(vok()).entryList(QDir::Files), QStringList());
 }
 
