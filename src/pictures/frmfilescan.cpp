@@ -653,18 +653,13 @@ void FrmFileScan::cbrotieren_Click()
     const QString file = m_rememberedFile;
     QString folder, base, ext;
     SplitPath(file, folder, base, ext);
-    const Imaging::Loaded loaded = Imaging::load(file);
-    if (!loaded.ok()) {
-        plainMessageBox(loaded.error, MsgBox::Exclamation);
-        return;
-    }
     // The turned picture never replaces the original: base + ".jpg" when that is free or one of
     // this window's own turned pictures, else the next free name.
     QString target = folder + base + QStringLiteral(".jpg");
     for (int n = 2; QFileInfo::exists(target) && !m_rotations.contains(target); ++n)
         target = folder + base + QStringLiteral("_%1.jpg").arg(n);
     QString error;
-    if (!Imaging::saveJpeg(Imaging::rotate(loaded.image, 90), target, Slider1->value(), &error)) {
+    if (!Imaging::saveTurned(file, target, Slider1->value(), &error)) {
         plainMessageBox(error, MsgBox::Exclamation);
         return;
     }

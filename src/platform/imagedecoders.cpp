@@ -5,6 +5,7 @@
 #include "uilanguage.h"
 
 #include <QFile>
+#include <QSaveFile>
 
 #include <png.h>
 #include <tiffio.h>
@@ -665,21 +666,199 @@ QSize decodedSize(const QString &path, const QSize &stated)
     return stated;
 }
 
+// ---- the row writer ----------------------------------------------------------------------
+
+namespace {
+
+// libjpeg's output into a QSaveFile, 64 KiB at a time.
+struct JpegDestination
+{
+    jpeg_destination_mgr manager {};
+    QSaveFile *file = nullptr;
+    std::vector<JOCTET> buffer = std::vector<JOCTET>(64 * 1024);
+    bool failed = false;
+};
+
+void destinationStart(j_compress_ptr info)
+{
+    auto *d = reinterpret_cast<JpegDestination *>(info->dest);
+    d->manager.next_output_byte = d->buffer.data();
+    d->manager.free_in_buffer = d->buffer.size();
+}
+
+boolean destinationEmpty(j_compress_ptr info)
+{
+    auto *d = reinterpret_cast<JpegDestination *>(info->dest);
+    if (d->file->write(reinterpret_cast<const char *>(d->buffer.data()), qint64(d->buffer.size())) != qint64(d->buffer.size()))
+        d->failed = true;
+    destinationStart(info);
+    return TRUE;
+}
+
+void destinationTerm(j_compress_ptr info)
+{
+    auto *d = reinterpret_cast<JpegDestination *>(info->dest);
+    const qint64 used = qint64(d->buffer.size() - d->manager.free_in_buffer);
+    if (d->file->write(reinterpret_cast<const char *>(d->buffer.data()), used) != used)
+        d->failed = true;
+}
+
+} // namespace
+
+struct JpegRowWriter::State
+{
+    QSaveFile file;
+    jpeg_compress_struct info {};
+    JpegFailure failure;
+    JpegDestination destination;
+    bool created = false;
+    bool failed = false;
+    std::vector<uchar> row;
+
+    ~State()
+    {
+        if (created)
+            jpeg_destroy_compress(&info);
+    }
+};
+
+namespace {
+
+bool startCompress(JpegRowWriter::State &s, const QSize &size, int quality)
+{
+    if (setjmp(s.failure.jump))
+        return false;
+    jpeg_create_compress(&s.info);
+    s.created = true;
+    s.destination.file = &s.file;
+    s.destination.manager.init_destination = destinationStart;
+    s.destination.manager.empty_output_buffer = destinationEmpty;
+    s.destination.manager.term_destination = destinationTerm;
+    s.info.dest = &s.destination.manager;
+    s.info.image_width = JDIMENSION(size.width());
+    s.info.image_height = JDIMENSION(size.height());
+    s.info.input_components = 3;
+    s.info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&s.info);
+    jpeg_set_quality(&s.info, quality, TRUE);
+    jpeg_start_compress(&s.info, TRUE);
+    return true;
+}
+
+bool writeScanline(JpegRowWriter::State &s)
+{
+    if (setjmp(s.failure.jump))
+        return false;
+    JSAMPROW row = s.row.data();
+    jpeg_write_scanlines(&s.info, &row, 1);
+    return true;
+}
+
+bool finishCompress(JpegRowWriter::State &s)
+{
+    if (setjmp(s.failure.jump))
+        return false;
+    jpeg_finish_compress(&s.info);
+    return true;
+}
+
+} // namespace
+
+JpegRowWriter::JpegRowWriter(const QString &path, const QSize &size, int quality)
+    : m_state(std::make_unique<State>())
+{
+    State &s = *m_state;
+    s.info.err = jpeg_std_error(&s.failure.manager);
+    s.failure.manager.error_exit = jpegFail;
+    s.failure.manager.output_message = jpegQuiet;
+    s.file.setFileName(path);
+    s.row.resize(size_t(size.width()) * 3);
+    if (!s.file.open(QIODevice::WriteOnly)) {
+        m_error = s.file.errorString();
+        s.failed = true;
+        return;
+    }
+    if (!startCompress(s, size, quality)) {
+        m_error = QString::fromLocal8Bit(s.failure.message);
+        s.failed = true;
+    }
+}
+
+JpegRowWriter::~JpegRowWriter() = default;
+
+bool JpegRowWriter::addRow(const QRgb *row)
+{
+    State &s = *m_state;
+    if (s.failed)
+        return false;
+    const size_t width = s.row.size() / 3;
+    for (size_t x = 0; x < width; ++x) {
+        // Premultiplied: what is transparent lies on white.
+        const QRgb p = row[x];
+        const int clear = 255 - qAlpha(p);
+        s.row[x * 3] = uchar(std::min(255, qRed(p) + clear));
+        s.row[x * 3 + 1] = uchar(std::min(255, qGreen(p) + clear));
+        s.row[x * 3 + 2] = uchar(std::min(255, qBlue(p) + clear));
+    }
+    if (!writeScanline(s)) {
+        m_error = QString::fromLocal8Bit(s.failure.message);
+        s.failed = true;
+    }
+    return !s.failed;
+}
+
+bool JpegRowWriter::finish(QString *error)
+{
+    State &s = *m_state;
+    if (!s.failed && !finishCompress(s)) {
+        m_error = QString::fromLocal8Bit(s.failure.message);
+        s.failed = true;
+    }
+    if (!s.failed && s.destination.failed) {
+        m_error = s.file.errorString();
+        s.failed = true;
+    }
+    if (!s.failed && !s.file.commit()) {
+        m_error = s.file.errorString();
+        s.failed = true;
+    }
+    if (s.failed) {
+        s.file.cancelWriting();
+        if (error)
+            *error = m_error;
+    }
+    return !s.failed;
+}
+
+qint64 JpegRowWriter::cost(const QSize &size)
+{
+    // libjpeg's rows of every component for one row of blocks at full width, and ours.
+    return qint64(size.width()) * 3 * 16 * 4 + 64 * 1024 + qint64(size.width()) * 3;
+}
+
 // ---- the row sink ------------------------------------------------------------------------
 
-RowSink::RowSink(const QSize &decoded, const QSize &target, bool alpha)
+RowSink::RowSink(const QSize &decoded, const QSize &target, bool alpha, const RowConsumer &consumer)
+    : m_consumer(consumer), m_rows(decoded.height())
 {
+    if (m_consumer)
+        return;
     if (decoded == target)
         m_whole = QImage(decoded, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     else
         m_reducer = std::make_unique<AreaReducer>(decoded, target, alpha);
 }
 
-bool RowSink::ok() const { return m_reducer ? m_reducer->ok() : !m_whole.isNull(); }
+bool RowSink::ok() const { return m_consumer || (m_reducer ? m_reducer->ok() : !m_whole.isNull()); }
 
 void RowSink::addRow(const QRgb *row)
 {
-    if (m_reducer) {
+    if (m_consumer) {
+        if (m_y < m_rows) {
+            m_consumer(row);
+            ++m_y;
+        }
+    } else if (m_reducer) {
         m_reducer->addRow(row);
     } else if (m_y < m_whole.height()) {
         std::copy(row, row + m_whole.width(), reinterpret_cast<QRgb *>(m_whole.scanLine(m_y)));
@@ -689,13 +868,17 @@ void RowSink::addRow(const QRgb *row)
 
 QImage RowSink::result()
 {
+    if (m_consumer)
+        return m_y == m_rows ? QImage(1, 1, QImage::Format_RGB32) : QImage();
     if (m_reducer)
         return m_reducer->result();
     return m_y == m_whole.height() ? std::exchange(m_whole, QImage()) : QImage();
 }
 
-qint64 RowSink::cost(const QSize &decoded, const QSize &target)
+qint64 RowSink::cost(const QSize &decoded, const QSize &target, bool consumed)
 {
+    if (consumed)
+        return 0;
     const qint64 out = qint64(target.width()) * target.height() * 4;
     // The reducer's two rows of sums (4 floats a pixel) and its weights.
     return decoded == target ? out : out + qint64(decoded.width()) * 40;
@@ -750,7 +933,7 @@ Decoded decodeJpeg(const DecodeRequest &request)
         // libjpeg's own working rows: a few rows of blocks of every component at full width.
         const qint64 working = qint64(s.stored.width()) * s.info.num_components * 8 * s.info.max_v_samp_factor * 4;
         return kJpegHeaderBytes + profile + s.coefficients + working
-            + rowBytes * (std::max(1, s.info.rec_outbuf_height) + (s.cmyk ? 1 : 0)) + RowSink::cost(s.decoded, target);
+            + rowBytes * (std::max(1, s.info.rec_outbuf_height) + (s.cmyk ? 1 : 0)) + RowSink::cost(s.decoded, target, bool(request.rows));
     };
     const qint64 cost = costOf(*state);
     if (cost > request.limitBytes) {
@@ -778,7 +961,7 @@ Decoded decodeJpeg(const DecodeRequest &request)
     const qint64 rowBytes = qint64(s.decoded.width()) * 4;
     // libjpeg's memory manager refuses what its whole-picture buffers would take beyond the limit.
     s.info.mem->max_memory_to_use = long(std::min<qint64>(request.limitBytes, LONG_MAX));
-    s.sink = std::make_unique<RowSink>(s.decoded, target, false);
+    s.sink = std::make_unique<RowSink>(s.decoded, target, false, request.rows);
     if (!s.sink->ok()) {
         out.error = uiText(QStringLiteral("zu wenig Speicher"), QStringLiteral("out of memory"));
         return out;
@@ -821,7 +1004,7 @@ Decoded decodePng(const DecodeRequest &request)
     // libpng's own rows (this one and the one before, up to 8 bytes a pixel) and ours.
     const qint64 rows = qint64(s.stored.width()) * 20;
     const qint64 whole = s.interlaced ? qint64(s.stored.width()) * s.stored.height() * 4 : 0;
-    const qint64 cost = rows + whole + (s.interlaced && target == s.stored ? 0 : RowSink::cost(s.stored, target))
+    const qint64 cost = rows + whole + (s.interlaced && target == s.stored ? 0 : RowSink::cost(s.stored, target, bool(request.rows)))
         + profileCost(s.icc.size());
     out.outcome = admit(cost, request, out.reservation);
     if (out.outcome != Decoded::Done)
@@ -830,7 +1013,7 @@ Decoded decodePng(const DecodeRequest &request)
     if (s.interlaced)
         s.whole = QImage(s.stored, s.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     else
-        s.sink = std::make_unique<RowSink>(s.stored, target, s.alpha);
+        s.sink = std::make_unique<RowSink>(s.stored, target, s.alpha, request.rows);
     s.row.resize(size_t(s.stored.width()));
     if ((s.interlaced && s.whole.isNull()) || (s.sink && !s.sink->ok())) {
         out.error = uiText(QStringLiteral("zu wenig Speicher"), QStringLiteral("out of memory"));
@@ -851,9 +1034,9 @@ Decoded decodePng(const DecodeRequest &request)
             s.whole.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
         }
         out.icc = s.icc;
-        if (target == s.stored)
+        if (target == s.stored && !request.rows)
             return finished(out, std::exchange(s.whole, QImage()));
-        RowSink sink(s.stored, target, s.alpha);
+        RowSink sink(s.stored, target, s.alpha, request.rows);
         for (int y = 0; y < s.whole.height(); ++y)
             sink.addRow(reinterpret_cast<const QRgb *>(s.whole.constScanLine(y)));
         return finished(out, sink.result());
@@ -928,7 +1111,7 @@ Decoded decodeTiff(const DecodeRequest &request)
     if (byRow)
         buffer = qint64(TIFFScanlineSize64(tiff));
     const qint64 cost = raster + buffer + largestStoredChunk(tiff)
-        + RowSink::cost(stored, target) + qint64(width) * 4 + profileCost(out.icc.size());
+        + RowSink::cost(stored, target, bool(request.rows)) + qint64(width) * 4 + profileCost(out.icc.size());
     out.outcome = admit(cost, request, out.reservation);
     if (out.outcome != Decoded::Done)
         return out;
@@ -938,7 +1121,7 @@ Decoded decodeTiff(const DecodeRequest &request)
     TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
     const bool associated = !(extraCount > 0 && extra && extra[0] == EXTRASAMPLE_UNASSALPHA);
     if (ownCmyk) {
-        RowSink sink(stored, target, samples > 4);
+        RowSink sink(stored, target, samples > 4, request.rows);
         if (!sink.ok()
             || !readTiffCmyk(tiff, stored, band, bits / 8, samples, associated, planar == PLANARCONFIG_SEPARATE, request,
                              sink, out.icc, out.outcome)) {
@@ -950,7 +1133,7 @@ Decoded decodeTiff(const DecodeRequest &request)
     }
     if (byRow) {
         const bool alpha = samples == (photometric == PHOTOMETRIC_RGB ? 4 : 2);
-        RowSink sink(stored, target, alpha);
+        RowSink sink(stored, target, alpha, request.rows);
         if (!sink.ok()
             || !readTiffScanlines(tiff, stored, photometric, bits, samples, alpha, associated, request, sink,
                                   out.outcome)) {
@@ -968,7 +1151,7 @@ Decoded decodeTiff(const DecodeRequest &request)
     // Rows in the file's own order; the caller turns the result as the orientation says.
     image.req_orientation = image.orientation;
     std::vector<uint32_t> pixels(size_t(width) * band);
-    RowSink sink(stored, target, image.alpha != 0);
+    RowSink sink(stored, target, image.alpha != 0, request.rows);
     bool ok = sink.ok();
     for (uint32_t row = 0; ok && row < height; row += band) {
         if (cancelled(request.cancel)) {

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 // The decoders of the imaging layer that read a picture a band of rows at a time (JPEG through
@@ -33,22 +34,50 @@ private:
     bool m_granted = false;
 };
 
+// Takes a decode's rows one by one, top to bottom in the stored orientation, instead of a picture.
+using RowConsumer = std::function<void(const QRgb *row)>;
+
 // Where decoded rows go: premultiplied 8-bit rows (QRgb) of the decoded size, kept as they are
-// when the target is that size, else reduced by area averaging as they come.
+// when the target is that size, else reduced by area averaging as they come; or, with a
+// consumer, handed to it as they come (the result is then a 1 × 1 picture once all came).
 class RowSink
 {
 public:
-    RowSink(const QSize &decoded, const QSize &target, bool alpha);
+    RowSink(const QSize &decoded, const QSize &target, bool alpha, const RowConsumer &consumer = {});
     bool ok() const;
     void addRow(const QRgb *row);
     QImage result();
     // What the sink holds at most, in bytes.
-    static qint64 cost(const QSize &decoded, const QSize &target);
+    static qint64 cost(const QSize &decoded, const QSize &target, bool consumed = false);
 
 private:
     QImage m_whole;
+    RowConsumer m_consumer;
+    int m_rows = 0; // what a consumer is to get
     int m_y = 0;
     std::unique_ptr<AreaReducer> m_reducer;
+};
+
+// Writes a baseline JPEG a row at a time (premultiplied rows; transparency lies on white),
+// through a temporary file and a rename.
+class JpegRowWriter
+{
+public:
+    JpegRowWriter(const QString &path, const QSize &size, int quality);
+    ~JpegRowWriter();
+    JpegRowWriter(const JpegRowWriter &) = delete;
+    JpegRowWriter &operator=(const JpegRowWriter &) = delete;
+    bool addRow(const QRgb *row);
+    // Puts the file in place; false (nothing in place) with the reason in *error.
+    bool finish(QString *error);
+    // What a writer of a picture of that size holds, in bytes.
+    static qint64 cost(const QSize &size);
+
+    struct State;
+
+private:
+    std::unique_ptr<State> m_state;
+    QString m_error;
 };
 
 struct DecodeRequest
@@ -57,6 +86,9 @@ struct DecodeRequest
     int fitLongSide = 0; // > 0: fit the stored picture's longer side to it when it is longer
     qint64 limitBytes = 0; // what this one decode may take
     const std::atomic<bool> *cancel = nullptr;
+    // Set: the rows at the stored size go here (fitLongSide is not used) and what the decode
+    // holds is its rows, not a picture.
+    RowConsumer rows;
 };
 
 struct Decoded

@@ -335,6 +335,140 @@ Loaded load(const QString &path, int fitLongSide, int allocationLimitMb, const s
     return result;
 }
 
+namespace {
+
+// Where a stored pixel lands in the picture turned as transformation says and then by a quarter
+// turn clockwise: turned (x, y) = (ax·x + bx·y + cx, ay·x + by·y + cy).
+struct PixelMap
+{
+    qint64 ax = 1, bx = 0, cx = 0, ay = 0, by = 1, cy = 0;
+    QSize size;
+};
+
+PixelMap turnMap(const QSize &stored, QImageIOHandler::Transformations transformation)
+{
+    PixelMap m;
+    m.size = stored;
+    // Each step maps the picture so far onto the next: (x, y) → (x', y').
+    const auto mirror = [&] { // x' = w - 1 - x
+        m.ax = -m.ax, m.bx = -m.bx, m.cx = m.size.width() - 1 - m.cx;
+    };
+    const auto flip = [&] { // y' = h - 1 - y
+        m.ay = -m.ay, m.by = -m.by, m.cy = m.size.height() - 1 - m.cy;
+    };
+    const auto quarter = [&] { // clockwise: x' = h - 1 - y, y' = x
+        const PixelMap before = m;
+        m.ax = -before.ay, m.bx = -before.by, m.cx = before.size.height() - 1 - before.cy;
+        m.ay = before.ax, m.by = before.bx, m.cy = before.cx;
+        m.size.transpose();
+    };
+    if (transformation == QImageIOHandler::TransformationRotate270) {
+        quarter(), quarter(), quarter();
+    } else {
+        if (transformation & QImageIOHandler::TransformationMirror)
+            mirror();
+        if (transformation & QImageIOHandler::TransformationFlip)
+            flip();
+        if (transformation & QImageIOHandler::TransformationRotate90)
+            quarter();
+    }
+    quarter();
+    return m;
+}
+
+} // namespace
+
+bool saveTurned(const QString &source, const QString &target, int compressionFactor, QString *error,
+                int allocationLimitMb)
+{
+    keepLargeBuffersOutOfTheHeap();
+    const auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    const int limitMb = std::clamp(allocationLimitMb, 1, kAllocationLimitMb);
+    const qint64 limit = qint64(limitMb) * 1024 * 1024;
+    if (const QString problem = readProblem(source); !problem.isEmpty())
+        return fail(problem);
+    QImageReader reader(source);
+    reader.setAutoTransform(true);
+    if (!reader.canRead())
+        return fail(unreadable(source, reader.errorString()));
+    const QByteArray format = reader.format();
+    const QSize stored = reader.size();
+    const auto whole = [&] {
+        const Loaded loaded = load(source, 0, limitMb);
+        if (!loaded.ok())
+            return fail(loaded.error);
+        return saveJpeg(rotate(loaded.image, 90), target, compressionFactor, error);
+    };
+    if ((format != "jpeg" && format != "png" && format != "tiff") || !stored.isValid() || stored.isEmpty())
+        return whole();
+    const PixelMap map = turnMap(stored, reader.transformation());
+    const QSize turned = map.size;
+    const qint64 rowBytes = qint64(turned.width()) * 4;
+    const qint64 writer = Detail::JpegRowWriter::cost(turned);
+    // The turned picture is made a band of its rows at a time, each band from one decode of the
+    // whole file: as large a band as leaves the decode room within the limit.
+    qint64 bandBytes = std::max(rowBytes, (limit - writer) / 3);
+    std::unique_ptr<Detail::JpegRowWriter> out;
+    for (int top = 0; top < turned.height();) {
+        const int rows = int(std::clamp<qint64>(bandBytes / rowBytes, 1, turned.height() - top));
+        // The band, and its copy while a profile is applied to it.
+        const qint64 bandCost = 2 * rows * rowBytes + writer;
+        if (bandCost > limit)
+            return fail(tooLarge(source, turned.transposed(), limitMb));
+        const Detail::BudgetReservation reservation(bandCost);
+        std::vector<QRgb> band(size_t(rows) * size_t(turned.width()), qRgb(255, 255, 255));
+        qint64 y = 0;
+        Detail::DecodeRequest request { source, 0, limit - bandCost, nullptr, {} };
+        request.rows = [&](const QRgb *row) {
+            for (qint64 x = 0; x < stored.width(); ++x) {
+                const qint64 ty = map.ay * x + map.by * y + map.cy - top;
+                if (ty >= 0 && ty < rows)
+                    band[size_t(ty) * size_t(turned.width()) + size_t(map.ax * x + map.bx * y + map.cx)] = row[x];
+            }
+            ++y;
+        };
+        Detail::Decoded decoded = format == "jpeg" ? Detail::decodeJpeg(request)
+            : format == "png"                       ? Detail::decodePng(request)
+                                                    : Detail::decodeTiff(request);
+        switch (decoded.outcome) {
+        case Detail::Decoded::Done:
+            break;
+        case Detail::Decoded::NotHandled:
+            return whole();
+        case Detail::Decoded::TooLarge:
+            // A decode that needs more room (a progressive JPEG's coefficients): smaller bands.
+            if (rows == 1)
+                return fail(tooLarge(source, turned.transposed(), limitMb));
+            bandBytes = std::max(rowBytes, bandBytes / 2);
+            continue;
+        case Detail::Decoded::Failed:
+        case Detail::Decoded::Cancelled:
+            return fail(unreadable(source, decoded.error));
+        }
+        if (!out)
+            out = std::make_unique<Detail::JpegRowWriter>(target, turned, jpegQuality(compressionFactor));
+        // In sRGB as load() gives it (a CMYK profile is applied already).
+        QImage rowsOfBand(reinterpret_cast<const uchar *>(band.data()), turned.width(), rows,
+                          QImage::Format_ARGB32_Premultiplied);
+        if (!decoded.icc.isEmpty())
+            applyProfile(rowsOfBand, decoded.icc);
+        if (rowsOfBand.format() != QImage::Format_ARGB32_Premultiplied && rowsOfBand.format() != QImage::Format_RGB32)
+            rowsOfBand.convertTo(QImage::Format_ARGB32_Premultiplied);
+        for (int r = 0; r < rows; ++r)
+            if (!out->addRow(reinterpret_cast<const QRgb *>(rowsOfBand.constScanLine(r))))
+                break;
+        top += rows;
+    }
+    QString why;
+    if (!out || !out->finish(&why))
+        return fail(QStringLiteral("%1: %2").arg(target, why));
+    return true;
+}
+
 QImage fit(const QImage &image, int longSide)
 {
     if (image.isNull() || longSide <= 0 || std::max(image.width(), image.height()) <= longSide)

@@ -57,6 +57,16 @@ QImage reduced(const QImage &image, const QSize &size);
 // a larger picture than its header says: the larger); invalid when the header does not tell it.
 QSize pictureSize(const QString &path);
 
+// Writes the picture at source turned clockwise by a quarter (its own orientation applied
+// first) as a baseline JPEG to target, through a temporary file and a rename. JPEG, PNG and TIFF
+// are never held whole: the turned picture is made a band of its rows at a time, each band from
+// one decode of the file a band of rows at a time, and written row by row, so a picture of
+// any size load() can read turns within allocationLimitMb; other kinds are turned whole within
+// the budget. Colours come out in sRGB as load() gives them. False with a sentence naming the
+// file in *error.
+bool saveTurned(const QString &source, const QString &target, int compressionFactor, QString *error = nullptr,
+                int allocationLimitMb = kAllocationLimitMb);
+
 // The memory the decodes running now have reserved from the budget, in bytes (for the bench).
 qint64 decodeBudgetInUse();
 

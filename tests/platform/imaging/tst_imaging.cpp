@@ -46,6 +46,8 @@ private slots:
     void profilesCountInTheBudget();
     void loadRefuses_data();
     void loadRefuses();
+    void turnWithinTheLimit_data();
+    void turnWithinTheLimit();
     void rotate();
     void combineCopiesPixels();
     void jpegQuality_data();
@@ -604,6 +606,48 @@ void TestImaging::loadRefuses()
     const Imaging::Loaded loaded = Imaging::load(path, 0, limitMb);
     QVERIFY(!loaded.ok());
     QVERIFY(!loaded.error.isEmpty());
+}
+
+void TestImaging::turnWithinTheLimit_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("limitMb");
+    QTest::addColumn<bool>("upsideDown"); // the file's own orientation turns it once already
+    // 3000 × 2000: 23 MB whole at 8 bits, more than each limit below leaves.
+    const QImage picture = quadrants(QSize(3000, 2000));
+    QTest::newRow("baseline JPEG") << encode(picture, "jpeg") << 8 << false;
+    QTest::newRow("JPEG turned by its EXIF") << withExifOrientation(encode(quadrants(QSize(2000, 3000)), "jpeg"), 6) << 8 << true;
+    QTest::newRow("progressive JPEG 4:2:0") << progressiveJpeg(picture, false) << 24 << false;
+    QTest::newRow("progressive JPEG 4:4:4") << progressiveJpeg(picture, true) << 40 << false;
+    QTest::newRow("16-bit TIFF in tiles") << tiff16(picture, 0, 256) << 8 << false;
+    QTest::newRow("PNG") << encode(picture, "png") << 8 << false;
+}
+
+// The turn command's picture is turned a band at a time, so one that is larger than the limit
+// whole turns all the same, at its full size.
+void TestImaging::turnWithinTheLimit()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, limitMb);
+    QFETCH(bool, upsideDown);
+    const QString path = m_dir.filePath(QStringLiteral("turn.%1").arg(QTest::currentDataTag()).remove(QLatin1Char(' ')));
+    const QString target = m_dir.filePath(QStringLiteral("turned.jpg"));
+    QVERIFY(writeFile(path, bytes));
+    QVERIFY(!Imaging::load(path, 0, limitMb).ok()); // too large to turn whole
+    QString error;
+    QVERIFY2(Imaging::saveTurned(path, target, 10, &error, limitMb), qPrintable(error));
+    QCOMPARE(Imaging::decodeBudgetInUse(), 0);
+    QImageReader reader(target);
+    QCOMPARE(reader.format(), QByteArray("jpeg"));
+    const QImage turned = reader.read();
+    QCOMPARE(turned.size(), QSize(2000, 3000));
+    // Clockwise: the lower left corner comes to the upper left.
+    const QColor ul = upsideDown ? Qt::white : Qt::blue, ur = upsideDown ? Qt::blue : Qt::red,
+                 ll = upsideDown ? Qt::green : Qt::white, lr = upsideDown ? Qt::red : Qt::green;
+    QVERIFY(near(turned.pixelColor(5, 5), ul, 12));
+    QVERIFY(near(turned.pixelColor(1994, 5), ur, 12));
+    QVERIFY(near(turned.pixelColor(5, 2994), ll, 12));
+    QVERIFY(near(turned.pixelColor(1994, 2994), lr, 12));
 }
 
 void TestImaging::rotate()
