@@ -168,6 +168,17 @@ QByteArray standardProfile()
 
 } // namespace
 
+namespace {
+
+// The load was refused with the sentence that names the limit.
+void verifyRefusedAtLimit(const Imaging::Loaded &loaded, int limitMb)
+{
+    QVERIFY(!loaded.ok());
+    QVERIFY2(loaded.error.contains(QStringLiteral("Grenze beim Lesen: %1 MB").arg(limitMb)), qPrintable(loaded.error));
+}
+
+} // namespace
+
 void TestImaging::cmykChartKeepsColours_data()
 {
     QTest::addColumn<QString>("kind");
@@ -272,8 +283,7 @@ void TestImaging::loadInBandsWithinLimit()
     QCOMPARE(loaded.sourceSize, QSize(3000, 2000));
     QCOMPARE(Imaging::decodeBudgetInUse(), 0);
     if (!fits) {
-        QVERIFY(!loaded.ok());
-        QVERIFY2(loaded.error.contains(QStringLiteral("Grenze beim Lesen: %1 MB").arg(limitMb)), qPrintable(loaded.error));
+        verifyRefusedAtLimit(loaded, limitMb);
         return;
     }
     QVERIFY2(loaded.ok(), qPrintable(loaded.error));
@@ -536,8 +546,7 @@ void TestImaging::containersCountWhatTheyHold()
     QCOMPARE(Imaging::decodeBudgetInUse(), 0);
     QCOMPARE(loaded.sourceSize, truth);
     if (!fits) {
-        QVERIFY(!loaded.ok());
-        QVERIFY2(loaded.error.contains(QStringLiteral("Grenze beim Lesen: 100 MB")), qPrintable(loaded.error));
+        verifyRefusedAtLimit(loaded, 100);
         QVERIFY2(loaded.error.contains(QStringLiteral("%1 × %2").arg(truth.width()).arg(truth.height())),
                  qPrintable(loaded.error));
         return;
@@ -573,8 +582,7 @@ void TestImaging::profilesCountInTheBudget()
     const Imaging::Loaded loaded = Imaging::load(path, 0, limitMb);
     QCOMPARE(Imaging::decodeBudgetInUse(), 0);
     if (!fits) {
-        QVERIFY(!loaded.ok());
-        QVERIFY2(loaded.error.contains(QStringLiteral("Grenze beim Lesen: %1 MB").arg(limitMb)), qPrintable(loaded.error));
+        verifyRefusedAtLimit(loaded, limitMb);
         return;
     }
     QVERIFY2(loaded.ok(), qPrintable(loaded.error));
