@@ -4,6 +4,7 @@
 #include "globals.h"
 #include "htmleditor.h"
 #include "htmlescape.h"
+#include "imaging.h"
 
 #include <QLocale>
 #include <QUrl>
@@ -202,6 +203,9 @@ QString originalPath(const QString &shadowFilePath)
 {
     QString folder, name, ext;
     SplitPath(shadowFilePath, folder, name, ext);
+    // A copy the program made names its source in its mark.
+    if (const QString source = Imaging::madeFrom(shadowFilePath); !source.isEmpty() && FileExists(folder + source))
+        return folder + source;
     // A PNG copy of another type names its source whole: "scan_shd.bmp.png" is of "scan.bmp".
     if (const qsizetype mark = name.lastIndexOf(QLatin1String("_shd.")); mark > 0 && ext == QLatin1String("png")
         && !name.mid(mark + 5).contains(u'.') && FileExists(folder + name.left(mark) + name.mid(mark + 4)))

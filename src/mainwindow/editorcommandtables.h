@@ -97,7 +97,8 @@ namespace Shadow {
 QString localPath(const QString &address);
 // The address to put back for a local path, in the form the picture had ("file:" kept).
 QString addressFor(const QString &originalAddress, const QString &path);
-// The original beside a shadow file: the name without "_shd" before the extension, with the
+// The original beside a shadow file: the source its mark names (Imaging::madeFrom) when it is
+// there, else the name without "_shd" before the extension, with the
 // shadow's extension or, where that file does not exist, .gif, .png, .jpg or .jpeg. Empty
 // when the name has no "_shd" or no such file exists.
 QString originalPath(const QString &shadowFilePath);

@@ -1,5 +1,7 @@
 #include "formobjektanzeigen.h"
 
+#include <algorithm>
+
 #include "files.h"
 #include "helpkey.h"
 #include "imaging.h"
@@ -56,6 +58,33 @@ formobjektanzeigen::~formobjektanzeigen()
         d->watcher.disconnect();
         delete d;
     }
+}
+
+QPoint besideWindow(const QRect &window, const QSize &size, const QRect &screen)
+{
+    // Along the window's edge, as near its top (or left) as the screen allows.
+    const auto clampX = [&](int x) { return std::clamp(x, screen.left(), std::max(screen.left(), screen.right() + 1 - size.width())); };
+    const auto clampY = [&](int y) { return std::clamp(y, screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height())); };
+    struct Side
+    {
+        QPoint place;
+        int room;
+    };
+    const Side sides[] = {
+        { QPoint(window.right() + 1, clampY(window.top())), screen.right() - window.right() },
+        { QPoint(window.left() - size.width(), clampY(window.top())), window.left() - screen.left() },
+        { QPoint(clampX(window.left()), window.bottom() + 1), screen.bottom() - window.bottom() },
+        { QPoint(clampX(window.left()), window.top() - size.height()), window.top() - screen.top() },
+    };
+    for (int i = 0; i < 4; ++i) {
+        const QRect there(sides[i].place, size);
+        if (screen.contains(there) && !there.intersects(window))
+            return sides[i].place;
+    }
+    // No side has room: beside the window on the roomiest side, as far out as the screen goes.
+    const bool across = std::max(sides[0].room, sides[1].room) * size.height() >= std::max(sides[2].room, sides[3].room) * size.width();
+    const int best = across ? (sides[0].room >= sides[1].room ? 0 : 1) : (sides[2].room >= sides[3].room ? 2 : 3);
+    return QPoint(clampX(sides[best].place.x()), clampY(sides[best].place.y()));
 }
 
 bool formobjektanzeigen::showsPicture() const { return !LEAD1->pixmap().isNull(); }

@@ -6,6 +6,12 @@
 class QCheckBox;
 class QLabel;
 
+// Where a window of frame size size goes beside window (its frame), on screen (the screen's
+// available area): touching window's right edge, else its left, its lower or its upper edge,
+// the first of these where it lies inside the screen whole, so it covers nothing of window.
+// Where none has room: on the side with the most room, kept inside the screen.
+QPoint besideWindow(const QRect &window, const QSize &size, const QRect &screen);
+
 // The preview window beside the picture-import window, above other windows: it shows the
 // picture last clicked (or just turned), decoded at the size of its view on a worker thread,
 // so even a huge picture never holds up the import window. A newer request starts at once and

@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QRadioButton>
 #include <QSlider>
 #include <QUrl>
@@ -363,7 +364,7 @@ void FrmFileScan::connectHandlers()
     });
     connect(CheckBitmap, &QCheckBox::toggled, this, [this](bool on) {
         if (on && m_preview)
-            m_preview->show();
+            showPreview();
     });
     connect(tbtabspalten, &QLineEdit::textChanged, this, [this](const QString &text) {
         bool ok = false;
@@ -404,9 +405,7 @@ void FrmFileScan::loadOptions()
     check(CheckRahmen, QStringLiteral("vok_Checkrahmen"), 0);
     check(CheckSchatten, QStringLiteral("vok_CheckSchatten"), 0);
     tbtabspalten->setText(Registry::getSetting(QStringLiteral("vok_tbtabspalten"), QStringLiteral("0")).toString());
-    m_preview = new formobjektanzeigen;
-    m_preview->move(x() + width(), y());
-    m_preview->show();
+    m_preview = new formobjektanzeigen; // shown beside this window once it is shown itself
     Setlanguage(this);
     if (!m_context.nodeKey.isEmpty())
         lblnode->setText(m_context.nodeKey);
@@ -620,9 +619,31 @@ void FrmFileScan::entryClicked(QListWidget *list, QListWidgetItem *item)
                                        QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("pcx"),
                                        QStringLiteral("jpeg"), QStringLiteral("png") };
     if (shown.contains(ext)) {
-        m_preview->show();
+        showPreview();
         m_preview->anzeigen(m_rememberedFile, QStringLiteral("Bitmap"));
     }
+}
+
+void FrmFileScan::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    showPreview();
+}
+
+void FrmFileScan::showPreview()
+{
+    if (!m_preview)
+        return;
+    if (!m_preview->isVisible() && isVisible()) {
+        const QRect frame = frameGeometry();
+        // The preview's frame is as thick as this window's until it is shown.
+        const QSize margins = frame.size() - size();
+        const QScreen *onScreen = screen();
+        const QRect available = onScreen ? onScreen->availableGeometry() : frame;
+        m_preview->move(besideWindow(frame, m_preview->size() + margins, available));
+    }
+    if (isVisible())
+        m_preview->show();
 }
 
 void FrmFileScan::cbrotieren_Click()
@@ -632,18 +653,13 @@ void FrmFileScan::cbrotieren_Click()
     const QString file = m_rememberedFile;
     QString folder, base, ext;
     SplitPath(file, folder, base, ext);
-    const Imaging::Loaded loaded = Imaging::load(file);
-    if (!loaded.ok()) {
-        plainMessageBox(loaded.error, MsgBox::Exclamation);
-        return;
-    }
     // The turned picture never replaces the original: base + ".jpg" when that is free or one of
     // this window's own turned pictures, else the next free name.
     QString target = folder + base + QStringLiteral(".jpg");
     for (int n = 2; QFileInfo::exists(target) && !m_rotations.contains(target); ++n)
         target = folder + base + QStringLiteral("_%1.jpg").arg(n);
     QString error;
-    if (!Imaging::saveJpeg(Imaging::rotate(loaded.image, 90), target, Slider1->value(), &error)) {
+    if (!Imaging::saveTurned(file, target, Slider1->value(), &error)) {
         plainMessageBox(error, MsgBox::Exclamation);
         return;
     }
@@ -657,7 +673,7 @@ void FrmFileScan::cbrotieren_Click()
     m_rememberedFile = target;
     cbrotieren->setToolTip(entryText(target));
     if (m_preview) {
-        m_preview->show();
+        showPreview();
         m_preview->anzeigen(target, QStringLiteral("Bitmap"));
     }
 }

@@ -119,8 +119,11 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    // Shows the preview; one not shown yet is first placed beside this window (besideWindow).
+    void showPreview();
     void buildControls();
     void connectHandlers();
     void loadOptions();

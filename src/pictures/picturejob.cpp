@@ -8,7 +8,7 @@
 #include <QFileInfo>
 #include <QThreadPool>
 
-PictureResult makePicture(const PicturePlan &plan, const ConversionSettings &settings)
+PictureResult makePicture(const PicturePlan &plan, const ConversionSettings &settings, const std::atomic<bool> *cancel)
 {
     PictureResult r;
     r.converted = plan.target;
@@ -25,8 +25,10 @@ PictureResult makePicture(const PicturePlan &plan, const ConversionSettings &set
             return r;
         break;
     case PicturePlan::Convert: {
-        const Imaging::Loaded loaded = Imaging::load(plan.source, plan.reduce ? settings.maxSize : 0);
+        // Always fitted: a picture larger than its header said is reduced all the same.
+        const Imaging::Loaded loaded = Imaging::load(plan.source, settings.maxSize, Imaging::kAllocationLimitMb, cancel);
         if (!loaded.ok()) {
+            r.cancelled = loaded.cancelled;
             r.error = loaded.error;
             return r;
         }
@@ -85,7 +87,7 @@ void PictureJob::start()
                 r.cancelled = true;
                 r.error = QStringLiteral("abgebrochen");
             } else {
-                r = makePicture(plan, settings);
+                r = makePicture(plan, settings, &m_cancel);
             }
             QMetaObject::invokeMethod(this, [this, i, r] { done(i, r); }, Qt::QueuedConnection);
         });

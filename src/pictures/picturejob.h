@@ -34,7 +34,8 @@ struct PictureResult
 // The work for one planned picture, on any thread: convert (reduced at decode time), copy or
 // take as it stands, then the shadow copy when asked. Files are written through a temporary
 // file and a rename; the source is never written.
-PictureResult makePicture(const PicturePlan &plan, const ConversionSettings &settings);
+PictureResult makePicture(const PicturePlan &plan, const ConversionSettings &settings,
+                          const std::atomic<bool> *cancel = nullptr);
 
 // Converts planned pictures on one worker per core (or threads) and hands the results back on
 // the thread that owns the job, in list order, each as soon as all before it are done. Plans

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageIOHandler>
-#include <QImageReader>
 #include <QRegularExpression>
 
 #include "imaging.h"
@@ -43,6 +42,20 @@ QString reducedPictureName(const QString &prefix, const QString &baseName, int m
 QString unreducedPictureName(const QString &baseName) { return safePictureName(baseName + QStringLiteral(".jpg")); }
 
 QString copiedPictureName(const QString &prefix, const QString &fileName) { return prefix + safePictureName(fileName); }
+
+QString derivedPictureName(const QString &folder, const QString &sourceFileName,
+                           const std::function<QString(int)> &candidate)
+{
+    const QDir dir(folder);
+    for (int n = 1;; ++n) {
+        const QString name = candidate(n);
+        const QFileInfo file(dir.filePath(name));
+        if (!file.exists() && !file.isSymLink())
+            return name;
+        if (file.isFile() && !file.isSymLink() && Imaging::madeFrom(file.filePath()) == sourceFileName)
+            return name;
+    }
+}
 
 int parsePictureSize(const QString &text)
 {
@@ -125,11 +138,7 @@ PicturePlan PicturePlanner::plan(const QString &sourcePath, const QString &prefi
         claim(p, copiedPictureName(prefix, working));
         return done();
     }
-    QImageReader reader(sourcePath);
-    reader.setAutoTransform(true);
-    QSize size = reader.canRead() ? reader.size() : QSize();
-    if (size.isValid() && (reader.transformation() & QImageIOHandler::TransformationRotate90))
-        size.transpose();
+    QSize size = Imaging::pictureSize(sourcePath);
     if (!size.isValid()) {
         // A format that tells its size only when decoded.
         const Imaging::Loaded loaded = Imaging::load(sourcePath);

@@ -5,6 +5,8 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+
 class VokRecord;
 
 // How the import names and makes the pictures it brings into the export folder's "vok".
@@ -26,6 +28,13 @@ QString reducedPictureName(const QString &prefix, const QString &baseName, int m
 QString unreducedPictureName(const QString &baseName);
 // prefix + the safe file name: "0102_mein_bild.png".
 QString copiedPictureName(const QString &prefix, const QString &fileName);
+
+// The name a picture derived from the file sourceFileName (a thumbnail, a shadowed copy) takes
+// in folder: the first of candidate(1), candidate(2), … that no file has, or whose file carries
+// the program's mark of having been made from that source (Imaging::madeFrom). So a derived
+// picture replaces only its own earlier self, never a file of the user's.
+QString derivedPictureName(const QString &folder, const QString &sourceFileName,
+                           const std::function<QString(int)> &candidate);
 
 // A "positive whole number" size text ("580", " 580 "); 0 for anything else ("", "0", "5x", "1e3").
 int parsePictureSize(const QString &text);

@@ -2,6 +2,7 @@
 
 #include "apppaths.h"
 #include "imaging.h"
+#include "picturenames.h"
 
 #include <QFileInfo>
 
@@ -53,16 +54,17 @@ bool keepsItsType(const QString &extension)
 
 } // namespace
 
-QString shadowCopyName(const QString &name, const QString &extension)
+QString shadowCopyName(const QString &name, const QString &extension, int number)
 {
+    const QString mark = number > 1 ? QStringLiteral("_shd_%1.").arg(number) : QStringLiteral("_shd.");
     if (keepsItsType(extension))
-        return name + QStringLiteral("_shd.") + extension;
-    return name + QStringLiteral("_shd.") + extension + QStringLiteral(".png");
+        return name + mark + extension;
+    return name + mark + extension + QStringLiteral(".png");
 }
 
 bool isShadowCopyName(const QString &fileName)
 {
-    static const QRegularExpression copy(QStringLiteral("_shd\\.(jpe?g|png|[^.]+\\.png)$"),
+    static const QRegularExpression copy(QStringLiteral("_shd(_[0-9]+)?\\.(jpe?g|png|[^.]+\\.png)$"),
                                          QRegularExpression::CaseInsensitiveOption);
     return copy.match(fileName).hasMatch();
 }
@@ -97,10 +99,12 @@ ShadowResult MakeShadowImage(const QString &folder, const QString &name, const Q
     const QImage shadowed = shadowImage(loaded.image, bg);
     const QString lower = extension.toLower();
     const bool jpeg = lower == QLatin1String("jpg") || lower == QLatin1String("jpeg");
-    const QString copyName = shadowCopyName(name, extension);
+    const QString sourceName = QFileInfo(source).fileName();
+    const QString copyName = derivedPictureName(folder.isEmpty() ? QStringLiteral(".") : folder, sourceName,
+                                                [&](int n) { return shadowCopyName(name, extension, n); });
     QString error;
-    const bool written = jpeg ? Imaging::saveJpeg(shadowed, folder + copyName, 30, &error, bg)
-                              : Imaging::savePng(shadowed, folder + copyName, &error);
+    const bool written = jpeg ? Imaging::saveJpeg(shadowed, folder + copyName, 30, &error, bg, sourceName)
+                              : Imaging::savePng(shadowed, folder + copyName, &error, sourceName);
     if (!written) {
         result.error = error;
         return result;

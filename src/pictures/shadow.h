@@ -27,8 +27,9 @@ struct ShadowResult
 // The file name of the shadowed copy of name + "." + extension: name + "_shd." + extension for
 // jpg/jpeg (a JPEG) and png (a PNG); for every other type a PNG named from the whole source
 // name, name + "_shd." + extension + ".png" ("scan.bmp" gives "scan_shd.bmp.png", "scan.tif"
-// "scan_shd.tif.png"), so two sources in one folder never share a copy.
-QString shadowCopyName(const QString &name, const QString &extension);
+// "scan_shd.tif.png"), so two sources in one folder never share a copy. number > 1 gives the
+// alternative names where that one is a file of the user's: "bild_shd_2.jpg", "scan_shd_2.bmp.png".
+QString shadowCopyName(const QString &name, const QString &extension, int number = 1);
 // Whether a file name is that of a shadowed copy (so it is not shadowed again).
 bool isShadowCopyName(const QString &fileName);
 
@@ -36,8 +37,9 @@ bool isShadowCopyName(const QString &fileName);
 // returns its file name; the content always matches the name. folder ends in "/" or is empty.
 // background is six hex digits RRGGBB (the page's inner background setting); anything else is
 // refused before the picture is read. Pictures of the program folder (the support icons of
-// popup and print-order links) are refused: nothing is ever written there. An existing copy
-// is replaced.
+// popup and print-order links) are refused: nothing is ever written there. The copy carries the
+// program's mark (Imaging::madeFrom) and takes the first shadowCopyName that is free or the
+// program's own copy of this source, which it replaces; a file of the user's is never replaced.
 // Whether path lies in the program folder.
 bool insideProgramFolder(const QString &path);
 

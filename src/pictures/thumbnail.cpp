@@ -1,6 +1,7 @@
 #include "thumbnail.h"
 
 #include "imaging.h"
+#include "picturenames.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,22 +23,24 @@ std::optional<int> thumbnailSize(const QString &text)
     return int(rounded);
 }
 
-QString thumbnailFileName(const QString &fileName)
+QString thumbnailFileName(const QString &fileName, int number)
 {
     const QFileInfo info(fileName);
+    const QString mark = number > 1 ? QStringLiteral("_xs_%1").arg(number) : QStringLiteral("_xs");
     if (info.suffix() == QLatin1String("jpg"))
-        return info.completeBaseName() + QStringLiteral("_xs.jpg");
+        return info.completeBaseName() + mark + QStringLiteral(".jpg");
     // From the whole name, so "dup.png" and "dup.jpg" beside it keep two thumbnails.
     const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    return info.completeBaseName() + QStringLiteral("_xs") + suffix + QStringLiteral(".jpg");
+    return info.completeBaseName() + mark + suffix + QStringLiteral(".jpg");
 }
 
 ThumbnailOutcome MakeThumbnail(const QString &source, int size, bool renew)
 {
     const QFileInfo info(source);
-    const QString thumb = info.dir().filePath(thumbnailFileName(info.fileName()));
     if (size < 1)
         return {QString(), QStringLiteral("keine gültige Vorschaugröße")};
+    const QString thumb = info.dir().filePath(derivedPictureName(
+        info.absolutePath(), info.fileName(), [&](int n) { return thumbnailFileName(info.fileName(), n); }));
 
     if (!renew) {
         const QFileInfo existing(thumb);
@@ -53,7 +56,8 @@ ThumbnailOutcome MakeThumbnail(const QString &source, int size, bool renew)
         return {source, QString()};
 
     QString error;
-    if (!Imaging::saveJpeg(Imaging::fit(loaded.image, size), thumb, kThumbnailCompression, &error))
+    if (!Imaging::saveJpeg(Imaging::fit(loaded.image, size), thumb, kThumbnailCompression, &error, Qt::white,
+                           info.fileName()))
         return {QString(), error};
     return {thumb, QString()};
 }

@@ -5,6 +5,7 @@
 #include "uilanguage.h"
 
 #include <QFile>
+#include <QSaveFile>
 
 #include <png.h>
 #include <tiffio.h>
@@ -26,11 +27,11 @@ namespace Imaging::Detail {
 namespace {
 
 // The decode's result, done unless it is null.
-Decoded &finished(Decoded &out, QImage image)
+Decoded finished(Decoded &out, QImage image)
 {
     out.image = std::move(image);
     out.outcome = out.image.isNull() ? Decoded::Failed : Decoded::Done;
-    return out;
+    return std::move(out);
 }
 
 bool cancelled(const std::atomic<bool> *cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
@@ -47,11 +48,22 @@ Decoded::Outcome admit(qint64 cost, const DecodeRequest &request, std::unique_pt
 {
     if (cost > request.limitBytes)
         return Decoded::TooLarge;
+    reservation.reset();
     reservation = std::make_unique<BudgetReservation>(cost, request.cancel);
     return reservation->granted() ? Decoded::Done : Decoded::Cancelled;
 }
 
 // ---- JPEG --------------------------------------------------------------------------------
+
+// More scans than any encoder writes (a progressive picture has about ten).
+constexpr int kMostJpegScans = 1000;
+
+// What a colour profile of that many bytes takes while a picture is decoded and converted: our
+// copy, and Little CMS's (or Qt's) copy and the tables it builds from it.
+qint64 profileCost(qint64 bytes) { return bytes * 4; }
+
+// What reading a JPEG's header takes besides its profile: libjpeg's tables and buffers.
+constexpr qint64 kJpegHeaderBytes = 256 * 1024;
 
 struct JpegFailure
 {
@@ -108,6 +120,83 @@ void jpegProgress(j_common_ptr info)
         state->cancelled = true;
         std::longjmp(state->failure.jump, 1);
     }
+    // Each scan is read over the whole picture's coefficients: a file of thousands of tiny
+    // scans takes as long as thousands of pictures.
+    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMostJpegScans) {
+        std::snprintf(state->failure.message, sizeof state->failure.message, "more than %d scans", kMostJpegScans);
+        std::longjmp(state->failure.jump, 1);
+    }
+}
+
+// The ICC profile of a JPEG, put together from its APP2 "ICC_PROFILE" markers in their order,
+// read before libjpeg reads the header (so it holds no copy of its own). With readBytes false
+// only its size is found, which costs nothing: the markers' lengths are read, their bodies
+// skipped. Empty, and 0, when it carries none or its chunks do not make a whole profile.
+struct JpegProfile
+{
+    qint64 size = 0;
+    QByteArray bytes;
+};
+
+JpegProfile jpegProfile(std::FILE *file, bool readBytes)
+{
+    JpegProfile profile;
+    std::rewind(file);
+    if (std::fgetc(file) != 0xff || std::fgetc(file) != 0xd8)
+        return profile;
+    static const char tag[] = "ICC_PROFILE";
+    std::vector<QByteArray> chunks;
+    int count = 0;
+    for (;;) {
+        int marker = std::fgetc(file);
+        if (marker != 0xff)
+            break;
+        while (marker == 0xff)
+            marker = std::fgetc(file);
+        if (marker == EOF || marker == 0xda || marker == 0xd9)
+            break; // start of scan, end of picture
+        if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7))
+            continue; // markers without a length
+        const int high = std::fgetc(file);
+        const int low = std::fgetc(file);
+        if (high == EOF || low == EOF)
+            break;
+        const long length = long(high) << 8 | low;
+        if (length < 2)
+            break;
+        long body = length - 2;
+        if (marker == 0xe2 && body >= 14) {
+            char head[14];
+            if (std::fread(head, 1, sizeof head, file) != sizeof head)
+                break;
+            body -= 14;
+            if (std::memcmp(head, tag, sizeof tag) == 0) {
+                const int sequence = uchar(head[12]);
+                count = uchar(head[13]);
+                profile.size += body;
+                if (readBytes && sequence >= 1 && sequence <= count) {
+                    if (chunks.size() < size_t(count))
+                        chunks.resize(size_t(count));
+                    QByteArray chunk(body, Qt::Uninitialized);
+                    if (std::fread(chunk.data(), 1, size_t(body), file) != size_t(body))
+                        break;
+                    chunks[size_t(sequence - 1)] = std::move(chunk);
+                    continue;
+                }
+            }
+        }
+        if (std::fseek(file, body, SEEK_CUR) != 0)
+            break;
+    }
+    std::rewind(file);
+    if (readBytes && count > 0 && chunks.size() == size_t(count)) {
+        for (const QByteArray &chunk : chunks) {
+            if (chunk.isEmpty())
+                return JpegProfile { profile.size, QByteArray() };
+            profile.bytes += chunk;
+        }
+    }
+    return profile;
 }
 
 qint64 roundUp(qint64 value, qint64 step) { return (value + step - 1) / step * step; }
@@ -122,15 +211,8 @@ bool jpegHeader(JpegState &s, int fitLongSide)
     s.progress.progress_monitor = jpegProgress;
     s.info.progress = &s.progress;
     jpeg_stdio_src(&s.info, s.file);
-    jpeg_save_markers(&s.info, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&s.info, TRUE);
     s.stored = QSize(int(s.info.image_width), int(s.info.image_height));
-    JOCTET *icc = nullptr;
-    unsigned int iccLength = 0;
-    if (jpeg_read_icc_profile(&s.info, &icc, &iccLength) && icc) {
-        s.icc = QByteArray(reinterpret_cast<const char *>(icc), qsizetype(iccLength));
-        std::free(icc);
-    }
     s.cmyk = s.info.jpeg_color_space == JCS_CMYK || s.info.jpeg_color_space == JCS_YCCK;
     s.info.out_color_space = s.cmyk ? JCS_CMYK : JCS_EXT_BGRA;
     // The largest reduction in the decoder (1/8, 1/4, 1/2) whose result still covers the target.
@@ -302,9 +384,10 @@ int tiffWarning(TIFF *, void *, const char *, const char *, va_list) { return 1;
 // through its profile or the standard one (16-bit inks rounded to 8 bits first). libtiff's own
 // reading of CMYK takes the inks as plain complements of light, and refuses 16-bit inks.
 // With a fifth (alpha) sample the inks are taken apart from it, converted, and the colour
-// premultiplied by it again (associated: the inks were premultiplied in the file).
+// premultiplied by it again (associated: the inks were premultiplied in the file). planar: each
+// sample in a plane of its own, read plane by plane and put together.
 bool readTiffCmyk(TIFF *tiff, const QSize &stored, uint32_t band, int sampleBytes, int samples, bool associated,
-                  const DecodeRequest &request, RowSink &sink, QByteArray &icc, Decoded::Outcome &outcome)
+                  bool planar, const DecodeRequest &request, RowSink &sink, QByteArray &icc, Decoded::Outcome &outcome)
 {
     const auto width = uint32_t(stored.width());
     const auto height = uint32_t(stored.height());
@@ -323,25 +406,37 @@ bool readTiffCmyk(TIFF *tiff, const QSize &stored, uint32_t band, int sampleByte
             return false;
         tile.resize(size_t(TIFFTileSize64(tiff)));
     }
+    // What one chunk holds of a pixel: all its samples, or one of them.
+    const size_t chunkPixelBytes = planar ? size_t(sampleBytes) : pixelBytes;
+    std::vector<uchar> plane(planar ? size_t(width) * band * chunkPixelBytes : 0);
     for (uint32_t top = 0; top < height; top += band) {
         if (cancelled(request.cancel)) {
             outcome = Decoded::Cancelled;
             return false;
         }
         const uint32_t rows = std::min(band, height - top);
-        if (tiled) {
-            for (uint32_t left = 0; left < width; left += tileWidth) {
-                if (TIFFReadTile(tiff, tile.data(), left, top, 0, 0) < 0)
-                    return false;
-                const uint32_t columns = std::min(tileWidth, width - left);
-                for (uint32_t y = 0; y < rows; ++y)
-                    std::memcpy(inks.data() + (size_t(y) * width + left) * pixelBytes,
-                                tile.data() + size_t(y) * tileWidth * pixelBytes, size_t(columns) * pixelBytes);
+        for (int sample = 0; sample < (planar ? samples : 1); ++sample) {
+            uchar *into = planar ? plane.data() : inks.data();
+            if (tiled) {
+                for (uint32_t left = 0; left < width; left += tileWidth) {
+                    if (TIFFReadTile(tiff, tile.data(), left, top, 0, uint16_t(sample)) < 0)
+                        return false;
+                    const uint32_t columns = std::min(tileWidth, width - left);
+                    for (uint32_t y = 0; y < rows; ++y)
+                        std::memcpy(into + (size_t(y) * width + left) * chunkPixelBytes,
+                                    tile.data() + size_t(y) * tileWidth * chunkPixelBytes, size_t(columns) * chunkPixelBytes);
+                }
+            } else if (TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, top, uint16_t(sample)), into,
+                                            tmsize_t(size_t(rows) * width * chunkPixelBytes))
+                       < 0) {
+                return false;
             }
-        } else if (TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, top, 0), inks.data(),
-                                        tmsize_t(size_t(rows) * width * pixelBytes))
-                   < 0) {
-            return false;
+            if (planar) {
+                const size_t count = size_t(rows) * width;
+                uchar *to = inks.data() + size_t(sample) * chunkPixelBytes;
+                for (size_t i = 0; i < count; ++i)
+                    std::memcpy(to + i * pixelBytes, plane.data() + i * chunkPixelBytes, chunkPixelBytes);
+            }
         }
         if (sampleBytes == 2) {
             // In place, front to back: each 8-bit ink lands before the 16-bit one it came from.
@@ -451,23 +546,319 @@ qint64 largestStoredChunk(TIFF *tiff)
     return qint64(std::min<uint64_t>(largest, uint64_t(std::numeric_limits<qint64>::max())));
 }
 
+// ---- containers whose header does not tell the decoded size ---------------------------------
+
+quint32 bigEndian32(const uchar *p) { return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3]; }
+quint32 littleEndian32(const uchar *p) { return quint32(p[3]) << 24 | quint32(p[2]) << 16 | quint32(p[1]) << 8 | p[0]; }
+
+// The larger of two sizes in each direction.
+QSize bounding(const QSize &a, const QSize &b)
+{
+    if (!a.isValid())
+        return b;
+    if (!b.isValid())
+        return a;
+    return a.expandedTo(b);
+}
+
+QSize sizeOf(quint32 width, quint32 height)
+{
+    const quint32 most = quint32(std::numeric_limits<int>::max());
+    return QSize(int(std::min(width, most)), int(std::min(height, most)));
+}
+
+// The size an embedded picture gives: a PNG's header, a JPEG 2000 file's image header box or
+// codestream's SIZ marker; a BMP's header (an icon's bitmap holds its mask below it).
+QSize embeddedSize(QFile &file, qint64 offset, qint64 length)
+{
+    if (offset < 0 || length < 16 || !file.seek(offset))
+        return QSize();
+    const QByteArray head = file.read(std::min<qint64>(length, 4096));
+    const auto *p = reinterpret_cast<const uchar *>(head.constData());
+    static const char png[] = "\x89PNG\r\n\x1a\n";
+    if (head.size() >= 24 && head.startsWith(QByteArray(png, 8)) && head.mid(12, 4) == "IHDR")
+        return sizeOf(bigEndian32(p + 16), bigEndian32(p + 20));
+    const quint32 bitmapHeader = head.size() >= 12 ? littleEndian32(p) : 0;
+    if (bitmapHeader == 40 || bitmapHeader == 52 || bitmapHeader == 56 || bitmapHeader == 108 || bitmapHeader == 124) {
+        const auto width = qint32(littleEndian32(p + 4));
+        const auto height = qint32(littleEndian32(p + 8));
+        return sizeOf(quint32(std::abs(qint64(width))), quint32(std::abs(qint64(height)) / 2));
+    }
+    if (head.mid(4, 4) == "jP  ") {
+        if (const qsizetype box = head.indexOf("ihdr"); box >= 0 && box + 12 <= head.size())
+            return sizeOf(bigEndian32(p + box + 8), bigEndian32(p + box + 4));
+    }
+    if (head.startsWith(QByteArray("\xff\x4f\xff\x51", 4)) && head.size() >= 16)
+        return sizeOf(bigEndian32(p + 8), bigEndian32(p + 12));
+    return QSize();
+}
+
+QSize iconSize(QFile &file)
+{
+    const QByteArray head = file.read(6);
+    if (head.size() < 6)
+        return QSize();
+    const int count = uchar(head[4]) | uchar(head[5]) << 8;
+    const QByteArray directory = file.read(qint64(count) * 16);
+    QSize largest;
+    for (int i = 0; i + 1 <= count && (i + 1) * 16 <= directory.size(); ++i) {
+        const auto *entry = reinterpret_cast<const uchar *>(directory.constData()) + i * 16;
+        const QSize stated(entry[0] ? entry[0] : 256, entry[1] ? entry[1] : 256);
+        largest = bounding(largest, bounding(stated, embeddedSize(file, littleEndian32(entry + 12), littleEndian32(entry + 8))));
+    }
+    return largest;
+}
+
+QSize appleIconSize(QFile &file)
+{
+    QSize largest;
+    qint64 at = 8;
+    const qint64 end = file.size();
+    while (at + 8 <= end && file.seek(at)) {
+        const QByteArray header = file.read(8);
+        if (header.size() < 8)
+            break;
+        const quint32 length = bigEndian32(reinterpret_cast<const uchar *>(header.constData()) + 4);
+        if (length < 8)
+            break;
+        largest = bounding(largest, embeddedSize(file, at + 8, qint64(length) - 8));
+        at += length;
+    }
+    return largest;
+}
+
+QSize animationSize(QFile &file)
+{
+    QSize largest;
+    qint64 at = 8;
+    const qint64 end = file.size();
+    while (at + 12 <= end && file.seek(at)) {
+        const QByteArray chunk = file.read(16);
+        if (chunk.size() < 8)
+            break;
+        const auto *p = reinterpret_cast<const uchar *>(chunk.constData());
+        const quint32 length = bigEndian32(p);
+        const QByteArray type = chunk.mid(4, 4);
+        if ((type == "MHDR" || type == "IHDR" || type == "JHDR" || type == "BASI") && chunk.size() >= 16)
+            largest = bounding(largest, sizeOf(bigEndian32(p + 8), bigEndian32(p + 12)));
+        if (type == "MEND")
+            break;
+        at += 12 + qint64(length);
+    }
+    return largest;
+}
+
 } // namespace
+
+QSize decodedSize(const QString &path, const QSize &stated)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return stated;
+    // By content: Qt names no format for an icon it found by its content.
+    const QByteArray magic = file.peek(8);
+    if (magic.startsWith(QByteArray("\0\0\1\0", 4)) || magic.startsWith(QByteArray("\0\0\2\0", 4)))
+        return bounding(stated, iconSize(file));
+    if (magic.startsWith("icns"))
+        return bounding(stated, appleIconSize(file));
+    if (magic == QByteArray("\x8aMNG\r\n\x1a\n", 8))
+        return bounding(stated, animationSize(file));
+    return stated;
+}
+
+// ---- the row writer ----------------------------------------------------------------------
+
+namespace {
+
+// libjpeg's output into a QSaveFile, 64 KiB at a time.
+struct JpegDestination
+{
+    jpeg_destination_mgr manager {};
+    QSaveFile *file = nullptr;
+    std::vector<JOCTET> buffer = std::vector<JOCTET>(64 * 1024);
+    bool failed = false;
+};
+
+void destinationStart(j_compress_ptr info)
+{
+    auto *d = reinterpret_cast<JpegDestination *>(info->dest);
+    d->manager.next_output_byte = d->buffer.data();
+    d->manager.free_in_buffer = d->buffer.size();
+}
+
+boolean destinationEmpty(j_compress_ptr info)
+{
+    auto *d = reinterpret_cast<JpegDestination *>(info->dest);
+    if (d->file->write(reinterpret_cast<const char *>(d->buffer.data()), qint64(d->buffer.size())) != qint64(d->buffer.size()))
+        d->failed = true;
+    destinationStart(info);
+    return TRUE;
+}
+
+void destinationTerm(j_compress_ptr info)
+{
+    auto *d = reinterpret_cast<JpegDestination *>(info->dest);
+    const qint64 used = qint64(d->buffer.size() - d->manager.free_in_buffer);
+    if (d->file->write(reinterpret_cast<const char *>(d->buffer.data()), used) != used)
+        d->failed = true;
+}
+
+} // namespace
+
+struct JpegRowWriter::State
+{
+    QSaveFile file;
+    jpeg_compress_struct info {};
+    JpegFailure failure;
+    JpegDestination destination;
+    bool created = false;
+    bool failed = false;
+    std::vector<uchar> row;
+
+    ~State()
+    {
+        if (created)
+            jpeg_destroy_compress(&info);
+    }
+};
+
+namespace {
+
+bool startCompress(JpegRowWriter::State &s, const QSize &size, int quality)
+{
+    if (setjmp(s.failure.jump))
+        return false;
+    jpeg_create_compress(&s.info);
+    s.created = true;
+    s.destination.file = &s.file;
+    s.destination.manager.init_destination = destinationStart;
+    s.destination.manager.empty_output_buffer = destinationEmpty;
+    s.destination.manager.term_destination = destinationTerm;
+    s.info.dest = &s.destination.manager;
+    s.info.image_width = JDIMENSION(size.width());
+    s.info.image_height = JDIMENSION(size.height());
+    s.info.input_components = 3;
+    s.info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&s.info);
+    jpeg_set_quality(&s.info, quality, TRUE);
+    jpeg_start_compress(&s.info, TRUE);
+    return true;
+}
+
+bool writeScanline(JpegRowWriter::State &s)
+{
+    if (setjmp(s.failure.jump))
+        return false;
+    JSAMPROW row = s.row.data();
+    jpeg_write_scanlines(&s.info, &row, 1);
+    return true;
+}
+
+bool finishCompress(JpegRowWriter::State &s)
+{
+    if (setjmp(s.failure.jump))
+        return false;
+    jpeg_finish_compress(&s.info);
+    return true;
+}
+
+} // namespace
+
+JpegRowWriter::JpegRowWriter(const QString &path, const QSize &size, int quality)
+    : m_state(std::make_unique<State>())
+{
+    State &s = *m_state;
+    s.info.err = jpeg_std_error(&s.failure.manager);
+    s.failure.manager.error_exit = jpegFail;
+    s.failure.manager.output_message = jpegQuiet;
+    s.file.setFileName(path);
+    s.row.resize(size_t(size.width()) * 3);
+    if (!s.file.open(QIODevice::WriteOnly)) {
+        m_error = s.file.errorString();
+        s.failed = true;
+        return;
+    }
+    if (!startCompress(s, size, quality)) {
+        m_error = QString::fromLocal8Bit(s.failure.message);
+        s.failed = true;
+    }
+}
+
+JpegRowWriter::~JpegRowWriter() = default;
+
+bool JpegRowWriter::addRow(const QRgb *row)
+{
+    State &s = *m_state;
+    if (s.failed)
+        return false;
+    const size_t width = s.row.size() / 3;
+    for (size_t x = 0; x < width; ++x) {
+        // Premultiplied: what is transparent lies on white.
+        const QRgb p = row[x];
+        const int clear = 255 - qAlpha(p);
+        s.row[x * 3] = uchar(std::min(255, qRed(p) + clear));
+        s.row[x * 3 + 1] = uchar(std::min(255, qGreen(p) + clear));
+        s.row[x * 3 + 2] = uchar(std::min(255, qBlue(p) + clear));
+    }
+    if (!writeScanline(s)) {
+        m_error = QString::fromLocal8Bit(s.failure.message);
+        s.failed = true;
+    }
+    return !s.failed;
+}
+
+bool JpegRowWriter::finish(QString *error)
+{
+    State &s = *m_state;
+    if (!s.failed && !finishCompress(s)) {
+        m_error = QString::fromLocal8Bit(s.failure.message);
+        s.failed = true;
+    }
+    if (!s.failed && s.destination.failed) {
+        m_error = s.file.errorString();
+        s.failed = true;
+    }
+    if (!s.failed && !s.file.commit()) {
+        m_error = s.file.errorString();
+        s.failed = true;
+    }
+    if (s.failed) {
+        s.file.cancelWriting();
+        if (error)
+            *error = m_error;
+    }
+    return !s.failed;
+}
+
+qint64 JpegRowWriter::cost(const QSize &size)
+{
+    // libjpeg's rows of every component for one row of blocks at full width, and ours.
+    return qint64(size.width()) * 3 * 16 * 4 + 64 * 1024 + qint64(size.width()) * 3;
+}
 
 // ---- the row sink ------------------------------------------------------------------------
 
-RowSink::RowSink(const QSize &decoded, const QSize &target, bool alpha)
+RowSink::RowSink(const QSize &decoded, const QSize &target, bool alpha, const RowConsumer &consumer)
+    : m_consumer(consumer), m_rows(decoded.height())
 {
+    if (m_consumer)
+        return;
     if (decoded == target)
         m_whole = QImage(decoded, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     else
         m_reducer = std::make_unique<AreaReducer>(decoded, target, alpha);
 }
 
-bool RowSink::ok() const { return m_reducer ? m_reducer->ok() : !m_whole.isNull(); }
+bool RowSink::ok() const { return m_consumer || (m_reducer ? m_reducer->ok() : !m_whole.isNull()); }
 
 void RowSink::addRow(const QRgb *row)
 {
-    if (m_reducer) {
+    if (m_consumer) {
+        if (m_y < m_rows) {
+            m_consumer(row);
+            ++m_y;
+        }
+    } else if (m_reducer) {
         m_reducer->addRow(row);
     } else if (m_y < m_whole.height()) {
         std::copy(row, row + m_whole.width(), reinterpret_cast<QRgb *>(m_whole.scanLine(m_y)));
@@ -477,13 +868,17 @@ void RowSink::addRow(const QRgb *row)
 
 QImage RowSink::result()
 {
+    if (m_consumer)
+        return m_y == m_rows ? QImage(1, 1, QImage::Format_RGB32) : QImage();
     if (m_reducer)
         return m_reducer->result();
     return m_y == m_whole.height() ? std::exchange(m_whole, QImage()) : QImage();
 }
 
-qint64 RowSink::cost(const QSize &decoded, const QSize &target)
+qint64 RowSink::cost(const QSize &decoded, const QSize &target, bool consumed)
 {
+    if (consumed)
+        return 0;
     const qint64 out = qint64(target.width()) * target.height() * 4;
     // The reducer's two rows of sums (4 floats a pixel) and its weights.
     return decoded == target ? out : out + qint64(decoded.width()) * 40;
@@ -491,38 +886,82 @@ qint64 RowSink::cost(const QSize &decoded, const QSize &target)
 
 // ---- the decoders ------------------------------------------------------------------------
 
-Decoded decodeJpeg(const DecodeRequest &request)
+namespace {
+
+// Opens the file for a decode; false with the reason in *error.
+bool openJpeg(JpegState &s, const DecodeRequest &request, QString *error)
 {
-    Decoded out;
-    JpegState s;
     s.cancel = request.cancel;
     s.info.err = jpeg_std_error(&s.failure.manager);
     s.failure.manager.error_exit = jpegFail;
     s.failure.manager.output_message = jpegQuiet;
     s.file = std::fopen(QFile::encodeName(request.path).constData(), "rb");
-    if (!s.file) {
-        out.error = QString::fromLocal8Bit(std::strerror(errno));
+    if (!s.file)
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+    return s.file;
+}
+
+// Reads the profile and the header of an opened file; false with the reason in *error.
+bool readJpegHeader(JpegState &s, const DecodeRequest &request, QString *error)
+{
+    s.icc = jpegProfile(s.file, true).bytes;
+    if (jpegHeader(s, request.fitLongSide))
+        return true;
+    *error = QString::fromLocal8Bit(s.failure.message);
+    return false;
+}
+
+} // namespace
+
+Decoded decodeJpeg(const DecodeRequest &request)
+{
+    Decoded out;
+    auto state = std::make_unique<JpegState>();
+    if (!openJpeg(*state, request, &out.error))
         return out;
-    }
-    if (!jpegHeader(s, request.fitLongSide)) {
-        out.error = QString::fromLocal8Bit(s.failure.message);
-        return out;
-    }
-    const QSize target = targetSize(s.stored, request.fitLongSide);
-    const int rowCount = std::max(1, s.info.rec_outbuf_height);
-    const qint64 rowBytes = qint64(s.decoded.width()) * 4;
-    // libjpeg's own working rows: a few rows of blocks of every component at full width.
-    const qint64 working = qint64(s.stored.width()) * s.info.num_components * 8 * s.info.max_v_samp_factor * 4;
-    const qint64 cost = s.coefficients + working + rowBytes * (rowCount + (s.cmyk ? 1 : 0))
-        + RowSink::cost(s.decoded, target);
-    std::unique_ptr<BudgetReservation> reservation;
-    out.outcome = admit(cost, request, reservation);
+    // The header and the profile are read within the budget: a decode that waits holds neither.
+    const qint64 profile = profileCost(jpegProfile(state->file, false).size);
+    out.outcome = admit(kJpegHeaderBytes + profile, request, out.reservation);
     if (out.outcome != Decoded::Done)
         return out;
     out.outcome = Decoded::Failed;
+    if (!readJpegHeader(*state, request, &out.error))
+        return out;
+    const auto costOf = [&](const JpegState &s) {
+        const QSize target = targetSize(s.stored, request.fitLongSide);
+        const qint64 rowBytes = qint64(s.decoded.width()) * 4;
+        // libjpeg's own working rows: a few rows of blocks of every component at full width.
+        const qint64 working = qint64(s.stored.width()) * s.info.num_components * 8 * s.info.max_v_samp_factor * 4;
+        return kJpegHeaderBytes + profile + s.coefficients + working
+            + rowBytes * (std::max(1, s.info.rec_outbuf_height) + (s.cmyk ? 1 : 0)) + RowSink::cost(s.decoded, target, bool(request.rows));
+    };
+    const qint64 cost = costOf(*state);
+    if (cost > request.limitBytes) {
+        out.outcome = Decoded::TooLarge;
+        return out;
+    }
+    if (!out.reservation->tryResize(cost)) {
+        // Wait for the whole with nothing held, then read the header again.
+        state = std::make_unique<JpegState>();
+        out.reservation.reset();
+        out.outcome = admit(cost, request, out.reservation);
+        if (out.outcome != Decoded::Done)
+            return out;
+        out.outcome = Decoded::Failed;
+        if (!openJpeg(*state, request, &out.error) || !readJpegHeader(*state, request, &out.error))
+            return out;
+        if (costOf(*state) > cost) {
+            out.error = uiText(QStringLiteral("die Datei hat sich beim Lesen geändert"), QStringLiteral("the file changed while read"));
+            return out;
+        }
+    }
+    JpegState &s = *state;
+    const QSize target = targetSize(s.stored, request.fitLongSide);
+    const int rowCount = std::max(1, s.info.rec_outbuf_height);
+    const qint64 rowBytes = qint64(s.decoded.width()) * 4;
     // libjpeg's memory manager refuses what its whole-picture buffers would take beyond the limit.
     s.info.mem->max_memory_to_use = long(std::min<qint64>(request.limitBytes, LONG_MAX));
-    s.sink = std::make_unique<RowSink>(s.decoded, target, false);
+    s.sink = std::make_unique<RowSink>(s.decoded, target, false, request.rows);
     if (!s.sink->ok()) {
         out.error = uiText(QStringLiteral("zu wenig Speicher"), QStringLiteral("out of memory"));
         return out;
@@ -541,7 +980,7 @@ Decoded decodeJpeg(const DecodeRequest &request)
         out.error = QString::fromLocal8Bit(s.failure.message);
         return out;
     }
-    out.icc = s.icc;
+    out.icc = std::exchange(s.icc, QByteArray());
     return finished(out, s.sink->result());
 }
 
@@ -565,16 +1004,16 @@ Decoded decodePng(const DecodeRequest &request)
     // libpng's own rows (this one and the one before, up to 8 bytes a pixel) and ours.
     const qint64 rows = qint64(s.stored.width()) * 20;
     const qint64 whole = s.interlaced ? qint64(s.stored.width()) * s.stored.height() * 4 : 0;
-    const qint64 cost = rows + whole + (s.interlaced && target == s.stored ? 0 : RowSink::cost(s.stored, target));
-    std::unique_ptr<BudgetReservation> reservation;
-    out.outcome = admit(cost, request, reservation);
+    const qint64 cost = rows + whole + (s.interlaced && target == s.stored ? 0 : RowSink::cost(s.stored, target, bool(request.rows)))
+        + profileCost(s.icc.size());
+    out.outcome = admit(cost, request, out.reservation);
     if (out.outcome != Decoded::Done)
         return out;
     out.outcome = Decoded::Failed;
     if (s.interlaced)
         s.whole = QImage(s.stored, s.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     else
-        s.sink = std::make_unique<RowSink>(s.stored, target, s.alpha);
+        s.sink = std::make_unique<RowSink>(s.stored, target, s.alpha, request.rows);
     s.row.resize(size_t(s.stored.width()));
     if ((s.interlaced && s.whole.isNull()) || (s.sink && !s.sink->ok())) {
         out.error = uiText(QStringLiteral("zu wenig Speicher"), QStringLiteral("out of memory"));
@@ -595,9 +1034,9 @@ Decoded decodePng(const DecodeRequest &request)
             s.whole.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
         }
         out.icc = s.icc;
-        if (target == s.stored)
+        if (target == s.stored && !request.rows)
             return finished(out, std::exchange(s.whole, QImage()));
-        RowSink sink(s.stored, target, s.alpha);
+        RowSink sink(s.stored, target, s.alpha, request.rows);
         for (int y = 0; y < s.whole.height(); ++y)
             sink.addRow(reinterpret_cast<const QRgb *>(s.whole.constScanLine(y)));
         return finished(out, sink.result());
@@ -631,7 +1070,7 @@ Decoded decodeTiff(const DecodeRequest &request)
     TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
     const bool ownCmyk = photometric == PHOTOMETRIC_SEPARATED && inkSet == INKSET_CMYK && (samples == 4 || samples == 5)
-        && (bits == 8 || bits == 16) && planar == PLANARCONFIG_CONTIG;
+        && (bits == 8 || bits == 16);
     if (!ownCmyk && !TIFFRGBAImageOK(tiff, message)) {
         out.outcome = Decoded::NotHandled;
         return out;
@@ -665,13 +1104,15 @@ Decoded decodeTiff(const DecodeRequest &request)
     // Rows one by one where libtiff can give them so; else the band as libtiff gives it in RGBA,
     // or the band's inks at their own depth. Either way libtiff holds one compressed chunk whole.
     const bool byRow = !ownCmyk && scanlinesReadable(tiff, photometric, bits, planar, samples);
-    const qint64 raster = byRow ? 0 : qint64(width) * band * (ownCmyk ? samples * (bits / 8) : 4);
+    // A CMYK band's inks, and the plane read before it is put into them.
+    const qint64 raster = byRow ? 0
+        : ownCmyk ? qint64(width) * band * (bits / 8) * (samples + (planar == PLANARCONFIG_SEPARATE ? 1 : 0))
+                  : qint64(width) * band * 4;
     if (byRow)
         buffer = qint64(TIFFScanlineSize64(tiff));
     const qint64 cost = raster + buffer + largestStoredChunk(tiff)
-        + RowSink::cost(stored, target) + qint64(width) * 4;
-    std::unique_ptr<BudgetReservation> reservation;
-    out.outcome = admit(cost, request, reservation);
+        + RowSink::cost(stored, target, bool(request.rows)) + qint64(width) * 4 + profileCost(out.icc.size());
+    out.outcome = admit(cost, request, out.reservation);
     if (out.outcome != Decoded::Done)
         return out;
     out.outcome = Decoded::Failed;
@@ -680,9 +1121,10 @@ Decoded decodeTiff(const DecodeRequest &request)
     TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
     const bool associated = !(extraCount > 0 && extra && extra[0] == EXTRASAMPLE_UNASSALPHA);
     if (ownCmyk) {
-        RowSink sink(stored, target, samples > 4);
+        RowSink sink(stored, target, samples > 4, request.rows);
         if (!sink.ok()
-            || !readTiffCmyk(tiff, stored, band, bits / 8, samples, associated, request, sink, out.icc, out.outcome)) {
+            || !readTiffCmyk(tiff, stored, band, bits / 8, samples, associated, planar == PLANARCONFIG_SEPARATE, request,
+                             sink, out.icc, out.outcome)) {
             if (out.outcome != Decoded::Cancelled)
                 out.error = error.isEmpty() ? uiText(QStringLiteral("zu wenig Speicher"), QStringLiteral("out of memory")) : error;
             return out;
@@ -691,7 +1133,7 @@ Decoded decodeTiff(const DecodeRequest &request)
     }
     if (byRow) {
         const bool alpha = samples == (photometric == PHOTOMETRIC_RGB ? 4 : 2);
-        RowSink sink(stored, target, alpha);
+        RowSink sink(stored, target, alpha, request.rows);
         if (!sink.ok()
             || !readTiffScanlines(tiff, stored, photometric, bits, samples, alpha, associated, request, sink,
                                   out.outcome)) {
@@ -709,7 +1151,7 @@ Decoded decodeTiff(const DecodeRequest &request)
     // Rows in the file's own order; the caller turns the result as the orientation says.
     image.req_orientation = image.orientation;
     std::vector<uint32_t> pixels(size_t(width) * band);
-    RowSink sink(stored, target, image.alpha != 0);
+    RowSink sink(stored, target, image.alpha != 0, request.rows);
     bool ok = sink.ok();
     for (uint32_t row = 0; ok && row < height; row += band) {
         if (cancelled(request.cancel)) {

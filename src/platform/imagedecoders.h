@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 // The decoders of the imaging layer that read a picture a band of rows at a time (JPEG through
@@ -25,28 +26,58 @@ public:
     BudgetReservation(const BudgetReservation &) = delete;
     BudgetReservation &operator=(const BudgetReservation &) = delete;
     bool granted() const { return m_granted; }
+    // Holds bytes instead, when that fits now (or nothing else is held); false: unchanged.
+    bool tryResize(qint64 bytes);
 
 private:
     qint64 m_bytes;
     bool m_granted = false;
 };
 
+// Takes a decode's rows one by one, top to bottom in the stored orientation, instead of a picture.
+using RowConsumer = std::function<void(const QRgb *row)>;
+
 // Where decoded rows go: premultiplied 8-bit rows (QRgb) of the decoded size, kept as they are
-// when the target is that size, else reduced by area averaging as they come.
+// when the target is that size, else reduced by area averaging as they come; or, with a
+// consumer, handed to it as they come (the result is then a 1 × 1 picture once all came).
 class RowSink
 {
 public:
-    RowSink(const QSize &decoded, const QSize &target, bool alpha);
+    RowSink(const QSize &decoded, const QSize &target, bool alpha, const RowConsumer &consumer = {});
     bool ok() const;
     void addRow(const QRgb *row);
     QImage result();
     // What the sink holds at most, in bytes.
-    static qint64 cost(const QSize &decoded, const QSize &target);
+    static qint64 cost(const QSize &decoded, const QSize &target, bool consumed = false);
 
 private:
     QImage m_whole;
+    RowConsumer m_consumer;
+    int m_rows = 0; // what a consumer is to get
     int m_y = 0;
     std::unique_ptr<AreaReducer> m_reducer;
+};
+
+// Writes a baseline JPEG a row at a time (premultiplied rows; transparency lies on white),
+// through a temporary file and a rename.
+class JpegRowWriter
+{
+public:
+    JpegRowWriter(const QString &path, const QSize &size, int quality);
+    ~JpegRowWriter();
+    JpegRowWriter(const JpegRowWriter &) = delete;
+    JpegRowWriter &operator=(const JpegRowWriter &) = delete;
+    bool addRow(const QRgb *row);
+    // Puts the file in place; false (nothing in place) with the reason in *error.
+    bool finish(QString *error);
+    // What a writer of a picture of that size holds, in bytes.
+    static qint64 cost(const QSize &size);
+
+    struct State;
+
+private:
+    std::unique_ptr<State> m_state;
+    QString m_error;
 };
 
 struct DecodeRequest
@@ -55,6 +86,9 @@ struct DecodeRequest
     int fitLongSide = 0; // > 0: fit the stored picture's longer side to it when it is longer
     qint64 limitBytes = 0; // what this one decode may take
     const std::atomic<bool> *cancel = nullptr;
+    // Set: the rows at the stored size go here (fitLongSide is not used) and what the decode
+    // holds is its rows, not a picture.
+    RowConsumer rows;
 };
 
 struct Decoded
@@ -64,6 +98,8 @@ struct Decoded
     QImage image; // in the stored orientation
     QByteArray icc; // the picture's profile still to apply (a CMYK one is applied already)
     QString error; // why it failed (the library's words)
+    // What the decode holds of the budget, kept until the caller has applied the profile.
+    std::unique_ptr<BudgetReservation> reservation;
 };
 
 // Each reads its own header, refuses a decode that would need more than limitBytes, reserves
@@ -72,5 +108,11 @@ struct Decoded
 Decoded decodeJpeg(const DecodeRequest &request);
 Decoded decodePng(const DecodeRequest &request);
 Decoded decodeTiff(const DecodeRequest &request);
+
+// The size a picture really decodes to, given the size its reader states: for a container whose
+// header may say less (found by its content), the larger of that and its largest picture (ICO,
+// CUR: an entry holding a PNG decodes to the PNG's size whatever the directory says; ICNS: its PNG
+// and JPEG 2000 entries; MNG: its frame and every picture in it); stated for any other file.
+QSize decodedSize(const QString &path, const QSize &stated);
 
 } // namespace Imaging::Detail

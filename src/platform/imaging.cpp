@@ -172,6 +172,21 @@ BudgetReservation::BudgetReservation(qint64 bytes, const std::atomic<bool> *canc
     m_granted = true;
 }
 
+bool BudgetReservation::tryResize(qint64 bytes)
+{
+    {
+        const std::lock_guard lock(g_budgetMutex);
+        const qint64 others = g_budgetUsed - (m_granted ? m_bytes : 0);
+        if (others != 0 && others + bytes > budgetBytes())
+            return false;
+        g_budgetUsed = others + bytes;
+        m_bytes = bytes;
+        m_granted = true;
+    }
+    g_budgetFreed.notify_all();
+    return true;
+}
+
 BudgetReservation::~BudgetReservation()
 {
     if (!m_granted)
@@ -189,6 +204,18 @@ QString readProblem(const QString &path)
 {
     const QString problem = openProblem(path);
     return problem.isEmpty() ? QString() : cannotRead(path, problem);
+}
+
+QSize pictureSize(const QString &path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    if (!reader.canRead())
+        return QSize();
+    QSize size = Detail::decodedSize(path, reader.size());
+    if (size.isValid() && (reader.transformation() & QImageIOHandler::TransformationRotate90))
+        size.transpose();
+    return size;
 }
 
 qint64 decodeBudgetInUse()
@@ -227,17 +254,17 @@ Loaded load(const QString &path, int fitLongSide, int allocationLimitMb, const s
         return result;
     QImageReader reader(path);
     reader.setAutoTransform(true);
-    reader.setAllocationLimit(0); // the budget below decides
     if (!reader.canRead()) {
         result.error = unreadable(path, reader.errorString());
         return result;
     }
-    const QSize stored = reader.size();
+    const QByteArray format = reader.format();
+    // An icon or animation may hold a picture larger than its header says: the larger counts.
+    const QSize stored = Detail::decodedSize(path, reader.size());
     const QImageIOHandler::Transformations transformation = reader.transformation();
     const bool turned = transformation & QImageIOHandler::TransformationRotate90;
     if (stored.isValid())
         result.sourceSize = turned ? stored.transposed() : stored;
-    const QByteArray format = reader.format();
     const auto cancelled = [&] {
         result.cancelled = true;
         result.error = cannotRead(path, uiText(QStringLiteral("abgebrochen"), QStringLiteral("cancelled")));
@@ -273,15 +300,17 @@ Loaded load(const QString &path, int fitLongSide, int allocationLimitMb, const s
         break;
     }
 
-    // Any other picture whole in memory, within the budget.
-    qint64 cost = 0;
+    // Any other picture whole in memory, within the budget; one whose size nothing tells takes
+    // all this decode may take.
+    const qint64 limitBytes = qint64(limitMb) * 1024 * 1024;
+    qint64 cost = limitBytes;
     if (stored.isValid()) {
         const qint64 pixels = qint64(stored.width()) * stored.height();
         const int depth = bytesPerPixel(reader.imageFormat());
         // The decoded picture, and its 8-bit copy where the decoder gives another depth.
         cost = pixels * depth + (depth == 4 ? 0 : pixels * 4);
-        if (cost > qint64(limitMb) * 1024 * 1024) {
-            result.error = tooLarge(path, result.sourceSize.isValid() ? result.sourceSize : stored, limitMb);
+        if (cost > limitBytes) {
+            result.error = tooLarge(path, result.sourceSize, limitMb);
             return result;
         }
     }
@@ -293,12 +322,151 @@ Loaded load(const QString &path, int fitLongSide, int allocationLimitMb, const s
         result.error = unreadable(path, reader.errorString());
         return result;
     }
-    if (!result.sourceSize.isValid())
-        result.sourceSize = result.image.size();
+    // What was decoded is the picture's true size (upright: the reader turned it).
+    result.sourceSize = result.image.size();
+    if (result.image.sizeInBytes() > limitBytes) {
+        result.image = QImage();
+        result.error = tooLarge(path, result.sourceSize, limitMb);
+        return result;
+    }
     if (fitLongSide > 0)
         result.image = fit(result.image, fitLongSide);
     toSrgb(result.image);
     return result;
+}
+
+namespace {
+
+// Where a stored pixel lands in the picture turned as transformation says and then by a quarter
+// turn clockwise: turned (x, y) = (ax·x + bx·y + cx, ay·x + by·y + cy).
+struct PixelMap
+{
+    qint64 ax = 1, bx = 0, cx = 0, ay = 0, by = 1, cy = 0;
+    QSize size;
+};
+
+PixelMap turnMap(const QSize &stored, QImageIOHandler::Transformations transformation)
+{
+    PixelMap m;
+    m.size = stored;
+    // Each step maps the picture so far onto the next: (x, y) → (x', y').
+    const auto mirror = [&] { // x' = w - 1 - x
+        m.ax = -m.ax, m.bx = -m.bx, m.cx = m.size.width() - 1 - m.cx;
+    };
+    const auto flip = [&] { // y' = h - 1 - y
+        m.ay = -m.ay, m.by = -m.by, m.cy = m.size.height() - 1 - m.cy;
+    };
+    const auto quarter = [&] { // clockwise: x' = h - 1 - y, y' = x
+        const PixelMap before = m;
+        m.ax = -before.ay, m.bx = -before.by, m.cx = before.size.height() - 1 - before.cy;
+        m.ay = before.ax, m.by = before.bx, m.cy = before.cx;
+        m.size.transpose();
+    };
+    if (transformation == QImageIOHandler::TransformationRotate270) {
+        quarter(), quarter(), quarter();
+    } else {
+        if (transformation & QImageIOHandler::TransformationMirror)
+            mirror();
+        if (transformation & QImageIOHandler::TransformationFlip)
+            flip();
+        if (transformation & QImageIOHandler::TransformationRotate90)
+            quarter();
+    }
+    quarter();
+    return m;
+}
+
+} // namespace
+
+bool saveTurned(const QString &source, const QString &target, int compressionFactor, QString *error,
+                int allocationLimitMb)
+{
+    keepLargeBuffersOutOfTheHeap();
+    const auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    const int limitMb = std::clamp(allocationLimitMb, 1, kAllocationLimitMb);
+    const qint64 limit = qint64(limitMb) * 1024 * 1024;
+    if (const QString problem = readProblem(source); !problem.isEmpty())
+        return fail(problem);
+    QImageReader reader(source);
+    reader.setAutoTransform(true);
+    if (!reader.canRead())
+        return fail(unreadable(source, reader.errorString()));
+    const QByteArray format = reader.format();
+    const QSize stored = reader.size();
+    const auto whole = [&] {
+        const Loaded loaded = load(source, 0, limitMb);
+        if (!loaded.ok())
+            return fail(loaded.error);
+        return saveJpeg(rotate(loaded.image, 90), target, compressionFactor, error);
+    };
+    if ((format != "jpeg" && format != "png" && format != "tiff") || !stored.isValid() || stored.isEmpty())
+        return whole();
+    const PixelMap map = turnMap(stored, reader.transformation());
+    const QSize turned = map.size;
+    const qint64 rowBytes = qint64(turned.width()) * 4;
+    const qint64 writer = Detail::JpegRowWriter::cost(turned);
+    // The turned picture is made a band of its rows at a time, each band from one decode of the
+    // whole file: as large a band as leaves the decode room within the limit.
+    qint64 bandBytes = std::max(rowBytes, (limit - writer) / 3);
+    std::unique_ptr<Detail::JpegRowWriter> out;
+    for (int top = 0; top < turned.height();) {
+        const int rows = int(std::clamp<qint64>(bandBytes / rowBytes, 1, turned.height() - top));
+        // The band, and its copy while a profile is applied to it.
+        const qint64 bandCost = 2 * rows * rowBytes + writer;
+        if (bandCost > limit)
+            return fail(tooLarge(source, turned.transposed(), limitMb));
+        const Detail::BudgetReservation reservation(bandCost);
+        std::vector<QRgb> band(size_t(rows) * size_t(turned.width()), qRgb(255, 255, 255));
+        qint64 y = 0;
+        Detail::DecodeRequest request { source, 0, limit - bandCost, nullptr, {} };
+        request.rows = [&](const QRgb *row) {
+            for (qint64 x = 0; x < stored.width(); ++x) {
+                const qint64 ty = map.ay * x + map.by * y + map.cy - top;
+                if (ty >= 0 && ty < rows)
+                    band[size_t(ty) * size_t(turned.width()) + size_t(map.ax * x + map.bx * y + map.cx)] = row[x];
+            }
+            ++y;
+        };
+        Detail::Decoded decoded = format == "jpeg" ? Detail::decodeJpeg(request)
+            : format == "png"                       ? Detail::decodePng(request)
+                                                    : Detail::decodeTiff(request);
+        switch (decoded.outcome) {
+        case Detail::Decoded::Done:
+            break;
+        case Detail::Decoded::NotHandled:
+            return whole();
+        case Detail::Decoded::TooLarge:
+            // A decode that needs more room (a progressive JPEG's coefficients): smaller bands.
+            if (rows == 1)
+                return fail(tooLarge(source, turned.transposed(), limitMb));
+            bandBytes = std::max(rowBytes, bandBytes / 2);
+            continue;
+        case Detail::Decoded::Failed:
+        case Detail::Decoded::Cancelled:
+            return fail(unreadable(source, decoded.error));
+        }
+        if (!out)
+            out = std::make_unique<Detail::JpegRowWriter>(target, turned, jpegQuality(compressionFactor));
+        // In sRGB as load() gives it (a CMYK profile is applied already).
+        QImage rowsOfBand(reinterpret_cast<const uchar *>(band.data()), turned.width(), rows,
+                          QImage::Format_ARGB32_Premultiplied);
+        if (!decoded.icc.isEmpty())
+            applyProfile(rowsOfBand, decoded.icc);
+        if (rowsOfBand.format() != QImage::Format_ARGB32_Premultiplied && rowsOfBand.format() != QImage::Format_RGB32)
+            rowsOfBand.convertTo(QImage::Format_ARGB32_Premultiplied);
+        for (int r = 0; r < rows; ++r)
+            if (!out->addRow(reinterpret_cast<const QRgb *>(rowsOfBand.constScanLine(r))))
+                break;
+        top += rows;
+    }
+    QString why;
+    if (!out || !out->finish(&why))
+        return fail(QStringLiteral("%1: %2").arg(target, why));
+    return true;
 }
 
 QImage fit(const QImage &image, int longSide)
@@ -367,7 +535,11 @@ int jpegQuality(int compressionFactor) { return std::clamp(100 - compressionFact
 
 namespace {
 
-bool writeSafely(const QImage &image, const QString &path, const char *format, int quality, QString *error)
+// The text key of the program's mark; Qt writes a JPEG's texts as comments ("key: value").
+const QString kMadeFromKey = QStringLiteral("Galvora-made-from");
+
+bool writeSafely(const QImage &image, const QString &path, const char *format, int quality, QString *error,
+                 const QString &madeFrom)
 {
     auto fail = [&](const QString &why) {
         if (error)
@@ -386,6 +558,8 @@ bool writeSafely(const QImage &image, const QString &path, const char *format, i
         out.setColorSpace(QColorSpace());
     if (quality >= 0)
         writer.setQuality(quality);
+    if (!madeFrom.isEmpty())
+        writer.setText(kMadeFromKey, madeFrom);
     if (!writer.write(out)) {
         file.cancelWriting();
         return fail(QStringLiteral("%1: %2").arg(path, writer.errorString()));
@@ -398,14 +572,20 @@ bool writeSafely(const QImage &image, const QString &path, const char *format, i
 } // namespace
 
 bool saveJpeg(const QImage &image, const QString &path, int compressionFactor, QString *error,
-              const QColor &background)
+              const QColor &background, const QString &madeFrom)
 {
-    return writeSafely(flattened(image, background), path, "jpeg", jpegQuality(compressionFactor), error);
+    return writeSafely(flattened(image, background), path, "jpeg", jpegQuality(compressionFactor), error, madeFrom);
 }
 
-bool savePng(const QImage &image, const QString &path, QString *error)
+bool savePng(const QImage &image, const QString &path, QString *error, const QString &madeFrom)
 {
-    return writeSafely(image, path, "png", -1, error);
+    return writeSafely(image, path, "png", -1, error, madeFrom);
+}
+
+QString madeFrom(const QString &path)
+{
+    QImageReader reader(path);
+    return reader.canRead() ? reader.text(kMadeFromKey) : QString();
 }
 
 } // namespace Imaging

@@ -53,6 +53,20 @@ QString readProblem(const QString &path);
 // smoothly instead. Transparency is averaged premultiplied.
 QImage reduced(const QImage &image, const QSize &size);
 
+// The picture's size as load() reads it, upright, from its header (an icon or animation that holds
+// a larger picture than its header says: the larger); invalid when the header does not tell it.
+QSize pictureSize(const QString &path);
+
+// Writes the picture at source turned clockwise by a quarter (its own orientation applied
+// first) as a baseline JPEG to target, through a temporary file and a rename. JPEG, PNG and TIFF
+// are never held whole: the turned picture is made a band of its rows at a time, each band from
+// one decode of the file a band of rows at a time, and written row by row, so a picture of
+// any size load() can read turns within allocationLimitMb; other kinds are turned whole within
+// the budget. Colours come out in sRGB as load() gives them. False with a sentence naming the
+// file in *error.
+bool saveTurned(const QString &source, const QString &target, int compressionFactor, QString *error = nullptr,
+                int allocationLimitMb = kAllocationLimitMb);
+
 // The memory the decodes running now have reserved from the budget, in bytes (for the bench).
 qint64 decodeBudgetInUse();
 
@@ -89,10 +103,16 @@ int jpegQuality(int compressionFactor);
 // Writes a baseline JPEG, 24 bits per pixel, through a temporary file and a rename, so a
 // failure leaves the old file (or none). Transparency is flattened onto background first.
 // False with the reason in *error.
+// madeFrom: the file name of the source of a derived picture (a thumbnail, a shadowed copy),
+// written into the file as the program's mark (madeFrom() reads it back); empty: no mark.
 bool saveJpeg(const QImage &image, const QString &path, int compressionFactor, QString *error = nullptr,
-              const QColor &background = Qt::white);
+              const QColor &background = Qt::white, const QString &madeFrom = QString());
 
-// Writes a PNG the same safe way.
-bool savePng(const QImage &image, const QString &path, QString *error = nullptr);
+// Writes a PNG the same safe way, with the program's mark when madeFrom is given.
+bool savePng(const QImage &image, const QString &path, QString *error = nullptr, const QString &madeFrom = QString());
+
+// The program's mark of a picture it derived from another (a JPEG comment, a PNG text): the
+// source's file name; empty when the file carries none (it is not the program's).
+QString madeFrom(const QString &path);
 
 } // namespace Imaging

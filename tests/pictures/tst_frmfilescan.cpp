@@ -70,6 +70,8 @@ private slots:
     void previewSaysWhyItCannotShow_data();
     void previewSaysWhyItCannotShow();
     void previewDecodesAside();
+    void previewCoversNothingOfTheWindow_data();
+    void previewCoversNothingOfTheWindow();
     void insertOntoPageAppendsToEditor();
     void insertSubPagesRebuildsTree();
     void cancelSaysWhatWentIn();
@@ -479,6 +481,29 @@ void TestFrmFileScan::previewSaysWhyItCannotShow()
     preview.anzeigen(fotos("gut.jpg"), QString());
     QTRY_VERIFY(preview.showsPicture());
     QVERIFY(!preview.LabelInfo->isVisible());
+}
+
+void TestFrmFileScan::previewCoversNothingOfTheWindow_data()
+{
+    QTest::addColumn<QRect>("window");
+    QTest::addColumn<QPoint>("place");
+    // A 420 × 400 preview on a 1920 × 1080 screen.
+    QTest::newRow("room on the right") << QRect(100, 100, 800, 600) << QPoint(900, 100);
+    QTest::newRow("window at the right edge: left of it") << QRect(1100, 50, 820, 600) << QPoint(680, 50);
+    QTest::newRow("wide window: below it") << QRect(0, 0, 1920, 600) << QPoint(0, 600);
+    QTest::newRow("wide window low down: above it") << QRect(0, 500, 1920, 580) << QPoint(0, 100);
+    QTest::newRow("right of it, pulled up into the screen") << QRect(100, 900, 800, 100) << QPoint(900, 680);
+    QTest::newRow("no room anywhere: the roomiest side, inside the screen") << QRect(200, 100, 1600, 900) << QPoint(0, 100);
+}
+
+void TestFrmFileScan::previewCoversNothingOfTheWindow()
+{
+    QFETCH(QRect, window);
+    QFETCH(QPoint, place);
+    const QRect screen(0, 0, 1920, 1080);
+    const QSize preview(420, 400);
+    QCOMPARE(besideWindow(window, preview, screen), place);
+    QVERIFY(screen.contains(QRect(place, preview)));
 }
 
 void TestFrmFileScan::previewDecodesAside()

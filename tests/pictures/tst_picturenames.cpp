@@ -28,6 +28,7 @@ private slots:
     void sizeText_data();
     void sizeText();
     void damagedAndHugeFail();
+    void cancelStopsTheDecode();
 
 private:
     QString vok() const { return m_dir->filePath(QStringLiteral("site/vok/")); }
@@ -71,6 +72,10 @@ void TestPictureNames::namesAndSizes_data()
                                   << int(ImportNaming::Rename) << "01" << "01_gedreht_580.jpg" << QSize(435, 580);
     QTest::newRow("CMYK") << "druck.jpg" << cmykJpeg(QSize(1000, 500), 0, 255, 0, 0) << true
                           << int(ImportNaming::Rename) << "01" << "01_druck_580.jpg" << QSize(580, 290);
+    // Its directory says 256 × 256: the picture inside decides the name and the reduction.
+    QTest::newRow("icon holding a larger PNG, named .jpg")
+        << "holiday.jpg" << icoHolding(encode(quadrants(QSize(1600, 1200)), "png")) << true << int(ImportNaming::Rename)
+        << "01" << "01_holiday_580.jpg" << QSize(580, 435);
     QTest::newRow("umlaut") << "Größe.jpg" << landscape << true << int(ImportNaming::Rename) << "01"
                             << "01_groesse_580.jpg" << QSize(580, 435);
     // Browsers read "\\" in an address as "/": no name in vok carries one, nor another character
@@ -249,6 +254,23 @@ void TestPictureNames::damagedAndHugeFail()
         QVERIFY2(!r.ok, qPrintable(name));
         QVERIFY(!r.error.isEmpty());
     }
+    QCOMPARE(QDir(vok()).entryList(QDir::Files), QStringList());
+}
+
+// A cancelled run stops the conversions already under way: nothing is written.
+void TestPictureNames::cancelStopsTheDecode()
+{
+    QVERIFY(writeFile(src("gross.jpg"), encode(cameraLike(QSize(1600, 1200)), "jpeg")));
+    VokRecord record(vok());
+    PicturePlanner planner(vok(), record, ImportNaming());
+    const PicturePlan plan = planner.plan(src("gross.jpg"), "01");
+    QCOMPARE(plan.action, PicturePlan::Convert);
+    ConversionSettings settings;
+    settings.vokFolder = vok();
+    const std::atomic<bool> cancel { true };
+    const PictureResult r = makePicture(plan, settings, &cancel);
+    QVERIFY(!r.ok);
+    QVERIFY(r.cancelled);
     QCOMPARE(QDir(vok()).entryList(QDir::Files), QStringList());
 }
 

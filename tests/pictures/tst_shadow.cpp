@@ -25,6 +25,8 @@ private slots:
     void refuses_data();
     void refuses();
     void programFolderNeverWritten();
+    void userFileOfTheCopysNameStays_data();
+    void userFileOfTheCopysNameStays();
 
 private:
     QTemporaryDir m_dir;
@@ -184,3 +186,39 @@ void TestShadow::refuses()
 
 QTEST_GUILESS_MAIN(TestShadow)
 #include "tst_shadow.moc"
+
+void TestShadow::userFileOfTheCopysNameStays_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("users"); // a file of the user's with the copy's name
+    QTest::addColumn<QString>("copy");  // the name the copy takes instead
+    QTest::newRow("jpg") << "urlaub.jpg" << "urlaub_shd.jpg" << "urlaub_shd_2.jpg";
+    QTest::newRow("png") << "logo.png" << "logo_shd.png" << "logo_shd_2.png";
+    QTest::newRow("bmp") << "scan.bmp" << "scan_shd.bmp.png" << "scan_shd_2.bmp.png";
+}
+
+// A picture inserted from the user's own folder gets its shadowed copy there: a file the
+// program did not write is never replaced, and the program's own copy is the one replaced later.
+void TestShadow::userFileOfTheCopysNameStays()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, users);
+    QFETCH(QString, copy);
+    const QString folder = m_dir.filePath(QStringLiteral("own-") + QString::fromLatin1(QTest::currentDataTag()))
+        + QLatin1Char('/');
+    const QFileInfo info(source);
+    const QByteArray format = info.suffix() == QLatin1String("jpg") ? "jpeg" : info.suffix().toLatin1();
+    QVERIFY(writeFile(folder + source, encode(quadrants(QSize(80, 60)), format.constData())));
+    QVERIFY(writeFile(folder + users, encode(quadrants(QSize(800, 600)), users.endsWith(QLatin1String("jpg")) ? "jpeg" : "png")));
+    const QByteArray before = sha256(folder + users);
+    for (int run = 0; run < 2; ++run) {
+        const ShadowResult result = MakeShadowImage(folder, info.completeBaseName(), info.suffix(), "ffffff");
+        QVERIFY2(result.ok(), qPrintable(result.error));
+        QCOMPARE(result.fileName, copy);
+        QVERIFY(isShadowCopyName(result.fileName));
+        QCOMPARE(Imaging::madeFrom(folder + copy), source);
+        QCOMPARE(QImageReader(folder + copy).size(), QSize(80 + kShadowMargin, 60 + kShadowMargin));
+        QCOMPARE(sha256(folder + users), before);
+    }
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 3);
+}

@@ -5,6 +5,7 @@
 #include "testpictures.h"
 #include "thumbnail.h"
 #include "apppaths.h"
+#include "imaging.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,10 +86,13 @@ private slots:
         QTest::addColumn<int>("thumbAge");  // seconds the existing thumbnail is older than now
         QTest::addColumn<int>("sourceAge");
         QTest::addColumn<bool>("renew");
+        QTest::addColumn<bool>("ours");     // the existing bild_xs.jpg is the program's thumbnail
         QTest::addColumn<bool>("reused");
-        QTest::newRow("newer thumbnail reused") << 10 << 100 << false << true;
-        QTest::newRow("older thumbnail made again") << 100 << 10 << false << false;
-        QTest::newRow("renew makes it again") << 10 << 100 << true << false;
+        QTest::newRow("newer thumbnail reused") << 10 << 100 << false << true << true;
+        QTest::newRow("older thumbnail made again") << 100 << 10 << false << true << false;
+        QTest::newRow("renew makes it again") << 10 << 100 << true << true << false;
+        QTest::newRow("the user's newer file of that name stays") << 10 << 100 << false << false << false;
+        QTest::newRow("the user's older file of that name stays") << 100 << 10 << true << false << false;
     }
 
     void reuse()
@@ -96,16 +100,33 @@ private slots:
         QFETCH(int, thumbAge);
         QFETCH(int, sourceAge);
         QFETCH(bool, renew);
+        QFETCH(bool, ours);
         QFETCH(bool, reused);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("bild.jpg"));
         const QString thumb = dir.filePath(QStringLiteral("bild_xs.jpg"));
         QVERIFY(TestPictures::writeFile(path, TestPictures::encode(TestPictures::quadrants({800, 600}), "jpg")));
-        QVERIFY(TestPictures::writeFile(thumb, TestPictures::encode(TestPictures::quadrants({10, 10}), "jpg")));
+        if (ours)
+            QVERIFY(Imaging::saveJpeg(TestPictures::quadrants({10, 10}), thumb, 40, nullptr, Qt::white,
+                                      QStringLiteral("bild.jpg")));
+        else
+            QVERIFY(TestPictures::writeFile(thumb, TestPictures::encode(TestPictures::quadrants({10, 10}), "jpg")));
+        const QByteArray before = TestPictures::sha256(thumb);
         age(path, sourceAge);
         age(thumb, thumbAge);
 
         const ThumbnailOutcome made = MakeThumbnail(path, 120, renew);
+        if (!ours) {
+            // A file the program did not write keeps its content; the thumbnail takes a free name.
+            QCOMPARE(TestPictures::sha256(thumb), before);
+            QCOMPARE(made.path, dir.filePath(QStringLiteral("bild_xs_2.jpg")));
+            QCOMPARE(sizeOf(made.path), QSize(120, 90));
+            QCOMPARE(Imaging::madeFrom(made.path), QStringLiteral("bild.jpg"));
+            // The next run knows its own thumbnail again.
+            QCOMPARE(MakeThumbnail(path, 120, true).path, made.path);
+            QCOMPARE(TestPictures::sha256(thumb), before);
+            return;
+        }
         QCOMPARE(made.path, thumb);
         QCOMPARE(sizeOf(thumb), reused ? QSize(10, 10) : QSize(120, 90));
     }

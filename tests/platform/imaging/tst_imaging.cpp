@@ -40,8 +40,14 @@ private slots:
     void reductionAveragesFineDetail();
     void refusalNamesFileAndReason_data();
     void refusalNamesFileAndReason();
+    void containersCountWhatTheyHold_data();
+    void containersCountWhatTheyHold();
+    void profilesCountInTheBudget_data();
+    void profilesCountInTheBudget();
     void loadRefuses_data();
     void loadRefuses();
+    void turnWithinTheLimit_data();
+    void turnWithinTheLimit();
     void rotate();
     void combineCopiesPixels();
     void jpegQuality_data();
@@ -162,6 +168,17 @@ QByteArray standardProfile()
 
 } // namespace
 
+namespace {
+
+// The load was refused with the sentence that names the limit.
+void verifyRefusedAtLimit(const Imaging::Loaded &loaded, int limitMb)
+{
+    QVERIFY(!loaded.ok());
+    QVERIFY2(loaded.error.contains(QStringLiteral("Grenze beim Lesen: %1 MB").arg(limitMb)), qPrintable(loaded.error));
+}
+
+} // namespace
+
 void TestImaging::cmykChartKeepsColours_data()
 {
     QTest::addColumn<QString>("kind");
@@ -175,6 +192,9 @@ void TestImaging::cmykChartKeepsColours_data()
     QTest::newRow("16-bit TIFF in strips, no profile") << "tiff16" << false;
     QTest::newRow("16-bit TIFF in tiles, own profile") << "tiled16" << true;
     QTest::newRow("TIFF with alpha, no profile") << "tiffalpha" << false;
+    QTest::newRow("TIFF in separate planes, no profile") << "tiffplanar" << false;
+    QTest::newRow("TIFF in separate planes and tiles, own profile") << "tiledplanar" << true;
+    QTest::newRow("16-bit TIFF in separate planes, own profile") << "tiffplanar16" << true;
 }
 
 void TestImaging::cmykChartKeepsColours()
@@ -211,7 +231,8 @@ void TestImaging::cmykChartKeepsColours()
     const QString path = m_dir.filePath(tiff ? QStringLiteral("chart.tif") : QStringLiteral("chart.jpg"));
     QVERIFY(writeFile(path, tiff ? cmykTiff(inks, icc, kind.startsWith(QLatin1String("tiled")) ? 64 : 0,
                                             kind.endsWith(QLatin1String("16")),
-                                            kind.endsWith(QLatin1String("alpha")) ? 255 : -1)
+                                            kind.endsWith(QLatin1String("alpha")) ? 255 : -1,
+                                            kind.contains(QLatin1String("planar")))
                                  : cmykJpeg(inks, kind == QLatin1String("adobe"), icc)));
     const Imaging::Loaded loaded = Imaging::load(path, 160);
     QVERIFY2(loaded.ok(), qPrintable(loaded.error));
@@ -262,8 +283,7 @@ void TestImaging::loadInBandsWithinLimit()
     QCOMPARE(loaded.sourceSize, QSize(3000, 2000));
     QCOMPARE(Imaging::decodeBudgetInUse(), 0);
     if (!fits) {
-        QVERIFY(!loaded.ok());
-        QVERIFY2(loaded.error.contains(QStringLiteral("Grenze beim Lesen: %1 MB").arg(limitMb)), qPrintable(loaded.error));
+        verifyRefusedAtLimit(loaded, limitMb);
         return;
     }
     QVERIFY2(loaded.ok(), qPrintable(loaded.error));
@@ -496,6 +516,80 @@ void TestImaging::refusalNamesFileAndReason()
     QVERIFY2(loaded.error.contains(reason), qPrintable(loaded.error));
 }
 
+void TestImaging::containersCountWhatTheyHold_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("truth"); // the size of the picture inside
+    QTest::addColumn<bool>("fits");
+    const QByteArray picture = encode(quadrants(QSize(2000, 1500)), "png");
+    const QByteArray huge = hugeBlackPng(8000, 8000);
+    QTest::newRow("icon holding a larger PNG than its directory says") << icoHolding(picture) << QSize(2000, 1500) << true;
+    QTest::newRow("icon holding a huge PNG") << icoHolding(huge) << QSize(8000, 8000) << false;
+    QTest::newRow("icon saying 16 x 16 holding a huge PNG") << icoHolding(huge, 16) << QSize(8000, 8000) << false;
+    QTest::newRow("Apple icon holding a huge PNG") << icnsHolding("ic10", huge) << QSize(8000, 8000) << false;
+    QTest::newRow("animation holding a huge PNG") << mngHolding(QSize(256, 256), huge) << QSize(8000, 8000) << false;
+}
+
+// A file the import takes under a picture name ("holiday.jpg") is measured by what it holds:
+// a picture larger than the header says is refused with the limit, or reduced to the size asked.
+void TestImaging::containersCountWhatTheyHold()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, truth);
+    QFETCH(bool, fits);
+    const QString path = m_dir.filePath(QStringLiteral("holiday.jpg"));
+    QVERIFY(writeFile(path, bytes));
+    QCOMPARE(Imaging::pictureSize(path), truth);
+    const Imaging::Loaded loaded = Imaging::load(path, 300);
+    // Qt's own limit on what one of its readers allocates stays on for everything else.
+    QVERIFY(QImageReader::allocationLimit() > 0);
+    QCOMPARE(Imaging::decodeBudgetInUse(), 0);
+    QCOMPARE(loaded.sourceSize, truth);
+    if (!fits) {
+        verifyRefusedAtLimit(loaded, 100);
+        QVERIFY2(loaded.error.contains(QStringLiteral("%1 × %2").arg(truth.width()).arg(truth.height())),
+                 qPrintable(loaded.error));
+        return;
+    }
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    QCOMPARE(loaded.image.size(), QSize(300, 225));
+    QVERIFY(near(loaded.image.pixelColor(3, 3), Qt::red, 12));
+    QVERIFY(near(loaded.image.pixelColor(296, 221), Qt::white, 12));
+}
+
+void TestImaging::profilesCountInTheBudget_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("limitMb");
+    QTest::addColumn<bool>("fits");
+    // A small picture with a 6 MB print profile: the profile, not the picture, takes the memory.
+    QTest::newRow("CMYK JPEG within") << "p.jpg" << 40 << true;
+    QTest::newRow("CMYK JPEG over the limit") << "p.jpg" << 16 << false;
+    QTest::newRow("CMYK TIFF within") << "p.tif" << 40 << true;
+    QTest::newRow("CMYK TIFF over the limit") << "p.tif" << 16 << false;
+}
+
+void TestImaging::profilesCountInTheBudget()
+{
+    QFETCH(QString, name);
+    QFETCH(int, limitMb);
+    QFETCH(bool, fits);
+    QImage inks(64, 48, QImage::Format_RGBA8888);
+    inks.fill(QColor(0, 255, 0, 0)); // pure magenta ink
+    const QByteArray icc = cmykIccProfile(6 * 1024 * 1024);
+    const QString path = m_dir.filePath(name);
+    QVERIFY(writeFile(path, name.endsWith(QLatin1String(".tif")) ? cmykTiff(inks, icc) : cmykJpeg(inks, false, icc)));
+    const Imaging::Loaded loaded = Imaging::load(path, 0, limitMb);
+    QCOMPARE(Imaging::decodeBudgetInUse(), 0);
+    if (!fits) {
+        verifyRefusedAtLimit(loaded, limitMb);
+        return;
+    }
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    QCOMPARE(loaded.image.size(), QSize(64, 48));
+    QVERIFY(near(loaded.image.pixelColor(10, 10), inksToSrgb(inks, icc).pixelColor(10, 10), 3));
+}
+
 void TestImaging::loadRefuses_data()
 {
     QTest::addColumn<QString>("name");
@@ -506,6 +600,7 @@ void TestImaging::loadRefuses_data()
     QTest::newRow("header only") << "cut.jpg" << encode(quadrants(QSize(200, 200)), "jpeg").left(20) << 256;
     QTest::newRow("empty file") << "empty.png" << QByteArray("") << 256;
     QTest::newRow("over the limit") << "big.png" << encode(quadrants(QSize(2000, 2000)), "png") << 8;
+    QTest::newRow("progressive JPEG of 20000 scans") << "scans.jpg" << manyScansJpeg(quadrants(QSize(64, 64)), 20000) << 100;
 }
 
 void TestImaging::loadRefuses()
@@ -519,6 +614,48 @@ void TestImaging::loadRefuses()
     const Imaging::Loaded loaded = Imaging::load(path, 0, limitMb);
     QVERIFY(!loaded.ok());
     QVERIFY(!loaded.error.isEmpty());
+}
+
+void TestImaging::turnWithinTheLimit_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("limitMb");
+    QTest::addColumn<bool>("upsideDown"); // the file's own orientation turns it once already
+    // 3000 × 2000: 23 MB whole at 8 bits, more than each limit below leaves.
+    const QImage picture = quadrants(QSize(3000, 2000));
+    QTest::newRow("baseline JPEG") << encode(picture, "jpeg") << 8 << false;
+    QTest::newRow("JPEG turned by its EXIF") << withExifOrientation(encode(quadrants(QSize(2000, 3000)), "jpeg"), 6) << 8 << true;
+    QTest::newRow("progressive JPEG 4:2:0") << progressiveJpeg(picture, false) << 24 << false;
+    QTest::newRow("progressive JPEG 4:4:4") << progressiveJpeg(picture, true) << 40 << false;
+    QTest::newRow("16-bit TIFF in tiles") << tiff16(picture, 0, 256) << 8 << false;
+    QTest::newRow("PNG") << encode(picture, "png") << 8 << false;
+}
+
+// The turn command's picture is turned a band at a time, so one that is larger than the limit
+// whole turns all the same, at its full size.
+void TestImaging::turnWithinTheLimit()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, limitMb);
+    QFETCH(bool, upsideDown);
+    const QString path = m_dir.filePath(QStringLiteral("turn.%1").arg(QTest::currentDataTag()).remove(QLatin1Char(' ')));
+    const QString target = m_dir.filePath(QStringLiteral("turned.jpg"));
+    QVERIFY(writeFile(path, bytes));
+    QVERIFY(!Imaging::load(path, 0, limitMb).ok()); // too large to turn whole
+    QString error;
+    QVERIFY2(Imaging::saveTurned(path, target, 10, &error, limitMb), qPrintable(error));
+    QCOMPARE(Imaging::decodeBudgetInUse(), 0);
+    QImageReader reader(target);
+    QCOMPARE(reader.format(), QByteArray("jpeg"));
+    const QImage turned = reader.read();
+    QCOMPARE(turned.size(), QSize(2000, 3000));
+    // Clockwise: the lower left corner comes to the upper left.
+    const QColor ul = upsideDown ? Qt::white : Qt::blue, ur = upsideDown ? Qt::blue : Qt::red,
+                 ll = upsideDown ? Qt::green : Qt::white, lr = upsideDown ? Qt::red : Qt::green;
+    QVERIFY(near(turned.pixelColor(5, 5), ul, 12));
+    QVERIFY(near(turned.pixelColor(1994, 5), ur, 12));
+    QVERIFY(near(turned.pixelColor(5, 2994), ll, 12));
+    QVERIFY(near(turned.pixelColor(1994, 2994), lr, 12));
 }
 
 void TestImaging::rotate()
