@@ -119,9 +119,12 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // QEvent::LanguageChange: the texts in the interface language now chosen.
+    void changeEvent(QEvent *event) override;
 
 private:
     void buildControls();
+    void showSliderTip();
     void connectHandlers();
     void loadOptions();
     void saveOptions();
