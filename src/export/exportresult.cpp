@@ -52,20 +52,32 @@ int ExportResult::failureCount() const
     return n;
 }
 
+namespace {
+
+// "Es wurden 3 von 5 Seiten generiert", in the number form of the pages written.
+QString pagesOf(int written, int selected)
+{
+    return uiCount(written, QStringLiteral("Es wurde %1 von %2 Seiten generiert"),
+                   QStringLiteral("Es wurden %1 von %2 Seiten generiert"), QStringLiteral("%1 of %2 pages was generated"),
+                   QStringLiteral("%1 of %2 pages were generated"))
+        .arg(selected);
+}
+
+} // namespace
+
 QString ExportResult::statusText() const
 {
     switch (outcome) {
     case Completed:
-        return uiText(QStringLiteral("Fertig! Es wurden %1 Seiten generiert."), QStringLiteral("Done! %1 pages were generated.")).arg(pagesWritten);
+        return uiCount(pagesWritten, QStringLiteral("Fertig! Es wurde %1 Seite generiert."),
+                       QStringLiteral("Fertig! Es wurden %1 Seiten generiert."), QStringLiteral("Done! %1 page was generated."),
+                       QStringLiteral("Done! %1 pages were generated."));
     case CompletedWithFailures:
-        return uiText(QStringLiteral("Nicht vollständig: Es wurden %1 von %2 Seiten generiert, %3 Fehler."),
-                      QStringLiteral("Incomplete: %1 of %2 pages were generated, %3 errors."))
-            .arg(pagesWritten)
-            .arg(pagesSelected)
-            .arg(failureCount());
+        return uiText(QStringLiteral("Nicht vollständig: "), QStringLiteral("Incomplete: ")) + pagesOf(pagesWritten, pagesSelected) + QStringLiteral(", ")
+               + uiCount(failureCount(), QStringLiteral("%1 Fehler."), QStringLiteral("%1 Fehler."),
+                         QStringLiteral("%1 error."), QStringLiteral("%1 errors."));
     case Cancelled:
-        return uiText(QStringLiteral("Abgebrochen: Es wurden %1 von %2 Seiten generiert."),
-                      QStringLiteral("Cancelled: %1 of %2 pages were generated.")).arg(pagesWritten).arg(pagesSelected);
+        return uiText(QStringLiteral("Abgebrochen: "), QStringLiteral("Cancelled: ")) + pagesOf(pagesWritten, pagesSelected) + u'.';
     case FolderMissing:
         return uiText(QStringLiteral("Das Export-Verzeichnis kann nicht geöffnet werden; es wurde nichts geschrieben."),
                       QStringLiteral("The export folder cannot be opened; nothing was written."));

@@ -1,5 +1,7 @@
 #include "assistent.h"
 
+#include "globals.h"
+
 #include "apppaths.h"
 #include "exportfolder.h"
 #include "ini.h"
@@ -51,7 +53,8 @@ FolderOutcome prepareFolder(const QString &boxText)
         text = QDir::homePath() + text.mid(1);
     out.folder = withSlash(text);
     if (out.folder.isEmpty() || !QFileInfo(out.folder).isAbsolute()) {
-        out.problem = QStringLiteral("Bitte geben Sie den vollständigen Pfad des lokalen Exportverzeichnisses an.");
+        out.problem = inLanguage(AktSprache, QStringLiteral("Bitte geben Sie den vollständigen Pfad des lokalen Exportverzeichnisses an."),
+                                 QStringLiteral("Please give the full path of the local export folder."));
         return out;
     }
     if (QFileInfo(out.folder).isDir()) {
@@ -59,8 +62,9 @@ FolderOutcome prepareFolder(const QString &boxText)
         return out;
     }
     MessageBoxRequest ask;
-    ask.text = QStringLiteral("Das angegebene Exportverzeichnis ") + out.folder
-               + QStringLiteral(" existiert nicht. Soll es angelegt werden?");
+    ask.text = inLanguage(AktSprache, QStringLiteral("Das angegebene Exportverzeichnis %1 existiert nicht. Soll es angelegt werden?"),
+                          QStringLiteral("The export folder %1 does not exist. Shall it be created?"))
+                   .arg(out.folder);
     ask.style = MsgBox::YesNoCancel | MsgBox::Question;
     switch (prompter().messageBox(ask)) {
     case MsgBox::No:
@@ -72,14 +76,17 @@ FolderOutcome prepareFolder(const QString &boxText)
         return out; // Cancel, or no box could be shown
     }
     if (!QDir().mkpath(out.folder)) {
-        out.problem = QStringLiteral("Das Exportverzeichnis ") + out.folder
-                      + QStringLiteral(" konnte nicht angelegt werden.");
+        out.problem = inLanguage(AktSprache, QStringLiteral("Das Exportverzeichnis %1 konnte nicht angelegt werden."),
+                                 QStringLiteral("The export folder %1 could not be created."))
+                          .arg(out.folder);
         return out;
     }
     const ExportFolderPreparation prepared = prepareExportFolder(out.folder);
     if (!prepared.failure.isEmpty()) {
-        out.problem = QStringLiteral("Das Exportverzeichnis ") + out.folder
-                      + QStringLiteral(" konnte nicht vollständig vorbereitet werden: ") + prepared.failure;
+        out.problem = inLanguage(AktSprache, QStringLiteral("Das Exportverzeichnis %1 konnte nicht vollständig vorbereitet werden: "),
+                                 QStringLiteral("The export folder %1 could not be prepared completely: "))
+                          .arg(out.folder)
+                      + prepared.failure;
         return out;
     }
     out.proceed = true;

@@ -211,6 +211,15 @@ QAction *EditorCommands::toolbarButton(const QString &key) const
 
 void EditorCommands::connectHandlers()
 {
+    // A dialog an editor command opens (Find, Hyperlink, the picture's file dialog, a message)
+    // belongs to the page area, wherever the focus was when the command was chosen. The menus
+    // see their items' triggers (also by shortcut) before the items' own handlers below.
+    const auto pageArea = [this] { HilfeSeite = m_w.areaHelpPage(m_w.tabHtml); };
+    for (QMenu *menu : {m_w.Edit, m_w.View, m_w.Insert1, m_w.Format, m_w.Table, m_w.D2D_xxxx})
+        connect(menu, &QMenu::triggered, this, pageArea);
+    connect(Toolbar1, &QToolBar::actionTriggered, this, pageArea);
+    connect(voksub0, &QAction::triggered, this, pageArea);
+    connect(vok_eins, &QAction::triggered, this, pageArea);
     connect(m_w.Edit, &QMenu::aboutToShow, this, &EditorCommands::Edit_Click);
     connect(m_w.Table, &QMenu::aboutToShow, this, &EditorCommands::Table_Click);
     connect(m_w.Format, &QMenu::aboutToShow, this, &EditorCommands::Format_Click);
@@ -499,8 +508,12 @@ void EditorCommands::afterTranslation()
     DHTMLEdit1_DisplayChanged();
     tabShown(m_w.tabHtml->currentIndex());
     // Unnamed block-format items stay hidden whatever the translation said.
-    for (int i = m_formatNames.size(); i < FormatSub.size(); ++i)
-        FormatSub.at(i)->setVisible(false);
+    for (int i = 0; i < FormatSub.size(); ++i) {
+        if (i < m_formatNames.size())
+            FormatSub.at(i)->setText(blockFormatCaption(m_formatNames.at(i)));
+        else
+            FormatSub.at(i)->setVisible(false);
+    }
 }
 
 // ---- Editor events -----------------------------------------------------------------------------------
@@ -512,7 +525,7 @@ void EditorCommands::DHTMLEdit1_DocumentComplete()
     const QStringList names = m_editor->ExecCommand(DECMD_GETBLOCKFMTNAMES, OLECMDEXECOPT_DONTPROMPTUSER).toStringList();
     m_formatNames = names.mid(0, FormatSub.size());
     for (int i = 0; i < m_formatNames.size(); ++i) {
-        FormatSub.at(i)->setText(m_formatNames.at(i));
+        FormatSub.at(i)->setText(blockFormatCaption(m_formatNames.at(i)));
         FormatSub.at(i)->setVisible(true);
     }
     UpdateFontCombos();
@@ -534,7 +547,7 @@ void EditorCommands::DHTMLEdit1_DisplayChanged()
     if (isAvailable(m_editor->QueryStatus(DECMD_GETBLOCKFMT))) {
         const QVariant format = m_editor->ExecCommand(DECMD_GETBLOCKFMT, OLECMDEXECOPT_DONTPROMPTUSER);
         if (format.isValid() && !m_w.StatusBar1.isEmpty())
-            m_w.StatusBar1.at(0)->setText(format.toString());
+            m_w.StatusBar1.at(0)->setText(blockFormatCaption(format.toString()));
     }
 }
 
@@ -622,7 +635,8 @@ void EditorCommands::removeShadow()
     const QString address = picture.getAttribute(QStringLiteral("src")).toString();
     const QString original = Shadow::originalPath(Shadow::localPath(address));
     if (original.isEmpty()) {
-        plainMessageBox(QStringLiteral("Die Originaldatei wurde nicht gefunden!\nBitte fügen Sie das Bild erneut ein!"));
+        plainMessageBox(inLanguage(AktSprache, QStringLiteral("Die Originaldatei wurde nicht gefunden!\nBitte fügen Sie das Bild erneut ein!"),
+                                   QStringLiteral("The original file was not found!\nPlease insert the picture again!")));
         return;
     }
     picture.setAttribute(QStringLiteral("src"), Shadow::addressFor(address, original));

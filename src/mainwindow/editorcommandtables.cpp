@@ -6,6 +6,7 @@
 #include "htmlescape.h"
 #include "imaging.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QUrl>
 
@@ -176,6 +177,28 @@ EditorContextMenu::Choice EditorContextMenu::choice(int itemIndex) const
 QString marqueeHtml(const QString &selectedText)
 {
     return QStringLiteral("<marquee>") + htmlEscape(selectedText) + QStringLiteral("</marquee>");
+}
+
+QString blockFormatCaption(const QString &editorName)
+{
+    static const QHash<QString, QString> german{
+        {QStringLiteral("Formatted"), QStringLiteral("Formatiert")},
+        {QStringLiteral("Address"), QStringLiteral("Adresse")},
+        {QStringLiteral("Heading 1"), QStringLiteral("Überschrift 1")},
+        {QStringLiteral("Heading 2"), QStringLiteral("Überschrift 2")},
+        {QStringLiteral("Heading 3"), QStringLiteral("Überschrift 3")},
+        {QStringLiteral("Heading 4"), QStringLiteral("Überschrift 4")},
+        {QStringLiteral("Heading 5"), QStringLiteral("Überschrift 5")},
+        {QStringLiteral("Heading 6"), QStringLiteral("Überschrift 6")},
+        {QStringLiteral("Numbered List"), QStringLiteral("Nummerierte Liste")},
+        {QStringLiteral("Bulleted List"), QStringLiteral("Aufzählung")},
+        {QStringLiteral("Directory List"), QStringLiteral("Verzeichnisliste")},
+        {QStringLiteral("Menu List"), QStringLiteral("Menüliste")},
+        {QStringLiteral("Definition Term"), QStringLiteral("Definitionsbegriff")},
+        {QStringLiteral("Definition"), QStringLiteral("Definition")},
+        {QStringLiteral("Normal"), QStringLiteral("Normal")},
+    };
+    return inLanguage(AktSprache, german.value(editorName, editorName), editorName);
 }
 
 // ---- Shadows --------------------------------------------------------------------------------

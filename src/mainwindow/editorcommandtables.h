@@ -90,6 +90,10 @@ private:
 // The marquee element for a selection's plain text (escaped, so the text stays text).
 QString marqueeHtml(const QString &selectedText);
 
+// The caption of the editor's block format name (the name the Format menu hands back to the
+// editor) in the interface language; a name the program does not know is shown as it is.
+QString blockFormatCaption(const QString &editorName);
+
 // The drop shadow of a picture: the file and address rules of adding and removing it.
 namespace Shadow {
 // The local file behind a picture address: a "file:" address (also "file://" with a plain

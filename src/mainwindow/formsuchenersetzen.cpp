@@ -8,6 +8,7 @@
 #include "helpkey.h"
 #include "setlanguage.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -104,4 +105,11 @@ void FormSuchenErsetzen::cbersetzen_Click()
     box->setTextCursor(c);
     m_w.SeiteGeaendert = true;
     cbsuchen_Click();
+}
+
+void FormSuchenErsetzen::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange && dbLanguage().isValid())
+        retranslate(this);
+    QWidget::changeEvent(event);
 }

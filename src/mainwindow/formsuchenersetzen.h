@@ -28,6 +28,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // QEvent::LanguageChange: the texts in the interface language now chosen.
+    void changeEvent(QEvent *event) override;
 
 private:
     Mainform &m_w;

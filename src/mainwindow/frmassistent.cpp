@@ -11,6 +11,7 @@
 #include "prompter.h"
 #include "shell.h"
 
+#include <QEvent>
 #include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -203,7 +204,13 @@ void FrmAssistent::Form_Load()
     tbFTPServer->setText(m_loadedServer);
     setPlain(tbtitel, m_loadedTitle);
     setPlain(tbbasisurl, m_loadedUrl);
+    loadGuide();
+    cbweiter1->setDefault(true);
+}
 
+// The quick guide of the help folder of the interface language.
+void FrmAssistent::loadGuide()
+{
     m_guideFolder = AppPaths::programFolder()
                     + (AktSprache.trimmed().toUpper() == QLatin1String("ENG") ? QStringLiteral("/help")
                                                                                : QStringLiteral("/hilfe"));
@@ -219,7 +226,15 @@ void FrmAssistent::Form_Load()
                            "schreiben Sie eine Mail an <a href=\"mailto:")
             + address + QStringLiteral("\">") + address + QStringLiteral("</a>"));
     }
-    cbweiter1->setDefault(true);
+}
+
+void FrmAssistent::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange && dbLanguage().isValid()) {
+        retranslate(this);
+        loadGuide();
+    }
+    QDialog::changeEvent(event);
 }
 
 void FrmAssistent::cbweiter1_Click()
@@ -260,8 +275,11 @@ void FrmAssistent::cbpfad_Click()
 bool FrmAssistent::cbschliessen_Click()
 {
     if (!dbProjekt().isValid()) {
-        plainMessageBox(QStringLiteral("Es ist kein Projekt geöffnet; die Einstellungen können nicht gespeichert "
-                                       "werden. Bitte öffnen oder erstellen Sie zuerst ein Projekt."),
+        plainMessageBox(inLanguage(AktSprache,
+                                   QStringLiteral("Es ist kein Projekt geöffnet; die Einstellungen können nicht gespeichert "
+                                                  "werden. Bitte öffnen oder erstellen Sie zuerst ein Projekt."),
+                                   QStringLiteral("No project is open; the settings cannot be saved. Please open or create "
+                                                  "a project first.")),
                         MsgBox::Exclamation);
         return false;
     }

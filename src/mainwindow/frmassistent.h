@@ -55,9 +55,12 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // QEvent::LanguageChange: the texts and the quick guide in the interface language now chosen.
+    void changeEvent(QEvent *event) override;
 
 private:
     void Form_Load();
+    void loadGuide();
     QWidget *buildWelcome();
     QWidget *buildSettings();
     QWidget *buildGuide();

@@ -165,6 +165,14 @@ void Mainform::connectHandlers()
         treeNodeDropped(PageTree::keyOf(target), target->text(0));
     });
 
+    // F1 opens the page of the area that has the focus: the focus entering an area makes it the
+    // area in use, as a click on a tab or in the tree does.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        const QString page = areaHelpPage(now);
+        if (!page.isEmpty())
+            HilfeSeite = page;
+    });
+
     connect(tabHtml, &QTabWidget::currentChanged, this, [this](int now) {
         const int previous = m_tabHtmlShown;
         m_tabHtmlShown = now;
@@ -902,6 +910,17 @@ void Mainform::tabHtml_Click(int previousTab)
     HilfeSeite = tabHelpPage(tabHtml->currentIndex());
 }
 
+QString Mainform::areaHelpPage(const QWidget *w) const
+{
+    if (!w)
+        return QString();
+    if (w == TabTree || TabTree->isAncestorOf(w))
+        return QStringLiteral("baumbereich.htm");
+    if (w == tabHtml || tabHtml->isAncestorOf(w))
+        return tabHelpPage(tabHtml->currentIndex());
+    return QString();
+}
+
 void Mainform::TabTree_Click(int previousTab)
 {
     if (previousTab == 0 && TabTree->currentIndex() == 1) {
@@ -1044,6 +1063,13 @@ void Mainform::applyLanguage()
         if (auto *bar = findChild<QToolBar *>(name))
             bar->setWindowTitle(inLanguage(AktSprache, german, english));
     m_layout->reapply(); // the translation's visible states know nothing of the base layout
+    // The windows that are open (or only hidden) take the language too.
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top == this || top->windowType() == Qt::Desktop)
+            continue;
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(top, &change);
+    }
 }
 
 void Mainform::eng_Click()

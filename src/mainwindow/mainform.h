@@ -121,6 +121,9 @@ public:
     void GER_Click();
     void HelpSub1_Click(int index);
     bool kopfModus() const { return m_kopfModus; }
+    // The help page of the area of the window that holds w: the tree panel's, or that of the
+    // tab the page area shows; "" for a widget outside both.
+    QString areaHelpPage(const QWidget *w) const;
 
     // ---- Shared page state ------------------------------------------------------------------
     QString AktSeitenKey;       // "@" + ID of the current page

@@ -91,6 +91,10 @@ void SettingsBinding::translate()
     const QStringList layouts = builtInLayouts();
     for (int i = 0; i < layouts.size() && i < m_w.ComboGrundlayout->count(); ++i)
         m_w.ComboGrundlayout->setItemText(i, inLanguage(AktSprache, layouts.at(i), kEnglishLayouts.value(i, layouts.at(i))));
+    const int separator = m_w.ComboGrundlayout->findData(userLayoutSeparator(), Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (separator >= 0)
+        m_w.ComboGrundlayout->setItemText(separator,
+                                          inLanguage(AktSprache, userLayoutSeparator(), QStringLiteral("-- user layouts --")));
     const QStringList paging = pagingStyles();
     for (int i = 0; i < paging.size() && i < m_w.ComboBlaettern->count(); ++i)
         m_w.ComboBlaettern->setItemText(i, inLanguage(AktSprache, paging.at(i), kEnglishPaging.value(i, paging.at(i))));

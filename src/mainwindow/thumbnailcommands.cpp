@@ -101,7 +101,7 @@ ThumbnailCommands::ThumbnailCommands(Mainform &window)
     voksub4 = menuItem(m_w.vok, QStringLiteral("alle Vorschaubilder aktualisieren"), QStringLiteral("voksub"), 4);
     mnuvokSchatten = menuItem(m_w.vok, QStringLiteral("erzeuge Schatten für Bilder der Seite"), QStringLiteral("mnuvokSchatten"));
     vok_thumbs = addPictureButton(m_w, QStringLiteral("vok_thumbs"), QStringLiteral("Vorschaubilder"),
-                                  QStringLiteral("Thumbnails"), QStyle::SP_FileDialogDetailedView);
+                                  QStringLiteral("Vorschaubilder der Unterseiten"), QStyle::SP_FileDialogDetailedView);
     connect(voksub3, &QAction::triggered, this, &ThumbnailCommands::voksub3_Click);
     connect(vok_thumbs, &QAction::triggered, this, &ThumbnailCommands::voksub3_Click);
     connect(voksub4, &QAction::triggered, this, &ThumbnailCommands::allevorschaubilderneu);
@@ -144,7 +144,8 @@ bool ThumbnailCommands::MakeThumbs(const QString &pageId)
     ThumbTableResult result;
     {
         BusyCursor busy;
-        const QString working = QStringLiteral("Vorschaubilder werden generiert ... ");
+        const QString working = inLanguage(AktSprache, QStringLiteral("Vorschaubilder werden generiert ... "),
+                                           QStringLiteral("Making thumbnails ... "));
         setStatus(working);
         WorkerWindow worker(m_worker, &m_w);
         ThumbTableOptions options;
@@ -182,8 +183,9 @@ bool ThumbnailCommands::MakeThumbs(const QString &pageId)
 void ThumbnailCommands::allevorschaubilderneu()
 {
     MessageBoxRequest ask;
-    ask.text = QStringLiteral("Sollen jetzte alle Vorschaubilder aktualisiert werden?");
-    ask.title = QStringLiteral("Vorschaubilder");
+    ask.text = inLanguage(AktSprache, QStringLiteral("Sollen jetzt alle Vorschaubilder aktualisiert werden?"),
+                          QStringLiteral("Refresh all thumbnails now?"));
+    ask.title = inLanguage(AktSprache, QStringLiteral("Vorschaubilder"), QStringLiteral("Thumbnails"));
     ask.style = MsgBox::YesNo | MsgBox::Question;
     const int answer = prompter().messageBox(ask);
     if (m_w.SeiteGeaendert && !m_w.SavePage(m_w.AktSeitenKey))
@@ -205,16 +207,20 @@ void ThumbnailCommands::allevorschaubilderneu()
                 continue;
             m_w.LoadPage(nullptr, page.id);
             if (!MakeThumbs(page.id)) {
-                failed << QStringLiteral("%1 (%2): keine Tabelle").arg(page.ueberschrift, page.id);
+                failed << inLanguage(AktSprache, QStringLiteral("%1 (%2): keine Tabelle"), QStringLiteral("%1 (%2): no table"))
+                              .arg(page.ueberschrift, page.id);
                 continue;
             }
             if (!m_w.SavePage(QStringLiteral("@") + page.id))
-                failed << QStringLiteral("%1 (%2): nicht gespeichert").arg(page.ueberschrift, page.id);
+                failed << inLanguage(AktSprache, QStringLiteral("%1 (%2): nicht gespeichert"), QStringLiteral("%1 (%2): not saved"))
+                              .arg(page.ueberschrift, page.id);
         }
         m_w.LoadPage(nullptr, shownId.isEmpty() ? QStringLiteral("00") : shownId);
     }
     if (failed.isEmpty())
-        plainBox(QStringLiteral("Fertig! Es wurden alle Vorschaubilder aktualisiert."), QString());
+        plainBox(inLanguage(AktSprache, QStringLiteral("Fertig! Es wurden alle Vorschaubilder aktualisiert."),
+                            QStringLiteral("Done! All thumbnails were refreshed.")),
+                 QString());
     else
         listFailures(failed);
 }

@@ -5,8 +5,10 @@
 #include "files.h"
 #include "helpkey.h"
 #include "imaging.h"
+#include "messages.h"
 #include "setlanguage.h"
 
+#include <QEvent>
 #include <QCheckBox>
 #include <QFutureWatcher>
 #include <QLabel>
@@ -48,6 +50,17 @@ formobjektanzeigen::formobjektanzeigen(QWidget *parent) : QWidget(parent, Qt::Wi
     connect(checkstretch, &QCheckBox::toggled, this, [this] { anzeigen(QString(), QString()); });
     installHelpKey(this);
     Setlanguage(this);
+}
+
+void formobjektanzeigen::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange && dbLanguage().isValid()) {
+        const QString title = windowTitle();
+        retranslate(this);
+        if (!m_file.isEmpty())
+            setWindowTitle(title); // the file shown names the window
+    }
+    QWidget::changeEvent(event);
 }
 
 formobjektanzeigen::~formobjektanzeigen()

@@ -43,6 +43,8 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // QEvent::LanguageChange: the texts in the interface language now chosen.
+    void changeEvent(QEvent *event) override;
 
 private:
     struct Decode;

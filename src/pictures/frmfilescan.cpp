@@ -17,6 +17,7 @@
 #include "updown.h"
 #include "apppaths.h"
 
+#include <QEvent>
 #include <QCheckBox>
 #include <QCollator>
 #include <QDir>
@@ -159,15 +160,17 @@ void FrmFileScan::buildControls()
     steps->addWidget(cbshare);
     steps->addWidget(Command1);
     left->addLayout(steps);
-    const QString filterTip = QStringLiteral("entfernen Sie die Markiereung wenn alle Dateien angezeigt werden sollen");
     CheckSubDir = named(new QCheckBox(QStringLiteral("Unterverzeichnisse einschließen")), QStringLiteral("CheckSubDir"));
     CheckBilder = named(new QCheckBox(QStringLiteral("Bilddateien anzeigen")), QStringLiteral("CheckBilder"));
     Checkfrei = named(new QCheckBox(QStringLiteral("Dateien anzeigen mit:")), QStringLiteral("Checkfrei"));
     tbext = named(new QLineEdit(QStringLiteral("jpg")), QStringLiteral("tbext"));
     CheckAlle = named(new QCheckBox(QStringLiteral("alle Dateitypen anzeigen")), QStringLiteral("CheckAlle"));
     Checknurneue = named(new QCheckBox(QStringLiteral("nur neue Dateien anzeigen")), QStringLiteral("Checknurneue"));
-    for (QCheckBox *c : { CheckBilder, Checkfrei, CheckAlle, Checknurneue })
-        c->setToolTip(filterTip);
+    CheckBilder->setToolTip(QStringLiteral("Zeigt die Bilddateien (jpg, gif, png, bmp, tif und andere)."));
+    Checkfrei->setToolTip(QStringLiteral("Zeigt die Dateien mit den Endungen im Feld daneben (mehrere durch Leerzeichen "
+                                         "oder Kommas getrennt)."));
+    CheckAlle->setToolTip(QStringLiteral("Zeigt alle Dateien, gleich welcher Endung."));
+    Checknurneue->setToolTip(QStringLiteral("Lässt die Dateien weg, die schon als Bilder eingefügt wurden."));
     left->addWidget(CheckSubDir);
     left->addWidget(CheckBilder);
     auto *own = new QHBoxLayout;
@@ -372,9 +375,27 @@ void FrmFileScan::connectHandlers()
         if (!ok)
             tbtabspalten->setText(QStringLiteral("0"));
     });
-    connect(Slider1, &QSlider::sliderReleased, this, [this] {
-        Slider1->setToolTip(inLanguage(AktSprache, QStringLiteral("Kompressionsfaktor %1%"), QStringLiteral("Compression factor %1%")).arg(Slider1->value()));
-    });
+    connect(Slider1, &QSlider::sliderReleased, this, &FrmFileScan::showSliderTip);
+}
+
+void FrmFileScan::showSliderTip()
+{
+    Slider1->setToolTip(inLanguage(AktSprache, QStringLiteral("Kompressionsfaktor %1%"), QStringLiteral("Compression factor %1%"))
+                            .arg(Slider1->value()));
+}
+
+void FrmFileScan::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange && dbLanguage().isValid()) {
+        const bool sliderTip = !Slider1->toolTip().isEmpty();
+        retranslate(this);
+        Command1->setText(m_scan && m_scan->isRunning() ? stopCaption() : startCaption());
+        if (sliderTip)
+            showSliderTip();
+        if (!m_context.nodeKey.isEmpty())
+            lblnode->setText(m_context.nodeKey);
+    }
+    QWidget::changeEvent(event);
 }
 
 void FrmFileScan::loadOptions()

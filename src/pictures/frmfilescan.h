@@ -120,11 +120,14 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // QEvent::LanguageChange: the texts in the interface language now chosen.
+    void changeEvent(QEvent *event) override;
 
 private:
     // Shows the preview; one not shown yet is first placed beside this window (besideWindow).
     void showPreview();
     void buildControls();
+    void showSliderTip();
     void connectHandlers();
     void loadOptions();
     void saveOptions();

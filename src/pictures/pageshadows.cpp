@@ -3,6 +3,7 @@
 #include "htmleditor.h"
 #include "picturehtml.h"
 #include "shadow.h"
+#include "uilanguage.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -37,7 +38,8 @@ PageShadowsResult MakeShadows(HtmlEditor &editor, const QString &background, con
     PageShadowsResult result;
     static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{6}$"));
     if (!hex.match(background).hasMatch()) {
-        result.refused = QStringLiteral("Die Hintergrundfarbe \"%1\" ist keine Farbe aus sechs Hex-Ziffern.")
+        result.refused = uiText(QStringLiteral("Die Hintergrundfarbe \"%1\" ist keine Farbe aus sechs Hex-Ziffern."),
+                                QStringLiteral("The background colour \"%1\" is no colour of six hex digits."))
                              .arg(background);
         return result;
     }
@@ -48,7 +50,7 @@ PageShadowsResult MakeShadows(HtmlEditor &editor, const QString &background, con
         const QString path = localFile(src, exportFolder);
         const QFileInfo info(path);
         if (status)
-            status(QStringLiteral("Schatten für ") + (path.isEmpty() ? src : info.fileName()));
+            status(uiText(QStringLiteral("Schatten für "), QStringLiteral("Shadow for ")) + (path.isEmpty() ? src : info.fileName()));
         if (path.isEmpty() || !info.isFile() || insideProgramFolder(path))
             continue; // not a local file, or one of the program's own icons
         if (isShadowCopyName(info.fileName()))

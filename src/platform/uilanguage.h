@@ -14,3 +14,11 @@ inline QString uiText(const QString &german, const QString &english)
 {
     return interfaceIsEnglish() ? english : german;
 }
+
+// The text for n things in the interface language: the "one" form for exactly 1, the other
+// for every other number; %1 in either is n.
+inline QString uiCount(long long n, const QString &germanOne, const QString &germanMany, const QString &englishOne,
+                       const QString &englishMany)
+{
+    return (n == 1 ? uiText(germanOne, englishOne) : uiText(germanMany, englishMany)).arg(n);
+}

@@ -36,6 +36,8 @@ QString chooseProjectFile()
             projectFileFilter());
         if (!file.isEmpty())
             return file;
+        if (dbProjekt().isValid())
+            return QString(); // the open project stays open: a cancel is only a cancel
         hideSplashIfVisible();
         if (GetMsg(14, AktSprache.trimmed()) == MsgBox::Retry)
             continue;

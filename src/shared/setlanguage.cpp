@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -366,5 +367,44 @@ void Setlanguage(QWidget *frm)
         }
     } catch (const Failure &f) {
         showFailure(f);
+    }
+}
+
+void retranslate(QWidget *frm)
+{
+    struct WidgetState
+    {
+        QPointer<QWidget> widget;
+        bool disabled;
+        bool hidden;
+    };
+    struct ActionState
+    {
+        QPointer<QAction> action;
+        bool enabled;
+        bool visible;
+    };
+    QList<WidgetState> widgets;
+    QList<QWidget *> all = frm->findChildren<QWidget *>();
+    all.prepend(frm);
+    for (QWidget *w : std::as_const(all))
+        widgets.append({w, w->testAttribute(Qt::WA_ForceDisabled), w->isHidden()});
+    QList<ActionState> actions;
+    for (QAction *a : frm->findChildren<QAction *>())
+        actions.append({a, a->isEnabled(), a->isVisible()});
+    Setlanguage(frm);
+    for (const WidgetState &s : std::as_const(widgets)) {
+        if (!s.widget)
+            continue;
+        if (s.widget->testAttribute(Qt::WA_ForceDisabled) != s.disabled)
+            s.widget->setEnabled(!s.disabled);
+        if (s.widget->isHidden() != s.hidden)
+            s.widget->setHidden(s.hidden);
+    }
+    for (const ActionState &s : std::as_const(actions)) {
+        if (!s.action)
+            continue;
+        s.action->setEnabled(s.enabled);
+        s.action->setVisible(s.visible);
     }
 }

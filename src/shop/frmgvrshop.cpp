@@ -219,6 +219,16 @@ void frmgvrshop::connectHandlers()
     }
 }
 
+void frmgvrshop::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange && dbLanguage().isValid()) {
+        retranslate(this);
+        if (m_browser)
+            Data1Caption->setText(m_browser->caption());
+    }
+    QDialog::changeEvent(event);
+}
+
 bool frmgvrshop::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == LabelMelvar && event->type() == QEvent::MouseButtonRelease)
@@ -431,7 +441,8 @@ bool frmgvrshop::reportCommand(const ShopCommandResult &result)
         GetMsg(kMsgShopHeaderMode, lang());
         return false;
     case ShopCommandStatus::ControlSelection:
-        plainMessageBox(QStringLiteral("Positionieren Sie den Cursor an der Einfügeposition"));
+        plainMessageBox(inLanguage(lang(), QStringLiteral("Positionieren Sie den Cursor an der Einfügeposition"),
+                                   QStringLiteral("Put the cursor where the shop is to be inserted")));
         return false;
     case ShopCommandStatus::BadShopId:
         GetMsg(kMsgShopBadShopId, lang(), result.detail, QStringLiteral("R"));

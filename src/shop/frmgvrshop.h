@@ -105,6 +105,8 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // QEvent::LanguageChange: the texts in the interface language now chosen.
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

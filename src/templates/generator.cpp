@@ -72,9 +72,9 @@ QString TemplateRunReport::statusText() const
     case CompletedWithFailures:
         break;
     case Cancelled:
-        return uiText(QStringLiteral("Abgebrochen! Es wurden %1 Seiten generiert."),
-                      QStringLiteral("Cancelled! %1 pages were generated."))
-            .arg(pagesWritten);
+        return uiCount(pagesWritten, QStringLiteral("Abgebrochen! Es wurde %1 Seite generiert."),
+                       QStringLiteral("Abgebrochen! Es wurden %1 Seiten generiert."),
+                       QStringLiteral("Cancelled! %1 page was generated."), QStringLiteral("Cancelled! %1 pages were generated."));
     case LayoutUnavailable:
     case FolderMissing:
         return uiText(QStringLiteral("Es wurden keine Seiten generiert."), QStringLiteral("No pages were generated."));
@@ -83,11 +83,12 @@ QString TemplateRunReport::statusText() const
                                      "ersetzt."),
                       QStringLiteral("Failed: not every file could be written; nothing was replaced."));
     }
-    QString text = uiText(QStringLiteral("Fertig! Es wurden %1 Seiten generiert!"),
-                          QStringLiteral("Done! %1 pages were generated!"))
-                       .arg(pagesWritten);
+    QString text = uiCount(pagesWritten, QStringLiteral("Fertig! Es wurde %1 Seite generiert!"),
+                           QStringLiteral("Fertig! Es wurden %1 Seiten generiert!"),
+                           QStringLiteral("Done! %1 page was generated!"), QStringLiteral("Done! %1 pages were generated!"));
     if (const int failures = failureCount())
-        text += uiText(QStringLiteral(" %1 Fehler."), QStringLiteral(" %1 errors.")).arg(failures);
+        text += uiCount(failures, QStringLiteral(" %1 Fehler."), QStringLiteral(" %1 Fehler."), QStringLiteral(" %1 error."),
+                        QStringLiteral(" %1 errors."));
     return text;
 }
 

@@ -1,4 +1,6 @@
+#include "exportresult.h"
 #include "files.h"
+#include "globals.h"
 #include "windows1252.h"
 #include "corners.h"
 #include "pagepaths.h"
@@ -32,6 +34,8 @@ private slots:
     void cornerPictures();
     void cornerRadius_data();
     void cornerRadius();
+    void statusTextNumberForm_data();
+    void statusTextNumberForm();
 };
 
 void TestExportBasics::fileNames_data()
@@ -268,6 +272,51 @@ void TestExportBasics::cornerRadius()
     QFETCH(QString, text);
     QFETCH(int, radius);
     QCOMPARE(::cornerRadius(text), radius);
+}
+
+void TestExportBasics::statusTextNumberForm_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<int>("written");
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<QString>("expected");
+    const int done = ExportResult::Completed, partly = ExportResult::CompletedWithFailures,
+              cancelled = ExportResult::Cancelled;
+    QTest::newRow("one page") << "GER" << done << 1 << 0 << "Fertig! Es wurde 1 Seite generiert.";
+    QTest::newRow("two pages") << "GER" << done << 2 << 0 << "Fertig! Es wurden 2 Seiten generiert.";
+    QTest::newRow("no page") << "GER" << done << 0 << 0 << "Fertig! Es wurden 0 Seiten generiert.";
+    QTest::newRow("one page, English") << "ENG" << done << 1 << 0 << "Done! 1 page was generated.";
+    QTest::newRow("two pages, English") << "ENG" << done << 2 << 0 << "Done! 2 pages were generated.";
+    QTest::newRow("one of three, one error")
+        << "GER" << partly << 1 << 1 << "Nicht vollständig: Es wurde 1 von 3 Seiten generiert, 1 Fehler.";
+    QTest::newRow("one of three, one error, English")
+        << "ENG" << partly << 1 << 1 << "Incomplete: 1 of 3 pages was generated, 1 error.";
+    QTest::newRow("two of three, two errors, English")
+        << "ENG" << partly << 2 << 2 << "Incomplete: 2 of 3 pages were generated, 2 errors.";
+    QTest::newRow("cancelled after one") << "GER" << cancelled << 1 << 0 << "Abgebrochen: Es wurde 1 von 3 Seiten generiert.";
+    QTest::newRow("cancelled after one, English") << "ENG" << cancelled << 1 << 0 << "Cancelled: 1 of 3 pages was generated.";
+}
+
+// The run's closing line counts in the right number form in both languages.
+void TestExportBasics::statusTextNumberForm()
+{
+    QFETCH(QString, language);
+    QFETCH(int, outcome);
+    QFETCH(int, written);
+    QFETCH(int, failures);
+    QFETCH(QString, expected);
+    const QString before = AktSprache;
+    AktSprache = language;
+    ExportResult r;
+    r.outcome = ExportResult::Outcome(outcome);
+    r.pagesWritten = written;
+    r.pagesSelected = 3;
+    for (int i = 0; i < failures; ++i)
+        r.problems << ExportProblem{ExportProblem::Failure, QStringLiteral("Rendern"), QStringLiteral("x.htm"), QStringLiteral("-")};
+    const QString shown = r.statusText();
+    AktSprache = before;
+    QCOMPARE(shown, expected);
 }
 
 QTEST_GUILESS_MAIN(TestExportBasics)

@@ -3,6 +3,7 @@
 // the HTML-file commands.
 
 #include "mainform.h"
+#include "thumbnailcommands.h"
 
 #include "editorcommands.h"
 #include "fakehtmleditor.h"
@@ -741,6 +742,8 @@ void TestEditorCommands::translatedInBothLanguages()
         const bool english = language == QLatin1String("ENG");
         QCOMPARE(m_c->editsub.at(0)->text(), english ? QStringLiteral("&Undo") : QStringLiteral("&Rückgängig"));
         QCOMPARE(m_c->toolbarButton(QStringLiteral("Bold"))->toolTip(), english ? QStringLiteral("Bold") : QStringLiteral("Fett"));
+        QCOMPARE(m_w->thumbnailCommands()->vok_thumbs->toolTip(),
+                 english ? QStringLiteral("Thumbnails of the sub-pages") : QStringLiteral("Vorschaubilder der Unterseiten"));
         // The translation's states are the editor's again; hidden items stay hidden.
         QVERIFY(!m_c->toolbarButton(QStringLiteral("Bold"))->isEnabled());
         QVERIFY(!m_c->InsertSub1.at(2)->isVisible());

@@ -6,6 +6,7 @@
 #include "mainform.h"
 
 #include "editorcommands.h"
+#include "editorcommandtables.h"
 #include "editorselection.h"
 #include "frmtabelleneigenschaften.h"
 #include "inserthtmldlg.h"
@@ -167,8 +168,9 @@ void TestEditorUndo::run(const QString &action)
         fire(m_c->toolbarButton(what));
     } else if (kind == QLatin1String("format")) {
         QAction *item = nullptr;
+        // The item shows the editor's block format in the interface language.
         for (QAction *a : std::as_const(m_c->FormatSub))
-            if (a->text() == what)
+            if (a->text() == blockFormatCaption(what))
                 item = a;
         fire(item);
     } else if (kind == QLatin1String("table")) {

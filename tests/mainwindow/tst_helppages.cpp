@@ -14,6 +14,7 @@
 #include "frmtabelleneigenschaften.h"
 #include "inserthtmldlg.h"
 #include "inserttabledlg.h"
+#include "editorcommands.h"
 #include "shopbinding.h"
 #include "fakes.h"
 #include "globals.h"
@@ -91,6 +92,10 @@ private slots:
     void dialogHelpKeyOpensItsOwnersPage_data();
     void dialogHelpKeyOpensItsOwnersPage();
     void exportHelpLeavesTheAreaPage();
+    void helpKeyFollowsTheFocus_data();
+    void helpKeyFollowsTheFocus();
+    void editorCommandDialogsOpenTheEditorPage_data();
+    void editorCommandDialogsOpenTheEditorPage();
     void wizardGuideFollowsLinksAndFits_data();
     void wizardGuideFollowsLinksAndFits();
     void wizardNamesTheTabsOfItsFields_data();
@@ -418,6 +423,102 @@ void TestHelpPages::exportHelpLeavesTheAreaPage()
     m_shell->opened.clear();
     w.HelpSub1_Click(0);
     QCOMPARE(m_shell->opened, QStringList{AppPaths::programFolder() + QStringLiteral("/hilfe/layout.htm")});
+    w.SeiteGeaendert = false;
+}
+
+void TestHelpPages::helpKeyFollowsTheFocus_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QStringList>("steps"); // "tree" presses a page in the tree, "editor", "source", "title" take the focus
+    QTest::addColumn<QString>("page");
+    for (const QString &language : {QStringLiteral("GER"), QStringLiteral("ENG")}) {
+        const QString folder = language == QLatin1String("ENG") ? QStringLiteral("help/") : QStringLiteral("hilfe/");
+        const QString editor = folder + QStringLiteral("htmleditor.htm");
+        QTest::addRow("%s first F1 in the editor", qPrintable(language)) << language << QStringList{"editor"} << editor;
+        QTest::addRow("%s editor after a tree press", qPrintable(language))
+            << language << QStringList{"tree", "editor"} << editor;
+        QTest::addRow("%s tree after the editor", qPrintable(language))
+            << language << QStringList{"editor", "tree"} << folder + QStringLiteral("baumbereich.htm");
+        QTest::addRow("%s source box", qPrintable(language)) << language << QStringList{"tree", "source"} << editor;
+        QTest::addRow("%s title box of the export tab", qPrintable(language))
+            << language << QStringList{"tree", "title"} << folder + QStringLiteral("export.htm");
+    }
+}
+
+// F1 opens the page of the area that has the focus, from the first F1 after the start on.
+void TestHelpPages::helpKeyFollowsTheFocus()
+{
+    QFETCH(QString, language);
+    QFETCH(QStringList, steps);
+    QFETCH(QString, page);
+    CloseLanguageDb();
+    QVERIFY(OpenLanguageDb());
+    QVERIFY(!makeProject(m_env->file(QStringLiteral("p.db")), {{"00", "Start"}, {"01", "Reisen"}}).isEmpty());
+    auto *view = new QWidget; // the editor's view takes the focus as the real one does
+    view->setFocusPolicy(Qt::StrongFocus);
+    Mainform w(new FakeHtmlEditor, view);
+    QVERIFY(showMainform(w));
+    AktSprache = language;
+    w.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &w);
+    for (const QString &step : std::as_const(steps)) {
+        if (step == QLatin1String("tree")) {
+            QVERIFY(pressTreeNode(w, QStringLiteral("@01")));
+        } else if (step == QLatin1String("editor")) {
+            w.tabHtml->setCurrentIndex(0);
+            view->setFocus(Qt::MouseFocusReason);
+        } else if (step == QLatin1String("source")) {
+            w.tabHtml->setCurrentIndex(1);
+            w.tbhtml->setFocus(Qt::MouseFocusReason);
+        } else if (step == QLatin1String("title")) {
+            w.tabHtml->setCurrentIndex(4);
+            w.tbtitel->setFocus(Qt::MouseFocusReason);
+        }
+        QCoreApplication::processEvents();
+    }
+    m_shell->opened.clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    QCOMPARE(m_shell->opened, QStringList{AppPaths::programFolder() + u'/' + page});
+    w.SeiteGeaendert = false;
+}
+
+void TestHelpPages::editorCommandDialogsOpenTheEditorPage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("command"); // the item chosen, with the focus in the page tree
+    for (const QString &language : {QStringLiteral("GER"), QStringLiteral("ENG")})
+        for (const QString &command : {QStringLiteral("Suchen"), QStringLiteral("Hyperlink"), QStringLiteral("Laufschrift"),
+                                       QStringLiteral("Bild einfügen")})
+            QTest::addRow("%s %s", qPrintable(language), qPrintable(command)) << language << command;
+}
+
+// The dialogs the main window's editor commands open ("Suchen", "Hyperlink", the marquee's
+// message, the picture's file dialog) open the editor's page with F1 (ShowHelp with an empty
+// name, as the dialog key does over the main window), wherever the focus was.
+void TestHelpPages::editorCommandDialogsOpenTheEditorPage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, command);
+    const std::unique_ptr<Mainform> mainform = mainWindow();
+    QVERIFY(mainform);
+    Mainform &w = *mainform;
+    AktSprache = language;
+    w.tabHtml->setCurrentIndex(0);
+    QVERIFY(pressTreeNode(w, QStringLiteral("@01")));
+    EditorCommands *c = w.editorCommands();
+    QString pageDuringCommand;
+    // What F1 in the command's dialog opens, asked as the command has run.
+    const auto during = [&] { pageDuringCommand = helpPagePath(QString()); };
+    QMetaObject::Connection probe;
+    QAction *item = command == QLatin1String("Suchen")      ? c->editsub.at(8)
+                    : command == QLatin1String("Hyperlink") ? c->InsertSub1.at(1)
+                    : command == QLatin1String("Laufschrift") ? c->InsertSub1.at(4)
+                                                              : c->vok_eins;
+    probe = connect(item, &QAction::triggered, this, during);
+    item->trigger();
+    disconnect(probe);
+    const QString folder = language == QLatin1String("ENG") ? QStringLiteral("/help/") : QStringLiteral("/hilfe/");
+    QCOMPARE(pageDuringCommand, AppPaths::programFolder() + folder + QStringLiteral("htmleditor.htm"));
     w.SeiteGeaendert = false;
 }
 

@@ -2,6 +2,7 @@
 // entry or context-menu item is left in the other language.
 
 #include "apppaths.h"
+#include "assistent.h"
 #include "editorcommands.h"
 #include "editorcommandtables.h"
 #include "fakehtmleditor.h"
@@ -44,6 +45,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -62,6 +64,11 @@ bool exempt(const QObject *o, const QString &text)
     return name == QLatin1String("ENG") || name == QLatin1String("GER") || htmlNames.contains(text)
            || (name == QLatin1String("ComboGrundlayout") && text.endsWith(QLatin1String(".xml)")));
 }
+
+// The block formats the editing control names (its own names, which the Format menu hands back).
+const QStringList kEditorBlockFormats{"Normal", "Formatted", "Address", "Heading 1", "Heading 2", "Heading 3",
+                                      "Heading 4", "Heading 5", "Heading 6", "Numbered List", "Bulleted List",
+                                      "Directory List", "Menu List", "Definition Term", "Definition"};
 
 // A desktop without a secret store: the password is asked for.
 class NoSecrets : public SecretStore
@@ -147,6 +154,12 @@ private slots:
     void layoutPreviewsShowWholeCaptions_data();
     void layoutPreviewsShowWholeCaptions();
     void insertTableShowsItsWholeDefaults();
+    void openWindowsFollowTheLanguage_data();
+    void openWindowsFollowTheLanguage();
+    void previewFrameNamesItsLayout_data();
+    void previewFrameNamesItsLayout();
+    void pictureFiltersTellTheirOwnUse_data();
+    void pictureFiltersTellTheirOwnUse();
 
 private:
     std::unique_ptr<TestEnvironment> m_env;
@@ -201,8 +214,10 @@ void TestInterfaceLanguage::windowsShowOneLanguage()
     QFETCH(QString, window);
     QVERIFY(!makeProject(m_env->file(QStringLiteral("p.db")), {{"00", "Start"}, {"01", "Foto"}}).isEmpty());
     auto *editor = new FakeHtmlEditor;
+    editor->blockFormatNames = kEditorBlockFormats;
     Mainform w(editor, new QWidget);
     QVERIFY(showMainform(w));
+    QTRY_VERIFY(w.editorCommands()->EditorReady);
     // The language is chosen in the running program, as the user does.
     chooseLanguage(w, language);
     QCOMPARE(AktSprache, language);
@@ -329,6 +344,9 @@ void TestInterfaceLanguage::messagesShowOneLanguage()
     setSecretStore(&noSecrets);
     QVERIFY(!FtpPassword::forConnect(QStringLiteral("ftp.example.com"), QStringLiteral("ich")));
     setSecretStore(nullptr);
+    // The wizard's folder messages.
+    texts.append({QStringLiteral("wizard folder"), Assistent::prepareFolder(QStringLiteral("relativ/ordner")).problem});
+    Assistent::prepareFolder(m_env->file(QStringLiteral("x1/x2"))); // asks whether to create it
     for (const QString &prompt : std::as_const(m_prompter->prompts))
         texts.append({QStringLiteral("prompt"), prompt});
     w.CheckVorschauMeldung->setChecked(true);
@@ -338,6 +356,24 @@ void TestInterfaceLanguage::messagesShowOneLanguage()
         texts.append({QStringLiteral("dialog title"), title});
     for (const QString &filter : std::as_const(m_prompter->dialogFilters))
         texts.append({QStringLiteral("dialog file types"), filter});
+    // All thumbnails refreshed: the question and the closing message; the shadows' status line.
+    m_prompter->answers << MsgBox::Yes;
+    w.thumbnailCommands()->allevorschaubilderneu();
+    editor->addElement(QStringLiteral("img"), {{"src", QStringLiteral("file://") + missing}});
+    w.thumbnailCommands()->MakeShadows();
+    texts.append({QStringLiteral("status line"), w.StatusBar1.at(2)->text().remove(QStringLiteral("fehlt.jpg"))});
+    // Remove shadow without the original picture.
+    const HtmlElement shadowed
+        = editor->addElement(QStringLiteral("img"), {{"src", QStringLiteral("file://") + m_env->file(QStringLiteral("x_shd.jpg"))}});
+    editor->setSelectedElement(shadowed);
+    editor->statuses.insert(DECMD_MAKE_ABSOLUTE, DECMDF_ENABLED);
+    editor->statuses.insert(DECMD_IMAGE, DECMDF_ENABLED);
+    editor->statuses.insert(DECMD_INSERTROW, DECMDF_DISABLED);
+    editor->requestContextMenu();
+    const int remove = editor->contextCaptions.indexOf(language == QLatin1String("ENG") ? QStringLiteral("Remove shadow")
+                                                                                        : QStringLiteral("Schatten entfernen"));
+    QVERIFY(remove >= 0);
+    editor->chooseContextEntry(remove);
     for (const MessageBoxRequest &box : std::as_const(m_prompter->boxes))
         texts.append({QStringLiteral("box"), box.text});
     QVERIFY2(texts.size() >= 6, qPrintable(QString::number(texts.size())));
@@ -392,6 +428,113 @@ void TestInterfaceLanguage::insertTableShowsItsWholeDefaults()
         QVERIFY2(box->width() - margins.left() - margins.right() - 8 >= box->fontMetrics().horizontalAdvance(box->text()),
                  qPrintable(box->text()));
     }
+}
+
+void TestInterfaceLanguage::openWindowsFollowTheLanguage_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("window");
+    for (const QString &window : {QStringLiteral("frmgvrshop"), QStringLiteral("FrmAssistent"), QStringLiteral("FrmFileScan"),
+                                  QStringLiteral("formobjektanzeigen"), QStringLiteral("FormSuchenErsetzen")}) {
+        QTest::addRow("%s to English", qPrintable(window)) << "GER" << "ENG" << window;
+        QTest::addRow("%s to German", qPrintable(window)) << "ENG" << "GER" << window;
+    }
+}
+
+// A window that is open when the language is chosen switches with the main window.
+void TestInterfaceLanguage::openWindowsFollowTheLanguage()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, window);
+    QVERIFY(!makeProject(m_env->file(QStringLiteral("p.db")), {{"00", "Start"}, {"01", "Foto"}}).isEmpty());
+    Mainform w(new FakeHtmlEditor, new QWidget);
+    QVERIFY(showMainform(w));
+    chooseLanguage(w, from);
+    QWidget *open = nullptr;
+    if (window == QLatin1String("frmgvrshop")) {
+        w.shop()->mnuShop_Click();
+        open = w.shop()->shopWindow();
+    } else if (window == QLatin1String("FrmAssistent")) {
+        FrmAssistent::zeigen(w, false);
+        open = FrmAssistent::openWizard();
+    } else if (window == QLatin1String("FormSuchenErsetzen")) {
+        w.tabHtml->setCurrentIndex(1);
+        w.editorCommands()->editsub_Click(11);
+        open = w.editorCommands()->searchWindow();
+    } else {
+        w.pictureMenus()->voksub_Click(2);
+        open = w.pictureMenus()->importWindow();
+        if (open && window == QLatin1String("formobjektanzeigen"))
+            open = w.pictureMenus()->importWindow()->preview();
+    }
+    QVERIFY(open);
+    QVERIFY(open->isVisible());
+    const QStringList before = otherLanguage(shownTexts(open), from);
+    QVERIFY2(before.isEmpty(), qPrintable(before.join(u'\n')));
+    QList<QPair<QString, bool>> states;
+    for (QWidget *child : open->findChildren<QWidget *>())
+        states.append({child->objectName(), child->isEnabled()});
+    chooseLanguage(w, to);
+    const QStringList wrong = otherLanguage(shownTexts(open), to);
+    QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("\n") + wrong.join(u'\n')));
+    // The window keeps its state: only its texts change.
+    QList<QPair<QString, bool>> after;
+    for (QWidget *child : open->findChildren<QWidget *>())
+        after.append({child->objectName(), child->isEnabled()});
+    QCOMPARE(after, states);
+    if (auto *scan = w.pictureMenus()->importWindow())
+        scan->close();
+    FrmAssistent::closeOpen();
+    w.SeiteGeaendert = false;
+}
+
+void TestInterfaceLanguage::previewFrameNamesItsLayout_data()
+{
+    messagesShowOneLanguage_data();
+}
+
+// The preview of the base layout "Nothing around" names it as the base-layout list does.
+void TestInterfaceLanguage::previewFrameNamesItsLayout()
+{
+    QFETCH(QString, language);
+    QVERIFY(!makeProject(m_env->file(QStringLiteral("p.db")), {{"00", "Start"}}).isEmpty());
+    Mainform w(new FakeHtmlEditor, new QWidget);
+    QVERIFY(showMainform(w));
+    chooseLanguage(w, language);
+    auto *frame = w.findChild<QGroupBox *>(QStringLiteral("FrmVorschauOhneAlles"));
+    QVERIFY(frame);
+    const QString layout = w.ComboGrundlayout->itemText(2);
+    QVERIFY(!layout.isEmpty());
+    QVERIFY2(frame->title().contains(layout, Qt::CaseInsensitive), qPrintable(frame->title() + QStringLiteral(" / ") + layout));
+    w.SeiteGeaendert = false;
+}
+
+void TestInterfaceLanguage::pictureFiltersTellTheirOwnUse_data()
+{
+    messagesShowOneLanguage_data();
+}
+
+// Each of the picture window's file filters has a tooltip of its own.
+void TestInterfaceLanguage::pictureFiltersTellTheirOwnUse()
+{
+    QFETCH(QString, language);
+    QVERIFY(!makeProject(m_env->file(QStringLiteral("p.db")), {{"00", "Start"}}).isEmpty());
+    Mainform w(new FakeHtmlEditor, new QWidget);
+    QVERIFY(showMainform(w));
+    chooseLanguage(w, language);
+    w.pictureMenus()->voksub_Click(2);
+    FrmFileScan *scan = w.pictureMenus()->importWindow();
+    QVERIFY(scan);
+    QSet<QString> tips;
+    for (QCheckBox *box : {scan->CheckBilder, scan->Checkfrei, scan->CheckAlle, scan->Checknurneue}) {
+        QVERIFY(!box->toolTip().isEmpty());
+        tips << box->toolTip();
+    }
+    QCOMPARE(tips.size(), 4);
+    scan->close();
+    w.SeiteGeaendert = false;
 }
 
 QTEST_MAIN(TestInterfaceLanguage)

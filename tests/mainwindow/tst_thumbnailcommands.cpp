@@ -162,7 +162,7 @@ private slots:
         QCOMPARE(bars.first()->actions().at(2)->text(), QStringLiteral("Several pictures"));
         m_w->GER_Click();
         QCOMPARE(button->text(), QStringLiteral("Vorschaubilder"));
-        QCOMPARE(button->toolTip(), QStringLiteral("Thumbnails"));
+        QCOMPARE(button->toolTip(), QStringLiteral("Vorschaubilder der Unterseiten"));
         QCOMPARE(bars.first()->actions().at(1)->text(), QStringLiteral("pro Bild eine Seite"));
         for (const MessageBoxRequest &box : std::as_const(m_prompter->boxes))
             QVERIFY2(!box.text.contains(QStringLiteral("Spracheinstellungen")), qPrintable(box.text));

@@ -21,6 +21,7 @@ private slots:
     void cleanup();
     void openExistingFileWithoutDialog();
     void openThroughDialog();
+    void cancelRetryThenCancel_data();
     void cancelRetryThenCancel();
     void failingFileLeavesEverythingAsItWas_data();
     void failingFileLeavesEverythingAsItWas();
@@ -89,20 +90,36 @@ void TestProjectOpen::openThroughDialog()
     QCOMPARE(m_prompter->dialogTitles.size(), 2);
 }
 
+void TestProjectOpen::cancelRetryThenCancel_data()
+{
+    QTest::addColumn<bool>("projectOpen");
+    QTest::addColumn<int>("dialogs");
+    QTest::addColumn<QList<int>>("messages");
+    // Without a project the program asks again (14) and says that none is open (15).
+    QTest::newRow("no project open") << false << 2 << QList<int>{14, 14, 15};
+    // With one, a cancel is only a cancel: the open project stays, and nothing is said.
+    QTest::newRow("project open") << true << 1 << QList<int>();
+}
+
 void TestProjectOpen::cancelRetryThenCancel()
 {
+    QFETCH(bool, projectOpen);
+    QFETCH(int, dialogs);
+    QFETCH(QList<int>, messages);
     const QString a = project(QStringLiteral("a.db"));
     QVERIFY(DialogOpenChangeNewDB(a));
+    if (!projectOpen)
+        closeProjectDb();
     m_host->calls.clear();
     m_host->changed = false;
     // cancelled, Retry, cancelled again, Cancel
     m_prompter->files << QString() << QString();
     m_prompter->answers << MsgBox::Retry << MsgBox::Cancel;
     QVERIFY(!DialogOpenChangeNewDB(QString()));
-    QCOMPARE(m_prompter->dialogTitles.size(), 2);
-    QCOMPARE(m_prompter->messageNumbers(), (QList<int> { 14, 14, 15 }));
-    QCOMPARE(dbProjektPfad(), a);
-    QVERIFY(dbProjekt().isValid());
+    QCOMPARE(m_prompter->dialogTitles.size(), dialogs);
+    QCOMPARE(m_prompter->messageNumbers(), messages);
+    QCOMPARE(dbProjektPfad(), projectOpen ? a : QString());
+    QCOMPARE(dbProjekt().isValid(), projectOpen);
     QVERIFY(m_host->changed);
     QVERIFY(m_host->calls.isEmpty());
 }

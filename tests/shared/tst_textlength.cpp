@@ -160,6 +160,18 @@ void TestTextLength::boxKeepsLongerTextSetByProgram()
         box.moveCursor(QTextCursor::End);
         QTest::keyClick(&box, Qt::Key_Backspace);
         QCOMPARE(box.toPlainText(), stored.left(298));
+        // Typing over a selection replaces it with what is typed.
+        QTextCursor cursor = box.textCursor();
+        cursor.setPosition(10);
+        cursor.setPosition(15, QTextCursor::KeepAnchor);
+        box.setTextCursor(cursor);
+        QTest::keyClicks(&box, QStringLiteral("abc"));
+        const QString replaced = stored.left(10) + QStringLiteral("abc") + stored.left(298).mid(15);
+        QCOMPARE(box.toPlainText(), replaced);
+        // The box takes no more than the stored value had.
+        box.moveCursor(QTextCursor::End);
+        QTest::keyClicks(&box, QStringLiteral("12345"));
+        QCOMPARE(box.toPlainText(), replaced + QStringLiteral("123"));
     } else {
         QLineEdit box;
         limitTyping(&box, 255);
@@ -168,6 +180,13 @@ void TestTextLength::boxKeepsLongerTextSetByProgram()
         box.end(false);
         QTest::keyClick(&box, Qt::Key_Backspace);
         QCOMPARE(box.text(), stored.left(298));
+        box.setSelection(10, 5);
+        QTest::keyClicks(&box, QStringLiteral("abc"));
+        const QString replaced = stored.left(10) + QStringLiteral("abc") + stored.left(298).mid(15);
+        QCOMPARE(box.text(), replaced);
+        box.end(false);
+        QTest::keyClicks(&box, QStringLiteral("12345"));
+        QCOMPARE(box.text(), replaced + QStringLiteral("123"));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "apppaths.h"
 #include "fakes.h"
 #include "filebatch.h"
+#include "uilanguage.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,6 +41,8 @@ private slots:
     void cancel();
     void runPromises_data();
     void runPromises();
+    void statusTextNumberForm_data();
+    void statusTextNumberForm();
 
 private:
     void file(const QString &path, const QByteArray &content);
@@ -552,6 +555,43 @@ void TestTemplateGenerator::runPromises()
     QCOMPARE(report.pagesWritten, 5);
     for (const QString &written : report.writtenPages)
         QVERIFY2(!read(written).contains("Doppelt"), qPrintable(written));
+}
+
+void TestTemplateGenerator::statusTextNumberForm_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<int>("written");
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<QString>("expected");
+    const int done = TemplateRunReport::Completed, partly = TemplateRunReport::CompletedWithFailures,
+              cancelled = TemplateRunReport::Cancelled;
+    QTest::newRow("one page") << false << done << 1 << 0 << "Fertig! Es wurde 1 Seite generiert!";
+    QTest::newRow("two pages") << false << done << 2 << 0 << "Fertig! Es wurden 2 Seiten generiert!";
+    QTest::newRow("one page, English") << true << done << 1 << 0 << "Done! 1 page was generated!";
+    QTest::newRow("one page, one error, English") << true << partly << 1 << 1 << "Done! 1 page was generated! 1 error.";
+    QTest::newRow("cancelled after one") << false << cancelled << 1 << 0 << "Abgebrochen! Es wurde 1 Seite generiert.";
+    QTest::newRow("cancelled after one, English") << true << cancelled << 1 << 0 << "Cancelled! 1 page was generated.";
+}
+
+// The run's closing line counts in the right number form in both languages.
+void TestTemplateGenerator::statusTextNumberForm()
+{
+    QFETCH(bool, english);
+    QFETCH(int, outcome);
+    QFETCH(int, written);
+    QFETCH(int, failures);
+    QFETCH(QString, expected);
+    TemplateRunReport report;
+    report.outcome = TemplateRunReport::Outcome(outcome);
+    report.pagesWritten = written;
+    for (int i = 0; i < failures; ++i)
+        report.problems << TemplateRunProblem{TemplateRunProblem::Failure, QStringLiteral("Rendern"), QStringLiteral("x.htm"),
+                                              QStringLiteral("-")};
+    setEnglishProbe([english] { return english; });
+    const QString shown = report.statusText();
+    setEnglishProbe(nullptr);
+    QCOMPARE(shown, expected);
 }
 
 QTEST_GUILESS_MAIN(TestTemplateGenerator)

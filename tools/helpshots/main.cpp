@@ -27,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -205,6 +206,9 @@ bool shootLanguage(const QString &language, const QString &outFolder, const QStr
     w->ZeigeStruktur();
     w->loadCurrentPage();
     settle(1500);
+    // The pictures show the export folder a reader might have, not the scratch folder.
+    const QString shownExportFolder = QStringLiteral("~/Website/export/");
+    w->tbpfadexport->setText(shownExportFolder);
 
     const QStringList tabNames{QStringLiteral("editor"),  QStringLiteral("html"),     QStringLiteral("seite"),
                                QStringLiteral("layout"),  QStringLiteral("export"),   QStringLiteral("sonstiges"),
@@ -254,6 +258,7 @@ bool shootLanguage(const QString &language, const QString &outFolder, const QStr
     }
     {
         FrmAssistent wizard(*w);
+        wizard.tbexportpfad->setText(shownExportFolder);
         wizard.show();
         for (int i = 0; i < wizard.TabAssistent->count(); ++i) {
             wizard.TabAssistent->setCurrentIndex(i);

@@ -4,5 +4,5 @@ INSERT INTO tbl_Language (FormName, ControlType, controlname, "Index", Language,
 ('Mainform', 'Toolbar', 'Toolbar3', '2', 'ENG', 'One page per picture', 'Create one page for each of several pictures', 1, 1),
 ('Mainform', 'Toolbar', 'Toolbar3', '3', 'GER', 'mehrere Bilder', 'mehrere Bilder auf dieser Seite einfügen', 1, 1),
 ('Mainform', 'Toolbar', 'Toolbar3', '3', 'ENG', 'Several pictures', 'Insert several pictures on this page', 1, 1),
-('Mainform', 'Toolbar', 'Toolbar3', '4', 'GER', 'Vorschaubilder', 'Thumbnails', 1, 1),
+('Mainform', 'Toolbar', 'Toolbar3', '4', 'GER', 'Vorschaubilder', 'Vorschaubilder der Unterseiten', 1, 1),
 ('Mainform', 'Toolbar', 'Toolbar3', '4', 'ENG', 'Thumbnails', 'Thumbnails of the sub-pages', 1, 1);
