@@ -239,6 +239,13 @@ bool SiteSettings::loadStoredText(SiteKey key, const QString &text)
     return false;
 }
 
+void SiteSettings::normaliseColours()
+{
+    for (QString *colour : { &textfarbe, &menuetextfarbe, &tabellenfarbe, &hintergrundfarbe, &menueaktivfarbe,
+                             &hintergrundfarbeaussen, &rahmeninaktivfarbe, &hyperlink })
+        *colour = bareColour(*colour);
+}
+
 SiteSettingsLoad loadSiteSettings(const QSqlDatabase &db, SiteSettings &settings)
 {
     SiteSettingsLoad result;
@@ -283,6 +290,7 @@ SiteSettingsLoad loadSiteSettings(const QSqlDatabase &db, SiteSettings &settings
         s.imodeKopfText = s.titel;
     if (result.missing.contains(SiteKey::Hyperlink))
         s.hyperlink = s.menueaktivfarbe;
+    s.normaliseColours();
 
     settings = s;
     result.ok = true;
