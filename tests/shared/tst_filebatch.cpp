@@ -1,4 +1,6 @@
 #include "filebatch.h"
+#include "folderlock.h"
+#include "unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,6 +53,7 @@ private slots:
     void overLongNameFailsOnlyItsFile();
     void rootedBatchWritesOnlyBelowItsOpenFolders_data();
     void rootedBatchWritesOnlyBelowItsOpenFolders();
+    void folderTheUserMayOnlyWriteIsLockedAndLeftClean();
 };
 
 void TestFileBatch::targetsChangeOnlyOnCommit()
@@ -400,6 +403,32 @@ void TestFileBatch::rootedBatchWritesOnlyBelowItsOpenFolders()
     if (!refused)
         QCOMPARE(readAll(placed + (change == QLatin1String("swap vok") ? "/vok.alt" : "/vok") + "/bild.jpg"),
                  QByteArray("bild"));
+}
+
+// A folder the user may write but not read cannot be opened to be locked: the lock is taken on
+// the hidden lock file in it, a second lock finds it busy, and the file goes with the lock.
+void TestFileBatch::folderTheUserMayOnlyWriteIsLockedAndLeftClean()
+{
+    UnprivilegedRun run;
+    QVERIFY(QDir().mkpath(run.file("site")));
+    QVERIFY2(run.exec([&] {
+        const QString site = run.file("site");
+        QVERIFY(QFile::setPermissions(site, QFile::WriteOwner | QFile::ExeOwner));
+        {
+            const FolderLock lock(site);
+            QVERIFY2(lock.held(), qPrintable(lock.problem()));
+            const FolderLock second(site);
+            QCOMPARE(second.state(), FolderLock::State::Busy);
+            FileBatch batch;
+            QVERIFY(batch.setRoot(site));
+            QVERIFY(batch.add(site + "/index.htm", "seite"));
+            batch.commit();
+            QVERIFY(QFileInfo::exists(site + "/index.htm"));
+        }
+        QVERIFY(!QFileInfo::exists(site + u'/' + FolderLock::kLockFileName));
+        QVERIFY(QFile::setPermissions(site, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QCOMPARE(QDir(site).entryList(QDir::Files | QDir::Hidden), QStringList({ "index.htm" }));
+    }), qPrintable(run.message()));
 }
 
 QTEST_GUILESS_MAIN(TestFileBatch)
