@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "exportjob.h"
+#include "colours.h"
 #include "exportfolder.h"
 #include "exportmessages.h"
 #include "ftptab.h"
@@ -210,7 +211,7 @@ void frmHTMLExport::farbenaktualisieren()
     if (!m_kopf)
         return;
     const SiteSettings s = currentSettings();
-    m_kopf->setDisplayColors(QLatin1Char('#') + s.tabellenfarbe, QLatin1Char('#') + s.menuetextfarbe);
+    m_kopf->setDisplayColors(QLatin1Char('#') + bareColour(s.tabellenfarbe), QLatin1Char('#') + bareColour(s.menuetextfarbe));
 }
 
 void frmHTMLExport::setRunning(bool running)

@@ -228,6 +228,5 @@ SiteSettings SettingsBinding::collect() const
     s.vorschauMeldung = m_w.CheckVorschauMeldung->isChecked();
     s.vorschauMitTitel = m_w.OptionVorschauMitTitel->isChecked();
     s.hyperlink = m_w.tbHyperlink->text();
-    s.normaliseColours();
     return s;
 }

@@ -27,6 +27,10 @@ QString expandHome(const QString& p)
     return p;
 }
 
+// The folder a new project names until the user sets one (the project template's row). Missing,
+// it stands for the data folder's "exportpfad", as it always did: no disk of the user's is gone.
+const QString kNewProjectFolder = QStringLiteral("~/Galvora/export/");
+
 // An empty box would name the root folder; that is never taken as the export folder.
 bool folderExists(const QString& p)
 {
@@ -40,7 +44,8 @@ ExportFolderPreparation prepareExportFolder(const QString& boxText, bool create)
 {
     ExportFolderPreparation r;
     QString p = withSlash(expandHome(boxText.trimmed()));
-    const bool named = QFileInfo(p).isAbsolute() && !QDir(p).isRoot();
+    const bool named = QFileInfo(p).isAbsolute() && !QDir(p).isRoot()
+        && (folderExists(p) || create || withSlash(boxText.trimmed()) != kNewProjectFolder);
     if (named && !folderExists(p) && !create) {
         r.folder = p;
         r.missing = true;
@@ -82,7 +87,8 @@ ExportFolderPreparation prepareExportFolder(const QString& boxText, bool create)
 bool exportFolderMissing(const QString& boxText)
 {
     const QString p = withSlash(expandHome(boxText.trimmed()));
-    return QFileInfo(p).isAbsolute() && !QDir(p).isRoot() && !folderExists(p);
+    return QFileInfo(p).isAbsolute() && !QDir(p).isRoot() && !folderExists(p)
+        && withSlash(boxText.trimmed()) != kNewProjectFolder;
 }
 
 std::optional<ExportFolderPreparation> offerMissingExportFolder(const QString& folder)

@@ -15,9 +15,10 @@ struct ExportFolderPreparation {
 };
 
 // The work of tbpfadexport_LostFocus, without reporting: the box text with "/" appended; a
-// leading "~" stands for the home folder. A relative path, or the root folder that an empty
-// box would name, is replaced by the folder "exportpfad" in the program's data folder, which
-// is created when missing. A named folder that does not exist (an unplugged disk, a renamed
+// leading "~" stands for the home folder. A relative path, the root folder that an empty
+// box would name, or the folder a new project names ("~/Galvora/export/") while it does not
+// exist, is replaced by the folder "exportpfad" in the program's data folder, which is created
+// when missing. A named folder that does not exist (an unplugged disk, a renamed
 // folder) is missing: nothing is made, unless create asks for the folder to be made. Then
 // "vok/" is created when missing, and "gvrnav.js" and "vok/gvrbanner.gif" are copied from the
 // program folder's "hilfe" when they are missing in the export folder and present there

@@ -290,7 +290,6 @@ SiteSettingsLoad loadSiteSettings(const QSqlDatabase &db, SiteSettings &settings
         s.imodeKopfText = s.titel;
     if (result.missing.contains(SiteKey::Hyperlink))
         s.hyperlink = s.menueaktivfarbe;
-    s.normaliseColours();
 
     settings = s;
     result.ok = true;

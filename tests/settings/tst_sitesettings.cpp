@@ -311,10 +311,6 @@ void TestSiteSettings::loadReadsStoredForms_data()
     QTest::newRow("i-mode option rounded") << SiteKey::ImodeKopfTyp << "1.6" << QVariant(2);
     QTest::newRow("greyed check box counts as ticked") << SiteKey::RundeEcke << "2" << QVariant(true);
     QTest::newRow("clear password of an older file") << SiteKey::FtpPasswort << "alt " << QVariant("alt");
-    // A colour typed with "#" (the colour boxes take it) is kept without it; the layouts write one.
-    QTest::newRow("text colour with #") << SiteKey::Textfarbe << "#123456" << QVariant("123456");
-    QTest::newRow("link colour with # and blanks") << SiteKey::Hyperlink << " #abcdef " << QVariant("abcdef");
-    QTest::newRow("table colour with ##") << SiteKey::Tabellenfarbe << "##0080FF" << QVariant("0080FF");
 }
 
 void TestSiteSettings::loadReadsStoredForms()
