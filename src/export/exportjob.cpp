@@ -179,7 +179,7 @@ void ExportContext::removeLeftovers()
 {
     QString folder = m_folder;
     folder.chop(1);
-    removeRunLeftovers(folder);
+    removeRunLeftovers(m_batch, folder);
 }
 
 bool ExportContext::copySupportFile(const QString &programRelative, const QString &targetRelative, int registerType,
@@ -196,9 +196,8 @@ bool ExportContext::copySupportFile(const QString &programRelative, const QStrin
     // A file of that name that is not the export's stays, named in the problems.
     if (!mayReplace(target, [&source](const QString &path) { return sameFileContent(path, source); }))
         return true;
-    QDir().mkpath(QFileInfo(target).absolutePath());
     QString error;
-    if (!m_batch.addCopy(source, target, &error)) {
+    if (!m_batch.makeFolder(QFileInfo(target).path(), &error) || !m_batch.addCopy(source, target, &error)) {
         addProblem(ExportProblem::Failure, kStageWrite, target, error);
         return false;
     }
@@ -288,15 +287,24 @@ ExportResult ExportJob::run()
         emit finished(r);
         return r;
     }
+    // The folder is resolved once: every file of the run is written below this open folder.
+    if (QString error; !ctx.m_batch.setRoot(ctx.m_folder, &error)) {
+        ctx.addProblem(ExportProblem::Failure, kStageWrite, ctx.m_folder, error);
+        r.outcome = ExportResult::FolderMissing;
+        emit finished(r);
+        return r;
+    }
     // One run at a time in a folder, for the whole run: another run's temporary files are
     // live, and two layouts must not mix in one site.
-    const FolderLock lock(ctx.m_folder);
+    const FolderLock lock(ctx.m_batch.folderHandle(ctx.m_folder), ctx.m_folder);
     if (lock.state() == FolderLock::State::Busy) {
         ctx.addProblem(ExportProblem::Failure, kStageWrite, ctx.m_folder, lock.problem());
         r.outcome = ExportResult::FolderBusy;
         emit finished(r);
         return r;
     }
+    if (lock.state() == FolderLock::State::Unavailable)
+        ctx.addProblem(ExportProblem::Warning, kStageWrite, ctx.m_folder, lock.problem());
     // A damaged project is neither exported nor written into.
     auto refuseDamaged = [&](const QString &detail) {
         ctx.addProblem(ExportProblem::Failure, kStageRead, dbProjektPfad(),
@@ -424,7 +432,8 @@ ExportResult ExportJob::run()
 void ExportJob::runStandardLayout(ExportContext &context)
 {
     // The template generator makes its picture folder itself, once its layout has loaded.
-    QDir().mkpath(context.m_folder + QStringLiteral("vok"));
+    if (QString error; !context.m_batch.makeFolder(context.m_folder + QStringLiteral("vok"), &error))
+        context.addProblem(ExportProblem::Failure, kStageWrite, context.m_folder + QStringLiteral("vok"), error);
     StandardLayout layout(context);
     layout.run();
 }

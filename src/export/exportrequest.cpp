@@ -6,6 +6,7 @@ ExportRequest ExportRequest::fromSettings(const SiteSettings &settings, const QS
 {
     ExportRequest r;
     r.settings = settings;
+    r.settings.normaliseColours();
     r.headerHtml = headerHtml;
     r.mode = mode;
     r.exportFolder = settings.exportpfad;

@@ -2,6 +2,8 @@
 
 #include "clock.h"
 #include "exportjob.h"
+#include "colours.h"
+#include "exportfolder.h"
 #include "exportmessages.h"
 #include "ftptab.h"
 #include "globals.h"
@@ -209,7 +211,7 @@ void frmHTMLExport::farbenaktualisieren()
     if (!m_kopf)
         return;
     const SiteSettings s = currentSettings();
-    m_kopf->setDisplayColors(QLatin1Char('#') + s.tabellenfarbe, QLatin1Char('#') + s.menuetextfarbe);
+    m_kopf->setDisplayColors(QLatin1Char('#') + bareColour(s.tabellenfarbe), QLatin1Char('#') + bareColour(s.menuetextfarbe));
 }
 
 void frmHTMLExport::setRunning(bool running)
@@ -234,9 +236,19 @@ void frmHTMLExport::cbHTML_Click()
 {
     if (m_job || !m_loaded)
         return;
-    const SiteSettings settings = currentSettings();
+    SiteSettings settings = currentSettings();
+    const bool wholeSiteRun = Lblseitenvorschauid->text() == QLatin1String("#");
+    // A missing export folder is said, and made or replaced only as the user chooses.
+    if (wholeSiteRun && exportFolderMissing(settings.exportpfad)) {
+        const std::optional<ExportFolderPreparation> offered = offerMissingExportFolder(settings.exportpfad);
+        if (!offered)
+            return;
+        settings.exportpfad = offered->folder;
+        if (m_source.setExportFolder)
+            m_source.setExportFolder(offered->folder);
+    }
     const QString header = m_kopf ? m_kopf->bodyInnerHTML() : readSetting(QStringLiteral("KopfHTML")).value_or(defaultHeaderHtml());
-    const bool wholeSite = Lblseitenvorschauid->text() == QLatin1String("#");
+    const bool wholeSite = wholeSiteRun;
     ExportRequest request = ExportRequest::fromSettings(
         settings, header,
         !wholeSite ? ExportRequest::Mode::SinglePage

@@ -1,4 +1,5 @@
 #include "pagepaths.h"
+#include "pagelinks.h"
 
 namespace PagePaths {
 
@@ -84,14 +85,14 @@ bool isRawPage(const std::optional<QString> &dateiname)
 
 QString basisUrlWithSlash(const QString &basisUrl)
 {
-    if (basisUrl.isEmpty() || basisUrl.endsWith(QLatin1Char('/')))
+    if (basisUrl.isEmpty() || basisUrl.endsWith(QLatin1Char('/')) || baseUrlNamesFile(basisUrl))
         return basisUrl;
     return basisUrl + QLatin1Char('/');
 }
 
 std::optional<QString> basePrefixFromUrl(const QString &basisUrl)
 {
-    const QString url = basisUrlWithSlash(basisUrl.trimmed());
+    const QString url = basisUrlWithSlash(baseUrlFolder(basisUrl));
     if (url.isEmpty() || url == QLatin1String("/"))
         return std::nullopt;
     if (url.startsWith(QLatin1String("http"), Qt::CaseInsensitive))

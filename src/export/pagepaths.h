@@ -43,10 +43,12 @@ bool isRawPage(const std::optional<QString> &dateiname);
 
 // The base prefix of pages with absolute addresses, made from the base-URL setting: "/"
 // appended when missing, "http://" put in front unless it begins with "http" (any case).
-// std::nullopt when the setting holds no address (empty, or only "/").
+// std::nullopt when the setting holds no address (empty, or only "/"). A setting that names
+// the home page's file stands for its folder (baseUrlFolder).
 std::optional<QString> basePrefixFromUrl(const QString &basisUrl);
 
-// The base-URL setting with "/" appended when it lacks one; an empty setting stays empty.
+// The base-URL setting with "/" appended when it lacks one; an empty setting, and one that
+// names a page's file, stays as it is.
 QString basisUrlWithSlash(const QString &basisUrl);
 
 } // namespace PagePaths

@@ -147,7 +147,9 @@ QString VokLocaliser::placeCopy(const QString &sourcePath)
         return *it;
     if (!m_recordLoaded)
         loadRecord();
-    if (!QFileInfo(m_vok).isDir())
+    if (m_batch)
+        m_batch->makeFolder(m_vok);
+    else if (!QFileInfo(m_vok).isDir())
         QDir().mkpath(m_vok);
 
     const QString lower = fileName.toLower();

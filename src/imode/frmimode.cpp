@@ -1,6 +1,7 @@
 #include "frmimode.h"
 
 #include "apppaths.h"
+#include "exportfolder.h"
 #include "exportmessages.h"
 #include "ftptab.h"
 #include "globals.h"
@@ -183,6 +184,15 @@ void frmimode::cbHTML_Click()
         return;
     ImodeRequest request;
     request.settings = currentSettings();
+    // A missing export folder is said, and made or replaced only as the user chooses.
+    if (exportFolderMissing(request.settings.exportpfad)) {
+        const std::optional<ExportFolderPreparation> offered = offerMissingExportFolder(request.settings.exportpfad);
+        if (!offered)
+            return;
+        request.settings.exportpfad = offered->folder;
+        if (m_source.setExportFolder)
+            m_source.setExportFolder(offered->folder);
+    }
     if (m_source.logo)
         request.logo = m_source.logo();
     ImodeExportJob job(request);

@@ -32,6 +32,8 @@ public:
     {
         std::function<SiteSettings()> settings;
         std::function<void(const QString &basisUrl)> setBasisUrl;
+        // Takes the export folder the user chose or created when the set one was missing.
+        std::function<void(const QString &folder)> setExportFolder;
         std::function<QImage()> logo;
     };
 

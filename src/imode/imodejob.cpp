@@ -253,20 +253,26 @@ ExportResult ImodeExportJob::Run::execute()
         return r;
     }
     m_imode = m_folder + QStringLiteral("imode/");
-    if (!QDir().mkpath(m_imode + QStringLiteral("vok"))) {
+    // The export folder is resolved once; imode and imode/vok are opened from it without
+    // following a link, and every file of the run is written below them.
+    QString folderError;
+    if (!m_batch.setRoot(m_folder, &folderError) || !m_batch.makeFolder(m_imode + QStringLiteral("vok"), &folderError)) {
         addProblem(ExportProblem::Failure, kStageWrite, m_imode + QStringLiteral("vok"),
-                   uiText(QStringLiteral("Der Ordner kann nicht angelegt werden; es wurde nichts geschrieben."),
-                          QStringLiteral("The folder cannot be made; nothing was written.")));
+                   uiText(QStringLiteral("Der Ordner kann nicht angelegt werden; es wurde nichts geschrieben: %1"),
+                          QStringLiteral("The folder cannot be made; nothing was written: %1"))
+                       .arg(folderError));
         r.outcome = ExportResult::FolderMissing;
         return r;
     }
     // One run at a time in imode/, for the whole run (see the site export).
-    const FolderLock lock(m_imode);
+    const FolderLock lock(m_batch.folderHandle(m_imode), m_imode);
     if (lock.state() == FolderLock::State::Busy) {
         addProblem(ExportProblem::Failure, kStageWrite, m_imode, lock.problem());
         r.outcome = ExportResult::FolderBusy;
         return r;
     }
+    if (lock.state() == FolderLock::State::Unavailable)
+        addProblem(ExportProblem::Warning, kStageWrite, m_imode, lock.problem());
     // A damaged project is neither exported nor written into.
     auto refuseDamaged = [&](const QString &detail) {
         addProblem(ExportProblem::Failure, kStageRead, dbProjektPfad(), projectDamagedText(dbProjektPfad(), detail));
@@ -583,7 +589,7 @@ void ImodeExportJob::Run::removeLeftovers()
 {
     QString folder = m_imode;
     folder.chop(1);
-    removeRunLeftovers(folder);
+    removeRunLeftovers(m_batch, folder);
 }
 
 bool ImodeExportJob::Run::finishWrites()
@@ -629,6 +635,7 @@ ImodeExportJob::ImodeExportJob(ImodeRequest request, QObject *parent)
           return writeScopedFileRegister(RegisterScope::IMode, entries, exportFolder, error);
       })
 {
+    m_request.settings.normaliseColours();
 }
 
 ImodeExportJob::~ImodeExportJob() = default;

@@ -115,7 +115,9 @@ QString ImodePictures::provide(const QString &sourcePath, bool forceCopy)
         return remember(QString());
     }
     const bool copy = forceCopy || (size.width() <= MaxSide && size.height() <= MaxSide);
-    if (!QFileInfo(m_vok).isDir())
+    if (m_batch)
+        m_batch->makeFolder(m_vok);
+    else if (!QFileInfo(m_vok).isDir())
         QDir().mkpath(m_vok);
 
     const QString lower = src.fileName().toLower();

@@ -87,6 +87,7 @@ void ImodeHead::cbimode_Click()
     frmimode::SettingsSource source;
     source.settings = [this] { return m_w.siteSettings(); };
     source.setBasisUrl = [this](const QString &basisUrl) { m_w.tbbasisurl->setPlainText(basisUrl); };
+    source.setExportFolder = [this](const QString &folder) { m_w.setExportFolder(folder); };
     source.logo = [this] { return m_logo; };
     frmimode::zeigen(&m_w, source);
 }

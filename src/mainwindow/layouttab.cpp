@@ -276,8 +276,8 @@ void LayoutTab::farbenaktualisieren()
     if (HtmlEditor *editor = m_w.editor()) {
         m_w.waitForEditor();
         const bool header = m_w.kopfModus();
-        const QString background = u'#' + (header ? m_w.Tbtabelle->text() : m_w.tbhintergrund->text());
-        const QString text = u'#' + (header ? m_w.tbmenuetext->text() : m_w.tbText->text());
+        const QString background = u'#' + bareColour(header ? m_w.Tbtabelle->text() : m_w.tbhintergrund->text());
+        const QString text = u'#' + bareColour(header ? m_w.tbmenuetext->text() : m_w.tbText->text());
         editor->setDisplayColors(background, text);
         editor->setDisplayStyleSheet(
             LayoutScheme::editorStyleRules(header, m_w.tbschriftart->toPlainText(), m_w.tbHyperlink->text()));

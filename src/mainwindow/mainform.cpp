@@ -779,6 +779,7 @@ void Mainform::html_Click()
     frmHTMLExport::SettingsSource source;
     source.settings = [this] { return siteSettings(); };
     source.setBasisUrl = [this](const QString &basisUrl) { tbbasisurl->setPlainText(basisUrl); };
+    source.setExportFolder = [this](const QString &folder) { setExportFolder(folder); };
     frmHTMLExport::zeigen(this, source);
 }
 
@@ -827,9 +828,12 @@ bool Mainform::einstellungenladen(QString *error)
     m_loadingSettings = true;
     const bool layoutFound = m_settings->apply(s);
     tbpfadexport_Change(tbpfadexport->text());
-    tbpfadexport_LostFocus();
+    const bool folderChosen = tbpfadexport_LostFocus();
     m_loadingSettings = false;
     m_storedSettings = m_settings->collect();
+    // A folder the user chose for a missing one is a change of the settings, saved with them.
+    if (folderChosen)
+        m_storedSettings.exportpfad = s.exportpfad;
     if (!layoutFound) {
         hideSplashIfVisible();
         plainMessageBox(QStringLiteral("Bitte überpüfen Sie auf der Lasche 'Layout' das Feld 'Grundlayout'!"));
@@ -859,11 +863,19 @@ SiteSettings Mainform::siteSettings() const { return m_settings->collect(); }
 
 void Mainform::cbpfad_Click() { tbpfadexport->setText(::cbpfad_Click(tbpfadexport->text())); }
 
-void Mainform::tbpfadexport_LostFocus()
+bool Mainform::tbpfadexport_LostFocus()
 {
-    const QString folder = ::tbpfadexport_LostFocus(tbpfadexport->text());
+    bool chosen = false;
+    const QString folder = ::tbpfadexport_LostFocus(tbpfadexport->text(), &chosen);
     if (tbpfadexport->text() != folder)
         tbpfadexport->setText(folder);
+    return chosen;
+}
+
+void Mainform::setExportFolder(const QString &folder)
+{
+    tbpfadexport->setText(folder);
+    tbpfadexport_Change(folder);
 }
 
 // ---- Tabs -----------------------------------------------------------------------------------------

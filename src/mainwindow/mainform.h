@@ -142,6 +142,8 @@ public:
     ShopBinding *shop() const { return m_shop.get(); }
     ThumbnailCommands *thumbnailCommands() const { return m_thumbnails; }
     ImodeHead *imodeHead() const { return m_imode.get(); }
+    // The export folder box takes folder (one the user chose or created for a missing one).
+    void setExportFolder(const QString &folder);
     PictureMenus *pictureMenus() const { return m_pictures.get(); }
 
     // ---- ProjectHost ----------------------------------------------------------------------
@@ -301,7 +303,8 @@ private:
     // The print partner's web address in the browser.
     void labelPrinzora_Click();
     void cbpfad_Click();
-    void tbpfadexport_LostFocus();
+    // Prepares the folder the box names; true when the user chose a folder for a missing one.
+    bool tbpfadexport_LostFocus();
     bool waitForEditor();
     void setStatusPanel(int panel, const QString &text);
     // The page of key as a question names it: its heading (as the tree shows it) and its ID.

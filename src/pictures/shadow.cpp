@@ -1,5 +1,7 @@
 #include "shadow.h"
 
+#include "colours.h"
+
 #include "apppaths.h"
 #include "imaging.h"
 #include "picturenames.h"
@@ -85,7 +87,7 @@ ShadowResult MakeShadowImage(const QString &folder, const QString &name, const Q
         result.error = QStringLiteral("background colour \"%1\" is not six hexadecimal digits").arg(background);
         return result;
     }
-    const QColor bg(QStringLiteral("#") + background);
+    const QColor bg(QStringLiteral("#") + bareColour(background));
     const QString source = folder + name + QLatin1Char('.') + extension;
     if (insideProgramFolder(source)) {
         result.error = QStringLiteral("%1 gehört zum Programm und bekommt keinen Schatten").arg(source);

@@ -2,6 +2,7 @@
 
 #include "apppaths.h"
 #include "globals.h"
+#include "filebatch.h"
 #include "files.h"
 #include "projectdb.h"
 #include "prompter.h"
@@ -26,6 +27,10 @@ QString expandHome(const QString& p)
     return p;
 }
 
+// The folder a new project names until the user sets one (the project template's row). Missing,
+// it stands for the data folder's "exportpfad", as it always did: no disk of the user's is gone.
+const QString kNewProjectFolder = QStringLiteral("~/Galvora/export/");
+
 // An empty box would name the root folder; that is never taken as the export folder.
 bool folderExists(const QString& p)
 {
@@ -35,11 +40,18 @@ bool folderExists(const QString& p)
 
 } // namespace
 
-ExportFolderPreparation prepareExportFolder(const QString& boxText)
+ExportFolderPreparation prepareExportFolder(const QString& boxText, bool create)
 {
     ExportFolderPreparation r;
     QString p = withSlash(expandHome(boxText.trimmed()));
-    if (!folderExists(p))
+    const bool named = QFileInfo(p).isAbsolute() && !QDir(p).isRoot()
+        && (folderExists(p) || create || withSlash(boxText.trimmed()) != kNewProjectFolder);
+    if (named && !folderExists(p) && !create) {
+        r.folder = p;
+        r.missing = true;
+        return r;
+    }
+    if (!named)
         p = AppPaths::dataFolder() + QStringLiteral("/exportpfad/");
     r.folder = p;
     if (!QDir().mkpath(p)) {
@@ -48,7 +60,9 @@ ExportFolderPreparation prepareExportFolder(const QString& boxText)
                         .arg(p);
         return r;
     }
-    if (!QDir().mkpath(p + QStringLiteral("vok"))) {
+    FileBatch batch;
+    QString error;
+    if (!batch.setRoot(p, &error) || !batch.makeFolder(p + QStringLiteral("vok"), &error)) {
         r.failure = uiText(QStringLiteral("Der Ordner %1 kann nicht angelegt werden."),
                            QStringLiteral("The folder %1 cannot be created."))
                         .arg(p + QStringLiteral("vok/"));
@@ -59,18 +73,70 @@ ExportFolderPreparation prepareExportFolder(const QString& boxText)
         const QString name = QString::fromLatin1(file);
         if (QFileInfo::exists(p + name) || !FileExists(hilfe + name))
             continue;
-        QString error;
-        if (!copyFileSafely(hilfe + name, p + name, &error)) {
+        if (!batch.addCopy(hilfe + name, p + name, &error)) {
             r.failure = p + name + QStringLiteral(": ") + error;
             return r;
         }
     }
+    const QList<FileBatch::Failure> failures = batch.commit();
+    if (!failures.isEmpty())
+        r.failure = failures.first().path + QStringLiteral(": ") + failures.first().error;
     return r;
 }
 
-QString tbpfadexport_LostFocus(const QString& boxText)
+bool exportFolderMissing(const QString& boxText)
 {
-    const ExportFolderPreparation r = prepareExportFolder(boxText);
+    const QString p = withSlash(expandHome(boxText.trimmed()));
+    return QFileInfo(p).isAbsolute() && !QDir(p).isRoot() && !folderExists(p)
+        && withSlash(boxText.trimmed()) != kNewProjectFolder;
+}
+
+std::optional<ExportFolderPreparation> offerMissingExportFolder(const QString& folder)
+{
+    const QString text = uiText(QStringLiteral("Der Exportordner %1 fehlt (vielleicht ist ein Laufwerk nicht angeschlossen, "
+                                               "oder der Ordner wurde umbenannt).\n\nJa: den Ordner anlegen\nNein: einen "
+                                               "anderen Ordner wählen\nAbbrechen: nichts ändern; es wird nicht exportiert, "
+                                               "solange der Ordner fehlt"),
+                                QStringLiteral("The export folder %1 is missing (perhaps a drive is not connected, or the "
+                                               "folder was renamed).\n\nYes: create the folder\nNo: choose another "
+                                               "folder\nCancel: change nothing; nothing is exported while the folder is "
+                                               "missing"))
+                             .arg(QDir::toNativeSeparators(folder));
+    ExportFolderPreparation r;
+    switch (plainMessageBox(text, MsgBox::YesNoCancel | MsgBox::Exclamation)) {
+    case MsgBox::Yes:
+        r = prepareExportFolder(folder, true);
+        break;
+    case MsgBox::No: {
+        const QString chosen = cbpfad_Click(QString());
+        if (chosen == QLatin1String("/"))
+            return std::nullopt;
+        r = prepareExportFolder(chosen);
+        if (r.missing)
+            return std::nullopt;
+        break;
+    }
+    default:
+        return std::nullopt;
+    }
+    return r;
+}
+
+QString tbpfadexport_LostFocus(const QString& boxText, bool* chosen)
+{
+    if (chosen)
+        *chosen = false;
+    ExportFolderPreparation r = prepareExportFolder(boxText);
+    if (r.missing) {
+        const std::optional<ExportFolderPreparation> offered = offerMissingExportFolder(r.folder);
+        if (!offered) {
+            AktExportpfad = r.folder;
+            return r.folder;
+        }
+        r = *offered;
+        if (chosen)
+            *chosen = true;
+    }
     AktExportpfad = r.folder;
     if (!r.failure.isEmpty())
         plainMessageBox(uiText(QStringLiteral("Der Exportpfad %1 konnte nicht vollständig vorbereitet werden:\n%2"),

@@ -6,23 +6,40 @@
 
 #include <QString>
 
+#include <optional>
+
 struct ExportFolderPreparation {
     QString folder; // the folder to use, ending in "/" (the box's new text)
     QString failure; // "" when every step succeeded; else what failed (later steps skipped)
+    bool missing = false; // the named folder does not exist: nothing was made, folder names it
 };
 
 // The work of tbpfadexport_LostFocus, without reporting: the box text with "/" appended; a
-// leading "~" stands for the home folder. A folder that does not exist (or a relative path,
-// or the root folder that an empty box would name) is replaced by the folder "exportpfad" in the program's
-// data folder, which is created when missing. Then "vok/" is created when missing, and "gvrnav.js" and
-// "vok/gvrbanner.gif" are copied from the program folder's "hilfe" when they are missing in the export folder
-// and present there. Existing files are never overwritten.
-ExportFolderPreparation prepareExportFolder(const QString& boxText);
+// leading "~" stands for the home folder. A relative path, the root folder that an empty
+// box would name, or the folder a new project names ("~/Galvora/export/") while it does not
+// exist, is replaced by the folder "exportpfad" in the program's data folder, which is created
+// when missing. A named folder that does not exist (an unplugged disk, a renamed
+// folder) is missing: nothing is made, unless create asks for the folder to be made. Then
+// "vok/" is created when missing, and "gvrnav.js" and "vok/gvrbanner.gif" are copied from the
+// program folder's "hilfe" when they are missing in the export folder and present there
+// (through the open folder, never through a link at "vok"). Existing files are never
+// overwritten.
+ExportFolderPreparation prepareExportFolder(const QString& boxText, bool create = false);
+
+// Whether boxText names a folder (an absolute path, not the root) that does not exist.
+bool exportFolderMissing(const QString& boxText);
+
+// Says that the export folder folder is missing and offers to create it (Yes) or to choose
+// another (No); Cancel, or a box that cannot be shown, leaves it. The prepared folder the user
+// chose; std::nullopt when the folder stays missing.
+std::optional<ExportFolderPreparation> offerMissingExportFolder(const QString& folder);
 
 // tbpfadexport_LostFocus: prepares the folder, sets AktExportpfad and returns the text the
-// box takes. A failure is shown in a box ("Der Exportpfad ... konnte nicht vollständig
-// vorbereitet werden") and goes no further.
-QString tbpfadexport_LostFocus(const QString& boxText);
+// box takes. A missing folder is offered (offerMissingExportFolder); when the user leaves it
+// missing, the box keeps it. A failure is shown in a box ("Der Exportpfad ... konnte nicht
+// vollständig vorbereitet werden") and goes no further. *chosen tells whether the user chose
+// a folder in the offer.
+QString tbpfadexport_LostFocus(const QString& boxText, bool* chosen = nullptr);
 
 // tbpfadexport_Change: AktExportpfad follows the box's trimmed text.
 void tbpfadexport_Change(const QString& boxText);

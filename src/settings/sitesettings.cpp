@@ -239,6 +239,13 @@ bool SiteSettings::loadStoredText(SiteKey key, const QString &text)
     return false;
 }
 
+void SiteSettings::normaliseColours()
+{
+    for (QString *colour : { &textfarbe, &menuetextfarbe, &tabellenfarbe, &hintergrundfarbe, &menueaktivfarbe,
+                             &hintergrundfarbeaussen, &rahmeninaktivfarbe, &hyperlink })
+        *colour = bareColour(*colour);
+}
+
 SiteSettingsLoad loadSiteSettings(const QSqlDatabase &db, SiteSettings &settings)
 {
     SiteSettingsLoad result;

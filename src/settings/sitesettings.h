@@ -112,6 +112,9 @@ struct SiteSettings
     // Reads a stored text into the field of key as the loader does; false (field unchanged)
     // when the text is no value the setting can take (a paging position of 9, ...).
     bool loadStoredText(SiteKey key, const QString &text);
+    // The colours as the layouts take them (bareColour): a colour typed with "#" loses it; the
+    // settings keep what was typed.
+    void normaliseColours();
 
     bool operator==(const SiteSettings &) const = default;
 };

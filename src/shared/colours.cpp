@@ -90,6 +90,14 @@ QColor htmlColourToQColor(const QString &htmlColour)
     return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
 }
 
+QString bareColour(const QString &typed)
+{
+    QString colour = typed.trimmed();
+    while (colour.startsWith(u'#'))
+        colour.remove(0, 1);
+    return colour.trimmed();
+}
+
 QString qColorToHtmlColour(const QColor &colour)
 {
     return WinColorToHtml(QString::number(colour.red() | (colour.green() << 8) | (colour.blue() << 16)))

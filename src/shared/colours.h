@@ -22,3 +22,6 @@ int htmlColourToWinValue(const QString &htmlColour);
 QColor htmlColourToQColor(const QString &htmlColour);
 // A QColor as "RRGGBB" in upper case.
 QString qColorToHtmlColour(const QColor &colour);
+// A colour as the user typed it ("#123456" or "123456", blanks around it) as kept: without
+// the "#", which the layouts write themselves.
+QString bareColour(const QString &typed);

@@ -1,7 +1,7 @@
 #include "filebatch.h"
 #include "uilanguage.h"
 
-#include <QDirIterator>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -16,7 +16,9 @@
 #include <mutex>
 #include <thread>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,6 +79,7 @@ bool copyAll(int in, int out, bool *readFailed)
 std::mutex g_faultMutex;
 FileBatch::WriteFault g_writeFault;
 std::atomic<bool> g_hasWriteFault { false };
+std::function<void()> g_beforeRenames;
 
 // The errno a test's fault hook asks for (0: write as usual).
 int injectedFault(const QString &target)
@@ -98,12 +101,12 @@ bool isTokenChar(QChar c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
 }
 
-// Why target cannot take the rename of a temporary file in its folder ("" when it can): a
-// folder (or anything but a file or a link) stands at its name.
-QString renameTargetProblem(const QString &target)
+// Why name in the open folder dir cannot take the rename of a temporary file ("" when it
+// can): a folder (or anything but a file or a link) stands at its name.
+QString renameTargetProblem(int dir, const QByteArray &name)
 {
     struct stat st;
-    if (::lstat(QFile::encodeName(target).constData(), &st) != 0)
+    if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? QString() : errnoText(errno);
     if (S_ISDIR(st.st_mode))
         return uiText(QStringLiteral("An dieser Stelle steht ein Ordner; die Datei kann ihn nicht ersetzen."),
@@ -114,16 +117,14 @@ QString renameTargetProblem(const QString &target)
     return QString();
 }
 
-// Calls work(i) for i in [0, count) on a few threads; file-system calls of different files
-// then wait for the disk side by side.
-// Whether the regular file at path (not a link) holds exactly bytes.
-bool holdsExactly(const QString &path, const QByteArray &bytes)
+// Whether the regular file name in the open folder dir (not a link) holds exactly bytes.
+bool holdsExactly(int dir, const QByteArray &name, const QByteArray &bytes)
 {
-    const QByteArray name = QFile::encodeName(path);
     struct stat st;
-    if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != bytes.size())
+    if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)
+        || st.st_size != bytes.size())
         return false;
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const int fd = ::openat(dir, name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return false;
     bool same = true;
@@ -144,6 +145,68 @@ bool holdsExactly(const QString &path, const QByteArray &bytes)
     return same;
 }
 
+// The text of a folder part that is a link or no folder.
+QString notAFolderText(const QString &path)
+{
+    return uiText(QStringLiteral("%1 ist ein Verweis oder kein Ordner; es wird nichts hineingeschrieben."),
+                  QStringLiteral("%1 is a link or no folder; nothing is written into it."))
+        .arg(QDir::toNativeSeparators(path));
+}
+
+// Opens the folder name in the open folder parent without following a link; makes it first
+// when create and it is missing. -1 with *error.
+int openFolderAt(int parent, const QString &name, const QString &path, bool create, QString *error, bool *refused)
+{
+    const QByteArray encoded = QFile::encodeName(name);
+    constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::openat(parent, encoded.constData(), flags);
+    if (fd < 0 && errno == ENOENT && create) {
+        if (::mkdirat(parent, encoded.constData(), 0777) != 0 && errno != EEXIST) {
+            *error = QDir::toNativeSeparators(path) + QStringLiteral(": ") + errnoText(errno);
+            return -1;
+        }
+        fd = ::openat(parent, encoded.constData(), flags);
+    }
+    if (fd < 0 && errno == EACCES)
+        fd = ::openat(parent, encoded.constData(), (flags & ~O_RDONLY) | O_PATH);
+    if (fd < 0) {
+        *refused = errno == ELOOP || errno == ENOTDIR;
+        *error = *refused ? notAFolderText(path) : QDir::toNativeSeparators(path) + QStringLiteral(": ") + errnoText(errno);
+    }
+    return fd;
+}
+
+// Removes the temporary files of batches in the open folder dir (named path); returns them.
+QStringList removeLeftoversAt(int dir, const QString &path)
+{
+    QStringList removed;
+    const int listing = ::dup(dir);
+    DIR *d = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (!d) {
+        if (listing >= 0)
+            ::close(listing);
+        return removed;
+    }
+    ::rewinddir(d);
+    QList<QByteArray> names;
+    while (const dirent *e = ::readdir(d)) {
+        const QByteArray name(e->d_name);
+        if (FileBatch::isTemporaryName(QFile::decodeName(name)))
+            names << name;
+    }
+    ::closedir(d);
+    for (const QByteArray &name : std::as_const(names)) {
+        struct stat st;
+        if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (::unlinkat(dir, name.constData(), 0) == 0)
+            removed << path + u'/' + QFile::decodeName(name);
+    }
+    return removed;
+}
+
+// Calls work(i) for i in [0, count) on a few threads; file-system calls of different files
+// then wait for the disk side by side.
 void forEachParallel(size_t count, const std::function<void(size_t)> &work)
 {
     std::atomic<size_t> next { 0 };
@@ -169,7 +232,127 @@ FileBatch::FileBatch()
         m_token += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))]);
 }
 
-FileBatch::~FileBatch() { discard(); }
+FileBatch::~FileBatch()
+{
+    discard();
+    QSet<int> fds(m_folders.cbegin(), m_folders.cend());
+    for (const int fd : std::as_const(fds))
+        ::close(fd);
+}
+
+bool FileBatch::setRoot(const QString &folder, QString *error)
+{
+    QMutexLocker lock(&m_mutex);
+    const QString clean = QDir::cleanPath(folder);
+    // The folder as it is now; from here on, only what is below this open folder is written.
+    char *resolved = ::realpath(QFile::encodeName(clean).constData(), nullptr);
+    int fd = resolved ? ::open(resolved, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+    // A folder the user may write but not read is opened as a place only: files are made
+    // in it, but it cannot be flushed.
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(resolved, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int openErrno = errno;
+    ::free(resolved);
+    if (fd < 0) {
+        if (error)
+            *error = QDir::toNativeSeparators(clean) + QStringLiteral(": ") + errnoText(openErrno);
+        return false;
+    }
+    QSet<int> fds(m_folders.cbegin(), m_folders.cend());
+    for (const int old : std::as_const(fds))
+        ::close(old);
+    m_folders.clear();
+    m_nameMax.clear();
+    m_root = clean;
+    m_folders.insert(m_root, fd);
+    return true;
+}
+
+QString FileBatch::root() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_root;
+}
+
+int FileBatch::folderHandle(const QString &folder)
+{
+    QMutexLocker lock(&m_mutex);
+    QString error;
+    return folderFd(folder, false, &error);
+}
+
+bool FileBatch::makeFolder(const QString &folder, QString *error)
+{
+    QMutexLocker lock(&m_mutex);
+    QString problem;
+    if (folderFd(folder, true, &problem) >= 0)
+        return true;
+    if (error)
+        *error = problem;
+    return false;
+}
+
+int FileBatch::folderFd(const QString &folder, bool create, QString *error, bool *refused)
+{
+    bool refusedHere = false;
+    if (!refused)
+        refused = &refusedHere;
+    *refused = false;
+    if (const auto it = m_folders.constFind(folder); it != m_folders.cend())
+        return it.value();
+    const QString clean = QDir::cleanPath(folder);
+    if (const auto it = m_folders.constFind(clean); it != m_folders.cend()) {
+        m_folders.insert(folder, it.value());
+        return it.value();
+    }
+    if (m_root.isEmpty()) {
+        // A batch without a root opens its folders by path.
+        if (create)
+            QDir().mkpath(clean);
+        const int fd = ::open(QFile::encodeName(clean).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            *error = QDir::toNativeSeparators(clean) + QStringLiteral(": ") + errnoText(errno);
+            return -1;
+        }
+        m_folders.insert(clean, fd);
+        m_folders.insert(folder, fd);
+        return fd;
+    }
+    const QString below = m_root == u'/' ? m_root : m_root + u'/';
+    if (!clean.startsWith(below)) {
+        *error = uiText(QStringLiteral("%1 liegt nicht im Ordner %2."), QStringLiteral("%1 is not inside the folder %2."))
+                     .arg(QDir::toNativeSeparators(clean), QDir::toNativeSeparators(m_root));
+        *refused = true;
+        return -1;
+    }
+    // One part at a time from the root, none of them followed when it is a link.
+    int fd = m_folders.value(m_root);
+    QString path = m_root;
+    for (const QString &part : clean.mid(below.size()).split(u'/', Qt::SkipEmptyParts)) {
+        path = path == u'/' ? path + part : path + u'/' + part;
+        if (const auto it = m_folders.constFind(path); it != m_folders.cend()) {
+            fd = it.value();
+            continue;
+        }
+        fd = openFolderAt(fd, part, path, create, error, refused);
+        if (fd < 0)
+            return -1;
+        m_folders.insert(path, fd);
+    }
+    m_folders.insert(folder, fd);
+    return fd;
+}
+
+void FileBatch::closeUnrootedFolders()
+{
+    if (!m_root.isEmpty())
+        return;
+    QSet<int> fds(m_folders.cbegin(), m_folders.cend());
+    for (const int fd : std::as_const(fds))
+        ::close(fd);
+    m_folders.clear();
+    m_nameMax.clear();
+}
 
 int FileBatch::reserve(const QString &target)
 {
@@ -178,9 +361,14 @@ int FileBatch::reserve(const QString &target)
     slot.target = target;
     const QString suffix = kTempMarker + m_token + u'-' + QString::number(++m_counter);
     slot.temp = target + suffix;
+    const qsizetype slash = target.lastIndexOf(u'/');
+    slot.name = QFile::encodeName(target.mid(slash + 1));
+    slot.tempName = slot.name + QFile::encodeName(suffix);
     // A name that would grow beyond what a folder entry holds gets a short temporary name.
-    if (QFileInfo(slot.temp).fileName().toUtf8().size() > 255)
+    if (slot.tempName.size() > NAME_MAX) {
         slot.temp = folderOf(target) + u'/' + suffix.mid(1);
+        slot.tempName = QFile::encodeName(suffix.mid(1));
+    }
     m_slots.push_back(std::move(slot));
     m_pending.insert(target);
     return int(m_slots.size()) - 1;
@@ -218,21 +406,43 @@ bool FileBatch::addCopy(const QString &source, const QString &target, QString *e
 bool FileBatch::writeSlot(int index, const QByteArray *bytes, const QString *source, QString *error)
 {
     Slot *slot = nullptr;
+    int dir = -1;
+    long nameMax = NAME_MAX;
+    QString problem;
+    bool targetFailed = false; // the temporary file, not the source
     {
         QMutexLocker lock(&m_mutex);
         if (index < 0 || size_t(index) >= m_slots.size())
             return false;
         slot = &m_slots[size_t(index)];
+        bool refused = false;
+        dir = folderFd(folderOf(slot->target), false, &problem, &refused);
+        if (dir >= 0) {
+            auto it = m_nameMax.find(dir);
+            if (it == m_nameMax.end()) {
+                const long limit = ::fpathconf(dir, _PC_NAME_MAX);
+                it = m_nameMax.insert(dir, limit > 0 ? limit : NAME_MAX);
+            }
+            nameMax = it.value();
+        } else {
+            // A folder that is gone fails the batch; a link or no folder at a folder's place
+            // refuses the files meant for it.
+            targetFailed = !refused;
+        }
     }
-    if (bytes && holdsExactly(slot->target, *bytes)) {
+    if (dir >= 0 && slot->name.size() > nameMax)
+        problem = uiText(QStringLiteral("Der Dateiname ist mit %1 Byte länger, als das Dateisystem erlaubt (%2 Byte)."),
+                         QStringLiteral("The file name is %1 bytes long, longer than the file system allows (%2 bytes)."))
+                      .arg(slot->name.size())
+                      .arg(nameMax);
+    if (problem.isEmpty() && bytes && holdsExactly(dir, slot->name, *bytes)) {
         QMutexLocker lock(&m_mutex);
+        slot->folder = dir;
         slot->unchanged = true;
         return true;
     }
-    QString problem;
-    bool targetFailed = false; // the temporary file, not the source
     int in = -1;
-    if (source) {
+    if (problem.isEmpty() && source) {
         // Non-blocking, so that a named pipe posing as a file cannot stall the run.
         in = ::open(QFile::encodeName(*source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         struct stat st;
@@ -242,9 +452,10 @@ bool FileBatch::writeSlot(int index, const QByteArray *bytes, const QString *sou
             problem = *source + uiText(QStringLiteral(": keine gewöhnliche Datei"), QStringLiteral(": no ordinary file"));
     }
     if (problem.isEmpty()) {
-        const QByteArray temp = QFile::encodeName(slot->temp);
+        const QByteArray &temp = slot->tempName;
         const int fault = injectedFault(slot->target);
-        const int out = fault ? -1 : ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int out
+            = fault ? -1 : ::openat(dir, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (out < 0) {
             problem = errnoText(fault ? fault : errno);
             targetFailed = true;
@@ -260,12 +471,13 @@ bool FileBatch::writeSlot(int index, const QByteArray *bytes, const QString *sou
                 targetFailed = !readFailed;
             }
             if (!problem.isEmpty())
-                ::unlink(temp.constData());
+                ::unlinkat(dir, temp.constData(), 0);
         }
     }
     if (in >= 0)
         ::close(in);
     QMutexLocker lock(&m_mutex);
+    slot->folder = dir;
     slot->written = problem.isEmpty();
     slot->error = problem;
     m_failedWrite = m_failedWrite || targetFailed;
@@ -299,52 +511,53 @@ void FileBatch::setWriteFault(WriteFault fault)
     g_writeFault = std::move(fault);
 }
 
+void FileBatch::setBeforeFirstRename(std::function<void()> hook)
+{
+    std::lock_guard lock(g_faultMutex);
+    g_beforeRenames = std::move(hook);
+}
+
 QList<FileBatch::Failure> FileBatch::commit()
 {
     QMutexLocker lock(&m_mutex);
     QList<Failure> failures;
-    // A file that could not be written: the batch goes nowhere.
-    if (m_failedWrite) {
+    auto fail = [&] {
         dropSlots();
+        closeUnrootedFolders();
         m_committed = false;
         return failures;
-    }
+    };
+    // A file that could not be written: the batch goes nowhere.
+    if (m_failedWrite)
+        return fail();
 
     // Every target must be able to take its rename before the first one is done: otherwise the
     // batch goes nowhere.
     for (const Slot &s : m_slots) {
         if (!s.written)
             continue;
-        if (const QString problem = renameTargetProblem(s.target); !problem.isEmpty())
+        if (const QString problem = renameTargetProblem(s.folder, s.name); !problem.isEmpty())
             failures.append({ s.target, problem });
     }
-    if (!failures.isEmpty()) {
-        dropSlots();
-        m_committed = false;
-        return failures;
-    }
+    if (!failures.isEmpty())
+        return fail();
 
-    // The folders of the targets, each opened once: flushed as file systems before the
-    // renames, flushed as folders after them.
-    QHash<QString, int> folders;
+    // The open folders of the targets: flushed as file systems before the renames, flushed as
+    // folders after them.
     QList<int> folderOrder;
+    QHash<int, QString> folderNames;
     for (const Slot &s : m_slots) {
-        if (!s.written)
+        if (!s.written || folderNames.contains(s.folder))
             continue;
-        const QString folder = folderOf(s.target);
-        if (folders.contains(folder))
-            continue;
-        const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        folders.insert(folder, fd);
-        if (fd >= 0)
-            folderOrder << fd;
+        folderNames.insert(s.folder, folderOf(s.target));
+        folderOrder << s.folder;
     }
 
     // One flush per file system; where that fails, each temporary file is flushed on its own.
     // A few files are flushed on their own anyway: flushing the whole file system would also
     // wait for everything else that is written to it.
     const auto written = std::count_if(m_slots.cbegin(), m_slots.cend(), [](const Slot &s) { return s.written; });
-    bool flushed = written > kFlushFilesAlone && (!folderOrder.isEmpty() || folders.isEmpty());
+    bool flushed = written > kFlushFilesAlone;
     QSet<dev_t> devices;
     for (const int fd : std::as_const(folderOrder)) {
         if (!flushed)
@@ -368,7 +581,7 @@ QList<FileBatch::Failure> FileBatch::commit()
             const Slot &s = m_slots[i];
             if (!s.written)
                 return;
-            const int fd = ::open(QFile::encodeName(s.temp).constData(), O_RDONLY | O_CLOEXEC);
+            const int fd = ::openat(s.folder, s.tempName.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
             if (fd < 0 || ::fdatasync(fd) != 0)
                 unflushed[i] = errnoText(errno);
             if (fd >= 0)
@@ -381,15 +594,18 @@ QList<FileBatch::Failure> FileBatch::commit()
         for (size_t i = 0; i < m_slots.size(); ++i)
             if (!unflushed[i].isEmpty())
                 failures.append({ m_slots[i].target, unflushed[i] });
-        for (const int fd : std::as_const(folderOrder))
-            ::close(fd);
-        dropSlots();
-        m_committed = false;
-        return failures;
+        return fail();
+    }
+
+    {
+        std::lock_guard hookLock(g_faultMutex);
+        if (g_beforeRenames)
+            g_beforeRenames();
     }
 
     // Of several slots for one target only the last is put into place (the end state of
-    // renaming them in order); the renames of different targets run side by side.
+    // renaming them in order); the renames of different targets run side by side, each within
+    // the open folder its temporary file was written into.
     // A target that already holds the last slot's content keeps it.
     QHash<QString, size_t> last;
     for (size_t i = 0; i < m_slots.size(); ++i)
@@ -416,32 +632,30 @@ QList<FileBatch::Failure> FileBatch::commit()
         const Slot &s = m_slots[i];
         if (!s.written)
             return;
-        const QByteArray temp = QFile::encodeName(s.temp);
         if (last.value(s.target) != i) {
-            ::unlink(temp.constData());
+            ::unlinkat(s.folder, s.tempName.constData(), 0);
             return;
         }
-        if (::rename(temp.constData(), QFile::encodeName(s.target).constData()) != 0) {
+        if (::renameat(s.folder, s.tempName.constData(), s.folder, s.name.constData()) != 0) {
             renameErrors[i] = errnoText(errno);
-            ::unlink(temp.constData());
+            ::unlinkat(s.folder, s.tempName.constData(), 0);
         }
     });
     for (size_t i = 0; i < m_slots.size(); ++i)
         if (!renameErrors[i].isEmpty())
             failures.append({ m_slots[i].target, renameErrors[i] });
 
-    for (auto it = folders.cbegin(); it != folders.cend(); ++it) {
-        if (it.value() < 0) {
-            failures.append({ it.key(), uiText(QStringLiteral("Der Ordner kann nicht geöffnet werden."),
-                                               QStringLiteral("The folder cannot be opened.")) });
+    for (const int fd : std::as_const(folderOrder)) {
+        if (::fsync(fd) == 0)
             continue;
-        }
-        if (::fsync(it.value()) != 0)
-            failures.append({ it.key(), errnoText(errno) });
-        ::close(it.value());
+        failures.append({ folderNames.value(fd), errno == EBADF // opened as a place only
+                                                     ? uiText(QStringLiteral("Der Ordner kann nicht geöffnet werden."),
+                                                              QStringLiteral("The folder cannot be opened."))
+                                                     : errnoText(errno) });
     }
     m_slots.clear();
     m_pending.clear();
+    closeUnrootedFolders();
     m_committed = true;
     return failures;
 }
@@ -450,13 +664,14 @@ void FileBatch::discard()
 {
     QMutexLocker lock(&m_mutex);
     dropSlots();
+    closeUnrootedFolders();
 }
 
 void FileBatch::dropSlots()
 {
     for (const Slot &s : m_slots)
         if (s.written)
-            ::unlink(QFile::encodeName(s.temp).constData());
+            ::unlinkat(s.folder, s.tempName.constData(), 0);
     m_slots.clear();
     m_pending.clear();
     m_failedWrite = false;
@@ -491,17 +706,19 @@ bool FileBatch::isTemporaryName(QStringView name)
 
 QStringList FileBatch::removeLeftovers(const QString &folder)
 {
-    QStringList removed;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (!isTemporaryName(it.fileName()))
-            continue;
-        const QFileInfo info(path);
-        if (info.isSymLink() || !info.isFile())
-            continue;
-        if (QFile::remove(path))
-            removed << path;
-    }
+    const QString clean = QDir::cleanPath(folder);
+    const int fd = ::open(QFile::encodeName(clean).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    const QStringList removed = removeLeftoversAt(fd, clean);
+    ::close(fd);
     return removed;
+}
+
+QStringList FileBatch::removeLeftoversIn(const QString &folder)
+{
+    QMutexLocker lock(&m_mutex);
+    QString error;
+    const int fd = folderFd(folder, false, &error);
+    return fd < 0 ? QStringList() : removeLeftoversAt(fd, QDir::cleanPath(folder));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QSet>
@@ -23,6 +24,12 @@
 // not be read) or flushed, or when a target cannot take a rename (a folder stands there, its
 // folder is gone), commit() renames nothing, and every target keeps its old content.
 //
+// A batch confined to a folder (setRoot, the exports) opens that folder once and every folder
+// below it from there, one part at a time without following a link, and creates, compares,
+// flushes and renames each file relative to those open folders: a link at a folder's place,
+// present or swapped in during the run, never leads a write elsewhere. A target name longer
+// than its file system allows is refused on its own: that file fails, the rest goes on.
+//
 // reserve() is called on one thread, in output order; write() and writeCopy() may then run on
 // any thread, each slot once. Per file: one open, one write, one close, one rename. A target
 // that already holds exactly the bytes of write() is left as it is, time and all (one lstat,
@@ -44,6 +51,20 @@ public:
     ~FileBatch();
     FileBatch(const FileBatch &) = delete;
     FileBatch &operator=(const FileBatch &) = delete;
+
+    // Confines the batch to folder (an existing folder, resolved here once: a link to the folder
+    // itself is followed now, never later). Every later target must lie in folder or below it.
+    // false with *error when the folder cannot be opened. Call it before the first reserve().
+    bool setRoot(const QString &folder, QString *error = nullptr);
+    // The folder setRoot() confined the batch to, without a trailing "/" ("" when none).
+    QString root() const;
+    // The open descriptor of folder (the root or a folder below it) as the batch opens it,
+    // without following a link; -1 when it cannot be opened. Valid while the batch lives.
+    int folderHandle(const QString &folder);
+    // Opens folder (the root or a folder below it), creating each missing part, without
+    // following links. false with *error naming the part that is a link or no folder, or that
+    // could not be made; nothing is then written into it.
+    bool makeFolder(const QString &folder, QString *error = nullptr);
 
     // A slot for the file target (an absolute path; its folder must exist).
     int reserve(const QString &target);
@@ -88,6 +109,9 @@ public:
     // only while holding the folder's FolderLock, so that no live batch is taken for a dead
     // one. Returns the removed paths.
     static QStringList removeLeftovers(const QString &folder);
+    // The same for folder (the root or below it) as this batch opens it: through a link at a
+    // folder's place nothing is removed.
+    QStringList removeLeftoversIn(const QString &folder);
     // Whether name (a bare file name) has the exact shape of a temporary file of a batch.
     static bool isTemporaryName(QStringView name);
 
@@ -112,12 +136,18 @@ public:
     // Process-wide; set it while no batch is writing, and reset it with an empty function.
     using WriteFault = std::function<int(const QString &target)>;
     static void setWriteFault(WriteFault fault);
+    // For tests: called in commit() after every file is written and before the first rename
+    // (a link swapped in there must not redirect a rename). Process-wide, like setWriteFault.
+    static void setBeforeFirstRename(std::function<void()> hook);
 
 private:
     struct Slot
     {
         QString target;
         QString temp;
+        int folder = -1; // the open folder of target, once written
+        QByteArray name; // target's and temp's names in that folder
+        QByteArray tempName;
         bool written = false;
         bool unchanged = false; // the target holds the content already; nothing written
         QString error;
@@ -125,6 +155,11 @@ private:
     bool writeSlot(int slot, const QByteArray *bytes, const QString *source, QString *error);
     // Removes the temporary files and forgets the slots; m_mutex held.
     void dropSlots();
+    // The open folder of path (a folder), opened once; -1 with *error. m_mutex held.
+    // *refused: a part is a link or no folder, or folder is not below the root.
+    int folderFd(const QString &folder, bool create, QString *error, bool *refused = nullptr);
+    // Closes the folders opened by path (a batch without a root) after a commit; m_mutex held.
+    void closeUnrootedFolders();
 
     mutable QMutex m_mutex;
     std::deque<Slot> m_slots; // reserved on one thread (references stay valid); filled by their writers
@@ -134,4 +169,7 @@ private:
     QString m_token;
     int m_counter = 0;
     BeforeRenames m_beforeRenames;
+    QString m_root;                 // without a trailing "/"; "" when the batch has none
+    QHash<QString, int> m_folders;  // open folders by path (the root's: by path below it)
+    QHash<int, long> m_nameMax;     // the longest name each open folder's file system takes
 };

@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 const QString FolderLock::kLockFileName = QStringLiteral(".galvora-sperre");
@@ -32,32 +33,54 @@ bool isBusy(int error) { return error == EWOULDBLOCK || error == EAGAIN; }
 
 FolderLock::FolderLock(const QString &folder)
 {
-    // Each object opens the folder on its own: flock locks belong to an open file, so a second
-    // run in this process is refused just like one in another process.
     const QByteArray path = QFile::encodeName(QDir::cleanPath(folder));
-    int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         m_problem = QDir::toNativeSeparators(folder) + QStringLiteral(": ")
             + QString::fromLocal8Bit(std::strerror(errno));
         return;
     }
-    if (lockNow(fd)) {
-        m_fd = fd;
-        m_state = State::Held;
-        return;
-    }
-    int error = errno;
+    lock(fd, folder);
     ::close(fd);
-    if (!isBusy(error)) {
-        // Network file systems lock only files opened for writing: a hidden file in the folder.
-        const QByteArray file = path + '/' + QFile::encodeName(kLockFileName);
-        fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-        if (fd >= 0 && lockNow(fd)) {
+}
+
+FolderLock::FolderLock(int folderFd, const QString &folder) { lock(folderFd, folder); }
+
+void FolderLock::lock(int folderFd, const QString &folder)
+{
+    // Each object opens the folder on its own: flock locks belong to an open file, so a second
+    // run in this process is refused just like one in another process.
+    int fd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int error = errno;
+    if (fd >= 0) {
+        if (lockNow(fd)) {
             m_fd = fd;
             m_state = State::Held;
             return;
         }
         error = errno;
+        ::close(fd);
+    }
+    if (!isBusy(error)) {
+        // Network file systems lock only files opened for writing, and a folder the user may
+        // write but not read cannot be opened to be locked: a hidden file in the folder.
+        // The holder removes it when it is done; so a lock taken on a file that was removed
+        // meanwhile (its holder was just done) is no lock, and the run counts the folder busy.
+        const QByteArray file = QFile::encodeName(kLockFileName);
+        fd = ::openat(folderFd, file.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd >= 0 && lockNow(fd)) {
+            struct stat held, named;
+            if (::fstat(fd, &held) == 0 && ::fstatat(folderFd, file.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+                && held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+                m_fd = fd;
+                m_folderFd = ::dup(folderFd);
+                m_state = State::Held;
+                return;
+            }
+            error = EWOULDBLOCK;
+        } else {
+            error = errno;
+        }
         if (fd >= 0)
             ::close(fd);
     }
@@ -65,13 +88,19 @@ FolderLock::FolderLock(const QString &folder)
         m_state = State::Busy;
         m_problem = busyText(folder);
     } else {
-        m_problem = QDir::toNativeSeparators(folder) + QStringLiteral(": ")
-            + QString::fromLocal8Bit(std::strerror(error));
+        m_problem = uiText(QStringLiteral("Der Ordner %1 kann nicht gesperrt werden: %2"),
+                           QStringLiteral("The folder %1 cannot be locked: %2"))
+                        .arg(QDir::toNativeSeparators(folder), QString::fromLocal8Bit(std::strerror(error)));
     }
 }
 
 FolderLock::~FolderLock()
 {
+    if (m_folderFd >= 0) {
+        // The fallback file goes while it is still locked, so no other run locks it meanwhile.
+        ::unlinkat(m_folderFd, QFile::encodeName(kLockFileName).constData(), 0);
+        ::close(m_folderFd);
+    }
     if (m_fd >= 0)
         ::close(m_fd); // closing the last descriptor releases the lock
 }

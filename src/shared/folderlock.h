@@ -6,8 +6,9 @@
 // (the exports: their folder and its vok, the i-mode its imode folder). Taken at once or not
 // at all: a second run into the same folder, in this process or in another one, finds it
 // busy. The lock is the kernel's (flock on the folder itself; where the file system refuses
-// that on a folder, on the hidden file kLockFileName inside it), so a run that is killed
-// leaves no lock behind, and a lock never has to be judged stale.
+// that on a folder, on the hidden file kLockFileName inside it, which is removed again when
+// the lock is released), so a run that is killed leaves no lock behind, and a lock never has
+// to be judged stale.
 class FolderLock
 {
 public:
@@ -22,6 +23,9 @@ public:
 
     // Tries once to lock folder (an existing folder).
     explicit FolderLock(const QString &folder);
+    // The same for the folder open as folderFd (named folder in texts): the lock and its
+    // fallback file go into that very folder, whatever its path names meanwhile.
+    FolderLock(int folderFd, const QString &folder);
     // Releases the lock.
     ~FolderLock();
     FolderLock(const FolderLock &) = delete;
@@ -36,7 +40,10 @@ public:
     static QString busyText(const QString &folder);
 
 private:
+    void lock(int folderFd, const QString &folder);
+
     int m_fd = -1;
+    int m_folderFd = -1; // the folder of the fallback lock file, while this object holds it
     State m_state = State::Unavailable;
     QString m_problem;
 };

@@ -326,7 +326,7 @@ QString FileLocaliser::resolveHref(const QString &value)
     // The link works outside the site: the base URL in its complete form (the setting itself
     // only gets its closing "/"); without a base URL it stays relative and the setting as it is.
     const QString base = normalisedBaseUrl(m_options.basisUrl);
-    if (!base.isEmpty() && !m_options.basisUrl.endsWith(u'/'))
+    if (!base.isEmpty() && !m_options.basisUrl.endsWith(u'/') && !baseUrlNamesFile(m_options.basisUrl))
         m_basisUrlNeedsSlash = true;
     const QString reference = vokReference(name);
     const bool relative = pre.contains(QLatin1String("popup")) || base.isEmpty();
@@ -386,12 +386,14 @@ QString FileLocaliser::place(const QString &source)
         const QString target = m_vok + u'/' + candidate;
         const QFileInfo targetInfo(target);
         if (!targetInfo.exists() && !targetInfo.isSymLink()) {
-            QDir().mkpath(m_vok);
             QString error;
-            if (m_options.batch)
-                m_options.batch->addCopy(source, target, &error);
-            else
+            if (m_options.batch) {
+                if (m_options.batch->makeFolder(m_vok, &error))
+                    m_options.batch->addCopy(source, target, &error);
+            } else {
+                QDir().mkpath(m_vok);
                 copyFileSafely(source, target, &error);
+            }
             if (!error.isEmpty()) {
                 m_failures << uiText(QStringLiteral("%1 nach %2: %3"), QStringLiteral("%1 to %2: %3")).arg(source, target, error);
                 m_placedBySource.insert(canonical, QString());

@@ -104,10 +104,10 @@ QStringList supportScripts()
     return { QStringLiteral("gvrnav.js"), QStringLiteral("gvrshop.js"), QStringLiteral("cookiefunctions.js") };
 }
 
-void removeRunLeftovers(const QString &folder)
+void removeRunLeftovers(FileBatch &batch, const QString &folder)
 {
-    FileBatch::removeLeftovers(folder);
-    FileBatch::removeLeftovers(folder + QStringLiteral("/vok"));
+    batch.removeLeftoversIn(folder);
+    batch.removeLeftoversIn(folder + QStringLiteral("/vok"));
 }
 
 QString erzeugeStylesheet(const SeitenAttribute &attrs, const QString &programFolder, const QString &exportFolder,
@@ -268,10 +268,11 @@ bool TemplateRun::generiereSeiten()
 
     const QString exportFolder = m_out.exportFolder();
     const QString vok = exportFolder + QStringLiteral("/vok");
-    if (!QFileInfo(vok).isDir() && !QDir().mkpath(vok))
+    if (QString error; !m_request.batch->makeFolder(vok, &error))
         m_out.addProblem(TemplateOutput::Failure, Stage::Folder, vok,
-                         uiText(QStringLiteral("Der Bilderordner kann nicht angelegt werden."),
-                                QStringLiteral("The picture folder cannot be made.")));
+                         uiText(QStringLiteral("Der Bilderordner kann nicht angelegt werden: %1"),
+                                QStringLiteral("The picture folder cannot be made: %1"))
+                             .arg(error));
 
     // Stylesheet, navigation pictures and support scripts.
     const QString stylesheet = exportFolder + QStringLiteral("/gvrstyle.css");
@@ -324,33 +325,31 @@ bool TemplateRun::generiereSeiten()
     m_pages.leaveOut(refused.ids());
     const bool scriptInContent = !placesPageScript(*layout.root);
     std::deque<std::shared_ptr<PageJob>> rendered;
+    // The pages whose rendering failed (nested too deep, too large): no page may link them.
+    QStringList renderRefused;
+    QStringList written; // the selected pages put into the batch, in page order
+    bool rerun = false;  // pages written again without those: their problems are reported
     auto takeRendered = [&](bool all) {
         while (!rendered.empty() && (all || rendered.front()->done.load())) {
             const PageJob &job = *rendered.front();
             const PageRow *row = job.row;
-            for (const QString &address : job.dropped)
+            for (const QString &address : rerun ? QStringList() : job.dropped)
                 m_out.addProblem(TemplateOutput::Warning, Stage::Pictures, pageItem(row->id),
                                  localAddressDropped(address));
             if (!job.refusal.isEmpty())
                 m_out.addProblem(TemplateOutput::Failure, Stage::Write, pageItem(row->id), pageNotWritten(job.refusal));
-            else if (!job.error.isEmpty())
+            else if (!job.error.isEmpty()) {
                 m_out.addProblem(TemplateOutput::Failure, Stage::Render,
                                  uiText(QStringLiteral("Seite "), QStringLiteral("Page ")) + row->id, job.error);
-            else
-                m_out.writePageFile(*row, job.fileName, job.text);
+                renderRefused << row->id;
+            } else if (m_out.writePageFile(*row, job.fileName, job.text)) {
+                written << row->id;
+            }
             rendered.pop_front();
         }
     };
     OrderedPipeline pipeline;
-    for (const QString &id : std::as_const(m_selected)) {
-        const PageRow *row = m_pages.byId(id);
-        if (!row)
-            continue;
-        const QString fileName = outputFileName(*row, m_request.namenszusatz);
-        if (!m_out.beginPage(*row, fileName)) {
-            m_cancelled = true;
-            break;
-        }
+    auto submitPage = [&](const PageRow *row, const QString &fileName) {
         auto job = std::make_shared<PageJob>();
         job->row = row;
         job->fileName = fileName;
@@ -359,7 +358,7 @@ bool TemplateRun::generiereSeiten()
         if (!job->refusal.isEmpty()) {
             job->done = true;
             takeRendered(false);
-            continue;
+            return;
         }
         pipeline.submit([&ctx, &localiser, &layout, job, scriptInContent](OrderedPipeline::Turn &turn) {
             const PageRow *row = job->row;
@@ -392,9 +391,34 @@ bool TemplateRun::generiereSeiten()
             job->done = true;
         });
         takeRendered(false);
+    };
+    for (const QString &id : std::as_const(m_selected)) {
+        const PageRow *row = m_pages.byId(id);
+        if (!row)
+            continue;
+        const QString fileName = outputFileName(*row, m_request.namenszusatz);
+        if (!m_out.beginPage(*row, fileName)) {
+            m_cancelled = true;
+            break;
+        }
+        submitPage(row, fileName);
     }
     pipeline.waitForDone();
     takeRendered(true);
+    // Pages whose rendering failed leave the menus and paging bars, and the pages written
+    // before that was known are written again without them (rare: only after such a failure).
+    for (int round = 0; round < 3 && !renderRefused.isEmpty() && !m_cancelled; ++round) {
+        m_pages.leaveOut(QSet<QString>(renderRefused.cbegin(), renderRefused.cend()));
+        renderRefused.clear();
+        const QStringList again = written;
+        written.clear();
+        rerun = true;
+        for (const QString &id : again)
+            if (const PageRow *row = m_pages.byId(id))
+                submitPage(row, outputFileName(*row, m_request.namenszusatz));
+        pipeline.waitForDone();
+        takeRendered(true);
+    }
 
     for (const FileLocaliser::Copy &c : localiser.outsideCopies()) {
         m_outsideCopies.append({ c.source, c.target });
@@ -465,7 +489,15 @@ public:
     void finish()
     {
         m_pool.waitForDone();
-        for (const Pending &p : std::as_const(m_pending)) {
+        // A page written again (without a page refused later) counts once, as its last write;
+        // the batch puts that one into place.
+        QHash<QString, qsizetype> last;
+        for (qsizetype i = 0; i < m_pending.size(); ++i)
+            last.insert(m_pending.at(i).path, i);
+        for (qsizetype i = 0; i < m_pending.size(); ++i) {
+            const Pending &p = m_pending.at(i);
+            if (last.value(p.path) != i)
+                continue;
             if (!p.error->isEmpty()) {
                 addProblem(Failure, Stage::Write, p.path, *p.error);
                 continue;
@@ -490,9 +522,8 @@ public:
         const QString source = m_program + u'/' + programRelative;
         if (!QFileInfo(source).isFile())
             return false;
-        QDir().mkpath(QFileInfo(target).absolutePath());
         QString error;
-        if (!m_batch.addCopy(source, target, &error)) {
+        if (!m_batch.makeFolder(QFileInfo(target).path(), &error) || !m_batch.addCopy(source, target, &error)) {
             addProblem(Failure, Stage::Support, target, error);
             return false;
         }
@@ -606,9 +637,14 @@ TemplateRunReport runTemplateSite(const TemplateRunRequest &request, QList<PageR
     if (!batch) {
         ownBatch = std::make_unique<FileBatch>();
         batch = ownBatch.get();
+        if (QString error; !batch->setRoot(folder, &error)) {
+            report.outcome = TemplateRunReport::FolderMissing;
+            report.problems.append({ TemplateRunProblem::Failure, Stage::Folder, folder, error });
+            return report;
+        }
         // Temporary files are a dead run's only where no other run holds the folder.
-        if (const FolderLock lock(folder); lock.held())
-            removeRunLeftovers(folder);
+        if (const FolderLock lock(batch->folderHandle(folder), folder); lock.held())
+            removeRunLeftovers(*batch, folder);
     }
     FolderOutput output(folder, request.programFolder, *batch, report, progress);
     TemplateRun run({ request.layoutIndex, request.layoutEntry, request.site, request.namenszusatz,

@@ -244,4 +244,4 @@ QString erzeugeStylesheet(const SeitenAttribute &attrs, const QString &programFo
 
 // Removes the temporary files that killed export runs left in an export folder (without
 // trailing "/") and its vok (FileBatch::removeLeftovers); the caller holds the folder's lock.
-void removeRunLeftovers(const QString &folder);
+void removeRunLeftovers(FileBatch &batch, const QString &folder);

@@ -1,5 +1,7 @@
 #include "pagelinks.h"
 
+#include <QStringList>
+
 bool hasUrlScheme(const QString &text)
 {
     // scheme = ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ), at least two characters here.
@@ -45,9 +47,33 @@ QString pageFileName(const QString &pattern, const QString &id, const QString &n
     return pageLinkName(pattern, id, namenszusatz);
 }
 
+bool baseUrlNamesFile(const QString &basisUrl)
+{
+    const QString url = basisUrl.trimmed();
+    const qsizetype schemeEnd = url.indexOf(QLatin1String("://"));
+    const qsizetype hostStart = hasUrlScheme(url) && schemeEnd > 0 ? schemeEnd + 3 : 0;
+    const qsizetype pathStart = url.indexOf(u'/', hostStart);
+    const qsizetype lastSlash = url.lastIndexOf(u'/');
+    if (pathStart < 0 || lastSlash < pathStart)
+        return false;
+    const QStringView last = QStringView(url).mid(lastSlash + 1);
+    const qsizetype dot = last.lastIndexOf(u'.');
+    if (dot <= 0)
+        return false;
+    static const QStringList pageExtensions { QStringLiteral("htm"), QStringLiteral("html"), QStringLiteral("shtml"),
+                                              QStringLiteral("php"), QStringLiteral("asp"), QStringLiteral("aspx") };
+    return pageExtensions.contains(last.mid(dot + 1).toString(), Qt::CaseInsensitive);
+}
+
+QString baseUrlFolder(const QString &basisUrl)
+{
+    const QString url = basisUrl.trimmed();
+    return baseUrlNamesFile(url) ? url.left(url.lastIndexOf(u'/') + 1) : url;
+}
+
 QString normalisedBaseUrl(const QString &basisUrl)
 {
-    QString base = basisUrl.trimmed();
+    QString base = baseUrlFolder(basisUrl);
     // Without a base URL there is no address to put in front: "http:///" names no host.
     if (base.isEmpty() || base == QLatin1String("/"))
         return QString();

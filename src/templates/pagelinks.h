@@ -36,8 +36,16 @@ bool isAbsolutePattern(const QString &pattern);
 QString pageFileName(const QString &pattern, const QString &id, const QString &namenszusatz);
 
 // The base URL in the form links use: "/" at the end, "http://" in front unless it
-// already has a scheme. Empty when no base URL is set (empty, blanks or "/").
+// already has a scheme. Empty when no base URL is set (empty, blanks or "/"). A base URL
+// that names a page's file ("https://example.org/index.htm") stands for its folder.
 QString normalisedBaseUrl(const QString &basisUrl);
+
+// The base URL without the page's file it names ("https://example.org/index.htm" gives
+// "https://example.org/"); any other base URL as it is, trimmed. A file is a last part of the
+// path after the host with a page's extension (htm, html, shtml, php, asp, aspx).
+QString baseUrlFolder(const QString &basisUrl);
+// Whether the base URL names a page's file (baseUrlFolder takes it off).
+bool baseUrlNamesFile(const QString &basisUrl);
 
 // The base of the links of a page of this type: the normalised base URL for outside and
 // auction pages (types 2 and 4), empty for every other page and when no base URL is set.

@@ -257,14 +257,22 @@ QString Template::getHtmlZeile(RenderContext &ctx, const QString &cur, const QSt
 bool Template::placeContent(RenderContext &ctx, QString &out, const QString &mark, const QString &body)
 {
     // Each place gets the content parsed as a browser parses it there (in a table cell, say),
-    // and written back balanced: a stray end or cell tag of the page stays inside its area.
-    QString placed;
-    QString placedContext;
-    for (qsizetype at = out.indexOf(mark); at >= 0; at = out.indexOf(mark, at)) {
-        const QString context = HtmlTokens::fragmentContextAt(out, at);
-        if (placed.isNull() || context != placedContext) {
+    // and written back balanced: a stray end or cell tag of the page stays inside its area, so
+    // the places after it keep the context they have in the layout. The places and their
+    // contexts are found in one pass, and the page is put together in one more.
+    QList<qsizetype> places;
+    for (qsizetype at = out.indexOf(mark); at >= 0; at = out.indexOf(mark, at + mark.size()))
+        places << at;
+    if (places.isEmpty())
+        return true;
+    const QStringList contexts = HtmlTokens::fragmentContextsAt(out, places);
+    QHash<QString, QString> placedIn;
+    qsizetype size = out.size();
+    for (const QString &context : contexts) {
+        auto it = placedIn.find(context);
+        if (it == placedIn.end()) {
             bool refused = false;
-            placed = HtmlDocument::balancedFragment(body, context, &refused);
+            QString placed = HtmlDocument::balancedFragment(body, context, &refused);
             if (refused) {
                 ctx.fail(uiText(QStringLiteral("Die Elemente sind tiefer als %1 Ebenen verschachtelt, oder Tabellen "
                                                "stehen in SVG- oder MathML-Grafiken."),
@@ -275,15 +283,24 @@ bool Template::placeContent(RenderContext &ctx, QString &out, const QString &mar
             }
             // The parser reads every line break as LF; the page file keeps CR LF throughout.
             placed.replace(QLatin1Char('\n'), crlf);
-            placedContext = context;
+            it = placedIn.insert(context, placed);
         }
-        if (out.size() - mark.size() + placed.size() > ctx.maxChars) {
+        size += it.value().size() - mark.size();
+        if (size > ctx.maxChars) {
             ctx.fail(pageTooLarge(ctx.maxChars));
             return false;
         }
-        out.replace(at, mark.size(), placed);
-        at += placed.size();
     }
+    QString result;
+    result.reserve(size);
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < places.size(); ++i) {
+        result.append(QStringView(out).mid(copied, places.at(i) - copied));
+        result.append(placedIn.value(contexts.at(i)));
+        copied = places.at(i) + mark.size();
+    }
+    result.append(QStringView(out).mid(copied));
+    out = std::move(result);
     return true;
 }
 

@@ -120,6 +120,14 @@ void TestExportBasics::basePrefix_data()
     QTest::newRow("https") << "HTTPS://example.org" << "HTTPS://example.org/" << "HTTPS://example.org/";
     QTest::newRow("empty") << "" << "" << "-";
     QTest::newRow("slash only") << "/" << "/" << "-";
+    // A base URL that names the home page's file, as the help describes it, stands for its folder.
+    QTest::newRow("home page's file") << "https://example.org/index.htm" << "https://example.org/index.htm"
+                                      << "https://example.org/";
+    QTest::newRow("page's file in a folder") << "www.example.org/fotos/Index.HTML" << "www.example.org/fotos/Index.HTML"
+                                             << "http://www.example.org/fotos/";
+    QTest::newRow("host name with a dot only") << "example.htm" << "example.htm/" << "http://example.htm/";
+    QTest::newRow("folder with a dot") << "https://example.org/v1.2" << "https://example.org/v1.2/"
+                                       << "https://example.org/v1.2/";
 }
 
 void TestExportBasics::basePrefix()

@@ -6,6 +6,7 @@
 #include "exportfixture.h"
 #include "exportjob.h"
 #include "filebatch.h"
+#include "htmldocument.h"
 #include "folderlock.h"
 #include "imodejob.h"
 #include "layoutlist.h"
@@ -95,6 +96,14 @@ private slots:
     void folderAtAPageTargetStopsTheRun();
     void ownFilesAreKnownWhateverHappened_data();
     void ownFilesAreKnownWhateverHappened();
+    void linksNeverLeadAWriteOutside_data();
+    void linksNeverLeadAWriteOutside();
+    void overLongPageNameStopsOnlyThatPage_data();
+    void overLongPageNameStopsOnlyThatPage();
+    void coloursTypedWithHashAreWrittenWithOne_data();
+    void coloursTypedWithHashAreWrittenWithOne();
+    void baseUrlNamingTheHomePageUsesItsFolder_data();
+    void baseUrlNamingTheHomePageUsesItsFolder();
 
 private:
     ExportRequest request(const QString &layout) const;
@@ -450,7 +459,8 @@ void TestExportPromises::refusedPagesAreInNoMenu_data()
 {
     QTest::addColumn<QString>("refusal");
     addLayoutRows([](const QString &layout) {
-        for (const char *refusal : { "name outside the folder", "foreign file", "file of a page before it" })
+        for (const char *refusal :
+             { "name outside the folder", "foreign file", "file of a page before it", "nested too deep" })
             QTest::addRow("%s, %s", qPrintable(layout), refusal) << refusal << layout;
     });
 }
@@ -469,6 +479,10 @@ void TestExportPromises::refusedPagesAreInNoMenu()
         QFile own(m_session->project.exportFolder() + file);
         QVERIFY(own.open(QIODevice::WriteOnly));
         own.write("<p>meine Liste</p>");
+    } else if (refusal == QLatin1String("nested too deep")) {
+        file = QStringLiteral("galerie.htm");
+        QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = ? WHERE id = '02'"),
+                              { QStringLiteral("<div>").repeated(HtmlLimits::maxNesting + 10) + QStringLiteral("tief") }));
     } else {
         file = QStringLiteral("01.htm");
     }
@@ -686,6 +700,152 @@ void TestExportPromises::folderAtAPageTargetStopsTheRun()
     QVERIFY(QFileInfo(blocked).isDir());
     QCOMPARE(fixture::registerRows(folder), registerBefore);
     QCOMPARE(lastgendate(), genBefore);
+}
+
+void TestExportPromises::linksNeverLeadAWriteOutside_data()
+{
+    QTest::addColumn<QString>("link");
+    addLayoutRows([](const QString &layout) {
+        for (const char *link : { "link at vok", "file at vok", "vok swapped during the run",
+                                  "folder swapped during the run" })
+            QTest::addRow("%s, %s", qPrintable(layout), link) << link << layout;
+    });
+}
+
+// A link in the export folder never leads a write elsewhere: one at vok (or a file there) is
+// refused with a failure that names it, and a link swapped in while the run writes (for vok or
+// for the export folder itself) changes nothing outside; the run's files stay in the folders
+// it opened at its start.
+void TestExportPromises::linksNeverLeadAWriteOutside()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, link);
+    const QString folder = m_session->project.exportFolder();
+    const QString site = QDir::cleanPath(folder);
+    const QString vok = folder + QStringLiteral("vok");
+    const QString outside = m_session->project.root() + QStringLiteral("/draussen/");
+    QVERIFY(QDir().mkpath(outside));
+    {
+        QFile own(outside + QStringLiteral("eigen.txt"));
+        QVERIFY(own.open(QIODevice::WriteOnly));
+        own.write("meins");
+    }
+    const QHash<QString, QByteArray> outsideBefore = snapshot(outside);
+    auto swap = [&](const QString &path) {
+        return QFile::rename(path, path + QStringLiteral(".alt")) && QFile::link(outside, path);
+    };
+    if (link == QLatin1String("link at vok")) {
+        QVERIFY(QDir(vok).removeRecursively());
+        QVERIFY(QFile::link(outside, vok));
+    } else if (link == QLatin1String("file at vok")) {
+        QVERIFY(QDir(vok).removeRecursively());
+        QFile file(vok);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    std::atomic<bool> swapped { false };
+    if (link.contains(QLatin1String("swapped"))) {
+        const QString target = link.startsWith(QLatin1String("vok")) ? vok : site;
+        FileBatch::setWriteFault([&swapped, &swap, target](const QString &) {
+            if (!swapped.exchange(true))
+                swap(target);
+            return 0;
+        });
+    }
+    const ExportResult r = run(request(layout));
+    FileBatch::setWriteFault({});
+    const QStringList changed = fixture::snapshotDifference(outsideBefore, snapshot(outside));
+    QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u' ')));
+    if (link.contains(QLatin1String("swapped"))) {
+        QVERIFY(swapped.load());
+        QVERIFY(r.pagesWritten > 0);
+        // What the run wrote is in the folder it opened, now under its other name.
+        const QString opened = (link.startsWith(QLatin1String("vok")) ? vok : site) + QStringLiteral(".alt/");
+        QVERIFY2(!fixture::filesBelow(opened).isEmpty(), qPrintable(opened));
+        return;
+    }
+    QVERIFY(r.outcome != ExportResult::Completed);
+    QVERIFY(!r.statusText().startsWith(QLatin1String("Fertig")));
+    QVERIFY2(failures(r).join(u'\n').contains(QDir::toNativeSeparators(vok) + QLatin1Char(' ')),
+             qPrintable(failures(r).join(u'\n')));
+    // The pages themselves are written.
+    QVERIFY(r.pagesWritten > 0);
+    QVERIFY(QFileInfo::exists(folder + QStringLiteral("index.htm")));
+}
+
+void TestExportPromises::overLongPageNameStopsOnlyThatPage_data()
+{
+    addLayoutRows([](const QString &layout) { QTest::addRow("%s", qPrintable(layout)) << layout; });
+}
+
+// A page whose file name is longer than the file system takes is refused on its own, named in a
+// failure; every other page is written.
+void TestExportPromises::overLongPageNameStopsOnlyThatPage()
+{
+    QFETCH(QString, layout);
+    const QString name = QString(130, QChar(0xfc)) + QStringLiteral(".htm");
+    QVERIFY(name.toUtf8().size() > 255);
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET dateiname = ? WHERE id = '0101'"), { name }));
+    const ExportResult r = run(request(layout));
+    QCOMPARE(r.outcome, ExportResult::CompletedWithFailures);
+    const QStringList failed = failures(r);
+    QCOMPARE(failed.size(), 1);
+    QVERIFY2(failed.first().contains(name), qPrintable(failed.first()));
+    QCOMPARE(r.pagesWritten, 10);
+    QVERIFY(QFileInfo::exists(m_session->project.exportFolder() + QStringLiteral("index.htm")));
+}
+
+void TestExportPromises::coloursTypedWithHashAreWrittenWithOne_data()
+{
+    addLayoutRows([](const QString &layout) { QTest::addRow("%s", qPrintable(layout)) << layout; });
+}
+
+// A colour typed with "#" is written with exactly one, as one typed without.
+void TestExportPromises::coloursTypedWithHashAreWrittenWithOne()
+{
+    QFETCH(QString, layout);
+    ExportRequest req = request(layout);
+    SiteSettings &s = req.settings;
+    for (QString *colour : { &s.textfarbe, &s.menuetextfarbe, &s.tabellenfarbe, &s.hintergrundfarbe,
+                             &s.menueaktivfarbe, &s.hintergrundfarbeaussen, &s.rahmeninaktivfarbe, &s.hyperlink })
+        *colour = QStringLiteral("#") + *colour;
+    s.textfarbe = QStringLiteral(" #123456");
+    const ExportResult r = run(ExportRequest::fromSettings(s, req.headerHtml, req.mode));
+    QVERIFY(r.pagesWritten > 0);
+    const QString folder = m_session->project.exportFolder();
+    bool seen = false;
+    for (const QString &name : fixture::filesBelow(folder)) {
+        if (!name.endsWith(QLatin1String(".htm")) && !name.endsWith(QLatin1String(".css")))
+            continue;
+        const QByteArray text = readFile(folder + name);
+        QVERIFY2(!text.contains("##"), qPrintable(name));
+        seen = seen || text.contains("#123456");
+    }
+    QVERIFY(seen);
+}
+
+void TestExportPromises::baseUrlNamingTheHomePageUsesItsFolder_data()
+{
+    addLayoutRows([](const QString &layout) { QTest::addRow("%s", qPrintable(layout)) << layout; });
+}
+
+// A base URL that names the home page's file gives the addresses of the auction page in the
+// folder it names, and the setting is left as it was typed.
+void TestExportPromises::baseUrlNamingTheHomePageUsesItsFolder()
+{
+    QFETCH(QString, layout);
+    ExportRequest req = request(layout);
+    req.settings.basisUrl = QStringLiteral("https://example.org/index.htm");
+    const ExportResult r = run(req);
+    QVERIFY(r.pagesWritten > 0);
+    QCOMPARE(r.basisUrl, QStringLiteral("https://example.org/index.htm"));
+    const QString folder = m_session->project.exportFolder();
+    bool absolute = false;
+    for (const QString &page : r.writtenFiles) {
+        const QByteArray text = readFile(page);
+        QVERIFY2(!text.contains("index.htm/"), qPrintable(page));
+        absolute = absolute || text.contains("https://example.org/vok/");
+    }
+    QVERIFY(absolute);
 }
 
 QTEST_GUILESS_MAIN(TestExportPromises)

@@ -29,6 +29,8 @@ private slots:
     void cancelStopsTheRun();
     void localPreviewAndHelp();
     void controlsNamed();
+    void missingFolderIsOfferedBeforeTheRun_data();
+    void missingFolderIsOfferedBeforeTheRun();
 
 private:
     frmHTMLExport::SettingsSource source();
@@ -195,6 +197,49 @@ void TestExportWindow::controlsNamed()
     QVERIFY(w.OpAlle->isChecked());
     QVERIFY(w.cbHTML->isDefault());
     QCOMPARE(w.cbHTML->text(), QStringLiteral("&1. HTML-Seiten erstellen"));
+}
+
+void TestExportWindow::missingFolderIsOfferedBeforeTheRun_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("choose"); // the folder dialog names another folder
+    QTest::newRow("create it") << int(MsgBox::Yes) << false;
+    QTest::newRow("choose another") << int(MsgBox::No) << true;
+    QTest::newRow("cancel") << int(MsgBox::Cancel) << false;
+}
+
+// An export folder that does not exist (an unplugged disk) is said before the run, with the
+// offer to create it or choose another; the site is never exported into a hidden folder, and
+// the folder setting changes only as the user chooses.
+void TestExportWindow::missingFolderIsOfferedBeforeTheRun()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, choose);
+    const QString missing = m_project->root() + QStringLiteral("/fehlt/");
+    const QString other = m_project->root() + QStringLiteral("/anderer/");
+    QVERIFY(QDir().mkpath(other));
+    QString folderSet;
+    frmHTMLExport::SettingsSource src = source();
+    src.settings = [this, missing] {
+        SiteSettings s = m_project->settings();
+        s.exportpfad = missing;
+        return s;
+    };
+    src.setExportFolder = [&folderSet](const QString &folder) { folderSet = folder; };
+    frmHTMLExport w(nullptr, src);
+    m_prompter->boxes.clear();
+    m_prompter->answers << answer;
+    m_prompter->folders << (choose ? other : QString());
+    w.cbHTML_Click();
+    QVERIFY(!m_prompter->boxes.isEmpty());
+    QVERIFY2(m_prompter->boxes.first().text.contains(QDir::toNativeSeparators(missing)),
+             qPrintable(m_prompter->boxes.first().text));
+    const QString used = answer == MsgBox::Yes ? missing : choose ? other : QString();
+    QCOMPARE(folderSet, used);
+    QCOMPARE(QFileInfo(missing).isDir(), answer == MsgBox::Yes);
+    if (!used.isEmpty())
+        QVERIFY(QFileInfo::exists(used + QStringLiteral("index.htm")));
+    QVERIFY(!QFileInfo::exists(AppPaths::dataFolder() + QStringLiteral("/exportpfad")));
 }
 
 QTEST_MAIN(TestExportWindow)

@@ -96,6 +96,8 @@ private slots:
     void secondRunIsRefused();
     void damagedProjectIsRefused_data();
     void damagedProjectIsRefused();
+    void linksNeverLeadAWriteOutside_data();
+    void linksNeverLeadAWriteOutside();
 
 private:
     ExportResult run(const SiteSettings &settings);
@@ -667,7 +669,6 @@ void TestImodeRun::refusedPages_data()
     QTest::newRow("nested too deeply") << "deep" << "Seite 03" << "03.htm" << 10;
     QTest::newRow("table inside svg") << "svg" << "Seite 03" << "03.htm" << 10;
     QTest::newRow("table inside MathML") << "math" << "Seite 03" << "03.htm" << 10;
-    QTest::newRow("project in imode/") << "project" << "Seite 03" << "" << 10;
     QTest::newRow("link to the project") << "link" << "Seite 03" << "" << 10;
     QTest::newRow("null id") << "null" << "Seite (ohne ID)" << ".htm" << 11;
     QTest::newRow("empty id") << "empty" << "Seite (ohne ID)" << ".htm" << 11;
@@ -702,12 +703,6 @@ void TestImodeRun::refusedPages()
         QVERIFY(setHtml(QStringLiteral("<p>a</p><svg><foreignObject><table><tr><td>x</td></tr></table></foreignObject></svg>")));
     } else if (pageCase == QLatin1String("math")) {
         QVERIFY(setHtml(QStringLiteral("<p>a</p><table><math><th><mi><select></table>")));
-    } else if (pageCase == QLatin1String("project")) {
-        // The project lies in the export folder's imode/.
-        s.exportpfad = root + QStringLiteral("export/");
-        QVERIFY(QDir().mkpath(s.exportpfad));
-        QVERIFY(QFile::link(m_project->root(), s.exportpfad + QStringLiteral("imode")));
-        QVERIFY(setFileName(QStringLiteral("projekt.db")));
     } else if (pageCase == QLatin1String("link")) {
         const QString imode = s.exportpfad + QStringLiteral("imode/");
         QVERIFY(QDir().mkpath(imode));
@@ -1247,6 +1242,64 @@ void TestImodeRun::damagedProjectIsRefused()
     const QStringList differing = fixture::snapshotDifference(before, fixture::snapshot(site));
     QVERIFY2(differing.isEmpty(), qPrintable(differing.join(u' ')));
     QVERIFY(fixture::readFile(dbProjektPfad()) == projectBefore);
+}
+
+void TestImodeRun::linksNeverLeadAWriteOutside_data()
+{
+    QTest::addColumn<QString>("link"); // relative to the export folder
+    QTest::addColumn<bool>("swap");    // swapped in at the run's first write
+    QTest::newRow("link at imode") << "imode" << false;
+    QTest::newRow("link at imode/vok") << "imode/vok" << false;
+    QTest::newRow("imode swapped during the run") << "imode" << true;
+    QTest::newRow("imode/vok swapped during the run") << "imode/vok" << true;
+    // A page named like the open project, whose folder a link at imode leads to.
+    QTest::newRow("link at imode to the project's folder") << "imode" << false;
+    QTest::newRow("export folder swapped during the run") << "" << true;
+}
+
+// A link at imode or imode/vok never leads a write elsewhere: one placed there is refused with
+// a failure that names it; one swapped in while the run writes changes nothing outside.
+void TestImodeRun::linksNeverLeadAWriteOutside()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, swap);
+    const QString site = m_project->exportFolder();
+    const QString path = QDir::cleanPath(site + link);
+    const bool toProject = QByteArray(QTest::currentDataTag()).contains("project");
+    const QString outside = toProject ? m_project->root() + QLatin1Char('/') : m_env->path() + QStringLiteral("/draussen/");
+    QVERIFY(QDir().mkpath(outside));
+    if (toProject) {
+        QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET dateiname = 'projekt.db' WHERE id = '03'")));
+    } else {
+        QFile own(outside + QStringLiteral("eigen.txt"));
+        QVERIFY(own.open(QIODevice::WriteOnly));
+        own.write("meins");
+    }
+    const QHash<QString, QByteArray> outsideBefore = snapshot(outside);
+    std::atomic<bool> swapped { false };
+    if (swap) {
+        QVERIFY(QDir().mkpath(site + QStringLiteral("imode/vok")));
+        FileBatch::setWriteFault([&swapped, path, outside](const QString &) {
+            if (!swapped.exchange(true))
+                QFile::rename(path, path + QStringLiteral(".alt")) && QFile::link(outside, path);
+            return 0;
+        });
+    } else {
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QVERIFY(QFile::link(outside, path));
+    }
+    const ExportResult r = run(settings());
+    FileBatch::setWriteFault({});
+    const QStringList changed = fixture::snapshotDifference(outsideBefore, snapshot(outside));
+    QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u' ')));
+    if (swap) {
+        QVERIFY(swapped.load());
+        QVERIFY(!filesBelow(path + QStringLiteral(".alt/")).isEmpty());
+        return;
+    }
+    QVERIFY(r.outcome != ExportResult::Completed);
+    const QString failures = failureLines(r).join(u'\n');
+    QVERIFY2(failures.contains(QDir::toNativeSeparators(path) + QLatin1Char(' ')), qPrintable(failures));
 }
 
 QTEST_MAIN(TestImodeRun)

@@ -72,6 +72,8 @@ private slots:
     void homeFolder();
     void existingFilesAreNotOverwritten();
     void failingStepIsReported();
+    void missingFolderIsOfferedNotReplaced_data();
+    void missingFolderIsOfferedNotReplaced();
     void browseButton();
     void messagesInTheInterfaceLanguage_data();
     void messagesInTheInterfaceLanguage();
@@ -289,7 +291,6 @@ void TestRegister::exportFolder_data()
     QTest::newRow("existing empty folder") << "%1/site/" << true << "%1/site/";
     QTest::newRow("without trailing slash") << "%1/site" << true << "%1/site/";
     QTest::newRow("blanks around") << "  %1/site/ " << true << "%1/site/";
-    QTest::newRow("missing folder: the program's exportpfad") << "%1/nichtda/" << false << "%2/exportpfad/";
     QTest::newRow("relative path: the program's exportpfad") << "site/" << false << "%2/exportpfad/";
     QTest::newRow("empty box") << "" << false << "%2/exportpfad/";
 }
@@ -354,6 +355,47 @@ void TestRegister::failingStepIsReported()
     QCOMPARE(tbpfadexport_LostFocus(site), site);
     QCOMPARE(m_prompter->boxes.size(), 1);
     QCOMPARE(AktExportpfad, site);
+}
+
+void TestRegister::missingFolderIsOfferedNotReplaced_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("chosen"); // the folder dialog's answer ("" cancelled)
+    QTest::addColumn<QString>("expected"); // %1 the temporary folder
+    QTest::newRow("create it") << int(MsgBox::Yes) << "" << "%1/nichtda/";
+    QTest::newRow("choose another") << int(MsgBox::No) << "%1/anderer" << "%1/anderer/";
+    QTest::newRow("choose, then cancel the dialog") << int(MsgBox::No) << "" << "%1/nichtda/";
+    QTest::newRow("cancel") << int(MsgBox::Cancel) << "" << "%1/nichtda/";
+    QTest::newRow("no box could be shown") << int(MsgBox::None) << "" << "%1/nichtda/";
+}
+
+// A named export folder that does not exist (an unplugged disk, a renamed folder) is said,
+// with the offer to create it or to choose another; it is never replaced by the hidden folder
+// of the program's data, and nothing is made unless the user chooses so.
+void TestRegister::missingFolderIsOfferedNotReplaced()
+{
+    QFETCH(int, answer);
+    QFETCH(QString, chosen);
+    QFETCH(QString, expected);
+    const QString tmp = m_env->path();
+    const QString missing = tmp + QStringLiteral("/nichtda/");
+    if (!chosen.isEmpty())
+        QVERIFY(QDir().mkpath(chosen.arg(tmp)));
+    m_prompter->answers << answer;
+    m_prompter->folders << (chosen.isEmpty() ? QString() : chosen.arg(tmp));
+    bool userChose = true;
+    const QString got = tbpfadexport_LostFocus(missing, &userChose);
+    QCOMPARE(got, expected.arg(tmp));
+    QCOMPARE(AktExportpfad, got);
+    QCOMPARE(m_prompter->boxes.size(), 1);
+    QVERIFY2(m_prompter->boxes.first().text.contains(QDir::toNativeSeparators(missing)),
+             qPrintable(m_prompter->boxes.first().text));
+    const bool made = answer == MsgBox::Yes || !chosen.isEmpty();
+    QCOMPARE(userChose, made);
+    QCOMPARE(QFileInfo(missing).isDir(), answer == MsgBox::Yes);
+    if (made)
+        QCOMPARE(readFile(got + QStringLiteral("vok/gvrbanner.gif")), QByteArray("GIF89a"));
+    QVERIFY(!QFileInfo::exists(AppPaths::dataFolder() + QStringLiteral("/exportpfad")));
 }
 
 void TestRegister::browseButton()

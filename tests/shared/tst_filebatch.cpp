@@ -1,4 +1,6 @@
 #include "filebatch.h"
+#include "folderlock.h"
+#include "unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,6 +52,10 @@ private slots:
     void targetThatCannotTakeARenameStopsTheBatch();
     void onlyTemporaryFilesOfBatchesAreLeftovers_data();
     void onlyTemporaryFilesOfBatchesAreLeftovers();
+    void overLongNameFailsOnlyItsFile();
+    void rootedBatchWritesOnlyBelowItsOpenFolders_data();
+    void rootedBatchWritesOnlyBelowItsOpenFolders();
+    void folderTheUserMayOnlyWriteIsLockedAndLeftClean();
 };
 
 void TestFileBatch::targetsChangeOnlyOnCommit()
@@ -357,6 +363,113 @@ void TestFileBatch::onlyTemporaryFilesOfBatchesAreLeftovers()
     for (const QString &entry : entries(dir.path()))
         if (entry != name)
             QVERIFY2(FileBatch::isTemporaryName(entry), qPrintable(entry));
+}
+
+// A name longer than the file system takes fails that file alone; the batch goes into place.
+void TestFileBatch::overLongNameFailsOnlyItsFile()
+{
+    QTemporaryDir dir;
+    FileBatch batch;
+    const QString tooLong = dir.filePath(QString(130, QChar(0xfc)) + QStringLiteral(".htm"));
+    QString error;
+    QVERIFY(!batch.add(tooLong, "lang", &error));
+    QVERIFY2(error.contains(QLatin1String("264")), qPrintable(error));
+    QVERIFY(!batch.hasFailedWrite());
+    QVERIFY(batch.add(dir.filePath("a.htm"), "neu"));
+    QVERIFY(batch.commit().isEmpty());
+    QVERIFY(batch.committed());
+    QCOMPARE(entries(dir.path()), QStringList({ "a.htm" }));
+}
+
+void TestFileBatch::rootedBatchWritesOnlyBelowItsOpenFolders_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("refused"); // the files for vok are refused
+    QTest::newRow("link at vok") << "link at vok" << true;
+    QTest::newRow("file at vok") << "file at vok" << true;
+    QTest::newRow("target outside the root") << "outside" << true;
+    QTest::newRow("vok swapped before the renames") << "swap vok" << false;
+    QTest::newRow("root swapped before the renames") << "swap root" << false;
+    QTest::newRow("root reached through the user's link") << "link to root" << false;
+}
+
+// A batch confined to a folder writes into the folders it opened, without following a link at
+// a folder's place, and renames there: a link present at vok, or one swapped in for vok or for
+// the folder itself between the writes and the renames, leads nothing elsewhere.
+void TestFileBatch::rootedBatchWritesOnlyBelowItsOpenFolders()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, refused);
+    QTemporaryDir dir;
+    QString root = dir.filePath("site");
+    const QString outside = dir.filePath("draussen");
+    QVERIFY(QDir().mkpath(root + "/vok"));
+    QVERIFY(QDir().mkpath(outside));
+    writeText(outside + "/eigen.txt", "meins");
+    if (change == QLatin1String("link at vok")) {
+        QVERIFY(QDir(root + "/vok").removeRecursively());
+        QVERIFY(QFile::link(outside, root + "/vok"));
+    } else if (change == QLatin1String("file at vok")) {
+        QVERIFY(QDir(root + "/vok").removeRecursively());
+        writeText(root + "/vok", "");
+    } else if (change == QLatin1String("link to root")) {
+        QVERIFY(QFile::link(root, dir.filePath("verweis")));
+        root = dir.filePath("verweis");
+    }
+    FileBatch batch;
+    QVERIFY(batch.setRoot(root));
+    QString error;
+    QCOMPARE(batch.makeFolder(root + "/vok", &error), !refused || change == QLatin1String("outside"));
+    if (change != QLatin1String("outside") && refused)
+        QVERIFY2(error.contains(QDir::toNativeSeparators(root + "/vok") + QLatin1Char(' ')), qPrintable(error));
+    const QString picture = change == QLatin1String("outside") ? outside + "/bild.jpg" : root + "/vok/bild.jpg";
+    QCOMPARE(batch.add(picture, "bild", &error), !refused);
+    QVERIFY(batch.add(root + "/index.htm", "seite"));
+    QVERIFY(!batch.hasFailedWrite());
+    if (change.startsWith(QLatin1String("swap"))) {
+        const QString swapped = change == QLatin1String("swap vok") ? root + "/vok" : root;
+        FileBatch::setBeforeFirstRename([&] {
+            QVERIFY(QFile::rename(swapped, swapped + ".alt"));
+            QVERIFY(QFile::link(outside, swapped));
+        });
+    }
+    const QList<FileBatch::Failure> failures = batch.commit();
+    FileBatch::setBeforeFirstRename({});
+    QVERIFY(failures.isEmpty());
+    QVERIFY(batch.committed());
+    QCOMPARE(entries(outside), QStringList({ "eigen.txt" }));
+    QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList({ "eigen.txt" }));
+    const QString placed = change == QLatin1String("swap root") ? dir.filePath("site.alt") : dir.filePath("site");
+    QCOMPARE(readAll(placed + "/index.htm"), QByteArray("seite"));
+    if (!refused)
+        QCOMPARE(readAll(placed + (change == QLatin1String("swap vok") ? "/vok.alt" : "/vok") + "/bild.jpg"),
+                 QByteArray("bild"));
+}
+
+// A folder the user may write but not read cannot be opened to be locked: the lock is taken on
+// the hidden lock file in it, a second lock finds it busy, and the file goes with the lock.
+void TestFileBatch::folderTheUserMayOnlyWriteIsLockedAndLeftClean()
+{
+    UnprivilegedRun run;
+    QVERIFY(QDir().mkpath(run.file("site")));
+    QVERIFY2(run.exec([&] {
+        const QString site = run.file("site");
+        QVERIFY(QFile::setPermissions(site, QFile::WriteOwner | QFile::ExeOwner));
+        {
+            const FolderLock lock(site);
+            QVERIFY2(lock.held(), qPrintable(lock.problem()));
+            const FolderLock second(site);
+            QCOMPARE(second.state(), FolderLock::State::Busy);
+            FileBatch batch;
+            QVERIFY(batch.setRoot(site));
+            QVERIFY(batch.add(site + "/index.htm", "seite"));
+            batch.commit();
+            QVERIFY(QFileInfo::exists(site + "/index.htm"));
+        }
+        QVERIFY(!QFileInfo::exists(site + u'/' + FolderLock::kLockFileName));
+        QVERIFY(QFile::setPermissions(site, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QCOMPARE(QDir(site).entryList(QDir::Files | QDir::Hidden), QStringList({ "index.htm" }));
+    }), qPrintable(run.message()));
 }
 
 QTEST_GUILESS_MAIN(TestFileBatch)

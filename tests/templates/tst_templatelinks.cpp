@@ -86,6 +86,10 @@ void TestTemplateLinks::baseUrl_data()
     QTest::newRow("blanks only") << "   " << "";
     QTest::newRow("slash only") << "/" << "";
     QTest::newRow("blanks around") << " www.example.org " << "http://www.example.org/";
+    // The home page's file, as the help and the wizard describe the base URL: its folder.
+    QTest::newRow("home page's file") << "https://example.org/index.htm" << "https://example.org/";
+    QTest::newRow("page's file without scheme") << "www.example.org/site/index.php" << "http://www.example.org/site/";
+    QTest::newRow("host ending like a file") << "example.htm" << "http://example.htm/";
 }
 
 void TestTemplateLinks::baseUrl()

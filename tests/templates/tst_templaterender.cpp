@@ -1,3 +1,4 @@
+#include "htmldocument.h"
 #include "builtinlayouts.h"
 #include "layoutloader.h"
 #include "navinfo.h"
@@ -27,6 +28,7 @@ private slots:
     void placeholdersLeftByChildrenTakeTheNextItem();
     void secondSitePassFillsHeaderPlaceholders();
     void renderingIsBounded();
+    void contentInManyPlacesTakesEachPlacesContext();
     void menuShortcutKeepsTheOutput();
     void navigation_data();
     void navigation();
@@ -298,6 +300,33 @@ void TestTemplateRender::renderingIsBounded()
     deep.pages = &pages;
     top->getHtmlZeile(deep, "01", "00", "h", "b", 1, QString(), QString());
     QVERIFY(deep.failed());
+}
+
+// A layout that places the content many times, in a row group and in the body by turns: each
+// place gets the content balanced for its own context, in one pass however many places.
+void TestTemplateRender::contentInManyPlacesTakesEachPlacesContext()
+{
+    PageTable pages(fixturePages());
+    const QString cell = QStringLiteral("<table><tbody>[gvr:Inhalt]</tbody></table>");
+    const QString para = QStringLiteral("<div>[gvr:Inhalt]</div>");
+    constexpr int kRepeats = 3000;
+    auto root = node("root", (cell + para).repeated(kRepeats));
+    const QString body = QStringLiteral("<tr><td>a</td></tr>");
+    RenderContext ctx;
+    ctx.pages = &pages;
+    const QString out = root->getHtmlZeile(ctx, "01", "00", "h", body, 1, QString(), QString());
+    QVERIFY2(!ctx.failed(), qPrintable(ctx.error));
+    bool refused = false;
+    QString inCell = HtmlDocument::balancedFragment(body, QStringLiteral("tbody"), &refused);
+    QString inBody = HtmlDocument::balancedFragment(body, QStringLiteral("body"), &refused);
+    QVERIFY(!refused);
+    QVERIFY(inCell != inBody);
+    inCell.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    inBody.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    QString expected = (QString(cell).replace(QStringLiteral("[gvr:Inhalt]"), inCell)
+                        + QString(para).replace(QStringLiteral("[gvr:Inhalt]"), inBody))
+                           .repeated(kRepeats);
+    QCOMPARE(squeeze(out), squeeze(expected));
 }
 
 void TestTemplateRender::menuShortcutKeepsTheOutput()

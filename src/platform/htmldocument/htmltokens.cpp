@@ -435,8 +435,12 @@ QString decodeReferences(QStringView value)
     return out;
 }
 
-QString fragmentContextAt(QStringView html, qsizetype pos)
+QString fragmentContextAt(QStringView html, qsizetype pos) { return fragmentContextsAt(html.left(pos), { pos }).first(); }
+
+QStringList fragmentContextsAt(QStringView html, const QList<qsizetype> &positions)
 {
+    QStringList contexts;
+    contexts.reserve(positions.size());
     // Open table parts and select, innermost last, by their index in names.
     static const QLatin1StringView names[] = { QLatin1StringView("table"), QLatin1StringView("tbody"),
                                                QLatin1StringView("thead"), QLatin1StringView("tfoot"),
@@ -472,7 +476,12 @@ QString fragmentContextAt(QStringView html, qsizetype pos)
         }
         return false;
     };
-    scanTokens(html.left(pos), [&](const Token &t) {
+    auto context = [&] { return stack.isEmpty() ? QStringLiteral("body") : QString(names[stack.last()]); };
+    // A position sees the tokens that end before it or at it.
+    qsizetype next = 0;
+    scanTokens(html, [&](const Token &t) {
+        for (; next < positions.size() && positions.at(next) < t.end; ++next)
+            contexts << context();
         if (t.kind != Kind::StartTag && t.kind != Kind::EndTag)
             return true;
         const int name = known(t);
@@ -496,7 +505,9 @@ QString fragmentContextAt(QStringView html, qsizetype pos)
         stack.append(name);
         return true;
     });
-    return stack.isEmpty() ? QStringLiteral("body") : QString(names[stack.last()]);
+    for (; next < positions.size(); ++next)
+        contexts << context();
+    return contexts;
 }
 
 namespace {

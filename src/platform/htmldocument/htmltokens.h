@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <QVarLengthArray>
 
@@ -67,6 +69,8 @@ QString decodeReferences(QStringView value);
 // open table part ("td", "th", "tr", "tbody", "thead", "tfoot", "caption", "colgroup",
 // "table") or "select", otherwise "body". Only those change how a fragment is parsed.
 QString fragmentContextAt(QStringView html, qsizetype pos);
+// The same for each of positions (in ascending order) in one pass over html.
+QStringList fragmentContextsAt(QStringView html, const QList<qsizetype> &positions);
 
 // html written as HtmlDocument::balancedFragment writes it for context ("body", "td" or "th"),
 // found from its tokens alone, when they show that a parser builds the elements exactly as they
