@@ -620,11 +620,7 @@ QList<FileBatch::Failure> FileBatch::commit()
         }
         if (const QString problem = m_beforeRenames(placements); !problem.isEmpty()) {
             failures.append({ m_slots.front().target, problem });
-            for (const int fd : std::as_const(folderOrder))
-                ::close(fd);
-            dropSlots();
-            m_committed = false;
-            return failures;
+            return fail();
         }
     }
     std::vector<QString> renameErrors(m_slots.size());
