@@ -1,5 +1,7 @@
 #include "pagepaths.h"
 
+#include "exportrules.h"
+
 namespace PagePaths {
 
 namespace {
@@ -77,9 +79,7 @@ QString addressName(const QString &fileName)
 
 bool isRawPage(const std::optional<QString> &dateiname)
 {
-    return dateiname
-        && (dateiname->contains(QLatin1String(".php"), Qt::CaseInsensitive)
-            || dateiname->contains(QLatin1String(".asp"), Qt::CaseInsensitive));
+    return dateiname && isServerPage(*dateiname);
 }
 
 QString basisUrlWithSlash(const QString &basisUrl)

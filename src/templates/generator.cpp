@@ -305,6 +305,9 @@ bool TemplateRun::generiereSeiten()
         QString error;
         QString refusal; // why the page may not be written at all
         QStringList dropped; // local addresses the localisation took out
+        QStringList inScripts; // local addresses scripts still hold
+        bool serverPage = false; // written as source text
+        std::optional<QString> baseDropped; // the href of the page's base, taken out
         std::atomic<bool> done { false };
     };
     PageTargets targets(exportFolder, m_request.projectFile);
@@ -330,13 +333,19 @@ bool TemplateRun::generiereSeiten()
             for (const QString &address : job.dropped)
                 m_out.addProblem(TemplateOutput::Warning, Stage::Pictures, pageItem(row->id),
                                  localAddressDropped(address));
+            if (job.baseDropped)
+                m_out.addProblem(TemplateOutput::Warning, Stage::Render, pageItem(row->id),
+                                 pageBaseDropped(*job.baseDropped));
+            for (const QString &address : job.inScripts)
+                m_out.addProblem(TemplateOutput::Warning, Stage::Pictures, pageItem(row->id),
+                                 localAddressInScript(address));
             if (!job.refusal.isEmpty())
                 m_out.addProblem(TemplateOutput::Failure, Stage::Write, pageItem(row->id), pageNotWritten(job.refusal));
             else if (!job.error.isEmpty())
                 m_out.addProblem(TemplateOutput::Failure, Stage::Render,
                                  uiText(QStringLiteral("Seite "), QStringLiteral("Page ")) + row->id, job.error);
-            else
-                m_out.writePageFile(*row, job.fileName, job.text);
+            else if (m_out.writePageFile(*row, job.fileName, job.text) && job.serverPage)
+                m_serverPages << job.fileName;
             rendered.pop_front();
         }
     };
@@ -372,20 +381,34 @@ bool TemplateRun::generiereSeiten()
             };
             // A layout without a place for the page's script gets it at the start of the
             // content, so that the page's buttons and redirects work there too.
-            const QString body
-                = scriptInContent && !row->script.trimmed().isEmpty() ? row->script + row->html : row->html;
+            QString body = scriptInContent && !row->script.trimmed().isEmpty() ? row->script + row->html : row->html;
+            if (!isServerPage(row->dateiname))
+                job->baseDropped = applyPageBase(body);
             QString text = layout.root->getHtmlZeile(page, row->id, QStringLiteral("00"), row->ueberschrift, body,
                                                      row->typeNumber(), row->dateiname, row->script);
             turn.leave();
             if (page.failed()) {
                 job->error = page.error;
             } else {
-                job->dropped = dropLocalAddresses(text);
+                // The page's own body attributes (onload) go on the layout's body.
+                if (page.serverContentMark.isEmpty())
+                    addBodyAttributes(text, pageBodyAttributes(row->html));
+                job->dropped = dropLocalAddresses(text, &job->inScripts);
                 wandelUmlauteInHtml(text);
                 dropCharsetDeclarations(text);
                 declareCharset(text, charsetMetaTag());
                 text += crlf;
-                job->text = std::move(text);
+                if (!page.serverContentMark.isEmpty()) {
+                    // A server page's source goes in as it stands, only without local addresses.
+                    QString source = body;
+                    job->dropped += dropLocalAddresses(source, &job->inScripts);
+                    text.replace(page.serverContentMark, source);
+                    job->serverPage = true;
+                }
+                if (text.size() > page.maxChars)
+                    job->error = pageTooLarge(page.maxChars);
+                else
+                    job->text = std::move(text);
             }
             job->done = true;
         });
@@ -641,6 +664,7 @@ TemplateRunReport runTemplateSite(const TemplateRunRequest &request, QList<PageR
     report.layoutError = run.layoutError();
     report.layoutName = run.layoutName();
     report.missingFiles = run.missingFiles();
+    report.serverPages = run.serverPages();
     report.outsideCopies = run.outsideCopies();
     if (!written)
         report.outcome = TemplateRunReport::LayoutUnavailable;

@@ -3,11 +3,9 @@
 #include "htmldocument.h"
 #include "htmlescape.h"
 #include "htmltokens.h"
+#include "exportrules.h"
 #include "pagetable.h"
 #include "uilanguage.h"
-
-namespace {
-const QString crlf = QStringLiteral("\r\n");
 
 QString pageTooLarge(qsizetype maxChars)
 {
@@ -15,6 +13,9 @@ QString pageTooLarge(qsizetype maxChars)
                   QStringLiteral("The page would become larger than %1 characters."))
         .arg(maxChars);
 }
+
+namespace {
+const QString crlf = QStringLiteral("\r\n");
 
 // The placeholders a menu item's replacement touches; used to find where the part of a
 // menu's output that no later item can change ends.
@@ -243,7 +244,9 @@ QString Template::getHtmlZeile(RenderContext &ctx, const QString &cur, const QSt
             return QString();
         if (out.contains(scriptMark) && !replace(ctx, out, scriptMark, script, 0))
             return QString();
-        if (!placeContent(ctx, out, bodyMark, body))
+        if (isServerPage(file))
+            ctx.serverContentMark = bodyMark;
+        else if (!placeContent(ctx, out, bodyMark, body))
             return QString();
         out = HTMSetzeDateiLinks(ctx, out);
         if (ctx.failed() || tooLarge(out))
@@ -260,11 +263,12 @@ bool Template::placeContent(RenderContext &ctx, QString &out, const QString &mar
     // and written back balanced: a stray end or cell tag of the page stays inside its area.
     QString placed;
     QString placedContext;
+    const bool quirks = HtmlDocument::isQuirksPage(out);
     for (qsizetype at = out.indexOf(mark); at >= 0; at = out.indexOf(mark, at)) {
         const QString context = HtmlTokens::fragmentContextAt(out, at);
         if (placed.isNull() || context != placedContext) {
             bool refused = false;
-            placed = HtmlDocument::balancedFragment(body, context, &refused);
+            placed = HtmlDocument::balancedFragment(body, context, &refused, quirks);
             if (refused) {
                 ctx.fail(uiText(QStringLiteral("Die Elemente sind tiefer als %1 Ebenen verschachtelt, oder Tabellen "
                                                "stehen in SVG- oder MathML-Grafiken."),
