@@ -99,8 +99,10 @@ void TestExportBrowser::everyPageOpensInABrowser()
 void TestExportBrowser::tokensEndScriptsAsTheBrowser_data()
 {
     QTest::addColumn<QString>("html");
-    QTest::newRow("a comment that closes at once") << "<script>a = '<!-->';</script><img src=\"a.png\">";
-    QTest::newRow("a comment of three dashes") << "<script>a = '<!--->';</script><img src=\"b.png\">";
+    QTest::newRow("a comment that closes at once")
+        << "<script>a = '<!-->'; s = '<script>';</script><img src=\"a.png\"></script><img src=\"a2.png\">";
+    QTest::newRow("a comment of three dashes")
+        << "<script>a = '<!--->'; s = '<script>';</script><img src=\"b.png\"></script><img src=\"b2.png\">";
     QTest::newRow("a script written inside a comment")
         << "<script><!-- w('<script>y</script>'); --></script><img src=\"c.png\">";
     QTest::newRow("a script opened in a comment the comment's end leaves")

@@ -195,10 +195,11 @@ QList<Case> cases()
                          "href=\"file:///etc/passwd\">x</a> -->"),
           { "attr:nc:src=vok/urlaub.jpg", "noattr:nl:href", "nofile" } },
         { "a script whose comment opens and closes at once",
-          QStringLiteral("<script id=\"e1\">var a = \"<!-->\";</script><img id=\"i1\" src=\"%FOTOS%Urlaub.JPG\">"
-                         "<script id=\"e2\">var b = \"<!--->\";</script><a id=\"a2\" href=\"file:///etc/passwd\">x</a>"),
-          { "text:e1=var a = \"<!-->\";", "attr:i1:src=vok/urlaub.jpg", "text:e2=var b = \"<!--->\";",
-            "noattr:a2:href", "nofile" } },
+          QStringLiteral("<script id=\"e1\">var a = \"<!-->\", s = \"<script>\";</script><img id=\"i1\" "
+                         "src=\"%FOTOS%Urlaub.JPG\"><script id=\"e2\">var b = \"<!--->\", t = \"<script>\";</script>"
+                         "<a id=\"a2\" href=\"file:///etc/passwd\">x</a>"),
+          { "text:e1=var a = \"<!-->\", s = \"<script>\";", "attr:i1:src=vok/urlaub.jpg",
+            "text:e2=var b = \"<!--->\", t = \"<script>\";", "noattr:a2:href", "nofile" } },
         { "a script with a script inside its comment",
           QStringLiteral("<script id=\"e3\"><!-- document.write('<script>x()</script>'); --></script>"
                          "<img id=\"i3\" src=\"%FOTOS%Urlaub.JPG\">"),
