@@ -35,10 +35,8 @@ QStringList dropLocalAddresses(HtmlDocument &doc, QStringList *inScripts)
     QStringList dropped;
     // A comment with a local address (the picture data of a pasted office document) shows
     // nothing in any browser: it goes as a whole.
-    for (const QString &comment : doc.dropComments([](const QString &text) { return holdsLocalAddress(text); })) {
-        const QStringList found = localAddressesIn(comment);
-        dropped += found.isEmpty() ? QStringList { comment } : found;
-    }
+    for (const QString &comment : doc.dropComments([](const QString &text) { return holdsLocalAddress(text); }))
+        dropped += localAddressesIn(comment);
     const HtmlDocument::Element head = doc.head();
     for (HtmlDocument::Element e : doc.elementsByTagName(QStringLiteral("*"))) {
         // A base in the head is the document's own (the export folder); only the body is

@@ -430,7 +430,23 @@ QStringList localAddressesIn(QStringView text)
         if (holdsLocalAddress(text.mid(qMax<qsizetype>(0, at - 1), end - qMax<qsizetype>(0, at - 1))))
             found << address.toString();
     }
+    // An address written otherwise ("fi\tle:") is named by the whole text.
+    if (found.isEmpty() && holdsLocalAddress(text))
+        found << text.trimmed().toString();
     return found;
+}
+
+namespace {
+// Cuts [begin, end) of text (for cuts) when it holds a local address, and adds the addresses to
+// dropped.
+void cutWhenLocal(QStringView text, qsizetype begin, qsizetype end, QList<Cut> &cuts, QStringList &dropped)
+{
+    const QStringView part = text.mid(begin, end - begin);
+    if (!holdsLocalAddress(part))
+        return;
+    dropped += localAddressesIn(part);
+    cuts.append({ begin, end, QString() });
+}
 }
 
 QStringList dropLocalScriptAddresses(QString &script, QStringList *kept)
@@ -441,14 +457,7 @@ QStringList dropLocalScriptAddresses(QString &script, QStringList *kept)
     QList<Cut> cuts;
     const qsizetype n = script.size();
     // Empties the range [begin, end) when it holds a local address.
-    auto check = [&](qsizetype begin, qsizetype end) {
-        const QStringView part = QStringView(script).mid(begin, end - begin);
-        if (!holdsLocalAddress(part))
-            return;
-        const QStringList found = localAddressesIn(part);
-        dropped += found.isEmpty() ? QStringList { part.trimmed().toString() } : found;
-        cuts.append({ begin, end, QString() });
-    };
+    auto check = [&](qsizetype begin, qsizetype end) { cutWhenLocal(script, begin, end, cuts, dropped); };
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = script.at(i);
         if (c == u'"' || c == u'\'' || c == u'`') {
@@ -489,12 +498,7 @@ QStringList dropLocalAddresses(QString &html, QStringList *inScripts)
         if (t.kind == HtmlTokens::Kind::Comment) {
             // A comment with a local address (the picture data of a pasted office document)
             // shows nothing in any browser: it goes as a whole.
-            const QStringView comment = QStringView(html).mid(t.begin, t.end - t.begin);
-            if (holdsLocalAddress(comment)) {
-                const QStringList found = localAddressesIn(comment);
-                dropped += found.isEmpty() ? QStringList { comment.toString() } : found;
-                cuts.append({ t.begin, t.end, QString() });
-            }
+            cutWhenLocal(html, t.begin, t.end, cuts, dropped);
             return;
         }
         if (t.kind == HtmlTokens::Kind::RawText

@@ -168,7 +168,8 @@ QStringList dropLocalAddresses(QString &html, QStringList *inScripts = nullptr);
 // added to *kept.
 QStringList dropLocalScriptAddresses(QString &script, QStringList *kept);
 
-// The local addresses ("file:…" up to a blank, a quote, "<", ">", "(" or ")") text holds, in order.
+// The local addresses ("file:…" up to a blank, a quote, "<", ">", "(" or ")") text holds, in
+// order; the whole text trimmed when it holds one only in another form ("fi\tle:").
 QStringList localAddressesIn(QStringView text);
 
 // A page's own <base> would move the whole exported page, the layout's menus, style sheet,

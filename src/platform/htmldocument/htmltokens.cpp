@@ -57,55 +57,45 @@ qsizetype rawTextEnd(QStringView html, qsizetype from, QStringView name)
 qsizetype scriptEnd(QStringView html, qsizetype from)
 {
     static const QString script = QStringLiteral("script");
-    enum { Normal, Escaped, EscapedDash, EscapedDashDash, Double, DoubleDash, DoubleDashDash } state = Normal;
+    enum { Normal, Escaped, Double } state = Normal;
+    int dashes = 0; // the dashes just read in a comment of the script ("--" then ">" leaves it)
     const qsizetype n = html.size();
     for (qsizetype i = from; i < n; ++i) {
         const char16_t c = html.at(i).unicode();
-        switch (state) {
-        case Normal:
-            if (c == u'<') {
-                if (tagAt(html, i, script, 2))
-                    return i;
-                if (i + 3 < n && html.at(i + 1) == u'!' && html.at(i + 2) == u'-' && html.at(i + 3) == u'-') {
-                    state = EscapedDashDash;
-                    i += 3;
-                }
-            }
-            break;
-        case Escaped:
-        case EscapedDash:
-        case EscapedDashDash:
-            if (c == u'-') {
-                state = state == Escaped ? EscapedDash : EscapedDashDash;
-            } else if (c == u'>' && state == EscapedDashDash) {
-                state = Normal;
-            } else if (c == u'<') {
-                if (tagAt(html, i, script, 2))
-                    return i;
-                state = tagAt(html, i, script, 1) ? Double : Escaped;
-                if (state == Double)
-                    i += script.size();
-            } else {
+        if (state == Normal) {
+            if (c != u'<')
+                continue;
+            if (tagAt(html, i, script, 2))
+                return i;
+            if (i + 3 < n && html.at(i + 1) == u'!' && html.at(i + 2) == u'-' && html.at(i + 3) == u'-') {
                 state = Escaped;
+                dashes = 2;
+                i += 3;
             }
-            break;
-        case Double:
-        case DoubleDash:
-        case DoubleDashDash:
-            if (c == u'-') {
-                state = state == Double ? DoubleDash : DoubleDashDash;
-            } else if (c == u'>' && state == DoubleDashDash) {
-                state = Normal;
-            } else if (c == u'<') {
+            continue;
+        }
+        if (c == u'-') {
+            ++dashes;
+            continue;
+        }
+        if (c == u'>' && dashes >= 2) {
+            state = Normal;
+            dashes = 0;
+            continue;
+        }
+        dashes = 0;
+        if (c != u'<')
+            continue;
+        if (state == Escaped) {
+            if (tagAt(html, i, script, 2))
+                return i;
+            if (tagAt(html, i, script, 1)) {
                 state = Double;
-                if (tagAt(html, i, script, 2)) {
-                    state = Escaped;
-                    i += script.size() + 1;
-                }
-            } else {
-                state = Double;
+                i += script.size();
             }
-            break;
+        } else if (tagAt(html, i, script, 2)) {
+            state = Escaped;
+            i += script.size() + 1;
         }
     }
     return n;
