@@ -1,5 +1,7 @@
 #include "corners.h"
 
+#include "exportrules.h"
+
 #include "colours.h"
 
 #include <QBuffer>
@@ -71,7 +73,8 @@ QByteArray cornerPictureJpeg(const QImage &picture, QString *error)
             *error = writer.errorString();
         return QByteArray();
     }
-    return bytes;
+    // The program's mark, so that a later run knows the picture as its own whatever its colours.
+    return markPicture(bytes);
 }
 
 bool saveCornerPicture(const QImage &picture, const QString &path, QString *error)

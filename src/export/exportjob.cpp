@@ -13,6 +13,7 @@
 #include "clock.h"
 #include "pagepaths.h"
 #include "projectdb.h"
+#include "sha256.h"
 #include "standardlayout.h"
 #include "voklocaliser.h"
 #include "uilanguage.h"
@@ -123,7 +124,9 @@ std::shared_ptr<ExportContext::PageFile> ExportContext::reservePageFile(const QS
 
 void ExportContext::writePageFile(PageFile &file, const QString &text)
 {
-    file.ok = m_batch.write(file.slot, encodePage(text), &file.error);
+    QString marked = text;
+    markPage(marked);
+    file.ok = m_batch.write(file.slot, encodePage(marked), &file.error);
 }
 
 void ExportContext::finishWrites()
@@ -144,7 +147,13 @@ void ExportContext::finishWrites()
 
 void ExportContext::commitFiles()
 {
+    // The register vouches for the run's files before the first is renamed.
+    if (m_replaceable)
+        m_batch.setBeforeRenames([this](const QList<FileBatch::Placement> &placements) {
+            return recordBeforeRenames(placements, m_register, *m_replaceable);
+        });
     const QList<FileBatch::Failure> failures = m_batch.commit();
+    m_batch.setBeforeRenames({});
     if (!m_batch.committed()) {
         // One file could not be written: none is put into place, the earlier site stays whole.
         for (const FileBatch::Failure &f : failures)
@@ -301,6 +310,7 @@ ExportResult ExportJob::run()
     // The files an earlier export wrote into the folder, which pages may replace.
     if (!m_request.isPreview())
         ctx.m_replaceable = registeredFiles(ctx.m_folder);
+    ctx.m_register.setAddsOnly(m_request.mode == ExportRequest::Mode::ChangedPages);
     // Read the project. A page without a proper ID, or with the ID of a page before it, is no
     // part of the site: neither written nor linked.
     ctx.m_projectFile = dbProjektPfad();
@@ -496,7 +506,7 @@ ExportResult ExportJob::finish(ExportContext &ctx)
         ctx.addProblem(p.severity, p.stage, p.item, p.message);
     QString error;
     if (!loc.saveRecord(&error))
-        ctx.addProblem(ExportProblem::Warning, kStageEnd, ctx.m_folder + QStringLiteral("vok"), error);
+        ctx.addProblem(ExportProblem::Failure, kStageEnd, ctx.m_folder + QStringLiteral("vok"), error);
     // Every file of the run is put into place before the register and lastgendate say so.
     ctx.commitFiles();
     r.missingFiles = loc.missingFiles() + ctx.m_templateMissing;
@@ -518,6 +528,8 @@ ExportResult ExportJob::finish(ExportContext &ctx)
 
     // A preview leaves the register and the time of the last export alone.
     if (!m_request.isPreview()) {
+        if (ctx.m_replaceable)
+            takeUnchangedHashes(ctx.m_register, *ctx.m_replaceable);
         if (m_registerWriter(ctx.m_register, ctx.m_folder, &error)) {
             r.registerWritten = true;
         } else {
@@ -548,8 +560,9 @@ RegisteredFiles registeredFiles(const QString &folder)
     const QString below = wanted + QLatin1Char('/');
     QSqlQuery q(dbProjekt());
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT pfad, dateiname, erweiterung, dateidatum FROM Dateien WHERE "
-                               "\"dateityp-id\" = 1 OR \"dateityp-id\" = 2")))
+    const QString hashes = hasRegisterHashColumn(dbProjekt()) ? registerHashColumn() : QStringLiteral("NULL");
+    if (!q.exec(QStringLiteral("SELECT pfad, dateiname, erweiterung, dateidatum, ") + hashes
+                + QStringLiteral(" FROM Dateien WHERE \"dateityp-id\" = 1 OR \"dateityp-id\" = 2")))
         return files;
     while (q.next()) {
         const QString pfad = QDir::cleanPath(q.value(0).toString());
@@ -558,9 +571,69 @@ RegisteredFiles registeredFiles(const QString &folder)
         QString name = q.value(1).toString();
         if (const QString extension = q.value(2).toString(); !extension.isEmpty())
             name += QLatin1Char('.') + extension;
-        files.add(pfad + QLatin1Char('/') + name, dbDateValue(q.value(3)));
+        files.add(pfad + QLatin1Char('/') + name, dbDateValue(q.value(3)),
+                  q.value(4).toString().split(QLatin1Char(' '), Qt::SkipEmptyParts));
     }
     return files;
+}
+
+void takeUnchangedHashes(RegisterList &entries, const RegisteredFiles &registered)
+{
+    const QList<RegisterList::Entry> all = entries.entries();
+    for (const RegisterList::Entry &e : all)
+        if (e.hash.isEmpty())
+            entries.setHash(e.path, registered.unchangedHash(e.path));
+}
+
+QString recordBeforeRenames(const QList<FileBatch::Placement> &placements, RegisterList &entries,
+                            const RegisteredFiles &registered)
+{
+    QList<RegisteredFileRow> rows;
+    for (const FileBatch::Placement &p : placements) {
+        const int type = entries.typeOf(p.target);
+        if (type == 0)
+            continue;
+        // A file the run leaves as it is, whose row holds its hash already, needs no new row.
+        if (p.content == p.target) {
+            if (const QString known = registered.unchangedHash(p.target); !known.isEmpty()) {
+                entries.setHash(p.target, known);
+                continue;
+            }
+        }
+        const QString hash = Sha256::ofFile(p.content);
+        if (hash.isEmpty())
+            continue;
+        entries.setHash(p.target, hash);
+        QString hashes = hash;
+        // Until the rename, the target still holds what the register vouched for.
+        if (p.content != p.target) {
+            QString old = registered.unchangedHash(p.target);
+            if (old.isEmpty() && registered.matchesRow(p.target))
+                old = Sha256::ofFile(p.target);
+            if (!old.isEmpty() && old != hash)
+                hashes += QLatin1Char(' ') + old;
+        }
+        rows.append({ p.target, type, hashes, dbDateText(QFileInfo(p.content).lastModified()) });
+    }
+    if (rows.isEmpty())
+        return QString();
+    QSqlDatabase db = dbProjekt();
+    QString error;
+    if (!db.transaction())
+        error = db.lastError().text();
+    else if (!ensureRegisterHashColumn(db, &error) || !replaceRegisterRows(db, rows, &error))
+        db.rollback();
+    else if (!db.commit()) {
+        error = db.lastError().text();
+        db.rollback();
+    }
+    if (error.isEmpty())
+        return QString();
+    return uiText(QStringLiteral("Das Dateiregister konnte vor dem Ersetzen der Dateien nicht geschrieben werden; es "
+                                 "wurde keine Datei ersetzt: "),
+                  QStringLiteral("The file register could not be written before the files were replaced; no file "
+                                 "was replaced: "))
+        + error;
 }
 
 bool writeFileRegister(const RegisterList &entries, const QString &exportFolder, QString *error)
@@ -580,8 +653,13 @@ bool writeScopedFileRegister(RegisterScope scope, const RegisterList &entries, c
         db.rollback();
         return false;
     };
-    // Each export keeps the other's rows.
-    if (!clearRegisterRun(scope, exportFolder, error)) {
+    if (!ensureRegisterHashColumn(db, error)) {
+        db.rollback();
+        return false;
+    }
+    // Each export keeps the other's rows; a run of changed pages keeps every row but those of
+    // its own files.
+    if (!entries.addsOnly() && !clearRegisterRun(scope, exportFolder, error)) {
         db.rollback();
         return false;
     }
@@ -590,14 +668,16 @@ bool writeScopedFileRegister(RegisterScope scope, const RegisterList &entries, c
     // the same folder, name and extension.
     QSet<QString> present;
     QSqlQuery rows(db);
-    if (!rows.exec(QStringLiteral("SELECT pfad, dateiname, erweiterung FROM Dateien")))
+    if (!rows.exec(QStringLiteral("SELECT pfad, dateiname, erweiterung, \"dateityp-id\" FROM Dateien")))
         return fail(rows.lastError().text());
-    while (rows.next())
+    while (rows.next()) {
+        const int type = rows.value(3).toInt();
+        if (entries.addsOnly() && (type == 1 || type == 2))
+            continue; // replaced where the run has the file, kept where it has not
         present.insert(rows.value(0).toString() + QLatin1Char('|') + rows.value(1).toString().toLower()
                        + QLatin1Char('|') + rows.value(2).toString().toLower());
-    QSqlQuery add(db);
-    add.prepare(QStringLiteral("INSERT INTO Dateien (pfad, dateiname, erweiterung, \"dateityp-id\", \"übertragen\", "
-                               "dateidatum) VALUES (?, ?, ?, ?, 1, ?)"));
+    }
+    QList<RegisteredFileRow> added;
     for (const RegisterList::Entry &e : entries.entries()) {
         const QFileInfo fi(e.path);
         if (!fi.isFile() || !fi.isAbsolute())
@@ -605,19 +685,16 @@ bool writeScopedFileRegister(RegisterScope scope, const RegisterList &entries, c
         QString folder, name, extension;
         if (!registerPathParts(fi.absoluteFilePath(), folder, name, extension))
             continue;
-        name = name.toLower();
-        extension = extension.toLower();
-        const QString key = folder + QLatin1Char('|') + name + QLatin1Char('|') + extension;
+        const QString key = folder + QLatin1Char('|') + name.toLower() + QLatin1Char('|') + extension.toLower();
         if (present.contains(key))
             continue;
         present.insert(key);
-        add.addBindValue(sqlText(folder));
-        add.addBindValue(sqlText(name));
-        add.addBindValue(extension.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(extension));
-        add.addBindValue(e.type);
-        add.addBindValue(dbDateText(fi.lastModified()));
-        if (!add.exec())
-            return fail(add.lastError().text());
+        added.append({ fi.absoluteFilePath(), e.type, e.hash.isEmpty() ? Sha256::ofFile(e.path) : e.hash,
+                       dbDateText(fi.lastModified()) });
+    }
+    if (!replaceRegisterRows(db, added, error)) {
+        db.rollback();
+        return false;
     }
     if (!db.commit())
         return fail(db.lastError().text());

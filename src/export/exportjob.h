@@ -198,6 +198,19 @@ private:
 // times of their rows: what an earlier export wrote there.
 RegisteredFiles registeredFiles(const QString &folder);
 
+// What a run records before its renames (FileBatch::BeforeRenames): a row for each file of
+// entries about to be put into place, with the hash of its new content, and of its present
+// content too where registered vouches for that, so that the register knows the file whether
+// the rename happens or not. The hashes go into entries for the register write at the end.
+// "" when recorded, else the failure.
+QString recordBeforeRenames(const QList<FileBatch::Placement> &placements, RegisterList &entries,
+                            const RegisteredFiles &registered);
+
+// Gives the entries without a hash (files the run kept as they were, such as pictures copied
+// before) the hash their row recorded, where the file still has the row's time: such a file is
+// not read again for the register.
+void takeUnchangedHashes(RegisterList &entries, const RegisteredFiles &registered);
+
 // The default register writer: the project's table Dateien.
 bool writeFileRegister(const RegisterList &entries, const QString &exportFolder, QString *error);
 // The same for the rows of one scope: the rows of type 1 and 2 of that scope (the site's, or

@@ -31,14 +31,32 @@ public:
     {
         QString path;
         int type;
+        QString hash; // SHA-256 of the content put into place, when the run knows it already
     };
     const QList<Entry> &entries() const { return m_entries; }
     bool contains(const QString &path) const { return m_index.contains(path.toLower()); }
+    // Records the SHA-256 of the content put into place at a path added before.
+    void setHash(const QString &path, const QString &hash)
+    {
+        if (const auto it = m_index.constFind(path.toLower()); it != m_index.cend())
+            m_entries[*it].hash = hash;
+    }
+    // The type a path was added with, 0 when it was not.
+    int typeOf(const QString &path) const
+    {
+        const auto it = m_index.constFind(path.toLower());
+        return it == m_index.cend() ? 0 : m_entries.at(*it).type;
+    }
     bool isEmpty() const { return m_entries.isEmpty(); }
+    // A run of changed pages: its rows are added to the register and replace the rows of their
+    // files, and every other row stays (the register never shrinks to one run's files).
+    bool addsOnly() const { return m_addsOnly; }
+    void setAddsOnly(bool addsOnly) { m_addsOnly = addsOnly; }
 
 private:
     QList<Entry> m_entries;
     QHash<QString, int> m_index;
+    bool m_addsOnly = false;
 };
 
 // What a run did.

@@ -1,5 +1,7 @@
 #include "snippets.h"
 
+#include "exportrules.h"
+
 #include "htmlescape.h"
 #include "sitesettings.h"
 
@@ -120,7 +122,7 @@ void SnippetTable::htmldefs(const QString &layout, bool rundeEcke, const QString
         + QStringLiteral("if ((document.all) || (document.layers)){") + CRLF
         + QStringLiteral("  setInterval('navposition()', 800);") + CRLF + QStringLiteral("}") + CRLF
         + QStringLiteral("</SCRIPT ></HTML>") + CRLF + CRLF + CRLF + CRLF
-        + QStringLiteral("<!-- erstellt mit Galvora -->");
+        + exportPageMark();
     s[18] = QStringLiteral("<TR> ") + CRLF
         + QStringLiteral("  <TD bgColor=[gvr:Tabellenfarbe] width=8><FONT color=[gvr:Menüaktivfarbe] "
                          "face='[gvr:Schriftart]' size=2>&#149;</font></TD> ")

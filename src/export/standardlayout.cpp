@@ -236,7 +236,9 @@ void StandardLayout::writeCorners()
         const QByteArray jpeg = cornerPictureJpeg(cornerPicture(c, r, outer, table), &error);
         if (jpeg.isEmpty())
             m_ctx.addProblem(ExportProblem::Failure, QStringLiteral("Schreiben"), path, error);
-        else if (m_ctx.mayReplace(path, [&jpeg](const QString &existing) { return holdsBytes(existing, jpeg); }))
+        else if (m_ctx.mayReplace(path, [&jpeg](const QString &existing) {
+                     return isMarkedPicture(existing) || holdsBytes(existing, jpeg);
+                 }))
             m_ctx.writeFile(path, jpeg, 2);
     }
 }

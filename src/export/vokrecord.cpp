@@ -1,8 +1,12 @@
 #include "vokrecord.h"
 
 #include "filebatch.h"
+#include "files.h"
+#include "uilanguage.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
 
@@ -10,14 +14,28 @@ VokRecord::VokRecord(const QString &vokFolder) : m_vok(vokFolder)
 {
     if (m_vok.isEmpty())
         return;
-    QFile f(m_vok + recordFileName());
-    if (!f.open(QIODevice::ReadOnly))
+    const QString path = m_vok + recordFileName();
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
         return;
+    QFile f(path);
+    if (info.isSymLink() || !info.isFile() || !f.open(QIODevice::ReadOnly)) {
+        m_foreign = true;
+        return;
+    }
     const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString &line : lines) {
         const qsizetype tab = line.indexOf(QLatin1Char('\t'));
-        if (tab > 0)
-            m_entries.insert(line.left(tab), line.mid(tab + 1));
+        const QString name = line.left(tab);
+        QString origin = line.mid(tab + 1);
+        if (origin.startsWith(QLatin1Char('>')))
+            origin.remove(0, 1);
+        if (tab <= 0 || !isBareFileName(name) || !QFileInfo(origin).isAbsolute()) {
+            m_entries.clear();
+            m_foreign = true;
+            return;
+        }
+        m_entries.insert(name, line.mid(tab + 1));
     }
 }
 
@@ -59,6 +77,15 @@ bool VokRecord::save(QString *error, FileBatch *batch)
 {
     if (!m_changed)
         return true;
+    if (m_foreign) {
+        if (error)
+            *error = uiText(QStringLiteral("Die Datei %1 ist nicht die Liste der Kopien, die dieses Programm führt; sie "
+                                           "wird nicht ersetzt."),
+                            QStringLiteral("The file %1 is not the list of copies this program keeps; it is not "
+                                           "replaced."))
+                         .arg(QDir::toNativeSeparators(m_vok + recordFileName()));
+        return false;
+    }
     QString text;
     QStringList names = m_entries.keys();
     names.sort();

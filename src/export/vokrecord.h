@@ -16,7 +16,9 @@ class VokRecord
 public:
     static QString recordFileName() { return QStringLiteral(".galvora-kopien"); }
 
-    // Reads the record of vokFolder (ending with "/"); a missing record is empty.
+    // Reads the record of vokFolder (ending with "/"); a missing record is empty. A file of the
+    // record's name that is no record (no regular file, or a line that is no name, a tab and an
+    // absolute origin) is someone else's: it is neither read nor replaced.
     explicit VokRecord(const QString &vokFolder = QString());
 
     // The origin as recorded: a canonical source path, ">" + one for a conversion, "" when unknown.
@@ -36,7 +38,8 @@ public:
     void setConversion(const QString &name, const QString &canonicalSource);
 
     // Writes the record (through a temporary file, or into batch, in place when the batch is
-    // committed) when it changed; false with *error.
+    // committed) when it changed; false with *error, also when someone else's file has the
+    // record's name.
     bool save(QString *error = nullptr, FileBatch *batch = nullptr);
 
 private:
@@ -45,4 +48,5 @@ private:
     QString m_vok;
     QHash<QString, QString> m_entries;
     bool m_changed = false;
+    bool m_foreign = false; // a file of the record's name that is no record
 };

@@ -25,7 +25,17 @@ constexpr int kPollMs = 10;
 // at most this long after it arrived.
 constexpr qint64 kConfirmEveryMs = 200;
 
-bool isLoginRefusal(const FtpReply &r) { return r.code == 530 || r.code == 332; }
+// A login the server refused for the user name or the password (not one it turned away for
+// having too many connections).
+bool isLoginRefusal(const FtpReply &r) { return (r.code == 530 || r.code == 332) && !r.serverBusy; }
+
+// What the user learns of a server that turned some of the connections away.
+QString busyNote(const QString &reply)
+{
+    return uiText(QStringLiteral("Der Server nimmt nicht alle Verbindungen an; es ging mit den übrigen weiter. Antwort des Servers: "),
+                  QStringLiteral("The server does not take every connection; the others went on. Server reply: "))
+        + reply;
+}
 
 // A transfer the server refused for now (4xx: the data connection cut, no room at the moment,
 // the file busy) is sent again like one whose connection was lost.
@@ -276,8 +286,11 @@ bool FtpPublisher::listingFailed(FtpFolderKind kind, FtpReply reply, Result *res
         reply.text = uiText(QStringLiteral("abgebrochen"), QStringLiteral("cancelled"));
     // A server that cannot be reached is named with the reason (message 36); a refused login
     // is said to be one, with the server's reply (message 380); a server that refused
-    // names the folder and its reply (message 35).
-    if (reply.outcome == FtpReply::ConnectionLost)
+    // names the folder and its reply (message 35); a server with too many connections says so
+    // with its reply (message 382).
+    if (reply.serverBusy)
+        *result = fail(*result, reply.text, serverBusyMessage);
+    else if (reply.outcome == FtpReply::ConnectionLost)
         *result = fail(*result, m_access.serverText() + QStringLiteral(" (") + reply.text + u')', 36);
     else if (isLoginRefusal(reply))
         *result = fail(*result, reply.text, loginRefusedMessage);
@@ -454,6 +467,8 @@ FtpPublisher::Result FtpPublisher::connectAndList(bool sendCorners)
     r.status = uiText(QStringLiteral("FTP: Verbindung hergestellt!"), QStringLiteral("FTP: connected!"));
     if (!r.refused.isEmpty())
         r.status += uiText(QStringLiteral(" Abgelehnte Namen auf dem Server: "), QStringLiteral(" Names refused on the server: ")) + QString::number(r.refused.size());
+    if (!session().busyReply().isEmpty())
+        r.notes << busyNote(session().busyReply());
     emit statusChanged(r.status);
     m_running = false;
     return r;
@@ -696,6 +711,8 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
             break;
         }
     }
+    if (m_session && !m_session->busyReply().isEmpty())
+        r.notes << busyNote(m_session->busyReply());
     if (m_session && m_session->renameRefused())
         r.notes << uiText(QStringLiteral("Der Server lässt keine Datei umbenennen: die Dateien wurden direkt unter "
                                          "ihrem Namen geschrieben."),

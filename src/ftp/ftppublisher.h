@@ -28,6 +28,9 @@ class FtpPublisher : public QObject
 public:
     // The numbered message of a login that the server refused (user name or password wrong).
     static constexpr int loginRefusedMessage = 380;
+    // The numbered message of a server that turned the login away for having too many
+    // connections (the password was not refused).
+    static constexpr int serverBusyMessage = 382;
 
     struct Result
     {
@@ -35,7 +38,7 @@ public:
         bool cancelled = false;  // stopped by the user
         QString status;          // the final status line
         QString reason;          // why the step stopped early ("" when it did not)
-        int message = 0;         // the numbered message that reports reason (35, 36, 380), 0: none
+        int message = 0;         // the numbered message that reports reason (35, 36, 380, 382), 0: none
         QStringList problems;    // each file that failed, with the server's reply
         QStringList notes;       // what the user should know of a step that went well
         QStringList refused;     // connect: the names the listings refused, as server paths

@@ -9,6 +9,7 @@
 #include "uploadplan.h"
 #include "uilanguage.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
@@ -460,8 +461,17 @@ bool recordListing(const FtpSiteConfig &config, FtpFolderKind kind, const QStrin
     for (const LocalFile &f : files)
         if (f.folder == kind)
             known << f.serverName;
+    // What the site has is what its folder holds, whichever files the last run registered (a
+    // run of changed pages, a run with refused pages): a server file that the local folder
+    // holds too is no leftover.
+    QSet<QString> local;
+    if (const QString root = siteRoot(config); !root.isEmpty()) {
+        const QDir folder(kind == FtpFolderKind::Vok ? root + QStringLiteral("/vok") : root);
+        for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+            local << name.toLower();
+    }
     for (const QString &name : names)
-        items->append({ name, !known.contains(name) });
+        items->append({ name, !known.contains(name) && !local.contains(name.toLower()) });
     // The listing as the register keeps it: "name/extension", sorted.
     auto keyOf = [](const QString &name, const QString &extension) { return name + u'/' + extension; };
     QStringList listed;

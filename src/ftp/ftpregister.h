@@ -107,7 +107,7 @@ bool refreshConfirmations(const QString &target, const QString &vokTarget, QList
 struct ListItem
 {
     QString name;
-    bool leftover = false; // belongs to no file of the last export: preselected for deletion
+    bool leftover = false; // neither registered nor in the local folder of the site: preselected for deletion
 };
 
 // Records a listing of one folder of the site (names in listing order; the listing rows of

@@ -56,11 +56,13 @@ void reportConnect(const FtpPublisher::Result &result)
 {
     if (result.ok && !result.refused.isEmpty())
         GetMsg(381, AktSprache.trimmed(), kCrLf + result.refused.join(kCrLf), QStringLiteral("R"));
+    if (result.ok && !result.notes.isEmpty())
+        plainMessageBox(uiText(QStringLiteral("Hinweis:"), QStringLiteral("Note:")) + kCrLf + result.notes.join(kCrLf));
     if (result.ok || result.cancelled)
         return;
     if (result.message == 36)
         GetMsg(36, AktSprache.trimmed(), result.reason, QStringLiteral("Z"));
-    else if (result.message == FtpPublisher::loginRefusedMessage)
+    else if (result.message == FtpPublisher::loginRefusedMessage || result.message == FtpPublisher::serverBusyMessage)
         GetMsg(result.message, AktSprache.trimmed(), result.reason, QStringLiteral("R"));
     else if (!result.reason.isEmpty())
         GetMsg(35, AktSprache.trimmed(), result.reason, QStringLiteral("R"));

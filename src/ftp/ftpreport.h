@@ -18,8 +18,9 @@ std::optional<FtpAccess> ftpAccessFromSettings(const SiteSettings &settings, QSt
 // at the connect's prompt) is forgotten, so that the next connect asks for it again.
 void forgetRefusedPassword(const SiteSettings &settings, const FtpAccess &access, const FtpPublisher::Result &result);
 
-// Message 35, 36 or 380 (login refused) for a connect that failed; message 381 naming the
-// server's names that a connect refused.
+// Message 35, 36, 380 (login refused) or 382 (too many connections) for a connect that failed;
+// message 381 naming the server's names that a connect refused, and its notes (a server that
+// turned some connections away).
 void reportConnect(const FtpPublisher::Result &result);
 // The problem list of an upload, or message 31 when everything was sent; true when the user
 // wants to connect again.

@@ -126,17 +126,21 @@ QString printableName(QString name)
 Listing parseListing(const QByteArray &data, FtpListingForm form)
 {
     Listing out;
-    // Bytes that are no UTF-8 (a name stored in Latin-1) stay the server's bytes.
-    const QString text = FtpSession::serverName(data);
     bool lastWasFile = false;
-    // Lines end with CR LF, LF or CR.
+    // Lines end with CR LF, LF or CR; each is read on its own, so that the listing is never
+    // held a second time as text.
+    const char *bytes = data.constData();
+    const qsizetype size = data.size();
     qsizetype from = 0;
-    while (from <= text.size()) {
+    QString text;
+    while (from <= size) {
         qsizetype end = from;
-        while (end < text.size() && text.at(end) != u'\r' && text.at(end) != u'\n')
+        while (end < size && bytes[end] != '\r' && bytes[end] != '\n')
             ++end;
-        const QStringView line = QStringView(text).mid(from, end - from);
-        from = end + (end + 1 < text.size() && text.at(end) == u'\r' && text.at(end + 1) == u'\n' ? 2 : 1);
+        // Bytes that are no UTF-8 (a name stored in Latin-1) stay the server's bytes.
+        text = FtpSession::serverName(QByteArray::fromRawData(bytes + from, end - from));
+        const QStringView line(text);
+        from = end + (end + 1 < size && bytes[end] == '\r' && bytes[end + 1] == '\n' ? 2 : 1);
         if (line.isEmpty())
             continue;
         const Entry entry = form == FtpListingForm::List ? readListLine(line.toString()) : readMlsdLine(line);
@@ -156,6 +160,8 @@ Listing parseListing(const QByteArray &data, FtpListingForm form)
         if (entry.kind != Entry::File)
             continue;
         if (entry.name == QLatin1String(".") || entry.name == QLatin1String(".."))
+            continue;
+        if (entry.name.size() > kMaxServerNameBytes || FtpSession::serverBytes(entry.name).size() > kMaxServerNameBytes)
             continue;
         if (!isBareFileName(entry.name)) {
             out.refused << entry.name;

@@ -17,7 +17,8 @@ struct Listing
 };
 
 // Lines end at CR LF, LF or CR. Names keep the server's bytes (FtpSession::serverName). Folders, ".", "..", links and other non-files are left out,
-// and so are the "total N" lines of LIST. A name holding a control character or a folder
+// and so are the "total N" lines of LIST and names longer than kMaxServerNameBytes (no file of
+// this program, nor anything a decision needs: not held at all). A name holding a control character or a folder
 // separator is refused, and so is a line that is none of the listing's form; such a line
 // right after a file is the rest of a name that a line break cut in two, so the file before
 // it is refused with it (joined by "\n").
@@ -26,6 +27,9 @@ struct Listing
 //   -rw-r--r--   1 owner group  1234 Jan 01 12:34 name with blanks    (or "Jan 01  2024")
 //   01-31-24  09:05PM                 1234 name with blanks             (or "<DIR>")
 // The name is everything after the single blank that ends the date or the size.
+// The longest name servers' file systems take, in bytes; this program never makes a longer one.
+constexpr qsizetype kMaxServerNameBytes = 255;
+
 // A name for the user: bytes of the server's name that are no UTF-8 shown as Latin-1, a
 // control character (a line break too) as "?".
 QString printableName(QString name);

@@ -7,8 +7,7 @@
 
 namespace {
 const QString kTemporarySuffix = QStringLiteral(".galvora-upload");
-// The longest name servers' file systems take, in bytes.
-constexpr qsizetype kMaxNameBytes = 255;
+constexpr qsizetype kMaxNameBytes = kMaxServerNameBytes;
 }
 
 QString temporaryUploadName(const QString &name)

@@ -1,5 +1,6 @@
 #include "gifwriter.h"
 
+#include "exportrules.h"
 #include "filebatch.h"
 #include "imaging.h"
 #include "uilanguage.h"
@@ -292,8 +293,20 @@ bool GIF::SaveGIF(const QImage &pic, const QString &sFileName, QString *error)
 
 bool writeGif(const QImage &pic, const QString &path, FileBatch *batch, QString *error)
 {
-    if (!batch)
-        return GIF().SaveGIF(pic, path, error);
-    const std::optional<QByteArray> bytes = Gif::encode(pic, error);
-    return bytes && batch->add(path, *bytes, error);
+    const std::optional<QByteArray> encoded = Gif::encode(pic, error);
+    if (!encoded)
+        return false;
+    // The program's mark, so that a later run takes the picture over as its own.
+    const QByteArray bytes = markPicture(*encoded);
+    if (batch)
+        return batch->add(path, bytes, error);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = uiText(QStringLiteral("%1 kann nicht geschrieben werden: %2"),
+                            QStringLiteral("%1 cannot be written: %2"))
+                         .arg(QDir::toNativeSeparators(path), file.errorString());
+        return false;
+    }
+    return true;
 }

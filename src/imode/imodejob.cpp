@@ -54,13 +54,26 @@ QString trimBlanks(const QString &text)
     return text.mid(from, to - from);
 }
 
+// The content of a template is no part of the page a browser shows: it is not looked into.
 void collectDescendants(const HtmlDocument::Element &e, const QString &tag, QList<HtmlDocument::Element> &out)
 {
     for (const HtmlDocument::Element &c : e.children()) {
-        if (c.tagName() == tag)
+        const QString name = c.tagName();
+        if (name == tag)
             out << c;
-        collectDescendants(c, tag, out);
+        if (name != QLatin1String("template"))
+            collectDescendants(c, tag, out);
     }
+}
+
+// An address as a browser reads it before resolving it: tabs and line breaks removed, blanks
+// at both ends dropped.
+QString writtenAddress(QString address)
+{
+    address.remove(QLatin1Char('\t'));
+    address.remove(QLatin1Char('\n'));
+    address.remove(QLatin1Char('\r'));
+    return address.trimmed();
 }
 
 QList<HtmlDocument::Element> descendants(const HtmlDocument::Element &e, const QString &tag)
@@ -81,6 +94,9 @@ void flattenForImode(HtmlDocument &doc)
     for (qsizetype i = tables.size() - 1; i >= 0; --i) {
         HtmlDocument::Element table = tables.at(i);
         QString text;
+        // A caption shows above its table: it becomes the first line.
+        for (const HtmlDocument::Element &caption : descendants(table, QStringLiteral("caption")))
+            text += caption.innerHtml() + QStringLiteral("<br>") + CRLF;
         for (const HtmlDocument::Element &row : descendants(table, QStringLiteral("tr"))) {
             for (const HtmlDocument::Element &cell : descendants(row, QStringLiteral("th")))
                 text += cell.innerHtml() + QStringLiteral("<br>");
@@ -94,18 +110,31 @@ void flattenForImode(HtmlDocument &doc)
         h3.setOuterHtml(trimBlanks(QStringLiteral("<div align=center>") + h3.innerHtml() + QStringLiteral("<br></div>")));
 }
 
-QStringList dropLocalLinks(HtmlDocument &doc)
+QStringList dropLocalLinks(HtmlDocument &doc, const std::function<QString(const QString &)> &sitePageLink)
 {
     QStringList plain;
     for (HtmlDocument::Element link : doc.links()) {
         const QUrl url = link.url(QStringLiteral("href"));
-        const bool local = url.isLocalFile();
-        if (!local
-            && !(url.scheme().compare(QLatin1String("javascript"), Qt::CaseInsensitive) == 0
-                 && url.toString().contains(QLatin1String("file:"), Qt::CaseInsensitive)))
+        const bool script = url.scheme().compare(QLatin1String("javascript"), Qt::CaseInsensitive) == 0
+            && url.toString().contains(QLatin1String("file:"), Qt::CaseInsensitive);
+        // Only an address that names its own scheme leaves the site: a relative or site-absolute
+        // link and an #anchor mean on the i-mode site what they mean on the site, whatever
+        // the folder the document resolves them against.
+        const bool local = !script && url.isLocalFile()
+            && PagePaths::hasScheme(writtenAddress(link.attribute(QStringLiteral("href"))));
+        if (!script && !local)
             continue;
-        if (local)
-            plain << url.toLocalFile();
+        if (local) {
+            const QString path = url.toLocalFile();
+            if (QString page = sitePageLink ? sitePageLink(path) : QString(); !page.isEmpty()) {
+                // The file address of a page of the site becomes the page's own link.
+                if (url.hasFragment())
+                    page += QLatin1Char('#') + url.fragment(QUrl::FullyEncoded);
+                link.setAttribute(QStringLiteral("href"), page);
+                continue;
+            }
+            plain << path;
+        }
         if (link.tagName() == QLatin1String("a"))
             link.setOuterHtml(link.innerHtml());
         else
@@ -134,6 +163,7 @@ private:
     QString renderPage(const ExportPage &page);
     QString headLine();
     QString content(const ExportPage &page, const QString &fileName);
+    QString sitePageLink(const QString &path) const;
     QString menu(const ExportPage &page, WalkValues &walk);
     QString plain(int n) const;
     QString base(QString text) const;
@@ -168,6 +198,7 @@ private:
         bool home = false;
     };
     QList<PageFile> m_pageFiles;
+    QSet<QString> m_siteFiles; // the file names of the pages the run writes
 };
 
 void ImodeExportJob::Run::addProblem(ExportProblem::Severity severity, const QString &stage, const QString &item,
@@ -280,6 +311,9 @@ ExportResult ImodeExportJob::Run::execute()
         written << &p;
     const RefusedPages refused = refuseRunPages(m_tree, targets, written);
     m_tree.leaveOut(refused.ids());
+    for (const ExportPage &p : m_tree.pages())
+        if (!refused.contains(p.id))
+            m_siteFiles.insert(PagePaths::fileName(p.id, p.dateiname));
     if (const ExportPage *home = m_tree.page(QStringLiteral("00"))) {
         const QString homeFile = PagePaths::fileName(home->id, home->dateiname);
         m_home = { home->id, home->heading, homeFile };
@@ -315,11 +349,12 @@ ExportResult ImodeExportJob::Run::execute()
             addProblem(ExportProblem::Failure, kStageTree, pageItem(page.id), pageNotWritten(problem));
             continue;
         }
-        const QString text = renderPage(page);
+        QString text = renderPage(page);
+        markPage(text);
         takePictureProblems(fileName);
         const QString path = m_imode + fileName;
         QString error;
-        if (m_batch.add(path, toWindows1252(text), &error))
+        if (m_batch.add(path, toWindows1252Page(text), &error))
             m_pageFiles << PageFile { path, page.id == QLatin1String("00") };
         else
             addProblem(ExportProblem::Failure, kStageWrite, path, error);
@@ -340,6 +375,7 @@ ExportResult ImodeExportJob::Run::execute()
         r.outcome = ExportResult::Cancelled;
     else
         r.outcome = r.failureCount() ? ExportResult::CompletedWithFailures : ExportResult::Completed;
+    takeUnchangedHashes(m_register, m_registered);
     if (m_job.m_registerWriter(m_register, m_folder, &error)) {
         r.registerWritten = true;
     } else {
@@ -392,7 +428,8 @@ QString ImodeExportJob::Run::renderPage(const ExportPage &page)
     line(colours(base(head)));
     // 2: the title.
     QString title = m_snippets.at(2);
-    title.replace(QStringLiteral("[gvr:Überschrift]"), htmlEscape(page.heading));
+    // A placeholder typed into the heading is text of the page: it stays as typed.
+    title.replace(QStringLiteral("[gvr:Überschrift]"), escapePageText(page.heading));
     title.replace(QStringLiteral("[gvr:Titel]"), htmlEscape(s.titel));
     line(base(colours(title)));
     line(plain(3));
@@ -450,11 +487,14 @@ QString ImodeExportJob::Run::headLine()
             ? ImodeLogo::draw(s.imodeKopfText, s.tabellenfarbe, s.menuetextfarbe)
             : m_request.logo;
         QString error;
-        const std::optional<QByteArray> bytes = Gif::encode(logo, &error);
+        std::optional<QByteArray> bytes = Gif::encode(logo, &error);
+        if (bytes)
+            bytes = markPicture(*bytes);
         if (!bytes) {
             addProblem(ExportProblem::Failure, kStageWrite, path, error);
         } else if (const QString foreign = foreignFileProblem(
-                       path, m_registered, [&bytes](const QString &existing) { return holdsBytes(existing, *bytes); });
+                       path, m_registered,
+                       [&bytes](const QString &existing) { return isMarkedPicture(existing) || holdsBytes(existing, *bytes); });
                    !foreign.isEmpty()) {
             // Someone else's picture of that name stays.
             addProblem(ExportProblem::Failure, kStageWrite, path, foreign);
@@ -511,7 +551,8 @@ QString ImodeExportJob::Run::content(const ExportPage &page, const QString &file
         HtmlDocument doc(QStringLiteral("<html><head><base href=\"") + m_baseHref + QStringLiteral("\"></head><body>")
                          + html);
         m_pictures->findebilderImode(doc);
-        for (const QString &file : dropLocalLinks(doc))
+        for (const QString &file :
+             dropLocalLinks(doc, [this](const QString &path) { return sitePageLink(path); }))
             addProblem(ExportProblem::Warning, kStageRender, fileName,
                        uiText(QStringLiteral("Der Verweis auf die Datei %1 dieses Rechners wurde entfernt."),
                               QStringLiteral("The link to the file %1 on this computer was removed."))
@@ -528,6 +569,19 @@ QString ImodeExportJob::Run::content(const ExportPage &page, const QString &file
         + CRLF;
 }
 
+// The link to a page of the i-mode site that a file address names: a page file of this run in
+// the export folder or in its imode/ ("" for any other file).
+QString ImodeExportJob::Run::sitePageLink(const QString &path) const
+{
+    const QFileInfo target(path);
+    if (!m_siteFiles.contains(target.fileName()))
+        return QString();
+    const QFileInfo folder(target.absolutePath());
+    if (folder != QFileInfo(QDir::cleanPath(m_folder)) && folder != QFileInfo(QDir::cleanPath(m_imode)))
+        return QString();
+    return PagePaths::link(m_prefix, target.fileName());
+}
+
 void ImodeExportJob::Run::removeLeftovers()
 {
     QString folder = m_imode;
@@ -540,7 +594,16 @@ bool ImodeExportJob::Run::finishWrites()
     // One flush for all files of the run, then each is renamed into place; when one of them
     // could not be written, none is.
     QSet<QString> failed;
-    for (const FileBatch::Failure &f : m_batch.commit()) {
+    // The register vouches for the run's files before the first is renamed; a page whose
+    // rename fails keeps its earlier file, which the register then lists as it is.
+    for (const PageFile &file : std::as_const(m_pageFiles))
+        m_register.add(file.path, 1);
+    m_batch.setBeforeRenames([this](const QList<FileBatch::Placement> &placements) {
+        return recordBeforeRenames(placements, m_register, m_registered);
+    });
+    const QList<FileBatch::Failure> failures = m_batch.commit();
+    m_batch.setBeforeRenames({});
+    for (const FileBatch::Failure &f : failures) {
         addProblem(ExportProblem::Failure, kStageWrite, f.path, f.error);
         failed.insert(f.path);
     }
@@ -552,7 +615,6 @@ bool ImodeExportJob::Run::finishWrites()
     for (const PageFile &file : std::as_const(m_pageFiles)) {
         if (failed.contains(file.path))
             continue;
-        m_register.add(file.path, 1);
         m_result.writtenFiles << file.path;
         ++m_result.pagesWritten;
         if (file.home)

@@ -21,19 +21,23 @@ struct ImodeRequest
 
 class HtmlDocument;
 
-// The content of an i-mode page made flat: every table (innermost first) replaced by its rows,
+// The content of an i-mode page made flat: every table (innermost first) replaced by its
+// captions, each a line of its inner HTML, "<br>" and CR LF, and then by its rows,
 // each the inner HTML of its header cells and then of its data cells, each followed by "<br>",
-// the row ended by "<br>" and CR LF; every h3 replaced by "<div align=center>", its inner HTML
+// the row ended by "<br>" and CR LF; rows and cells inside a template, which a browser does
+// not show, are left out. Every h3 replaced by "<div align=center>", its inner HTML
 // and "<br></div>". Blanks at both ends of a replacement are removed.
 void flattenForImode(HtmlDocument &doc);
 
 // The links of an i-mode page that lead to the user's computer, removed: an a or area element
-// whose address (resolved against the document's base) is a file: address, or a script
-// address that holds one (the popup and print-order links of the site; the i-mode pages run
-// no scripts). An a element is replaced by its content (the picture of a popup link stays), an
+// whose own address is a file: address, or a script address that holds one (the popup and
+// print-order links of the site; the i-mode pages run no scripts). Relative and site-absolute
+// links and #anchors stay, whatever the document's base makes of them. A file address that
+// sitePageLink gives a link for (a page of the i-mode site) becomes that link, its #fragment
+// kept. An a element is replaced by its content (the picture of a popup link stays), an
 // area element loses its href. Returns the file: addresses of the plain links removed, for the
 // run's problems; script links go silently, being dead on every i-mode page anyway.
-QStringList dropLocalLinks(HtmlDocument &doc);
+QStringList dropLocalLinks(HtmlDocument &doc, const std::function<QString(const QString &)> &sitePageLink = {});
 
 // The file name of the home page in the i-mode folder, worked out as the run does it
 // (PagePaths::fileName of page "00" of the open project); "" without a page "00".

@@ -1,5 +1,6 @@
 #include "imodepictures.h"
 
+#include "exportrules.h"
 #include "filebatch.h"
 #include "files.h"
 #include "gifwriter.h"
@@ -139,6 +140,9 @@ QString ImodePictures::provide(const QString &sourcePath, bool forceCopy)
             make = !t.isFile() || src.lastModified() > t.lastModified() || (copy && src.size() != t.size());
         } else if (!m_record.origin(name).isEmpty() && t.exists()) {
             continue; // made from another source, or made otherwise from this one
+        } else if (!copy && t.isFile() && !t.isSymLink() && isMarkedPicture(target)) {
+            // A reduced picture of this program whose source is unknown (a run killed before
+            // its record was in place): taken over and made anew.
         } else if (t.exists()) {
             // A file whose source is unknown: only an identical copy is taken over.
             if (!copy || !t.isFile() || !sameFileContent(source, target))

@@ -49,7 +49,8 @@ QString ImodeSnippetTable::menuezeile(int index, const QString &title, const QSt
                                       const PlaceholderValues &values) const
 {
     QString line = at(index);
-    line.replace(QStringLiteral("[gvr:Überschrift]"), htmlEscape(title));
+    // A placeholder typed into a heading stays as typed.
+    line.replace(QStringLiteral("[gvr:Überschrift]"), escapePageText(title));
     line.replace(QStringLiteral("[gvr:ID]"), htmlEscape(target));
     return farbzuweisung(line, values);
 }

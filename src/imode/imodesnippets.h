@@ -23,7 +23,8 @@ public:
     const QString &at(int n) const;
 
     // menüzeile: entry index with every "[gvr:Überschrift]" replaced by title and then every
-    // "[gvr:ID]" by target, both HTML-escaped here, and the colour placeholders filled.
+    // "[gvr:ID]" by target, both HTML-escaped here, and the colour placeholders filled; a
+    // placeholder the title holds stays as typed (escapePageText).
     QString menuezeile(int index, const QString &title, const QString &target, const PlaceholderValues &values) const;
 
 private:

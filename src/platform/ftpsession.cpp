@@ -86,6 +86,17 @@ bool isUnknownCommandReply(int code)
 // target, renamed after the target was deleted, or written under the name directly.
 enum RenameMode { RenameOver, DeleteThenRename, NoRename };
 
+// Whether a refused login's reply speaks of connections rather than of the user or the
+// password ("530 Too many connections", "maximum number of clients", ...).
+bool isBusyLoginReply(const QByteArray &line)
+{
+    const QByteArray text = line.mid(3).toLower();
+    for (const char *word : { "too many", "connection", "client", "session", "maximum", "limit", "verbindung" })
+        if (text.contains(word))
+            return true;
+    return false;
+}
+
 // A reply for a message: a name the server echoes in it cannot bring a line break or another
 // control character along.
 QString printableReply(const QByteArray &reply)
@@ -168,6 +179,19 @@ void setPort(sockaddr_storage *address, int port)
         reinterpret_cast<sockaddr_in *>(address)->sin_port = htons(quint16(port));
     else if (address->ss_family == AF_INET6)
         reinterpret_cast<sockaddr_in6 *>(address)->sin6_port = htons(quint16(port));
+}
+
+// Acknowledges what arrives on fd at once rather than after the delayed acknowledgement's wait
+// (the kernel leaves this mode again by itself, so it is set anew after every read): a server
+// that leaves Nagle's algorithm on holds its next reply until the last one is acknowledged.
+void acknowledgeAtOnce(int fd)
+{
+#ifdef TCP_QUICKACK
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+#else
+    Q_UNUSED(fd);
+#endif
 }
 
 void closeDescriptor(int *fd)
@@ -384,6 +408,9 @@ struct FtpSession::Shared
     FtpReply loginRefusal;
     std::condition_variable loginChanged;
     QString entryPath;
+    std::atomic<int> liveLogins { 0 }; // connections logged in now
+    int connecting = 0;                // connections making their connection for a command
+    QString busyReply;                 // the server's reply that turned a connection away
 };
 
 // One control connection, kept open across the commands and batches of its worker thread.
@@ -426,6 +453,8 @@ struct FtpSession::Worker
     // for the next upload; any other command sent before it gives it up.
     int preparedPort = 0;
     bool lagging = false; // the server answered lines sent together too late: connection given up
+    bool hasLogin = false; // the connection is logged in (counted in liveLogins)
+    bool benched = false;  // the server turned this connection away as one too many: it rests
     char type = 0;       // the transfer type set, 0 when none
     int error = 0;       // errno of the last Failed wait or call
     FtpReply failure;
@@ -434,7 +463,7 @@ struct FtpSession::Worker
 
     int connectMs() const { return qMax(1, s->access.connectTimeoutSeconds) * 1000; }
     int replyMs() const { return qMax(1, s->access.replyTimeoutSeconds) * 1000; }
-    bool isCancelled() const { return s->cancelled.load() || s->cancelIndex.load() == index; }
+    bool isCancelled() const { return s->cancelled.load() || (index >= 0 && s->cancelIndex.load() == index); }
 
     static FtpReply makeReply(FtpReply::Outcome outcome, int code, const QString &text)
     {
@@ -461,6 +490,10 @@ struct FtpSession::Worker
 
     void closeConnection()
     {
+        if (hasLogin) {
+            hasLogin = false;
+            --s->liveLogins;
+        }
         closeDescriptor(&data);
         closeDescriptor(&control);
         received.clear();
@@ -586,6 +619,7 @@ struct FtpSession::Worker
                 return waitFailed(w);
             char buffer[4096];
             const ssize_t got = ::recv(control, buffer, sizeof buffer, 0);
+            acknowledgeAtOnce(control);
             if (got > 0)
                 received.append(buffer, got);
             else if (got == 0)
@@ -724,12 +758,19 @@ struct FtpSession::Worker
         }
         Answer answer;
         Shared::Login outcome = Shared::NotTried; // a connection lost meanwhile decides nothing
+        bool busy = false;
         const bool sent = command("USER " + s->access.user.toUtf8(), &answer)
             && (answer.code != 331 || command("PASS " + password, &answer));
-        if (sent)
-            outcome = answer.code == 230 || answer.code == 202 ? Shared::LoggedIn : Shared::Refused;
         {
             std::lock_guard lock(s->m);
+            if (sent && (answer.code == 230 || answer.code == 202)) {
+                outcome = Shared::LoggedIn;
+            } else if (sent) {
+                // The password was accepted before in this session, or the server says it has
+                // too many connections: it is busy, the login is not refused.
+                busy = s->login == Shared::LoggedIn || isBusyLoginReply(answer.line);
+                outcome = busy ? Shared::NotTried : Shared::Refused;
+            }
             if (outcome != Shared::NotTried)
                 s->login = outcome;
             else if (s->login == Shared::Trying) // it was this connection's try
@@ -738,9 +779,13 @@ struct FtpSession::Worker
                 s->loginRefusal = answered(FtpReply::Refused, answer);
         }
         s->loginChanged.notify_all();
-        if (outcome == Shared::Refused) {
+        if (outcome == Shared::Refused || busy) {
             closeConnection();
-            failure = answered(FtpReply::Refused, answer);
+            failure = answered(busy ? FtpReply::ConnectionLost : FtpReply::Refused, answer);
+            failure.serverBusy = busy;
+        } else if (outcome == Shared::LoggedIn) {
+            hasLogin = true;
+            ++s->liveLogins;
         }
         return outcome == Shared::LoggedIn;
     }
@@ -858,6 +903,7 @@ struct FtpSession::Worker
             const qsizetype had = body->size();
             body->resize(had + kBlock);
             const ssize_t got = ::recv(data, body->data() + had, size_t(kBlock), 0);
+            acknowledgeAtOnce(data);
             const int recvError = got < 0 ? errno : 0;
             body->resize(had + qMax<ssize_t>(got, 0));
             if (got > 0)
@@ -943,20 +989,52 @@ struct FtpSession::Worker
     void runBatch()
     {
         for (;;) {
+            // A connection is made before the command is taken (at most one per command
+            // left): one the server turns away as one too many while others of the session are
+            // logged in takes none, and they carry on with the batch.
+            const bool connectFirst = control < 0 || closedMeanwhile();
+            {
+                std::lock_guard lock(s->m);
+                if (benched || s->cancelled.load() || s->next + (connectFirst ? s->connecting : 0) >= s->commands.size())
+                    break;
+                if (connectFirst)
+                    ++s->connecting;
+            }
+            bool connected = true;
+            FtpReply connectFailure;
+            if (connectFirst) {
+                closeConnection();
+                connected = openConnection();
+                connectFailure = failure;
+            }
             FtpCommand command;
             {
                 std::lock_guard lock(s->m);
-                if (s->cancelled.load() || s->next >= s->commands.size())
+                if (connectFirst)
+                    --s->connecting;
+                if (!connected && s->liveLogins.load() > 0
+                    && (connectFailure.serverBusy || connectFailure.code == 421)) {
+                    benched = true;
+                    if (s->busyReply.isEmpty())
+                        s->busyReply = connectFailure.text;
+                }
+                if (benched || s->cancelled.load() || s->next >= s->commands.size())
                     break;
                 index = s->next++;
                 s->runningIndex[n] = index;
                 s->sentBytes[n] = 0;
                 command = s->commands.at(index);
             }
-            const FtpReply reply = perform(command);
+            FtpReply reply;
+            if (connected)
+                reply = perform(command);
+            else if (namesFit(command, &reply))
+                reply = connectFailure;
             {
                 std::lock_guard lock(s->m);
+                // A listing is handed over once (takeFinished), not held for the batch.
                 s->replies[index] = reply;
+                s->replies[index].listing.clear();
                 s->finished.append({ index, reply });
                 s->runningIndex[n] = -1;
             }
@@ -1117,6 +1195,14 @@ struct FtpSession::Worker
             a = answers.at(i);
             if (a.code >= 400 && !mayFail) {
                 FtpReply refusedReply = answered(FtpReply::Refused, a);
+                // A target that was not deleted for now is why the rename failed (a temporary
+                // refusal, tried again as one).
+                if (mode == DeleteThenRename && answers.at(0).code >= 400 && answers.at(0).code < 500)
+                    return answered(FtpReply::Refused, answers.at(0));
+                // A reply of 4xx refuses the rename for now: the caller sends the file again,
+                // and nothing is deleted or written directly because of it.
+                if (a.code < 500)
+                    return refusedReply;
                 refusedReply.sentHash = done.sentHash;
                 const bool renameToRefused = line.startsWith("RNTO") && previous == 350;
                 return renameRefused(command, renameToRefused && mode == RenameOver, refusedReply);
@@ -1129,10 +1215,11 @@ struct FtpSession::Worker
         return done;
     }
 
-    // After a refused rename: where only renaming over the existing target was refused, the
-    // target is deleted and the rename tried again; where renaming is refused at all, the
+    // After a rename the server refused for good (5xx): where only renaming over the existing
+    // target was refused, the rename is tried again with the target deleted right before it
+    // (the complete copy is on the server by then); where renaming is refused at all, the
     // temporary file is removed and the file sent under its name directly, and so are all
-    // later uploads of the session.
+    // later uploads of the session. A refusal for now (4xx) changes neither.
     FtpReply renameRefused(const FtpCommand &command, bool overExisting, const FtpReply &refused)
     {
         if (overExisting) {
@@ -1142,7 +1229,7 @@ struct FtpSession::Worker
             FtpReply renamed = perform(rename);
             if (renamed.ok())
                 renamed.sentHash = refused.sentHash;
-            if (renamed.outcome != FtpReply::Refused)
+            if (renamed.outcome != FtpReply::Refused || renamed.code < 500)
                 return renamed;
         }
         s->renameMode = NoRename;
@@ -1179,6 +1266,7 @@ struct FtpSession::Worker
         }
         if (!receive(&body) || !endTransfer(&a))
             return failure;
+        body.squeeze(); // room reserved while it came is not held with it
         FtpReply reply = answered(FtpReply::Done, a);
         reply.listing = body;
         reply.listingForm = mlsd ? FtpListingForm::Mlsd : FtpListingForm::List;
@@ -1209,16 +1297,28 @@ struct FtpSession::Worker
         return viaTemporary ? rename(command, mode, reply) : reply;
     }
 
-    FtpReply perform(const FtpCommand &command)
+    // Whether the command's names can go into command lines; else *problem says why.
+    static bool namesFit(const FtpCommand &command, FtpReply *problem)
     {
         const bool named = command.kind == FtpCommand::Upload || command.kind == FtpCommand::Delete
             || command.kind == FtpCommand::Rename;
         if (named
             && (!fitsCommandLine(command.name)
-                || (!command.temporaryName.isEmpty() && !fitsCommandLine(command.temporaryName))))
-            return makeReply(FtpReply::LocalError, 0, uiText(QStringLiteral("unzulässiger Dateiname"), QStringLiteral("file name not allowed")));
-        if (!command.folder.isEmpty() && !fitsCommandLine(command.folder))
-            return makeReply(FtpReply::LocalError, 0, uiText(QStringLiteral("unzulässiger Ordnername"), QStringLiteral("folder name not allowed")));
+                || (!command.temporaryName.isEmpty() && !fitsCommandLine(command.temporaryName)))) {
+            *problem = makeReply(FtpReply::LocalError, 0, uiText(QStringLiteral("unzulässiger Dateiname"), QStringLiteral("file name not allowed")));
+            return false;
+        }
+        if (!command.folder.isEmpty() && !fitsCommandLine(command.folder)) {
+            *problem = makeReply(FtpReply::LocalError, 0, uiText(QStringLiteral("unzulässiger Ordnername"), QStringLiteral("folder name not allowed")));
+            return false;
+        }
+        return true;
+    }
+
+    FtpReply perform(const FtpCommand &command)
+    {
+        if (FtpReply problem; !namesFit(command, &problem))
+            return problem;
         if (control >= 0 && closedMeanwhile())
             closeConnection();
         if (control < 0 && !openConnection())
@@ -1338,6 +1438,12 @@ QList<FtpReply> FtpSession::replies() const
 
 bool FtpSession::renameRefused() const { return m_shared->renameMode.load() == NoRename; }
 
+QString FtpSession::busyReply() const
+{
+    std::lock_guard lock(m_shared->m);
+    return m_shared->busyReply;
+}
+
 QString FtpSession::entryPath() const
 {
     std::lock_guard lock(m_shared->m);
@@ -1353,6 +1459,6 @@ FtpReply FtpSession::execute(const FtpCommand &command)
     if (!start({ command }))
         return {};
     while (!waitFinished(1000)) { }
-    takeFinished();
-    return replies().value(0);
+    const QList<std::pair<int, FtpReply>> finished = takeFinished();
+    return finished.isEmpty() ? replies().value(0) : finished.first().second;
 }

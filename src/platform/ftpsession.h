@@ -47,9 +47,11 @@ struct FtpCommand
     QString name;      // Upload, Delete, Rename: the file's name on the server
     QString localPath; // Upload: the local file sent
     // Upload: when set, the file is sent under this name in the same folder and then renamed
-    // over name, so the name never holds a half-written file. A server that refuses to rename
-    // over an existing file gets the target deleted first; a server that refuses renaming at
-    // all gets the file sent under name directly from then on (see renameRefused()).
+    // over name, so the name never holds a half-written file. A rename refused for now (4xx)
+    // ends the upload Refused with that reply, to be sent again. A server that refuses for good
+    // to rename over an existing file gets the target deleted right before each rename; a
+    // server that refuses renaming at all gets the file sent under name directly from then on
+    // (see renameRefused()).
     QString temporaryName;
 };
 
@@ -73,6 +75,10 @@ struct FtpReply
     QByteArray listing;  // List: the listing received
     FtpListingForm listingForm = FtpListingForm::None; // List: the form of listing
     QByteArray sentHash; // Upload: SHA-256 (hex) of exactly the bytes the server confirmed
+    // ConnectionLost: the server turned the login away because it has too many connections
+    // (a 530 about connections, or one after the session's password was accepted), not
+    // because of the user name or the password; code and text are its reply.
+    bool serverBusy = false;
 
     bool ok() const { return outcome == Done; }
 };
@@ -95,13 +101,15 @@ public:
     // Waits up to ms milliseconds of real time for the batch to end; true when it has ended.
     bool waitFinished(int ms);
     bool isRunning() const;
-    // The replies of the commands that ended since the last call, with their indexes.
+    // The replies of the commands that ended since the last call, with their indexes (a
+    // listing comes only here).
     QList<std::pair<int, FtpReply>> takeFinished();
     // The index of the command each connection works on now, -1 for an idle connection.
     QList<int> runningCommands() const;
     // The bytes each connection has sent of the file of its running upload, 0 when idle.
     QList<qint64> sentBytes() const;
-    // The replies of the last batch in command order (commands never run: Cancelled).
+    // The replies of the last batch in command order (commands never run: Cancelled), without
+    // their listings.
     QList<FtpReply> replies() const;
 
     // Stops the batch: running commands end Cancelled, the rest are not started.
@@ -114,6 +122,10 @@ public:
     // Whether the server refused to rename an uploaded file, so that uploads of this session
     // are written under their own name directly.
     bool renameRefused() const;
+    // The server's reply when it turned away a connection of the session because it has too
+    // many while others of the session were logged in ("" when none): those connections take
+    // no command of the session, the others carry on.
+    QString busyReply() const;
 
     // Runs one command and waits for its end (not while a batch runs: Cancelled).
     FtpReply execute(const FtpCommand &command);

@@ -7,6 +7,7 @@
 #include "uilanguage.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -103,6 +104,74 @@ bool clearRegisterRun(RegisterScope scope, const QString& exportFolder, QString*
         if (error)
             *error = q.lastError().text();
         return false;
+    }
+    return true;
+}
+
+QString registerHashColumn() { return QStringLiteral("pruefsumme"); }
+
+bool hasRegisterHashColumn(QSqlDatabase db)
+{
+    return tableColumns(db, QStringLiteral("Dateien")).contains(registerHashColumn(), Qt::CaseInsensitive);
+}
+
+bool ensureRegisterHashColumn(QSqlDatabase db, QString *error)
+{
+    if (hasRegisterHashColumn(db))
+        return true;
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("ALTER TABLE Dateien ADD COLUMN ") + registerHashColumn() + QStringLiteral(" TEXT")))
+        return true;
+    if (error)
+        *error = q.lastError().text();
+    return false;
+}
+
+bool replaceRegisterRows(QSqlDatabase db, const QList<RegisteredFileRow> &rows, QString *error)
+{
+    auto fail = [error](const QSqlQuery &q) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    };
+    if (rows.isEmpty())
+        return true;
+    // The rows of kinds 1 and 2 by folder, name and extension (lower case), read once: each
+    // one a file of rows replaces is then deleted by its rowid.
+    QHash<QString, QList<qint64>> existing;
+    QSqlQuery read(db);
+    read.setForwardOnly(true);
+    if (!read.exec(QStringLiteral("SELECT rowid, pfad, dateiname, erweiterung FROM Dateien WHERE \"dateityp-id\" = 1 OR "
+                                  "\"dateityp-id\" = 2")))
+        return fail(read);
+    while (read.next())
+        existing[read.value(1).toString() + u'|' + read.value(2).toString().toLower() + u'|'
+                 + read.value(3).toString().toLower()]
+            << read.value(0).toLongLong();
+    QSqlQuery drop(db);
+    drop.prepare(QStringLiteral("DELETE FROM Dateien WHERE rowid = ?"));
+    QSqlQuery add(db);
+    add.prepare(QStringLiteral("INSERT INTO Dateien (pfad, dateiname, erweiterung, \"dateityp-id\", \"übertragen\", "
+                               "dateidatum, ") + registerHashColumn() + QStringLiteral(") VALUES (?, ?, ?, ?, 1, ?, ?)"));
+    for (const RegisteredFileRow &r : rows) {
+        QString folder, name, extension;
+        if (!registerPathParts(r.path, folder, name, extension))
+            continue;
+        name = name.toLower();
+        extension = extension.toLower();
+        for (const qint64 rowid : existing.take(sqlText(folder) + u'|' + name + u'|' + extension)) {
+            drop.addBindValue(rowid);
+            if (!drop.exec())
+                return fail(drop);
+        }
+        add.addBindValue(sqlText(folder));
+        add.addBindValue(sqlText(name));
+        add.addBindValue(extension.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(extension));
+        add.addBindValue(r.type);
+        add.addBindValue(r.modified);
+        add.addBindValue(r.hashes.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(r.hashes));
+        if (!add.exec())
+            return fail(add);
     }
     return true;
 }

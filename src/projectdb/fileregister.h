@@ -6,6 +6,7 @@
 // on disk, ending in "/"; dateiname and erweiterung are stored in lower case, and names are
 // looked up without regard to letter case.
 
+#include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
 
@@ -37,3 +38,24 @@ QString registerScopeCondition(RegisterScope scope, const QString &exportFolder,
 // Removes the rows of kinds 1 and 2 of the scope before a run registers its files anew.
 // exportFolder is the export folder (with or without its trailing "/").
 bool clearRegisterRun(RegisterScope scope, const QString& exportFolder, QString* error = nullptr);
+
+// The column of table Dateien that keeps the SHA-256 of a registered file's content (64
+// lower-case hex digits; while a run puts a file into place, its new and its old content's,
+// separated by a space). NULL in rows of earlier versions, which neither read nor write it.
+QString registerHashColumn();
+// Whether the register has the column.
+bool hasRegisterHashColumn(QSqlDatabase db);
+// Adds the column where the register lacks it.
+bool ensureRegisterHashColumn(QSqlDatabase db, QString *error);
+
+// A row of kind 1 or 2 for one file, as an export records it.
+struct RegisteredFileRow
+{
+    QString path; // absolute
+    int type = 1;
+    QString hashes; // registerHashColumn()
+    QString modified; // dbDateText
+};
+// Replaces the rows of kinds 1 and 2 that name the rows' files (folder, name and extension
+// without regard to letter case) by the rows. Call inside a transaction, with the column in place.
+bool replaceRegisterRows(QSqlDatabase db, const QList<RegisteredFileRow> &rows, QString *error);

@@ -103,7 +103,8 @@ QString openChecked(const QString& path, ProjectOpenError* error)
 namespace {
 // The check reads the pages it has in its cache, and the end of a page as it stands: a file
 // that lost its tail passes where the lost bytes held nothing it looks at. The file must be as
-// long as the pages it claims (in WAL mode pages may live in the log instead).
+// long as the pages it claims (in WAL mode pages may live in the log instead); bytes after its
+// last page are no damage (SQLite reads none of them).
 QString truncation(QSqlDatabase db)
 {
     QSqlQuery q(db);
@@ -118,7 +119,7 @@ QString truncation(QSqlDatabase db)
     const QFileInfo file(db.databaseName());
     if (pageSize <= 0 || journal == QLatin1String("wal") || !file.isFile())
         return QString();
-    if (file.size() % pageSize != 0 || file.size() < pages * pageSize)
+    if (file.size() < pages * pageSize)
         return uiText(QStringLiteral("Die Datei ist kürzer, als ihre Seiten es verlangen (%1 statt %2 Bytes)."),
                       QStringLiteral("The file is shorter than its pages require (%1 instead of %2 bytes)."))
             .arg(file.size())

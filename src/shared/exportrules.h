@@ -58,29 +58,52 @@ QString batchNotPlaced();
 // The item a page is reported under ("Seite 0102", "Seite (ohne ID)").
 QString pageItem(const QString &id);
 
-// The files the last register lists (kinds 1 and 2), by path, each with the modification time
-// it had when it was registered: what an export may take to be its own.
+// The files the last register lists (kinds 1 and 2), by path, each with what its row recorded:
+// the content's SHA-256 (one or, while a run puts its files into place, two: the old and the
+// new content), and the modification time, which decides only for a row without a hash (rows
+// of earlier versions). What an export may take to be its own.
 class RegisteredFiles
 {
 public:
-    void add(const QString &path, const QDateTime &modified);
+    // hashes: the row's SHA-256 values (lower-case hex), none for a row without.
+    void add(const QString &path, const QDateTime &modified, const QStringList &hashes = {});
     bool contains(const QString &path) const { return m_files.contains(key(path)); }
-    // Whether the register lists the file at path and the file still has the modification
-    // time of its row (to the second, as the register keeps it).
+    // Whether the register lists the file at path and the file is as its row recorded it: its
+    // content has a hash of the row, or, for a row without a hash, the file still has the
+    // row's modification time (to the second, as the register keeps it).
     bool matchesRow(const QString &path) const;
+    // The hash the row of path recorded, when it recorded one and the file still has the row's
+    // time (the time as a hint that the content is what was hashed); "" otherwise.
+    QString unchangedHash(const QString &path) const;
     bool isEmpty() const { return m_files.isEmpty(); }
 
 private:
+    struct Row
+    {
+        QDateTime modified;
+        QStringList hashes;
+    };
     static QString key(const QString &path);
-    QHash<QString, QDateTime> m_files; // cleaned path, lower case -> time of the row
+    QHash<QString, Row> m_files; // cleaned path, lower case -> its row
 };
 
 // Why a run may not put a file of its own in place of what is at path ("" when it may): it
-// may when nothing is there, or a regular file (no link) that the register lists and that
-// still matches its row, or one that recognisably is the program's (ours, when given). Any
-// other file, link or folder of that name is the user's: it is left as it is and named.
+// may when nothing is there, or a regular file (no link) that carries the program's mark or
+// otherwise recognisably is the program's (ours, when given), or whose content the register
+// recorded for that path (RegisteredFiles::matchesRow). Any other file, link or folder of
+// that name is the user's: it is left as it is and named, with the reason.
 QString foreignFileProblem(const QString &path, const RegisteredFiles &registered,
                            const std::function<bool(const QString &)> &ours = {});
+
+// The mark every exported page carries as its last line, in every layout and the i-mode.
+QString exportPageMark();
+// Appends the mark as a line of its own to a page text that does not end with it already.
+void markPage(QString &text);
+
+// A generated picture (JPEG, GIF) with the program's mark in a comment of the file, bytes as
+// they are when they are neither; whether the file at path is such a picture.
+QByteArray markPicture(const QByteArray &bytes);
+bool isMarkedPicture(const QString &path);
 
 // Whether the file at path holds exactly these bytes (false when it cannot be read); for two
 // files, sameFileContent in files.h.
@@ -102,8 +125,8 @@ public:
     QString claim(const QString &id, const QString &fileName);
 
     // From now on a page may replace an existing file of the folder only when an export wrote
-    // it: a file the last register lists that still matches its row, or a page file of this
-    // program (isExportPage). Any other file (the user's photo, notes, a folder, a link) is
+    // it: a page file of this program (isExportPage), or a file whose content the register
+    // recorded (RegisteredFiles::matchesRow). Any other file (the user's photo, notes, a folder, a link) is
     // refused, naming it (foreignFileProblem).
     void guardForeignFiles(RegisteredFiles registered);
 
@@ -203,8 +226,9 @@ QStringList dropLocalStyleAddresses(QString &css);
 // The problem line for an element that lost the local address value.
 QString localAddressDropped(const QString &value);
 
-// Whether the file at path is a page an export of this program wrote: its first part holds
-// the generator element every exported page carries in its head.
+// Whether the file at path is a page an export of this program wrote: it ends with the mark
+// (exportPageMark), or it holds the generator element the pages of earlier versions carried
+// (read whole, however long the head before it).
 bool isExportPage(const QString &path);
 
 // The files a run copies into "vok": a source is copied only when it is a regular file whose

@@ -286,6 +286,12 @@ bool FileBatch::committed() const
     return m_committed;
 }
 
+void FileBatch::setBeforeRenames(BeforeRenames hook)
+{
+    QMutexLocker lock(&m_mutex);
+    m_beforeRenames = std::move(hook);
+}
+
 void FileBatch::setWriteFault(WriteFault fault)
 {
     std::lock_guard lock(g_faultMutex);
@@ -389,6 +395,22 @@ QList<FileBatch::Failure> FileBatch::commit()
     for (size_t i = 0; i < m_slots.size(); ++i)
         if (m_slots[i].written || m_slots[i].unchanged)
             last.insert(m_slots[i].target, i);
+    if (m_beforeRenames && !last.isEmpty()) {
+        QList<Placement> placements;
+        placements.reserve(last.size());
+        for (auto it = last.cbegin(); it != last.cend(); ++it) {
+            const Slot &s = m_slots[it.value()];
+            placements.append({ s.target, s.written ? s.temp : s.target });
+        }
+        if (const QString problem = m_beforeRenames(placements); !problem.isEmpty()) {
+            failures.append({ m_slots.front().target, problem });
+            for (const int fd : std::as_const(folderOrder))
+                ::close(fd);
+            dropSlots();
+            m_committed = false;
+            return failures;
+        }
+    }
     std::vector<QString> renameErrors(m_slots.size());
     forEachParallel(m_slots.size(), [&](size_t i) {
         const Slot &s = m_slots[i];

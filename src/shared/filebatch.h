@@ -91,6 +91,22 @@ public:
     // Whether name (a bare file name) has the exact shape of a temporary file of a batch.
     static bool isTemporaryName(QStringView name);
 
+    // What a commit puts at a target: content is the file that holds it now (the temporary
+    // file, or the target itself when it holds the content already).
+    struct Placement
+    {
+        QString target;
+        QString content;
+    };
+    // Asked by commit() once every file is written and flushed, before the first rename, with
+    // what is about to be put into place: a run records there what vouches for its files (the
+    // register rows), so that a run killed during or after its renames leaves none that nothing
+    // vouches for. An answer other than "" is a failure: nothing is renamed, and commit()
+    // returns it for the batch's first target. Called with the batch locked: it must not call
+    // the batch. Kept for later commits; an empty function removes it.
+    using BeforeRenames = std::function<QString(const QList<Placement> &placements)>;
+    void setBeforeRenames(BeforeRenames hook);
+
     // For tests: asked before each temporary file is written with the slot's target; an errno
     // other than 0 makes that write fail as the file system would (ENOSPC: a full disk).
     // Process-wide; set it while no batch is writing, and reset it with an empty function.
@@ -117,4 +133,5 @@ private:
     bool m_committed = true;
     QString m_token;
     int m_counter = 0;
+    BeforeRenames m_beforeRenames;
 };

@@ -405,6 +405,7 @@ bool TemplateRun::generiereSeiten()
                     text.replace(page.serverContentMark, source);
                     job->serverPage = true;
                 }
+                markPage(text);
                 if (text.size() > page.maxChars)
                     job->error = pageTooLarge(page.maxChars);
                 else

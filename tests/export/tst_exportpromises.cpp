@@ -7,7 +7,9 @@
 #include "exportjob.h"
 #include "filebatch.h"
 #include "folderlock.h"
+#include "imodejob.h"
 #include "layoutlist.h"
+#include "sha256.h"
 #include "sitesettings.h"
 
 #include <QDirIterator>
@@ -15,6 +17,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <ctime>
 
 namespace {
 
@@ -90,6 +93,8 @@ private slots:
     void damagedProjectIsRefused();
     void folderAtAPageTargetStopsTheRun_data();
     void folderAtAPageTargetStopsTheRun();
+    void ownFilesAreKnownWhateverHappened_data();
+    void ownFilesAreKnownWhateverHappened();
 
 private:
     ExportRequest request(const QString &layout) const;
@@ -107,6 +112,8 @@ void TestExportPromises::init()
 void TestExportPromises::cleanup()
 {
     FileBatch::setWriteFault({});
+    qunsetenv("TZ");
+    tzset();
     m_session.reset();
 }
 
@@ -329,8 +336,10 @@ void TestExportPromises::foreignSupportFilesStay_data()
     QTest::addColumn<QString>("file");    // below the export folder
     QTest::addColumn<QString>("history"); // how the file came there
     addLayoutRows([](const QString &layout) {
-        const QStringList files { baseLayoutIndex(layout) == 0 ? "vok/ecke-ol.jpg" : "gvrstyle.css",
-                                  "picturetransfer.js" };
+        QStringList files { baseLayoutIndex(layout) == 0 ? "vok/ecke-ol.jpg" : "gvrstyle.css", "picturetransfer.js" };
+        // The standard layout keeps a record of the copies it makes into vok.
+        if (baseLayoutIndex(layout) == 0)
+            files << "vok/.galvora-kopien";
         for (const QString &file : files)
             for (const char *history : { "the user's", "an earlier export's", "an earlier export's, changed since" })
                 QTest::addRow("%s, %s, %s", qPrintable(layout), qPrintable(file), history) << file << history << layout;
@@ -361,7 +370,10 @@ void TestExportPromises::foreignSupportFilesStay()
     } else {
         QCOMPARE(run(request(layout)).outcome, ExportResult::Completed);
         earlier = readFile(path);
-        QVERIFY(fixture::registerRows(folder).contains(QStringLiteral("%1 %2").arg(file.startsWith(u'v') ? 2 : 1).arg(file)));
+        // The record of the copies in vok is never registered.
+        const bool record = file.endsWith(QLatin1String(".galvora-kopien"));
+        QCOMPARE(fixture::registerRows(folder).contains(QStringLiteral("%1 %2").arg(file.startsWith(u'v') ? 2 : 1).arg(file)),
+                 !record);
         if (history.endsWith(QLatin1String("changed since"))) {
             writeForeign();
             QFile f(path);
@@ -378,7 +390,7 @@ void TestExportPromises::foreignSupportFilesStay()
     const QStringList failed = failures(r);
     if (history == QLatin1String("an earlier export's")) {
         QVERIFY2(r.outcome == ExportResult::Completed, qPrintable(failed.join(u'\n')));
-        if (!file.endsWith(QLatin1String(".js")))
+        if (file.endsWith(QLatin1String(".jpg")) || file.endsWith(QLatin1String(".css")))
             QVERIFY(readFile(path) != earlier);
         return;
     }
@@ -678,3 +690,164 @@ void TestExportPromises::folderAtAPageTargetStopsTheRun()
 
 QTEST_GUILESS_MAIN(TestExportPromises)
 #include "tst_exportpromises.moc"
+
+namespace {
+const QString kImode = QStringLiteral("i-mode");
+}
+
+void TestExportPromises::ownFilesAreKnownWhateverHappened_data()
+{
+    QTest::addColumn<QString>("happened");
+    QStringList layouts = layoutEntries();
+    layouts << kImode;
+    QTest::addColumn<QString>("layout");
+    for (const QString &layout : std::as_const(layouts))
+        for (const char *happened : { "nothing", "time zone changed", "folder copied without times",
+                                      "run killed after its renames", "another export folder", "changed pages only",
+                                      "page deleted, its ID reused", "previous release" }) {
+            // The i-mode writes its whole site every time.
+            if (layout == kImode && QByteArray(happened) == "changed pages only")
+                continue;
+            QTest::addRow("%s, %s", qPrintable(layout), happened) << happened << layout;
+        }
+}
+
+// Whatever happened between two runs (to the clock, the folder's times, the last run or the
+// register), the next run recognises every file an export wrote as its own: it replaces the
+// pages, the generated pictures (with new colours) and the stylesheet without a refusal, and
+// the register afterwards lists every page of the site.
+void TestExportPromises::ownFilesAreKnownWhateverHappened()
+{
+    QFETCH(QString, happened);
+    QFETCH(QString, layout);
+    const bool imode = layout == kImode;
+    const QString site = m_session->project.exportFolder();
+    const QString folder = imode ? site + QStringLiteral("imode/") : site;
+    QDir().mkpath(folder);
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+
+    auto runOnce = [&](ExportRequest::Mode mode, const QString &into, const QString &colour, bool registerFails) {
+        ExportRequest r = imode ? m_session->project.request() : request(layout);
+        r.mode = mode;
+        r.exportFolder = into;
+        r.settings.exportpfad = into;
+        r.settings.tabellenfarbe = colour;
+        r.settings.imodeKopfTyp = 0;
+        r.settings.imodeKopfText = QStringLiteral("Logo ") + colour;
+        const RegisterWriter failing = [](const RegisterList &, const QString &, QString *error) {
+            *error = QStringLiteral("database is locked");
+            return false;
+        };
+        if (imode) {
+            ImodeRequest ir;
+            ir.settings = r.settings;
+            // The head logo as the main window would hand it over, in the table colour.
+            ir.logo = QImage(120, 20, QImage::Format_RGB32);
+            ir.logo.fill(QColor(QStringLiteral("#") + colour));
+            ImodeExportJob job(ir);
+            if (registerFails)
+                job.setRegisterWriter(failing);
+            return job.run();
+        }
+        ExportJob job(r);
+        if (registerFails)
+            job.setRegisterWriter(failing);
+        return job.run();
+    };
+    const auto whole = ExportRequest::Mode::WholeSite;
+    {
+        const ExportResult first = runOnce(whole, site, QStringLiteral("336699"), false);
+        QVERIFY2(first.outcome == ExportResult::Completed, qPrintable(failures(first).join(u'\n')));
+    }
+    const QStringList pageFiles = [&] {
+        QStringList out;
+        for (const QString &name : QDir(folder).entryList({ QStringLiteral("*.htm"), QStringLiteral("*.php") }, QDir::Files))
+            out << name;
+        return out;
+    }();
+    QVERIFY(!pageFiles.isEmpty());
+
+    if (happened == QLatin1String("time zone changed")) {
+        qputenv("TZ", "America/New_York");
+        tzset();
+    } else if (happened == QLatin1String("folder copied without times")) {
+        QDirIterator it(site, QDir::Files, QDirIterator::Subdirectories);
+        const QDateTime copied = QDateTime::currentDateTime().addSecs(-7);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(copied, QFileDevice::FileModificationTime));
+        }
+    } else if (happened == QLatin1String("run killed after its renames")) {
+        // New colours and a new text; the files are put into place, and the register write at
+        // the end of the run does not happen.
+        QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = html || '<p>zweiter Lauf</p>'")));
+        QTest::qSleep(1100); // the run's files get other times than the first run's
+        runOnce(whole, site, QStringLiteral("993366"), true);
+        // The rows written before the renames vouch for what the run put into place.
+        QSqlQuery q(dbProjekt());
+        QVERIFY(q.exec(QStringLiteral("SELECT pruefsumme FROM Dateien WHERE \"dateityp-id\" = 1 AND pfad = '%1' AND "
+                                      "dateiname = 'index'").arg(folder)));
+        QVERIFY(q.next());
+        QVERIFY2(q.value(0).toString().contains(Sha256::ofFile(folder + QStringLiteral("index.htm"))),
+                 qPrintable(q.value(0).toString()));
+    } else if (happened == QLatin1String("another export folder")) {
+        const QString other = m_session->project.root() + QStringLiteral("/anderswo/");
+        QVERIFY(QDir().mkpath(other + QStringLiteral("vok")));
+        QVERIFY(QFile::copy(site + QStringLiteral("vok/bild1.jpg"), other + QStringLiteral("vok/bild1.jpg")));
+        const ExportResult r = runOnce(whole, other, QStringLiteral("336699"), false);
+        QVERIFY2(r.outcome == ExportResult::Completed, qPrintable(failures(r).join(u'\n')));
+    } else if (happened == QLatin1String("changed pages only")) {
+        QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = '<p>neu</p>', changingdate = ? WHERE id = '03'"),
+                              { dbDateText(QDateTime(QDate(2024, 5, 2), QTime(9, 0))) }));
+        m_session->clock.setNow(QDateTime(QDate(2024, 5, 3), QTime(9, 0)));
+        const ExportResult r = runOnce(ExportRequest::Mode::ChangedPages, site, QStringLiteral("336699"), false);
+        QVERIFY2(r.outcome == ExportResult::Completed, qPrintable(failures(r).join(u'\n')));
+        // The register still lists every page of the site, not only the run's.
+        const QStringList rows = fixture::registerRows(site);
+        for (const QString &name : pageFiles)
+            QVERIFY2(rows.contains(QStringLiteral("1 ") + name), qPrintable(name + u'\n' + rows.join(u'\n')));
+    } else if (happened == QLatin1String("page deleted, its ID reused")) {
+        QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET id = 'M03' WHERE id = '03'")));
+        const ExportResult r = runOnce(whole, site, QStringLiteral("336699"), false);
+        QVERIFY2(r.outcome == ExportResult::Completed, qPrintable(failures(r).join(u'\n')));
+        QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET id = '03', \"Überschrift\" = 'Neu' WHERE id = 'M03'")));
+    } else if (happened == QLatin1String("previous release")) {
+        // The folder and the register as the previous release left them: pages and pictures
+        // without the mark it did not write, rows with times and without hashes.
+        QDirIterator it(site, QDir::Files, QDirIterator::Subdirectories);
+        const QByteArray mark = QByteArrayLiteral("<!-- erstellt mit Galvora -->\r\n");
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QByteArray bytes = readFile(path);
+            const QDateTime modified = QFileInfo(path).lastModified();
+            const bool standardPage = !imode && baseLayoutIndex(layout) == 0 && !path.contains(QLatin1String("/vok/"));
+            if (bytes.endsWith(mark) && !standardPage)
+                bytes.chop(mark.size());
+            else if (bytes.startsWith("\xff\xd8\xff\xfe"))
+                bytes.remove(2, 4 + (uchar(bytes.at(4)) << 8 | uchar(bytes.at(5))) - 2);
+            else if (bytes.startsWith("GIF89a") && bytes.endsWith(QByteArray("erstellt mit Galvora") + char(0) + ';'))
+                bytes.remove(bytes.size() - 25, 24);
+            else
+                continue;
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+            QVERIFY(f.flush());
+            QVERIFY(f.setFileTime(modified, QFileDevice::FileModificationTime));
+        }
+        if (tableColumns(dbProjekt(), QStringLiteral("Dateien")).contains(QStringLiteral("pruefsumme")))
+            QVERIFY(fixture::exec(QStringLiteral("ALTER TABLE Dateien DROP COLUMN pruefsumme")));
+    }
+
+    // Another colour, another logo text, another text: every generated file comes out anew.
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = html || '<p>letzter Lauf</p>'")));
+    const ExportResult r = runOnce(whole, site, QStringLiteral("aa5500"), false);
+    QVERIFY2(r.outcome == ExportResult::Completed, qPrintable(failures(r).join(u'\n')));
+    QVERIFY(r.pagesWritten > 0);
+    const QStringList rows = fixture::registerRows(site);
+    for (const QString &name : pageFiles)
+        QVERIFY2(rows.contains(QStringLiteral("1 ") + QDir(site).relativeFilePath(folder + name)),
+                 qPrintable(name + u'\n' + rows.join(u'\n')));
+}

@@ -183,6 +183,7 @@ void TestExportRun::onlyChangedPages()
 {
     const QString site = m_project->exportFolder();
     QCOMPARE(runExport(m_project->request()).outcome, ExportResult::Completed);
+    const QStringList whole = registerRows(site);
     // Later, one page is saved again.
     m_clock->advance(3600 * 1000);
     std::optional<PageRecord> team = readPage(QStringLiteral("0101"));
@@ -198,10 +199,9 @@ void TestExportRun::onlyChangedPages()
     QCOMPARE(r.outcome, ExportResult::Completed);
     QCOMPARE(written, QStringList({ "ID:0101 - team0101.htm: Team", QString::fromUtf8("ID:00 - index.htm: Willkommen & Grüße") }));
     QVERIFY(readFile(site + QStringLiteral("team0101.htm")).contains("Neu: wir alle."));
-    QStringList rows = kSupport;
-    rows << "1 team0101.htm" << "1 index.htm" << "2 vok/bild1.jpg" << "2 vok/kopf.jpg";
-    rows.sort();
-    QCOMPARE(registerRows(site), rows);
+    // The register still lists every file of the site: a run of changed pages updates the rows
+    // of its files and never shrinks the register to them.
+    QCOMPARE(registerRows(site), whole);
     QCOMPARE(lastgendate(), QStringLiteral("2024-05-01T13:01:00"));
 
     // Nothing changed since: only the home page.

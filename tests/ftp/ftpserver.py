@@ -37,6 +37,15 @@ parser.add_argument("--disk-full", default="", help="every STOR whose name holds
 parser.add_argument("--disk-full-after", type=int, default=65536, help="... after this many bytes")
 parser.add_argument("--no-rename-over", action="store_true", help="RNTO onto an existing file is refused (550)")
 parser.add_argument("--no-rename", action="store_true", help="RNFR is refused (550)")
+parser.add_argument("--busy-rnfr", type=int, default=0,
+                    help="the first n RNFR are answered 450 (target busy; -1: every one)")
+parser.add_argument("--busy-rnto", type=int, default=0,
+                    help="the first n RNTO are answered 450 (target busy; -1: every one)")
+parser.add_argument("--max-logins", type=int, default=0,
+                    help="a user logged in on this many connections is refused further logins with "
+                         "'530 Too many connections for this user.'")
+parser.add_argument("--nagle", action="store_true",
+                    help="the control connection leaves Nagle's algorithm on (no TCP_NODELAY)")
 parser.add_argument("--pwd", default="",
                     help="PWD names this folder (quotes doubled), a CWD to that very name enters /NAME (as a server "
                          "with paths of its own form would), though the login lands in the root")
@@ -48,6 +57,8 @@ parser.add_argument("--fake-entry", action="append", default=[],
                     help="every MLSD listing also names a file of this name (no such file exists)")
 parser.add_argument("--fake-entries", type=int, default=0,
                     help="every MLSD listing also names this many files (no such files exist)")
+parser.add_argument("--fake-name-bytes", type=int, default=0,
+                    help="the --fake-entries names are this many bytes long")
 parser.add_argument("--one-command-per-packet", choices=["drop", "keep"],
                     help="of what one read of the control connection brings only the first line is taken, as a "
                          "server or a router that handles one command per packet: the rest is dropped (logged as "
@@ -63,7 +74,7 @@ args = parser.parse_args()
 
 password = os.environ.get("FTP_TEST_PASSWORD", "")
 lock = threading.Lock()
-state = {"stor": 0, "dropped": False, "stalled": False}
+state = {"stor": 0, "dropped": False, "stalled": False, "RNFR": 0, "RNTO": 0, "logins": {}}
 log = open(args.log, "a", encoding="utf-8", errors="backslashreplace") if args.log else None
 
 
@@ -139,8 +150,8 @@ class FaultyFS(AbstractedFS):
 def many_entries():
     """The --fake-entries lines, made a thousand at a time."""
     for start in range(0, args.fake_entries, 1000):
-        yield b"".join(b"type=file;size=1;modify=20240101000000; viele-%08d.jpg\r\n" % i
-                       for i in range(start, min(start + 1000, args.fake_entries)))
+        yield b"".join(b"type=file;size=1;modify=20240101000000; %s.jpg\r\n" % (b"viele-%08d" % i).ljust(
+                           args.fake_name_bytes - 4, b"x") for i in range(start, min(start + 1000, args.fake_entries)))
 
 
 class FaultyDTP(DTPHandler):
@@ -226,13 +237,49 @@ class Handler(FTPHandler):
             return super().ftp_PWD(line)
         self.respond('257 "%s" is the current directory.' % args.pwd.replace('"', '""'))
 
+    def busy(self, command):
+        """Whether this RNFR or RNTO is one the test asked to be answered 450."""
+        limit = args.busy_rnfr if command == "RNFR" else args.busy_rnto
+        with lock:
+            state[command] += 1
+            if limit < 0 or state[command] <= limit:
+                self._rnfr = None
+                self.respond("450 Target busy, try again.")
+                return True
+        return False
+
+    def ftp_PASS(self, line):
+        if args.max_logins and not self.authenticated:
+            with lock:
+                if state["logins"].get(self.username, 0) >= args.max_logins:
+                    self.respond("530 Too many connections for this user.")
+                    return
+        return super().ftp_PASS(line)
+
+    def on_login(self, username):
+        with lock:
+            state["logins"][username] = state["logins"].get(username, 0) + 1
+        self.counted_login = username
+
+    def close(self):
+        user = getattr(self, "counted_login", None)
+        if user:
+            self.counted_login = None
+            with lock:
+                state["logins"][user] -= 1
+        return super().close()
+
     def ftp_RNFR(self, path):
+        if self.busy("RNFR"):
+            return
         if args.no_rename:
             self.respond("550 Renaming is not allowed here.")
             return
         return super().ftp_RNFR(path)
 
     def ftp_RNTO(self, path):
+        if self.busy("RNTO"):
+            return
         if args.no_rename_over and self._rnfr and self.fs.lexists(path):
             self._rnfr = None
             self.respond("550 File exists.")
@@ -248,6 +295,8 @@ if args.raw_names:
     Handler.unicode_errors = "surrogateescape"
 unknown = (("MLSD", "MLST") if args.no_mlsd else ()) + (("EPSV",) if args.no_epsv else ())
 Handler.proto_cmds = {k: v for k, v in FTPHandler.proto_cmds.items() if k not in unknown}
+if args.nagle:
+    Handler.tcp_no_delay = False
 if args.pasv_address:
     Handler.masquerade_address = args.pasv_address
 Handler.passive_ports = None

@@ -56,6 +56,12 @@ void TestFtpCore::listing_data()
     QTest::newRow("one-character name is a file") << QByteArray("type=file;size=1; x\r\n") << QStringList { "x" }
                                                   << QStringList {};
     QTest::newRow("empty") << QByteArray() << QStringList {} << QStringList {};
+    // No file of this program has a longer name than a file system takes: such names are
+    // neither files of the site nor its leftovers.
+    QTest::newRow("names of 255 bytes kept, longer ones left out")
+        << "type=file;size=1; " + QByteArray(251, 'k') + ".htm\r\ntype=file;size=1; " + QByteArray(1292, 'l')
+            + ".htm\r\ntype=file;size=1; " + QString(128, QChar(0xfc)).toUtf8() + "\r\n" + a
+        << QStringList { QString(251, u'k') + ".htm", "a.htm" } << QStringList {};
 }
 
 void TestFtpCore::listing()

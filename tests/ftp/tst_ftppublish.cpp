@@ -70,6 +70,7 @@ private slots:
     void stallQuestion_data();
     void stallQuestion();
     void deleteTwoOfFive();
+    void siteFilesAreNoLeftovers();
     void siteAndImodeStayApart();
     void registerCannotReachOutside_data();
     void registerCannotReachOutside();
@@ -94,6 +95,11 @@ private slots:
     void killedUploadResendsOnlyUnfinished();
     void renaming_data();
     void renaming();
+    void busyRenameKeepsTheLiveFiles_data();
+    void busyRenameKeepsTheLiveFiles();
+    void busyServerIsNoWrongPassword_data();
+    void busyServerIsNoWrongPassword();
+    void busyServerBeforeAnyLogin();
     void identityDecidesWhatIsRead();
     void cornersGoWhileConnecting();
     void cancelWhileConnectingStopsTheUpload();
@@ -568,6 +574,35 @@ void TestFtpPublish::stallQuestion()
         QVERIFY(r.cancelled);
         QVERIFY(!QFile::exists(server.serverFile("www/vok/bild1.jpg")));
     }
+}
+
+// A register that lists a few of the site's files only (what a run of changed pages, or a run
+// with refused pages, left): the site's other files on the server are no leftovers, and
+// deleting the marked files leaves every page and picture of the site there.
+void TestFtpPublish::siteFilesAreNoLeftovers()
+{
+    FtpServerFixture server;
+    {
+        FtpPublisher p(siteConfig());
+        p.setAccess(server.access());
+        QVERIFY(p.upload(false).ok);
+    }
+    const QStringList html = serverFiles(server, "www"), vok = serverFiles(server, "www/vok");
+    QVERIFY(writeFile(server.serverFile(QStringLiteral("www/alt.htm"))));
+    QVERIFY(writeFile(server.serverFile(QStringLiteral("www/vok/alt.jpg"))));
+    QVERIFY(fixture::exec(QStringLiteral("DELETE FROM Dateien WHERE \"dateityp-id\" IN (1, 2) AND NOT "
+                                         "(dateiname = 'index' AND erweiterung = 'htm')")));
+    FtpPublisher p(siteConfig());
+    p.setAccess(server.access());
+    QVERIFY(p.connectServer().ok);
+    for (const FtpFolderKind kind : { FtpFolderKind::Html, FtpFolderKind::Vok }) {
+        QStringList leftovers;
+        for (const ListItem &i : p.items(kind))
+            if (i.leftover)
+                leftovers << i.name;
+        QCOMPARE(leftovers, QStringList { kind == FtpFolderKind::Html ? "alt.htm" : "alt.jpg" });
+    }
+    QVERIFY(html.size() > 5 && !vok.isEmpty());
 }
 
 void TestFtpPublish::deleteTwoOfFive()
@@ -1173,6 +1208,129 @@ void TestFtpPublish::renaming()
         QCOMPARE(m_site->prompter.boxes.size(), 2); // the note, then message 31
         QVERIFY(m_site->prompter.boxes.first().text.contains(second.notes.first()));
     }
+}
+
+void TestFtpPublish::busyRenameKeepsTheLiveFiles_data()
+{
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<bool>("arrives"); // the new copies arrive in the end
+    QTest::newRow("450 to RNTO once") << QStringList { "--busy-rnto", "1" } << true;
+    QTest::newRow("450 to RNTO twice") << QStringList { "--busy-rnto", "2" } << true;
+    QTest::newRow("450 to RNFR once") << QStringList { "--busy-rnfr", "1" } << true;
+    QTest::newRow("450 to RNFR twice") << QStringList { "--busy-rnfr", "2" } << true;
+    QTest::newRow("450 to every RNTO") << QStringList { "--busy-rnto", "-1" } << false;
+    QTest::newRow("450 to every RNFR") << QStringList { "--busy-rnfr", "-1" } << false;
+    QTest::newRow("no rename over a file, 450 to RNTO twice")
+        << QStringList { "--no-rename-over", "--busy-rnto", "2" } << true;
+}
+
+void TestFtpPublish::busyRenameKeepsTheLiveFiles()
+{
+    // A rename the server refuses for now is tried again: the live file is never deleted
+    // ahead of its replacement, nor written directly.
+    QFETCH(QStringList, faults);
+    QFETCH(bool, arrives);
+    FtpServerFixture server;
+    QVERIFY(uploadTo(server).ok);
+    QHash<QString, QByteArray> live;
+    for (const QString &folder : { QStringLiteral("www"), QStringLiteral("www/vok") })
+        for (const QString &name : serverFiles(server, folder))
+            live.insert(folder + u'/' + name, fixture::readFile(server.serverFile(folder + u'/' + name)));
+    QVERIFY(live.size() > 2);
+    const QString page = m_site->project.exportFolder() + QStringLiteral("index.htm");
+    {
+        QFile f(page);
+        QVERIFY(f.open(QIODevice::Append));
+        f.write("<!-- neu -->");
+    }
+    QVERIFY(server.restart(faults));
+    const qsizetype before = server.log().size();
+    const FtpPublisher::Result r = uploadTo(server, true);
+    const QList<QByteArray> log = server.log().mid(before).split('\n');
+    const bool deletesFirst = faults.contains(QStringLiteral("--no-rename-over"));
+    QSet<QByteArray> stored;
+    for (qsizetype i = 0; i < log.size(); ++i) {
+        const QByteArray &line = log.at(i);
+        if (line.startsWith("STOR ")) {
+            QVERIFY2(line.endsWith(".galvora-upload"), line.constData()); // never written directly
+            stored << line.mid(5, line.size() - 5 - 15);
+        }
+        if (!line.startsWith("DELE ") || line.endsWith(".galvora-upload"))
+            continue;
+        // A live file is deleted only where the server does not rename over it: right before
+        // the rename of its complete copy.
+        const QByteArray name = line.mid(5);
+        QVERIFY2(deletesFirst, line.constData());
+        QVERIFY2(stored.contains(name), line.constData());
+        QCOMPARE(log.value(i + 1), "RNFR " + name + ".galvora-upload");
+        QCOMPARE(log.value(i + 2), "RNTO " + name);
+    }
+    if (arrives) {
+        QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n') + r.reason));
+        QVERIFY(r.notes.isEmpty());
+        checkServerHoldsTheSite(server);
+        return;
+    }
+    // Refused every time: each file is reported with the server's reply, and the server still
+    // holds every live file as it was.
+    QVERIFY(!r.ok);
+    QVERIFY2(r.problems.join(u'\n').contains(QLatin1String("450 Target busy")), qPrintable(r.problems.join(u'\n')));
+    for (auto it = live.cbegin(); it != live.cend(); ++it)
+        if (!isCornerPicture(it.key().section(u'/', -1)))
+            QVERIFY2(fixture::readFile(server.serverFile(it.key())) == it.value(), qPrintable(it.key()));
+}
+
+void TestFtpPublish::busyServerIsNoWrongPassword_data()
+{
+    QTest::addColumn<int>("connections");
+    QTest::addColumn<int>("limit");
+    QTest::newRow("4 connections, 2 taken") << 4 << 2;
+    QTest::newRow("3 connections, 1 taken") << 3 << 1;
+}
+
+void TestFtpPublish::busyServerIsNoWrongPassword()
+{
+    // A server that takes fewer connections than the session has: the connections that
+    // logged in carry on, and the user learns what the server said.
+    QFETCH(int, connections);
+    QFETCH(int, limit);
+    FtpServerFixture server({ "--max-logins", QString::number(limit) });
+    FtpPublisher p(siteConfig());
+    p.setAccess(server.access());
+    p.setConnections(connections);
+    const FtpPublisher::Result r = p.upload(false);
+    QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n') + r.reason));
+    QCOMPARE(r.message, 0);
+    checkServerHoldsTheSite(server);
+    QCOMPARE(r.notes.size(), 1);
+    QVERIFY2(r.notes.first().contains(QLatin1String("530 Too many connections for this user.")), qPrintable(r.notes.first()));
+    // The turned-away connections take no command and do not try again.
+    QCOMPARE(server.log().count("PASS "), connections);
+    checkNoPassword(server, r);
+}
+
+void TestFtpPublish::busyServerBeforeAnyLogin()
+{
+    // Another client holds the one connection the server takes: the connect says the server
+    // is busy with its reply, not that the password is wrong (a typed one is kept).
+    FtpServerFixture server({ "--max-logins", "1" });
+    FtpSession other(server.access());
+    QVERIFY(other.execute({ FtpCommand::ChangeFolder, QString(), {}, {} }).ok());
+    FtpPublisher p(siteConfig());
+    p.setAccess(server.access());
+    const FtpPublisher::Result r = p.connectServer();
+    QVERIFY(!r.ok);
+    QVERIFY2(r.message == FtpPublisher::serverBusyMessage, qPrintable(r.reason));
+    QVERIFY2(r.reason.contains(QLatin1String("530 Too many connections")), qPrintable(r.reason));
+    QVERIFY(!server.log().contains("MKD"));
+    QVERIFY(!m_site->clock.waited.isEmpty()); // tried again after a pause, like a lost connection
+    AktSprache = QStringLiteral("ENG");
+    reportConnect(r);
+    QCOMPARE(m_site->prompter.messageNumbers(), QList<int> { FtpPublisher::serverBusyMessage });
+    const QString text = m_site->prompter.boxes.last().text;
+    QVERIFY2(text.startsWith(QLatin1String("The server takes no further connection")), qPrintable(text));
+    QVERIFY2(text.contains(r.reason), qPrintable(text));
+    checkNoPassword(server, r);
 }
 
 void TestFtpPublish::identityDecidesWhatIsRead()

@@ -191,8 +191,9 @@ void TestRunLanguage::runsSpeakTheInterfaceLanguage_data()
                              "die Links bleiben relativ."),
               QStringLiteral("Fehler: Seitenbaum – Seite 08: Der Dateiname .verborgen.htm beginnt mit einem Punkt; "
                              "solche Dateien sind verborgen und keine Seiten. Die Seite wurde nicht geschrieben."),
-              QStringLiteral("/site/fremd.htm, und kein Export hat sie geschrieben; sie wird nicht ersetzt. Die Seite "
-                             "wurde nicht geschrieben."),
+              QStringLiteral("/site/fremd.htm; sie trägt nicht das Zeichen dieses Programms, und das Dateiregister "
+                             "kennt sie nicht mit diesem Inhalt; sie wird nicht ersetzt. Die Seite wurde nicht "
+                             "geschrieben."),
               QStringLiteral("Hinweis: Rendern – 10.htm: file:///etc/hostname ist eine Datei dieses Rechners, die nicht "
                              "als Bild nach vok kopiert werden kann; das Element hat diese Adresse nicht mehr."),
               QStringLiteral("Rendern – /etc/hostname: nicht nach vok kopiert: kein Bild") },

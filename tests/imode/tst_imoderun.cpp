@@ -64,6 +64,7 @@ private slots:
     void pictures();
     void picturesTwoSourcesOneName();
     void picturesNewerSourceAndSecondRun();
+    void picturesOfAKilledRunAreTakenOver();
     void unreadablePictureListedOnce();
     void headModes_data();
     void headModes();
@@ -240,6 +241,12 @@ void TestImodeRun::flattening_data()
                                      << "<div align=\"center\">Titel &amp; mehr<br></div><p>x</p>";
     QTest::newRow("heading inside a table") << "<table><tr><td><h3>T</h3></td></tr></table>"
                                             << "<div align=\"center\">T<br></div><br><br>\n";
+    QTest::newRow("caption: a line above the rows")
+        << "<table><tr><td>a</td></tr><caption>Preise <b>2024</b></caption></table>"
+        << "Preise <b>2024</b><br>\na<br><br>\n";
+    QTest::newRow("template rows not shown")
+        << "<table><template><tr><td>t</td></tr></template><tr><td>a<template><td>u</td></template></td></tr></table>"
+        << "a<template><td>u</td></template><br><br>\n";
 }
 
 void TestImodeRun::flattening()
@@ -427,6 +434,34 @@ void TestImodeRun::picturesNewerSourceAndSecondRun()
     pass(&written, &reused);
     QCOMPARE(written, 1);
     QCOMPARE(QImageReader(gif).size(), QSize(120, 120));
+}
+
+// A run killed after its reduced pictures were put into place and before the record of vok
+// was: the next run takes the pictures over under their names, no second set beside them.
+void TestImodeRun::picturesOfAKilledRunAreTakenOver()
+{
+    const QString source = m_project->fotos() + QStringLiteral("Gross.jpg");
+    QVERIFY(writeJpeg(source, 800, 600, Qt::red));
+    const QString imode = m_project->exportFolder() + QStringLiteral("imode/");
+    for (int pass = 0; pass < 2; ++pass) {
+        RegisterList reg;
+        ImodePictures pictures(imode, &reg);
+        QCOMPARE(pictures.makeImodeThumbnail(source), QStringLiteral("gross_xs.gif"));
+        if (pass == 1)
+            QVERIFY(pictures.saveRecord());
+    }
+    QVERIFY(!QFileInfo::exists(imode + QStringLiteral("vok/gross_2_xs.gif")));
+    // A picture of that name that someone else made stays theirs.
+    QVERIFY(writeJpeg(m_project->fotos() + QStringLiteral("Fremd.jpg"), 800, 600, Qt::blue));
+    QFile foreign(imode + QStringLiteral("vok/fremd_xs.gif"));
+    QVERIFY(foreign.open(QIODevice::WriteOnly));
+    foreign.write("GIF89a mein Bild;");
+    foreign.close();
+    RegisterList reg;
+    ImodePictures pictures(imode, &reg);
+    QCOMPARE(pictures.makeImodeThumbnail(m_project->fotos() + QStringLiteral("Fremd.jpg")),
+             QStringLiteral("fremd_2_xs.gif"));
+    QCOMPARE(fixture::readFile(imode + QStringLiteral("vok/fremd_xs.gif")), QByteArray("GIF89a mein Bild;"));
 }
 
 void TestImodeRun::unreadablePictureListedOnce()
@@ -971,11 +1006,28 @@ void TestImodeRun::noLocalAddresses_data()
     QTest::newRow("image map area")
         << "<map name=\"m\"><area shape=\"rect\" coords=\"0,0,1,1\" href=\"%1Urlaub.JPG\"></map>"
         << "Urlaub.JPG" << "<area shape=\"rect\" coords=\"0,0,1,1\">";
+    // Links within the site stay ("%2": the address of the export folder).
+    QTest::newRow("relative link to another page") << "<a href=\"02.htm\">Galerie</a>" << ""
+                                                   << "<a href=\"02.htm\">Galerie</a>";
+    QTest::newRow("anchor") << "<a href=\"#unten\">unten</a><a name=\"unten\"></a>" << ""
+                            << "<a href=\"#unten\">unten</a>";
+    QTest::newRow("site-absolute link") << "<a href=\"/impressum.htm\">Impressum</a>" << ""
+                                        << "<a href=\"/impressum.htm\">Impressum</a>";
+    QTest::newRow("relative link of an image map")
+        << "<map name=\"m\"><area shape=\"rect\" coords=\"0,0,1,1\" href=\"team0101.htm\"></map>" << ""
+        << "<area shape=\"rect\" coords=\"0,0,1,1\" href=\"team0101.htm\">";
+    QTest::newRow("empty link") << "<a href=\"\">hier</a>" << "" << "<a href=\"\">hier</a>";
+    QTest::newRow("file address of a page of the site") << "<a href=\"%2team0101.htm#wir\">Team</a>" << ""
+                                                         << "<a href=\"team0101.htm#wir\">Team</a>";
+    QTest::newRow("file address of an i-mode page") << "<a href=\"%2imode/02.htm\">Galerie</a>" << ""
+                                                    << "<a href=\"02.htm\">Galerie</a>";
+    QTest::newRow("file of a page's name elsewhere") << "<a href=\"%1team0101.htm\">Team</a>" << "team0101.htm"
+                                                     << "Team";
 }
 
 // No i-mode page carries an address of the user's computer: a picture without an i-mode
-// picture stands without its address, a link to a local file goes, and the page and the file
-// are named in the run's problems.
+// picture stands without its address, a link to a local file that is no page of the site goes,
+// and the page and the file are named in the run's problems. Links within the site stay.
 void TestImodeRun::noLocalAddresses()
 {
     QFETCH(QString, html);
@@ -991,6 +1043,7 @@ void TestImodeRun::noLocalAddresses()
     png.fill(Qt::transparent);
     QVERIFY(png.save(fotos + QStringLiteral("Bild.png")));
     html.replace(QStringLiteral("%1"), QUrl::fromLocalFile(fotos).toString());
+    html.replace(QStringLiteral("%2"), QUrl::fromLocalFile(m_project->exportFolder()).toString());
     QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = ? WHERE id = '01'"), { html }));
     const ExportResult r = run(settings());
     QCOMPARE(r.outcome, ExportResult::Completed);

@@ -26,6 +26,7 @@ private slots:
     void failingFileLeavesEverythingAsItWas();
     void damagedProjectIsRefusedAndKept_data();
     void damagedProjectIsRefusedAndKept();
+    void bytesAfterTheLastPageAreNoDamage();
     void failingSettingsLoaderGoesBack();
     void switchProjects();
     void newProject_data();
@@ -191,6 +192,29 @@ void TestProjectOpen::damagedProjectIsRefusedAndKept()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll() == before);
     QVERIFY(!QFileInfo::exists(b + QStringLiteral("-journal")));
+}
+
+// A project file with bytes after its last page (a copy padded by a tool) is what SQLite
+// reads: it opens; one that lost bytes of its pages is refused as shorter than they require.
+void TestProjectOpen::bytesAfterTheLastPageAreNoDamage()
+{
+    const QString a = project(QStringLiteral("a.db"));
+    const QString b = project(QStringLiteral("b.db"));
+    QFile file(b);
+    QVERIFY(file.open(QIODevice::Append));
+    QVERIFY(file.write(QByteArray(100, 'x')) == 100);
+    file.close();
+    QVERIFY(DialogOpenChangeNewDB(b));
+    QVERIFY(m_prompter->boxes.isEmpty());
+    QVERIFY(readPage(QStringLiteral("00")).has_value());
+
+    QVERIFY(DialogOpenChangeNewDB(a));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.resize(file.size() - 110)); // the bytes added and ten of the last page
+    file.close();
+    QVERIFY(!DialogOpenChangeNewDB(b));
+    QCOMPARE(m_prompter->boxes.size(), 1);
+    QVERIFY2(m_prompter->boxes.last().text.contains(QStringLiteral("kürzer")), qPrintable(m_prompter->boxes.last().text));
 }
 
 void TestProjectOpen::failingSettingsLoaderGoesBack()

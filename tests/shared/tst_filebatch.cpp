@@ -37,6 +37,8 @@ class TestFileBatch : public QObject
 private slots:
     void targetsChangeOnlyOnCommit();
     void laterSlotForOneTargetWins();
+    void recordBeforeRenamesSeesTheNewContent_data();
+    void recordBeforeRenamesSeesTheNewContent();
     void targetWithTheSameContentIsLeftAlone_data();
     void targetWithTheSameContentIsLeftAlone();
     void failedWriteLeavesTheTargetAlone();
@@ -89,6 +91,45 @@ void TestFileBatch::laterSlotForOneTargetWins()
     QVERIFY(batch.commit().isEmpty());
     QCOMPARE(readAll(a), QByteArray("zwei"));
     QCOMPARE(entries(dir.path()), QStringList({ "a.htm" }));
+}
+
+void TestFileBatch::recordBeforeRenamesSeesTheNewContent_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("recorded") << "";
+    QTest::newRow("not recorded") << "database is locked";
+}
+
+// The hook before the renames sees every target's coming content while the targets are still
+// old; a hook that could not record keeps the whole batch out.
+void TestFileBatch::recordBeforeRenamesSeesTheNewContent()
+{
+    QFETCH(QString, answer);
+    QTemporaryDir dir;
+    const QString a = dir.filePath("a.htm"), same = dir.filePath("gleich.htm"), source = dir.filePath("quelle.jpg");
+    writeText(a, "alt");
+    writeText(same, "gleich");
+    writeText(source, "bild");
+    FileBatch batch;
+    QVERIFY(batch.add(a, "neu"));
+    QVERIFY(batch.add(same, "gleich"));
+    QVERIFY(batch.addCopy(source, dir.filePath("b.jpg")));
+    QHash<QString, QByteArray> seen;
+    batch.setBeforeRenames([&](const QList<FileBatch::Placement> &placements) {
+        for (const FileBatch::Placement &p : placements)
+            seen.insert(QFileInfo(p.target).fileName(), readAll(p.content));
+        seen.insert(QStringLiteral("a.htm then"), readAll(a));
+        return answer;
+    });
+    const QList<FileBatch::Failure> failures = batch.commit();
+    QCOMPARE(seen.value("a.htm"), QByteArray("neu"));
+    QCOMPARE(seen.value("gleich.htm"), QByteArray("gleich"));
+    QCOMPARE(seen.value("b.jpg"), QByteArray("bild"));
+    QCOMPARE(seen.value("a.htm then"), QByteArray("alt"));
+    QCOMPARE(batch.committed(), answer.isEmpty());
+    QCOMPARE(failures.size(), answer.isEmpty() ? 0 : 1);
+    QCOMPARE(readAll(a), answer.isEmpty() ? QByteArray("neu") : QByteArray("alt"));
+    QCOMPARE(entries(dir.path()).size(), answer.isEmpty() ? 4 : 3); // no temporary file stays
 }
 
 void TestFileBatch::targetWithTheSameContentIsLeftAlone_data()

@@ -277,7 +277,8 @@ void TestTemplateGenerator::wholeSite()
     QVERIFY(home.contains("<a href='team0101.htm'>Team</a>"));
     QVERIFY(home.contains("<a href='http://www.example.org/'>Extern</a>"));
     QVERIFY(!home.contains("Versteckt"));
-    QVERIFY(home.endsWith("\r\n\r\n\r\n\r\n"));
+    // The page's blank lines, then the program's mark as the last line.
+    QVERIFY(home.endsWith("\r\n\r\n\r\n\r\n<!-- erstellt mit Galvora -->\r\n"));
 
     const QByteArray css = read(m_export + "/gvrstyle.css");
     QVERIFY(css.contains("font-family: Georgia, Arial"));
