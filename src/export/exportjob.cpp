@@ -500,6 +500,8 @@ void ExportJob::runTemplateLayout(ExportContext &ctx)
     r.pagesWritten = report.pagesWritten;
     r.startPageFile = report.startPageFile;
     ctx.m_templateMissing = report.missingFiles;
+    for (const QString &page : report.serverPages)
+        ctx.addRawPage(page);
     if (report.basisUrlChanged)
         ctx.setBasisUrl(report.basisUrl);
 }

@@ -1,6 +1,8 @@
 #include "pagepaths.h"
 #include "pagelinks.h"
 
+#include "exportrules.h"
+
 namespace PagePaths {
 
 namespace {
@@ -78,9 +80,7 @@ QString addressName(const QString &fileName)
 
 bool isRawPage(const std::optional<QString> &dateiname)
 {
-    return dateiname
-        && (dateiname->contains(QLatin1String(".php"), Qt::CaseInsensitive)
-            || dateiname->contains(QLatin1String(".asp"), Qt::CaseInsensitive));
+    return dateiname && isServerPage(*dateiname);
 }
 
 QString basisUrlWithSlash(const QString &basisUrl)

@@ -136,6 +136,8 @@ struct StandardLayout::PageJob
     QString today;
     QString header;
     QString content; // section 15's text
+    QString script;  // the page's own script, without local addresses
+    std::optional<QString> baseDropped; // the href of the page's base, taken out
     QList<ExportProblem> problems;
     std::atomic<bool> settled { false };
 };
@@ -258,8 +260,10 @@ void StandardLayout::parse(PageJob &job) const
     // Page scripts never run here, so the page's own script is not part of the document. The
     // page's end ends the document: an element that runs to the end (plaintext, an open comment,
     // script or textarea) takes no end tags of ours as its text.
+    QString html = page.htmlText();
+    job.baseDropped = applyPageBase(html);
     job.doc.emplace(QStringLiteral("<html><head><title>generator</title><base href=\"") + m_baseHref
-                    + QStringLiteral("\"></head><body>") + page.htmlText());
+                    + QStringLiteral("\"></head><body>") + html);
 }
 
 void StandardLayout::settle(PageJob &job)
@@ -304,14 +308,27 @@ void StandardLayout::settle(PageJob &job)
                                                  QStringLiteral("picturetransfer.js"), 1, false);
 
     job.header = header(job.prefix);
+    if (page.script) {
+        job.script = *page.script;
+        QStringList inScripts;
+        for (const QString &address : dropLocalAddresses(job.script, &inScripts))
+            m_ctx.addProblem(ExportProblem::Warning, kStageRender, job.fileName, localAddressDropped(address));
+        for (const QString &address : std::as_const(inScripts))
+            m_ctx.addProblem(ExportProblem::Warning, kStageRender, job.fileName, localAddressInScript(address));
+    }
     if (!job.doc) {
         // Source text (a server page): written as it stands, neither rendered nor localised,
         // but without addresses of files of this computer.
         job.content = html;
-        for (const QString &address : dropLocalAddresses(job.content))
+        QStringList inScripts;
+        for (const QString &address : dropLocalAddresses(job.content, &inScripts))
             m_ctx.addProblem(ExportProblem::Warning, kStageRender, job.fileName, localAddressDropped(address));
+        for (const QString &address : std::as_const(inScripts))
+            m_ctx.addProblem(ExportProblem::Warning, kStageRender, job.fileName, localAddressInScript(address));
         m_ctx.addRawPage(job.fileName);
     } else {
+        if (job.baseDropped)
+            m_ctx.addProblem(ExportProblem::Warning, kStageRender, job.fileName, pageBaseDropped(*job.baseDropped));
         m_ctx.localiser().findebilder(*job.doc, job.prefix);
     }
     for (const ExportProblem &p : m_ctx.localiser().takeProblems())
@@ -399,7 +416,7 @@ QString StandardLayout::compose(PageJob &job) const
     // Section 1: the head and the page's scripts.
     line(t, cached(QStringLiteral("head|") + job.today + QLatin1Char('|') + t.prefix,
                    [&] { return headText(job.today, t.prefix); }));
-    scripts(t, page);
+    scripts(t, job);
     {
         QString text = m_snippets.at(2);
         text.replace(QStringLiteral("[gvr:Überschrift]"), escapePageText(page.heading));
@@ -435,6 +452,9 @@ QString StandardLayout::compose(PageJob &job) const
              + QStringLiteral("<!-- Ende Inhalt -->") + CRLF + QStringLiteral("<br>"));
     section16(t, page);
     plainSection(t, 17);
+    // The page's own body attributes (onload) go on the layout's body.
+    if (job.doc)
+        addBodyAttributes(t.out, job.doc->body().attributes());
     return t.out;
 }
 
@@ -460,11 +480,12 @@ QString StandardLayout::headText(const QString &today, const QString &prefix) co
     return colours(text);
 }
 
-void StandardLayout::scripts(Text &t, const ExportPage &page) const
+void StandardLayout::scripts(Text &t, const PageJob &job) const
 {
+    const ExportPage &page = *job.page;
     if (page.script) {
         line(t, QString());
-        line(t, *page.script);
+        line(t, job.script);
         line(t, QString());
     }
     const QString html = page.htmlText();

@@ -81,7 +81,7 @@ private:
     void plainSection(Text &t, int n) const;
     void menuRow(Text &t, int snippet, const QString &heading, const QString &link) const;
     QString headText(const QString &today, const QString &prefix) const;
-    void scripts(Text &t, const ExportPage &page) const;
+    void scripts(Text &t, const PageJob &job) const;
     QString header(const QString &prefix);
     void section16(Text &t, const ExportPage &page) const;
 

@@ -30,15 +30,27 @@ bool hasScheme(const QString &address)
 
 } // namespace
 
-QStringList dropLocalAddresses(HtmlDocument &doc)
+QStringList dropLocalAddresses(HtmlDocument &doc, QStringList *inScripts)
 {
     QStringList dropped;
+    // A comment with a local address (the picture data of a pasted office document) shows
+    // nothing in any browser: it goes as a whole.
+    for (const QString &comment : doc.dropComments([](const QString &text) { return holdsLocalAddress(text); }))
+        dropped += localAddressesIn(comment);
     const HtmlDocument::Element head = doc.head();
     for (HtmlDocument::Element e : doc.elementsByTagName(QStringLiteral("*"))) {
         // A base in the head is the document's own (the export folder); only the body is
         // published, and a base there is checked like any element.
         if (e.tagName() == QLatin1String("base") && e.parent() == head)
             continue;
+        if (e.tagName() == QLatin1String("script")) {
+            QString script = e.textContent();
+            const QStringList fromScript = dropLocalScriptAddresses(script, inScripts);
+            if (!fromScript.isEmpty()) {
+                dropped += fromScript;
+                e.setTextContent(script);
+            }
+        }
         if (e.tagName() == QLatin1String("style")) {
             QString css = e.textContent();
             const QStringList fromCss = dropLocalStyleAddresses(css);
@@ -243,8 +255,11 @@ void VokLocaliser::findebilder(HtmlDocument &doc, const QString &basePrefix)
     localiseLinks(doc, basePrefix);
     // What still names a file of this computer (a source that is no picture, cannot be read or
     // has no name) would publish a dead address and the user's folders: it goes.
-    for (const QString &address : dropLocalAddresses(doc))
+    QStringList inScripts;
+    for (const QString &address : dropLocalAddresses(doc, &inScripts))
         m_problems.append({ ExportProblem::Warning, kStage, QString(), localAddressDropped(address) });
+    for (const QString &address : std::as_const(inScripts))
+        m_problems.append({ ExportProblem::Warning, kStage, QString(), localAddressInScript(address) });
 }
 
 void VokLocaliser::localiseLinks(HtmlDocument &doc, const QString &basePrefix)

@@ -14,8 +14,10 @@ class FileBatch;
 
 // Removes every attribute of doc (but its base) whose value holds a local address
 // (holdsLocalAddress), and returns the values, in document order: what the localisation
-// could not turn into a file in vok.
-QStringList dropLocalAddresses(HtmlDocument &doc);
+// could not turn into a file in vok. A comment that holds one goes as a whole; in a script the
+// strings and comments that hold one are emptied (dropLocalScriptAddresses), and the addresses
+// the rest of a script still holds are added to *inScripts.
+QStringList dropLocalAddresses(HtmlDocument &doc, QStringList *inScripts = nullptr);
 
 // findebilder: makes a page's HTML self-contained. Every picture and every local picture or
 // script-argument link of the document is copied into the export folder's "vok" under a

@@ -551,8 +551,11 @@ QString ImodeExportJob::Run::content(const ExportPage &page, const QString &file
         m_result.rawPages << fileName;
     } else {
         // The page's end ends the document: no end tag of ours becomes the text of a plaintext.
+        QString html = page.htmlText();
+        if (const std::optional<QString> base = applyPageBase(html))
+            addProblem(ExportProblem::Warning, kStageRender, fileName, pageBaseDropped(*base));
         HtmlDocument doc(QStringLiteral("<html><head><base href=\"") + m_baseHref + QStringLiteral("\"></head><body>")
-                         + page.htmlText());
+                         + html);
         m_pictures->findebilderImode(doc);
         for (const QString &file :
              dropLocalLinks(doc, [this](const QString &path) { return sitePageLink(path); }))

@@ -2,6 +2,7 @@
 
 #include "files.h"
 #include "globals.h"
+#include "htmlescape.h"
 #include "htmltokens.h"
 #include "sha256.h"
 #include "windows1252.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -308,6 +310,12 @@ RefusedPages claimPageFiles(PageTargets &targets, const QList<PageFileName> &pag
     return refused;
 }
 
+bool isServerPage(QStringView dateiname)
+{
+    return dateiname.contains(QLatin1String(".php"), Qt::CaseInsensitive)
+        || dateiname.contains(QLatin1String(".asp"), Qt::CaseInsensitive);
+}
+
 bool holdsLocalAddress(QStringView value)
 {
     static const QString scheme = QStringLiteral("file:");
@@ -508,13 +516,100 @@ QStringList dropLocalStyleAddresses(QString &css)
     return dropped;
 }
 
-QStringList dropLocalAddresses(QString &html)
+QStringList localAddressesIn(QStringView text)
+{
+    QStringList found;
+    static const QString scheme = QStringLiteral("file:");
+    for (qsizetype at = text.indexOf(scheme, 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(scheme, at + 1, Qt::CaseInsensitive)) {
+        qsizetype end = at;
+        while (end < text.size() && !text.at(end).isSpace() && !QStringView(u"\"'`<>()").contains(text.at(end)))
+            ++end;
+        const QStringView address = text.mid(at, end - at);
+        if (holdsLocalAddress(text.mid(qMax<qsizetype>(0, at - 1), end - qMax<qsizetype>(0, at - 1))))
+            found << address.toString();
+    }
+    // An address written otherwise ("fi\tle:") is named by the whole text.
+    if (found.isEmpty() && holdsLocalAddress(text))
+        found << text.trimmed().toString();
+    return found;
+}
+
+namespace {
+// Cuts [begin, end) of text (for cuts) when it holds a local address, and adds the addresses to
+// dropped.
+void cutWhenLocal(QStringView text, qsizetype begin, qsizetype end, QList<Cut> &cuts, QStringList &dropped)
+{
+    const QStringView part = text.mid(begin, end - begin);
+    if (!holdsLocalAddress(part))
+        return;
+    dropped += localAddressesIn(part);
+    cuts.append({ begin, end, QString() });
+}
+}
+
+QStringList dropLocalScriptAddresses(QString &script, QStringList *kept)
+{
+    QStringList dropped;
+    if (!holdsLocalAddress(script))
+        return dropped;
+    QList<Cut> cuts;
+    const qsizetype n = script.size();
+    // Empties the range [begin, end) when it holds a local address.
+    auto check = [&](qsizetype begin, qsizetype end) { cutWhenLocal(script, begin, end, cuts, dropped); };
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = script.at(i);
+        if (c == u'"' || c == u'\'' || c == u'`') {
+            qsizetype j = i + 1;
+            while (j < n && script.at(j) != c && (c == u'`' || script.at(j) != u'\n')) {
+                if (script.at(j) == u'\\')
+                    ++j;
+                ++j;
+            }
+            check(i + 1, qMin(j, n));
+            i = j;
+        } else if (c == u'/' && i + 1 < n && script.at(i + 1) == u'/') {
+            qsizetype j = script.indexOf(u'\n', i);
+            j = j < 0 ? n : j;
+            check(i + 2, j);
+            i = j;
+        } else if (c == u'/' && i + 1 < n && script.at(i + 1) == u'*') {
+            qsizetype j = script.indexOf(QStringLiteral("*/"), i + 2);
+            j = j < 0 ? n : j;
+            check(i + 2, j);
+            i = j + 1;
+        }
+    }
+    if (!cuts.isEmpty())
+        script = applyCuts(script, cuts);
+    if (kept)
+        *kept += localAddressesIn(script);
+    return dropped;
+}
+
+QStringList dropLocalAddresses(QString &html, QStringList *inScripts)
 {
     QStringList dropped;
     if (!mayHoldLocalAddress(html))
         return dropped;
     QList<Cut> cuts;
     HtmlTokens::scan(html, [&](const HtmlTokens::Token &t) {
+        if (t.kind == HtmlTokens::Kind::Comment) {
+            // A comment with a local address (the picture data of a pasted office document)
+            // shows nothing in any browser: it goes as a whole.
+            cutWhenLocal(html, t.begin, t.end, cuts, dropped);
+            return;
+        }
+        if (t.kind == HtmlTokens::Kind::RawText
+            && HtmlTokens::nameIs(html, t.nameBegin, t.nameEnd, QLatin1StringView("script"))) {
+            QString script = html.mid(t.begin, t.end - t.begin);
+            const QStringList fromScript = dropLocalScriptAddresses(script, inScripts);
+            if (!fromScript.isEmpty()) {
+                dropped += fromScript;
+                cuts.append({ t.begin, t.end, script });
+            }
+            return;
+        }
         if (t.kind == HtmlTokens::Kind::RawText
             && HtmlTokens::nameIs(html, t.nameBegin, t.nameEnd, QLatin1StringView("style"))) {
             QString css = html.mid(t.begin, t.end - t.begin);
@@ -627,6 +722,130 @@ QString localAddressDropped(const QString &value)
                                  "das Element hat diese Adresse nicht mehr."),
                   QStringLiteral("%1 is a file on this computer that cannot be copied to vok as a picture; the "
                                  "element no longer has this address."))
+        .arg(value);
+}
+
+std::optional<QString> applyPageBase(QString &html)
+{
+    if (!HtmlTokens::holdsTagText(html, QLatin1StringView("base")))
+        return std::nullopt;
+    QList<Cut> cuts;
+    std::optional<QString> href;
+    struct Address
+    {
+        qsizetype begin;
+        qsizetype end;
+        QChar quote;
+        QString value;
+    };
+    QList<Address> addresses;
+    HtmlTokens::scan(html, [&](const HtmlTokens::Token &t) {
+        if (t.kind != HtmlTokens::Kind::StartTag)
+            return;
+        const bool base = HtmlTokens::nameIs(html, t.nameBegin, t.nameEnd, QLatin1StringView("base"));
+        if (base)
+            cuts.append({ t.begin, t.end, QString() });
+        for (const HtmlTokens::Attribute &a : t.attributes) {
+            auto named = [&](const char *name) { return HtmlTokens::nameIs(html, a.nameBegin, a.nameEnd, QLatin1StringView(name)); };
+            const QString value = HtmlTokens::decodeReferences(QStringView(html).mid(a.valueBegin, a.valueEnd - a.valueBegin));
+            if (base) {
+                if (named("href") && !href)
+                    href = value;
+                continue;
+            }
+            if (named("href") || named("src") || named("action") || named("formaction") || named("background")
+                || named("poster") || named("data") || named("cite"))
+                addresses.append({ a.valueBegin, a.valueEnd, QChar(a.quote), value });
+        }
+    });
+    if (cuts.isEmpty())
+        return std::nullopt;
+    QList<Cut> all;
+    const QString baseHref = href.value_or(QString()).trimmed();
+    const QUrl baseUrl(baseHref);
+    // Only the first base with an href counts, and only an address that is one.
+    const bool apply = !baseHref.isEmpty() && baseUrl.isValid();
+    qsizetype k = 0;
+    for (const Address &a : std::as_const(addresses)) {
+        while (k < cuts.size() && cuts.at(k).end <= a.begin)
+            all.append(cuts.at(k++));
+        if (!apply)
+            continue;
+        QString value = a.value.trimmed();
+        value.remove(u'\t');
+        value.remove(u'\n');
+        value.remove(u'\r');
+        const QUrl relative(value);
+        if (!relative.isValid() || !relative.isRelative() || value.startsWith(QLatin1String("//")))
+            continue;
+        const QString resolved
+            = baseUrl.resolved(relative).toString(QUrl::FullyEncoded).replace(u'\'', QLatin1String("%27"));
+        all.append({ a.begin, a.end, a.quote.isNull() ? QLatin1Char('"') + htmlEscape(resolved) + QLatin1Char('"') : htmlEscape(resolved) });
+    }
+    while (k < cuts.size())
+        all.append(cuts.at(k++));
+    html = applyCuts(html, all);
+    return href.value_or(QString());
+}
+
+QList<std::pair<QString, QString>> pageBodyAttributes(QStringView html)
+{
+    QList<std::pair<QString, QString>> attributes;
+    if (!HtmlTokens::holdsTagText(html, QLatin1StringView("body")))
+        return attributes;
+    HtmlTokens::scan(html, [&](const HtmlTokens::Token &t) {
+        if (t.kind != HtmlTokens::Kind::StartTag || !HtmlTokens::nameIs(html, t.nameBegin, t.nameEnd, QLatin1StringView("body")))
+            return;
+        for (const HtmlTokens::Attribute &a : t.attributes) {
+            const QString name = html.mid(a.nameBegin, a.nameEnd - a.nameBegin).toString().toLower();
+            if (std::none_of(attributes.cbegin(), attributes.cend(), [&](const auto &e) { return e.first == name; }))
+                attributes.append({ name, HtmlTokens::decodeReferences(html.mid(a.valueBegin, a.valueEnd - a.valueBegin)) });
+        }
+    });
+    return attributes;
+}
+
+void addBodyAttributes(QString &page, const QList<std::pair<QString, QString>> &attributes)
+{
+    if (attributes.isEmpty())
+        return;
+    std::optional<HtmlTokens::Token> body;
+    HtmlTokens::scanWhile(page, [&](const HtmlTokens::Token &t) {
+        if (t.kind == HtmlTokens::Kind::StartTag && HtmlTokens::nameIs(page, t.nameBegin, t.nameEnd, QLatin1StringView("body")))
+            body = t;
+        return !body;
+    });
+    if (!body)
+        return;
+    QString added;
+    for (const auto &[name, value] : attributes) {
+        const bool present = std::any_of(body->attributes.cbegin(), body->attributes.cend(), [&](const HtmlTokens::Attribute &a) {
+            return QStringView(page).mid(a.nameBegin, a.nameEnd - a.nameBegin).compare(name, Qt::CaseInsensitive) == 0;
+        });
+        // Only names a browser reads as one attribute go in.
+        const bool plainName = std::all_of(name.cbegin(), name.cend(), [](QChar c) {
+            return c.unicode() > 0x20 && c != u'"' && c != u'\'' && c != u'>' && c != u'/' && c != u'=' && c != u'<';
+        });
+        if (!present && plainName)
+            added += u' ' + name + QStringLiteral("=\"") + htmlEscape(value) + u'"';
+    }
+    // Before ">": a "/" before them is no part of a name or value.
+    page.insert(body->end - 1, added);
+}
+
+QString pageBaseDropped(const QString &href)
+{
+    return uiText(QStringLiteral("Die Basisadresse „%1“ der Seite (<base>) wurde entfernt; die relativen Adressen der "
+                                 "Seite gehen weiter von ihr aus."),
+                  QStringLiteral("The page's base address “%1” (<base>) was removed; the page's relative addresses "
+                                 "still start from it."))
+        .arg(href);
+}
+
+QString localAddressInScript(const QString &value)
+{
+    return uiText(QStringLiteral("Ein Skript der Seite enthält die Adresse %1 einer Datei dieses Rechners."),
+                  QStringLiteral("A script of the page holds the address %1 of a file on this computer."))
         .arg(value);
 }
 

@@ -166,6 +166,10 @@ struct PageFileName
 // which page owns a file), and returns the pages refused.
 RefusedPages claimPageFiles(PageTargets &targets, const QList<PageFileName> &pages);
 
+// Whether a page is a server page, written as source text in every layout: its file-name
+// pattern names a ".php" or ".asp" file (any letter case).
+bool isServerPage(QStringView dateiname);
+
 // Whether an attribute value names a file of this computer: it holds a "file:" address (any
 // letter case, not inside a longer word), read as a browser reads an address: ASCII tabs and
 // line breaks removed. value is the value as the document holds it (references decoded).
@@ -176,8 +180,44 @@ bool holdsLocalAddress(QStringView value);
 // returns the addresses taken out, in order: what the localisation of the text could not turn
 // into a file in vok. The text is read as a browser reads it (HtmlTokens): attribute values in
 // any quoting with their character references decoded, and the url() and strings of <style>
-// elements; scripts, comments and text stay as written.
-QStringList dropLocalAddresses(QString &html);
+// elements. A comment that holds such an address goes as a whole (the picture data a pasted
+// office document keeps in conditional comments); in a script a string or a comment that holds
+// one is emptied, and the addresses the rest of a script still holds are added to *inScripts
+// (the caller names them in its report). Text stays as written.
+QStringList dropLocalAddresses(QString &html, QStringList *inScripts = nullptr);
+
+// The same for the text of a script: strings and comments that hold a local address are
+// emptied (returned); the local addresses the script still holds elsewhere (in its code) are
+// added to *kept.
+QStringList dropLocalScriptAddresses(QString &script, QStringList *kept);
+
+// The local addresses ("file:…" up to a blank, a quote, "<", ">", "(" or ")") text holds, in
+// order; the whole text trimmed when it holds one only in another form ("fi\tle:").
+QStringList localAddressesIn(QStringView text);
+
+// A page's own <base> would move the whole exported page, the layout's menus, style sheet,
+// scripts and pictures too, to the address it names. It is taken out of the page's text html
+// (every base element, as HtmlTokens reads it), and the first one's href is applied to the
+// page's relative addresses (href, src, action, formaction, background, poster, data, cite
+// of its elements), so that they keep naming what they named on the page as written. Returns
+// that href as written ("" for a base without one); std::nullopt, html unchanged, when html has
+// no base.
+std::optional<QString> applyPageBase(QString &html);
+
+// The attributes of the body start tags a page's text holds (onload, say), as a browser puts
+// them on its body: the first of each name, values decoded, names in lower case.
+QList<std::pair<QString, QString>> pageBodyAttributes(QStringView html);
+
+// Adds attributes to the first body start tag of a layout's page text, each whose name it lacks;
+// nothing when the page has no body start tag.
+void addBodyAttributes(QString &page, const QList<std::pair<QString, QString>> &attributes);
+
+// The problem line for a page whose base element was taken out.
+QString pageBaseDropped(const QString &href);
+
+// The problem line for a script that still holds a local address after its strings and comments
+// lost theirs: it is published as it stands.
+QString localAddressInScript(const QString &value);
 
 // Empties every url() and string of a style sheet text that names a file of this computer and
 // returns them, in order.

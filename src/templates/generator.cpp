@@ -307,6 +307,9 @@ bool TemplateRun::generiereSeiten()
         QString error;
         QString refusal; // why the page may not be written at all
         QStringList dropped; // local addresses the localisation took out
+        QStringList inScripts; // local addresses scripts still hold
+        bool serverPage = false; // written as source text
+        std::optional<QString> baseDropped; // the href of the page's base, taken out
         std::atomic<bool> done { false };
     };
     PageTargets targets(exportFolder, m_request.projectFile);
@@ -328,14 +331,22 @@ bool TemplateRun::generiereSeiten()
     // The pages whose rendering failed (nested too deep, too large): no page may link them.
     QStringList renderRefused;
     QStringList written; // the selected pages put into the batch, in page order
-    bool rerun = false;  // pages written again without those: their problems are reported
+    bool rerun = false;  // pages written again without those: their problems are reported once
     auto takeRendered = [&](bool all) {
         while (!rendered.empty() && (all || rendered.front()->done.load())) {
             const PageJob &job = *rendered.front();
             const PageRow *row = job.row;
-            for (const QString &address : rerun ? QStringList() : job.dropped)
-                m_out.addProblem(TemplateOutput::Warning, Stage::Pictures, pageItem(row->id),
-                                 localAddressDropped(address));
+            if (!rerun) {
+                for (const QString &address : job.dropped)
+                    m_out.addProblem(TemplateOutput::Warning, Stage::Pictures, pageItem(row->id),
+                                     localAddressDropped(address));
+                if (job.baseDropped)
+                    m_out.addProblem(TemplateOutput::Warning, Stage::Render, pageItem(row->id),
+                                     pageBaseDropped(*job.baseDropped));
+                for (const QString &address : job.inScripts)
+                    m_out.addProblem(TemplateOutput::Warning, Stage::Pictures, pageItem(row->id),
+                                     localAddressInScript(address));
+            }
             if (!job.refusal.isEmpty())
                 m_out.addProblem(TemplateOutput::Failure, Stage::Write, pageItem(row->id), pageNotWritten(job.refusal));
             else if (!job.error.isEmpty()) {
@@ -344,6 +355,8 @@ bool TemplateRun::generiereSeiten()
                 renderRefused << row->id;
             } else if (m_out.writePageFile(*row, job.fileName, job.text)) {
                 written << row->id;
+                if (job.serverPage && !rerun)
+                    m_serverPages << job.fileName;
             }
             rendered.pop_front();
         }
@@ -372,21 +385,35 @@ bool TemplateRun::generiereSeiten()
             };
             // A layout without a place for the page's script gets it at the start of the
             // content, so that the page's buttons and redirects work there too.
-            const QString body
-                = scriptInContent && !row->script.trimmed().isEmpty() ? row->script + row->html : row->html;
+            QString body = scriptInContent && !row->script.trimmed().isEmpty() ? row->script + row->html : row->html;
+            if (!isServerPage(row->dateiname))
+                job->baseDropped = applyPageBase(body);
             QString text = layout.root->getHtmlZeile(page, row->id, QStringLiteral("00"), row->ueberschrift, body,
                                                      row->typeNumber(), row->dateiname, row->script);
             turn.leave();
             if (page.failed()) {
                 job->error = page.error;
             } else {
-                job->dropped = dropLocalAddresses(text);
+                // The page's own body attributes (onload) go on the layout's body.
+                if (page.serverContentMark.isEmpty())
+                    addBodyAttributes(text, pageBodyAttributes(row->html));
+                job->dropped = dropLocalAddresses(text, &job->inScripts);
                 wandelUmlauteInHtml(text);
                 dropCharsetDeclarations(text);
                 declareCharset(text, charsetMetaTag());
                 text += crlf;
+                if (!page.serverContentMark.isEmpty()) {
+                    // A server page's source goes in as it stands, only without local addresses.
+                    QString source = body;
+                    job->dropped += dropLocalAddresses(source, &job->inScripts);
+                    text.replace(page.serverContentMark, source);
+                    job->serverPage = true;
+                }
                 markPage(text);
-                job->text = std::move(text);
+                if (text.size() > page.maxChars)
+                    job->error = pageTooLarge(page.maxChars);
+                else
+                    job->text = std::move(text);
             }
             job->done = true;
         });
@@ -679,6 +706,7 @@ TemplateRunReport runTemplateSite(const TemplateRunRequest &request, QList<PageR
     report.layoutError = run.layoutError();
     report.layoutName = run.layoutName();
     report.missingFiles = run.missingFiles();
+    report.serverPages = run.serverPages();
     report.outsideCopies = run.outsideCopies();
     if (!written)
         report.outcome = TemplateRunReport::LayoutUnavailable;

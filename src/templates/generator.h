@@ -99,6 +99,8 @@ public:
     // Files pages refer to that exist nowhere, and the copies from outside the export folder.
     const QStringList &missingFiles() const { return m_missing; }
     const QList<TemplateFileCopy> &outsideCopies() const { return m_outsideCopies; }
+    // The pages written as source text (server pages), by file name.
+    const QStringList &serverPages() const { return m_serverPages; }
 
     // The file name of a page in the export folder.
     static QString outputFileName(const PageRow &page, const QString &namenszusatz);
@@ -121,6 +123,7 @@ private:
     bool m_cancelled = false;
     QStringList m_missing;
     QList<TemplateFileCopy> m_outsideCopies;
+    QStringList m_serverPages;
 };
 
 // ---- A run into a folder of its own --------------------------------------------------
@@ -189,6 +192,7 @@ struct TemplateRunReport
     using Copy = TemplateFileCopy;
     QList<Copy> outsideCopies;   // every file copied from outside the export folder (also a warning each)
     QStringList missingFiles;    // files pages refer to that exist nowhere
+    QStringList serverPages;     // file names of the pages written as source text
     QList<TemplateRunProblem> problems; // failures and warnings
     QString basisUrl;            // the base-URL setting as the run leaves it ("/" appended)
     bool basisUrlChanged = false;

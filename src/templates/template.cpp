@@ -3,11 +3,9 @@
 #include "htmldocument.h"
 #include "htmlescape.h"
 #include "htmltokens.h"
+#include "exportrules.h"
 #include "pagetable.h"
 #include "uilanguage.h"
-
-namespace {
-const QString crlf = QStringLiteral("\r\n");
 
 QString pageTooLarge(qsizetype maxChars)
 {
@@ -15,6 +13,9 @@ QString pageTooLarge(qsizetype maxChars)
                   QStringLiteral("The page would become larger than %1 characters."))
         .arg(maxChars);
 }
+
+namespace {
+const QString crlf = QStringLiteral("\r\n");
 
 // The placeholders a menu item's replacement touches; used to find where the part of a
 // menu's output that no later item can change ends.
@@ -243,7 +244,9 @@ QString Template::getHtmlZeile(RenderContext &ctx, const QString &cur, const QSt
             return QString();
         if (out.contains(scriptMark) && !replace(ctx, out, scriptMark, script, 0))
             return QString();
-        if (!placeContent(ctx, out, bodyMark, body))
+        if (isServerPage(file))
+            ctx.serverContentMark = bodyMark;
+        else if (!placeContent(ctx, out, bodyMark, body))
             return QString();
         out = HTMSetzeDateiLinks(ctx, out);
         if (ctx.failed() || tooLarge(out))
@@ -260,6 +263,7 @@ bool Template::placeContent(RenderContext &ctx, QString &out, const QString &mar
     // and written back balanced: a stray end or cell tag of the page stays inside its area, so
     // the places after it keep the context they have in the layout. The places and their
     // contexts are found in one pass, and the page is put together in one more.
+    const bool quirks = HtmlDocument::isQuirksPage(out);
     QList<qsizetype> places;
     for (qsizetype at = out.indexOf(mark); at >= 0; at = out.indexOf(mark, at + mark.size()))
         places << at;
@@ -272,7 +276,7 @@ bool Template::placeContent(RenderContext &ctx, QString &out, const QString &mar
         auto it = placedIn.find(context);
         if (it == placedIn.end()) {
             bool refused = false;
-            QString placed = HtmlDocument::balancedFragment(body, context, &refused);
+            QString placed = HtmlDocument::balancedFragment(body, context, &refused, quirks);
             if (refused) {
                 ctx.fail(uiText(QStringLiteral("Die Elemente sind tiefer als %1 Ebenen verschachtelt, oder Tabellen "
                                                "stehen in SVG- oder MathML-Grafiken."),

@@ -114,6 +114,9 @@ public:
 // What one page's rendering needs besides the tree: the pages for menus and paging, the
 // link values, the file localisation of the finished page, and the bounds. The first
 // failure stops the page and is kept in error.
+// Why a page is not written: it would grow beyond maxChars characters.
+QString pageTooLarge(qsizetype maxChars);
+
 struct RenderContext
 {
     const PageTable *pages = nullptr;
@@ -126,6 +129,9 @@ struct RenderContext
     int depth = 0;
     // The base address of the page being rendered, as its links were filled in.
     QString baseLink;
+    // A server page's content is no HTML to parse: the root leaves this mark at its places,
+    // for the run to put the content in as it stands once the page is finished.
+    QString serverContentMark;
     // Menu items rescan the whole menu output instead of the part a later item can still
     // change; the output is the same, only slower (tests compare the two).
     bool rescanWholeMenu = false;

@@ -74,13 +74,19 @@ QList<Layout> layouts()
 //   attr:ID:NAME=V   the element ID has the attribute NAME with the value V
 //   noattr:ID:NAME   the element ID has no attribute NAME, or an empty one
 //   nolocal          no attribute and no style sheet of the page names a file of this computer
+//   nofile           the page's bytes hold no "file:" (also not in comments and scripts)
+//   bytes=T          the page's text holds T as it stands
+//   outside:ID:TAG   the element ID stands in no TAG element
+//   count:TAG=N      the page has N TAG elements
+//   body:NAME=V      the page's body element has the attribute NAME with the value V
 // Every page is written between <p id="vor"> and <p id="nach">, which must both come back as
-// children of one element, "Text danach." intact.
+// children of one element, "Text danach." intact. pattern is the page's file-name pattern.
 struct Case
 {
     const char *name;
     QString body;
     QStringList probes;
+    QString pattern = QStringLiteral("*.htm");
 };
 
 QList<Case> cases()
@@ -133,7 +139,7 @@ QList<Case> cases()
                          "<base id=\"g\" href=\"file:///etc/\"><style>p { background: url(file:///etc/x.png) }"
                          " div { background: url('FILE:///etc/y.png') }</style>"),
           { "noattr:a:src", "noattr:b:href", "noattr:c:href", "noattr:d:href", "noattr:e:href", "noattr:f:src",
-            "noattr:g:href", "nolocal" } },
+            "count:base=0", "nolocal" } },
         { "a style attribute naming a local file in escapes",
           QStringLiteral("<p id=\"sa\" style=\"background: url(fi\\6c e:///etc/x.png)\">x</p>"
                          "<p id=\"sb\" style=\"background: url('\\66ile:///etc/y.png')\">y</p>"
@@ -171,6 +177,50 @@ QList<Case> cases()
           { QString::fromUtf8("text:sv=Größe Łódź") } },
         { "stray and open layout tags",
           QStringLiteral("</div></div></body></html><p id=\"z\">z</p>"), { "text:z=z" } },
+        { "a server page", QStringLiteral("<?php if ($a > 1) { mail($to, \"Hallo\", $text); echo '<b>Danke!</b>'; } ?>\r\n"
+                                          "<% Response.Write(\"<b>x</b>\") %><img id=\"sp\" src=\"file:///etc/x.png\">"),
+          { "bytes=<?php if ($a > 1) { mail($to, \"Hallo\", $text); echo '<b>Danke!</b>'; } ?>\r\n"
+            "<% Response.Write(\"<b>x</b>\") %>",
+            "nofile" },
+          QStringLiteral("*.php") },
+        { "a noscript with a paragraph and a link left open",
+          QStringLiteral("<noscript><p>Bitte JavaScript einschalten: <a href=\"nojs.htm\">hier</noscript>"
+                         "<p id=\"nt\">Haupttext</p>"),
+          { "text:nt=Haupttext", "outside:nt:a", "outside:nt:noscript" } },
+        { "a noscript with a table and a div left open",
+          QStringLiteral("<noscript><div><table><tr><td>ohne Skript</noscript><p id=\"nt\">Haupttext</p>"),
+          { "text:nt=Haupttext", "outside:nt:noscript" } },
+        { "a comment in a noscript holding its end tag",
+          QStringLiteral("<noscript><!-- </noscript><img id=\"nc\" src=\"%FOTOS%Urlaub.JPG\"><a id=\"nl\" "
+                         "href=\"file:///etc/passwd\">x</a> -->"),
+          { "attr:nc:src=vok/urlaub.jpg", "noattr:nl:href", "nofile" } },
+        { "a script whose comment opens and closes at once",
+          QStringLiteral("<script id=\"e1\">var a = \"<!-->\", s = \"<script>\";</script><img id=\"i1\" "
+                         "src=\"%FOTOS%Urlaub.JPG\"><script id=\"e2\">var b = \"<!--->\", t = \"<script>\";</script>"
+                         "<a id=\"a2\" href=\"file:///etc/passwd\">x</a>"),
+          { "text:e1=var a = \"<!-->\", s = \"<script>\";", "attr:i1:src=vok/urlaub.jpg",
+            "text:e2=var b = \"<!--->\", t = \"<script>\";", "noattr:a2:href", "nofile" } },
+        { "a script with a script inside its comment",
+          QStringLiteral("<script id=\"e3\"><!-- document.write('<script>x()</script>'); --></script>"
+                         "<img id=\"i3\" src=\"%FOTOS%Urlaub.JPG\">"),
+          { "text:e3=<!-- document.write('<script>x()</script>'); -->", "attr:i3:src=vok/urlaub.jpg" } },
+        { "a picture pasted from a word processor",
+          QStringLiteral("<!--[if gte vml 1]><v:shape><v:imagedata src=\"file:///C:/Users/anna/AppData/Local/Temp/"
+                         "msohtmlclip1/01/clip_image001.png\" o:title=\"\"/></v:shape><![endif]--><p id=\"w3\">Bild</p>"
+                         "<script id=\"s3\">var bild = \"file:///C:/Users/anna/Bilder/x.jpg\"; // von file:///C:/Users/anna\n"
+                         "var n = 1;</script>"),
+          { "text:w3=Bild", "text:s3=var bild = \"\"; //\nvar n = 1;", "nofile" } },
+        { "a pasted base",
+          QStringLiteral("<base href=\"https://example.org/blog/\"><a id=\"b5\" href=\"seite.htm\">s</a>"
+                         "<img id=\"bi\" src=\"bild.png\"><a id=\"ba\" href=\"http://example.com/x\">a</a>"),
+          { "count:base=0", "attr:b5:href=https://example.org/blog/seite.htm",
+            "attr:bi:src=https://example.org/blog/bild.png", "attr:ba:href=http://example.com/x" } },
+        { "a paragraph around a table",
+          QStringLiteral("<p id=\"qp\">vor<table><tr><td>Zelle</td></tr></table> mehr</p>"),
+          { "text:qp=vorZelle mehr" } },
+        { "the page's body attributes",
+          QStringLiteral("<body onload=\"document.title = 'geladen'\" data-x=\"1\"><p id=\"bo\">b</p>"),
+          { "body:onload=document.title = 'geladen'", "body:data-x=1" } },
         { "a control character in a script",
           QStringLiteral("<script id=\"cs\">var c = \"a%1b%2c\";</script>").arg(QChar(0x01), QChar(0x80)),
           { QStringLiteral("text:cs=var c = \"a%1b%2c\";").arg(QChar(0x01), QChar(0x80)) } },
@@ -186,8 +236,35 @@ QString declaredCharset(const QByteArray &bytes)
     return m.hasMatch() ? m.captured(1).toLower() : QString();
 }
 
-QString probeFailure(const HtmlDocument &doc, const QString &probe)
+QString probeFailure(const HtmlDocument &doc, const QString &text, const QString &probe)
 {
+    if (probe == QLatin1String("nofile"))
+        return text.contains(QLatin1String("file:"), Qt::CaseInsensitive)
+            ? QStringLiteral("the page holds a local address: ") + text.mid(text.indexOf(QLatin1String("file:"), 0, Qt::CaseInsensitive), 80)
+            : QString();
+    if (probe.startsWith(QLatin1String("bytes=")))
+        return text.contains(probe.mid(6)) ? QString() : QStringLiteral("the page does not hold %1").arg(probe.mid(6));
+    if (probe.startsWith(QLatin1String("count:"))) {
+        const QStringList parts = probe.mid(6).split(u'=');
+        const qsizetype n = doc.elementsByTagName(parts.at(0)).size();
+        return n == parts.at(1).toInt() ? QString() : QStringLiteral("%1 %2 elements").arg(n).arg(parts.at(0));
+    }
+    if (probe.startsWith(QLatin1String("body:"))) {
+        const qsizetype eq = probe.indexOf(u'=');
+        const QString name = probe.mid(5, eq - 5);
+        const QString value = doc.body().attribute(name);
+        return value == probe.mid(eq + 1) ? QString() : QStringLiteral("body %1=\"%2\"").arg(name, value);
+    }
+    if (probe.startsWith(QLatin1String("outside:"))) {
+        const QStringList parts = probe.mid(8).split(u':');
+        const HtmlDocument::Element e = doc.elementById(parts.at(0));
+        if (e.isNull())
+            return QStringLiteral("no element %1").arg(parts.at(0));
+        for (HtmlDocument::Element p = e.parent(); !p.isNull(); p = p.parent())
+            if (p.tagName() == parts.at(1))
+                return QStringLiteral("%1 stands in a %2: %3").arg(parts.at(0), parts.at(1), p.outerHtml().left(200));
+        return QString();
+    }
     if (probe == QLatin1String("onecharset")) {
         QStringList declared;
         for (const HtmlDocument::Element &e : doc.elementsByTagName(QStringLiteral("meta")))
@@ -248,22 +325,24 @@ void TestPageFidelity::everyLayoutKeepsThePage_data()
     QTest::addColumn<QString>("layoutEntry");
     QTest::addColumn<QString>("body");
     QTest::addColumn<QStringList>("probes");
+    QTest::addColumn<QString>("pattern");
     for (const Case &c : cases())
         for (const Layout &l : layouts())
-            QTest::addRow("%s / %s", c.name, l.name) << l.entry << c.body << c.probes;
+            QTest::addRow("%s / %s", c.name, l.name) << l.entry << c.body << c.probes << c.pattern;
 }
 
 // Exports the pages 00 and 01 (body between "vor" and "nach") through the layout entry and
 // returns page 01 as written.
 static QByteArray exportProbe(fixture::Project &project, const QString &layoutEntry, const QString &body,
-                              const QString &header, const QString &heading = QStringLiteral("Probe"))
+                              const QString &header, const QString &heading = QStringLiteral("Probe"),
+                              const QString &pattern = QStringLiteral("*.htm"))
 {
     if (!fixture::exec(QStringLiteral("DELETE FROM Seite"))
         || !fixture::addPage({ "00", "Start", QStringLiteral("<p>Start</p>"), 1, "*.htm", QVariant(), QVariant() })
         || !fixture::addPage({ "01", heading,
                                QStringLiteral("<p id=\"vor\">Text davor.</p>") + body
                                    + QStringLiteral("<p id=\"nach\">Text danach.</p>"),
-                               1, "*.htm", QVariant(), QVariant() }))
+                               1, pattern, QVariant(), QVariant() }))
         return QByteArray();
     ExportRequest request = project.request();
     if (!header.isNull())
@@ -277,7 +356,7 @@ static QByteArray exportProbe(fixture::Project &project, const QString &layoutEn
         qWarning("%s", qPrintable(r.statusText()));
         return QByteArray();
     }
-    return fixture::readFile(project.exportFolder() + QStringLiteral("01.htm"));
+    return fixture::readFile(project.exportFolder() + QString(pattern).replace(u'*', QStringLiteral("01")));
 }
 
 void TestPageFidelity::strayTagsOfTheHeaderStayInTheHeader_data()
@@ -410,9 +489,10 @@ void TestPageFidelity::everyLayoutKeepsThePage()
     QFETCH(QString, layoutEntry);
     QFETCH(QString, body);
     QFETCH(QStringList, probes);
+    QFETCH(QString, pattern);
     QVERIFY(fixture::writePicture(m_session->project.fotos() + QStringLiteral("Urlaub.JPG"), Qt::green));
     body.replace(QStringLiteral("%FOTOS%"), m_session->project.fileUrl(m_session->project.fotos()));
-    const QByteArray bytes = exportProbe(m_session->project, layoutEntry, body, QString());
+    const QByteArray bytes = exportProbe(m_session->project, layoutEntry, body, QString(), QStringLiteral("Probe"), pattern);
     QVERIFY(!bytes.isEmpty());
     // The page says which character set its bytes are in, early enough for a browser to read it.
     QCOMPARE(declaredCharset(bytes), QStringLiteral("utf-8"));
@@ -429,7 +509,7 @@ void TestPageFidelity::everyLayoutKeepsThePage()
     QVERIFY2(vor.parent() == nach.parent(), "the page's content left its area of the layout");
     QStringList failures;
     for (const QString &probe : std::as_const(probes))
-        if (const QString f = probeFailure(doc, probe); !f.isEmpty())
+        if (const QString f = probeFailure(doc, text, probe); !f.isEmpty())
             failures << f;
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("\n  "))));
 }

@@ -111,7 +111,9 @@ void TestTemplateExport::builtInLayoutsMatchGolden()
     const ExportResult r = job.run();
     QVERIFY2(r.outcome == ExportResult::Completed, qPrintable(r.statusText()));
     QCOMPARE(r.pagesWritten, 11);
-    QVERIFY(r.missingFiles.contains(m_project->exportFolder() + QStringLiteral("vok/fehlt.jpg")));
+    // The server page goes out as written: its picture is not looked for, and the run names the page.
+    QVERIFY(r.missingFiles.isEmpty());
+    QCOMPARE(r.rawPages, QStringList { "kontakt.php" });
 
     const QString site = m_project->exportFolder();
     const QStringList pages { "index.htm", "01.htm", "team0101.htm", "010101.htm", "01010101.htm", "02.htm",

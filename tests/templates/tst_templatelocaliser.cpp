@@ -102,8 +102,9 @@ void TestTemplateLocaliser::references_data()
     QTest::newRow("popup link stays relative")
         << "<a href=\"javascript:popupfenster('file://%O/Groß Bild.JPG','Unterschrift')\">p</a>" << ""
         << "<a href=\"javascript:popupfenster('vok/gro%C3%9F%20bild.jpg','Unterschrift')\">p</a>";
+    // A browser drops it; with the local address it holds it goes.
     QTest::newRow("a tag the text ends in is no element")
-        << "<img src='file://%E/vok/bild.jpg>" << "" << "<img src='file://%E/vok/bild.jpg>";
+        << "<img src='file://%E/vok/bild.jpg>" << "" << "";
     QTest::newRow("a script naming src stays as written")
         << "<script>var q = i.getAttribute('src'); var h = 'href=\"x.htm\"';</script><p>Text danach.</p>" << "http://b/"
         << "<script>var q = i.getAttribute('src'); var h = 'href=\"x.htm\"';</script><p>Text danach.</p>";

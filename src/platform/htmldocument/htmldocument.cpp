@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <deque>
 #include <initializer_list>
@@ -36,6 +38,7 @@ struct DocumentData
     Node *root = nullptr;
     bool hasDoctype = false;
     bool refused = false; // the last whole-document text nested too deeply
+    bool quirks = true;   // the document is in quirks mode (no doctype, or an old one)
     QString doctypeName;
     QString doctypePublic;
     QString doctypeSystem;
@@ -264,18 +267,59 @@ void copyChildren(DocumentData &doc, const GumboVector &fromChildren, Node *to, 
     }
 }
 
+QString closeNoscripts(const QString &html);
+
+// A fragment is parsed in the mode of the document it goes into, and a page without a doctype
+// is in quirks mode (where a table does not end an open paragraph). This parser takes no mode
+// for a fragment: its document node is made in no-quirks mode as the first thing of a parse,
+// before the first character is read. The allocator it is given sets the mode there, at the
+// first allocation after that node exists (the parse's first allocation is its output record).
+struct QuirksAllocator
+{
+    GumboOutput *output = nullptr;
+    bool done = false;
+
+    static void *allocate(void *userdata, size_t size)
+    {
+        auto *q = static_cast<QuirksAllocator *>(userdata);
+        if (!q->output) {
+            void *p = calloc(1, size);
+            if (size == sizeof(GumboOutput))
+                q->output = static_cast<GumboOutput *>(p);
+            else
+                q->done = true; // not the parse this is written for: its own mode holds
+            return p;
+        }
+        if (!q->done && q->output->document) {
+            q->output->document->v.document.doc_type_quirks_mode = GUMBO_DOCTYPE_QUIRKS;
+            q->done = true;
+        }
+        return malloc(size);
+    }
+    static void deallocate(void *, void *p) { free(p); }
+};
+
 struct GumboParse
 {
     GumboOptions options = kGumboDefaultOptions;
     GumboOutput *output = nullptr;
     QByteArray utf8;
     bool standIns = false; // the text holds stand-ins (withStandIns)
-    GumboParse(const QString &html, GumboTag context = GUMBO_TAG_LAST, GumboNamespaceEnum ns = GUMBO_NAMESPACE_HTML)
+    QuirksAllocator quirksAllocator;
+    // noscripts: the text's noscript contents are to be closed first (closeNoscripts); quirks:
+    // a fragment is parsed in quirks mode.
+    GumboParse(const QString &html, GumboTag context = GUMBO_TAG_LAST, GumboNamespaceEnum ns = GUMBO_NAMESPACE_HTML,
+               bool noscripts = true, bool quirks = false)
     {
-        utf8 = withStandIns(html, &standIns).toUtf8();
+        utf8 = withStandIns(noscripts ? closeNoscripts(html) : html, &standIns).toUtf8();
         options.max_errors = 0; // errors are of no use here and cost time
         options.fragment_context = context;
         options.fragment_namespace = ns;
+        if (quirks && context != GUMBO_TAG_LAST) {
+            options.allocator = &QuirksAllocator::allocate;
+            options.deallocator = &QuirksAllocator::deallocate;
+            options.userdata = &quirksAllocator;
+        }
         output = gumbo_parse_with_options(&options, utf8.constData(), size_t(utf8.size()));
     }
     ~GumboParse() { gumbo_destroy_output(&options, output); }
@@ -291,6 +335,7 @@ void parseDocument(DocumentData &doc, const QString &html)
     GumboParse parse(html);
     const GumboDocument &gd = parse.output->document->v.document;
     doc.hasDoctype = gd.has_doctype;
+    doc.quirks = gd.doc_type_quirks_mode == GUMBO_DOCTYPE_QUIRKS;
     doc.doctypeName = QString::fromUtf8(gd.name);
     doc.doctypePublic = QString::fromUtf8(gd.public_identifier);
     doc.doctypeSystem = QString::fromUtf8(gd.system_identifier);
@@ -442,6 +487,44 @@ void serialize(const Node *root, QString &out, bool childrenOnly)
 
 void serializeNode(const Node *n, QString &out) { serialize(n, out, false); }
 void serializeChildren(const Node *parent, QString &out) { serialize(parent, out, true); }
+
+// A browser runs scripts, and so reads the contents of a noscript element as text that ends at
+// the first "</noscript"; this parser (like a browser without scripting) reads them as markup,
+// where an element left open (a p, a table, a link) would not let the end tag close the
+// noscript and would take the rest of the page into it. Before a parse the contents of every
+// noscript are therefore written balanced: parsed as a fragment of a body and written back
+// with everything closed, so that both readings end the noscript at the same place.
+QString closeNoscripts(const QString &html)
+{
+    const QList<std::pair<qsizetype, qsizetype>> ranges = HtmlTokens::noscriptContents(html);
+    if (ranges.isEmpty())
+        return html;
+    QString out;
+    out.reserve(html.size() + 64);
+    qsizetype copied = 0;
+    for (const auto &[begin, end] : ranges) {
+        out.append(QStringView(html).mid(copied, begin - copied));
+        const QString contents = html.mid(begin, end - begin);
+        if (std::optional<QString> plain = HtmlTokens::plainFragment(contents, u"body")) {
+            out.append(*plain);
+        } else {
+            DocumentData doc;
+            Node *holder = doc.newNode(NodeType::Element);
+            holder->name = QStringLiteral("body");
+            GumboParse parse(contents, GUMBO_TAG_BODY, GUMBO_NAMESPACE_HTML, false);
+            const GumboNode *root = parse.output->root;
+            if (root && (root->type == GUMBO_NODE_ELEMENT || root->type == GUMBO_NODE_TEMPLATE))
+                copyChildren(doc, root->v.element.children, holder, parse.standIns);
+            QString balanced;
+            serializeChildren(holder, balanced);
+            out.append(balanced);
+        }
+        copied = end;
+    }
+    out.append(QStringView(html).mid(copied));
+    return out;
+}
+
 
 void collectText(const Node *root, QString &out)
 {
@@ -1211,7 +1294,7 @@ void parseFragmentInto(DocumentData &doc, const Node *context, const QString &ht
     // Whole-document elements take their fragment as body content.
     if (tag == GUMBO_TAG_HTML)
         tag = GUMBO_TAG_BODY;
-    GumboParse parse(html, tag, ns);
+    GumboParse parse(html, tag, ns, true, doc.quirks);
     const GumboNode *root = parse.output->root;
     if (root && (root->type == GUMBO_NODE_ELEMENT || root->type == GUMBO_NODE_TEMPLATE))
         copyChildren(doc, root->v.element.children, target, parse.standIns);
@@ -1219,7 +1302,26 @@ void parseFragmentInto(DocumentData &doc, const Node *context, const QString &ht
 
 } // namespace
 
-QString HtmlDocument::balancedFragment(const QString &html, const QString &contextTag, bool *refused)
+bool HtmlDocument::isQuirksPage(QStringView html)
+{
+    // Only a doctype before the first element, text or other tag sets the mode.
+    std::optional<QString> doctype;
+    HtmlTokens::scanWhile(html, [&](const HtmlTokens::Token &t) {
+        if (t.kind == HtmlTokens::Kind::Comment)
+            return true;
+        if (t.kind == HtmlTokens::Kind::Text)
+            return html.mid(t.begin, t.end - t.begin).trimmed().isEmpty();
+        if (t.kind == HtmlTokens::Kind::Doctype)
+            doctype = html.mid(t.begin, t.end - t.begin).toString();
+        return false;
+    });
+    if (!doctype)
+        return true;
+    GumboParse parse(*doctype);
+    return parse.output->document->v.document.doc_type_quirks_mode == GUMBO_DOCTYPE_QUIRKS;
+}
+
+QString HtmlDocument::balancedFragment(const QString &html, const QString &contextTag, bool *refused, bool quirks)
 {
     if (refused)
         *refused = false;
@@ -1232,6 +1334,7 @@ QString HtmlDocument::balancedFragment(const QString &html, const QString &conte
         return html;
     }
     DocumentData doc;
+    doc.quirks = quirks;
     Node *context = doc.newNode(NodeType::Element);
     context->name = contextTag;
     Node *holder = doc.newNode(NodeType::Element);
@@ -1289,6 +1392,22 @@ QString HtmlDocument::Element::textContent() const
     if (m_node)
         collectText(m_node, out);
     return out;
+}
+
+void HtmlDocument::Element::setTextContent(const QString &text)
+{
+    if (!m_node)
+        return;
+    for (Node *c : m_node->children)
+        c->parent = nullptr;
+    m_node->children.clear();
+    if (!text.isEmpty()) {
+        Node *t = m_doc->newNode(NodeType::Text);
+        t->text = text;
+        t->parent = m_node;
+        m_node->children.push_back(t);
+    }
+    m_doc->changed();
 }
 
 HtmlDocument::Element HtmlDocument::Element::parent() const
@@ -1415,6 +1534,34 @@ QList<HtmlDocument::Element> HtmlDocument::elementsByName(const QString &name) c
     for (Node *n : nodes)
         out.append(HtmlDocument::Element(n, d.get()));
     return out;
+}
+
+QStringList HtmlDocument::dropComments(const std::function<bool(const QString &text)> &drop)
+{
+    QStringList dropped;
+    // In document order: each node's children are looked at before the nodes after it.
+    std::vector<Node *> stack { d->root };
+    while (!stack.empty()) {
+        Node *n = stack.back();
+        stack.pop_back();
+        auto &children = n->children;
+        std::vector<Node *> elements;
+        for (auto it = children.begin(); it != children.end();) {
+            Node *c = *it;
+            if (c->type == NodeType::Comment && drop(c->text)) {
+                dropped << c->text;
+                c->parent = nullptr;
+                it = children.erase(it);
+                continue;
+            }
+            if (c->type == NodeType::Element)
+                elements.push_back(c);
+            ++it;
+        }
+        stack.insert(stack.end(), elements.rbegin(), elements.rend());
+    }
+    d->changed();
+    return dropped;
 }
 
 QString HtmlDocument::bodyInnerHtml() const { return body().innerHtml(); }

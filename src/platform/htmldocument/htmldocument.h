@@ -2,8 +2,11 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <QStringView>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -14,7 +17,11 @@
 // Serialisation follows the HTML fragment serialisation algorithm: element and attribute names
 // as parsed (lower case for HTML), attribute values in double quotes, void elements without end
 // tag, text of script/style/xmp/iframe/noembed/noframes/plaintext written as it stands, other
-// text with &, <, >, U+00A0 escaped (noscript content is parsed as markup, scripting being off).
+// text with &, <, >, U+00A0 escaped. The contents of a noscript element end where a browser
+// (scripting on) ends them, at the first "</noscript"; they are parsed as markup, with whatever
+// they leave open closed before that end tag, so that a browser without scripting reads them to
+// the same end. A fragment's parse takes the mode of the page it is parsed for: in quirks mode
+// (no doctype) a table does not end an open paragraph.
 // Unknown tags, comments and every attribute are kept.
 
 // How deeply a text may nest its elements. The parser's work grows with the square of the
@@ -77,6 +84,8 @@ public:
         bool setOuterHtml(const QString &html);
         // The concatenated text of all descendant text nodes.
         QString textContent() const;
+        // Replaces the children with one text node (a script's or style sheet's text as it stands).
+        void setTextContent(const QString &text);
 
         Element parent() const;
         QList<Element> children() const;
@@ -129,6 +138,9 @@ public:
     // Every element whose name attribute is name, in document order.
     QList<Element> elementsByName(const QString &name) const;
 
+    // Removes every comment of the document whose text drop accepts; returns their texts.
+    QStringList dropComments(const std::function<bool(const QString &text)> &drop);
+
     QString bodyInnerHtml() const;
     // false when refused (see Element::setInnerHtml) or when there is no body.
     bool setBodyInnerHtml(const QString &html);
@@ -138,8 +150,13 @@ public:
     // html parsed as a fragment in the context of an element named contextTag ("td", "body"),
     // as a browser parses an innerHTML assignment, and written back: balanced for that place
     // (stray end tags and cell tags dropped, open elements and comments closed). html itself,
-    // with *refused set, when it nests deeper than HtmlLimits::maxNesting.
-    static QString balancedFragment(const QString &html, const QString &contextTag, bool *refused = nullptr);
+    // with *refused set, when it nests deeper than HtmlLimits::maxNesting. quirks: the page it
+    // goes into is in quirks mode (isQuirksPage), where a table does not end an open paragraph.
+    static QString balancedFragment(const QString &html, const QString &contextTag, bool *refused = nullptr,
+                                    bool quirks = false);
+    // Whether a browser reads the page html in quirks mode: it begins with no doctype, or with
+    // one of the old ones.
+    static bool isQuirksPage(QStringView html);
 
 private:
     std::unique_ptr<htmldoc::DocumentData> d;

@@ -49,41 +49,59 @@ qsizetype rawTextEnd(QStringView html, qsizetype from, QStringView name)
     return html.size();
 }
 
-// The same for script, whose "<!--" … "-->" sections may hold "<script>" … "</script>" pairs.
+// The same for script, read through the script data states of the tokenizer: "<!--" enters the
+// escaped state (its own two dashes count: "<!-->" and "<!--->" leave it at once), "-->" leaves
+// it, and inside it "<script" followed by a space, "/" or ">" enters the double escaped state,
+// which only "</script" so followed or "-->" leaves. Only a "</script" so followed outside the
+// double escaped state ends the script.
 qsizetype scriptEnd(QStringView html, qsizetype from)
 {
     static const QString script = QStringLiteral("script");
-    enum { Normal, Escaped, DoubleEscaped } state = Normal;
+    enum { Normal, Escaped, Double } state = Normal;
+    int dashes = 0; // the dashes just read in a comment of the script ("--" then ">" leaves it)
     const qsizetype n = html.size();
     for (qsizetype i = from; i < n; ++i) {
         const char16_t c = html.at(i).unicode();
-        if (c == u'-' && state != Normal && i + 2 < n && html.at(i + 1) == u'-' && html.at(i + 2) == u'>') {
-            state = Normal;
-            i += 2;
-            continue;
-        }
-        if (c != u'<')
-            continue;
         if (state == Normal) {
-            if (i + 3 < n && html.at(i + 1) == u'!' && html.at(i + 2) == u'-' && html.at(i + 3) == u'-') {
-                state = Escaped;
-                i += 3;
-            } else if (tagAt(html, i, script, 2)) {
-                return i;
-            }
-        } else if (state == Escaped) {
+            if (c != u'<')
+                continue;
             if (tagAt(html, i, script, 2))
                 return i;
-            if (tagAt(html, i, script, 1))
-                state = DoubleEscaped;
+            if (i + 3 < n && html.at(i + 1) == u'!' && html.at(i + 2) == u'-' && html.at(i + 3) == u'-') {
+                state = Escaped;
+                dashes = 2;
+                i += 3;
+            }
+            continue;
+        }
+        if (c == u'-') {
+            ++dashes;
+            continue;
+        }
+        if (c == u'>' && dashes >= 2) {
+            state = Normal;
+            dashes = 0;
+            continue;
+        }
+        dashes = 0;
+        if (c != u'<')
+            continue;
+        if (state == Escaped) {
+            if (tagAt(html, i, script, 2))
+                return i;
+            if (tagAt(html, i, script, 1)) {
+                state = Double;
+                i += script.size();
+            }
         } else if (tagAt(html, i, script, 2)) {
             state = Escaped;
+            i += script.size() + 1;
         }
     }
     return n;
 }
 
-enum class Contents { Markup, RcData, RawText, Script, PlainText };
+enum class Contents { Markup, RcData, RawText, Script, PlainText, NoScript };
 
 Contents contentsOf(QStringView name)
 {
@@ -110,6 +128,8 @@ Contents contentsOf(QStringView name)
         return Contents::RcData;
     if (is("plaintext"))
         return Contents::PlainText;
+    if (is("noscript"))
+        return Contents::NoScript;
     return Contents::Markup;
 }
 
@@ -220,11 +240,16 @@ bool nameIs(QStringView html, qsizetype begin, qsizetype end, QLatin1StringView 
 
 namespace {
 
-// The tokens of html to visit, in order, while it returns true.
+// The tokens of html to visit, in order, while it returns true. The contents of a noscript
+// element end at its first end tag, as a browser with scripting on reads them; inside them the
+// tokens are read as markup (as a browser without scripting reads them), none running past
+// that end tag.
 template <class Visit>
-void scanTokens(QStringView html, Visit &&visit)
+void scanTokens(QStringView whole, Visit &&visit)
 {
-    const qsizetype n = html.size();
+    QStringView html = whole; // narrowed to the contents of a noscript while they are read
+    qsizetype n = html.size();
+    bool inNoscript = false;
     qsizetype i = 0;
     Token t;
     bool stopped = false;
@@ -244,10 +269,19 @@ void scanTokens(QStringView html, Visit &&visit)
         emitToken(kind, begin, end);
     };
     qsizetype textStart = 0;
-    while (i < n && !stopped) {
-        const qsizetype lt = findNear(html, i, u'<');
-        if (lt < 0 || lt + 1 >= n)
-            break;
+    while (!stopped) {
+        const qsizetype lt = i < n ? findNear(html, i, u'<') : -1;
+        if (lt < 0 || lt + 1 >= n) {
+            if (!inNoscript)
+                break;
+            // The noscript's contents are read: its end tag and what follows are the page's again.
+            emitUpTo(Kind::Text, textStart, n, 0, 0);
+            i = textStart = n;
+            html = whole;
+            n = whole.size();
+            inNoscript = false;
+            continue;
+        }
         const char16_t c = html.at(lt + 1).unicode();
         qsizetype commentEnd = -1;
         Kind commentKind = Kind::Comment;
@@ -259,7 +293,10 @@ void scanTokens(QStringView html, Visit &&visit)
                 // The text ends inside the tag: no element, nothing but characters a browser drops.
                 emitUpTo(Kind::Text, textStart, lt, 0, 0);
                 emitUpTo(Kind::Comment, lt, n, 0, 0);
-                return;
+                if (!inNoscript)
+                    return;
+                i = textStart = n;
+                continue;
             }
             emitUpTo(Kind::Text, textStart, lt, 0, 0);
             if (stopped)
@@ -276,6 +313,14 @@ void scanTokens(QStringView html, Visit &&visit)
             const Contents contents = contentsOf(name);
             if (contents == Contents::Markup)
                 continue;
+            if (contents == Contents::NoScript) {
+                if (!inNoscript) {
+                    inNoscript = true;
+                    n = rawTextEnd(whole, i, name);
+                    html = whole.first(n);
+                }
+                continue;
+            }
             qsizetype end = n;
             if (contents == Contents::Script)
                 end = scriptEnd(html, i);
@@ -330,6 +375,32 @@ void scanTokens(QStringView html, Visit &&visit)
 }
 
 } // namespace
+
+bool holdsTagText(QStringView html, QLatin1StringView name)
+{
+    // Only the "<" found by the vectorised search are looked at.
+    for (qsizetype at = html.indexOf(u'<'); at >= 0; at = html.indexOf(u'<', at + 1))
+        if (startsWithAt(html, at + 1, name))
+            return true;
+    return false;
+}
+
+QList<std::pair<qsizetype, qsizetype>> noscriptContents(QStringView html)
+{
+    QList<std::pair<qsizetype, qsizetype>> ranges;
+    if (!holdsTagText(html, QLatin1StringView("noscript")))
+        return ranges;
+    static const QString noscript = QStringLiteral("noscript");
+    qsizetype inside = -1; // the end of the contents being read
+    scanTokens(html, [&](const Token &t) {
+        if (t.kind == Kind::StartTag && t.begin >= inside && nameIs(html, t.nameBegin, t.nameEnd, QLatin1StringView("noscript"))) {
+            inside = rawTextEnd(html, t.end, noscript);
+            ranges.append({ t.end, inside });
+        }
+        return true;
+    });
+    return ranges;
+}
 
 void scan(QStringView html, const std::function<void(const Token &)> &visit)
 {

@@ -4,10 +4,12 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QList>
 #include <QVarLengthArray>
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 // HTML read as a browser's tokenizer reads it, without building a tree: the text is cut into
 // tokens that cover it without gaps (text, tags with their attributes, comments, the contents
@@ -15,9 +17,14 @@
 // must change a few attribute values of a text it did not write (a rendered layout page) uses
 // it to touch exactly those and leave every other character as written.
 //
+// A noscript element ends at its first end tag, as a browser with scripting on reads it; its
+// contents are read as markup (as a browser without scripting reads them), none of their tokens
+// running past that end tag. Script contents follow the script data states of the standard
+// ("<!--", "-->", "<script" and "</script" inside comments of the script).
+//
 // Known limits, none of which a page written by people meets in practice: SVG and MathML
 // contents are read with the rules of HTML (their <style> as text, CDATA sections as
-// comments), and noscript contents as markup (as a parser with scripting off reads them).
+// comments).
 namespace HtmlTokens {
 
 enum class Kind {
@@ -57,6 +64,15 @@ struct Token
 void scan(QStringView html, const std::function<void(const Token &)> &visit);
 // The same while visit returns true: the first false ends the scan.
 void scanWhile(QStringView html, const std::function<bool(const Token &)> &visit);
+
+// Whether html holds "<" and name (lower case ASCII) in any letter case: a quick look whether
+// a tag of that name may be there at all.
+bool holdsTagText(QStringView html, QLatin1StringView name);
+
+// The contents of every noscript element of html (outside other noscript contents) as a
+// browser with scripting on reads them: from the end of the start tag to the first end tag
+// (or the text's end), as [begin, end) ranges in order. None when html holds no "<noscript".
+QList<std::pair<qsizetype, qsizetype>> noscriptContents(QStringView html);
 
 // Whether the name range of a token or attribute equals name (lower case ASCII), without regard
 // to ASCII letter case.
