@@ -97,14 +97,14 @@ QStringList TestRunLanguage::reported(const ExportResult &r)
 }
 
 // A hidden page name, a file in the folder that no export wrote, an address of this computer,
-// a missing picture and an empty base URL.
+// a missing picture (on an ordinary page: a server page goes out as it stands) and an empty base URL.
 QStringList TestRunLanguage::exportTexts(int layout)
 {
     const QString folder = m_site->project.exportFolder();
     if (!writeFile(folder + QStringLiteral("fremd.htm"), "<p>von Hand</p>")
         || !fixture::addPage({ "08", "Verborgen", QStringLiteral("<p>x</p>"), 1, ".verborgen.htm", QVariant(), QVariant() })
         || !fixture::addPage({ "09", "Fremd", QStringLiteral("<p>y</p>"), 1, "fremd.htm", QVariant(), QVariant() })
-        || !fixture::addPage({ "10", "Lokal", QStringLiteral("<p><a href=\"file:///etc/hostname\">z</a></p>"), 1,
+        || !fixture::addPage({ "10", "Lokal", QStringLiteral("<p><a href=\"file:///etc/hostname\">z</a><img src=\"vok/fehlt.jpg\"></p>"), 1,
                                QVariant(), QVariant(), QVariant() }))
         return {};
     ExportJob job(request(layout));
