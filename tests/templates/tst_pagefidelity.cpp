@@ -175,6 +175,15 @@ QList<Case> cases()
           QStringLiteral("<textarea id=\"tm\">&lt;/textarea&gt;<b>x</b></textarea>"), { "text:tm=</textarea><b>x</b>" } },
         { "svg with other alphabets", QString::fromUtf8("<svg><text id=\"sv\">Größe Łódź</text></svg>"),
           { QString::fromUtf8("text:sv=Größe Łódź") } },
+        { "a table inside an svg foreignObject",
+          QStringLiteral("<svg><foreignObject width=\"200\" height=\"50\"><table id=\"ft\"><tr><td id=\"fc\">Zelle"
+                         "</td></tr></table></foreignObject></svg><p id=\"fa\">danach</p>"),
+          { "text:fc=Zelle", "text:fa=danach", "outside:fa:svg" } },
+        { "a select inside MathML",
+          QStringLiteral("<math><mtext><select><option id=\"mo\" value=\"a\">Wahl</option></select></mtext>"
+                         "<annotation-xml encoding=\"text/html\"><select><option id=\"ao\">Andere</option></select>"
+                         "</annotation-xml></math><p id=\"ma\">danach</p>"),
+          { "attr:mo:value=a", "text:mo=Wahl", "text:ao=Andere", "text:ma=danach", "outside:ma:math" } },
         { "stray and open layout tags",
           QStringLiteral("</div></div></body></html><p id=\"z\">z</p>"), { "text:z=z" } },
         { "a server page", QStringLiteral("<?php if ($a > 1) { mail($to, \"Hallo\", $text); echo '<b>Danke!</b>'; } ?>\r\n"

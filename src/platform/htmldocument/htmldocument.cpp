@@ -939,7 +939,9 @@ private:
         }
         const Ctx ctx = context();
         // Tables, selects and templates inside svg or MathML trip the parser's own assertions.
-        if (ctx != Ctx::Html
+        // Inside an integration point (a foreignObject, an mtext) the content is HTML again and
+        // the parser builds them as a browser does.
+        if (ctx == Ctx::Foreign
             && inList(name, { "select", "template", "table", "tbody", "thead", "tfoot", "tr", "td", "th", "caption",
                               "col", "colgroup" }))
             return true;
