@@ -658,8 +658,9 @@ const QUrl &baseOf(DocumentData *d)
 // of its kind closes implicitly (an open "p" before "</div>"); start tags close only what their
 // start surely closes (a "p" before a block, an "li" before the next "li"). Formatting
 // elements closed implicitly still count, because the parser may reopen them later. Also
-// refused, as if too deep: table, select and template elements inside svg or MathML, which
-// make this version of the parser abort.
+// refused, as if too deep: table, select and template elements standing directly in svg or
+// MathML (not inside an integration point such as a foreignObject or an mtext, where the content
+// is HTML again), which make this version of the parser abort.
 
 enum class Ctx : unsigned char { Html, Foreign, Unsure };
 

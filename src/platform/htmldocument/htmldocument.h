@@ -28,7 +28,8 @@
 // nesting depth (and its clean-up recurses per level), so a text nested deeper is refused
 // before it is parsed; no page of a site comes near it. The depth is estimated from the tags
 // as written, never below what the parser would build. A text with table, select or template
-// elements inside svg or MathML is refused the same way: they make the parser abort.
+// elements standing directly in svg or MathML (not inside a foreignObject, an mtext or another
+// integration point) is refused the same way: they make the parser abort.
 namespace HtmlLimits {
 inline constexpr int maxNesting = 4096;
 }
