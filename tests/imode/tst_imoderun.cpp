@@ -667,7 +667,7 @@ void TestImodeRun::refusedPages_data()
     QTest::addColumn<int>("written");
     QTest::newRow("page too long") << "long" << "Seite 03" << "03.htm" << 10;
     QTest::newRow("nested too deeply") << "deep" << "Seite 03" << "03.htm" << 10;
-    QTest::newRow("table inside svg") << "svg" << "Seite 03" << "03.htm" << 10;
+    QTest::newRow("table row standing in svg") << "svg" << "Seite 03" << "03.htm" << 10;
     QTest::newRow("table inside MathML") << "math" << "Seite 03" << "03.htm" << 10;
     QTest::newRow("link to the project") << "link" << "Seite 03" << "" << 10;
     QTest::newRow("null id") << "null" << "Seite (ohne ID)" << ".htm" << 11;
@@ -700,7 +700,7 @@ void TestImodeRun::refusedPages()
     } else if (pageCase == QLatin1String("deep")) {
         QVERIFY(setHtml(QStringLiteral("<div>").repeated(200000)));
     } else if (pageCase == QLatin1String("svg")) {
-        QVERIFY(setHtml(QStringLiteral("<p>a</p><svg><foreignObject><table><tr><td>x</td></tr></table></foreignObject></svg>")));
+        QVERIFY(setHtml(QStringLiteral("<p>a</p><svg><tr><td>x</td></tr></svg>")));
     } else if (pageCase == QLatin1String("math")) {
         QVERIFY(setHtml(QStringLiteral("<p>a</p><table><math><th><mi><select></table>")));
     } else if (pageCase == QLatin1String("link")) {
