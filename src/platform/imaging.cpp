@@ -56,12 +56,18 @@ qint64 budgetBytes() { return qint64(kAllocationLimitMb) * 1024 * 1024; }
 
 // Large decode buffers go straight to the system and back. By default glibc raises its
 // threshold for that to the size of a freed buffer, after which buffers of up to 32 MB stay in
-// the heaps of the worker threads when freed, and the process keeps them all.
+// the heaps of the worker threads when freed, and the process keeps them all. A heap keeps up to
+// twice that much free at its top: handing back every buffer just below the threshold as soon as
+// it is freed (glibc's default of 128 KB) costs each thread's next picture the same memory again,
+// and the whole process a round of page-table flushes each time.
 void keepLargeBuffersOutOfTheHeap()
 {
 #ifdef __GLIBC__
     static std::once_flag once;
-    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 1024 * 1024); });
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 2 * 1024 * 1024);
+    });
 #endif
 }
 
