@@ -154,6 +154,9 @@ struct JpegMarkers
 
 enum class JpegWalk { ProfileSize, Profile, Header };
 
+// The most a header handed to a reader for its size and orientation may hold.
+constexpr qsizetype kMostProbeHeaderBytes = 1024 * 1024;
+
 JpegMarkers jpegMarkers(std::FILE *file, JpegWalk walk)
 {
     JpegMarkers found;
@@ -206,6 +209,10 @@ JpegMarkers jpegMarkers(std::FILE *file, JpegWalk walk)
                     found.header += char(low);
                     found.header += segment;
                 }
+            }
+            if (found.header.size() > kMostProbeHeaderBytes) {
+                found.header.clear(); // tables over and over: not for the probe
+                break;
             }
             if (marker == 0xda) {
                 found.header += QByteArray("\xff\xd9", 2);
@@ -1420,7 +1427,7 @@ QByteArray jpegProbeHeader(const QString &path)
 qint64 headerCost(const QByteArray &format, const QString &path)
 {
     if (format == "jpeg")
-        return kHeaderBytes; // read without its profile: see jpegProbeHeader
+        return jpegHeaderCost(path).total();
     if (format == "png")
         return pngHeaderCost(path).total();
     if (format == "tiff")

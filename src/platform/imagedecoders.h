@@ -110,13 +110,14 @@ Decoded decodeJpeg(const DecodeRequest &request);
 Decoded decodePng(const DecodeRequest &request);
 Decoded decodeTiff(const DecodeRequest &request);
 
-// What reading the header of a file of that format (Qt's name) takes, its profile included
-// (a JPEG's as jpegProbeHeader gives it), found by a look at the file that keeps nothing of it.
+// What reading the header of a file of that format (Qt's name) takes, its profile included,
+// found by a look at the file that keeps nothing of it.
 qint64 headerCost(const QByteArray &format, const QString &path);
 
 // The markers of a JPEG that a reader needs to tell its size and orientation (its frame, tables,
 // JFIF and first EXIF block, Adobe's colour marker, its first scan's header), without its profile
-// and other blocks, closed by an end marker; empty when the file does not have them in order.
+// and other blocks, closed by an end marker; empty when the file does not have them in order, or
+// they take more than a megabyte.
 QByteArray jpegProbeHeader(const QString &path);
 
 // How many decodes wait for the budget now.

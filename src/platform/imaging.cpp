@@ -23,6 +23,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -246,14 +247,18 @@ Probe probe(const QString &path, const std::atomic<bool> *cancel = nullptr)
         }
         p.format = reader.format();
     }
-    const Detail::BudgetReservation reservation(Detail::headerCost(p.format, path), cancel);
-    if (!reservation.granted()) {
-        p.cancelled = true;
-        return p;
-    }
     // A JPEG's reader is shown the markers it needs, not the profile's (hundreds of them in a
-    // print profile), which it would keep a copy of.
+    // print profile), which it would keep a copy of; what it reads then is too little to wait
+    // for. Any other reader reads the file's header within the budget.
     QByteArray jpegHeader = p.format == "jpeg" ? Detail::jpegProbeHeader(path) : QByteArray();
+    std::optional<Detail::BudgetReservation> reservation;
+    if (jpegHeader.isEmpty()) {
+        reservation.emplace(Detail::headerCost(p.format, path), cancel);
+        if (!reservation->granted()) {
+            p.cancelled = true;
+            return p;
+        }
+    }
     QBuffer header(&jpegHeader);
     QFile file(path);
     QIODevice *device = jpegHeader.isEmpty() ? static_cast<QIODevice *>(&file) : &header;

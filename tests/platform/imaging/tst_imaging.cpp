@@ -54,6 +54,7 @@ private slots:
     void turnOfAPictureDecodedWhole();
     void waitingDecodeHoldsNothing_data();
     void waitingDecodeHoldsNothing();
+    void measuringAJpegNeverWaits();
     void rotate();
     void combineCopiesPixels();
     void jpegQuality_data();
@@ -729,6 +730,27 @@ void TestImaging::waitingDecodeHoldsNothing()
     QVERIFY2(loaded.ok(), qPrintable(loaded.error));
     QCOMPARE(loaded.image.size(), QSize(150, 100));
     QCOMPARE(Imaging::decodeBudgetInUse(), 0);
+}
+
+// The import measures its pictures in the window's thread: a JPEG, profile or not, is measured
+// while decodes hold the whole budget.
+void TestImaging::measuringAJpegNeverWaits()
+{
+    const QString path = m_dir.filePath(QStringLiteral("measured.jpg"));
+    QVERIFY(writeFile(path, withExifOrientation(jpegWithProfile(quadrants(QSize(300, 200)), rgbIccProfile(4 * 1024 * 1024)), 6)));
+    auto running = std::make_unique<Imaging::Detail::BudgetReservation>(qint64(Imaging::kAllocationLimitMb) * 1024 * 1024);
+    QSize size;
+    std::atomic<bool> measured = false;
+    std::thread measure([&] {
+        size = Imaging::pictureSize(path);
+        measured = true;
+    });
+    QTest::qWaitFor([&] { return measured.load() || Imaging::Detail::decodesWaiting() > 0; }, 10000);
+    const bool measuredWhileHeld = measured.load();
+    running.reset();
+    measure.join();
+    QVERIFY(measuredWhileHeld);
+    QCOMPARE(size, QSize(200, 300));
 }
 
 void TestImaging::rotate()
