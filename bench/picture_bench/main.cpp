@@ -4,7 +4,9 @@
 // into SOURCE, --generate-16bit N as many 5500 × 4125 16-bit PNGs, --generate-kind KIND N as many
 // pictures of another kind: progressive (4000 × 3000 progressive JPEG, 4:2:0), progressive444
 // (the same with colour at full resolution), tiff16 (3000 × 2250 16-bit TIFF in strips), tiff16tiles
-// (in 256-pixel tiles), png16i (3000 × 2250 interlaced 16-bit PNG); --html FILE writes the HTML the
+// (in 256-pixel tiles), png16i (3000 × 2250 interlaced 16-bit PNG); 3000 × 2250 pictures carrying
+// large colour profiles: cmykicc (CMYK JPEG, 15.4 MB profile), rgbicc (RGB JPEG, 12.6 MB),
+// tiffcmykicc (CMYK TIFF, 15.4 MB), pngicc (PNG, 7.6 MB); --html FILE writes the HTML the
 // insertion would append, popup links included. Exit status 1 when a picture failed, 2 on bad
 // arguments.
 
@@ -88,6 +90,23 @@ bool generate(const QString &folder, int count, bool deep)
     return ok;
 }
 
+// Plain ink amounts for a picture (C, M, Y the complements of R, G, B; no black), in the byte order
+// the CMYK writers take.
+QImage inksOf(const QImage &picture)
+{
+    QImage inks = picture.convertToFormat(QImage::Format_RGBA8888);
+    for (int y = 0; y < inks.height(); ++y) {
+        uchar *p = inks.scanLine(y);
+        for (int x = 0; x < inks.width() * 4; x += 4) {
+            p[x] = uchar(255 - p[x]);
+            p[x + 1] = uchar(255 - p[x + 1]);
+            p[x + 2] = uchar(255 - p[x + 2]);
+            p[x + 3] = 0;
+        }
+    }
+    return inks;
+}
+
 // N pictures of a kind the import meets besides camera JPEGs (see the head of this file).
 bool generateKind(const QString &folder, const QString &kind, int count)
 {
@@ -108,6 +127,16 @@ bool generateKind(const QString &folder, const QString &kind, int count)
                     extension = QStringLiteral("tif");
                 } else if (kind == QLatin1String("png16i")) {
                     bytes = TestPictures::png16(picture, true);
+                    extension = QStringLiteral("png");
+                } else if (kind == QLatin1String("cmykicc")) {
+                    bytes = TestPictures::cmykJpeg(inksOf(picture), true, TestPictures::cmykIccProfile(15400 * 1024));
+                } else if (kind == QLatin1String("rgbicc")) {
+                    bytes = TestPictures::jpegWithProfile(picture, TestPictures::rgbIccProfile(12600 * 1024));
+                } else if (kind == QLatin1String("tiffcmykicc")) {
+                    bytes = TestPictures::cmykTiff(inksOf(picture), TestPictures::cmykIccProfile(15400 * 1024));
+                    extension = QStringLiteral("tif");
+                } else if (kind == QLatin1String("pngicc")) {
+                    bytes = TestPictures::pngWithProfile(picture, TestPictures::rgbIccProfile(7600 * 1024));
                     extension = QStringLiteral("png");
                 }
             }

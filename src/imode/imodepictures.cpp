@@ -11,30 +11,12 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 
 namespace {
 
 const QString kStage = QStringLiteral("Bilder");
 
-bool swapsSides(QImageIOHandler::Transformations t)
-{
-    return t.testFlag(QImageIOHandler::TransformationRotate90);
-}
-
 } // namespace
-
-QSize pictureSize(const QString &path)
-{
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty())
-        return QSize();
-    if (swapsSides(reader.transformation()))
-        size.transpose();
-    return size;
-}
 
 ImodePictures::ImodePictures(const QString &imodeFolder, RegisterList *registerList, FileBatch *batch)
     : m_vok(imodeFolder + QStringLiteral("vok/")), m_register(registerList), m_batch(batch), m_record(m_vok)
@@ -102,8 +84,9 @@ QString ImodePictures::provide(const QString &sourcePath, bool forceCopy)
         }
         return remember(QString());
     }
-    const QSize size = pictureSize(source);
-    if (!size.isValid()) {
+    // What it really decodes to: an icon's directory may say 16 × 16 for a far larger picture.
+    const QSize size = Imaging::pictureSize(source);
+    if (!size.isValid() || size.isEmpty()) {
         if (!m_listed.contains(source)) {
             m_listed.insert(source);
             m_problems.append({ ExportProblem::Warning, kStage, sourcePath,

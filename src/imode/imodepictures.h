@@ -79,6 +79,3 @@ private:
     int m_reused = 0;
 };
 
-// The size of the picture at path with the file's orientation applied; invalid when the file
-// cannot be read as a picture.
-QSize pictureSize(const QString &path);

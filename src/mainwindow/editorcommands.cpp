@@ -589,7 +589,8 @@ void EditorCommands::mnuTableProperties_Click()
 {
     if (!requireEditor())
         return;
-    const QString notInTable = QStringLiteral("Bitte stellen Sie den Cursor in die Tabelle.");
+    const QString notInTable = inLanguage(AktSprache, QStringLiteral("Bitte stellen Sie den Cursor in die Tabelle."),
+                                          QStringLiteral("Please place the cursor in the table."));
     if (m_editor->selectionType().compare(QLatin1String("control"), Qt::CaseInsensitive) == 0) {
         plainMessageBox(notInTable);
         return;

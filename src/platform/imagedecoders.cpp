@@ -9,6 +9,7 @@
 
 #include <png.h>
 #include <tiffio.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <climits>
@@ -62,8 +63,20 @@ constexpr int kMostJpegScans = 1000;
 // copy, and Little CMS's (or Qt's) copy and the tables it builds from it.
 qint64 profileCost(qint64 bytes) { return bytes * 4; }
 
-// What reading a JPEG's header takes besides its profile: libjpeg's tables and buffers.
-constexpr qint64 kJpegHeaderBytes = 256 * 1024;
+// What reading a file's header takes: the reader's own part, and the profile of that size.
+struct HeaderCost
+{
+    qint64 bytes = 0;
+    qint64 profile = 0;
+    // With the profile the file turned out to hold, where it holds a larger one.
+    qint64 total(qint64 profileRead = 0) const { return bytes + profileCost(std::max(profile, profileRead)); }
+};
+
+// What reading a header takes besides its profile and what the file's own directory says:
+// libjpeg's tables and buffers, libtiff's, a Qt reader's; libpng's structures, zlib's window and
+// a palette.
+constexpr qint64 kHeaderBytes = 256 * 1024;
+constexpr qint64 kPngHeaderBytes = 128 * 1024;
 
 struct JpegFailure
 {
@@ -128,33 +141,47 @@ void jpegProgress(j_common_ptr info)
     }
 }
 
-// The ICC profile of a JPEG, put together from its APP2 "ICC_PROFILE" markers in their order,
-// read before libjpeg reads the header (so it holds no copy of its own). With readBytes false
-// only its size is found, which costs nothing: the markers' lengths are read, their bodies
-// skipped. Empty, and 0, when it carries none or its chunks do not make a whole profile.
-struct JpegProfile
+// What a walk over a JPEG's markers before its first scan found: its ICC profile, put together
+// from its APP2 "ICC_PROFILE" markers in their order (read before libjpeg reads the header, so
+// that libjpeg holds no copy of its own); and, where asked, the markers a reader needs for the
+// picture's size and orientation.
+struct JpegMarkers
 {
-    qint64 size = 0;
-    QByteArray bytes;
+    qint64 profileSize = 0; // 0 when it carries none
+    QByteArray profile; // empty when not asked for, or its chunks do not make a whole profile
+    QByteArray header; // the file's start, its first scan's header and an end marker
 };
 
-JpegProfile jpegProfile(std::FILE *file, bool readBytes)
+enum class JpegWalk { ProfileSize, Profile, Header };
+
+// The most a header handed to a reader for its size and orientation may hold.
+constexpr qsizetype kMostProbeHeaderBytes = 1024 * 1024;
+
+JpegMarkers jpegMarkers(std::FILE *file, JpegWalk walk)
 {
-    JpegProfile profile;
+    JpegMarkers found;
     std::rewind(file);
     if (std::fgetc(file) != 0xff || std::fgetc(file) != 0xd8)
-        return profile;
+        return found;
+    if (walk == JpegWalk::Header)
+        found.header = QByteArray("\xff\xd8", 2);
     static const char tag[] = "ICC_PROFILE";
-    std::vector<QByteArray> chunks;
+    struct Chunk
+    {
+        long offset = -1;
+        long length = 0;
+    };
+    std::vector<Chunk> chunks;
     int count = 0;
+    bool exif = false;
     for (;;) {
         int marker = std::fgetc(file);
         if (marker != 0xff)
             break;
         while (marker == 0xff)
             marker = std::fgetc(file);
-        if (marker == EOF || marker == 0xda || marker == 0xd9)
-            break; // start of scan, end of picture
+        if (marker == EOF || marker == 0xd9)
+            break;
         if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7))
             continue; // markers without a length
         const int high = std::fgetc(file);
@@ -165,38 +192,76 @@ JpegProfile jpegProfile(std::FILE *file, bool readBytes)
         if (length < 2)
             break;
         long body = length - 2;
-        if (marker == 0xe2 && body >= 14) {
+        const long start = std::ftell(file);
+        if (walk == JpegWalk::Header) {
+            // Frame, tables, JFIF, the first EXIF block, Adobe's colour marker and the scan header.
+            const bool wanted = (marker >= 0xc0 && marker <= 0xcf) || marker == 0xdb || marker == 0xdd
+                || marker == 0xda || marker == 0xe0 || marker == 0xee || (marker == 0xe1 && !exif);
+            if (wanted) {
+                QByteArray segment(body, Qt::Uninitialized);
+                if (std::fread(segment.data(), 1, size_t(body), file) != size_t(body))
+                    break;
+                if (marker != 0xe1 || segment.startsWith(QByteArray("Exif\0\0", 6))) {
+                    exif = exif || marker == 0xe1;
+                    found.header += char(0xff);
+                    found.header += char(marker);
+                    found.header += char(high);
+                    found.header += char(low);
+                    found.header += segment;
+                }
+            }
+            if (found.header.size() > kMostProbeHeaderBytes) {
+                found.header.clear(); // tables over and over: not for the probe
+                break;
+            }
+            if (marker == 0xda) {
+                found.header += QByteArray("\xff\xd9", 2);
+                break;
+            }
+        } else if (marker == 0xda) {
+            break; // start of scan
+        } else if (marker == 0xe2 && body >= 14) {
             char head[14];
             if (std::fread(head, 1, sizeof head, file) != sizeof head)
                 break;
-            body -= 14;
             if (std::memcmp(head, tag, sizeof tag) == 0) {
                 const int sequence = uchar(head[12]);
                 count = uchar(head[13]);
-                profile.size += body;
-                if (readBytes && sequence >= 1 && sequence <= count) {
-                    if (chunks.size() < size_t(count))
-                        chunks.resize(size_t(count));
-                    QByteArray chunk(body, Qt::Uninitialized);
-                    if (std::fread(chunk.data(), 1, size_t(body), file) != size_t(body))
-                        break;
-                    chunks[size_t(sequence - 1)] = std::move(chunk);
-                    continue;
+                found.profileSize += body - 14;
+                if (sequence >= 1 && sequence <= count) {
+                    chunks.resize(std::max(chunks.size(), size_t(count)));
+                    chunks[size_t(sequence - 1)] = Chunk { start + 14, body - 14 };
                 }
             }
         }
-        if (std::fseek(file, body, SEEK_CUR) != 0)
+        if (std::fseek(file, start + body, SEEK_SET) != 0)
             break;
     }
-    std::rewind(file);
-    if (readBytes && count > 0 && chunks.size() == size_t(count)) {
-        for (const QByteArray &chunk : chunks) {
-            if (chunk.isEmpty())
-                return JpegProfile { profile.size, QByteArray() };
-            profile.bytes += chunk;
+    if (walk == JpegWalk::Profile && count > 0 && chunks.size() == size_t(count)) {
+        // One buffer for the whole: a print profile comes in hundreds of chunks.
+        QByteArray profile(qsizetype(found.profileSize), Qt::Uninitialized);
+        qsizetype at = 0;
+        for (const Chunk &chunk : chunks) {
+            if (chunk.offset < 0 || at + chunk.length > profile.size() || std::fseek(file, chunk.offset, SEEK_SET) != 0
+                || std::fread(profile.data() + at, 1, size_t(chunk.length), file) != size_t(chunk.length))
+                return found;
+            at += chunk.length;
         }
+        profile.truncate(at);
+        found.profile = std::move(profile);
     }
-    return profile;
+    std::rewind(file);
+    return found;
+}
+
+HeaderCost jpegHeaderCost(const QString &path)
+{
+    HeaderCost cost { kHeaderBytes, 0 };
+    if (std::FILE *file = std::fopen(QFile::encodeName(path).constData(), "rb")) {
+        cost.profile = jpegMarkers(file, JpegWalk::ProfileSize).profileSize;
+        std::fclose(file);
+    }
+    return cost;
 }
 
 qint64 roundUp(qint64 value, qint64 step) { return (value + step - 1) / step * step; }
@@ -303,11 +368,57 @@ void pngError(png_structp png, png_const_charp message)
 
 void pngWarning(png_structp, png_const_charp) { }
 
+// The length its profile says it has, from the first bytes of the iCCP chunk's compressed
+// profile (libpng refuses a profile of another length); the chunks before the picture data are
+// walked by their lengths.
+HeaderCost pngHeaderCost(const QString &path)
+{
+    HeaderCost cost { kPngHeaderBytes, 0 };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(8))
+        return cost;
+    for (;;) {
+        const QByteArray head = file.read(8);
+        if (head.size() != 8)
+            return cost;
+        const auto *p = reinterpret_cast<const uchar *>(head.constData());
+        const quint32 length = quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
+        const QByteArray type = head.mid(4);
+        if (type == "IDAT" || type == "IEND")
+            return cost;
+        if (type == "iCCP") {
+            const QByteArray data = file.read(std::min<qint64>(length, 4096));
+            const qsizetype name = data.indexOf('\0');
+            if (name < 0 || name + 2 >= data.size())
+                return cost;
+            z_stream stream {};
+            if (inflateInit(&stream) != Z_OK)
+                return cost;
+            uchar declared[4] = {};
+            stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData() + name + 2));
+            stream.avail_in = uInt(data.size() - name - 2);
+            stream.next_out = declared;
+            stream.avail_out = sizeof declared;
+            const int result = inflate(&stream, Z_SYNC_FLUSH);
+            const bool whole = stream.avail_out == 0 && (result == Z_OK || result == Z_STREAM_END);
+            inflateEnd(&stream);
+            if (whole)
+                cost.profile = qint64(declared[0]) << 24 | qint64(declared[1]) << 16 | qint64(declared[2]) << 8 | declared[3];
+            return cost;
+        }
+        if (!file.seek(file.pos() + qint64(length) + 4))
+            return cost;
+    }
+}
+
 bool pngHeader(PngState &s)
 {
     if (setjmp(png_jmpbuf(s.png)))
         return false;
     png_set_read_fn(s.png, &s.file, pngRead);
+    // Texts, palettes suggested and EXIF would be kept whole in memory until the end: skipped.
+    static const png_byte skipped[] = "tEXt\0zTXt\0iTXt\0sPLT\0eXIf";
+    png_set_keep_unknown_chunks(s.png, PNG_HANDLE_CHUNK_NEVER, skipped, int(sizeof skipped / 5));
     png_read_info(s.png, s.info);
     png_uint_32 width = 0, height = 0;
     int depth = 0, colourType = 0, interlace = 0;
@@ -648,6 +759,58 @@ QSize animationSize(QFile &file)
     return largest;
 }
 
+// What libtiff reads with the first directory: every value the directory holds outside its
+// entries (numbers also widened to 64 bits), the profile apart.
+HeaderCost tiffHeaderCost(const QString &path)
+{
+    HeaderCost cost { kHeaderBytes, 0 };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return cost;
+    const QByteArray head = file.read(16);
+    if (head.size() < 8)
+        return cost;
+    const bool little = head.startsWith("II");
+    if (!little && !head.startsWith("MM"))
+        return cost;
+    const auto number = [little](const QByteArray &bytes, int at, int size) {
+        quint64 value = 0;
+        for (int i = 0; i < size; ++i) {
+            const quint64 byte = uchar(bytes.at(at + (little ? size - 1 - i : i)));
+            value = value << 8 | byte;
+        }
+        return value;
+    };
+    const quint64 version = number(head, 2, 2);
+    const bool big = version == 43;
+    if ((version != 42 && !big) || (big && head.size() < 16))
+        return cost;
+    const int countSize = big ? 8 : 2, entrySize = big ? 20 : 12, valueSize = big ? 8 : 4;
+    const quint64 directory = big ? number(head, 8, 8) : number(head, 4, 4);
+    if (directory > quint64(file.size()) || !file.seek(qint64(directory)))
+        return cost;
+    const QByteArray countBytes = file.read(countSize);
+    if (countBytes.size() != countSize)
+        return cost;
+    const quint64 entries = std::min<quint64>(number(countBytes, 0, countSize), 65535);
+    const QByteArray table = file.read(qint64(entries) * entrySize);
+    cost.bytes += table.size();
+    constexpr uint16_t kIccTag = 34675;
+    for (qint64 at = 0; at + entrySize <= table.size(); at += entrySize) {
+        const auto tag = uint16_t(number(table, int(at), 2));
+        const quint64 type = number(table, int(at) + 2, 2);
+        const quint64 count = std::min<quint64>(number(table, int(at) + 4, big ? 8 : 4), quint64(1) << 40);
+        // Bytes, texts and undefined take a byte a value; the rest up to eight.
+        const bool bytes = type == 1 || type == 2 || type == 6 || type == 7;
+        const quint64 size = count * (bytes ? 1 : 8);
+        if (tag == kIccTag)
+            cost.profile = qint64(count);
+        else if (size > quint64(valueSize))
+            cost.bytes += qint64(bytes ? size : 2 * size);
+    }
+    return cost;
+}
+
 } // namespace
 
 QSize decodedSize(const QString &path, const QSize &stated)
@@ -888,7 +1051,55 @@ qint64 RowSink::cost(const QSize &decoded, const QSize &target, bool consumed)
 
 namespace {
 
-// Opens the file for a decode; false with the reason in *error.
+QString changedWhileRead()
+{
+    return uiText(QStringLiteral("die Datei hat sich beim Lesen geändert"), QStringLiteral("the file changed while read"));
+}
+
+QString outOfMemory() { return uiText(QStringLiteral("zu wenig Speicher"), QStringLiteral("out of memory")); }
+
+// Reserves what a decode takes in two steps, so that a decode never waits holding anything of
+// its file: first what reading the header takes (found by a look that keeps nothing), then, once
+// open() has read the header into a fresh state, the whole that cost() gives for it. When the
+// whole does not fit beside the other decodes yet, the state is dropped, the whole awaited with
+// nothing held, and the header read again; a file that then needs more is refused as changed.
+// False: out says why (and holds nothing of the budget).
+template <typename State, typename Open, typename Cost>
+bool reserveAndOpen(Decoded &out, const DecodeRequest &request, qint64 header, std::unique_ptr<State> &state,
+                    const Open &open, const Cost &cost)
+{
+    const auto fail = [&](Decoded::Outcome outcome) {
+        out.outcome = outcome;
+        out.reservation.reset();
+        return false;
+    };
+    out.outcome = admit(header, request, out.reservation);
+    if (out.outcome != Decoded::Done)
+        return fail(out.outcome);
+    state = std::make_unique<State>();
+    if (!open(*state))
+        return fail(Decoded::Failed);
+    const qint64 whole = cost(*state);
+    if (whole > request.limitBytes)
+        return fail(Decoded::TooLarge);
+    if (out.reservation->tryResize(whole))
+        return true;
+    state.reset();
+    out.reservation.reset();
+    out.outcome = admit(whole, request, out.reservation);
+    if (out.outcome != Decoded::Done)
+        return fail(out.outcome);
+    state = std::make_unique<State>();
+    if (!open(*state))
+        return fail(Decoded::Failed);
+    if (cost(*state) > whole) {
+        out.error = changedWhileRead();
+        return fail(Decoded::Failed);
+    }
+    return true;
+}
+
+// Opens the file and reads its profile and header; false with the reason in *error.
 bool openJpeg(JpegState &s, const DecodeRequest &request, QString *error)
 {
     s.cancel = request.cancel;
@@ -896,15 +1107,11 @@ bool openJpeg(JpegState &s, const DecodeRequest &request, QString *error)
     s.failure.manager.error_exit = jpegFail;
     s.failure.manager.output_message = jpegQuiet;
     s.file = std::fopen(QFile::encodeName(request.path).constData(), "rb");
-    if (!s.file)
+    if (!s.file) {
         *error = QString::fromLocal8Bit(std::strerror(errno));
-    return s.file;
-}
-
-// Reads the profile and the header of an opened file; false with the reason in *error.
-bool readJpegHeader(JpegState &s, const DecodeRequest &request, QString *error)
-{
-    s.icc = jpegProfile(s.file, true).bytes;
+        return false;
+    }
+    s.icc = jpegMarkers(s.file, JpegWalk::Profile).profile;
     if (jpegHeader(s, request.fitLongSide))
         return true;
     *error = QString::fromLocal8Bit(s.failure.message);
@@ -916,45 +1123,21 @@ bool readJpegHeader(JpegState &s, const DecodeRequest &request, QString *error)
 Decoded decodeJpeg(const DecodeRequest &request)
 {
     Decoded out;
-    auto state = std::make_unique<JpegState>();
-    if (!openJpeg(*state, request, &out.error))
-        return out;
-    // The header and the profile are read within the budget: a decode that waits holds neither.
-    const qint64 profile = profileCost(jpegProfile(state->file, false).size);
-    out.outcome = admit(kJpegHeaderBytes + profile, request, out.reservation);
-    if (out.outcome != Decoded::Done)
-        return out;
-    out.outcome = Decoded::Failed;
-    if (!readJpegHeader(*state, request, &out.error))
-        return out;
+    std::unique_ptr<JpegState> state;
+    const HeaderCost header = jpegHeaderCost(request.path);
     const auto costOf = [&](const JpegState &s) {
         const QSize target = targetSize(s.stored, request.fitLongSide);
         const qint64 rowBytes = qint64(s.decoded.width()) * 4;
         // libjpeg's own working rows: a few rows of blocks of every component at full width.
         const qint64 working = qint64(s.stored.width()) * s.info.num_components * 8 * s.info.max_v_samp_factor * 4;
-        return kJpegHeaderBytes + profile + s.coefficients + working
-            + rowBytes * (std::max(1, s.info.rec_outbuf_height) + (s.cmyk ? 1 : 0)) + RowSink::cost(s.decoded, target, bool(request.rows));
+        return header.total(s.icc.size()) + s.coefficients + working
+            + rowBytes * (std::max(1, s.info.rec_outbuf_height) + (s.cmyk ? 1 : 0))
+            + RowSink::cost(s.decoded, target, bool(request.rows));
     };
-    const qint64 cost = costOf(*state);
-    if (cost > request.limitBytes) {
-        out.outcome = Decoded::TooLarge;
+    if (!reserveAndOpen(out, request, header.total(), state,
+                        [&](JpegState &s) { return openJpeg(s, request, &out.error); }, costOf))
         return out;
-    }
-    if (!out.reservation->tryResize(cost)) {
-        // Wait for the whole with nothing held, then read the header again.
-        state = std::make_unique<JpegState>();
-        out.reservation.reset();
-        out.outcome = admit(cost, request, out.reservation);
-        if (out.outcome != Decoded::Done)
-            return out;
-        out.outcome = Decoded::Failed;
-        if (!openJpeg(*state, request, &out.error) || !readJpegHeader(*state, request, &out.error))
-            return out;
-        if (costOf(*state) > cost) {
-            out.error = uiText(QStringLiteral("die Datei hat sich beim Lesen geändert"), QStringLiteral("the file changed while read"));
-            return out;
-        }
-    }
+    out.outcome = Decoded::Failed;
     JpegState &s = *state;
     const QSize target = targetSize(s.stored, request.fitLongSide);
     const int rowCount = std::max(1, s.info.rec_outbuf_height);
@@ -963,7 +1146,7 @@ Decoded decodeJpeg(const DecodeRequest &request)
     s.info.mem->max_memory_to_use = long(std::min<qint64>(request.limitBytes, LONG_MAX));
     s.sink = std::make_unique<RowSink>(s.decoded, target, false, request.rows);
     if (!s.sink->ok()) {
-        out.error = uiText(QStringLiteral("zu wenig Speicher"), QStringLiteral("out of memory"));
+        out.error = outOfMemory();
         return out;
     }
     if (s.cmyk) {
@@ -987,36 +1170,43 @@ Decoded decodeJpeg(const DecodeRequest &request)
 Decoded decodePng(const DecodeRequest &request)
 {
     Decoded out;
-    PngState s;
-    s.cancel = request.cancel;
-    s.file.setFileName(request.path);
-    if (!s.file.open(QIODevice::ReadOnly)) {
-        out.error = s.file.errorString();
-        return out;
-    }
-    s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s.error, pngError, pngWarning);
-    s.info = s.png ? png_create_info_struct(s.png) : nullptr;
-    if (!s.info || !pngHeader(s)) {
-        out.error = s.error.isEmpty() ? uiText(QStringLiteral("zu wenig Speicher"), QStringLiteral("out of memory")) : s.error;
-        return out;
-    }
-    const QSize target = targetSize(s.stored, request.fitLongSide);
-    // libpng's own rows (this one and the one before, up to 8 bytes a pixel) and ours.
-    const qint64 rows = qint64(s.stored.width()) * 20;
-    const qint64 whole = s.interlaced ? qint64(s.stored.width()) * s.stored.height() * 4 : 0;
-    const qint64 cost = rows + whole + (s.interlaced && target == s.stored ? 0 : RowSink::cost(s.stored, target, bool(request.rows)))
-        + profileCost(s.icc.size());
-    out.outcome = admit(cost, request, out.reservation);
-    if (out.outcome != Decoded::Done)
+    std::unique_ptr<PngState> state;
+    const HeaderCost header = pngHeaderCost(request.path);
+    const auto open = [&](PngState &s) {
+        s.cancel = request.cancel;
+        s.file.setFileName(request.path);
+        if (!s.file.open(QIODevice::ReadOnly)) {
+            out.error = s.file.errorString();
+            return false;
+        }
+        s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s.error, pngError, pngWarning);
+        s.info = s.png ? png_create_info_struct(s.png) : nullptr;
+        if (!s.info || !pngHeader(s)) {
+            out.error = s.error.isEmpty() ? outOfMemory() : s.error;
+            return false;
+        }
+        return true;
+    };
+    const auto costOf = [&](const PngState &s) {
+        const QSize target = targetSize(s.stored, request.fitLongSide);
+        // libpng's own rows (this one and the one before, up to 8 bytes a pixel) and ours.
+        const qint64 rows = qint64(s.stored.width()) * 20;
+        const qint64 whole = s.interlaced ? qint64(s.stored.width()) * s.stored.height() * 4 : 0;
+        return header.total(s.icc.size()) + rows + whole
+            + (s.interlaced && target == s.stored ? 0 : RowSink::cost(s.stored, target, bool(request.rows)));
+    };
+    if (!reserveAndOpen(out, request, header.total(), state, open, costOf))
         return out;
     out.outcome = Decoded::Failed;
+    PngState &s = *state;
+    const QSize target = targetSize(s.stored, request.fitLongSide);
     if (s.interlaced)
         s.whole = QImage(s.stored, s.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     else
         s.sink = std::make_unique<RowSink>(s.stored, target, s.alpha, request.rows);
     s.row.resize(size_t(s.stored.width()));
     if ((s.interlaced && s.whole.isNull()) || (s.sink && !s.sink->ok())) {
-        out.error = uiText(QStringLiteral("zu wenig Speicher"), QStringLiteral("out of memory"));
+        out.error = outOfMemory();
         return out;
     }
     if (!pngBody(s)) {
@@ -1045,104 +1235,146 @@ Decoded decodePng(const DecodeRequest &request)
     return finished(out, s.sink->result());
 }
 
-Decoded decodeTiff(const DecodeRequest &request)
+namespace {
+
+// An open TIFF and what its header says of the decode.
+struct TiffState
 {
-    Decoded out;
-    QString error;
+    TIFF *tiff = nullptr;
+    QString error; // libtiff's first error
+    bool notHandled = false;
+    uint16_t photometric = 0, bits = 0, planar = PLANARCONFIG_CONTIG, samples = 1;
+    bool ownCmyk = false;
+    bool byRow = false;
+    QSize stored;
+    uint32_t band = 0; // one strip, or one row of tiles: libtiff decodes no less at a time
+    qint64 buffer = 0; // libtiff's buffer for a band (or a row)
+    qint64 raster = 0; // ours for a band, where it is not read row by row
+    qint64 largestChunk = 0;
+    QByteArray icc;
+
+    ~TiffState()
+    {
+        if (tiff)
+            TIFFClose(tiff);
+    }
+};
+
+bool openTiff(TiffState &s, const DecodeRequest &request, QString *error)
+{
     TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
-    TIFFOpenOptionsSetErrorHandlerExtR(options, tiffError, &error);
+    TIFFOpenOptionsSetErrorHandlerExtR(options, tiffError, &s.error);
     TIFFOpenOptionsSetWarningHandlerExtR(options, tiffWarning, nullptr);
     // No single buffer of libtiff's beyond what this decode may take.
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(request.limitBytes));
     // "m": read, not mapped: a mapped file counts whole in the process once its strips are read.
-    TIFF *tiff = TIFFOpenExt(QFile::encodeName(request.path).constData(), "rm", options);
+    s.tiff = TIFFOpenExt(QFile::encodeName(request.path).constData(), "rm", options);
     TIFFOpenOptionsFree(options);
-    if (!tiff) {
-        out.error = error;
-        return out;
+    if (!s.tiff) {
+        *error = s.error;
+        return false;
     }
-    const std::unique_ptr<TIFF, void (*)(TIFF *)> closer(tiff, TIFFClose);
+    TIFF *tiff = s.tiff;
     char message[1024] = {};
-    uint16_t photometric = 0, bits = 0, inkSet = INKSET_CMYK, planar = PLANARCONFIG_CONTIG, samples = 1;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    uint16_t inkSet = INKSET_CMYK;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PHOTOMETRIC, &s.photometric);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &s.bits);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_INKSET, &inkSet);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    const bool ownCmyk = photometric == PHOTOMETRIC_SEPARATED && inkSet == INKSET_CMYK && (samples == 4 || samples == 5)
-        && (bits == 8 || bits == 16);
-    if (!ownCmyk && !TIFFRGBAImageOK(tiff, message)) {
-        out.outcome = Decoded::NotHandled;
-        return out;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &s.planar);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &s.samples);
+    s.ownCmyk = s.photometric == PHOTOMETRIC_SEPARATED && inkSet == INKSET_CMYK && (s.samples == 4 || s.samples == 5)
+        && (s.bits == 8 || s.bits == 16);
+    if (!s.ownCmyk && !TIFFRGBAImageOK(tiff, message)) {
+        s.notHandled = true;
+        return false;
     }
     uint32_t width = 0, height = 0;
     TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
     if (width == 0 || height == 0 || width > 0x7fffffff / 8 || height > 0x7fffffff) {
-        out.error = uiText(QStringLiteral("ungültige Größe"), QStringLiteral("invalid size"));
-        return out;
+        *error = uiText(QStringLiteral("ungültige Größe"), QStringLiteral("invalid size"));
+        return false;
     }
-    const QSize stored { int(width), int(height) };
-    const QSize target = targetSize(stored, request.fitLongSide);
-    // A band is one strip, or one row of tiles: libtiff decodes no less at a time.
-    uint32_t band = 0;
-    qint64 buffer = 0;
+    s.stored = QSize(int(width), int(height));
     if (TIFFIsTiled(tiff)) {
-        TIFFGetField(tiff, TIFFTAG_TILELENGTH, &band);
-        buffer = qint64(TIFFTileSize64(tiff));
+        TIFFGetField(tiff, TIFFTAG_TILELENGTH, &s.band);
+        s.buffer = qint64(TIFFTileSize64(tiff));
     } else {
-        TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &band);
-        buffer = qint64(TIFFStripSize64(tiff));
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &s.band);
+        s.buffer = qint64(TIFFStripSize64(tiff));
     }
-    if (planar == PLANARCONFIG_SEPARATE)
-        buffer *= samples;
-    band = std::clamp<uint32_t>(band, 1, height);
+    if (s.planar == PLANARCONFIG_SEPARATE)
+        s.buffer *= s.samples;
+    s.band = std::clamp<uint32_t>(s.band, 1, height);
     uint32_t iccLength = 0;
     void *iccData = nullptr;
     if (TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &iccLength, &iccData) && iccData)
-        out.icc = QByteArray(static_cast<const char *>(iccData), qsizetype(iccLength));
+        s.icc = QByteArray(static_cast<const char *>(iccData), qsizetype(iccLength));
     // Rows one by one where libtiff can give them so; else the band as libtiff gives it in RGBA,
     // or the band's inks at their own depth. Either way libtiff holds one compressed chunk whole.
-    const bool byRow = !ownCmyk && scanlinesReadable(tiff, photometric, bits, planar, samples);
+    s.byRow = !s.ownCmyk && scanlinesReadable(tiff, s.photometric, s.bits, s.planar, s.samples);
     // A CMYK band's inks, and the plane read before it is put into them.
-    const qint64 raster = byRow ? 0
-        : ownCmyk ? qint64(width) * band * (bits / 8) * (samples + (planar == PLANARCONFIG_SEPARATE ? 1 : 0))
-                  : qint64(width) * band * 4;
-    if (byRow)
-        buffer = qint64(TIFFScanlineSize64(tiff));
-    const qint64 cost = raster + buffer + largestStoredChunk(tiff)
-        + RowSink::cost(stored, target, bool(request.rows)) + qint64(width) * 4 + profileCost(out.icc.size());
-    out.outcome = admit(cost, request, out.reservation);
-    if (out.outcome != Decoded::Done)
+    s.raster = s.byRow ? 0
+        : s.ownCmyk ? qint64(width) * s.band * (s.bits / 8) * (s.samples + (s.planar == PLANARCONFIG_SEPARATE ? 1 : 0))
+                    : qint64(width) * s.band * 4;
+    if (s.byRow)
+        s.buffer = qint64(TIFFScanlineSize64(tiff));
+    s.largestChunk = largestStoredChunk(tiff);
+    return true;
+}
+
+} // namespace
+
+Decoded decodeTiff(const DecodeRequest &request)
+{
+    Decoded out;
+    std::unique_ptr<TiffState> state;
+    const HeaderCost header = tiffHeaderCost(request.path);
+    const auto costOf = [&](const TiffState &s) {
+        const QSize target = targetSize(s.stored, request.fitLongSide);
+        return header.total(s.icc.size()) + s.raster + s.buffer + s.largestChunk
+            + RowSink::cost(s.stored, target, bool(request.rows)) + qint64(s.stored.width()) * 4;
+    };
+    if (!reserveAndOpen(out, request, header.total(), state,
+                        [&](TiffState &s) { return openTiff(s, request, &out.error); }, costOf)) {
+        if (state && state->notHandled)
+            out.outcome = Decoded::NotHandled;
         return out;
+    }
     out.outcome = Decoded::Failed;
+    TiffState &s = *state;
+    TIFF *tiff = s.tiff;
+    const QSize stored = s.stored;
+    const QSize target = targetSize(stored, request.fitLongSide);
+    const auto width = uint32_t(stored.width()), height = uint32_t(stored.height());
+    const auto failed = [&] {
+        if (out.outcome != Decoded::Cancelled)
+            out.error = s.error.isEmpty() ? outOfMemory() : s.error;
+        return std::move(out);
+    };
+    out.icc = std::exchange(s.icc, QByteArray());
     uint16_t extraCount = 0;
     uint16_t *extra = nullptr;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
     const bool associated = !(extraCount > 0 && extra && extra[0] == EXTRASAMPLE_UNASSALPHA);
-    if (ownCmyk) {
-        RowSink sink(stored, target, samples > 4, request.rows);
+    if (s.ownCmyk) {
+        RowSink sink(stored, target, s.samples > 4, request.rows);
         if (!sink.ok()
-            || !readTiffCmyk(tiff, stored, band, bits / 8, samples, associated, planar == PLANARCONFIG_SEPARATE, request,
-                             sink, out.icc, out.outcome)) {
-            if (out.outcome != Decoded::Cancelled)
-                out.error = error.isEmpty() ? uiText(QStringLiteral("zu wenig Speicher"), QStringLiteral("out of memory")) : error;
-            return out;
-        }
+            || !readTiffCmyk(tiff, stored, s.band, s.bits / 8, s.samples, associated, s.planar == PLANARCONFIG_SEPARATE,
+                             request, sink, out.icc, out.outcome))
+            return failed();
         return finished(out, sink.result());
     }
-    if (byRow) {
-        const bool alpha = samples == (photometric == PHOTOMETRIC_RGB ? 4 : 2);
+    if (s.byRow) {
+        const bool alpha = s.samples == (s.photometric == PHOTOMETRIC_RGB ? 4 : 2);
         RowSink sink(stored, target, alpha, request.rows);
         if (!sink.ok()
-            || !readTiffScanlines(tiff, stored, photometric, bits, samples, alpha, associated, request, sink,
-                                  out.outcome)) {
-            if (out.outcome != Decoded::Cancelled)
-                out.error = error.isEmpty() ? uiText(QStringLiteral("zu wenig Speicher"), QStringLiteral("out of memory")) : error;
-            return out;
-        }
+            || !readTiffScanlines(tiff, stored, s.photometric, s.bits, s.samples, alpha, associated, request, sink,
+                                  out.outcome))
+            return failed();
         return finished(out, sink.result());
     }
+    char message[1024] = {};
     TIFFRGBAImage image;
     if (!TIFFRGBAImageBegin(&image, tiff, 0, message)) {
         out.error = QString::fromLocal8Bit(message);
@@ -1150,16 +1382,16 @@ Decoded decodeTiff(const DecodeRequest &request)
     }
     // Rows in the file's own order; the caller turns the result as the orientation says.
     image.req_orientation = image.orientation;
-    std::vector<uint32_t> pixels(size_t(width) * band);
+    std::vector<uint32_t> pixels(size_t(width) * s.band);
     RowSink sink(stored, target, image.alpha != 0, request.rows);
     bool ok = sink.ok();
-    for (uint32_t row = 0; ok && row < height; row += band) {
+    for (uint32_t row = 0; ok && row < height; row += s.band) {
         if (cancelled(request.cancel)) {
             out.outcome = Decoded::Cancelled;
             ok = false;
             break;
         }
-        const uint32_t rows = std::min(band, height - row);
+        const uint32_t rows = std::min(s.band, height - row);
         image.row_offset = int(row);
         image.col_offset = 0;
         if (!TIFFRGBAImageGet(&image, pixels.data(), width, rows)) {
@@ -1177,12 +1409,30 @@ Decoded decodeTiff(const DecodeRequest &request)
         }
     }
     TIFFRGBAImageEnd(&image);
-    if (!ok) {
-        if (out.outcome != Decoded::Cancelled)
-            out.error = error.isEmpty() ? uiText(QStringLiteral("zu wenig Speicher"), QStringLiteral("out of memory")) : error;
-        return out;
-    }
+    if (!ok)
+        return failed();
     return finished(out, sink.result());
+}
+
+QByteArray jpegProbeHeader(const QString &path)
+{
+    std::FILE *file = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!file)
+        return QByteArray();
+    QByteArray header = jpegMarkers(file, JpegWalk::Header).header;
+    std::fclose(file);
+    return header.endsWith("\xff\xd9") ? header : QByteArray();
+}
+
+qint64 headerCost(const QByteArray &format, const QString &path)
+{
+    if (format == "jpeg")
+        return jpegHeaderCost(path).total();
+    if (format == "png")
+        return pngHeaderCost(path).total();
+    if (format == "tiff")
+        return tiffHeaderCost(path).total();
+    return kHeaderBytes;
 }
 
 } // namespace Imaging::Detail

@@ -102,12 +102,26 @@ struct Decoded
     std::unique_ptr<BudgetReservation> reservation;
 };
 
-// Each reads its own header, refuses a decode that would need more than limitBytes, reserves
-// what it needs from the budget and decodes. NotHandled: a kind of that format the decoder does
-// not read in bands (the caller decodes it whole).
+// Each reserves what reading its header takes, reads it, refuses a decode that would need more
+// than limitBytes, reserves what it needs from the budget and decodes; a decode that waits for
+// the budget holds nothing of its file meanwhile. NotHandled: a kind of that format the decoder
+// does not read in bands (the caller decodes it whole).
 Decoded decodeJpeg(const DecodeRequest &request);
 Decoded decodePng(const DecodeRequest &request);
 Decoded decodeTiff(const DecodeRequest &request);
+
+// What reading the header of a file of that format (Qt's name) takes, its profile included,
+// found by a look at the file that keeps nothing of it.
+qint64 headerCost(const QByteArray &format, const QString &path);
+
+// The markers of a JPEG that a reader needs to tell its size and orientation (its frame, tables,
+// JFIF and first EXIF block, Adobe's colour marker, its first scan's header), without its profile
+// and other blocks, closed by an end marker; empty when the file does not have them in order, or
+// they take more than a megabyte.
+QByteArray jpegProbeHeader(const QString &path);
+
+// How many decodes wait for the budget now.
+int decodesWaiting();
 
 // The size a picture really decodes to, given the size its reader states: for a container whose
 // header may say less (found by its content), the larger of that and its largest picture (ICO,

@@ -5,6 +5,7 @@
 #include "imagedecoders.h"
 #include "uilanguage.h"
 
+#include <QBuffer>
 #include <QColorSpace>
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSaveFile>
 #include <QTransform>
 
@@ -21,6 +23,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -48,17 +51,24 @@ namespace {
 std::mutex g_budgetMutex;
 std::condition_variable g_budgetFreed;
 qint64 g_budgetUsed = 0;
+int g_budgetWaiting = 0;
 
 qint64 budgetBytes() { return qint64(kAllocationLimitMb) * 1024 * 1024; }
 
 // Large decode buffers go straight to the system and back. By default glibc raises its
 // threshold for that to the size of a freed buffer, after which buffers of up to 32 MB stay in
-// the heaps of the worker threads when freed, and the process keeps them all.
+// the heaps of the worker threads when freed, and the process keeps them all. A heap keeps up to
+// twice that much free at its top: handing back every buffer just below the threshold as soon as
+// it is freed (glibc's default of 128 KB) costs each thread's next picture the same memory again,
+// and the whole process a round of page-table flushes each time.
 void keepLargeBuffersOutOfTheHeap()
 {
 #ifdef __GLIBC__
     static std::once_flag once;
-    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 1024 * 1024); });
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 2 * 1024 * 1024);
+    });
 #endif
 }
 
@@ -158,6 +168,9 @@ BudgetReservation::BudgetReservation(qint64 bytes, const std::atomic<bool> *canc
 {
     std::unique_lock lock(g_budgetMutex);
     const auto fits = [&] { return g_budgetUsed == 0 || g_budgetUsed + m_bytes <= budgetBytes(); };
+    const bool waits = !fits();
+    g_budgetWaiting += waits ? 1 : 0;
+    const auto counted = qScopeGuard([&] { g_budgetWaiting -= waits ? 1 : 0; });
     if (cancel) {
         // A cancel is not signalled: look at it now and then while waiting.
         while (!fits()) {
@@ -206,16 +219,78 @@ QString readProblem(const QString &path)
     return problem.isEmpty() ? QString() : cannotRead(path, problem);
 }
 
+namespace {
+
+// What Qt's reader tells of a picture without decoding it. The reader holds the file's header,
+// its profile included, while it reads it: it reads within the budget, and is closed again
+// before a decode of the picture waits for the budget.
+struct Probe
+{
+    QByteArray format;
+    QSize stored; // as stored, what it really decodes to (an icon's largest picture)
+    QImageIOHandler::Transformations transformation = QImageIOHandler::TransformationNone;
+    QImage::Format imageFormat = QImage::Format_Invalid;
+    bool readable = false;
+    QString error; // else the reader's words
+    bool cancelled = false;
+};
+
+Probe probe(const QString &path, const std::atomic<bool> *cancel = nullptr)
+{
+    Probe p;
+    {
+        // Which reader takes it, by its first bytes.
+        QImageReader reader(path);
+        if (!reader.canRead()) {
+            p.error = reader.errorString();
+            return p;
+        }
+        p.format = reader.format();
+    }
+    // A JPEG's reader is shown the markers it needs, not the profile's (hundreds of them in a
+    // print profile), which it would keep a copy of; what it reads then is too little to wait
+    // for. Any other reader reads the file's header within the budget.
+    QByteArray jpegHeader = p.format == "jpeg" ? Detail::jpegProbeHeader(path) : QByteArray();
+    std::optional<Detail::BudgetReservation> reservation;
+    if (jpegHeader.isEmpty()) {
+        reservation.emplace(Detail::headerCost(p.format, path), cancel);
+        if (!reservation->granted()) {
+            p.cancelled = true;
+            return p;
+        }
+    }
+    QBuffer header(&jpegHeader);
+    QFile file(path);
+    QIODevice *device = jpegHeader.isEmpty() ? static_cast<QIODevice *>(&file) : &header;
+    device->open(QIODevice::ReadOnly);
+    QImageReader reader(device);
+    reader.setAutoTransform(true);
+    if (!reader.canRead()) {
+        p.error = reader.errorString();
+        return p;
+    }
+    p.stored = Detail::decodedSize(path, reader.size());
+    p.transformation = reader.transformation();
+    p.imageFormat = reader.imageFormat();
+    p.readable = true;
+    return p;
+}
+
+} // namespace
+
 QSize pictureSize(const QString &path)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    if (!reader.canRead())
-        return QSize();
-    QSize size = Detail::decodedSize(path, reader.size());
-    if (size.isValid() && (reader.transformation() & QImageIOHandler::TransformationRotate90))
+    const Probe probed = probe(path);
+    QSize size = probed.stored;
+    if (size.isValid() && (probed.transformation & QImageIOHandler::TransformationRotate90))
         size.transpose();
     return size;
+}
+
+int Detail::decodesWaiting()
+{
+    const std::lock_guard lock(g_budgetMutex);
+    return g_budgetWaiting;
 }
 
 qint64 decodeBudgetInUse()
@@ -252,24 +327,25 @@ Loaded load(const QString &path, int fitLongSide, int allocationLimitMb, const s
     result.error = readProblem(path);
     if (!result.error.isEmpty())
         return result;
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    if (!reader.canRead()) {
-        result.error = unreadable(path, reader.errorString());
-        return result;
-    }
-    const QByteArray format = reader.format();
-    // An icon or animation may hold a picture larger than its header says: the larger counts.
-    const QSize stored = Detail::decodedSize(path, reader.size());
-    const QImageIOHandler::Transformations transformation = reader.transformation();
-    const bool turned = transformation & QImageIOHandler::TransformationRotate90;
-    if (stored.isValid())
-        result.sourceSize = turned ? stored.transposed() : stored;
     const auto cancelled = [&] {
         result.cancelled = true;
         result.error = cannotRead(path, uiText(QStringLiteral("abgebrochen"), QStringLiteral("cancelled")));
         return result;
     };
+    const Probe probed = probe(path, cancel);
+    if (probed.cancelled)
+        return cancelled();
+    if (!probed.readable) {
+        result.error = unreadable(path, probed.error);
+        return result;
+    }
+    const QByteArray &format = probed.format;
+    // An icon or animation may hold a picture larger than its header says: the larger counts.
+    const QSize stored = probed.stored;
+    const QImageIOHandler::Transformations transformation = probed.transformation;
+    const bool turned = transformation & QImageIOHandler::TransformationRotate90;
+    if (stored.isValid())
+        result.sourceSize = turned ? stored.transposed() : stored;
 
     // JPEG, PNG and TIFF: a band of rows at a time, reduced as they come.
     Detail::DecodeRequest request { path, fitLongSide, qint64(limitMb) * 1024 * 1024, cancel };
@@ -306,7 +382,7 @@ Loaded load(const QString &path, int fitLongSide, int allocationLimitMb, const s
     qint64 cost = limitBytes;
     if (stored.isValid()) {
         const qint64 pixels = qint64(stored.width()) * stored.height();
-        const int depth = bytesPerPixel(reader.imageFormat());
+        const int depth = bytesPerPixel(probed.imageFormat);
         // The decoded picture, and its 8-bit copy where the decoder gives another depth.
         cost = pixels * depth + (depth == 4 ? 0 : pixels * 4);
         if (cost > limitBytes) {
@@ -317,6 +393,8 @@ Loaded load(const QString &path, int fitLongSide, int allocationLimitMb, const s
     const Detail::BudgetReservation reservation(cost, cancel);
     if (!reservation.granted())
         return cancelled();
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
     result.image = reader.read();
     if (result.image.isNull()) {
         result.error = unreadable(path, reader.errorString());
@@ -391,12 +469,11 @@ bool saveTurned(const QString &source, const QString &target, int compressionFac
     const qint64 limit = qint64(limitMb) * 1024 * 1024;
     if (const QString problem = readProblem(source); !problem.isEmpty())
         return fail(problem);
-    QImageReader reader(source);
-    reader.setAutoTransform(true);
-    if (!reader.canRead())
-        return fail(unreadable(source, reader.errorString()));
-    const QByteArray format = reader.format();
-    const QSize stored = reader.size();
+    const Probe probed = probe(source);
+    if (!probed.readable)
+        return fail(unreadable(source, probed.error));
+    const QByteArray &format = probed.format;
+    const QSize &stored = probed.stored;
     const auto whole = [&] {
         const Loaded loaded = load(source, 0, limitMb);
         if (!loaded.ok())
@@ -405,7 +482,7 @@ bool saveTurned(const QString &source, const QString &target, int compressionFac
     };
     if ((format != "jpeg" && format != "png" && format != "tiff") || !stored.isValid() || stored.isEmpty())
         return whole();
-    const PixelMap map = turnMap(stored, reader.transformation());
+    const PixelMap map = turnMap(stored, probed.transformation);
     const QSize turned = map.size;
     const qint64 rowBytes = qint64(turned.width()) * 4;
     const qint64 writer = Detail::JpegRowWriter::cost(turned);
@@ -419,7 +496,7 @@ bool saveTurned(const QString &source, const QString &target, int compressionFac
         const qint64 bandCost = 2 * rows * rowBytes + writer;
         if (bandCost > limit)
             return fail(tooLarge(source, turned.transposed(), limitMb));
-        const Detail::BudgetReservation reservation(bandCost);
+        auto reservation = std::make_unique<Detail::BudgetReservation>(bandCost);
         std::vector<QRgb> band(size_t(rows) * size_t(turned.width()), qRgb(255, 255, 255));
         qint64 y = 0;
         Detail::DecodeRequest request { source, 0, limit - bandCost, nullptr, {} };
@@ -438,6 +515,9 @@ bool saveTurned(const QString &source, const QString &target, int compressionFac
         case Detail::Decoded::Done:
             break;
         case Detail::Decoded::NotHandled:
+            // Decoded whole, within a reservation of its own: this band's would stand in its way.
+            band = {};
+            reservation.reset();
             return whole();
         case Detail::Decoded::TooLarge:
             // A decode that needs more room (a progressive JPEG's coefficients): smaller bands.

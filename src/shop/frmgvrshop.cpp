@@ -245,13 +245,13 @@ bool frmgvrshop::Form_Load()
     Setlanguage(this);
     m_browser = std::make_unique<ArticleBrowser>(dbProjekt(), m_locale);
     if (!m_browser->refresh())
-        plainMessageBox(QStringLiteral("Datenfehler-Ereignis ausgelöst. Fehler:")
-                        + QStringLiteral("Die Artikel konnten nicht gelesen werden."));
+        plainMessageBox(dataErrorReport(inLanguage(lang(), QStringLiteral("Die Artikel konnten nicht gelesen werden."),
+                                                   QStringLiteral("The articles could not be read."))));
     showArticle();
     ShopSettings s;
     const ShopSettingsResult loaded = loadShopSettings(dbProjekt(), s);
     if (!loaded.ok)
-        plainMessageBox(QStringLiteral("Datenfehler-Ereignis ausgelöst. Fehler:") + loaded.error);
+        plainMessageBox(dataErrorReport(loaded.error));
     applySettings(s);
     return true;
 }
@@ -300,7 +300,7 @@ bool frmgvrshop::report(const ArticleBrowser::Outcome &outcome)
     if (outcome.ok)
         return true;
     if (outcome.databaseError)
-        plainMessageBox(QStringLiteral("Datenfehler-Ereignis ausgelöst. Fehler:") + outcome.message);
+        plainMessageBox(dataErrorReport(outcome.message));
     else
         plainMessageBox(outcome.message);
     return false;
@@ -329,8 +329,8 @@ void frmgvrshop::cmdRefresh_Click()
     if (m_browser->hasPendingEdits() && !report(m_browser->save()))
         return;
     if (!m_browser->refresh())
-        plainMessageBox(QStringLiteral("Datenfehler-Ereignis ausgelöst. Fehler:")
-                        + QStringLiteral("Die Artikel konnten nicht gelesen werden."));
+        plainMessageBox(dataErrorReport(inLanguage(lang(), QStringLiteral("Die Artikel konnten nicht gelesen werden."),
+                                                   QStringLiteral("The articles could not be read."))));
     showArticle();
 }
 
@@ -343,7 +343,7 @@ bool frmgvrshop::cmdUpdate_Click()
         // The English name taken from the German one stays in its box.
         txtFields.at(2)->setText(m_browser->input.englisch);
         if (outcome.databaseError)
-            plainMessageBox(QStringLiteral("Datenfehler-Ereignis ausgelöst. Fehler:") + outcome.message);
+            plainMessageBox(dataErrorReport(outcome.message));
         else
             plainMessageBox(outcome.message);
         return false;
@@ -389,7 +389,7 @@ bool frmgvrshop::cmdClose_Click()
     if (dbProjekt().isValid()) {
         const ShopSettingsResult saved = saveShopSettings(dbProjekt(), s);
         if (!saved.ok) {
-            plainMessageBox(QStringLiteral("Datenfehler-Ereignis ausgelöst. Fehler:") + saved.error);
+            plainMessageBox(dataErrorReport(saved.error));
             return false;
         }
     }

@@ -122,5 +122,15 @@ ShopCommandResult rebuildOrderForms(ShopPage &page, const ShopSettings &settings
 
 QString rebuildReport(int count)
 {
-    return QStringLiteral("Es wurden ") + QString::number(count) + QStringLiteral(" Artikel aktualisiert.");
+    if (count == 1)
+        return inLanguage(AktSprache, QStringLiteral("Es wurde 1 Artikel aktualisiert."), QStringLiteral("1 article was updated."));
+    return inLanguage(AktSprache, QStringLiteral("Es wurden %1 Artikel aktualisiert."), QStringLiteral("%1 articles were updated."))
+        .arg(count);
+}
+
+QString dataErrorReport(const QString &error)
+{
+    return inLanguage(AktSprache, QStringLiteral("Datenfehler-Ereignis ausgelöst. Fehler:"),
+                      QStringLiteral("Data error event raised. Error:"))
+        + error;
 }

@@ -75,3 +75,5 @@ ShopCommandResult rebuildOrderForms(ShopPage &page, const ShopSettings &settings
                                     const ArticleLookup &lookup);
 // The report of a rebuild.
 QString rebuildReport(int count);
+// The message of a failure to read or write the shop's data, with the error's text.
+QString dataErrorReport(const QString &error);

@@ -9,6 +9,7 @@
 #include "imodelogo.h"
 #include "imodepictures.h"
 #include "testenv.h"
+#include "testpictures.h"
 #include "windows1252.h"
 
 #include <QImageReader>
@@ -63,6 +64,7 @@ private slots:
     void pictures_data();
     void pictures();
     void picturesTwoSourcesOneName();
+    void iconHoldingALargePictureIsReduced();
     void picturesNewerSourceAndSecondRun();
     void picturesOfAKilledRunAreTakenOver();
     void unreadablePictureListedOnce();
@@ -370,6 +372,21 @@ void TestImodeRun::pictures()
         const QImage gif = QImageReader(vok + made).read();
         QCOMPARE(gif.pixel(0, 0) | 0xff000000u, Gif::fixedPalette()[13]);
     }
+}
+
+// An icon under a picture's name whose directory says 16 × 16 holds a far larger picture: the
+// phone gets it reduced, not copied as it is.
+void TestImodeRun::iconHoldingALargePictureIsReduced()
+{
+    const QString imode = m_project->exportFolder() + QStringLiteral("imode/");
+    const QString source = m_project->fotos() + QStringLiteral("symbol.jpg");
+    QImage picture(600, 450, QImage::Format_RGB32);
+    picture.fill(QColor(200, 100, 30));
+    QVERIFY(TestPictures::writeFile(source, TestPictures::icoHolding(TestPictures::encode(picture, "png"), 16)));
+    RegisterList reg;
+    ImodePictures pictures(imode, &reg);
+    QCOMPARE(pictures.makeImodeThumbnail(source), QStringLiteral("symbol_xs.gif"));
+    QCOMPARE(QImageReader(imode + QStringLiteral("vok/symbol_xs.gif")).size(), QSize(120, 90));
 }
 
 void TestImodeRun::picturesTwoSourcesOneName()

@@ -32,6 +32,7 @@
 #include "picturemenus.h"
 #include "projectopen.h"
 #include "shopbinding.h"
+#include "shopcommands.h"
 #include "thumbnailcommands.h"
 #include "testenv.h"
 
@@ -374,6 +375,13 @@ void TestInterfaceLanguage::messagesShowOneLanguage()
                                                                                         : QStringLiteral("Schatten entfernen"));
     QVERIFY(remove >= 0);
     editor->chooseContextEntry(remove);
+    // The table's properties asked for outside a table.
+    editor->setCaretElement(editor->addElement(QStringLiteral("p")));
+    w.editorCommands()->mnuTableProperties->trigger();
+    // The shop's reports.
+    texts.append({QStringLiteral("shop rebuild"), rebuildReport(1)});
+    texts.append({QStringLiteral("shop rebuild"), rebuildReport(3)});
+    texts.append({QStringLiteral("shop data error"), dataErrorReport(QString())});
     for (const MessageBoxRequest &box : std::as_const(m_prompter->boxes))
         texts.append({QStringLiteral("box"), box.text});
     QVERIFY2(texts.size() >= 6, qPrintable(QString::number(texts.size())));

@@ -723,6 +723,7 @@ void TestShopCore::rebuild()
     QVERIFY(body.contains(QLatin1String("Form12")));
     QCOMPARE(page.script.count(QLatin1String("gvrshop.js")), 1);
     QCOMPARE(rebuildReport(r.count), QStringLiteral("Es wurden 2 Artikel aktualisiert."));
+    QCOMPARE(rebuildReport(1), QStringLiteral("Es wurde 1 Artikel aktualisiert."));
 
     TestPage empty;
     const ShopCommandResult none = rebuildOrderForms(empty, s, kGerman, [](qint64) { return std::nullopt; });

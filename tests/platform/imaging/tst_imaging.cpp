@@ -1,4 +1,5 @@
 #include "colourprofiles.h"
+#include "imagedecoders.h"
 #include "imaging.h"
 #include "testpictures.h"
 #include "unprivileged.h"
@@ -12,6 +13,8 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <thread>
 
 using namespace TestPictures;
 
@@ -48,6 +51,10 @@ private slots:
     void loadRefuses();
     void turnWithinTheLimit_data();
     void turnWithinTheLimit();
+    void turnOfAPictureDecodedWhole();
+    void waitingDecodeHoldsNothing_data();
+    void waitingDecodeHoldsNothing();
+    void measuringAJpegNeverWaits();
     void rotate();
     void combineCopiesPixels();
     void jpegQuality_data();
@@ -656,6 +663,94 @@ void TestImaging::turnWithinTheLimit()
     QVERIFY(near(turned.pixelColor(1994, 5), ur, 12));
     QVERIFY(near(turned.pixelColor(5, 2994), ll, 12));
     QVERIFY(near(turned.pixelColor(1994, 2994), lr, 12));
+}
+
+// A picture the band decoders leave to Qt (32-bit floating-point samples) is turned whole, also
+// when the whole and a band would not fit in the budget together.
+void TestImaging::turnOfAPictureDecodedWhole()
+{
+    const QString path = m_dir.filePath(QStringLiteral("float.tif"));
+    const QString target = m_dir.filePath(QStringLiteral("float-turned.jpg"));
+    // 2500 × 2000 at 16 bytes a pixel and its 8-bit copy: all but 5 MB of the budget.
+    QVERIFY(writeFile(path, floatTiff(quadrants(QSize(2500, 2000)))));
+    QVERIFY(QImageReader(path).canRead());
+    auto turned = std::make_shared<std::atomic<int>>(0); // 1 turned, 2 failed
+    auto error = std::make_shared<QString>();
+    // Detached: a turn that waits for itself would never end.
+    std::thread([path, target, turned, error] {
+        QString why;
+        const bool ok = Imaging::saveTurned(path, target, 10, &why);
+        *error = why;
+        *turned = ok ? 1 : 2;
+    }).detach();
+    QTRY_VERIFY_WITH_TIMEOUT(turned->load() != 0, 60000);
+    QVERIFY2(turned->load() == 1, qPrintable(*error));
+    QCOMPARE(Imaging::decodeBudgetInUse(), 0);
+    const QImage result(target);
+    QCOMPARE(result.size(), QSize(2000, 2500));
+    QVERIFY(near(result.pixelColor(5, 5), Qt::blue, 12));
+    QVERIFY(near(result.pixelColor(1994, 5), Qt::red, 12));
+}
+
+void TestImaging::waitingDecodeHoldsNothing_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    const QImage picture = quadrants(QSize(300, 200));
+    QImage inks(300, 200, QImage::Format_RGBA8888);
+    inks.fill(QColor(0, 255, 0, 0));
+    const QByteArray cmyk = cmykIccProfile(4 * 1024 * 1024), rgb = rgbIccProfile(4 * 1024 * 1024);
+    QTest::newRow("CMYK JPEG") << "wait.jpg" << cmykJpeg(inks, true, cmyk);
+    QTest::newRow("RGB JPEG") << "wait-rgb.jpg" << jpegWithProfile(picture, rgb);
+    QTest::newRow("PNG") << "wait.png" << pngWithProfile(picture, rgb);
+    QTest::newRow("CMYK TIFF") << "wait.tif" << cmykTiff(inks, cmyk);
+    QTest::newRow("GIF") << "wait.gif" << encode(picture, "gif");
+}
+
+// A decode that waits for the budget while others use it holds nothing of its file meanwhile:
+// neither the open file nor its header and profile.
+void TestImaging::waitingDecodeHoldsNothing()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    const QString path = m_dir.filePath(name);
+    QVERIFY(writeFile(path, bytes));
+    const auto openFiles = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size(); };
+    // A long decode holds the whole budget.
+    auto running = std::make_unique<Imaging::Detail::BudgetReservation>(qint64(Imaging::kAllocationLimitMb) * 1024 * 1024);
+    const qsizetype files = openFiles();
+    Imaging::Loaded loaded;
+    std::thread decode([&] { loaded = Imaging::load(path, 150); });
+    const bool waited = QTest::qWaitFor([] { return Imaging::Detail::decodesWaiting() == 1; }, 10000);
+    const qsizetype filesWhileWaiting = openFiles();
+    running.reset();
+    decode.join();
+    QVERIFY(waited);
+    QCOMPARE(filesWhileWaiting, files);
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    QCOMPARE(loaded.image.size(), QSize(150, 100));
+    QCOMPARE(Imaging::decodeBudgetInUse(), 0);
+}
+
+// The import measures its pictures in the window's thread: a JPEG, profile or not, is measured
+// while decodes hold the whole budget.
+void TestImaging::measuringAJpegNeverWaits()
+{
+    const QString path = m_dir.filePath(QStringLiteral("measured.jpg"));
+    QVERIFY(writeFile(path, withExifOrientation(jpegWithProfile(quadrants(QSize(300, 200)), rgbIccProfile(4 * 1024 * 1024)), 6)));
+    auto running = std::make_unique<Imaging::Detail::BudgetReservation>(qint64(Imaging::kAllocationLimitMb) * 1024 * 1024);
+    QSize size;
+    std::atomic<bool> measured = false;
+    std::thread measure([&] {
+        size = Imaging::pictureSize(path);
+        measured = true;
+    });
+    QTest::qWaitFor([&] { return measured.load() || Imaging::Detail::decodesWaiting() > 0; }, 10000);
+    const bool measuredWhileHeld = measured.load();
+    running.reset();
+    measure.join();
+    QVERIFY(measuredWhileHeld);
+    QCOMPARE(size, QSize(200, 300));
 }
 
 void TestImaging::rotate()
