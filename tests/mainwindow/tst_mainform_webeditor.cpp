@@ -4,6 +4,7 @@
 #include "mainform.h"
 
 #include "apppaths.h"
+#include "engineinput.h"
 #include "fakes.h"
 #include "frmhtmlexport.h"
 #include "globals.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QWebEngineView>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -49,6 +51,7 @@ private:
 
     std::unique_ptr<TestEnvironment> m_env;
     std::unique_ptr<FakePrompter> m_prompter;
+    std::unique_ptr<SlowEngineInput> m_engineInput;
     WebEditor *m_editor = nullptr;
     std::unique_ptr<Mainform> m_w;
 };
@@ -73,6 +76,7 @@ void TestMainformWebEditor::init()
                      {p.at(0), p.at(1), p.at(2)}));
     QVERIFY(exec(QStringLiteral("INSERT INTO Einstellungen (Einstellung, Wert) VALUES ('LastActivePage', '00')")));
 
+    m_engineInput = std::make_unique<SlowEngineInput>();
     m_editor = new WebEditor;
     m_w = std::make_unique<Mainform>(m_editor, m_editor->widget());
     m_w->resize(1000, 700);
@@ -86,6 +90,7 @@ void TestMainformWebEditor::init()
 void TestMainformWebEditor::cleanup()
 {
     m_w.reset();
+    m_engineInput.reset();
     closeProjectDb();
     m_prompter.reset();
     m_env.reset();
@@ -206,8 +211,12 @@ void TestMainformWebEditor::pageNestedTooDeeplyIsRefused()
 void TestMainformWebEditor::lettersTypedBeforeAPressStayWithTheirPage_data()
 {
     QTest::addColumn<bool>("byKey"); // the other page is chosen by the tree's keys, not a press
-    QTest::newRow("press") << false;
-    QTest::newRow("tree key") << true;
+    QTest::addColumn<int>("wayMs");  // how long the keys take on the engine's way
+    QTest::newRow("press") << false << 0;
+    QTest::newRow("tree key") << true << 0;
+    // The page is read while the last keys are still on their way into its document.
+    QTest::newRow("press, keys on their way") << false << 150;
+    QTest::newRow("tree key, keys on their way") << true << 150;
 }
 
 // Words typed into a page and at once another page chosen in the tree: every letter is stored
@@ -215,6 +224,8 @@ void TestMainformWebEditor::lettersTypedBeforeAPressStayWithTheirPage_data()
 void TestMainformWebEditor::lettersTypedBeforeAPressStayWithTheirPage()
 {
     QFETCH(bool, byKey);
+    QFETCH(int, wayMs);
+    const auto atOnce = qScopeGuard([this] { m_engineInput->setDelay(0); });
     QStringList typed[2];
     for (int round = 0; round < 8; ++round) {
         const int from = round % 2;
@@ -225,7 +236,10 @@ void TestMainformWebEditor::lettersTypedBeforeAPressStayWithTheirPage()
         m_editor->setEditorFocus();
         m_editor->placeCaret(m_editor->body(), true);
         const QString word = QStringLiteral("Wort%1abcdefghijklmnopqrstuvwxyz").arg(round);
+        m_engineInput->setDelay(wayMs);
+        const int heldBefore = m_engineInput->held();
         QTest::keyClicks(m_editor->view()->focusProxy(), QStringLiteral(" ") + word);
+        QVERIFY(wayMs == 0 || m_engineInput->held() > heldBefore);
         typed[from] << word;
         const QString next = from == 0 ? QStringLiteral("@02") : QStringLiteral("@01");
         if (byKey) {
@@ -234,6 +248,7 @@ void TestMainformWebEditor::lettersTypedBeforeAPressStayWithTheirPage()
         } else {
             press(next);
         }
+        m_engineInput->setDelay(0);
         QCOMPARE(m_w->AktSeitenKey, next);
         QVERIFY2(pageHtml(key.mid(1)).contains(word), qPrintable(pageHtml(key.mid(1))));
     }

@@ -3,6 +3,7 @@
 #include "webeditor.h"
 
 #include "editorselection.h"
+#include "engineinput.h"
 #include "fakes.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -121,11 +123,13 @@ private slots:
 
 private:
     void load(const QString &body);
+    std::unique_ptr<SlowEngineInput> m_engineInput;
     WebEditor *m_editor = nullptr;
 };
 
 void TestWebEditor::initTestCase()
 {
+    m_engineInput = std::make_unique<SlowEngineInput>();
     // One editor for the whole run: the shell loads once, as in the program.
     m_editor = new WebEditor;
     m_editor->widget()->resize(800, 600);
@@ -1160,9 +1164,14 @@ void TestWebEditor::pasteFromAnotherProgram()
 void TestWebEditor::typedInputIsTakenWhole_data()
 {
     QTest::addColumn<QString>("then"); // read, hidden, replaced
-    QTest::newRow("read at once") << "read";
-    QTest::newRow("read with the view hidden") << "hidden";
-    QTest::newRow("document replaced at once") << "replaced";
+    QTest::addColumn<int>("wayMs");    // how long the keys take on the engine's way
+    QTest::newRow("read at once") << "read" << 0;
+    QTest::newRow("read with the view hidden") << "hidden" << 0;
+    QTest::newRow("document replaced at once") << "replaced" << 0;
+    // The call overtakes keys still on their way into the document.
+    QTest::newRow("read, keys on their way") << "read" << 150;
+    QTest::newRow("read with the view hidden, keys on their way") << "hidden" << 150;
+    QTest::newRow("document replaced, keys on their way") << "replaced" << 150;
 }
 
 // Keys reach the engine on a way of their own: what is typed right before the program reads
@@ -1170,12 +1179,18 @@ void TestWebEditor::typedInputIsTakenWhole_data()
 void TestWebEditor::typedInputIsTakenWhole()
 {
     QFETCH(QString, then);
+    QFETCH(int, wayMs);
     const QString typed = QStringLiteral("Jeder Buchstabe zaehlt, auch der letzte: abcdefghijklmnopqrstuvwxyz 0123456789");
+    const auto atOnce = qScopeGuard([this] { m_engineInput->setDelay(0); });
     for (int round = 0; round < 5; ++round) {
+        m_engineInput->setDelay(0);
         load(QStringLiteral("<p id=\"p\">Anfang</p>"));
         m_editor->setEditorFocus();
         m_editor->placeCaret(m_editor->elementById(QStringLiteral("p")), true);
+        m_engineInput->setDelay(wayMs);
+        const int heldBefore = m_engineInput->held();
         QTest::keyClicks(m_editor->view()->focusProxy(), typed);
+        QVERIFY(wayMs == 0 || m_engineInput->held() > heldBefore);
         if (then == QLatin1String("replaced")) {
             m_editor->setDocumentHTML(page(QStringLiteral("<p>Neu</p>")));
             QVERIFY(m_editor->waitUntilReady());
