@@ -745,7 +745,8 @@ void TestImaging::measuringAJpegNeverWaits()
         size = Imaging::pictureSize(path);
         measured = true;
     });
-    QTest::qWaitFor([&] { return measured.load() || Imaging::Detail::decodesWaiting() > 0; }, 10000);
+    // Until it is measured, or waits.
+    static_cast<void>(QTest::qWaitFor([&] { return measured.load() || Imaging::Detail::decodesWaiting() > 0; }, 10000));
     const bool measuredWhileHeld = measured.load();
     running.reset();
     measure.join();
