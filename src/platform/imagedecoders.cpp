@@ -37,6 +37,9 @@ Decoded finished(Decoded &out, QImage image)
 
 bool cancelled(const std::atomic<bool> *cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
 
+quint32 bigEndian32(const uchar *p) { return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3]; }
+quint32 littleEndian32(const uchar *p) { return quint32(p[3]) << 24 | quint32(p[2]) << 16 | quint32(p[1]) << 8 | p[0]; }
+
 QSize targetSize(const QSize &stored, int fitLongSide)
 {
     return fitLongSide > 0 && std::max(stored.width(), stored.height()) > fitLongSide ? fittedSize(stored, fitLongSide)
@@ -381,8 +384,7 @@ HeaderCost pngHeaderCost(const QString &path)
         const QByteArray head = file.read(8);
         if (head.size() != 8)
             return cost;
-        const auto *p = reinterpret_cast<const uchar *>(head.constData());
-        const quint32 length = quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
+        const quint32 length = bigEndian32(reinterpret_cast<const uchar *>(head.constData()));
         const QByteArray type = head.mid(4);
         if (type == "IDAT" || type == "IEND")
             return cost;
@@ -403,7 +405,7 @@ HeaderCost pngHeaderCost(const QString &path)
             const bool whole = stream.avail_out == 0 && (result == Z_OK || result == Z_STREAM_END);
             inflateEnd(&stream);
             if (whole)
-                cost.profile = qint64(declared[0]) << 24 | qint64(declared[1]) << 16 | qint64(declared[2]) << 8 | declared[3];
+                cost.profile = bigEndian32(declared);
             return cost;
         }
         if (!file.seek(file.pos() + qint64(length) + 4))
@@ -658,9 +660,6 @@ qint64 largestStoredChunk(TIFF *tiff)
 }
 
 // ---- containers whose header does not tell the decoded size ---------------------------------
-
-quint32 bigEndian32(const uchar *p) { return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3]; }
-quint32 littleEndian32(const uchar *p) { return quint32(p[3]) << 24 | quint32(p[2]) << 16 | quint32(p[1]) << 8 | p[0]; }
 
 // The larger of two sizes in each direction.
 QSize bounding(const QSize &a, const QSize &b)
