@@ -47,6 +47,16 @@ QList<Registered> registered(const QString &where)
     return out;
 }
 
+// The names of a folder's list that the connect marked as leftovers, in list order.
+QStringList leftoversOf(const FtpPublisher &p, FtpFolderKind kind)
+{
+    QStringList out;
+    for (const ListItem &i : p.items(kind))
+        if (i.leftover)
+            out << i.name;
+    return out;
+}
+
 } // namespace
 
 class TestFtpPublish : public QObject
@@ -1691,12 +1701,8 @@ void TestFtpPublish::listingForms()
     const FtpPublisher::Result second = again.upload(false);
     QVERIFY2(second.ok, qPrintable(second.problems.join(u'\n') + second.reason));
     QCOMPARE(second.done, 4);
-    QStringList leftovers;
-    for (const FtpFolderKind kind : { FtpFolderKind::Html, FtpFolderKind::Vok })
-        for (const ListItem &i : again.items(kind))
-            if (i.leftover)
-                leftovers << i.name;
-    QCOMPARE(leftovers, QStringList { "alte seite.htm" });
+    QCOMPARE(leftoversOf(again, FtpFolderKind::Html), QStringList { "alte seite.htm" });
+    QCOMPARE(leftoversOf(again, FtpFolderKind::Vok), QStringList {});
 }
 
 void TestFtpPublish::unreadableListingLineIsNoFailedFile()
@@ -1764,10 +1770,7 @@ void TestFtpPublish::deletingLeftoversGrowsWithTheirNumber()
         FtpPublisher p(siteConfig());
         p.setAccess(server.access());
         QVERIFY(p.connectServer().ok);
-        QStringList leftovers;
-        for (const ListItem &i : p.items(FtpFolderKind::Vok))
-            if (i.leftover)
-                leftovers << i.name;
+        const QStringList leftovers = leftoversOf(p, FtpFolderKind::Vok);
         QCOMPARE(leftovers.size(), n);
         SqlSteps counted(dbProjekt());
         const FtpPublisher::Result r = p.deleteFiles(FtpFolderKind::Vok, leftovers);
