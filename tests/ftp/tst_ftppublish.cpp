@@ -1690,9 +1690,7 @@ void TestFtpPublish::listingForms()
     FtpServerFixture server({ "--no-mlsd", "--list-form", form });
     QVERIFY(QDir().mkpath(server.serverFile("www/alter ordner")));
     QVERIFY(writeFile(server.serverFile("www/alte seite.htm"), "alt"));
-    FtpPublisher p(siteConfig());
-    p.setAccess(server.access());
-    const FtpPublisher::Result r = p.upload(false);
+    const FtpPublisher::Result r = uploadTo(server);
     QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n') + r.reason));
     QVERIFY(r.notes.isEmpty());
     checkServerHoldsTheSite(server, { "alte seite.htm" });
@@ -1711,9 +1709,7 @@ void TestFtpPublish::unreadableListingLineIsNoFailedFile()
     // files all arrived succeeds.
     const QString line = QStringLiteral("Ordner /www: 12 Einträge, Kontingent 80 %");
     FtpServerFixture server({ "--no-mlsd", "--list-line", line });
-    FtpPublisher p(siteConfig());
-    p.setAccess(server.access());
-    const FtpPublisher::Result r = p.upload(false);
+    const FtpPublisher::Result r = uploadTo(server);
     QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n') + r.reason));
     QVERIFY(r.problems.isEmpty());
     QCOMPARE(r.notes.size(), 1);
@@ -1810,9 +1806,7 @@ void TestFtpPublish::connectTimeRefusalsAreTriedAgain()
     QFETCH(QStringList, faults);
     QFETCH(int, epsv);
     FtpServerFixture server(faults);
-    FtpPublisher p(siteConfig());
-    p.setAccess(server.access());
-    const FtpPublisher::Result r = p.upload(false);
+    const FtpPublisher::Result r = uploadTo(server);
     QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n') + r.reason));
     checkServerHoldsTheSite(server);
     if (epsv >= 0) {
