@@ -18,6 +18,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <functional>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -456,17 +457,31 @@ PixelMap turnMap(const QSize &stored, QImageIOHandler::Transformations transform
 
 } // namespace
 
-bool saveTurned(const QString &source, const QString &target, int compressionFactor, QString *error,
-                int allocationLimitMb)
+namespace {
+
+// Writes the file path through a temporary file and a rename (QSaveFile), its content by write:
+// "" when it is in place, else why not.
+QString writeThroughSaveFile(const QString &path, const std::function<bool(QIODevice &, QString *)> &write)
 {
-    QSaveFile file(target);
+    QSaveFile file(path);
     QString why;
     if (!file.open(QIODevice::WriteOnly))
         why = file.errorString();
-    else if (!saveTurned(source, file, compressionFactor, &why, allocationLimitMb))
+    else if (!write(file, &why))
         file.cancelWriting();
     else if (!file.commit())
         why = file.errorString();
+    return why;
+}
+
+} // namespace
+
+bool saveTurned(const QString &source, const QString &target, int compressionFactor, QString *error,
+                int allocationLimitMb)
+{
+    const QString why = writeThroughSaveFile(target, [&](QIODevice &out, QString *problem) {
+        return saveTurned(source, out, compressionFactor, problem, allocationLimitMb);
+    });
     if (why.isEmpty())
         return true;
     if (error)
@@ -663,14 +678,9 @@ bool writeImage(const QImage &image, QIODevice &file, const char *format, int qu
 bool writeSafely(const QImage &image, const QString &path, const char *format, int quality, QString *error,
                  const QString &madeFrom)
 {
-    QSaveFile file(path);
-    QString why;
-    if (!file.open(QIODevice::WriteOnly))
-        why = file.errorString();
-    else if (!writeImage(image, file, format, quality, &why, madeFrom))
-        file.cancelWriting();
-    else if (!file.commit())
-        why = file.errorString();
+    const QString why = writeThroughSaveFile(path, [&](QIODevice &out, QString *problem) {
+        return writeImage(image, out, format, quality, problem, madeFrom);
+    });
     if (why.isEmpty())
         return true;
     if (error)
