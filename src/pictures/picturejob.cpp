@@ -4,6 +4,7 @@
 #include "files.h"
 #include "imaging.h"
 #include "shadow.h"
+#include "uilanguage.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,7 +28,8 @@ bool copyInto(const QString &source, QIODevice &out, QString *error)
     bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (!ok && error)
         *error = source + QStringLiteral(": ") + (fd < 0 ? QString::fromLocal8Bit(std::strerror(errno))
-                                                           : QStringLiteral("no ordinary file"));
+                                                           : uiText(QStringLiteral("keine gewöhnliche Datei"),
+                                                                    QStringLiteral("no ordinary file")));
     char buffer[1 << 16];
     while (ok) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
