@@ -188,8 +188,6 @@ QDateTime modifiedTime(const struct stat &st)
     return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
 }
 
-// Whether name in the open folder dir is still the file with that device and inode (a link,
-// another file or a special file put at its name is not).
 using FileIdentity = FileBatch::FileIdentity;
 
 // Whether name in the open folder dir is still the file written (a link, another file or a
