@@ -329,7 +329,7 @@ void TestAssistent::closedUnderItsQuestion()
     QPointer<FrmAssistent> w = openWizard();
     QVERIFY(w);
     w->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(w.data()));
     const QString folder = m_env->file(QStringLiteral("nie/da"));
     w->tbexportpfad->setText(folder);
     w->tbFTPServer->setText(QStringLiteral("ftp.neu.example"));
