@@ -73,6 +73,55 @@ QStringList attributeValues(const QString &html, const QString &attribute)
     return values;
 }
 
+// One of the program's windows over the main window, by its name; own holds it unless the
+// main window keeps it (the shop, the picture import).
+QWidget *openWindow(Mainform &w, FakeHtmlEditor *editor, const QString &window, std::unique_ptr<QWidget> &own)
+{
+    if (window == QLatin1String("frmHTMLExport"))
+        own = std::make_unique<frmHTMLExport>(&w);
+    else if (window == QLatin1String("frmimode"))
+        own = std::make_unique<frmimode>(&w);
+    else if (window == QLatin1String("FrmAssistent")) {
+        own = std::make_unique<FrmAssistent>(w);
+        own->setAttribute(Qt::WA_DeleteOnClose, false);
+    } else if (window == QLatin1String("InsertTableDlg"))
+        own = std::make_unique<InsertTableDlg>(editor, &w);
+    else if (window == QLatin1String("InsertHTMLDlg"))
+        own = std::make_unique<InsertHTMLDlg>(editor, &w);
+    else if (window == QLatin1String("FormSuchenErsetzen"))
+        own = std::make_unique<FormSuchenErsetzen>(w);
+    else if (window == QLatin1String("FrmTabelleneigenschaften"))
+        own = std::make_unique<FrmTabelleneigenschaften>(&w);
+    else if (window == QLatin1String("frmMove1"))
+        own = std::make_unique<frmMove1>(&w);
+    else if (window == QLatin1String("formobjektanzeigen"))
+        own = std::make_unique<formobjektanzeigen>(&w);
+    else if (window == QLatin1String("frmBildkonvertierer"))
+        own = std::make_unique<frmBildkonvertierer>(&w);
+    else if (window == QLatin1String("FrmFileScan")) {
+        w.pictureMenus()->voksub_Click(2);
+        return w.pictureMenus()->importWindow();
+    } else {
+        w.shop()->mnuShop_Click();
+        return w.shop()->shopWindow();
+    }
+    return own.get();
+}
+
+// Shows shown as the active window with the focus in its last control that takes it.
+void focusLastControl(QWidget *shown)
+{
+    shown->show();
+    shown->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), shown);
+    QList<QWidget *> focusable;
+    for (QWidget *child : shown->findChildren<QWidget *>())
+        if (child->isVisible() && child->isEnabled() && child->focusPolicy() != Qt::NoFocus)
+            focusable << child;
+    QVERIFY(!focusable.isEmpty());
+    focusable.last()->setFocus();
+}
+
 } // namespace
 
 class TestHelpPages : public QObject
@@ -317,44 +366,11 @@ void TestHelpPages::windowHelpKeyOpensItsOwnPage()
     // The main window's area page is another one: the window does not borrow it.
     w.tabHtml->setCurrentIndex(3);
     std::unique_ptr<QWidget> own;
-    QWidget *shown = nullptr;
-    if (window == QLatin1String("frmHTMLExport")) {
-        own = std::make_unique<frmHTMLExport>(&w);
-    } else if (window == QLatin1String("frmimode")) {
-        own = std::make_unique<frmimode>(&w);
-    } else if (window == QLatin1String("FrmAssistent")) {
-        own = std::make_unique<FrmAssistent>(w);
-        own->setAttribute(Qt::WA_DeleteOnClose, false);
-    } else if (window == QLatin1String("InsertTableDlg")) {
-        own = std::make_unique<InsertTableDlg>(editor, &w);
-    } else if (window == QLatin1String("InsertHTMLDlg")) {
-        own = std::make_unique<InsertHTMLDlg>(editor, &w);
-    } else if (window == QLatin1String("FormSuchenErsetzen")) {
-        own = std::make_unique<FormSuchenErsetzen>(w);
-    } else if (window == QLatin1String("FrmTabelleneigenschaften")) {
-        own = std::make_unique<FrmTabelleneigenschaften>(&w);
-    } else if (window == QLatin1String("frmMove1")) {
-        own = std::make_unique<frmMove1>(&w);
-    } else if (window == QLatin1String("formobjektanzeigen")) {
-        own = std::make_unique<formobjektanzeigen>(&w);
-    } else if (window == QLatin1String("frmBildkonvertierer")) {
-        own = std::make_unique<frmBildkonvertierer>(&w);
-    } else {
-        w.shop()->mnuShop_Click();
-        shown = w.shop()->shopWindow();
-    }
-    if (own)
-        shown = own.get();
+    QWidget *shown = openWindow(w, editor, window, own);
     QVERIFY(shown);
-    shown->show();
-    shown->activateWindow();
-    QTRY_COMPARE(QApplication::activeWindow(), shown);
-    QList<QWidget *> focusable;
-    for (QWidget *child : shown->findChildren<QWidget *>())
-        if (child->isVisible() && child->isEnabled() && child->focusPolicy() != Qt::NoFocus)
-            focusable << child;
-    QVERIFY(!focusable.isEmpty());
-    focusable.last()->setFocus();
+    focusLastControl(shown);
+    if (QTest::currentTestFailed())
+        return;
     m_shell->opened.clear();
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : shown, Qt::Key_F1);
     QCOMPARE(m_shell->opened, QStringList{AppPaths::programFolder() + u'/' + page});
@@ -580,35 +596,11 @@ void TestHelpPages::escapeClosesEveryWindow()
     QVERIFY(mainform);
     Mainform &w = *mainform;
     std::unique_ptr<QWidget> own;
-    QPointer<QWidget> shown;
-    if (window == QLatin1String("FrmFileScan")) {
-        w.pictureMenus()->voksub_Click(2);
-        shown = w.pictureMenus()->importWindow();
-    } else if (window == QLatin1String("formobjektanzeigen")) {
-        own = std::make_unique<formobjektanzeigen>(&w);
-    } else if (window == QLatin1String("frmHTMLExport")) {
-        own = std::make_unique<frmHTMLExport>(&w);
-    } else if (window == QLatin1String("frmimode")) {
-        own = std::make_unique<frmimode>(&w);
-    } else if (window == QLatin1String("InsertTableDlg")) {
-        own = std::make_unique<InsertTableDlg>(editor, &w);
-    } else if (window == QLatin1String("FrmTabelleneigenschaften")) {
-        own = std::make_unique<FrmTabelleneigenschaften>(&w);
-    } else {
-        own = std::make_unique<frmMove1>(&w);
-    }
-    if (own)
-        shown = own.get();
+    QPointer<QWidget> shown = openWindow(w, editor, window, own);
     QVERIFY(shown);
-    shown->show();
-    shown->activateWindow();
-    QTRY_COMPARE(QApplication::activeWindow(), shown.data());
-    QList<QWidget *> focusable;
-    for (QWidget *child : shown->findChildren<QWidget *>())
-        if (child->isVisible() && child->isEnabled() && child->focusPolicy() != Qt::NoFocus)
-            focusable << child;
-    if (!focusable.isEmpty())
-        focusable.last()->setFocus();
+    focusLastControl(shown);
+    if (QTest::currentTestFailed())
+        return;
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : shown.data(), Qt::Key_Escape);
     QTRY_VERIFY(!shown || shown->isHidden());
     w.SeiteGeaendert = false;
