@@ -58,11 +58,17 @@ QuestionGuard::~QuestionGuard()
             continue;
         QWidget *window = held.window;
         const int result = held.result;
+        // The same way again, so that a window's own checks on its way out run as before.
         QTimer::singleShot(0, window, [window, result] {
-            if (auto *dialog = qobject_cast<QDialog *>(window))
-                dialog->done(result);
-            else
+            auto *dialog = qobject_cast<QDialog *>(window);
+            if (!dialog)
                 window->close();
+            else if (result == QDialog::Rejected)
+                dialog->reject();
+            else if (result == QDialog::Accepted)
+                dialog->accept();
+            else
+                dialog->done(result);
         });
     }
 }
