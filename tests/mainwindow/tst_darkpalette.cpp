@@ -12,6 +12,7 @@
 #include "globals.h"
 #include "mainform.h"
 #include "mainformfixture.h"
+#include "pagetree.h"
 #include "picturemenus.h"
 #include "readablecolours.h"
 #include "shopbinding.h"
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QStyleOptionGroupBox>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QtTest>
 
 namespace {
@@ -121,7 +123,7 @@ void TestDarkPalette::textsStandOut_data()
     for (const bool dark : {true, false})
         for (const char *what : {"wizard's green button", "wizard's mail address", "picture window's green buttons",
                                  "export's green button", "print partner's address", "shop's link",
-                                 "layout preview caption", "justify icons", "splash version"})
+                                 "layout preview caption", "justify icons", "splash version", "tree's drop target"})
             QTest::addRow("%s, %s", dark ? "dark" : "light", what) << dark << QString::fromLatin1(what);
 }
 
@@ -196,6 +198,17 @@ void TestDarkPalette::textsStandOut()
             QVERIFY(button);
             measured.append({QString::fromLatin1(key), shownContrast(button)});
         }
+    } else if (what.startsWith(QLatin1String("tree"))) {
+        PageTreeView *tree = w.pageTree()->view();
+        QTreeWidgetItem *node = tree->topLevelItem(0);
+        QVERIFY(node);
+        tree->setDropHighlight(node);
+        const QColor text = node->data(0, Qt::ForegroundRole).isValid() ? node->data(0, Qt::ForegroundRole).value<QColor>()
+                                                                         : tree->palette().color(QPalette::Text);
+        measured.append({QStringLiteral("drop target"),
+                         contrastRatio(text, node->data(0, Qt::BackgroundRole).value<QColor>())});
+        tree->setDropHighlight(nullptr);
+        QVERIFY(!node->data(0, Qt::ForegroundRole).isValid());
     } else {
         FrmStartbild splash;
         splash.show();
