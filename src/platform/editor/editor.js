@@ -1098,43 +1098,236 @@
     }
     // HTML from the clipboard goes in with its markup, as pasteHTML puts it: the engine's
     // own paste would turn font elements into styled spans. Another program's copy is a
-    // document: only its content comes in, the fragment it marked or else its body, with
-    // the inline formatting. Its head (title, metas, style sheets, which would restyle the
-    // whole page) stays out, and so does whatever is active: scripts, event attributes,
-    // frames and plug-ins, script addresses. Insert HTML (pasteHtml) is the way to put
-    // code into a page on purpose.
-    const HEAD_ELEMENTS = 'title,meta,style,link,base';
-    const ACTIVE_ELEMENTS = 'script,iframe,frame,frameset,object,embed,applet';
-    // Browsers skip blanks and control characters in an address's scheme.
-    function isScriptAddress(value) {
-        const v = value.replace(/[\u0000-\u0020]/g, '').toLowerCase();
-        return v.startsWith('javascript:') || v.startsWith('vbscript:');
+    // document: only its content comes in, the fragment it marked or else its body. It goes
+    // through DOMPurify (loaded into this world before this script) as an allow-list: the
+    // elements and attributes of text, links, pictures, tables and lists, addresses that lead
+    // to the web, to mail or relative (a picture's also to a file of this computer or to
+    // picture data). Everything else goes: a script, style, noscript, template, frame, plug-in,
+    // svg, math or form with its content, anything else with only its tag. What is kept must
+    // read the same when the stored page is read again, where a browser with scripting reads
+    // noscript content as raw text; what would read otherwise, or a paste the sanitizer is
+    // missing for, comes in as text. Insert HTML (pasteHtml) is the way to put code into a page
+    // on purpose.
+    const PASTE_TAGS = ['a', 'abbr', 'acronym', 'address', 'b', 'bdi', 'bdo', 'big', 'blockquote', 'br',
+        'caption', 'center', 'cite', 'code', 'col', 'colgroup', 'dd', 'del', 'dfn', 'div', 'dl', 'dt', 'em',
+        'figcaption', 'figure', 'font', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6', 'hr', 'i', 'img', 'ins', 'kbd',
+        'li', 'mark', 'marquee', 'nobr', 'ol', 'p', 'pre', 'q', 's', 'samp', 'small', 'span', 'strike',
+        'strong', 'sub', 'sup', 'table', 'tbody', 'td', 'tfoot', 'th', 'thead', 'tr', 'tt', 'u', 'ul', 'var',
+        'wbr'];
+    const PASTE_ATTRIBUTES = ['abbr', 'align', 'alt', 'behavior', 'bgcolor', 'border', 'cellpadding',
+        'cellspacing', 'class', 'clear', 'color', 'colspan', 'datetime', 'dir', 'direction', 'face', 'frame',
+        'headers', 'height', 'href', 'hspace', 'lang', 'loop', 'name', 'noshade', 'nowrap', 'reversed',
+        'rows', 'rowspan', 'rules', 'scope', 'scrollamount', 'scrolldelay', 'size', 'span', 'src', 'start',
+        'style', 'summary', 'target', 'title', 'type', 'valign', 'value', 'vspace', 'width'];
+    // Dropped with their content: what is active or raw text, and what shows nothing of the text.
+    const PASTE_DROPPED_WITH_CONTENT = ['annotation-xml', 'applet', 'audio', 'button', 'datalist', 'embed',
+        'fieldset', 'form', 'frame', 'frameset', 'head', 'iframe', 'input', 'listing', 'math', 'meta', 'link',
+        'base', 'noembed', 'noframes', 'noscript', 'object', 'optgroup', 'option', 'plaintext', 'script',
+        'select', 'style', 'svg', 'template', 'textarea', 'title', 'video', 'xmp'];
+    // Web, mail and relative addresses; a scheme of other letters is none of them.
+    const WEB_ADDRESS = /^(?:(?:https?|mailto):|[^a-z]|[a-z+.\-]+(?:[^a-z+.\-:]|$))/i;
+    // Browsers skip blanks and control characters in an address.
+    function addressForm(value) { return String(value).replace(/[\u0000-\u0020\u00a0\u1680\u180e\u2000-\u2029\u205f\u3000]/g, ''); }
+    function isPictureAddress(value) {
+        const v = addressForm(value);
+        return WEB_ADDRESS.test(v) || /^file:/i.test(v) || /^data:image\//i.test(v);
     }
-    function withoutActiveContent(root) {
-        for (const el of root.querySelectorAll(HEAD_ELEMENTS + ',' + ACTIVE_ELEMENTS)) el.remove();
-        for (const el of root.querySelectorAll('*')) {
-            for (const attr of Array.from(el.attributes)) {
-                if (/^on/i.test(attr.name) || isScriptAddress(attr.value)) el.removeAttribute(attr.name);
+    // The addresses a style's url() gives, as the engine reads them (escapes undone): only
+    // picture addresses may stay; a declaration that holds another goes. A style that may hold
+    // an address (a function, an escape) is kept as the engine reads it, so no declaration the
+    // engine would read another way, or not at all, comes in.
+    const styleReader = document.implementation.createHTMLDocument('').createElement('span');
+    function safeStyle(value) {
+        if (!/[(\\]/.test(value)) return value;
+        const style = styleReader.style;
+        style.cssText = value;
+        for (const name of Array.from(style)) {
+            const v = style.getPropertyValue(name);
+            for (const m of v.matchAll(/url\(\s*(?:"((?:[^"\\]|\\.)*)"|'((?:[^'\\]|\\.)*)'|([^)]*))\s*\)/gi)) {
+                const address = (m[1] !== undefined ? m[1] : m[2] !== undefined ? m[2] : m[3]).replace(/\\(.)/g, '$1');
+                if (!isPictureAddress(address)) {
+                    style.removeProperty(name);
+                    break;
+                }
             }
-            // A link that led to a script is no link: its text stays.
-            if (el.tagName === 'A' && !el.hasAttributes()) el.replaceWith(...el.childNodes);
         }
+        return style.cssText;
+    }
+    let purifier;
+    function pasteSanitizer() {
+        if (purifier !== undefined) return purifier;
+        purifier = null;
+        if (typeof window.DOMPurify !== 'function') return null;
+        const p = window.DOMPurify(window);
+        if (!p.isSupported) return null;
+        p.setConfig({
+            ALLOWED_TAGS: PASTE_TAGS, ALLOWED_ATTR: PASTE_ATTRIBUTES, ALLOWED_URI_REGEXP: WEB_ADDRESS,
+            FORBID_CONTENTS: PASTE_DROPPED_WITH_CONTENT, KEEP_CONTENT: true, ALLOW_DATA_ATTR: false,
+            ALLOW_ARIA_ATTR: false, ALLOW_UNKNOWN_PROTOCOLS: false, SAFE_FOR_TEMPLATES: false,
+            WHOLE_DOCUMENT: false, RETURN_DOM_FRAGMENT: true,
+        });
+        const order = new WeakMap();
+        p.addHook('beforeSanitizeAttributes', function (node) {
+            if (node.attributes) order.set(node, Array.from(node.attributes, a => a.name));
+        });
+        p.addHook('uponSanitizeAttribute', function (node, e) {
+            // A value that closes an element would end a raw-text element it came to stand in.
+            if (e.attrValue.indexOf('</') >= 0) { e.keepAttr = false; return; }
+            if (e.attrName === 'src') {
+                // Pictures: web, relative, a file of this computer, or picture data.
+                if (node.nodeName !== 'IMG' || !isPictureAddress(e.attrValue)) e.keepAttr = false;
+                else e.forceKeepAttr = true;
+            } else if (e.attrName === 'style') {
+                e.attrValue = safeStyle(e.attrValue);
+                if (e.attrValue === '') e.keepAttr = false;
+            } else if (e.attrName === 'href' && !WEB_ADDRESS.test(addressForm(e.attrValue))) {
+                e.keepAttr = false;
+            }
+        });
+        // The sanitizer puts the attributes it keeps back in reverse order; the page keeps its own.
+        p.addHook('afterSanitizeAttributes', function (node) {
+            const names = order.get(node);
+            if (!names || !node.attributes || node.attributes.length < 2) return;
+            for (const name of names) {
+                const value = node.getAttribute(name);
+                if (value === null) continue;
+                node.removeAttribute(name);
+                node.setAttribute(name, value);
+            }
+        });
+        purifier = p;
+        return p;
+    }
+    // The fragment as the sanitizer keeps it, serialized; a link that lost its address keeps
+    // its text.
+    function purified(p, html) {
+        const fragment = p.sanitize(html);
+        for (const a of Array.from(fragment.querySelectorAll('a'))) {
+            if (!a.hasAttribute('href') && !a.hasAttribute('name')) a.replaceWith(...a.childNodes);
+        }
+        const holder = document.createElement('template');
+        holder.content.appendChild(fragment);
+        return holder.innerHTML;
+    }
+    // The stored page is read by a browser with scripting, which reads a noscript element's
+    // content as raw text, as every browser reads noembed's.
+    function asReadWithScripting(html) { return html.replace(/<(\/?)noscript(?=[\s\/>])/gi, '<$1noembed'); }
+    // The pasted HTML as it may go into the page, or null when it cannot go in as HTML.
+    function sanitizedPaste(html) {
+        const p = pasteSanitizer();
+        if (!p) return null;
+        try {
+            const kept = purified(p, html);
+            const reread = asReadWithScripting(kept);
+            return purified(p, reread) === reread ? kept : null;
+        } catch (e) {
+            return null;
+        }
+    }
+    function textAsHtml(text) {
+        return String(text).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
+            .replace(/\r\n?|\n/g, '<br>');
     }
     function clipboardFragment(html) {
         const start = html.indexOf('<!--StartFragment-->'), end = html.lastIndexOf('<!--EndFragment-->');
         if (start >= 0 && end > start) html = html.slice(start + '<!--StartFragment-->'.length, end);
         if (isWholeDocument(html) || /<body[\s>]/i.test(html)) html = new DOMParser().parseFromString(html, 'text/html').body.innerHTML;
-        const tpl = document.createElement('template');
-        tpl.innerHTML = html;
-        withoutActiveContent(tpl.content);
-        return tpl.innerHTML;
+        return html;
+    }
+    // A large paste is sanitized in steps, a part each animation frame, so that the engine
+    // keeps drawing and answering, and the program learns how far it is ('paste' events); then
+    // it goes in at once, one step of the undo history. Whatever reads or changes the document
+    // meanwhile (a call of the program, a key, a press) first finishes it, so a save gets the
+    // whole paste.
+    const PASTE_PART = 256 * 1024;  // characters of markup sanitized in one part
+    const PASTE_FRAME_MS = 40;      // sanitizing in one animation frame
+    let pasting = null;             // { id, parts, next, kept }
+    let pastes = 0;
+    // The parts of a large paste: whole top-level nodes of the HTML.
+    function htmlParts(html) {
+        if (html.length <= PASTE_PART) return [html];
+        const reader = new DOMParser().parseFromString('<!DOCTYPE html><body>', 'text/html');
+        reader.body.innerHTML = html;
+        const parts = [];
+        let part = '';
+        for (const n of Array.from(reader.body.childNodes)) {
+            part += n.nodeType === 1 ? n.outerHTML : n.nodeType === 3 ? textAsHtml(n.data) : '';
+            if (part.length >= PASTE_PART) { parts.push(part); part = ''; }
+        }
+        if (part || !parts.length) parts.push(part);
+        return parts;
+    }
+    // A long text goes in as paragraphs, one a line: the engine lays out one paragraph of
+    // megabytes, or its own paste of them, for minutes.
+    function longTextAsHtml(text) {
+        return String(text).split(/\r\n?|\n/).map(line => '<p>' + (line ? textAsHtml(line) : '<br>') + '</p>').join('');
+    }
+    // A part of the clipboard's HTML as it may go in: sanitized, or as text.
+    function keptPart(html) {
+        const kept = sanitizedPaste(html);
+        if (kept !== null) return kept;
+        const reader = new DOMParser().parseFromString('<!DOCTYPE html><body>', 'text/html');
+        reader.body.innerHTML = html;
+        for (const el of reader.body.querySelectorAll(PASTE_DROPPED_WITH_CONTENT.join(','))) el.remove();
+        return textAsHtml(reader.body.textContent);
+    }
+    // What a paste or a drop of this data puts into the page: HTML that may go in as it is
+    // (a string), or parts still to sanitize ({ parts }). Null for what the engine takes
+    // itself: a short plain text, files.
+    function transferred(data) {
+        if (!data) return null;
+        const html = data.getData('text/html');
+        const text = data.getData('text/plain');
+        if (html) {
+            const fragment = clipboardFragment(html);
+            if (pasteSanitizer()) return { parts: htmlParts(fragment) };
+            if (!text) return keptPart(fragment);
+            return text.length > PASTE_PART ? longTextAsHtml(text) : textAsHtml(text);
+        }
+        return text.length > PASTE_PART ? longTextAsHtml(text) : null;
+    }
+    function pasteStep(budgetMs) {
+        if (!pasting) return;
+        const start = performance.now();
+        while (pasting.next < pasting.parts.length) {
+            const part = pasting.parts[pasting.next];
+            pasting.parts[pasting.next++] = null;
+            pasting.kept.push(keptPart(part));
+            if (performance.now() - start >= budgetMs) break;
+        }
+        const id = pasting.id, done = pasting.next, total = pasting.parts.length;
+        if (done >= total) {
+            const html = pasting.kept.join('');
+            pasting = null;
+            inStep(() => insertHtml(html));
+            if (!inCall) notify('changed');
+            scheduleStatus();
+        }
+        notify('paste', { id: id, done: done, total: total });
+    }
+    function nextPasteFrame() {
+        if (!pasting) return;
+        pasteStep(PASTE_FRAME_MS);
+        if (pasting) requestAnimationFrame(nextPasteFrame);
+    }
+    // Puts in at once what a paste has still to put in.
+    function finishPaste() { if (pasting) pasteStep(Infinity); }
+    function insertTransfer(what) {
+        finishPaste();
+        if (typeof what === 'string') {
+            inStep(() => insertHtml(what));
+            if (!inCall) notify('changed');
+            return;
+        }
+        pasting = { id: ++pastes, parts: what.parts, next: 0, kept: [] };
+        pasteStep(PASTE_FRAME_MS);
+        if (pasting) requestAnimationFrame(nextPasteFrame);
     }
     function onPaste(e) {
-        const html = e.clipboardData ? e.clipboardData.getData('text/html') : '';
-        if (!html) return;
+        const what = transferred(e.clipboardData);
+        if (what === null) return;
         e.preventDefault();
-        inStep(() => insertHtml(clipboardFragment(html)));
-        if (!inCall) notify('changed');
+        insertTransfer(what);
         scheduleStatus();
     }
 
@@ -1537,6 +1730,7 @@
     function withStatus(result) {
         result.changed = changedSinceLastLook();
         result.snapshot = snapshot();
+        result.pasting = pasting ? pasting.id : 0;
         return result;
     }
     // A change by a program call: answers whether the document changed; the fresh
@@ -1556,7 +1750,12 @@
             afterNewContent();
             return withStatus({});
         },
-        setDocument: function (html) { replaceDocument(html); return withStatus({}); },
+        setDocument: function (html) {
+            // A paste still going in belongs to the document it began in.
+            finishPaste();
+            replaceDocument(html);
+            return withStatus({});
+        },
         getDocument: () => serialiseDocument(),
         setBody: function (html) {
             body().innerHTML = html;
@@ -1725,7 +1924,10 @@
         if (name === 'setDocument' || name === 'snapshot' || name === 'inputMarks') continue;
         const call = GV.api[name];
         GV.api[name] = function () {
-            if (!(name === 'exec' && SELECTION_QUERIES.has(arguments[0]))) completeContent();
+            if (!(name === 'exec' && SELECTION_QUERIES.has(arguments[0]))) {
+                completeContent();
+                finishPaste();
+            }
             return call.apply(null, arguments);
         };
     }
@@ -1756,6 +1958,8 @@
     });
     document.addEventListener('keydown', completeContent, true);
     document.addEventListener('mousedown', completeContent, true);
+    document.addEventListener('keydown', finishPaste, true);
+    document.addEventListener('mousedown', finishPaste, true);
     document.addEventListener('beforeinput', onBeforeInput, true);
     document.addEventListener('input', function (e) {
         releaseDisplaySheets();

@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QScopedValueRollback>
@@ -44,6 +45,12 @@ static void initEditorResources() { Q_INIT_RESOURCE(editor); }
 namespace {
 
 constexpr quint32 EditorWorld = QWebEngineScript::ApplicationWorld;
+
+QString &sanitizerScriptPath()
+{
+    static QString path = QStringLiteral(GALVORA_DOMPURIFY_SCRIPT);
+    return path;
+}
 
 QString resourceText(const QString &path)
 {
@@ -294,6 +301,22 @@ WebEditor::WebEditor(QWidget *parentWidget)
     m_channel->registerObject(QStringLiteral("host"), m_host);
     m_page->setWebChannel(m_channel, EditorWorld);
 
+    // The sanitizer goes in as a script of its own before the editor's: should it fail, the
+    // editor still runs and takes pastes as text.
+    QFile sanitizer(sanitizerScript());
+    if (sanitizer.open(QIODevice::ReadOnly)) {
+        QWebEngineScript purify;
+        purify.setName(QStringLiteral("galvora-purify"));
+        purify.setWorldId(EditorWorld);
+        purify.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        purify.setRunsOnSubFrames(false);
+        purify.setSourceCode(QString::fromUtf8(sanitizer.readAll()));
+        m_page->scripts().insert(purify);
+    } else {
+        qWarning("HTML editor: the sanitizer %s is missing; pasted HTML comes in as text",
+                 qPrintable(sanitizer.fileName()));
+    }
+
     QWebEngineScript editorScript;
     editorScript.setName(QStringLiteral("galvora-editor"));
     editorScript.setWorldId(EditorWorld);
@@ -308,6 +331,7 @@ WebEditor::WebEditor(QWidget *parentWidget)
         qWarning("HTML editor: the rendering process ended; the editor starts again");
         m_loadsPending = 0;
         m_documentLost = true;
+        m_pasteRunning = 0;
         loadShell(m_base);
     });
 
@@ -326,6 +350,9 @@ WebEditor::~WebEditor()
     delete m_view.data();
     delete m_page.data(); // when the view left it behind
 }
+
+void WebEditor::setSanitizerScript(const QString &path) { sanitizerScriptPath() = path; }
+QString WebEditor::sanitizerScript() { return sanitizerScriptPath(); }
 
 bool WebEditor::alive() const { return m_view && m_page; }
 
@@ -418,6 +445,7 @@ QVariant WebEditor::call(const QString &function, const QVariantList &args) cons
     m_answered = false;
     if (!ensureShell())
         return QVariant();
+    waitForPaste();
     struct Wait
     {
         QEventLoop loop;
@@ -520,6 +548,8 @@ void WebEditor::takeResult(const QVariant &result, bool countChange)
     const QVariantMap map = result.toMap();
     if (map.contains(QStringLiteral("snapshot")))
         takeSnapshot(map.value(QStringLiteral("snapshot")), true);
+    if (const int paste = map.value(QStringLiteral("pasting")).toInt(); paste > m_pasteDone)
+        m_pasteRunning = paste;
     if (countChange && map.value(QStringLiteral("changed")).toBool()) {
         m_dirty = true;
         emit contentChanged();
@@ -567,6 +597,56 @@ void WebEditor::hostEvent(const QString &kind, const QVariant &data)
     } else if (kind == QLatin1String("changed")) {
         m_dirty = true;
         later([this] { emit contentChanged(); });
+    } else if (kind == QLatin1String("paste")) {
+        pasteProgress(data.toMap());
+    }
+}
+
+void WebEditor::pasteProgress(const QVariantMap &progress)
+{
+    const int id = progress.value(QStringLiteral("id")).toInt();
+    const int done = progress.value(QStringLiteral("done")).toInt();
+    const int total = progress.value(QStringLiteral("total")).toInt();
+    if (id < m_pasteDone)
+        return;
+    ++m_pastePartsDone;
+    if (done >= total) {
+        m_pasteDone = id;
+        m_pasteRunning = 0;
+        if (m_pasteProgress)
+            m_pasteProgress->hide();
+        return;
+    }
+    m_pasteRunning = id;
+    if (!m_pasteProgress && m_view) {
+        m_pasteProgress = new QProgressBar(m_view);
+        m_pasteProgress->setObjectName(QStringLiteral("pasteProgress"));
+        m_pasteProgress->setTextVisible(true);
+    }
+    if (m_pasteProgress) {
+        m_pasteProgress->setRange(0, total);
+        m_pasteProgress->setValue(done);
+        m_pasteProgress->setGeometry(8, m_view->height() - 32, qMin(300, m_view->width() - 16), 24);
+        m_pasteProgress->show();
+        m_pasteProgress->raise();
+    }
+}
+
+void WebEditor::waitForPaste() const
+{
+    QElapsedTimer still;
+    still.start();
+    int seen = m_pastePartsDone;
+    while (m_pasteRunning > m_pasteDone && alive()) {
+        QEventLoop loop;
+        QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        waitIn(loop);
+        if (m_pastePartsDone != seen) {
+            seen = m_pastePartsDone;
+            still.restart();
+        } else if (still.elapsed() > m_callTimeoutMs) {
+            break; // the script puts the rest in itself before it answers
+        }
     }
 }
 
