@@ -1811,6 +1811,13 @@
             if (r) { r.collapse(!!toStart); setRange(r); }
             return withStatus({});
         },
+        // The caret goes where a drop at this point of the view puts what it brings.
+        caretAtPoint: function (x, y) {
+            endRun();
+            const r = document.caretRangeFromPoint(x, y);
+            if (r && inBody(r.startContainer)) setRange(r);
+            return withStatus({});
+        },
         selectElement: function (h) {
             endRun();
             const el = element(h);
@@ -2011,8 +2018,23 @@
     document.addEventListener('mousemove', onMouseMove, true);
     document.addEventListener('mouseup', onMouseUp, true);
     // Dragging a picture out of its place would move it around the document.
+    let draggingHere = false;
     document.addEventListener('dragstart', function (e) {
         if (e.target && e.target.nodeType === 1 && CONTROL_TAGS.has(e.target.tagName)) e.preventDefault();
+        else draggingHere = true;
+    }, true);
+    document.addEventListener('dragend', function () { draggingHere = false; }, true);
+    // What another program drops goes in as a paste would: HTML through the sanitizer, a long
+    // text in paragraphs. A drag inside the page is the engine's (a move).
+    document.addEventListener('drop', function (e) {
+        if (draggingHere) return;
+        const what = transferred(e.dataTransfer);
+        if (what === null) return;
+        e.preventDefault();
+        const r = document.caretRangeFromPoint(e.clientX, e.clientY);
+        if (r && inBody(r.startContainer)) setRange(r);
+        insertTransfer(what);
+        scheduleStatus();
     }, true);
 
     function connect() {

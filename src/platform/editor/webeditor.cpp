@@ -1,5 +1,6 @@
 #include "webeditor.h"
 
+#include "apppaths.h"
 #include "fontchoice.h"
 #include "prompter.h"
 #include "uilanguage.h"
@@ -7,8 +8,12 @@
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
+#include <QCryptographicHash>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QImage>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -198,9 +203,45 @@ protected:
             m_editor->m_inputPending = true;
             m_editor->inputEvent(false);
             break;
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop: {
+            auto *drop = static_cast<QDropEvent *>(e);
+            const WebEditor::DropKind kind = WebEditor::dropKind(drop->mimeData());
+            if (kind == WebEditor::DropKind::Engine)
+                break;
+            if (kind == WebEditor::DropKind::Refused) {
+                // Taken here, so that it goes on to no other widget (the view would hand it to
+                // the engine), and refused.
+                if (e->type() == QEvent::DragEnter)
+                    drop->accept();
+                else
+                    drop->ignore();
+                return true;
+            }
+            drop->setDropAction(Qt::CopyAction);
+            drop->accept();
+            if (e->type() == QEvent::Drop) {
+                const QPoint at = widget->mapTo(this, drop->position().toPoint());
+                const QPointer<WebEditor> editor(m_editor);
+                auto *data = new QMimeData;
+                for (const QString &format : drop->mimeData()->formats())
+                    data->setData(format, drop->mimeData()->data(format));
+                if (drop->mimeData()->hasImage())
+                    data->setImageData(drop->mimeData()->imageData());
+                // The pictures go in from the event loop, where the editor may ask the engine.
+                QMetaObject::invokeMethod(
+                    m_editor, [editor, at, data] {
+                        if (editor)
+                            editor->dropPictures(at, data);
+                        delete data;
+                    },
+                    Qt::QueuedConnection);
+            }
+            return true;
+        }
         case QEvent::InputMethod:
         case QEvent::MouseButtonRelease:
-        case QEvent::Drop:
             m_editor->m_inputPending = true;
             break;
         default:
@@ -630,6 +671,83 @@ void WebEditor::pasteProgress(const QVariantMap &progress)
         m_pasteProgress->show();
         m_pasteProgress->raise();
     }
+}
+
+namespace {
+
+// The picture files the insert-picture command offers.
+bool isPictureFile(const QString &path)
+{
+    static const QStringList suffixes { QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("gif"),
+                                        QStringLiteral("png"), QStringLiteral("bmp") };
+    const QFileInfo info(path);
+    return info.isFile() && suffixes.contains(info.suffix().toLower());
+}
+
+// An address the paste filter keeps: web, mail, relative.
+bool isKeptAddress(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme.isEmpty() || scheme == QLatin1String("http") || scheme == QLatin1String("https")
+        || scheme == QLatin1String("mailto");
+}
+
+} // namespace
+
+WebEditor::DropKind WebEditor::dropKind(const QMimeData *data)
+{
+    if (!data)
+        return DropKind::Engine;
+    if (data->hasUrls()) {
+        bool pictures = false;
+        for (const QUrl &url : data->urls()) {
+            if (url.isLocalFile() && isPictureFile(url.toLocalFile()))
+                pictures = true;
+            else if (!url.isLocalFile() && !isKeptAddress(url) && !data->hasHtml())
+                return DropKind::Refused;
+        }
+        if (pictures)
+            return DropKind::Pictures; // what else comes with them stays out
+    }
+    if (data->hasImage() && !data->hasHtml() && !data->hasText())
+        return DropKind::Pictures;
+    return DropKind::Engine;
+}
+
+void WebEditor::dropPictures(const QPoint &at, const QMimeData *data)
+{
+    QStringList files;
+    for (const QUrl &url : data->urls()) {
+        if (url.isLocalFile() && isPictureFile(url.toLocalFile()))
+            files.append(url.toLocalFile());
+    }
+    if (files.isEmpty() && data->hasImage()) {
+        // Picture data becomes a PNG file of its own, named by its content, in the program's
+        // data folder, and goes in as a picture file does.
+        const QImage image = qvariant_cast<QImage>(data->imageData());
+        QByteArray png;
+        QBuffer buffer(&png);
+        if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+            return;
+        const QString folder = AppPaths::dataFolder() + QStringLiteral("/abgelegte Bilder");
+        const QString path = folder + QStringLiteral("/bild-")
+            + QString::fromLatin1(QCryptographicHash::hash(png, QCryptographicHash::Sha256).toHex().left(16))
+            + QStringLiteral(".png");
+        if (!QFileInfo::exists(path)) {
+            QSaveFile file(path);
+            if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit()) {
+                qWarning("HTML editor: the dropped picture could not be written to %s", qPrintable(path));
+                return;
+            }
+        }
+        files.append(path);
+    }
+    if (files.isEmpty() || !ensureShell())
+        return;
+    call(QStringLiteral("caretAtPoint"), { at.x(), at.y() });
+    HtmlEditStep step(this);
+    for (const QString &file : std::as_const(files))
+        ExecCommand(DECMD_IMAGE, OLECMDEXECOPT_DONTPROMPTUSER, QStringLiteral("file://") + file);
 }
 
 void WebEditor::waitForPaste() const

@@ -20,6 +20,8 @@
 
 class QEventLoop;
 class QProgressBar;
+class QMimeData;
+class QPoint;
 class QWebEngineView;
 class QWidget;
 class EditorView;
@@ -193,6 +195,11 @@ private:
     int m_pastePartsDone = 0;
     QPointer<QProgressBar> m_pasteProgress;
     void pasteProgress(const QVariantMap &progress);
+    // Drops: picture files and picture data go in as the picture command puts a picture in;
+    // an address the paste filter would not keep is refused; the engine takes the rest.
+    enum class DropKind { Engine, Pictures, Refused };
+    static DropKind dropKind(const QMimeData *data);
+    void dropPictures(const QPoint &at, const QMimeData *data);
     void waitForPaste() const;
     QStringList m_menuCaptions;
     QList<int> m_menuStates;

@@ -2,12 +2,18 @@
 // tables and lists, never anything active, whatever the clipboard holds.
 #include "webeditor.h"
 
+#include "apppaths.h"
 #include "editorselection.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QMimeData>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEnginePage>
@@ -63,6 +69,10 @@ private slots:
 
     void largePasteIsSavedWhole_data();
     void largePasteIsSavedWhole();
+
+    void pasteWithoutTheSanitizerIsText();
+    void drops_data();
+    void drops();
 
 private:
     void load(WebEditor &editor, const QString &body);
@@ -194,6 +204,98 @@ void TestEditorPaste::largePasteIsSavedWhole()
     QVERIFY(m_editor->answered());
     QVERIFY2(body.contains(last + QStringLiteral("</p>")) || body.contains(last + QStringLiteral("<br>")), qPrintable(body.right(200)));
     QVERIFY(body.endsWith(QStringLiteral("eins</p>")));
+}
+
+// Without its sanitizer the editor still takes pastes, as text only: HTML never comes in
+// unfiltered.
+void TestEditorPaste::pasteWithoutTheSanitizerIsText()
+{
+    const QString installed = WebEditor::sanitizerScript();
+    WebEditor::setSanitizerScript(QStringLiteral("/nonexistent/purify.js"));
+    WebEditor editor;
+    WebEditor::setSanitizerScript(installed);
+    editor.widget()->resize(400, 300);
+    editor.widget()->show();
+    QVERIFY(editor.waitUntilReady());
+    load(editor, QStringLiteral("<p>eins</p>"));
+    putOnClipboard(QStringLiteral("<b>fett</b> <img src=x onerror=\"document.title='PWN'\">"), QStringLiteral("fett <&>"));
+    select(editor, QStringLiteral("caret:eins"));
+    QVERIFY(editor.ExecCommand(DECMD_PASTE, OLECMDEXECOPT_DODEFAULT).isValid());
+    QCOMPARE(editor.bodyInnerHTML(), QStringLiteral("<p>fett &lt;&amp;&gt;eins</p>"));
+    // Nor without a text beside it.
+    load(editor, QStringLiteral("<p>eins</p>"));
+    putOnClipboard(QStringLiteral("<b>fett</b><script>x()</script><img src=x onerror=\"document.title='PWN'\">"), QString());
+    select(editor, QStringLiteral("caret:eins"));
+    QVERIFY(editor.ExecCommand(DECMD_PASTE, OLECMDEXECOPT_DODEFAULT).isValid());
+    QCOMPARE(editor.bodyInnerHTML(), QStringLiteral("<p>fetteins</p>"));
+}
+
+void TestEditorPaste::drops_data()
+{
+    QTest::addColumn<QString>("what"); // file, data, script
+    QTest::newRow("picture file") << "file";
+    QTest::newRow("picture data") << "data";
+    QTest::newRow("script address") << "script";
+    QTest::newRow("hostile HTML") << "html";
+}
+
+// A dropped picture file, or picture data, goes in as the picture command puts a picture in:
+// one step, a change of the page, at the point of the drop. An address the paste filter would
+// not keep brings nothing.
+void TestEditorPaste::drops()
+{
+    QFETCH(QString, what);
+    QTemporaryDir dir;
+    AppPaths::setDataFolder(dir.filePath(QStringLiteral("daten")));
+    auto restore = qScopeGuard([] { AppPaths::setDataFolder(QString()); });
+    QImage picture(30, 20, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    const QString file = dir.filePath(QStringLiteral("Urlaub 1.png"));
+    QVERIFY(picture.save(file));
+
+    load(*m_editor, QStringLiteral("<p>eins</p>"));
+    QVERIFY(!m_editor->IsDirty());
+    QMimeData data;
+    if (what == QLatin1String("file"))
+        data.setUrls({ QUrl::fromLocalFile(file) });
+    else if (what == QLatin1String("data"))
+        data.setImageData(picture);
+    else if (what == QLatin1String("script"))
+        data.setUrls({ QUrl(QStringLiteral("javascript:document.title='PWN'")) });
+    else
+        data.setHtml(QStringLiteral("<i>k</i><noscript><p title=\"</noscript><img src=x onerror=document.title='PWN'>\"></p></noscript>"));
+    QWidget *target = m_editor->view()->focusProxy();
+    QVERIFY(target);
+    const QPoint at(2, 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QTest::qWait(300);
+
+    const QString body = m_editor->bodyInnerHTML();
+    if (what == QLatin1String("script")) {
+        QCOMPARE(body, QStringLiteral("<p>eins</p>"));
+        return;
+    }
+    if (what == QLatin1String("html")) {
+        QCOMPARE(body, QStringLiteral("<p><i>k</i>eins</p>"));
+        return;
+    }
+    const QRegularExpression img(QStringLiteral("^<p><img src=\"file://([^\"]+)\">eins</p>$"));
+    const QRegularExpressionMatch m = img.match(body);
+    QVERIFY2(m.hasMatch(), qPrintable(body));
+    const QString path = m.captured(1);
+    if (what == QLatin1String("file"))
+        QCOMPARE(path, file);
+    else
+        QVERIFY2(path.startsWith(dir.filePath(QStringLiteral("daten"))) && QImage(path).pixelColor(1, 1) == QColor(Qt::darkGreen),
+                 qPrintable(path));
+    QVERIFY(m_editor->IsDirty());
+    QVERIFY(m_editor->ExecCommand(DECMD_UNDO, 0).toBool());
+    QCOMPARE(m_editor->bodyInnerHTML(), QStringLiteral("<p>eins</p>"));
 }
 
 QTEST_MAIN(TestEditorPaste)
