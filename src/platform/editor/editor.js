@@ -1014,8 +1014,10 @@
             el.remove();
         }
     }
-    function insertHtml(html) {
-        let r = currentRange();
+    // At the caret, or at the range `at` without touching the selection (a paste in parts: the
+    // selection would lay the page out). Answers the place after what went in.
+    function insertHtml(html, at) {
+        let r = at || currentRange();
         if (!r) {
             r = document.createRange();
             r.selectNodeContents(body());
@@ -1050,8 +1052,10 @@
             const c = document.createRange();
             c.setStartAfter(last);
             c.collapse(true);
-            setRange(c);
+            if (!at) setRange(c);
+            return c;
         }
+        return r;
     }
 
     // ---------------------------------------------------------------------
@@ -1234,33 +1238,41 @@
         if (isWholeDocument(html) || /<body[\s>]/i.test(html)) html = new DOMParser().parseFromString(html, 'text/html').body.innerHTML;
         return html;
     }
-    // A large paste is sanitized in steps, a part each animation frame, so that the engine
-    // keeps drawing and answering, and the program learns how far it is ('paste' events); then
-    // it goes in at once, one step of the undo history. Whatever reads or changes the document
-    // meanwhile (a call of the program, a key, a press) first finishes it, so a save gets the
-    // whole paste.
-    const PASTE_PART = 256 * 1024;  // characters of markup sanitized in one part
-    const PASTE_FRAME_MS = 40;      // sanitizing in one animation frame
-    let pasting = null;             // { id, parts, next, kept }
+    // A large paste goes in in parts, sanitized and put in a few each animation frame, so that
+    // the engine keeps drawing and answering (the page is laid out as it grows, not all at once
+    // in one frame), and the program learns how far it is ('paste' events). It is one step of
+    // the undo history. Whatever reads or changes the document meanwhile (a call of the
+    // program, a key, a press, a new document) first puts the rest in, so a save gets it whole.
+    const PASTE_PART = 64 * 1024;   // characters of markup in one part
+    const PASTE_FRAME_MS = 40;      // work in one animation frame
+    let pasting = null;             // { id, parts, next, at }
     let pastes = 0;
     // The parts of a large paste: whole top-level nodes of the HTML.
     function htmlParts(html) {
-        if (html.length <= PASTE_PART) return [html];
+        if (html.length <= PASTE_PART) return [{ html: html }];
         const reader = new DOMParser().parseFromString('<!DOCTYPE html><body>', 'text/html');
         reader.body.innerHTML = html;
         const parts = [];
         let part = '';
         for (const n of Array.from(reader.body.childNodes)) {
             part += n.nodeType === 1 ? n.outerHTML : n.nodeType === 3 ? textAsHtml(n.data) : '';
-            if (part.length >= PASTE_PART) { parts.push(part); part = ''; }
+            if (part.length >= PASTE_PART) { parts.push({ html: part }); part = ''; }
         }
-        if (part || !parts.length) parts.push(part);
+        if (part || !parts.length) parts.push({ html: part });
         return parts;
     }
     // A long text goes in as paragraphs, one a line: the engine lays out one paragraph of
-    // megabytes, or its own paste of them, for minutes.
-    function longTextAsHtml(text) {
-        return String(text).split(/\r\n?|\n/).map(line => '<p>' + (line ? textAsHtml(line) : '<br>') + '</p>').join('');
+    // megabytes, or takes its own paste of them, for minutes.
+    function longTextParts(text) {
+        const lines = String(text).split(/\r\n?|\n/);
+        const parts = [];
+        let part = '';
+        for (const line of lines) {
+            part += '<p>' + (line ? textAsHtml(line) : '<br>') + '</p>';
+            if (part.length >= PASTE_PART) { parts.push(part); part = ''; }
+        }
+        if (part) parts.push(part);
+        return parts;
     }
     // A part of the clipboard's HTML as it may go in: sanitized, or as text.
     function keptPart(html) {
@@ -1271,8 +1283,8 @@
         for (const el of reader.body.querySelectorAll(PASTE_DROPPED_WITH_CONTENT.join(','))) el.remove();
         return textAsHtml(reader.body.textContent);
     }
-    // What a paste or a drop of this data puts into the page: HTML that may go in as it is
-    // (a string), or parts still to sanitize ({ parts }). Null for what the engine takes
+    // What a paste or a drop of this data puts into the page, in parts: HTML that may go in as
+    // it is (a string) or HTML still to sanitize ({ html }). Null for what the engine takes
     // itself: a short plain text, files.
     function transferred(data) {
         if (!data) return null;
@@ -1280,11 +1292,11 @@
         const text = data.getData('text/plain');
         if (html) {
             const fragment = clipboardFragment(html);
-            if (pasteSanitizer()) return { parts: htmlParts(fragment) };
-            if (!text) return keptPart(fragment);
-            return text.length > PASTE_PART ? longTextAsHtml(text) : textAsHtml(text);
+            if (pasteSanitizer()) return htmlParts(fragment);
+            if (!text) return [keptPart(fragment)];
+            return text.length > PASTE_PART ? longTextParts(text) : [textAsHtml(text)];
         }
-        return text.length > PASTE_PART ? longTextAsHtml(text) : null;
+        return text.length > PASTE_PART ? longTextParts(text) : null;
     }
     function pasteStep(budgetMs) {
         if (!pasting) return;
@@ -1292,18 +1304,19 @@
         while (pasting.next < pasting.parts.length) {
             const part = pasting.parts[pasting.next];
             pasting.parts[pasting.next++] = null;
-            pasting.kept.push(keptPart(part));
+            pasting.at = insertHtml(typeof part === 'string' ? part : keptPart(part.html), pasting.at);
             if (performance.now() - start >= budgetMs) break;
         }
         const id = pasting.id, done = pasting.next, total = pasting.parts.length;
         if (done >= total) {
-            const html = pasting.kept.join('');
+            const at = pasting.at;
             pasting = null;
-            inStep(() => insertHtml(html));
+            setRange(at);
+            endStep();
             if (!inCall) notify('changed');
             scheduleStatus();
         }
-        notify('paste', { id: id, done: done, total: total });
+        if (total > 1) notify('paste', { id: id, done: done, total: total });
     }
     function nextPasteFrame() {
         if (!pasting) return;
@@ -1312,14 +1325,18 @@
     }
     // Puts in at once what a paste has still to put in.
     function finishPaste() { if (pasting) pasteStep(Infinity); }
-    function insertTransfer(what) {
+    function insertTransfer(parts) {
         finishPaste();
-        if (typeof what === 'string') {
-            inStep(() => insertHtml(what));
-            if (!inCall) notify('changed');
-            return;
+        let at = currentRange();
+        if (at) {
+            at = at.cloneRange();
+        } else {
+            at = document.createRange();
+            at.selectNodeContents(body());
+            at.collapse(false);
         }
-        pasting = { id: ++pastes, parts: what.parts, next: 0, kept: [] };
+        beginStep();
+        pasting = { id: ++pastes, parts: parts, next: 0, at: at };
         pasteStep(PASTE_FRAME_MS);
         if (pasting) requestAnimationFrame(nextPasteFrame);
     }
