@@ -43,6 +43,8 @@ private slots:
     void lettersTypedBeforeAPressStayWithTheirPage();
     void treeKeysShowThePage();
     void pastedOfficeDocumentLeavesOnlyItsText();
+    void saveDuringALargePasteStoresItWhole_data();
+    void saveDuringALargePasteStoresItWhole();
     void exportWindowClosesOnEscape_data();
     void exportWindowClosesOnEscape();
 
@@ -309,6 +311,43 @@ void TestMainformWebEditor::pastedOfficeDocumentLeavesOnlyItsText()
                                    QStringLiteral("lang=")})
         QVERIFY2(!stored.contains(outside), qPrintable(stored));
     QCOMPARE(pageHtml(QStringLiteral("02")), other);
+}
+
+// A save asked for while a very large paste still goes in waits for it and stores it whole;
+// it never finds the editor unable to answer.
+void TestMainformWebEditor::saveDuringALargePasteStoresItWhole_data()
+{
+    QTest::addColumn<bool>("asHtml");
+    QTest::newRow("5 MB of HTML") << true;
+    QTest::newRow("5 MB of plain text") << false;
+}
+
+void TestMainformWebEditor::saveDuringALargePasteStoresItWhole()
+{
+    QFETCH(bool, asHtml);
+    press(QStringLiteral("@01"));
+    QString html, text;
+    int n = 0;
+    for (; html.size() < 5 * 1024 * 1024; ++n) {
+        html += QStringLiteral("<p>Absatz %1 aus einem langen Bericht, eingef\u00fcgt</p>").arg(n);
+        text += QStringLiteral("Absatz %1 aus einem langen Bericht, eingef\u00fcgt\n").arg(n);
+    }
+    auto *data = new QMimeData;
+    if (asHtml)
+        data->setHtml(html);
+    else
+        data->setText(text);
+    QGuiApplication::clipboard()->setMimeData(data);
+    m_editor->setEditorFocus();
+    m_editor->placeCaret(m_editor->body(), true);
+    m_w->tabHtml->setCurrentIndex(0);
+    QVERIFY(m_editor->ExecCommand(DECMD_PASTE, OLECMDEXECOPT_DODEFAULT).isValid());
+    QTRY_VERIFY(m_w->SeiteGeaendert);
+    QVERIFY(m_w->SavePage(m_w->AktSeitenKey));
+    const QString stored = pageHtml(QStringLiteral("01"));
+    QVERIFY2(stored.contains(QStringLiteral("<p>Absatz %1 aus einem langen Bericht, eingef\u00fcgt</p>").arg(n - 1)),
+             qPrintable(stored.right(300)));
+    QVERIFY(stored.contains(QStringLiteral("<p>Absatz 0 aus")));
 }
 
 void TestMainformWebEditor::exportWindowClosesOnEscape_data()
