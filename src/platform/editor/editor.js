@@ -1245,7 +1245,8 @@
     // program, a key, a press, a new document) first puts the rest in, so a save gets it whole.
     const PASTE_PART = 64 * 1024;   // characters of markup in one part
     const PASTE_FRAME_MS = 40;      // work in one animation frame
-    let pasting = null;             // { id, parts, next, at }
+    const PASTE_HURRY_MS = 400;     // ... while the program waits for the paste
+    let pasting = null;             // { id, parts, next, at, budget }
     let pastes = 0;
     // The parts of a large paste: whole top-level nodes of the HTML.
     function htmlParts(html) {
@@ -1320,7 +1321,7 @@
     }
     function nextPasteFrame() {
         if (!pasting) return;
-        pasteStep(PASTE_FRAME_MS);
+        pasteStep(pasting.budget);
         if (pasting) requestAnimationFrame(nextPasteFrame);
     }
     // Puts in at once what a paste has still to put in.
@@ -1336,7 +1337,7 @@
             at.collapse(false);
         }
         beginStep();
-        pasting = { id: ++pastes, parts: parts, next: 0, at: at };
+        pasting = { id: ++pastes, parts: parts, next: 0, at: at, budget: PASTE_FRAME_MS };
         pasteStep(PASTE_FRAME_MS);
         if (pasting) requestAnimationFrame(nextPasteFrame);
     }
@@ -1828,6 +1829,11 @@
             if (r) { r.collapse(!!toStart); setRange(r); }
             return withStatus({});
         },
+        // The program waits for the paste going in: larger steps, fewer frames.
+        hurryPaste: function () {
+            if (pasting) pasting.budget = PASTE_HURRY_MS;
+            return true;
+        },
         // The caret goes where a drop at this point of the view puts what it brings.
         caretAtPoint: function (x, y) {
             endRun();
@@ -1945,7 +1951,7 @@
     const SELECTION_QUERIES = new Set([C.GETFONTNAME, C.GETFONTSIZE, C.GETBLOCKFMT, C.GETFORECOLOR, C.GETBACKCOLOR,
         C.GETBLOCKFMTNAMES]);
     for (const name of Object.keys(GV.api)) {
-        if (name === 'setDocument' || name === 'snapshot' || name === 'inputMarks') continue;
+        if (name === 'setDocument' || name === 'snapshot' || name === 'inputMarks' || name === 'hurryPaste') continue;
         const call = GV.api[name];
         GV.api[name] = function () {
             if (!(name === 'exec' && SELECTION_QUERIES.has(arguments[0]))) {

@@ -663,6 +663,7 @@ void WebEditor::pasteProgress(const QVariantMap &progress)
         m_pasteProgress = new QProgressBar(m_view);
         m_pasteProgress->setObjectName(QStringLiteral("pasteProgress"));
         m_pasteProgress->setTextVisible(true);
+        m_pasteProgress->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     if (m_pasteProgress) {
         m_pasteProgress->setRange(0, total);
@@ -752,6 +753,9 @@ void WebEditor::dropPictures(const QPoint &at, const QMimeData *data)
 
 void WebEditor::waitForPaste() const
 {
+    if (m_pasteRunning <= m_pasteDone || !alive())
+        return;
+    m_page->runJavaScript(script(QStringLiteral("hurryPaste"), {}), EditorWorld, [](const QVariant &) {});
     QElapsedTimer still;
     still.start();
     int seen = m_pastePartsDone;
