@@ -63,17 +63,24 @@ double median(QList<double> v)
     return v.isEmpty() ? 0 : v.at(v.size() / 2);
 }
 
+// Shows the editor at the bench's size and waits until it is ready.
+bool startEditor(WebEditor &editor, QTextStream &out)
+{
+    editor.widget()->resize(1000, 800);
+    editor.widget()->show();
+    if (editor.waitUntilReady(60000))
+        return true;
+    out << "the editor did not start\n";
+    return false;
+}
+
 // Pastes paragraphs as HTML from the clipboard and reads the body back at once.
 int pasteBench(int kilobytes)
 {
     QTextStream out(stdout);
     WebEditor editor;
-    editor.widget()->resize(1000, 800);
-    editor.widget()->show();
-    if (!editor.waitUntilReady(60000)) {
-        out << "the editor did not start\n";
+    if (!startEditor(editor, out))
         return 1;
-    }
     editor.setCallTimeout(600000);
     QString html;
     int n = 0;
@@ -123,12 +130,8 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     clock.start();
     WebEditor editor;
-    editor.widget()->resize(1000, 800);
-    editor.widget()->show();
-    if (!editor.waitUntilReady(60000)) {
-        out << "the editor did not start\n";
+    if (!startEditor(editor, out))
         return 1;
-    }
     out << "editor started in " << clock.elapsed() << " ms\n";
 
     QTemporaryDir vok;
