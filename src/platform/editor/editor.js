@@ -1121,7 +1121,7 @@
     const PASTE_ATTRIBUTES = ['abbr', 'align', 'alt', 'behavior', 'bgcolor', 'border', 'cellpadding',
         'cellspacing', 'class', 'clear', 'color', 'colspan', 'datetime', 'dir', 'direction', 'face', 'frame',
         'headers', 'height', 'href', 'hspace', 'lang', 'loop', 'name', 'noshade', 'nowrap', 'reversed',
-        'rows', 'rowspan', 'rules', 'scope', 'scrollamount', 'scrolldelay', 'size', 'span', 'src', 'start',
+        'rowspan', 'rules', 'scope', 'scrollamount', 'scrolldelay', 'size', 'span', 'src', 'start',
         'style', 'summary', 'target', 'title', 'type', 'valign', 'value', 'vspace', 'width'];
     // Dropped with their content: what is active or raw text, and what shows nothing of the text.
     const PASTE_DROPPED_WITH_CONTENT = ['annotation-xml', 'applet', 'audio', 'button', 'datalist', 'embed',
@@ -1228,10 +1228,11 @@
             return null;
         }
     }
-    function textAsHtml(text) {
-        return String(text).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
-            .replace(/\r\n?|\n/g, '<br>');
+    function escapedText(text) {
+        return String(text).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
     }
+    // A plain text: its line breaks are breaks.
+    function textAsHtml(text) { return escapedText(text).replace(/\r\n?|\n/g, '<br>'); }
     function clipboardFragment(html) {
         const start = html.indexOf('<!--StartFragment-->'), end = html.lastIndexOf('<!--EndFragment-->');
         if (start >= 0 && end > start) html = html.slice(start + '<!--StartFragment-->'.length, end);
@@ -1256,20 +1257,20 @@
         const parts = [];
         let part = '';
         for (const n of Array.from(reader.body.childNodes)) {
-            part += n.nodeType === 1 ? n.outerHTML : n.nodeType === 3 ? textAsHtml(n.data) : '';
+            part += n.nodeType === 1 ? n.outerHTML : n.nodeType === 3 ? escapedText(n.data) : '';
             if (part.length >= PASTE_PART) { parts.push({ html: part }); part = ''; }
         }
         if (part || !parts.length) parts.push({ html: part });
         return parts;
     }
-    // A long text goes in as paragraphs, one a line: the engine lays out one paragraph of
-    // megabytes, or takes its own paste of them, for minutes.
+    // A long text goes in as paragraphs, one a line (the end of its last line makes none): the
+    // engine lays out one paragraph of megabytes, or takes its own paste of them, for minutes.
     function longTextParts(text) {
-        const lines = String(text).split(/\r\n?|\n/);
+        const lines = String(text).replace(/(?:\r\n?|\n)$/, '').split(/\r\n?|\n/);
         const parts = [];
         let part = '';
         for (const line of lines) {
-            part += '<p>' + (line ? textAsHtml(line) : '<br>') + '</p>';
+            part += '<p>' + (line ? escapedText(line) : '<br>') + '</p>';
             if (part.length >= PASTE_PART) { parts.push(part); part = ''; }
         }
         if (part) parts.push(part);
@@ -1282,7 +1283,7 @@
         const reader = new DOMParser().parseFromString('<!DOCTYPE html><body>', 'text/html');
         reader.body.innerHTML = html;
         for (const el of reader.body.querySelectorAll(PASTE_DROPPED_WITH_CONTENT.join(','))) el.remove();
-        return textAsHtml(reader.body.textContent);
+        return escapedText(reader.body.textContent);
     }
     // What a paste or a drop of this data puts into the page, in parts: HTML that may go in as
     // it is (a string) or HTML still to sanitize ({ html }). Null for what the engine takes

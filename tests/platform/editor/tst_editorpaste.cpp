@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QMimeData>
@@ -188,22 +187,20 @@ void TestEditorPaste::largePasteIsSavedWhole()
     QString html, text;
     for (int i = 0; html.size() < 5 * 1024 * 1024; ++i) {
         const QString line = QStringLiteral("Absatz %1 mit etwas Text, wie ihn ein Bericht hat").arg(i, 5, 10, QLatin1Char('0'));
-        html += QStringLiteral("<p>") + line + QStringLiteral("</p>");
+        html += QStringLiteral("<p>") + line + QStringLiteral("</p>\n");
         text += line + QLatin1Char('\n');
     }
     const QString last = text.section(QLatin1Char('\n'), -2, -2);
     load(*m_editor, QStringLiteral("<p>eins</p>"));
     putOnClipboard(asHtml ? html : QString(), text);
     select(*m_editor, QStringLiteral("caret:eins"));
-    QElapsedTimer clock;
-    clock.start();
     QVERIFY(m_editor->ExecCommand(DECMD_PASTE, OLECMDEXECOPT_DODEFAULT).isValid());
-    qDebug() << "paste returned after" << clock.elapsed();
     const QString body = m_editor->bodyInnerHTML();
-    qDebug() << "body read after" << clock.elapsed() << body.size();
     QVERIFY(m_editor->answered());
-    QVERIFY2(body.contains(last + QStringLiteral("</p>")) || body.contains(last + QStringLiteral("<br>")), qPrintable(body.right(200)));
+    QVERIFY2(body.contains(QStringLiteral("<p>") + last + QStringLiteral("</p>")), qPrintable(body.right(200)));
     QVERIFY(body.endsWith(QStringLiteral("eins</p>")));
+    // The HTML's line breaks are blanks, a text's are paragraphs: neither leaves a break.
+    QVERIFY(!body.contains(QStringLiteral("<br>")));
 }
 
 // Without its sanitizer the editor still takes pastes, as text only: HTML never comes in
