@@ -151,6 +151,10 @@ void TestEditorPaste::hostileClipboardBringsNothingActive_data()
     QTest::newRow("attribute that closes an element")
         << "<i title=\"a</b>\" class=\"k\">x</i>"
         << "<p><i class=\"k\">x</i>eins</p>";
+    // A pre's first line end is lost to the next reader: what reads otherwise comes in as text.
+    QTest::newRow("what a second reading changes")
+        << "<b>fett</b><pre>\n\nzeile</pre>"
+        << "<p>fett\nzeileeins</p>";
     QTest::newRow("malformed and nested markup")
         << "<table><tr><td><p>z<svg><p><style><img src=x onerror=document.title='PWN'>"
         << "<table><tbody><tr><td><p>z</p><p></p></td></tr></tbody></table><p>eins</p>";
