@@ -1246,7 +1246,7 @@
     // program, a key, a press, a new document) first puts the rest in, so a save gets it whole.
     const PASTE_PART = 64 * 1024;   // characters of markup in one part
     const PASTE_FRAME_MS = 40;      // work in one animation frame
-    const PASTE_HURRY_MS = 400;     // ... while the program waits for the paste
+    const PASTE_HURRY_MS = 2000;    // ... while the program waits for it (and takes no input)
     let pasting = null;             // { id, parts, next, at, budget }
     let pastes = 0;
     // The parts of a large paste: whole top-level nodes of the HTML.
