@@ -100,6 +100,30 @@ QPoint besideWindow(const QRect &window, const QSize &size, const QRect &screen)
     return QPoint(clampX(sides[best].place.x()), clampY(sides[best].place.y()));
 }
 
+QRect besideWindowFitted(const QRect &window, const QSize &wanted, const QSize &smallest, const QRect &screen)
+{
+    const QSize least = smallest.boundedTo(wanted);
+    // The room of each side: the screen beside the window's right, left, lower and upper edge.
+    const QSize rooms[] = {
+        QSize(screen.right() - window.right(), screen.height()),
+        QSize(window.left() - screen.left(), screen.height()),
+        QSize(screen.width(), screen.bottom() - window.bottom()),
+        QSize(screen.width(), window.top() - screen.top()),
+    };
+    QSize best;
+    for (const QSize &room : rooms) {
+        const QSize size = wanted.boundedTo(room);
+        if (size == wanted)
+            return QRect(besideWindow(window, wanted, screen), wanted);
+        if (size.width() >= least.width() && size.height() >= least.height()
+            && (!best.isValid() || qint64(size.width()) * size.height() > qint64(best.width()) * best.height()))
+            best = size;
+    }
+    if (!best.isValid())
+        best = least;
+    return QRect(besideWindow(window, best, screen), best);
+}
+
 bool formobjektanzeigen::showsPicture() const { return !LEAD1->pixmap().isNull(); }
 
 void formobjektanzeigen::anzeigen(const QString &datei, const QString &typ)

@@ -144,6 +144,48 @@ void applyProfile(QImage &image, const QByteArray &icc)
     toSrgb(image);
 }
 
+// The rows reduced() converts at a time, for a picture in another format than the reducer's.
+constexpr int kReducedBand = 32;
+
+// What a picture of a kind Qt's readers decode whole holds at its peak: the reader's copy of the
+// file where it reads the file whole (WebP, the icons, animations, XPM), the pictures the reader
+// makes (a WebP frame, the canvas it is drawn on and libwebp's own whole picture; a GIF's screen
+// and the copy it restores frames from; an icon's picture and its mask, converted), and what
+// load() makes of the result: the picture fitted (taken a few rows at a time, never copied whole)
+// or, kept whole, its 8-bit copy where the reader gives another depth.
+qint64 wholeDecodeCost(const QByteArray &format, const QString &path, const QSize &stored, QImage::Format decodedFormat,
+                       int fitLongSide)
+{
+    struct Kind
+    {
+        const char *format;
+        bool readsWholeFile;
+        int pictures; // at the decoded depth, at least 4 bytes a pixel for the containers
+    };
+    static const Kind kinds[] = {
+        { "bmp", false, 1 }, { "dib", false, 1 }, { "pbm", false, 1 }, { "pgm", false, 1 }, { "ppm", false, 1 },
+        { "tga", false, 1 }, { "wbmp", false, 1 }, { "tiff", false, 1 }, { "gif", false, 2 }, { "xbm", true, 2 },
+        { "xpm", true, 2 }, { "webp", true, 3 }, { "ico", true, 3 }, { "cur", true, 3 }, { "icns", true, 3 },
+        { "mng", true, 3 },
+    };
+    Kind kind { "", true, 3 }; // a kind not known here: as much as the most a known one holds
+    for (const Kind &k : kinds)
+        if (format == k.format)
+            kind = k;
+    // An icon or animation found by its content, whatever name Qt's reader gave it.
+    if (Detail::isContainer(path))
+        kind = Kind { "", true, 3 };
+    const qint64 pixels = qint64(stored.width()) * stored.height();
+    const int depth = bytesPerPixel(decodedFormat);
+    const qint64 unit = pixels * (kind.pictures > 1 ? std::max(depth, 4) : depth);
+    const qint64 file = kind.readsWholeFile ? QFileInfo(path).size() : 0;
+    const QSize target = fitLongSide > 0 ? fittedSize(stored, std::min(fitLongSide, std::max(stored.width(), stored.height())))
+                                         : stored;
+    const qint64 ours = target == stored ? (depth == 4 ? 0 : pixels * 4)
+                                         : Detail::RowSink::cost(stored, target) + qint64(stored.width()) * 8 * kReducedBand;
+    return Detail::headerCost(format, path) + file + unit * kind.pictures + ours;
+}
+
 // The picture turned as the file's orientation says (Qt's order: mirror, flip, then a quarter turn).
 QImage oriented(QImage image, QImageIOHandler::Transformations how)
 {
@@ -306,12 +348,24 @@ QImage reduced(const QImage &image, const QSize &size)
     if (size.width() > image.width() || size.height() > image.height())
         return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const bool alpha = image.hasAlphaChannel();
-    const QImage source = image.convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    Detail::AreaReducer reducer(source.size(), size, alpha);
+    const QImage::Format rows = alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    Detail::AreaReducer reducer(image.size(), size, alpha);
     if (!reducer.ok())
         return QImage();
-    for (int y = 0; y < source.height(); ++y)
-        reducer.addRow(reinterpret_cast<const QRgb *>(source.constScanLine(y)));
+    if (image.format() == rows) {
+        for (int y = 0; y < image.height(); ++y)
+            reducer.addRow(reinterpret_cast<const QRgb *>(image.constScanLine(y)));
+    } else {
+        // A few rows at a time in the reducer's format: a picture of another kind is never
+        // copied whole.
+        for (int top = 0; top < image.height(); top += kReducedBand) {
+            const QImage band = image.copy(0, top, image.width(), std::min(kReducedBand, image.height() - top)).convertToFormat(rows);
+            if (band.isNull())
+                return QImage();
+            for (int y = 0; y < band.height(); ++y)
+                reducer.addRow(reinterpret_cast<const QRgb *>(band.constScanLine(y)));
+        }
+    }
     QImage out = reducer.result();
     out.setColorSpace(image.colorSpace());
     out.setDotsPerMeterX(image.dotsPerMeterX());
@@ -357,6 +411,8 @@ Loaded load(const QString &path, int fitLongSide, int allocationLimitMb, const s
         decoded = Detail::decodePng(request);
     else if (format == "tiff")
         decoded = Detail::decodeTiff(request);
+    else if ((request.offset = Detail::iconPngOffset(path)) > 0)
+        decoded = Detail::decodePng(request); // the icon's picture, by our own reader
     switch (decoded.outcome) {
     case Detail::Decoded::Done:
         result.image = oriented(std::move(decoded.image), transformation);
@@ -381,10 +437,7 @@ Loaded load(const QString &path, int fitLongSide, int allocationLimitMb, const s
     const qint64 limitBytes = qint64(limitMb) * 1024 * 1024;
     qint64 cost = limitBytes;
     if (stored.isValid()) {
-        const qint64 pixels = qint64(stored.width()) * stored.height();
-        const int depth = bytesPerPixel(probed.imageFormat);
-        // The decoded picture, and its 8-bit copy where the decoder gives another depth.
-        cost = pixels * depth + (depth == 4 ? 0 : pixels * 4);
+        cost = wholeDecodeCost(format, path, stored, probed.imageFormat, fitLongSide);
         if (cost > limitBytes) {
             result.error = tooLarge(path, result.sourceSize, limitMb);
             return result;
@@ -457,7 +510,7 @@ PixelMap turnMap(const QSize &stored, QImageIOHandler::Transformations transform
 } // namespace
 
 bool saveTurned(const QString &source, const QString &target, int compressionFactor, QString *error,
-                int allocationLimitMb)
+                int allocationLimitMb, const std::atomic<bool> *cancel, const std::function<void(double)> &progress)
 {
     keepLargeBuffersOutOfTheHeap();
     const auto fail = [&](const QString &why) {
@@ -465,20 +518,36 @@ bool saveTurned(const QString &source, const QString &target, int compressionFac
             *error = why;
         return false;
     };
+    const auto stopped = [&] {
+        return fail(cannotRead(source, uiText(QStringLiteral("abgebrochen"), QStringLiteral("cancelled"))));
+    };
+    const auto report = [&](double done) {
+        if (progress)
+            progress(std::clamp(done, 0.0, 1.0));
+    };
     const int limitMb = std::clamp(allocationLimitMb, 1, kAllocationLimitMb);
     const qint64 limit = qint64(limitMb) * 1024 * 1024;
     if (const QString problem = readProblem(source); !problem.isEmpty())
         return fail(problem);
-    const Probe probed = probe(source);
+    const Probe probed = probe(source, cancel);
+    if (probed.cancelled)
+        return stopped();
     if (!probed.readable)
         return fail(unreadable(source, probed.error));
     const QByteArray &format = probed.format;
     const QSize &stored = probed.stored;
+    report(0);
     const auto whole = [&] {
-        const Loaded loaded = load(source, 0, limitMb);
+        const Loaded loaded = load(source, 0, limitMb, cancel);
+        if (loaded.cancelled)
+            return stopped();
         if (!loaded.ok())
             return fail(loaded.error);
-        return saveJpeg(rotate(loaded.image, 90), target, compressionFactor, error);
+        report(0.5);
+        if (!saveJpeg(rotate(loaded.image, 90), target, compressionFactor, error))
+            return false;
+        report(1);
+        return true;
     };
     if ((format != "jpeg" && format != "png" && format != "tiff") || !stored.isValid() || stored.isEmpty())
         return whole();
@@ -496,17 +565,23 @@ bool saveTurned(const QString &source, const QString &target, int compressionFac
         const qint64 bandCost = 2 * rows * rowBytes + writer;
         if (bandCost > limit)
             return fail(tooLarge(source, turned.transposed(), limitMb));
-        auto reservation = std::make_unique<Detail::BudgetReservation>(bandCost);
+        auto reservation = std::make_unique<Detail::BudgetReservation>(bandCost, cancel);
+        if (!reservation->granted())
+            return stopped();
         std::vector<QRgb> band(size_t(rows) * size_t(turned.width()), qRgb(255, 255, 255));
         qint64 y = 0;
-        Detail::DecodeRequest request { source, 0, limit - bandCost, nullptr, {} };
+        Detail::DecodeRequest request { source, 0, limit - bandCost, cancel, {} };
+        // Each band is a whole decode of the file: its part of the work grows with the rows read.
+        const double bandStart = double(top) / turned.height(), bandPart = double(rows) / turned.height();
+        const qint64 reportEvery = std::max<qint64>(1, stored.height() / 50);
         request.rows = [&](const QRgb *row) {
             for (qint64 x = 0; x < stored.width(); ++x) {
                 const qint64 ty = map.ay * x + map.by * y + map.cy - top;
                 if (ty >= 0 && ty < rows)
                     band[size_t(ty) * size_t(turned.width()) + size_t(map.ax * x + map.bx * y + map.cx)] = row[x];
             }
-            ++y;
+            if (++y % reportEvery == 0)
+                report(bandStart + bandPart * double(y) / stored.height());
         };
         Detail::Decoded decoded = format == "jpeg" ? Detail::decodeJpeg(request)
             : format == "png"                       ? Detail::decodePng(request)
@@ -525,8 +600,9 @@ bool saveTurned(const QString &source, const QString &target, int compressionFac
                 return fail(tooLarge(source, turned.transposed(), limitMb));
             bandBytes = std::max(rowBytes, bandBytes / 2);
             continue;
-        case Detail::Decoded::Failed:
         case Detail::Decoded::Cancelled:
+            return stopped();
+        case Detail::Decoded::Failed:
             return fail(unreadable(source, decoded.error));
         }
         if (!out)
@@ -543,9 +619,12 @@ bool saveTurned(const QString &source, const QString &target, int compressionFac
                 break;
         top += rows;
     }
+    if (cancel && cancel->load())
+        return stopped(); // the writer's temporary file goes with it
     QString why;
     if (!out || !out->finish(&why))
         return fail(QStringLiteral("%1: %2").arg(target, why));
+    report(1);
     return true;
 }
 

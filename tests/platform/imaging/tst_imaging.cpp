@@ -531,8 +531,9 @@ void TestImaging::containersCountWhatTheyHold_data()
     const QByteArray picture = encode(quadrants(QSize(2000, 1500)), "png");
     const QByteArray huge = hugeBlackPng(8000, 8000);
     QTest::newRow("icon holding a larger PNG than its directory says") << icoHolding(picture) << QSize(2000, 1500) << true;
-    QTest::newRow("icon holding a huge PNG") << icoHolding(huge) << QSize(8000, 8000) << false;
-    QTest::newRow("icon saying 16 x 16 holding a huge PNG") << icoHolding(huge, 16) << QSize(8000, 8000) << false;
+    // An icon's PNG is read by the PNG decoder, a few rows at a time, as the PNG alone is.
+    QTest::newRow("icon holding a huge PNG") << icoHolding(huge) << QSize(8000, 8000) << true;
+    QTest::newRow("icon saying 16 x 16 holding a huge PNG") << icoHolding(huge, 16) << QSize(8000, 8000) << true;
     QTest::newRow("Apple icon holding a huge PNG") << icnsHolding("ic10", huge) << QSize(8000, 8000) << false;
     QTest::newRow("animation holding a huge PNG") << mngHolding(QSize(256, 256), huge) << QSize(8000, 8000) << false;
 }
@@ -559,9 +560,10 @@ void TestImaging::containersCountWhatTheyHold()
         return;
     }
     QVERIFY2(loaded.ok(), qPrintable(loaded.error));
-    QCOMPARE(loaded.image.size(), QSize(300, 225));
-    QVERIFY(near(loaded.image.pixelColor(3, 3), Qt::red, 12));
-    QVERIFY(near(loaded.image.pixelColor(296, 221), Qt::white, 12));
+    QCOMPARE(loaded.image.size(), Imaging::fittedSize(truth, 300));
+    const bool black = truth.width() == truth.height();
+    QVERIFY(near(loaded.image.pixelColor(3, 3), black ? Qt::black : Qt::red, 12));
+    QVERIFY(near(loaded.image.pixelColor(296, 221), black ? Qt::black : Qt::white, 12));
 }
 
 void TestImaging::profilesCountInTheBudget_data()
