@@ -40,7 +40,11 @@ formobjektanzeigen::formobjektanzeigen(QWidget *parent) : QWidget(parent, Qt::Wi
     LEAD1 = new QLabel;
     LEAD1->setObjectName(QStringLiteral("LEAD1"));
     LEAD1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    LEAD1->setMinimumSize(100, 100);
+    // Small enough to stand beside the import window on a small screen: the option's text is cut
+    // rather than the window made wider than the room beside it.
+    LEAD1->setMinimumSize(64, 64);
+    checkstretch->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    LabelInfo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     LEAD1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     layout->addWidget(checkstretch);
     layout->addWidget(LabelInfo);
