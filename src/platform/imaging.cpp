@@ -147,6 +147,40 @@ void applyProfile(QImage &image, const QByteArray &icc)
 // The rows reduced() converts at a time, for a picture in another format than the reducer's.
 constexpr int kReducedBand = 32;
 
+// What Qt's WebP reader holds, in quarters of the picture at 4 bytes a pixel: a lossy still picture
+// its frame and libwebp's planes of it (2), a lossless one its frame and libwebp's whole picture
+// (2¼), an animation besides the canvas each frame is drawn on (3¼).
+int webpQuarters(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 13;
+    const QByteArray head = file.read(40);
+    if (head.size() < 21 || !head.startsWith("RIFF") || head.mid(8, 4) != "WEBP")
+        return 13;
+    const QByteArray first = head.mid(12, 4);
+    if (first == "VP8 ")
+        return 8;
+    if (first == "VP8L")
+        return 9;
+    if (first != "VP8X" || (uchar(head[20]) & 0x02))
+        return 13;
+    // An extended still picture: lossless when its bitstream is.
+    for (qint64 at = 12; file.seek(at);) {
+        const QByteArray chunk = file.read(8);
+        if (chunk.size() < 8)
+            break;
+        if (chunk.startsWith("VP8 "))
+            return 8;
+        if (chunk.startsWith("VP8L"))
+            return 9;
+        const auto *p = reinterpret_cast<const uchar *>(chunk.constData()) + 4;
+        const qint64 length = qint64(p[0]) | qint64(p[1]) << 8 | qint64(p[2]) << 16 | qint64(p[3]) << 24;
+        at += 8 + length + (length & 1);
+    }
+    return 13;
+}
+
 // What a picture of a kind Qt's readers decode whole holds at its peak: the reader's copy of the
 // file where it reads the file whole (WebP, the icons, animations, XPM), the pictures the reader
 // makes (a WebP frame, the canvas it is drawn on and libwebp's own whole picture; a GIF's screen
@@ -160,30 +194,32 @@ qint64 wholeDecodeCost(const QByteArray &format, const QString &path, const QSiz
     {
         const char *format;
         bool readsWholeFile;
-        int pictures; // at the decoded depth, at least 4 bytes a pixel for the containers
+        int quarters; // pictures, in quarters; at least 4 bytes a pixel where more than one
     };
     static const Kind kinds[] = {
-        { "bmp", false, 1 }, { "dib", false, 1 }, { "pbm", false, 1 }, { "pgm", false, 1 }, { "ppm", false, 1 },
-        { "tga", false, 1 }, { "wbmp", false, 1 }, { "tiff", false, 1 }, { "gif", false, 2 }, { "xbm", true, 2 },
-        { "xpm", true, 2 }, { "webp", true, 3 }, { "ico", true, 3 }, { "cur", true, 3 }, { "icns", true, 3 },
-        { "mng", true, 3 },
+        { "bmp", false, 4 }, { "dib", false, 4 }, { "pbm", false, 4 }, { "pgm", false, 4 }, { "ppm", false, 4 },
+        { "tga", false, 4 }, { "wbmp", false, 4 }, { "tiff", false, 4 }, { "gif", false, 8 }, { "xbm", true, 8 },
+        { "xpm", true, 8 }, { "webp", true, 13 }, { "ico", true, 12 }, { "cur", true, 12 }, { "icns", true, 12 },
+        { "mng", true, 13 },
     };
-    Kind kind { "", true, 3 }; // a kind not known here: as much as the most a known one holds
+    Kind kind { "", true, 13 }; // a kind not known here: as much as the most a known one holds
     for (const Kind &k : kinds)
         if (format == k.format)
             kind = k;
     // An icon or animation found by its content, whatever name Qt's reader gave it.
     if (Detail::isContainer(path))
-        kind = Kind { "", true, 3 };
+        kind = Kind { "", true, 13 };
+    else if (format == "webp")
+        kind.quarters = webpQuarters(path);
     const qint64 pixels = qint64(stored.width()) * stored.height();
     const int depth = bytesPerPixel(decodedFormat);
-    const qint64 unit = pixels * (kind.pictures > 1 ? std::max(depth, 4) : depth);
+    const qint64 unit = pixels * (kind.quarters > 4 ? std::max(depth, 4) : depth);
     const qint64 file = kind.readsWholeFile ? QFileInfo(path).size() : 0;
     const QSize target = fitLongSide > 0 ? fittedSize(stored, std::min(fitLongSide, std::max(stored.width(), stored.height())))
                                          : stored;
     const qint64 ours = target == stored ? (depth == 4 ? 0 : pixels * 4)
                                          : Detail::RowSink::cost(stored, target) + qint64(stored.width()) * 8 * kReducedBand;
-    return Detail::headerCost(format, path) + file + unit * kind.pictures + ours;
+    return Detail::headerCost(format, path) + file + unit * kind.quarters / 4 + ours;
 }
 
 // The picture turned as the file's orientation says (Qt's order: mirror, flip, then a quarter turn).
