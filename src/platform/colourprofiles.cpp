@@ -64,10 +64,10 @@ const StandardCmyk &standardCmyk()
     return standard;
 }
 
-// What Little CMS may take beside its copy of a profile: the tables it reads from it, twice over
-// (its own and the copy each transform makes, one more while the black point is found), and the
-// transform's grid of 17^4 colours with its curves.
-constexpr qint64 kTransformTables = 8 * 1024 * 1024;
+// What Little CMS takes besides four times the profile while it makes a transform: the grid it
+// makes the tables into (17^4 colours), its curves and the small blocks of profiles and pipelines
+// (measured: 0.5 MB to 0.7 MB for profiles of 40 KB to 7 MB).
+constexpr qint64 kTransformTables = 2 * 1024 * 1024;
 
 // Each block Little CMS takes in a counted context carries its size, and whether it was counted.
 constexpr size_t kBlockHead = 16;
@@ -143,7 +143,9 @@ struct CmykToSrgb::Context
     cmsContext handle;
 };
 
-qint64 profileTablesCost(qint64 profileBytes) { return 3 * profileBytes + kTransformTables; }
+qint64 profileTablesCost(qint64 profileBytes) { return 4 * profileBytes + kTransformTables; }
+
+qint64 CmykToSrgb::keptBytes() const { return m_own && m_context ? m_context->counter.live : 0; }
 
 QString standardCmykProfilePath()
 {

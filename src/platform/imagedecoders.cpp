@@ -1214,9 +1214,14 @@ Decoded decodeJpeg(const DecodeRequest &request)
         const qint64 rowBytes = qint64(s.decoded.width()) * 4;
         // libjpeg's own working rows: a few rows of blocks of every component at full width.
         const qint64 working = qint64(s.stored.width()) * s.info.num_components * 8 * s.info.max_v_samp_factor * 4;
-        return header.total(s.icc.size()) + s.coefficients + working
-            + rowBytes * (std::max(1, s.info.rec_outbuf_height) + (s.cmyk ? 1 : 0))
+        const qint64 body = s.coefficients + working + rowBytes * (std::max(1, s.info.rec_outbuf_height) + (s.cmyk ? 1 : 0))
             + RowSink::cost(s.decoded, target, bool(request.rows));
+        const qint64 profile = std::max<qint64>(header.profile, s.icc.size());
+        // A CMYK profile is made into a transform before libjpeg takes its buffers for the body,
+        // and only the transform's tables stay: the two never meet.
+        if (s.cmyk && profile > 0)
+            return header.bytes + std::max(profile + profileTablesCost(profile), body + kTransformBytes);
+        return header.total(s.icc.size()) + body;
     };
     if (!reserveAndOpen(out, request, header.total(), state,
                         [&](JpegState &s) { return openJpeg(s, request, &out.error); }, costOf))
@@ -1238,7 +1243,10 @@ Decoded decodeJpeg(const DecodeRequest &request)
         s.colour = std::make_unique<CmykToSrgb>(s.icc, s.info.saw_Adobe_marker);
         s.converted.resize(size_t(s.decoded.width()));
         s.icc.clear();
-        if (s.colour->tooLarge()) {
+        // A transform that keeps more than its share holds it beside the body; where that does not
+        // fit now, it is refused rather than held outside the budget.
+        const qint64 beyond = s.colour->keptBytes() - kTransformBytes;
+        if (s.colour->tooLarge() || (beyond > 0 && !out.reservation->tryResize(out.reservation->bytes() + beyond))) {
             out.outcome = Decoded::TooLarge;
             return out;
         }

@@ -26,6 +26,7 @@ public:
     BudgetReservation(const BudgetReservation &) = delete;
     BudgetReservation &operator=(const BudgetReservation &) = delete;
     bool granted() const { return m_granted; }
+    qint64 bytes() const { return m_bytes; }
     // Holds bytes instead, when that fits now (or nothing else is held); false: unchanged.
     bool tryResize(qint64 bytes);
 

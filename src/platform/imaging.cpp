@@ -60,13 +60,15 @@ qint64 budgetBytes() { return qint64(kAllocationLimitMb) * 1024 * 1024; }
 // the heaps of the worker threads when freed, and the process keeps them all. A heap keeps up to
 // twice that much free at its top: handing back every buffer just below the threshold as soon as
 // it is freed (glibc's default of 128 KB) costs each thread's next picture the same memory again,
-// and the whole process a round of page-table flushes each time.
+// and the whole process a round of page-table flushes each time. At 256 KB a colour profile and
+// the tables Little CMS reads from it (a print profile is about a megabyte) go back too: kept
+// between the blocks of each worker's heap they took 25 MB more at eight threads.
 void keepLargeBuffersOutOfTheHeap()
 {
 #ifdef __GLIBC__
     static std::once_flag once;
     std::call_once(once, [] {
-        mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+        mallopt(M_MMAP_THRESHOLD, 256 * 1024);
         mallopt(M_TRIM_THRESHOLD, 2 * 1024 * 1024);
     });
 #endif

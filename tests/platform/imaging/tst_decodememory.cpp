@@ -123,6 +123,8 @@ void TestDecodeMemory::decodeHoldsWhatItReserved_data()
     QTest::newRow("CMYK JPEG with a large profile") << "cmyk.jpg" << cmykJpeg(inks, true, cmykIccProfile(6 * 1024 * 1024)) << 580;
     QTest::newRow("RGB JPEG with a large profile") << "rgb.jpg" << jpegWithProfile(photo, rgbIccProfile(12 * 1024 * 1024)) << 580;
     QTest::newRow("CMYK JPEG with a large table") << "table.jpg" << cmykJpeg(inks, true, cmykTableProfile(33)) << 580;
+    QTest::newRow("progressive CMYK JPEG with a table") << "progressive-cmyk.jpg"
+                                                        << cmykJpeg(inks, true, cmykTableProfile(20), true) << 580;
     QTest::newRow("CMYK TIFF with a large table") << "table.tif" << cmykTiff(inks, cmykTableProfile(33)) << 580;
     QTest::newRow("CMYK TIFF with a large profile") << "cmyk.tif" << cmykTiff(inks, cmykIccProfile(6 * 1024 * 1024)) << 580;
     // The band decoders.
