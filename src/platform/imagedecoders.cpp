@@ -307,11 +307,9 @@ bool jpegHeader(JpegState &s, int fitLongSide)
     return true;
 }
 
-bool jpegBody(JpegState &s)
+// The rows of one output pass into the sink.
+bool jpegRows(JpegState &s)
 {
-    if (setjmp(s.failure.jump))
-        return false;
-    jpeg_start_decompress(&s.info);
     const int width = int(s.info.output_width);
     while (s.info.output_scanline < s.info.output_height) {
         if (cancelled(s.cancel)) {
@@ -329,6 +327,36 @@ bool jpegBody(JpegState &s)
                 s.sink->addRow(reinterpret_cast<const QRgb *>(s.rowPointers[i]));
             }
         }
+    }
+    return true;
+}
+
+bool jpegBody(JpegState &s, const std::function<bool(const QByteArray &)> &nextPass)
+{
+    if (setjmp(s.failure.jump))
+        return false;
+    // Passes over a progressive picture's coefficients, read once: libjpeg's buffered mode.
+    const bool passes = nextPass && jpeg_has_multiple_scans(&s.info);
+    s.info.buffered_image = passes ? TRUE : FALSE;
+    jpeg_start_decompress(&s.info);
+    if (!passes) {
+        if (!jpegRows(s))
+            return false;
+        jpeg_finish_decompress(&s.info);
+        return true;
+    }
+    while (jpeg_consume_input(&s.info) != JPEG_REACHED_EOI) {
+        if (cancelled(s.cancel)) {
+            s.cancelled = true;
+            return false;
+        }
+    }
+    while (nextPass(s.icc)) {
+        s.sink->restart();
+        jpeg_start_output(&s.info, s.info.input_scan_number);
+        if (!jpegRows(s))
+            return false;
+        jpeg_finish_output(&s.info);
     }
     jpeg_finish_decompress(&s.info);
     return true;
@@ -1254,7 +1282,7 @@ Decoded decodeJpeg(const DecodeRequest &request)
     s.rows.resize(size_t(rowBytes) * size_t(rowCount));
     for (int i = 0; i < rowCount; ++i)
         s.rowPointers.push_back(s.rows.data() + size_t(rowBytes) * size_t(i));
-    if (!jpegBody(s)) {
+    if (!jpegBody(s, request.rows ? request.nextPass : std::function<bool(const QByteArray &)>())) {
         out.outcome = s.cancelled ? Decoded::Cancelled : Decoded::Failed;
         out.error = s.tooManyScans ? uiText(QStringLiteral("mehr als %1 Scans"), QStringLiteral("more than %1 scans")).arg(kMostJpegScans)
                                    : QString::fromLocal8Bit(s.failure.message);

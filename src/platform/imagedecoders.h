@@ -47,6 +47,8 @@ public:
     RowSink(const QSize &decoded, const QSize &target, bool alpha, const RowConsumer &consumer = {});
     bool ok() const;
     void addRow(const QRgb *row);
+    // A consumer gets the rows again from the first.
+    void restart() { m_y = 0; }
     QImage result();
     // What the sink holds at most, in bytes.
     static qint64 cost(const QSize &decoded, const QSize &target, bool consumed = false);
@@ -90,6 +92,11 @@ struct DecodeRequest
     // Set: the rows at the stored size go here (fitLongSide is not used) and what the decode
     // holds is its rows, not a picture.
     RowConsumer rows;
+    // Set beside rows: a progressive JPEG, whose coefficients are read whole anyway, is read once
+    // and its rows handed over again for as long as nextPass, asked before each pass, says so
+    // (icc: the profile still to apply to them). Other decodes hand their rows over once and do
+    // not ask.
+    std::function<bool(const QByteArray &icc)> nextPass;
     // Where the picture's own data begin in the file (a PNG inside an icon); 0: at its start.
     qint64 offset = 0;
 };

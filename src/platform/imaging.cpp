@@ -597,8 +597,22 @@ bool saveTurned(const QString &source, const QString &target, int compressionFac
     // whole file: as large a band as leaves the decode room within the limit.
     qint64 bandBytes = std::max(rowBytes, (limit - writer) / 3);
     std::unique_ptr<Detail::JpegRowWriter> out;
+    // Writes a band's rows, in sRGB as load() gives them (a CMYK profile is applied already).
+    const auto writeBand = [&](std::vector<QRgb> &band, int rows, const QByteArray &icc) {
+        if (!out)
+            out = std::make_unique<Detail::JpegRowWriter>(target, turned, jpegQuality(compressionFactor));
+        QImage rowsOfBand(reinterpret_cast<const uchar *>(band.data()), turned.width(), rows,
+                          QImage::Format_ARGB32_Premultiplied);
+        if (!icc.isEmpty())
+            applyProfile(rowsOfBand, icc);
+        if (rowsOfBand.format() != QImage::Format_ARGB32_Premultiplied && rowsOfBand.format() != QImage::Format_RGB32)
+            rowsOfBand.convertTo(QImage::Format_ARGB32_Premultiplied);
+        for (int r = 0; r < rows; ++r)
+            if (!out->addRow(reinterpret_cast<const QRgb *>(rowsOfBand.constScanLine(r))))
+                break;
+    };
     for (int top = 0; top < turned.height();) {
-        const int rows = int(std::clamp<qint64>(bandBytes / rowBytes, 1, turned.height() - top));
+        int rows = int(std::clamp<qint64>(bandBytes / rowBytes, 1, turned.height() - top));
         // The band, and its copy while a profile is applied to it.
         const qint64 bandCost = 2 * rows * rowBytes + writer;
         if (bandCost > limit)
@@ -609,8 +623,7 @@ bool saveTurned(const QString &source, const QString &target, int compressionFac
         std::vector<QRgb> band(size_t(rows) * size_t(turned.width()), qRgb(255, 255, 255));
         qint64 y = 0;
         Detail::DecodeRequest request { source, 0, limit - bandCost, cancel, {} };
-        // Each band is a whole decode of the file: its part of the work grows with the rows read.
-        const double bandStart = double(top) / turned.height(), bandPart = double(rows) / turned.height();
+        // Each band is a pass over the whole file: its part of the work grows with the rows read.
         const qint64 reportEvery = std::max<qint64>(1, stored.height() / 50);
         request.rows = [&](const QRgb *row) {
             for (qint64 x = 0; x < stored.width(); ++x) {
@@ -619,7 +632,22 @@ bool saveTurned(const QString &source, const QString &target, int compressionFac
                     band[size_t(ty) * size_t(turned.width()) + size_t(map.ax * x + map.bx * y + map.cx)] = row[x];
             }
             if (++y % reportEvery == 0)
-                report(bandStart + bandPart * double(y) / stored.height());
+                report((top + rows * double(y) / stored.height()) / turned.height());
+        };
+        // A progressive JPEG is read once, and each further band is a pass over its coefficients:
+        // the band done is written before the next pass begins.
+        bool passed = false;
+        request.nextPass = [&](const QByteArray &icc) {
+            if (passed) {
+                writeBand(band, rows, icc);
+                top += rows;
+                if (top >= turned.height())
+                    return false;
+                rows = int(std::clamp<qint64>(bandBytes / rowBytes, 1, turned.height() - top));
+                y = 0;
+            }
+            passed = true;
+            return true;
         };
         Detail::Decoded decoded = format == "jpeg" ? Detail::decodeJpeg(request)
             : format == "png"                       ? Detail::decodePng(request)
@@ -643,18 +671,9 @@ bool saveTurned(const QString &source, const QString &target, int compressionFac
         case Detail::Decoded::Failed:
             return fail(unreadable(source, decoded.error));
         }
-        if (!out)
-            out = std::make_unique<Detail::JpegRowWriter>(target, turned, jpegQuality(compressionFactor));
-        // In sRGB as load() gives it (a CMYK profile is applied already).
-        QImage rowsOfBand(reinterpret_cast<const uchar *>(band.data()), turned.width(), rows,
-                          QImage::Format_ARGB32_Premultiplied);
-        if (!decoded.icc.isEmpty())
-            applyProfile(rowsOfBand, decoded.icc);
-        if (rowsOfBand.format() != QImage::Format_ARGB32_Premultiplied && rowsOfBand.format() != QImage::Format_RGB32)
-            rowsOfBand.convertTo(QImage::Format_ARGB32_Premultiplied);
-        for (int r = 0; r < rows; ++r)
-            if (!out->addRow(reinterpret_cast<const QRgb *>(rowsOfBand.constScanLine(r))))
-                break;
+        if (passed && top >= turned.height())
+            break; // every band came from passes over the one decode
+        writeBand(band, rows, decoded.icc);
         top += rows;
     }
     if (cancel && cancel->load())
