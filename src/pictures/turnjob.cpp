@@ -1,6 +1,6 @@
 #include "turnjob.h"
 
-#include "imaging.h"
+#include "picturejob.h"
 
 #include <QMetaObject>
 
@@ -53,8 +53,7 @@ void PictureTurn::start()
             QMetaObject::invokeMethod(this, [this, step] { emit progress(step, kSteps); }, Qt::QueuedConnection);
         };
         QString error;
-        const bool ok = Imaging::saveTurned(source, target, factor, &error, Imaging::kAllocationLimitMb,
-                                            &worker->cancel, advance);
+        const bool ok = writeTurnedPicture(source, target, factor, &error, &worker->cancel, advance);
         const bool cancelled = !ok && worker->cancel.load();
         QMetaObject::invokeMethod(
             this,

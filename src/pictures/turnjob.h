@@ -6,7 +6,7 @@
 #include <memory>
 
 // "Bild um 90° drehen" as a job: the picture at source turned clockwise by a quarter into target
-// (Imaging::saveTurned) on a thread of its own, with progress and cancel, so the window that
+// (writeTurnedPicture, Imaging::saveTurned) on a thread of its own, with progress and cancel, so the window that
 // started it goes on while even a picture that takes minutes is turned. Signals come on the
 // thread that owns the job.
 class PictureTurn : public QObject

@@ -70,6 +70,7 @@ private slots:
     void listsStaySorted();
     void rotationKeepsOriginal();
     void turnRunsBesideTheWindow();
+    void rotationReplacesALinkAtItsName();
     void previewSaysWhyItCannotShow_data();
     void previewSaysWhyItCannotShow();
     void previewDecodesAside();
@@ -499,6 +500,30 @@ void TestFrmFileScan::turnRunsBesideTheWindow()
     QVERIFY(w->List1->findItems(QStringLiteral("klein_2.jpg"), Qt::MatchExactly).size() == 1);
     QCOMPARE(QImage(fotos("klein_2.jpg")).size(), QSize(200, 400));
     QVERIFY(w->cbrotieren->isEnabled());
+}
+
+// A link at the name the turned picture takes (one that leads nowhere yet, so the name counts
+// as free) is replaced by the picture, never followed.
+void TestFrmFileScan::rotationReplacesALinkAtItsName()
+{
+    QVERIFY(writeFile(fotos("bild.jpg"), encode(quadrants(QSize(40, 20)), "jpeg")));
+    const QString outside = m_dir->filePath("draussen/");
+    QVERIFY(QDir().mkpath(outside));
+    QVERIFY(QFile::link(outside + "ziel.jpg", fotos("bild_2.jpg")));
+    FrmFileScan *w = open(ImportRequest::ThisPage);
+    w->tbshare->setText(fotos());
+    w->Command1_Click();
+    QTRY_VERIFY(w->List1->count() >= 1);
+    QListWidgetItem *item = w->List1->findItems("bild.jpg", Qt::MatchExactly).value(0);
+    QVERIFY(item);
+    w->List1->setCurrentItem(item);
+    w->entryClicked(w->List1, item);
+    w->cbrotieren_Click();
+    QTRY_VERIFY(!w->isBusy());
+    QCOMPARE(EntryList::fullPath(w->List1->currentItem()), fotos("bild_2.jpg"));
+    QVERIFY(!QFileInfo::exists(outside + "ziel.jpg"));
+    QVERIFY(!QFileInfo(fotos("bild_2.jpg")).isSymLink());
+    QCOMPARE(QImage(fotos("bild_2.jpg")).size(), QSize(20, 40));
 }
 
 void TestFrmFileScan::previewSaysWhyItCannotShow_data()
