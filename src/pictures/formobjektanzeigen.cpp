@@ -40,7 +40,11 @@ formobjektanzeigen::formobjektanzeigen(QWidget *parent) : QWidget(parent, Qt::Wi
     LEAD1 = new QLabel;
     LEAD1->setObjectName(QStringLiteral("LEAD1"));
     LEAD1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    LEAD1->setMinimumSize(100, 100);
+    // Small enough to stand beside the import window on a small screen: the option's text is cut
+    // rather than the window made wider than the room beside it.
+    LEAD1->setMinimumSize(64, 64);
+    checkstretch->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    LabelInfo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     LEAD1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     layout->addWidget(checkstretch);
     layout->addWidget(LabelInfo);
@@ -99,6 +103,30 @@ QPoint besideWindow(const QRect &window, const QSize &size, const QRect &screen)
     const bool across = std::max(sides[0].room, sides[1].room) * size.height() >= std::max(sides[2].room, sides[3].room) * size.width();
     const int best = across ? (sides[0].room >= sides[1].room ? 0 : 1) : (sides[2].room >= sides[3].room ? 2 : 3);
     return QPoint(clampX(sides[best].place.x()), clampY(sides[best].place.y()));
+}
+
+QRect besideWindowFitted(const QRect &window, const QSize &wanted, const QSize &smallest, const QRect &screen)
+{
+    const QSize least = smallest.boundedTo(wanted);
+    // The room of each side: the screen beside the window's right, left, lower and upper edge.
+    const QSize rooms[] = {
+        QSize(screen.right() - window.right(), screen.height()),
+        QSize(window.left() - screen.left(), screen.height()),
+        QSize(screen.width(), screen.bottom() - window.bottom()),
+        QSize(screen.width(), window.top() - screen.top()),
+    };
+    QSize best;
+    for (const QSize &room : rooms) {
+        const QSize size = wanted.boundedTo(room);
+        if (size == wanted)
+            return QRect(besideWindow(window, wanted, screen), wanted);
+        if (size.width() >= least.width() && size.height() >= least.height()
+            && (!best.isValid() || qint64(size.width()) * size.height() > qint64(best.width()) * best.height()))
+            best = size;
+    }
+    if (!best.isValid())
+        best = least;
+    return QRect(besideWindow(window, best, screen), best);
 }
 
 bool formobjektanzeigen::showsPicture() const { return !LEAD1->pixmap().isNull(); }

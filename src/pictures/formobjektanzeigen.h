@@ -12,6 +12,12 @@ class QLabel;
 // Where none has room: on the side with the most room, kept inside the screen.
 QPoint besideWindow(const QRect &window, const QSize &size, const QRect &screen);
 
+// The frame of a window that would be wanted large beside window on screen: besideWindow's place
+// where it fits whole on a side; else made smaller, as large as the roomiest side holds whole, so
+// it still covers nothing of window, but never below smallest. Only where no side holds even
+// smallest does it go to besideWindow's place at smallest.
+QRect besideWindowFitted(const QRect &window, const QSize &wanted, const QSize &smallest, const QRect &screen);
+
 // The preview window beside the picture-import window, above other windows: it shows the
 // picture last clicked (or just turned), decoded at the size of its view on a worker thread,
 // so even a huge picture never holds up the import window. A newer request starts at once and

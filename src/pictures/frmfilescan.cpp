@@ -16,6 +16,7 @@
 #include "prompter.h"
 #include "registry.h"
 #include "setlanguage.h"
+#include "turnjob.h"
 #include "updown.h"
 #include "apppaths.h"
 
@@ -34,6 +35,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 #include <QRadioButton>
 #include <QSlider>
 #include <QUrl>
@@ -144,6 +146,8 @@ FrmFileScan::~FrmFileScan()
 }
 
 formobjektanzeigen *FrmFileScan::preview() const { return m_preview; }
+
+PictureTurn *FrmFileScan::turn() const { return m_turn.get(); }
 
 frmBildkonvertierer *FrmFileScan::worker() const { return m_worker; }
 
@@ -479,7 +483,7 @@ QString FrmFileScan::pageKey() const { return lblnode->text(); }
 
 bool FrmFileScan::isBusy() const
 {
-    return (m_scan && m_scan->isRunning()) || (m_import && m_import->isRunning());
+    return (m_scan && m_scan->isRunning()) || (m_import && m_import->isRunning()) || (m_turn && m_turn->isRunning());
 }
 
 void FrmFileScan::setBusy(bool busy)
@@ -651,23 +655,42 @@ void FrmFileScan::entryClicked(QListWidget *list, QListWidgetItem *item)
 void FrmFileScan::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // The window manager places this window and frames it once it is mapped: until then its
+    // frame is not where it will stand.
+    if (QWindow *window = windowHandle())
+        window->installEventFilter(this);
     showPreview();
 }
 
+bool FrmFileScan::standsOnScreen() const { return windowHandle() && windowHandle()->isExposed(); }
+
 void FrmFileScan::showPreview()
 {
-    if (!m_preview)
+    if (!m_preview || !isVisible() || m_preview->isVisible())
         return;
-    if (!m_preview->isVisible() && isVisible()) {
-        const QRect frame = frameGeometry();
-        // The preview's frame is as thick as this window's until it is shown.
-        const QSize margins = frame.size() - size();
-        const QScreen *onScreen = screen();
-        const QRect available = onScreen ? onScreen->availableGeometry() : frame;
-        m_preview->move(besideWindow(frame, m_preview->size() + margins, available));
+    if (!standsOnScreen()) {
+        m_previewWaits = true; // shown when this window is exposed (eventFilter)
+        return;
     }
-    if (isVisible())
-        m_preview->show();
+    m_previewWaits = false;
+    if (!m_previewWish.isValid())
+        m_previewWish = m_preview->size();
+    placePreview(frameGeometry().size() - size()); // its frame as thick as this one's, until it is mapped
+    m_preview->show();
+    if (QWindow *window = m_preview->windowHandle())
+        window->installEventFilter(this);
+    m_previewPlaced = false; // placed again from its own frame once it is mapped
+}
+
+void FrmFileScan::placePreview(const QSize &previewMargins)
+{
+    const QRect frame = frameGeometry();
+    const QScreen *onScreen = screen();
+    const QRect available = onScreen ? onScreen->availableGeometry() : frame;
+    const QSize least = m_preview->minimumSizeHint().expandedTo(m_preview->minimumSize()) + previewMargins;
+    const QRect place = besideWindowFitted(frame, m_previewWish + previewMargins, least, available);
+    m_preview->resize(place.size() - previewMargins);
+    m_preview->move(place.topLeft()); // a window's position is its frame's
 }
 
 void FrmFileScan::cbrotieren_Click()
@@ -682,24 +705,61 @@ void FrmFileScan::cbrotieren_Click()
     QString target = folder + base + QStringLiteral(".jpg");
     for (int n = 2; QFileInfo::exists(target) && !m_rotations.contains(target); ++n)
         target = folder + base + QStringLiteral("_%1.jpg").arg(n);
-    QString error;
-    if (!writeTurnedPicture(file, target, Slider1->value(), &error)) {
-        plainMessageBox(error, MsgBox::Exclamation);
+    // Turned beside the window, as pictures are converted: the window goes on meanwhile.
+    m_turn = std::make_unique<PictureTurn>(file, target, Slider1->value());
+    frmBildkonvertierer *progress = progressWindow(1);
+    connect(m_turn.get(), &PictureTurn::progress, progress, &frmBildkonvertierer::setProgress);
+    connect(m_turn.get(), &PictureTurn::finished, this, &FrmFileScan::turnEnded);
+    setBusy(true);
+    m_turn->start();
+    progress->show();
+}
+
+void FrmFileScan::turnEnded(bool ok, bool cancelled)
+{
+    const QString source = m_turn->source(), target = m_turn->target(), error = m_turn->error();
+    m_turn.release()->deleteLater(); // its signal is still being delivered
+    if (m_worker)
+        m_worker->hide();
+    setBusy(false);
+    if (!ok) {
+        if (!cancelled)
+            plainMessageBox(error, MsgBox::Exclamation);
         return;
     }
     if (!m_rotations.contains(target))
         m_rotations.append(target);
-    if (m_rememberedList && m_rememberedList->currentItem()) {
-        QListWidgetItem *item = m_rememberedList->currentItem();
-        item->setText(entryText(target));
-        item->setData(Qt::UserRole, target);
-    }
+    // Every entry of the picture now names its turned copy, in whichever list it is by now.
+    for (QListWidget *list : std::initializer_list<QListWidget *> { List1, Listvok })
+        for (int i = 0; i < list->count(); ++i)
+            if (EntryList::fullPath(list->item(i)) == source) {
+                list->item(i)->setText(entryText(target));
+                list->item(i)->setData(Qt::UserRole, target);
+            }
+    if (m_rememberedFile != source)
+        return; // another picture was clicked meanwhile: the preview shows that one
     m_rememberedFile = target;
     cbrotieren->setToolTip(entryText(target));
     if (m_preview) {
         showPreview();
         m_preview->anzeigen(target, QStringLiteral("Bitmap"));
     }
+}
+
+frmBildkonvertierer *FrmFileScan::progressWindow(int total)
+{
+    if (!m_worker) {
+        m_worker = new frmBildkonvertierer;
+        connect(m_worker, &frmBildkonvertierer::cancelRequested, this, [this] {
+            if (m_import)
+                m_import->cancel();
+            if (m_turn)
+                m_turn->cancel();
+        });
+    }
+    m_worker->cbabbrechen->setEnabled(true);
+    m_worker->setProgress(0, total);
+    return m_worker;
 }
 
 bool FrmFileScan::tbpixel_LostFocus()
@@ -713,6 +773,20 @@ bool FrmFileScan::tbpixel_LostFocus()
 
 bool FrmFileScan::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Expose && m_preview) {
+        // This window stands where the window manager put it: the preview goes beside its frame.
+        if (watched == windowHandle() && m_previewWaits && standsOnScreen())
+            QMetaObject::invokeMethod(this, [this] { showPreview(); }, Qt::QueuedConnection);
+        // The preview is mapped too: placed once more from both frames as they stand.
+        QWindow *preview = m_preview->windowHandle();
+        if (watched == preview && preview->isExposed() && !m_previewPlaced) {
+            m_previewPlaced = true;
+            QMetaObject::invokeMethod(this, [this] {
+                if (m_preview && m_preview->isVisible())
+                    placePreview(m_preview->frameGeometry().size() - m_preview->size());
+            }, Qt::QueuedConnection);
+        }
+    }
     if (watched == tbpixel && event->type() == QEvent::FocusOut && opkonvertieren->isChecked()
         && parsePictureSize(tbpixel->text()) <= 0 && isVisible())
         QMetaObject::invokeMethod(this, [this] { tbpixel_LostFocus(); }, Qt::QueuedConnection);
@@ -785,15 +859,7 @@ void FrmFileScan::cbeinfuegen_Click()
         return;
     }
     Listvok->setSortingEnabled(false);
-    if (!m_worker) {
-        m_worker = new frmBildkonvertierer;
-        connect(m_worker, &frmBildkonvertierer::cancelRequested, this, [this] {
-            if (m_import)
-                m_import->cancel();
-        });
-    }
-    m_worker->setProgress(0, int(r.sources.size()));
-    m_worker->show();
+    progressWindow(int(r.sources.size()))->show();
     connect(m_import.get(), &PictureImport::progress, m_worker, &frmBildkonvertierer::setProgress);
     connect(m_import.get(), &PictureImport::finished, this, &FrmFileScan::runEnded);
     setBusy(true);

@@ -19,6 +19,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSlider;
+class PictureTurn;
 class formobjektanzeigen;
 class frmBildkonvertierer;
 class UpDown;
@@ -71,6 +72,8 @@ public:
     // The page the pictures go to ("@" + ID, or "lblnode" for none).
     QString pageKey() const;
     bool isBusy() const;
+    // A turn ("markiertes Bild um 90° drehen") under way, or null.
+    PictureTurn *turn() const;
     formobjektanzeigen *preview() const;
     frmBildkonvertierer *worker() const;
 
@@ -126,6 +129,10 @@ protected:
 private:
     // Shows the preview; one not shown yet is first placed beside this window (besideWindow).
     void showPreview();
+    // Moves (and where the screen is small, shrinks) the preview beside this window's frame as the
+    // window manager shows it; previewMargins: how much larger the preview's frame is than it.
+    void placePreview(const QSize &previewMargins);
+    bool standsOnScreen() const;
     void buildControls();
     void showSliderTip();
     void connectHandlers();
@@ -135,13 +142,20 @@ private:
     void updateCounts();
     void addSelectionEntry(const QString &fullPath);
     void runEnded(bool cancelled);
+    void turnEnded(bool ok, bool cancelled);
+    // The please-wait window with its progress and "Abbrechen", made once, ready for a run.
+    frmBildkonvertierer *progressWindow(int total);
     QString entryText(const QString &fullPath) const;
 
     PictureImportContext m_context;
     QPointer<formobjektanzeigen> m_preview;
     QPointer<frmBildkonvertierer> m_worker;
+    QSize m_previewWish; // the preview's own size, before any placement made it smaller
+    bool m_previewWaits = false; // to be shown once this window stands on the screen
+    bool m_previewPlaced = true; // placed from its own frame since it was last shown
     std::unique_ptr<FolderScan> m_scan;
     std::unique_ptr<PictureImport> m_import;
+    std::unique_ptr<PictureTurn> m_turn;
     QPointer<QListWidget> m_rememberedList;
     QString m_rememberedFile; // full path of the entry last clicked
     QStringList m_rotations; // files this window's rotations wrote

@@ -61,11 +61,15 @@ std::shared_ptr<FileBatch> openPictureFolders(const QString &vokFolder, QString 
     return folders;
 }
 
-bool writeTurnedPicture(const QString &source, const QString &target, int compressionFactor, QString *error)
+bool writeTurnedPicture(const QString &source, const QString &target, int compressionFactor, QString *error,
+                        const std::atomic<bool> *cancel, const std::function<void(double)> &progress)
 {
     return FileBatch::writeFileIn(
         QFileInfo(target).absolutePath(), target,
-        [&](QIODevice &out, QString *why) { return Imaging::saveTurned(source, out, compressionFactor, why); }, error);
+        [&](QIODevice &out, QString *why) {
+            return Imaging::saveTurned(source, out, compressionFactor, why, Imaging::kAllocationLimitMb, cancel, progress);
+        },
+        error);
 }
 
 PictureResult makePicture(const PicturePlan &plan, const ConversionSettings &settings, const std::atomic<bool> *cancel)

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -47,8 +48,10 @@ std::shared_ptr<FileBatch> openPictureFolders(const QString &vokFolder, QString 
 
 // The turn command's write: the picture at source turned by a quarter (Imaging::saveTurned)
 // into target, through target's folder as it is opened now (FileBatch::writeFileIn): a link put
-// at target's name is replaced, never followed. false with the reason in *error.
-bool writeTurnedPicture(const QString &source, const QString &target, int compressionFactor, QString *error);
+// at target's name is replaced, never followed. false with the reason in *error. A set *cancel
+// stops it with nothing written; progress gets the part done (Imaging::saveTurned).
+bool writeTurnedPicture(const QString &source, const QString &target, int compressionFactor, QString *error,
+                        const std::atomic<bool> *cancel = nullptr, const std::function<void(double)> &progress = {});
 
 PictureResult makePicture(const PicturePlan &plan, const ConversionSettings &settings,
                           const std::atomic<bool> *cancel = nullptr);

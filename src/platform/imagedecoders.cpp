@@ -63,8 +63,8 @@ Decoded::Outcome admit(qint64 cost, const DecodeRequest &request, std::unique_pt
 constexpr int kMostJpegScans = 1000;
 
 // What a colour profile of that many bytes takes while a picture is decoded and converted: our
-// copy, and Little CMS's (or Qt's) copy and the tables it builds from it.
-qint64 profileCost(qint64 bytes) { return bytes * 4; }
+// copy and the reader's (libpng's, libtiff's), and what Little CMS may take for it (Qt takes less).
+qint64 profileCost(qint64 bytes) { return bytes > 0 ? 2 * bytes + profileTablesCost(bytes) : 0; }
 
 // What reading a file's header takes: the reader's own part, and the profile of that size.
 struct HeaderCost
@@ -99,6 +99,7 @@ struct JpegState
     bool created = false;
     const std::atomic<bool> *cancel = nullptr;
     bool cancelled = false;
+    bool tooManyScans = false;
     QSize stored, decoded;
     QByteArray icc;
     bool cmyk = false;
@@ -139,7 +140,7 @@ void jpegProgress(j_common_ptr info)
     // Each scan is read over the whole picture's coefficients: a file of thousands of tiny
     // scans takes as long as thousands of pictures.
     if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMostJpegScans) {
-        std::snprintf(state->failure.message, sizeof state->failure.message, "more than %d scans", kMostJpegScans);
+        state->tooManyScans = true;
         std::longjmp(state->failure.jump, 1);
     }
 }
@@ -306,11 +307,9 @@ bool jpegHeader(JpegState &s, int fitLongSide)
     return true;
 }
 
-bool jpegBody(JpegState &s)
+// The rows of one output pass into the sink.
+bool jpegRows(JpegState &s)
 {
-    if (setjmp(s.failure.jump))
-        return false;
-    jpeg_start_decompress(&s.info);
     const int width = int(s.info.output_width);
     while (s.info.output_scanline < s.info.output_height) {
         if (cancelled(s.cancel)) {
@@ -328,6 +327,36 @@ bool jpegBody(JpegState &s)
                 s.sink->addRow(reinterpret_cast<const QRgb *>(s.rowPointers[i]));
             }
         }
+    }
+    return true;
+}
+
+bool jpegBody(JpegState &s, const std::function<bool(const QByteArray &)> &nextPass)
+{
+    if (setjmp(s.failure.jump))
+        return false;
+    // Passes over a progressive picture's coefficients, read once: libjpeg's buffered mode.
+    const bool passes = nextPass && jpeg_has_multiple_scans(&s.info);
+    s.info.buffered_image = passes ? TRUE : FALSE;
+    jpeg_start_decompress(&s.info);
+    if (!passes) {
+        if (!jpegRows(s))
+            return false;
+        jpeg_finish_decompress(&s.info);
+        return true;
+    }
+    while (jpeg_consume_input(&s.info) != JPEG_REACHED_EOI) {
+        if (cancelled(s.cancel)) {
+            s.cancelled = true;
+            return false;
+        }
+    }
+    while (nextPass(s.icc)) {
+        s.sink->restart();
+        jpeg_start_output(&s.info, s.info.input_scan_number);
+        if (!jpegRows(s))
+            return false;
+        jpeg_finish_output(&s.info);
     }
     jpeg_finish_decompress(&s.info);
     return true;
@@ -374,11 +403,11 @@ void pngWarning(png_structp, png_const_charp) { }
 // The length its profile says it has, from the first bytes of the iCCP chunk's compressed
 // profile (libpng refuses a profile of another length); the chunks before the picture data are
 // walked by their lengths.
-HeaderCost pngHeaderCost(const QString &path)
+HeaderCost pngHeaderCost(const QString &path, qint64 offset = 0)
 {
     HeaderCost cost { kPngHeaderBytes, 0 };
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(8))
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset + 8))
         return cost;
     for (;;) {
         const QByteArray head = file.read(8);
@@ -498,14 +527,21 @@ int tiffWarning(TIFF *, void *, const char *, const char *, va_list) { return 1;
 // reading of CMYK takes the inks as plain complements of light, and refuses 16-bit inks.
 // With a fifth (alpha) sample the inks are taken apart from it, converted, and the colour
 // premultiplied by it again (associated: the inks were premultiplied in the file). planar: each
-// sample in a plane of its own, read plane by plane and put together.
+// sample in a plane of its own, read plane by plane and put together; with planeReaders (one open
+// file for each plane, in strips), a row at a time, each plane's strips read by its own reader as
+// a scanline at a time, so a plane stored in one strip is never decoded whole.
 bool readTiffCmyk(TIFF *tiff, const QSize &stored, uint32_t band, int sampleBytes, int samples, bool associated,
-                  bool planar, const DecodeRequest &request, RowSink &sink, QByteArray &icc, Decoded::Outcome &outcome)
+                  bool planar, const DecodeRequest &request, RowSink &sink, QByteArray &icc, Decoded::Outcome &outcome,
+                  const std::vector<TIFF *> &planeReaders = {})
 {
     const auto width = uint32_t(stored.width());
     const auto height = uint32_t(stored.height());
     const CmykToSrgb colour(icc, false);
     icc.clear();
+    if (colour.tooLarge()) {
+        outcome = Decoded::TooLarge;
+        return false;
+    }
     const size_t pixelBytes = size_t(samples) * size_t(sampleBytes);
     std::vector<uchar> inks(size_t(width) * band * pixelBytes);
     std::vector<uchar> alpha(samples > 4 ? width : 0);
@@ -539,6 +575,12 @@ bool readTiffCmyk(TIFF *tiff, const QSize &stored, uint32_t band, int sampleByte
                         std::memcpy(into + (size_t(y) * width + left) * chunkPixelBytes,
                                     tile.data() + size_t(y) * tileWidth * chunkPixelBytes, size_t(columns) * chunkPixelBytes);
                 }
+            } else if (!planeReaders.empty()) {
+                for (uint32_t y = 0; y < rows; ++y)
+                    if (TIFFReadScanline(planeReaders[size_t(sample)], into + size_t(y) * width * chunkPixelBytes, top + y,
+                                         uint16_t(sample))
+                        < 0)
+                        return false;
             } else if (TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, top, uint16_t(sample)), into,
                                             tmsize_t(size_t(rows) * width * chunkPixelBytes))
                        < 0) {
@@ -758,6 +800,49 @@ QSize animationSize(QFile &file)
     return largest;
 }
 
+// A GIF's logical screen and every frame's extent on it: a frame may reach beyond the screen,
+// and a viewer that does not keep to the screen shows all of it.
+QSize gifSize(QFile &file)
+{
+    const QByteArray head = file.read(13);
+    if (head.size() < 13)
+        return QSize();
+    const auto *p = reinterpret_cast<const uchar *>(head.constData());
+    const auto little16 = [](const uchar *q) { return quint32(q[0]) | quint32(q[1]) << 8; };
+    QSize largest = sizeOf(little16(p + 6), little16(p + 8));
+    const auto skipTable = [&](uchar flags) { return (flags & 0x80) ? file.skip(3 * (qint64(2) << (flags & 7))) >= 0 : true; };
+    // Data sub-blocks, each led by its length, up to an empty one.
+    const auto skipBlocks = [&] {
+        char length = 0;
+        while (file.getChar(&length) && length != 0)
+            if (file.skip(uchar(length)) != uchar(length))
+                return false;
+        return length == 0;
+    };
+    if (!skipTable(p[10]))
+        return largest;
+    char introducer = 0;
+    while (file.getChar(&introducer)) {
+        if (introducer == ',') {
+            const QByteArray frame = file.read(9);
+            if (frame.size() < 9)
+                break;
+            const auto *f = reinterpret_cast<const uchar *>(frame.constData());
+            largest = bounding(largest, sizeOf(little16(f) + little16(f + 4), little16(f + 2) + little16(f + 6)));
+            char codeSize = 0;
+            if (!skipTable(f[8]) || !file.getChar(&codeSize) || !skipBlocks())
+                break;
+        } else if (introducer == '!') {
+            char label = 0;
+            if (!file.getChar(&label) || !skipBlocks())
+                break;
+        } else {
+            break; // the trailer, or what is no GIF any more
+        }
+    }
+    return largest;
+}
+
 // What libtiff reads with the first directory: every value the directory holds outside its
 // entries (numbers also widened to 64 bits), the profile apart.
 HeaderCost tiffHeaderCost(const QString &path)
@@ -812,6 +897,31 @@ HeaderCost tiffHeaderCost(const QString &path)
 
 } // namespace
 
+qint64 iconPngOffset(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray head = file.read(6 + 16);
+    if (head.size() < 22 || !(head.startsWith(QByteArray("\0\0\1\0", 4)) || head.startsWith(QByteArray("\0\0\2\0", 4)))
+        || (uchar(head[4]) | uchar(head[5]) << 8) == 0)
+        return -1;
+    const qint64 offset = littleEndian32(reinterpret_cast<const uchar *>(head.constData()) + 6 + 12);
+    if (!file.seek(offset) || file.read(8) != QByteArray("\x89PNG\r\n\x1a\n", 8))
+        return -1;
+    return offset;
+}
+
+bool isContainer(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray magic = file.read(8);
+    return magic.startsWith(QByteArray("\0\0\1\0", 4)) || magic.startsWith(QByteArray("\0\0\2\0", 4))
+        || magic.startsWith("icns") || magic == QByteArray("\x8aMNG\r\n\x1a\n", 8);
+}
+
 QSize decodedSize(const QString &path, const QSize &stated)
 {
     QFile file(path);
@@ -825,6 +935,9 @@ QSize decodedSize(const QString &path, const QSize &stated)
         return bounding(stated, appleIconSize(file));
     if (magic == QByteArray("\x8aMNG\r\n\x1a\n", 8))
         return bounding(stated, animationSize(file));
+    // A GIF Qt's reader can tell a size of: its frames too.
+    if ((magic.startsWith("GIF87a") || magic.startsWith("GIF89a")) && stated.isValid())
+        return bounding(stated, gifSize(file));
     return stated;
 }
 
@@ -1116,9 +1229,14 @@ Decoded decodeJpeg(const DecodeRequest &request)
         const qint64 rowBytes = qint64(s.decoded.width()) * 4;
         // libjpeg's own working rows: a few rows of blocks of every component at full width.
         const qint64 working = qint64(s.stored.width()) * s.info.num_components * 8 * s.info.max_v_samp_factor * 4;
-        return header.total(s.icc.size()) + s.coefficients + working
-            + rowBytes * (std::max(1, s.info.rec_outbuf_height) + (s.cmyk ? 1 : 0))
+        const qint64 body = s.coefficients + working + rowBytes * (std::max(1, s.info.rec_outbuf_height) + (s.cmyk ? 1 : 0))
             + RowSink::cost(s.decoded, target, bool(request.rows));
+        const qint64 profile = std::max<qint64>(header.profile, s.icc.size());
+        // A CMYK profile is made into a transform before libjpeg takes its buffers for the body,
+        // and only the transform's tables stay: the two never meet.
+        if (s.cmyk && profile > 0)
+            return header.bytes + std::max(profile + profileTablesCost(profile), body + kTransformBytes);
+        return header.total(s.icc.size()) + body;
     };
     if (!reserveAndOpen(out, request, header.total(), state,
                         [&](JpegState &s) { return openJpeg(s, request, &out.error); }, costOf))
@@ -1140,13 +1258,21 @@ Decoded decodeJpeg(const DecodeRequest &request)
         s.colour = std::make_unique<CmykToSrgb>(s.icc, s.info.saw_Adobe_marker);
         s.converted.resize(size_t(s.decoded.width()));
         s.icc.clear();
+        // A transform that keeps more than its share holds it beside the body; where that does not
+        // fit now, it is refused rather than held outside the budget.
+        const qint64 beyond = s.colour->keptBytes() - kTransformBytes;
+        if (s.colour->tooLarge() || (beyond > 0 && !out.reservation->tryResize(out.reservation->bytes() + beyond))) {
+            out.outcome = Decoded::TooLarge;
+            return out;
+        }
     }
     s.rows.resize(size_t(rowBytes) * size_t(rowCount));
     for (int i = 0; i < rowCount; ++i)
         s.rowPointers.push_back(s.rows.data() + size_t(rowBytes) * size_t(i));
-    if (!jpegBody(s)) {
+    if (!jpegBody(s, request.rows ? request.nextPass : std::function<bool(const QByteArray &)>())) {
         out.outcome = s.cancelled ? Decoded::Cancelled : Decoded::Failed;
-        out.error = QString::fromLocal8Bit(s.failure.message);
+        out.error = s.tooManyScans ? uiText(QStringLiteral("mehr als %1 Scans"), QStringLiteral("more than %1 scans")).arg(kMostJpegScans)
+                                   : QString::fromLocal8Bit(s.failure.message);
         return out;
     }
     out.icc = std::exchange(s.icc, QByteArray());
@@ -1157,11 +1283,11 @@ Decoded decodePng(const DecodeRequest &request)
 {
     Decoded out;
     std::unique_ptr<PngState> state;
-    const HeaderCost header = pngHeaderCost(request.path);
+    const HeaderCost header = pngHeaderCost(request.path, request.offset);
     const auto open = [&](PngState &s) {
         s.cancel = request.cancel;
         s.file.setFileName(request.path);
-        if (!s.file.open(QIODevice::ReadOnly)) {
+        if (!s.file.open(QIODevice::ReadOnly) || !s.file.seek(request.offset)) {
             out.error = s.file.errorString();
             return false;
         }
@@ -1232,6 +1358,7 @@ struct TiffState
     uint16_t photometric = 0, bits = 0, planar = PLANARCONFIG_CONTIG, samples = 1;
     bool ownCmyk = false;
     bool byRow = false;
+    bool planesByRow = false; // separate planes in strips: a reader for each plane, a row at a time
     QSize stored;
     uint32_t band = 0; // one strip, or one row of tiles: libtiff decodes no less at a time
     qint64 buffer = 0; // libtiff's buffer for a band (or a row)
@@ -1297,15 +1424,24 @@ bool openTiff(TiffState &s, const DecodeRequest &request, QString *error)
     if (TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &iccLength, &iccData) && iccData)
         s.icc = QByteArray(static_cast<const char *>(iccData), qsizetype(iccLength));
     // Rows one by one where libtiff can give them so; else the band as libtiff gives it in RGBA,
-    // or the band's inks at their own depth. Either way libtiff holds one compressed chunk whole.
+    // or the band's inks at their own depth. Either way libtiff holds one compressed chunk whole
+    // (each plane's reader one of its own).
     s.byRow = !s.ownCmyk && scanlinesReadable(tiff, s.photometric, s.bits, s.planar, s.samples);
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    s.planesByRow = s.ownCmyk && s.planar == PLANARCONFIG_SEPARATE && !TIFFIsTiled(tiff)
+        && compression != COMPRESSION_OJPEG && compression != COMPRESSION_JPEG;
+    if (s.planesByRow) {
+        s.band = 1;
+        s.buffer = qint64(TIFFScanlineSize64(tiff)) * s.samples;
+    }
     // A CMYK band's inks, and the plane read before it is put into them.
     s.raster = s.byRow ? 0
         : s.ownCmyk ? qint64(width) * s.band * (s.bits / 8) * (s.samples + (s.planar == PLANARCONFIG_SEPARATE ? 1 : 0))
                     : qint64(width) * s.band * 4;
     if (s.byRow)
         s.buffer = qint64(TIFFScanlineSize64(tiff));
-    s.largestChunk = largestStoredChunk(tiff);
+    s.largestChunk = largestStoredChunk(tiff) * (s.planesByRow ? s.samples : 1);
     return true;
 }
 
@@ -1318,8 +1454,10 @@ Decoded decodeTiff(const DecodeRequest &request)
     const HeaderCost header = tiffHeaderCost(request.path);
     const auto costOf = [&](const TiffState &s) {
         const QSize target = targetSize(s.stored, request.fitLongSide);
-        return header.total(s.icc.size()) + s.raster + s.buffer + s.largestChunk
-            + RowSink::cost(s.stored, target, bool(request.rows)) + qint64(s.stored.width()) * 4;
+        // Each further reader of a plane holds the directory again, and libtiff's copy of the profile.
+        const qint64 readers = s.planesByRow ? (header.bytes + 2 * std::max<qint64>(header.profile, s.icc.size())) * (s.samples - 1) : 0;
+        return header.total(s.icc.size()) + readers + s.raster + s.buffer
+            + s.largestChunk + RowSink::cost(s.stored, target, bool(request.rows)) + qint64(s.stored.width()) * 4;
     };
     if (!reserveAndOpen(out, request, header.total(), state,
                         [&](TiffState &s) { return openTiff(s, request, &out.error); }, costOf)) {
@@ -1344,10 +1482,25 @@ Decoded decodeTiff(const DecodeRequest &request)
     TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
     const bool associated = !(extraCount > 0 && extra && extra[0] == EXTRASAMPLE_UNASSALPHA);
     if (s.ownCmyk) {
+        std::vector<std::unique_ptr<TiffState>> others;
+        std::vector<TIFF *> planeReaders;
+        if (s.planesByRow) {
+            planeReaders.push_back(tiff);
+            for (int sample = 1; sample < s.samples; ++sample) {
+                others.push_back(std::make_unique<TiffState>());
+                QString error;
+                if (!openTiff(*others.back(), request, &error) || others.back()->stored != stored) {
+                    out.error = error.isEmpty() ? changedWhileRead() : error;
+                    return std::move(out);
+                }
+                others.back()->icc.clear();
+                planeReaders.push_back(others.back()->tiff);
+            }
+        }
         RowSink sink(stored, target, s.samples > 4, request.rows);
         if (!sink.ok()
             || !readTiffCmyk(tiff, stored, s.band, s.bits / 8, s.samples, associated, s.planar == PLANARCONFIG_SEPARATE,
-                             request, sink, out.icc, out.outcome))
+                             request, sink, out.icc, out.outcome, planeReaders))
             return failed();
         return finished(out, sink.result());
     }

@@ -28,6 +28,7 @@ public:
     BudgetReservation(const BudgetReservation &) = delete;
     BudgetReservation &operator=(const BudgetReservation &) = delete;
     bool granted() const { return m_granted; }
+    qint64 bytes() const { return m_bytes; }
     // Holds bytes instead, when that fits now (or nothing else is held); false: unchanged.
     bool tryResize(qint64 bytes);
 
@@ -48,6 +49,8 @@ public:
     RowSink(const QSize &decoded, const QSize &target, bool alpha, const RowConsumer &consumer = {});
     bool ok() const;
     void addRow(const QRgb *row);
+    // A consumer gets the rows again from the first.
+    void restart() { m_y = 0; }
     QImage result();
     // What the sink holds at most, in bytes.
     static qint64 cost(const QSize &decoded, const QSize &target, bool consumed = false);
@@ -92,6 +95,13 @@ struct DecodeRequest
     // Set: the rows at the stored size go here (fitLongSide is not used) and what the decode
     // holds is its rows, not a picture.
     RowConsumer rows;
+    // Set beside rows: a progressive JPEG, whose coefficients are read whole anyway, is read once
+    // and its rows handed over again for as long as nextPass, asked before each pass, says so
+    // (icc: the profile still to apply to them). Other decodes hand their rows over once and do
+    // not ask.
+    std::function<bool(const QByteArray &icc)> nextPass;
+    // Where the picture's own data begin in the file (a PNG inside an icon); 0: at its start.
+    qint64 offset = 0;
 };
 
 struct Decoded
@@ -123,13 +133,21 @@ qint64 headerCost(const QByteArray &format, const QString &path);
 // they take more than a megabyte.
 QByteArray jpegProbeHeader(const QString &path);
 
+// Where the PNG that an icon (ICO, CUR) holds as its first entry, the one Qt's reader reads,
+// begins in the file; -1 when the file is no icon or that entry is a bitmap.
+qint64 iconPngOffset(const QString &path);
+
 // How many decodes wait for the budget now.
 int decodesWaiting();
+
+// Whether the file is an icon (ICO, CUR), Apple icon (ICNS) or animation (MNG), by its content.
+bool isContainer(const QString &path);
 
 // The size a picture really decodes to, given the size its reader states: for a container whose
 // header may say less (found by its content), the larger of that and its largest picture (ICO,
 // CUR: an entry holding a PNG decodes to the PNG's size whatever the directory says; ICNS: its PNG
-// and JPEG 2000 entries; MNG: its frame and every picture in it); stated for any other file.
+// and JPEG 2000 entries; MNG: its frame and every picture in it; GIF: its screen and every frame's
+// extent, as a frame may reach beyond the screen); stated for any other file.
 QSize decodedSize(const QString &path, const QSize &stated);
 
 } // namespace Imaging::Detail

@@ -61,13 +61,15 @@ qint64 budgetBytes() { return qint64(kAllocationLimitMb) * 1024 * 1024; }
 // the heaps of the worker threads when freed, and the process keeps them all. A heap keeps up to
 // twice that much free at its top: handing back every buffer just below the threshold as soon as
 // it is freed (glibc's default of 128 KB) costs each thread's next picture the same memory again,
-// and the whole process a round of page-table flushes each time.
+// and the whole process a round of page-table flushes each time. At 256 KB a colour profile and
+// the tables Little CMS reads from it (a print profile is about a megabyte) go back too: kept
+// between the blocks of each worker's heap they took 25 MB more at eight threads.
 void keepLargeBuffersOutOfTheHeap()
 {
 #ifdef __GLIBC__
     static std::once_flag once;
     std::call_once(once, [] {
-        mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+        mallopt(M_MMAP_THRESHOLD, 256 * 1024);
         mallopt(M_TRIM_THRESHOLD, 2 * 1024 * 1024);
     });
 #endif
@@ -143,6 +145,84 @@ void applyProfile(QImage &image, const QByteArray &icc)
         }
     }
     toSrgb(image);
+}
+
+// The rows reduced() converts at a time, for a picture in another format than the reducer's.
+constexpr int kReducedBand = 32;
+
+// What Qt's WebP reader holds, in quarters of the picture at 4 bytes a pixel: a lossy still picture
+// its frame and libwebp's planes of it (2), a lossless one its frame and libwebp's whole picture
+// (2¼), an animation besides the canvas each frame is drawn on (3¼).
+int webpQuarters(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 13;
+    const QByteArray head = file.read(40);
+    if (head.size() < 21 || !head.startsWith("RIFF") || head.mid(8, 4) != "WEBP")
+        return 13;
+    const QByteArray first = head.mid(12, 4);
+    if (first == "VP8 ")
+        return 8;
+    if (first == "VP8L")
+        return 9;
+    if (first != "VP8X" || (uchar(head[20]) & 0x02))
+        return 13;
+    // An extended still picture: lossless when its bitstream is.
+    for (qint64 at = 12; file.seek(at);) {
+        const QByteArray chunk = file.read(8);
+        if (chunk.size() < 8)
+            break;
+        if (chunk.startsWith("VP8 "))
+            return 8;
+        if (chunk.startsWith("VP8L"))
+            return 9;
+        const auto *p = reinterpret_cast<const uchar *>(chunk.constData()) + 4;
+        const qint64 length = qint64(p[0]) | qint64(p[1]) << 8 | qint64(p[2]) << 16 | qint64(p[3]) << 24;
+        at += 8 + length + (length & 1);
+    }
+    return 13;
+}
+
+// What a picture of a kind Qt's readers decode whole holds at its peak: the reader's copy of the
+// file where it reads the file whole (WebP, the icons, animations, XPM), the pictures the reader
+// makes (a WebP frame, the canvas it is drawn on and libwebp's own whole picture; a GIF's screen
+// and the copy it restores frames from; an icon's picture and its mask, converted), and what
+// load() makes of the result: the picture fitted (taken a few rows at a time, never copied whole)
+// or, kept whole, its 8-bit copy where the reader gives another depth.
+qint64 wholeDecodeCost(const QByteArray &format, const QString &path, const QSize &stored, QImage::Format decodedFormat,
+                       int fitLongSide)
+{
+    struct Kind
+    {
+        const char *format;
+        bool readsWholeFile;
+        int quarters; // pictures, in quarters; at least 4 bytes a pixel where more than one
+    };
+    static const Kind kinds[] = {
+        { "bmp", false, 4 }, { "dib", false, 4 }, { "pbm", false, 4 }, { "pgm", false, 4 }, { "ppm", false, 4 },
+        { "tga", false, 4 }, { "wbmp", false, 4 }, { "tiff", false, 4 }, { "gif", false, 8 }, { "xbm", true, 8 },
+        { "xpm", true, 8 }, { "webp", true, 13 }, { "ico", true, 12 }, { "cur", true, 12 }, { "icns", true, 12 },
+        { "mng", true, 13 },
+    };
+    Kind kind { "", true, 13 }; // a kind not known here: as much as the most a known one holds
+    for (const Kind &k : kinds)
+        if (format == k.format)
+            kind = k;
+    // An icon or animation found by its content, whatever name Qt's reader gave it.
+    if (Detail::isContainer(path))
+        kind = Kind { "", true, 13 };
+    else if (format == "webp")
+        kind.quarters = webpQuarters(path);
+    const qint64 pixels = qint64(stored.width()) * stored.height();
+    const int depth = bytesPerPixel(decodedFormat);
+    const qint64 unit = pixels * (kind.quarters > 4 ? std::max(depth, 4) : depth);
+    const qint64 file = kind.readsWholeFile ? QFileInfo(path).size() : 0;
+    const QSize target = fitLongSide > 0 ? fittedSize(stored, std::min(fitLongSide, std::max(stored.width(), stored.height())))
+                                         : stored;
+    const qint64 ours = target == stored ? (depth == 4 ? 0 : pixels * 4)
+                                         : Detail::RowSink::cost(stored, target) + qint64(stored.width()) * 8 * kReducedBand;
+    return Detail::headerCost(format, path) + file + unit * kind.quarters / 4 + ours;
 }
 
 // The picture turned as the file's orientation says (Qt's order: mirror, flip, then a quarter turn).
@@ -307,12 +387,24 @@ QImage reduced(const QImage &image, const QSize &size)
     if (size.width() > image.width() || size.height() > image.height())
         return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const bool alpha = image.hasAlphaChannel();
-    const QImage source = image.convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    Detail::AreaReducer reducer(source.size(), size, alpha);
+    const QImage::Format rows = alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    Detail::AreaReducer reducer(image.size(), size, alpha);
     if (!reducer.ok())
         return QImage();
-    for (int y = 0; y < source.height(); ++y)
-        reducer.addRow(reinterpret_cast<const QRgb *>(source.constScanLine(y)));
+    if (image.format() == rows) {
+        for (int y = 0; y < image.height(); ++y)
+            reducer.addRow(reinterpret_cast<const QRgb *>(image.constScanLine(y)));
+    } else {
+        // A few rows at a time in the reducer's format: a picture of another kind is never
+        // copied whole.
+        for (int top = 0; top < image.height(); top += kReducedBand) {
+            const QImage band = image.copy(0, top, image.width(), std::min(kReducedBand, image.height() - top)).convertToFormat(rows);
+            if (band.isNull())
+                return QImage();
+            for (int y = 0; y < band.height(); ++y)
+                reducer.addRow(reinterpret_cast<const QRgb *>(band.constScanLine(y)));
+        }
+    }
     QImage out = reducer.result();
     out.setColorSpace(image.colorSpace());
     out.setDotsPerMeterX(image.dotsPerMeterX());
@@ -358,6 +450,8 @@ Loaded load(const QString &path, int fitLongSide, int allocationLimitMb, const s
         decoded = Detail::decodePng(request);
     else if (format == "tiff")
         decoded = Detail::decodeTiff(request);
+    else if ((request.offset = Detail::iconPngOffset(path)) > 0)
+        decoded = Detail::decodePng(request); // the icon's picture, by our own reader
     switch (decoded.outcome) {
     case Detail::Decoded::Done:
         result.image = oriented(std::move(decoded.image), transformation);
@@ -382,10 +476,7 @@ Loaded load(const QString &path, int fitLongSide, int allocationLimitMb, const s
     const qint64 limitBytes = qint64(limitMb) * 1024 * 1024;
     qint64 cost = limitBytes;
     if (stored.isValid()) {
-        const qint64 pixels = qint64(stored.width()) * stored.height();
-        const int depth = bytesPerPixel(probed.imageFormat);
-        // The decoded picture, and its 8-bit copy where the decoder gives another depth.
-        cost = pixels * depth + (depth == 4 ? 0 : pixels * 4);
+        cost = wholeDecodeCost(format, path, stored, probed.imageFormat, fitLongSide);
         if (cost > limitBytes) {
             result.error = tooLarge(path, result.sourceSize, limitMb);
             return result;
@@ -477,10 +568,10 @@ QString writeThroughSaveFile(const QString &path, const std::function<bool(QIODe
 } // namespace
 
 bool saveTurned(const QString &source, const QString &target, int compressionFactor, QString *error,
-                int allocationLimitMb)
+                int allocationLimitMb, const std::atomic<bool> *cancel, const std::function<void(double)> &progress)
 {
     const QString why = writeThroughSaveFile(target, [&](QIODevice &out, QString *problem) {
-        return saveTurned(source, out, compressionFactor, problem, allocationLimitMb);
+        return saveTurned(source, out, compressionFactor, problem, allocationLimitMb, cancel, progress);
     });
     if (why.isEmpty())
         return true;
@@ -490,7 +581,7 @@ bool saveTurned(const QString &source, const QString &target, int compressionFac
 }
 
 bool saveTurned(const QString &source, QIODevice &target, int compressionFactor, QString *error,
-                int allocationLimitMb)
+                int allocationLimitMb, const std::atomic<bool> *cancel, const std::function<void(double)> &progress)
 {
     keepLargeBuffersOutOfTheHeap();
     const auto fail = [&](const QString &why) {
@@ -498,20 +589,36 @@ bool saveTurned(const QString &source, QIODevice &target, int compressionFactor,
             *error = why;
         return false;
     };
+    const auto stopped = [&] {
+        return fail(cannotRead(source, uiText(QStringLiteral("abgebrochen"), QStringLiteral("cancelled"))));
+    };
+    const auto report = [&](double done) {
+        if (progress)
+            progress(std::clamp(done, 0.0, 1.0));
+    };
     const int limitMb = std::clamp(allocationLimitMb, 1, kAllocationLimitMb);
     const qint64 limit = qint64(limitMb) * 1024 * 1024;
     if (const QString problem = readProblem(source); !problem.isEmpty())
         return fail(problem);
-    const Probe probed = probe(source);
+    const Probe probed = probe(source, cancel);
+    if (probed.cancelled)
+        return stopped();
     if (!probed.readable)
         return fail(unreadable(source, probed.error));
     const QByteArray &format = probed.format;
     const QSize &stored = probed.stored;
+    report(0);
     const auto whole = [&] {
-        const Loaded loaded = load(source, 0, limitMb);
+        const Loaded loaded = load(source, 0, limitMb, cancel);
+        if (loaded.cancelled)
+            return stopped();
         if (!loaded.ok())
             return fail(loaded.error);
-        return writeJpeg(rotate(loaded.image, 90), target, compressionFactor, error);
+        report(0.5);
+        if (!writeJpeg(rotate(loaded.image, 90), target, compressionFactor, error))
+            return false;
+        report(1);
+        return true;
     };
     if ((format != "jpeg" && format != "png" && format != "tiff") || !stored.isValid() || stored.isEmpty())
         return whole();
@@ -523,23 +630,57 @@ bool saveTurned(const QString &source, QIODevice &target, int compressionFactor,
     // whole file: as large a band as leaves the decode room within the limit.
     qint64 bandBytes = std::max(rowBytes, (limit - writer) / 3);
     std::unique_ptr<Detail::JpegRowWriter> out;
+    // Writes a band's rows, in sRGB as load() gives them (a CMYK profile is applied already).
+    const auto writeBand = [&](std::vector<QRgb> &band, int rows, const QByteArray &icc) {
+        if (!out)
+            out = std::make_unique<Detail::JpegRowWriter>(target, turned, jpegQuality(compressionFactor));
+        QImage rowsOfBand(reinterpret_cast<const uchar *>(band.data()), turned.width(), rows,
+                          QImage::Format_ARGB32_Premultiplied);
+        if (!icc.isEmpty())
+            applyProfile(rowsOfBand, icc);
+        if (rowsOfBand.format() != QImage::Format_ARGB32_Premultiplied && rowsOfBand.format() != QImage::Format_RGB32)
+            rowsOfBand.convertTo(QImage::Format_ARGB32_Premultiplied);
+        for (int r = 0; r < rows; ++r)
+            if (!out->addRow(reinterpret_cast<const QRgb *>(rowsOfBand.constScanLine(r))))
+                break;
+    };
     for (int top = 0; top < turned.height();) {
-        const int rows = int(std::clamp<qint64>(bandBytes / rowBytes, 1, turned.height() - top));
+        int rows = int(std::clamp<qint64>(bandBytes / rowBytes, 1, turned.height() - top));
         // The band, and its copy while a profile is applied to it.
         const qint64 bandCost = 2 * rows * rowBytes + writer;
         if (bandCost > limit)
             return fail(tooLarge(source, turned.transposed(), limitMb));
-        auto reservation = std::make_unique<Detail::BudgetReservation>(bandCost);
+        auto reservation = std::make_unique<Detail::BudgetReservation>(bandCost, cancel);
+        if (!reservation->granted())
+            return stopped();
         std::vector<QRgb> band(size_t(rows) * size_t(turned.width()), qRgb(255, 255, 255));
         qint64 y = 0;
-        Detail::DecodeRequest request { source, 0, limit - bandCost, nullptr, {} };
+        Detail::DecodeRequest request { source, 0, limit - bandCost, cancel, {} };
+        // Each band is a pass over the whole file: its part of the work grows with the rows read.
+        const qint64 reportEvery = std::max<qint64>(1, stored.height() / 50);
         request.rows = [&](const QRgb *row) {
             for (qint64 x = 0; x < stored.width(); ++x) {
                 const qint64 ty = map.ay * x + map.by * y + map.cy - top;
                 if (ty >= 0 && ty < rows)
                     band[size_t(ty) * size_t(turned.width()) + size_t(map.ax * x + map.bx * y + map.cx)] = row[x];
             }
-            ++y;
+            if (++y % reportEvery == 0)
+                report((top + rows * double(y) / stored.height()) / turned.height());
+        };
+        // A progressive JPEG is read once, and each further band is a pass over its coefficients:
+        // the band done is written before the next pass begins.
+        bool passed = false;
+        request.nextPass = [&](const QByteArray &icc) {
+            if (passed) {
+                writeBand(band, rows, icc);
+                top += rows;
+                if (top >= turned.height())
+                    return false;
+                rows = int(std::clamp<qint64>(bandBytes / rowBytes, 1, turned.height() - top));
+                y = 0;
+            }
+            passed = true;
+            return true;
         };
         Detail::Decoded decoded = format == "jpeg" ? Detail::decodeJpeg(request)
             : format == "png"                       ? Detail::decodePng(request)
@@ -558,27 +699,22 @@ bool saveTurned(const QString &source, QIODevice &target, int compressionFactor,
                 return fail(tooLarge(source, turned.transposed(), limitMb));
             bandBytes = std::max(rowBytes, bandBytes / 2);
             continue;
-        case Detail::Decoded::Failed:
         case Detail::Decoded::Cancelled:
+            return stopped();
+        case Detail::Decoded::Failed:
             return fail(unreadable(source, decoded.error));
         }
-        if (!out)
-            out = std::make_unique<Detail::JpegRowWriter>(target, turned, jpegQuality(compressionFactor));
-        // In sRGB as load() gives it (a CMYK profile is applied already).
-        QImage rowsOfBand(reinterpret_cast<const uchar *>(band.data()), turned.width(), rows,
-                          QImage::Format_ARGB32_Premultiplied);
-        if (!decoded.icc.isEmpty())
-            applyProfile(rowsOfBand, decoded.icc);
-        if (rowsOfBand.format() != QImage::Format_ARGB32_Premultiplied && rowsOfBand.format() != QImage::Format_RGB32)
-            rowsOfBand.convertTo(QImage::Format_ARGB32_Premultiplied);
-        for (int r = 0; r < rows; ++r)
-            if (!out->addRow(reinterpret_cast<const QRgb *>(rowsOfBand.constScanLine(r))))
-                break;
+        if (passed && top >= turned.height())
+            break; // every band came from passes over the one decode
+        writeBand(band, rows, decoded.icc);
         top += rows;
     }
+    if (cancel && cancel->load())
+        return stopped(); // the caller puts nothing in place
     QString why;
     if (!out || !out->finish(&why))
         return fail(why);
+    report(1);
     return true;
 }
 

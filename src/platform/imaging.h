@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 
 // Raster work on QImage: loading, fitting, turning, drawing and saving pictures. Headless; any
 // thread may call it for its own pictures. The only shared state is the decode budget below.
@@ -16,9 +17,10 @@ namespace Imaging {
 
 // The most that the decodes running at one time may take together, in megabytes (MiB); a decode
 // waits until what it takes fits, and one that alone would need more is refused with a message
-// naming this limit. Each decode counts what it really holds: the result and its rows, plus a
-// progressive JPEG's coefficients of the whole picture, a TIFF's strip or row of tiles, an
-// interlaced PNG's whole picture at 8 bits, or the whole picture of any other kind.
+// naming this limit. Each decode counts what it really holds: the result and its rows, its colour
+// profile with the tables Little CMS makes of it, plus a progressive JPEG's coefficients of the
+// whole picture, a TIFF's strip or row of tiles, an interlaced PNG's whole picture at 8 bits, or
+// for any other kind all that Qt's reader holds at its peak (the file, the pictures it makes).
 constexpr int kAllocationLimitMb = 100;
 
 struct Loaded
@@ -66,12 +68,17 @@ QSize pictureSize(const QString &path);
 // any size load() can read turns within allocationLimitMb; other kinds are turned whole within
 // the budget. Colours come out in sRGB as load() gives them. False with a sentence naming the
 // file in *error.
+// A set *cancel stops the turn at the decode's next rows (or while it waits for the budget): false,
+// nothing written, the cancel named in *error. progress, where given, is called on the calling
+// thread now and then with the part done (0 to 1).
 bool saveTurned(const QString &source, const QString &target, int compressionFactor, QString *error = nullptr,
-                int allocationLimitMb = kAllocationLimitMb);
+                int allocationLimitMb = kAllocationLimitMb, const std::atomic<bool> *cancel = nullptr,
+                const std::function<void(double done)> &progress = {});
 // The same into target (open for writing; the caller puts it in place): the program writes it
 // through the folder it opened (FileBatch::writeNow).
 bool saveTurned(const QString &source, QIODevice &target, int compressionFactor, QString *error = nullptr,
-                int allocationLimitMb = kAllocationLimitMb);
+                int allocationLimitMb = kAllocationLimitMb, const std::atomic<bool> *cancel = nullptr,
+                const std::function<void(double done)> &progress = {});
 
 // The memory the decodes running now have reserved from the budget, in bytes (for the bench).
 qint64 decodeBudgetInUse();

@@ -10,6 +10,7 @@
 #include "imodelogo.h"
 #include "imodepictures.h"
 #include "testenv.h"
+#include "imaging.h"
 #include "testpictures.h"
 #include "windows1252.h"
 
@@ -65,6 +66,7 @@ private slots:
     void pictures_data();
     void pictures();
     void picturesTwoSourcesOneName();
+    void iconHoldingALargePictureIsReduced_data();
     void iconHoldingALargePictureIsReduced();
     void picturesNewerSourceAndSecondRun();
     void picturesOfAKilledRunAreTakenOver();
@@ -378,19 +380,35 @@ void TestImodeRun::pictures()
     }
 }
 
-// An icon under a picture's name whose directory says 16 × 16 holds a far larger picture: the
-// phone gets it reduced, not copied as it is.
-void TestImodeRun::iconHoldingALargePictureIsReduced()
+void TestImodeRun::iconHoldingALargePictureIsReduced_data()
 {
-    const QString imode = m_project->exportFolder() + QStringLiteral("imode/");
-    const QString source = m_project->fotos() + QStringLiteral("symbol.jpg");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("made");
     QImage picture(600, 450, QImage::Format_RGB32);
     picture.fill(QColor(200, 100, 30));
-    QVERIFY(TestPictures::writeFile(source, TestPictures::icoHolding(TestPictures::encode(picture, "png"), 16)));
+    QTest::newRow("icon saying 16 x 16") << "symbol.jpg" << TestPictures::icoHolding(TestPictures::encode(picture, "png"), 16)
+                                        << QSize(120, 90);
+    // Qt keeps to the 100 × 100 screen; a phone might not.
+    QTest::newRow("GIF whose frame is larger than its screen")
+        << "symbol.gif" << TestPictures::gifWithLargeFrame(QSize(100, 100), QSize(1200, 1000)) << QSize(100, 100);
+}
+
+// A picture whose header says less than it holds (an icon whose directory says 16 × 16, a GIF whose
+// frame reaches beyond its screen): the phone gets it made anew, not copied as it is.
+void TestImodeRun::iconHoldingALargePictureIsReduced()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, made);
+    const QString imode = m_project->exportFolder() + QStringLiteral("imode/");
+    const QString source = m_project->fotos() + name;
+    QVERIFY(TestPictures::writeFile(source, bytes));
     RegisterList reg;
     ImodePictures pictures(imode, &reg);
     QCOMPARE(pictures.makeImodeThumbnail(source), QStringLiteral("symbol_xs.gif"));
-    QCOMPARE(QImageReader(imode + QStringLiteral("vok/symbol_xs.gif")).size(), QSize(120, 90));
+    QCOMPARE(QImageReader(imode + QStringLiteral("vok/symbol_xs.gif")).size(), made);
+    QCOMPARE(Imaging::pictureSize(imode + QStringLiteral("vok/symbol_xs.gif")), made);
 }
 
 void TestImodeRun::picturesTwoSourcesOneName()

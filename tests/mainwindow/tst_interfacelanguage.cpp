@@ -569,7 +569,7 @@ void TestInterfaceLanguage::openWindowsFollowTheLanguage()
             open = w.pictureMenus()->importWindow()->preview();
     }
     QVERIFY(open);
-    QVERIFY(open->isVisible());
+    QTRY_VERIFY(open->isVisible()); // the preview once the import window stands on the screen
     const QStringList before = otherLanguage(shownTexts(open), from);
     QVERIFY2(before.isEmpty(), qPrintable(before.join(u'\n')));
     QList<QPair<QString, bool>> states;

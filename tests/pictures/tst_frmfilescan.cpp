@@ -5,6 +5,7 @@
 #include "formobjektanzeigen.h"
 #include "frmbildkonvertierer.h"
 #include "frmfilescan.h"
+#include "turnjob.h"
 #include "globals.h"
 #include "htmldocument.h"
 #include "imaging.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -67,12 +69,16 @@ private slots:
     void listsStaySorted_data();
     void listsStaySorted();
     void rotationKeepsOriginal();
+    void turnRunsBesideTheWindow();
     void rotationReplacesALinkAtItsName();
     void previewSaysWhyItCannotShow_data();
     void previewSaysWhyItCannotShow();
     void previewDecodesAside();
     void previewCoversNothingOfTheWindow_data();
     void previewCoversNothingOfTheWindow();
+    void previewMadeSmallerOnASmallScreen_data();
+    void previewMadeSmallerOnASmallScreen();
+    void previewBesideTheWindowAsItStands();
     void insertOntoPageAppendsToEditor();
     void insertSubPagesRebuildsTree();
     void cancelSaysWhatWentIn();
@@ -428,10 +434,12 @@ void TestFrmFileScan::rotationKeepsOriginal()
     w->List1->setCurrentItem(item);
     w->entryClicked(w->List1, item);
     w->cbrotieren_Click();
+    QTRY_VERIFY(!w->isBusy());
     QCOMPARE(sha256(fotos("bild.jpg")), jpg);
     QCOMPARE(EntryList::fullPath(w->List1->currentItem()), fotos("bild_2.jpg"));
     QCOMPARE(QImage(fotos("bild_2.jpg")).size(), QSize(20, 40));
     w->cbrotieren_Click(); // the window's own turned picture is turned again: 180° in all
+    QTRY_VERIFY(!w->isBusy());
     QCOMPARE(EntryList::fullPath(w->List1->currentItem()), fotos("bild_2.jpg"));
     const QImage half = QImage(fotos("bild_2.jpg"));
     QCOMPARE(half.size(), QSize(40, 20));
@@ -442,8 +450,56 @@ void TestFrmFileScan::rotationKeepsOriginal()
     w->List1->setCurrentItem(g);
     w->entryClicked(w->List1, g);
     w->cbrotieren_Click();
+    QTRY_VERIFY(!w->isBusy());
     QCOMPARE(sha256(fotos("grafik.png")), png);
     QVERIFY(QFileInfo::exists(fotos("grafik.jpg")));
+}
+
+// The turn runs beside the window as a conversion does: the window takes events meanwhile, the
+// please-wait window shows its progress, "Abbrechen" stops it without a file, and a turn that
+// ends names its picture in the list.
+void TestFrmFileScan::turnRunsBesideTheWindow()
+{
+    // 12000 × 12000 pixels: each band of the turn decodes the whole picture again.
+    QVERIFY(writeFile(fotos("gross.png"), hugeBlackPng(12000, 12000)));
+    QVERIFY(writeFile(fotos("klein.jpg"), encode(quadrants(QSize(400, 200)), "jpeg")));
+    FrmFileScan *w = open(ImportRequest::ThisPage);
+    w->tbshare->setText(fotos());
+    w->Command1_Click();
+    QTRY_COMPARE(w->List1->count(), 2);
+    const auto click = [&](const QString &name) {
+        QListWidgetItem *item = w->List1->findItems(name, Qt::MatchExactly).value(0);
+        w->List1->setCurrentItem(item);
+        w->entryClicked(w->List1, item);
+    };
+    click(QStringLiteral("gross.png"));
+    w->cbrotieren_Click();
+    // Back at once, the turn under way, nothing else to start meanwhile.
+    QVERIFY(w->isBusy());
+    QVERIFY(w->turn());
+    QVERIFY(!w->cbrotieren->isEnabled());
+    QVERIFY(!w->cbeinfuegen->isEnabled());
+    QVERIFY(w->worker() && w->worker()->isVisible());
+    QSignalSpy progress(w->turn(), &PictureTurn::progress);
+    QTRY_VERIFY_WITH_TIMEOUT(progress.size() >= 2, 20000); // the window's events go on
+    QVERIFY(progress.last().at(0).toInt() < progress.last().at(1).toInt());
+    QCOMPARE(w->worker()->ProgressBar1->maximum(), progress.last().at(1).toInt());
+    w->worker()->cbabbrechen->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->isBusy(), 10000);
+    QVERIFY(!QFileInfo::exists(fotos("gross.jpg")));
+    QCOMPARE(QDir(fotos()).entryList(QDir::Files).size(), 2); // no temporary file left either
+    QVERIFY(!w->worker()->isVisible());
+    QCOMPARE(m_prompter->boxes.size(), 0); // a cancel is no failure
+    QCOMPARE(EntryList::fullPath(w->List1->currentItem()), fotos("gross.png"));
+    QTRY_COMPARE(Imaging::decodeBudgetInUse(), 0);
+    // A turn that ends: the list names the turned picture, the cancel button works again.
+    click(QStringLiteral("klein.jpg"));
+    w->cbrotieren_Click();
+    QVERIFY(w->worker()->cbabbrechen->isEnabled());
+    QTRY_VERIFY(!w->isBusy());
+    QVERIFY(w->List1->findItems(QStringLiteral("klein_2.jpg"), Qt::MatchExactly).size() == 1);
+    QCOMPARE(QImage(fotos("klein_2.jpg")).size(), QSize(200, 400));
+    QVERIFY(w->cbrotieren->isEnabled());
 }
 
 // A link at the name the turned picture takes (one that leads nowhere yet, so the name counts
@@ -463,6 +519,7 @@ void TestFrmFileScan::rotationReplacesALinkAtItsName()
     w->List1->setCurrentItem(item);
     w->entryClicked(w->List1, item);
     w->cbrotieren_Click();
+    QTRY_VERIFY(!w->isBusy());
     QCOMPARE(EntryList::fullPath(w->List1->currentItem()), fotos("bild_2.jpg"));
     QVERIFY(!QFileInfo::exists(outside + "ziel.jpg"));
     QVERIFY(!QFileInfo(fotos("bild_2.jpg")).isSymLink());
@@ -528,6 +585,62 @@ void TestFrmFileScan::previewCoversNothingOfTheWindow()
     const QSize preview(420, 400);
     QCOMPARE(besideWindow(window, preview, screen), place);
     QVERIFY(screen.contains(QRect(place, preview)));
+}
+
+void TestFrmFileScan::previewMadeSmallerOnASmallScreen_data()
+{
+    QTest::addColumn<QRect>("window");
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QRect>("place");
+    // A 420 × 400 preview, at least 160 × 140.
+    QTest::newRow("room enough: as besideWindow places it") << QRect(100, 100, 800, 600) << QRect(0, 0, 1920, 1080)
+                                                             << QRect(900, 100, 420, 400);
+    QTest::newRow("narrow room on the right: narrower") << QRect(0, 0, 1300, 900) << QRect(0, 0, 1600, 1000)
+                                                         << QRect(1300, 0, 300, 400);
+    QTest::newRow("small screen, room below: lower") << QRect(0, 0, 1000, 560) << QRect(0, 0, 1024, 768)
+                                                      << QRect(0, 560, 420, 208);
+    QTest::newRow("the roomiest side wins") << QRect(200, 0, 700, 600) << QRect(0, 0, 1024, 768)
+                                             << QRect(0, 0, 200, 400);
+    QTest::newRow("no side holds the least: the least") << QRect(10, 10, 1000, 740) << QRect(0, 0, 1024, 768)
+                                                         << QRect(10, 628, 160, 140);
+}
+
+// On a small screen the preview is made smaller, so that it still covers nothing of the window.
+void TestFrmFileScan::previewMadeSmallerOnASmallScreen()
+{
+    QFETCH(QRect, window);
+    QFETCH(QRect, screen);
+    QFETCH(QRect, place);
+    QCOMPARE(besideWindowFitted(window, QSize(420, 400), QSize(160, 140), screen), place);
+}
+
+// The preview is placed from the window's frame as it stands once it is shown, wherever the
+// window manager put it after it was asked to show it, and made as small as the room beside it.
+void TestFrmFileScan::previewBesideTheWindowAsItStands()
+{
+    Registry::saveSetting("vok_CheckBitmap", "1");
+    PictureImportContext c;
+    c.editor = m_editor.get();
+    c.host = &m_host;
+    c.background = [] { return QStringLiteral("FFFFFF"); };
+    m_window = new FrmFileScan(c);
+    FrmFileScan *w = m_window;
+    const QRect screen = w->screen()->availableGeometry();
+    w->resize(screen.width() / 2, screen.height() / 2);
+    w->move(screen.topLeft());
+    w->show();
+    // Where the window manager puts it, after it was asked to show it.
+    w->move(screen.left() + screen.width() / 2 - 20, screen.top() + screen.height() / 4);
+    QTRY_VERIFY(w->preview()->isVisible());
+    QTRY_VERIFY(w->preview()->windowHandle()->isExposed());
+    QTest::qWait(50); // the preview's own placement once it is mapped
+    const QRect preview = w->preview()->frameGeometry();
+    QVERIFY2(!preview.intersects(w->frameGeometry()), qPrintable(QStringLiteral("preview %1,%2 %3x%4 over the window")
+                                                                   .arg(preview.x()).arg(preview.y()).arg(preview.width()).arg(preview.height())));
+    QVERIFY(screen.contains(preview));
+    // Left of the window, as large as the room there holds.
+    QCOMPARE(preview.right() + 1, w->frameGeometry().left());
+    QVERIFY(preview.width() >= w->frameGeometry().left() - screen.left() - 1);
 }
 
 void TestFrmFileScan::previewDecodesAside()

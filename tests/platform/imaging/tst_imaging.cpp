@@ -33,6 +33,7 @@ private slots:
     void cmykChartKeepsColours();
     void loadInBandsWithinLimit_data();
     void loadInBandsWithinLimit();
+    void planesInOneStripEach();
     void cancelStopsDecode_data();
     void cancelStopsDecode();
     void loadConvertsToSrgb_data();
@@ -302,6 +303,28 @@ void TestImaging::loadInBandsWithinLimit()
     QVERIFY(near(im.pixelColor(576, 383), Qt::white, 12));
 }
 
+// A 16-bit CMYK TIFF whose planes are each one strip is read a row of each plane at a time, as the
+// same picture in small strips is, not refused as too large.
+void TestImaging::planesInOneStripEach()
+{
+    QImage inks(3000, 2000, QImage::Format_RGBA8888);
+    inks.fill(QColor(40, 160, 10, 30));
+    inks.setPixelColor(2999, 1999, QColor(0, 0, 0, 0)); // the last pixel of each plane: no ink
+    const QString whole = m_dir.filePath(QStringLiteral("planes-one-strip.tif"));
+    const QString strips = m_dir.filePath(QStringLiteral("planes-strips.tif"));
+    QVERIFY(writeFile(whole, cmykTiff(inks, QByteArray(), 0, true, -1, true, 2000)));
+    QVERIFY(writeFile(strips, cmykTiff(inks, QByteArray(), 0, true, -1, true, 16)));
+    const Imaging::Loaded a = Imaging::load(whole);
+    const Imaging::Loaded b = Imaging::load(strips);
+    QVERIFY2(a.ok(), qPrintable(a.error));
+    QVERIFY2(b.ok(), qPrintable(b.error));
+    QCOMPARE(a.image.size(), QSize(3000, 2000));
+    QCOMPARE(a.image.pixel(10, 10), b.image.pixel(10, 10));
+    QCOMPARE(a.image.pixel(2999, 1999), b.image.pixel(2999, 1999));
+    QVERIFY(near(a.image.pixelColor(2999, 1999), Qt::white, 8));
+    QCOMPARE(Imaging::decodeBudgetInUse(), 0);
+}
+
 void TestImaging::cancelStopsDecode_data()
 {
     QTest::addColumn<QString>("name");
@@ -457,6 +480,8 @@ void TestImaging::refusalNamesFileAndReason_data()
     QTest::newRow("too large") << "riesig.tif" << QByteArray() << "Grenze beim Lesen: 100 MB";
     // A picture its user may not read is not "not found" (checked as an ordinary user).
     QTest::newRow("no permission") << "gesperrt.jpg" << encode(quadrants(QSize(40, 30)), "jpeg") << "kein Leserecht";
+    QTest::newRow("too many scans") << "scans.jpg" << manyScansJpeg(quadrants(QSize(64, 64)), 2000)
+                                    << "kein lesbares Bild (mehr als 1000 Scans)";
 }
 
 void TestImaging::refusalNamesFileAndReason()
@@ -531,8 +556,9 @@ void TestImaging::containersCountWhatTheyHold_data()
     const QByteArray picture = encode(quadrants(QSize(2000, 1500)), "png");
     const QByteArray huge = hugeBlackPng(8000, 8000);
     QTest::newRow("icon holding a larger PNG than its directory says") << icoHolding(picture) << QSize(2000, 1500) << true;
-    QTest::newRow("icon holding a huge PNG") << icoHolding(huge) << QSize(8000, 8000) << false;
-    QTest::newRow("icon saying 16 x 16 holding a huge PNG") << icoHolding(huge, 16) << QSize(8000, 8000) << false;
+    // An icon's PNG is read by the PNG decoder, a few rows at a time, as the PNG alone is.
+    QTest::newRow("icon holding a huge PNG") << icoHolding(huge) << QSize(8000, 8000) << true;
+    QTest::newRow("icon saying 16 x 16 holding a huge PNG") << icoHolding(huge, 16) << QSize(8000, 8000) << true;
     QTest::newRow("Apple icon holding a huge PNG") << icnsHolding("ic10", huge) << QSize(8000, 8000) << false;
     QTest::newRow("animation holding a huge PNG") << mngHolding(QSize(256, 256), huge) << QSize(8000, 8000) << false;
 }
@@ -559,9 +585,10 @@ void TestImaging::containersCountWhatTheyHold()
         return;
     }
     QVERIFY2(loaded.ok(), qPrintable(loaded.error));
-    QCOMPARE(loaded.image.size(), QSize(300, 225));
-    QVERIFY(near(loaded.image.pixelColor(3, 3), Qt::red, 12));
-    QVERIFY(near(loaded.image.pixelColor(296, 221), Qt::white, 12));
+    QCOMPARE(loaded.image.size(), Imaging::fittedSize(truth, 300));
+    const bool black = truth.width() == truth.height();
+    QVERIFY(near(loaded.image.pixelColor(3, 3), black ? Qt::black : Qt::red, 12));
+    QVERIFY(near(loaded.image.pixelColor(296, 221), black ? Qt::black : Qt::white, 12));
 }
 
 void TestImaging::profilesCountInTheBudget_data()
