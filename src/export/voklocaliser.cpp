@@ -35,7 +35,7 @@ QStringList dropLocalAddresses(HtmlDocument &doc, QStringList *inScripts)
     QStringList dropped;
     // A comment with a local address (the picture data of a pasted office document) shows
     // nothing in any browser: it goes as a whole.
-    for (const QString &comment : doc.dropComments([](const QString &text) { return holdsLocalAddress(text); }))
+    for (const QString &comment : doc.dropComments([](const QString &text) { return !localAddressesIn(text).isEmpty(); }))
         dropped += localAddressesIn(comment);
     const HtmlDocument::Element head = doc.head();
     for (HtmlDocument::Element e : doc.elementsByTagName(QStringLiteral("*"))) {
@@ -60,14 +60,7 @@ QStringList dropLocalAddresses(HtmlDocument &doc, QStringList *inScripts)
             }
         }
         for (const auto &[name, value] : e.attributes()) {
-            QStringList found;
-            if (holdsLocalAddress(value)) {
-                found << value;
-            } else if (name == QLatin1String("style") && value.contains(u'\\')) {
-                QString css = value; // the address may be written in escapes of the style language
-                found = dropLocalStyleAddresses(css);
-            }
-            if (!found.isEmpty()) {
+            if (const QStringList found = localAttributeAddresses(name, value); !found.isEmpty()) {
                 e.removeAttribute(name);
                 dropped += found;
             }
@@ -251,6 +244,17 @@ void VokLocaliser::findebilder(HtmlDocument &doc, const QString &basePrefix)
         const QString name = localCopy(path);
         if (!name.isEmpty())
             img.setAttribute(QStringLiteral("src"), QStringLiteral("vok/") + PagePaths::addressName(name));
+    }
+    // A background picture (of the body, a table, a cell) is one too.
+    for (HtmlDocument::Element e : doc.elementsByTagName(QStringLiteral("*"))) {
+        if (!e.hasAttribute(QStringLiteral("background")))
+            continue;
+        const QString path = localSource(e, QStringLiteral("background"));
+        if (path.isEmpty())
+            continue;
+        const QString name = localCopy(path);
+        if (!name.isEmpty())
+            e.setAttribute(QStringLiteral("background"), QStringLiteral("vok/") + PagePaths::addressName(name));
     }
     localiseLinks(doc, basePrefix);
     // What still names a file of this computer (a source that is no picture, cannot be read or

@@ -465,6 +465,15 @@ QString ImodeExportJob::Run::renderPage(const ExportPage &page)
         + QStringLiteral("' accesskey='3'>nächste Seite</a><br>") + CRLF;
     line(colours(base(paging)));
     line(plain(17));
+    // The page's own body colours, where the layout sets none: an i-mode browser runs no
+    // scripts and shows no background pictures.
+    if (!PagePaths::isRawPage(page.dateiname)) {
+        QList<std::pair<QString, QString>> colours;
+        for (const auto &attribute : pageBodyAttributes(page.htmlText()))
+            if (QStringList { "bgcolor", "text", "link", "alink", "vlink" }.contains(attribute.first))
+                colours.append(attribute);
+        addBodyAttributes(out, colours);
+    }
     return out;
 }
 
@@ -547,7 +556,12 @@ QString ImodeExportJob::Run::content(const ExportPage &page, const QString &file
         // Source text (a server page): written as it stands, but without addresses of files
         // of this computer.
         text = page.htmlText();
-        dropped = dropLocalAddresses(text);
+        if (const std::optional<QString> base = applyPageBase(text))
+            addProblem(ExportProblem::Warning, kStageRender, fileName, pageBaseDropped(*base));
+        QStringList inScripts;
+        dropped = dropLocalAddresses(text, &inScripts);
+        for (const QString &address : std::as_const(inScripts))
+            addProblem(ExportProblem::Warning, kStageRender, fileName, localAddressInScript(address));
         m_result.rawPages << fileName;
     } else {
         // The page's end ends the document: no end tag of ours becomes the text of a plaintext.

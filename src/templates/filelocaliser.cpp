@@ -158,6 +158,23 @@ QString localPathOfFileUrl(const QString &value)
     return QUrl::fromPercentEncoding(path.toUtf8());
 }
 
+// The name of the file a path of this computer names; a path written for Windows
+// ("/C:\Users\…\Preisliste 2024.docx") has its backslashes as separators.
+QString fileNameOfPath(const QString &path)
+{
+    return path.mid(qMax(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1);
+}
+
+// A relative address's query and fragment ("?v=2", "#x"): no part of the file's name.
+qsizetype addressPathEnd(const QString &value)
+{
+    const qsizetype query = value.indexOf(u'?');
+    const qsizetype fragment = value.indexOf(u'#');
+    if (query < 0)
+        return fragment < 0 ? value.size() : fragment;
+    return fragment < 0 ? query : qMin(query, fragment);
+}
+
 }
 
 namespace {
@@ -232,6 +249,14 @@ QString FileLocaliser::localiseHref(const QString &value, const QString &baseLin
     return writtenBase + v;
 }
 
+QString FileLocaliser::earlierCopy(const QString &name, const QString &value) const
+{
+    const QString lower = name.toLower();
+    if (!isBareFileName(lower) || !(QFileInfo(m_vok + u'/' + lower).isFile() || isPending(m_vok + u'/' + lower)))
+        return value;
+    return vokReference(lower);
+}
+
 QString FileLocaliser::vokReference(const QString &name) const
 {
     return QStringLiteral("vok/") + QString::fromLatin1(QUrl::toPercentEncoding(name));
@@ -261,15 +286,23 @@ QString FileLocaliser::resolveSrc(const QString &value)
 
     if (value.startsWith(QLatin1String("file:"))) {
         const QString path = localPathOfFileUrl(htmlUnescapeAttribute(value));
-        const QString name = QFileInfo(path).fileName();
+        const QString name = fileNameOfPath(path);
         if (name.isEmpty())
             return value;
         if (QFileInfo(path).exists())
             return placed(path);
         noteMissing(path);
-        return vokReference(name.toLower());
+        return isBareFileName(name.toLower()) ? vokReference(name.toLower()) : value;
     }
 
+    // The query and fragment of a relative address name no file: the file is looked up without
+    // them, and they stay behind its new address.
+    const qsizetype pathEnd = addressPathEnd(value);
+    const QString suffix = value.mid(pathEnd);
+    if (!suffix.isEmpty()) {
+        const QString resolved = resolveSrc(value.left(pathEnd));
+        return resolved == value.left(pathEnd) ? value : resolved + suffix;
+    }
     QString path = htmlUnescapeAttribute(value);
     path.replace(u'\\', u'/');
     if (path.contains(u'%'))
@@ -311,7 +344,7 @@ QString FileLocaliser::resolveHref(const QString &value)
     path = QUrl::fromPercentEncoding(htmlUnescapeAttribute(path).toUtf8());
     if (!path.startsWith(u'/'))
         path.prepend(u'/');
-    QString name = QFileInfo(path).fileName();
+    QString name = fileNameOfPath(path);
     if (name.isEmpty())
         return value;
     if (QFileInfo(path).exists()) {
@@ -321,6 +354,12 @@ QString FileLocaliser::resolveHref(const QString &value)
         registerOnce(name);
     } else {
         noteMissing(path);
+        // A picture keeps its place in vok; of any other file only a copy of an earlier run
+        // still serves. Otherwise the address stays, to be taken out and reported with the
+        // other local addresses.
+        const bool picture = name.contains(QLatin1String("jpg"), Qt::CaseInsensitive) && isBareFileName(name.toLower());
+        if (!picture && earlierCopy(name, value) == value)
+            return value;
         name = name.toLower();
     }
     // The link works outside the site: the base URL in its complete form (the setting itself
