@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -108,6 +109,19 @@ void flattenForImode(HtmlDocument &doc)
     }
     for (HtmlDocument::Element h3 : doc.elementsByTagName(QStringLiteral("h3")))
         h3.setOuterHtml(trimBlanks(QStringLiteral("<div align=center>") + h3.innerHtml() + QStringLiteral("<br></div>")));
+    // The text of an xmp, listing or plaintext is shown as written: a reference would show as
+    // "&#9731;". One that holds a character the page's code page lacks becomes the pre it
+    // looks like, its text escaped.
+    for (const char *name : { "xmp", "listing", "plaintext" }) {
+        for (HtmlDocument::Element e : doc.elementsByTagName(QString::fromLatin1(name))) {
+            const QString text = e.textContent();
+            const bool outside = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+                return c.unicode() >= 0x80 && (c.isSurrogate() || c.unicode() <= 0x9F || windows1252Byte(c.unicode()) < 0);
+            });
+            if (outside)
+                e.setOuterHtml(QStringLiteral("<pre>") + htmlEscape(text) + QStringLiteral("</pre>"));
+        }
+    }
 }
 
 QStringList dropLocalLinks(HtmlDocument &doc, const std::function<QString(const QString &)> &sitePageLink)
@@ -116,7 +130,7 @@ QStringList dropLocalLinks(HtmlDocument &doc, const std::function<QString(const 
     for (HtmlDocument::Element link : doc.links()) {
         const QUrl url = link.url(QStringLiteral("href"));
         const bool script = url.scheme().compare(QLatin1String("javascript"), Qt::CaseInsensitive) == 0
-            && url.toString().contains(QLatin1String("file:"), Qt::CaseInsensitive);
+            && !localAttributeAddresses(u"href", link.attribute(QStringLiteral("href"))).isEmpty();
         // Only an address that names its own scheme leaves the site: a relative or site-absolute
         // link and an #anchor mean on the i-mode site what they mean on the site, whatever
         // the folder the document resolves them against.

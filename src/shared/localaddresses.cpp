@@ -2,6 +2,7 @@
 
 #include "htmlescape.h"
 #include "htmltokens.h"
+#include "scripttext.h"
 #include "uilanguage.h"
 #include "exporttext.h"
 
@@ -475,152 +476,6 @@ QString withoutServerCode(const QString &html, const QList<std::pair<qsizetype, 
     return masked;
 }
 
-enum class ScriptPart { String, Comment, Other };
-
-// Reads a script as a script engine does and calls visit for the contents of each string
-// (template strings: each piece between its substitutions) and comment, and for each regular
-// expression literal (Other). A "/" is a regular expression where an expression may begin
-// (after an operator, an opening bracket, a keyword like "return", or at the start) and a
-// division after a name, a number or a closing bracket.
-void readScript(QStringView s, const std::function<void(ScriptPart, qsizetype, qsizetype)> &visit)
-{
-    const qsizetype n = s.size();
-    QVarLengthArray<int, 8> substitutions; // open "${": the depth of braces inside each
-    bool regexMayBegin = true;
-    // The piece of a template string from `from` to its end or its next "${"; the place after it.
-    auto templatePiece = [&](qsizetype from) {
-        qsizetype j = from;
-        while (j < n) {
-            const QChar c = s.at(j);
-            if (c == u'\\') {
-                j += 2;
-                continue;
-            }
-            if (c == u'`') {
-                visit(ScriptPart::String, from, j);
-                regexMayBegin = false;
-                return j + 1;
-            }
-            if (c == u'$' && j + 1 < n && s.at(j + 1) == u'{') {
-                visit(ScriptPart::String, from, j);
-                substitutions.append(0);
-                regexMayBegin = true;
-                return j + 2;
-            }
-            ++j;
-        }
-        visit(ScriptPart::String, from, n);
-        return n;
-    };
-    static const QLatin1StringView keywords[] = {
-        QLatin1StringView("return"), QLatin1StringView("typeof"), QLatin1StringView("instanceof"),
-        QLatin1StringView("in"),     QLatin1StringView("of"),     QLatin1StringView("new"),
-        QLatin1StringView("delete"), QLatin1StringView("void"),   QLatin1StringView("throw"),
-        QLatin1StringView("case"),   QLatin1StringView("do"),     QLatin1StringView("else"),
-        QLatin1StringView("yield"),  QLatin1StringView("await"),
-    };
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = s.at(i);
-        const QChar next = i + 1 < n ? s.at(i + 1) : QChar();
-        if (c.isSpace()) {
-            ++i;
-        } else if (c == u'/' && next == u'/') {
-            qsizetype j = i + 2;
-            while (j < n && s.at(j) != u'\n' && s.at(j) != u'\r' && s.at(j) != QChar(0x2028) && s.at(j) != QChar(0x2029))
-                ++j;
-            visit(ScriptPart::Comment, i + 2, j);
-            i = j;
-        } else if (c == u'/' && next == u'*') {
-            const qsizetype close = s.indexOf(u"*/", i + 2);
-            const qsizetype j = close < 0 ? n : close;
-            visit(ScriptPart::Comment, i + 2, j);
-            i = close < 0 ? n : close + 2;
-        } else if (c == u'\'' || c == u'"') {
-            qsizetype j = i + 1;
-            while (j < n && s.at(j) != c && s.at(j) != u'\n' && s.at(j) != u'\r') {
-                if (s.at(j) == u'\\')
-                    ++j;
-                ++j;
-            }
-            j = qMin(j, n);
-            visit(ScriptPart::String, i + 1, j);
-            i = j + 1;
-            regexMayBegin = false;
-        } else if (c == u'`') {
-            i = templatePiece(i + 1);
-        } else if (c == u'/') {
-            if (!regexMayBegin) {
-                ++i;
-                regexMayBegin = true;
-                continue;
-            }
-            qsizetype j = i + 1;
-            bool inClass = false;
-            while (j < n && s.at(j) != u'\n' && s.at(j) != u'\r') {
-                const QChar d = s.at(j);
-                if (d == u'\\') {
-                    j += 2;
-                    continue;
-                }
-                if (d == u'[')
-                    inClass = true;
-                else if (d == u']')
-                    inClass = false;
-                else if (d == u'/' && !inClass)
-                    break;
-                ++j;
-            }
-            j = qMin(j + 1, n);
-            while (j < n && (s.at(j).isLetterOrNumber() || s.at(j) == u'_' || s.at(j) == u'$'))
-                ++j;
-            visit(ScriptPart::Other, i, j);
-            i = j;
-            regexMayBegin = false;
-        } else if (c.isLetter() || c == u'_' || c == u'$' || c == u'\\' || c.isHighSurrogate() || c.unicode() >= 0x80) {
-            qsizetype j = i;
-            while (j < n
-                   && (s.at(j).isLetterOrNumber() || s.at(j) == u'_' || s.at(j) == u'$' || s.at(j) == u'\\'
-                       || s.at(j).isSurrogate() || (s.at(j).unicode() >= 0x80 && !s.at(j).isSpace())))
-                ++j;
-            const QStringView word = s.mid(i, j - i);
-            regexMayBegin = false;
-            for (const QLatin1StringView k : keywords)
-                if (word == k)
-                    regexMayBegin = true;
-            i = j;
-        } else if (c.isDigit() || (c == u'.' && next.isDigit())) {
-            qsizetype j = i;
-            while (j < n && (s.at(j).isLetterOrNumber() || s.at(j) == u'.' || s.at(j) == u'_'))
-                ++j;
-            i = j;
-            regexMayBegin = false;
-        } else if (c == u'{') {
-            if (!substitutions.isEmpty())
-                ++substitutions.last();
-            regexMayBegin = true;
-            ++i;
-        } else if (c == u'}') {
-            if (!substitutions.isEmpty() && substitutions.last() == 0) {
-                substitutions.removeLast();
-                i = templatePiece(i + 1);
-                continue;
-            }
-            if (!substitutions.isEmpty())
-                --substitutions.last();
-            regexMayBegin = true;
-            ++i;
-        } else if (c == u')' || c == u']') {
-            regexMayBegin = false;
-            ++i;
-        } else if ((c == u'+' || c == u'-') && next == c) {
-            i += 2; // "a++ / 2" divides; before a name it changes nothing
-        } else {
-            regexMayBegin = true;
-            ++i;
-        }
-    }
-}
 }
 
 namespace {
@@ -631,14 +486,15 @@ void scriptDrops(QStringView script, qsizetype offset, QList<Drop> &drops, QStri
     if (!mayHoldLocalAddress(script))
         return;
     const qsizetype first = drops.size();
-    readScript(script, [&](ScriptPart part, qsizetype begin, qsizetype end) {
+    ScriptText::read(script, [&](ScriptText::Part part, qsizetype begin, qsizetype end) {
         const QStringView text = script.mid(begin, end - begin);
-        if (part == ScriptPart::String) {
+        if (part == ScriptText::Part::String || part == ScriptText::Part::Template
+            || part == ScriptText::Part::TaggedTemplate) {
             // A string that as a whole is a local address.
             const QString value = decodeScriptEscapes(text);
             if (isLocalPathText(value))
                 drops.append({ offset + begin, offset + end, QString(), { value.trimmed() } });
-        } else if (part == ScriptPart::Comment) {
+        } else if (part == ScriptText::Part::Comment) {
             if (const QStringList found = localAddressesIn(text); !found.isEmpty())
                 drops.append({ offset + begin, offset + end, QString(), found });
         }
