@@ -228,7 +228,8 @@ QString FileLocaliser::localiseSrc(const QString &value, const QString &baseLink
         v = *cached;
     }
     const bool namesNoFile = !v.isEmpty() && !v.contains(u'.') && !v.contains(u'/') && !v.contains(u'\\');
-    if (isWebAddress(v) || namesNoFile)
+    // A local address that stays is taken out afterwards: no base goes before it.
+    if (isWebAddress(v) || namesNoFile || holdsLocalAddress(HtmlTokens::decodeReferences(v)))
         return v;
     // The value stands in its written form: the base goes in escaped for an attribute.
     return htmlEscape(baseLink) + v;
@@ -244,7 +245,8 @@ QString FileLocaliser::localiseHref(const QString &value, const QString &baseLin
         v = *cached;
     }
     const QString writtenBase = htmlEscape(baseLink);
-    if (v.contains(writtenBase) || v.contains(QLatin1String("http://")) || v.startsWith(u'#') || isWebAddress(v))
+    if (v.contains(writtenBase) || v.contains(QLatin1String("http://")) || v.startsWith(u'#') || isWebAddress(v)
+        || holdsLocalAddress(HtmlTokens::decodeReferences(v)))
         return v;
     return writtenBase + v;
 }

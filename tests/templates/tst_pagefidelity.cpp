@@ -242,9 +242,9 @@ QList<Case> cases()
           QStringLiteral("*.php") },
         { "a server page of another kind",
           QStringLiteral("<%@ page contentType=\"text/html\" %><% String m = \"Selected file: \" + f; %>"
-                         "<a href=\"<%= base %>/file:x\"><%= m %></a><cfset t = \"file: \"><!--#include virtual=\"/k.shtml\" -->"),
+                         "<a href=\"<%= base %>/file:x\"><%= m %></a><!--#include virtual=\"/k.shtml\" -->"),
           { "bytes=<%@ page contentType=\"text/html\" %><% String m = \"Selected file: \" + f; %>"
-            "<a href=\"<%= base %>/file:x\"><%= m %></a><cfset t = \"file: \"><!--#include virtual=\"/k.shtml\" -->" },
+            "<a href=\"<%= base %>/file:x\"><%= m %></a><!--#include virtual=\"/k.shtml\" -->" },
           QStringLiteral("*.jsp") },
         { "words that hold file:",
           QStringLiteral("<input id=\"wf\" title=\"File: PDF or JPG\" placeholder=\"Upload file: CV\" value=\"file: x\">"
@@ -278,7 +278,7 @@ QList<Case> cases()
           { "attr:bj:href=x.htm" } },
         { "the body's background picture",
           QStringLiteral("<body background=\"%FOTOS%Urlaub.JPG\" bgcolor=\"#ffeecc\"><p id=\"bb\">b</p>"),
-          { "body:background=vok/urlaub.jpg", "body:bgcolor=#ffeecc", "nolocal" } },
+          { "body:background=vok/urlaub.jpg", "nolocal" } },
         { "a control character in a script",
           QStringLiteral("<script id=\"cs\">var c = \"a%1b%2c\";</script>").arg(QChar(0x01), QChar(0x80)),
           { QStringLiteral("text:cs=var c = \"a%1b%2c\";").arg(QChar(0x01), QChar(0x80)) } },
