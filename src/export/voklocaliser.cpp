@@ -236,26 +236,20 @@ bool VokLocaliser::isExportFolder(const QString &folder)
 
 void VokLocaliser::findebilder(HtmlDocument &doc, const QString &basePrefix)
 {
-    const QList<HtmlDocument::Element> images = doc.images();
-    for (HtmlDocument::Element img : images) {
-        const QString path = localSource(img, QStringLiteral("src"));
+    // A picture's address: copied into vok, the attribute names the copy.
+    auto copyPicture = [this](HtmlDocument::Element e, const QString &attribute) {
+        const QString path = localSource(e, attribute);
         if (path.isEmpty())
-            continue;
-        const QString name = localCopy(path);
-        if (!name.isEmpty())
-            img.setAttribute(QStringLiteral("src"), QStringLiteral("vok/") + PagePaths::addressName(name));
-    }
+            return;
+        if (const QString name = localCopy(path); !name.isEmpty())
+            e.setAttribute(attribute, QStringLiteral("vok/") + PagePaths::addressName(name));
+    };
+    for (const HtmlDocument::Element &img : doc.images())
+        copyPicture(img, QStringLiteral("src"));
     // A background picture (of the body, a table, a cell) is one too.
-    for (HtmlDocument::Element e : doc.elementsByTagName(QStringLiteral("*"))) {
-        if (!e.hasAttribute(QStringLiteral("background")))
-            continue;
-        const QString path = localSource(e, QStringLiteral("background"));
-        if (path.isEmpty())
-            continue;
-        const QString name = localCopy(path);
-        if (!name.isEmpty())
-            e.setAttribute(QStringLiteral("background"), QStringLiteral("vok/") + PagePaths::addressName(name));
-    }
+    for (const HtmlDocument::Element &e : doc.elementsByTagName(QStringLiteral("*")))
+        if (e.hasAttribute(QStringLiteral("background")))
+            copyPicture(e, QStringLiteral("background"));
     localiseLinks(doc, basePrefix);
     // What still names a file of this computer (a source that is no picture, cannot be read or
     // has no name) would publish a dead address and the user's folders: it goes.

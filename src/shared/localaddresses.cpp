@@ -62,6 +62,14 @@ bool beginsLocalPath(QStringView t)
         && t.indexOf(u'\\', 3) > 0;
 }
 
+// Whether name is one of names, without regard to ASCII letter case.
+template <std::size_t N>
+bool isOneOf(QStringView name, const QLatin1StringView (&names)[N])
+{
+    return std::any_of(std::begin(names), std::end(names),
+                       [&](QLatin1StringView n) { return name.compare(n, Qt::CaseInsensitive) == 0; });
+}
+
 // The attributes whose values a browser reads as addresses (lists of them for srcset, ping
 // and archive).
 bool isAddressAttribute(QStringView name)
@@ -75,10 +83,7 @@ bool isAddressAttribute(QStringView name)
         QLatin1StringView("archive"),    QLatin1StringView("usemap"),     QLatin1StringView("manifest"),
         QLatin1StringView("imagesrcset"), QLatin1StringView("profile"),   QLatin1StringView("classid"),
     };
-    for (const QLatin1StringView n : names)
-        if (name.compare(n, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    return isOneOf(name, names);
 }
 
 bool isListAttribute(QStringView name)
@@ -695,10 +700,7 @@ bool isBaseResolvedAttribute(QStringView name)
         QLatin1StringView("xlink:href"), QLatin1StringView("lowsrc"), QLatin1StringView("dynsrc"),
         QLatin1StringView("codebase"), QLatin1StringView("manifest"),
     };
-    for (const QLatin1StringView n : names)
-        if (name.compare(n, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    return isOneOf(name, names);
 }
 }
 
