@@ -479,14 +479,12 @@ QString ImodeExportJob::Run::renderPage(const ExportPage &page)
         + QStringLiteral("' accesskey='3'>nächste Seite</a><br>") + CRLF;
     line(colours(base(paging)));
     line(plain(17));
-    // The page's own body colours, where the layout sets none: an i-mode browser runs no
-    // scripts and shows no background pictures.
+    // The page's own body attributes (its colours, onload), where the layout sets none; a
+    // background picture, which no i-mode picture is made of, stays out.
     if (!PagePaths::isRawPage(page.dateiname)) {
-        QList<std::pair<QString, QString>> colours;
-        for (const auto &attribute : pageBodyAttributes(page.htmlText()))
-            if (QStringList { "bgcolor", "text", "link", "alink", "vlink" }.contains(attribute.first))
-                colours.append(attribute);
-        addBodyAttributes(out, colours);
+        QList<std::pair<QString, QString>> attributes = pageBodyAttributes(page.htmlText());
+        attributes.removeIf([](const auto &attribute) { return attribute.first == QLatin1String("background"); });
+        addBodyAttributes(out, attributes);
     }
     return out;
 }

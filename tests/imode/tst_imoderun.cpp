@@ -1130,7 +1130,7 @@ void TestImodeRun::noLocalAddressInAnyForm()
     QVERIFY2(reported, "the address taken out is reported with the page");
 }
 
-// The page's body colours stay on the i-mode page's body; characters beyond the code page
+// The page's body attributes stay on the i-mode page's body; characters beyond the code page
 // read as written in an xmp, in a script's name and in a String.raw template; a script's
 // "file:" word and a link whose script only holds the word stay.
 void TestImodeRun::bodyColoursAndEscapesReadAsWritten()
@@ -1146,6 +1146,7 @@ void TestImodeRun::bodyColoursAndEscapesReadAsWritten()
     const HtmlDocument doc(text);
     QCOMPARE(doc.body().attribute(QStringLiteral("text")), QStringLiteral("#112233"));
     QCOMPARE(doc.body().attribute(QStringLiteral("link")), QStringLiteral("#0000ff"));
+    QCOMPARE(doc.body().attribute(QStringLiteral("onload")), QStringLiteral("x()"));
     QVERIFY2(text.contains(QStringLiteral("<pre>&#9731; &lt;b&gt;</pre>")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("var \\u{1D4B3} = 1;")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("String.raw`${\"\\u2603\"}\\n`")), qPrintable(text));
