@@ -298,7 +298,7 @@ void VokLocaliser::localiseLinks(HtmlDocument &doc, const QString &basePrefix)
         }
         // A file handed to a script as a quoted argument (popup and print-order links).
         const QString h = a.resolvedAttribute(QStringLiteral("href"));
-        const qsizetype p = h.indexOf(QLatin1String("file:"), 0, Qt::CaseInsensitive);
+        const qsizetype p = localAddressAt(h);
         if (p < 0 || !h.contains(QLatin1Char('\'')))
             continue;
         const QString lead = h.left(p);

@@ -337,11 +337,21 @@ QStringList dropLocalStyleAddresses(QString &css)
     return addressesOf(drops);
 }
 
-QStringList localAddressesIn(QStringView text)
+namespace {
+// The end of the address that begins at at: up to a blank, a quote, "<", ">", "(" or ")".
+qsizetype addressEnd(QStringView text, qsizetype at)
 {
-    QStringList found;
+    qsizetype end = at;
+    while (end < text.size() && !text.at(end).isSpace() && !QStringView(u"\"'`<>()").contains(text.at(end)))
+        ++end;
+    return end;
+}
+}
+
+qsizetype localAddressAt(QStringView text, qsizetype from)
+{
     static const QString scheme = QStringLiteral("file:");
-    for (qsizetype at = text.indexOf(scheme, 0, Qt::CaseInsensitive); at >= 0;
+    for (qsizetype at = text.indexOf(scheme, from, Qt::CaseInsensitive); at >= 0;
          at = text.indexOf(scheme, at + 1, Qt::CaseInsensitive)) {
         // "file:" as a scheme, not the end of a word ("Profile:"), with a path after it.
         if (at > 0) {
@@ -349,13 +359,17 @@ QStringList localAddressesIn(QStringView text)
             if (before.isLetterOrNumber() || before == u'+' || before == u'-' || before == u'.')
                 continue;
         }
-        qsizetype end = at;
-        while (end < text.size() && !text.at(end).isSpace() && !QStringView(u"\"'`<>()").contains(text.at(end)))
-            ++end;
-        const QStringView address = text.mid(at, end - at);
-        if (beginsLocalPath(address))
-            found << address.toString();
+        if (beginsLocalPath(text.mid(at, addressEnd(text, at) - at)))
+            return at;
     }
+    return -1;
+}
+
+QStringList localAddressesIn(QStringView text)
+{
+    QStringList found;
+    for (qsizetype at = localAddressAt(text); at >= 0; at = localAddressAt(text, at + 1))
+        found << text.mid(at, addressEnd(text, at) - at).toString();
     return found;
 }
 

@@ -68,6 +68,9 @@ QStringList dropLocalScriptAddresses(QString &script, QStringList *kept);
 // The "file:" paths ("file:" with a path after it, up to a blank, a quote, "<", ">", "(" or
 // ")") text holds, in order.
 QStringList localAddressesIn(QStringView text);
+// Where the first of them begins at or after from; -1 when there is none. "file:" as a word
+// ("Upload file: CV") is none.
+qsizetype localAddressAt(QStringView text, qsizetype from = 0);
 
 // The problem line for a script that still holds a local address after its strings and comments
 // lost theirs: it is published as it stands.

@@ -238,7 +238,7 @@ QString FileLocaliser::localiseSrc(const QString &value, const QString &baseLink
 QString FileLocaliser::localiseHref(const QString &value, const QString &baseLink)
 {
     QString v = value;
-    if (v.contains(QLatin1String("file:"))) {
+    if (localAddressAt(v) >= 0) {
         auto cached = m_hrefCache.constFind(v);
         if (cached == m_hrefCache.cend())
             cached = m_hrefCache.insert(v, resolveHref(v));
@@ -335,7 +335,7 @@ QString FileLocaliser::resolveSrc(const QString &value)
 
 QString FileLocaliser::resolveHref(const QString &value)
 {
-    const qsizetype p = value.indexOf(QLatin1String("file:"));
+    const qsizetype p = localAddressAt(value);
     const QString pre = value.left(p);
     const QString rest = value.mid(p + 5 + 2);
     const qsizetype quote = rest.indexOf(u'\'');

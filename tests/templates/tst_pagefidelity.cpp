@@ -249,10 +249,12 @@ QList<Case> cases()
         { "words that hold file:",
           QStringLiteral("<input id=\"wf\" title=\"File: PDF or JPG\" placeholder=\"Upload file: CV\" value=\"file: x\">"
                          "<script id=\"ws\">var t = 'Selected file: '; var local = x.indexOf('file:') === 0;</script>"
-                         "<style>#wf::after { content: \"PDF file: \"; }</style><p id=\"wc\" style='content: \"file: \"'>c</p>"),
+                         "<style>#wf::after { content: \"PDF file: \"; }</style><p id=\"wc\" style='content: \"file: \"'>c</p>"
+                         "<a id=\"ja\" href=\"javascript:alert('Upload file: CV')\">j</a>"),
           { "attr:wf:title=File: PDF or JPG", "attr:wf:placeholder=Upload file: CV", "attr:wf:value=file: x",
             "text:ws=var t = 'Selected file: '; var local = x.indexOf('file:') === 0;",
-            "bytes=content: \"PDF file: \"", "attr:wc:style=content: \"file: \"" } },
+            "bytes=content: \"PDF file: \"", "attr:wc:style=content: \"file: \"",
+            "attr:ja:href=javascript:alert('Upload file: CV')" } },
         { "a word processor's link to a local document",
           QStringLiteral("<a id=\"wd\" href=\"file:///C:\\Users\\Petra\\Documents\\Preisliste%202024.docx\">Preisliste</a>"),
           { "noattr:wd:href", "text:wd=Preisliste", "without=petra", "nofile" } },
