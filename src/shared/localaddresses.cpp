@@ -452,10 +452,12 @@ QList<std::pair<qsizetype, qsizetype>> serverCodeRanges(QStringView text)
         const QStringView at = text.mid(i);
         qsizetype end = -1;
         if (at.startsWith(u"<?")) {
+            // Other processing instructions (<?xml …?>, an office document's
+            // <?xml:namespace … />) are no code: a browser and PHP alike read them as markup.
             const bool php = startsWithWord(at.mid(2), QLatin1StringView("php")) || at.mid(2).startsWith(u'=')
                 || (at.size() > 2 && (at.at(2).isSpace()));
-            // Other processing instructions (<?xml …?>, <?xml:namespace … />) end at ">".
-            end = php ? phpEnd(i + 2) : find(QLatin1StringView(">"), i + 2);
+            if (php)
+                end = phpEnd(i + 2);
         } else if (at.startsWith(u"<%")) {
             end = find(QLatin1StringView("%>"), i + 2);
         } else if (at.startsWith(u"<!--#")) {

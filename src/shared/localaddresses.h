@@ -40,7 +40,7 @@ QStringList localAttributeAddresses(QStringView name, const QString &value);
 
 // Where the server code of a page text stands, as [begin, end) ranges in order: PHP code from
 // "<?php", "<?=" or "<? " to its "?>" (read as PHP reads it: strings, comments and heredocs
-// do not end it) or the text's end; other processing instructions ("<?xml …") to their ">";
+// do not end it) or the text's end (other processing instructions, "<?xml …", are no code);
 // "<%…%>"; server-side includes "<!--#…-->"; the tags of CFML ("<cfset …>") and JSP
 // ("<jsp:…>"). Server code is never changed by an export: the addresses it holds are reported.
 QList<std::pair<qsizetype, qsizetype>> serverCodeRanges(QStringView text);

@@ -68,8 +68,7 @@ void TestPageAddresses::serverCodeRanges_data()
     QTest::newRow("a heredoc") << "<?php $t = <<<EOT\n?>\n  EOT;\n?>b" << QStringList { "<?php $t = <<<EOT\n?>\n  EOT;\n?>" };
     QTest::newRow("no end") << "x<?php echo 1;" << QStringList { "<?php echo 1;" };
     QTest::newRow("short tag and echo tag") << "<? a ?>-<?= b ?>" << QStringList { "<? a ?>", "<?= b ?>" };
-    QTest::newRow("office namespace ends at >") << "<?xml:namespace prefix = o /><p>x</p>"
-                                                << QStringList { "<?xml:namespace prefix = o />" };
+    QTest::newRow("an office namespace is no code") << "<?xml:namespace prefix = o /><p>x</p>" << QStringList();
     QTest::newRow("asp and include") << "<%= x %>y<!--#echo var=\"a\" -->"
                                      << QStringList { "<%= x %>", "<!--#echo var=\"a\" -->" };
     QTest::newRow("jsp and cfml tags") << "<jsp:include page=\"a.jsp\"/><cfif a GT 1>x</cfif>"
@@ -110,8 +109,8 @@ void TestPageAddresses::wordsAreNoAddresses_data()
         << QStringList { "C:\\Users\\Petra\\x.doc", "a.jpg 1x, file:///C:/b.jpg 2x", "\\\\server\\share\\c.png",
                          "file:///C:/Users/Petra/y" };
     QTest::newRow("a style url and an office comment")
-        << "<p style=\"background: url(file:///C:/hg.jpg)\">x</p><!--[if gte vml 1]><v:imagedata src=\"file:///C:\\Users\\P\\clip.png\"/><![endif]--><!-- File: kopf -->"
-        << "<p style=\"\">x</p><!-- File: kopf -->"
+        << "<?xml:namespace prefix = o ns = \"urn:schemas-microsoft-com:office:office\" /><p style=\"background: url(file:///C:/hg.jpg)\">x</p><!--[if gte vml 1]><v:imagedata src=\"file:///C:\\Users\\P\\clip.png\"/><![endif]--><!-- File: kopf -->"
+        << "<?xml:namespace prefix = o ns = \"urn:schemas-microsoft-com:office:office\" /><p style=\"\">x</p><!-- File: kopf -->"
         << QStringList { "file:///C:/hg.jpg", "file:///C:\\Users\\P\\clip.png" };
 }
 
