@@ -158,6 +158,13 @@ QString localPathOfFileUrl(const QString &value)
     return QUrl::fromPercentEncoding(path.toUtf8());
 }
 
+// Whether an attribute value as written is a local address (holdsLocalAddress); one without
+// ":" or "\\" never is.
+bool mayBeLocal(const QString &value)
+{
+    return (value.contains(u':') || value.contains(u'\\')) && holdsLocalAddress(HtmlTokens::decodeReferences(value));
+}
+
 // The name of the file a path of this computer names; a path written for Windows
 // ("/C:\Users\…\Preisliste 2024.docx") has its backslashes as separators.
 QString fileNameOfPath(const QString &path)
@@ -229,7 +236,7 @@ QString FileLocaliser::localiseSrc(const QString &value, const QString &baseLink
     }
     const bool namesNoFile = !v.isEmpty() && !v.contains(u'.') && !v.contains(u'/') && !v.contains(u'\\');
     // A local address that stays is taken out afterwards: no base goes before it.
-    if (isWebAddress(v) || namesNoFile || holdsLocalAddress(HtmlTokens::decodeReferences(v)))
+    if (isWebAddress(v) || namesNoFile || mayBeLocal(v))
         return v;
     // The value stands in its written form: the base goes in escaped for an attribute.
     return htmlEscape(baseLink) + v;
@@ -238,7 +245,7 @@ QString FileLocaliser::localiseSrc(const QString &value, const QString &baseLink
 QString FileLocaliser::localiseHref(const QString &value, const QString &baseLink)
 {
     QString v = value;
-    if (localAddressAt(v) >= 0) {
+    if (v.contains(u':') && localAddressAt(v) >= 0) {
         auto cached = m_hrefCache.constFind(v);
         if (cached == m_hrefCache.cend())
             cached = m_hrefCache.insert(v, resolveHref(v));
@@ -246,7 +253,7 @@ QString FileLocaliser::localiseHref(const QString &value, const QString &baseLin
     }
     const QString writtenBase = htmlEscape(baseLink);
     if (v.contains(writtenBase) || v.contains(QLatin1String("http://")) || v.startsWith(u'#') || isWebAddress(v)
-        || holdsLocalAddress(HtmlTokens::decodeReferences(v)))
+        || mayBeLocal(v))
         return v;
     return writtenBase + v;
 }

@@ -404,22 +404,23 @@ bool TemplateRun::generiereSeiten()
             // A server page's base would move the layout around it too: it goes as well (its
             // code stays as written).
             job->baseDropped = applyPageBase(body);
+            // The page's own body attributes (onload) go on the layout's body; its background
+            // picture goes to vok like the page's other pictures, in the page's turn.
+            QList<std::pair<QString, QString>> bodyAttributes;
+            if (!isServerPage(row->dateiname))
+                bodyAttributes = pageBodyAttributes(row->html);
             QString text = layout.root->getHtmlZeile(page, row->id, QStringLiteral("00"), row->ueberschrift, body,
                                                      row->typeNumber(), row->dateiname, row->script);
-            // The page's own body attributes (onload) go on the layout's body; its background
-            // picture goes to vok like the page's other pictures.
-            QList<std::pair<QString, QString>> bodyAttributes;
-            if (!page.failed() && page.serverContentMark.isEmpty()) {
-                bodyAttributes = pageBodyAttributes(row->html);
+            if (!page.failed() && page.localise)
                 for (auto &[name, value] : bodyAttributes)
-                    if (name == QLatin1String("background") && page.localise)
+                    if (name == QLatin1String("background"))
                         value = localisedPicture(page, value);
-            }
             turn.leave();
             if (page.failed()) {
                 job->error = page.error;
             } else {
-                addBodyAttributes(text, bodyAttributes);
+                if (page.serverContentMark.isEmpty())
+                    addBodyAttributes(text, bodyAttributes);
                 job->dropped = dropLocalAddresses(text, &job->inScripts);
                 wandelUmlauteInHtml(text);
                 dropCharsetDeclarations(text);
