@@ -707,16 +707,13 @@ QString resolvedRefresh(const QUrl &base, const QString &content)
     return m.captured(1) + m.captured(2) + *resolved + content.mid(m.capturedEnd(3));
 }
 
+// The single addresses a base moves: every address attribute but the lists (read apart) and
+// those that name no place to go (a map's name, an object's class, a head's profile).
 bool isBaseResolvedAttribute(QStringView name)
 {
-    static const QLatin1StringView names[] = {
-        QLatin1StringView("href"),   QLatin1StringView("src"),        QLatin1StringView("action"),
-        QLatin1StringView("formaction"), QLatin1StringView("background"), QLatin1StringView("poster"),
-        QLatin1StringView("data"),   QLatin1StringView("cite"),       QLatin1StringView("longdesc"),
-        QLatin1StringView("xlink:href"), QLatin1StringView("lowsrc"), QLatin1StringView("dynsrc"),
-        QLatin1StringView("codebase"), QLatin1StringView("manifest"),
-    };
-    return isOneOf(name, names);
+    static const QLatin1StringView noPlace[] = { QLatin1StringView("usemap"), QLatin1StringView("classid"),
+                                                 QLatin1StringView("profile") };
+    return isAddressAttribute(name) && !isListAttribute(name) && !isOneOf(name, noPlace);
 }
 }
 
