@@ -35,7 +35,7 @@ QStringList dropLocalAddresses(HtmlDocument &doc, QStringList *inScripts)
     QStringList dropped;
     // A comment with a local address (the picture data of a pasted office document) shows
     // nothing in any browser: it goes as a whole.
-    for (const QString &comment : doc.dropComments([](const QString &text) { return holdsLocalAddress(text); }))
+    for (const QString &comment : doc.dropComments([](const QString &text) { return !localAddressesIn(text).isEmpty(); }))
         dropped += localAddressesIn(comment);
     const HtmlDocument::Element head = doc.head();
     for (HtmlDocument::Element e : doc.elementsByTagName(QStringLiteral("*"))) {
@@ -60,14 +60,7 @@ QStringList dropLocalAddresses(HtmlDocument &doc, QStringList *inScripts)
             }
         }
         for (const auto &[name, value] : e.attributes()) {
-            QStringList found;
-            if (holdsLocalAddress(value)) {
-                found << value;
-            } else if (name == QLatin1String("style") && value.contains(u'\\')) {
-                QString css = value; // the address may be written in escapes of the style language
-                found = dropLocalStyleAddresses(css);
-            }
-            if (!found.isEmpty()) {
+            if (const QStringList found = localAttributeAddresses(name, value); !found.isEmpty()) {
                 e.removeAttribute(name);
                 dropped += found;
             }
@@ -258,15 +251,20 @@ bool VokLocaliser::isExportFolder(const QString &folder)
 
 void VokLocaliser::findebilder(HtmlDocument &doc, const QString &basePrefix)
 {
-    const QList<HtmlDocument::Element> images = doc.images();
-    for (HtmlDocument::Element img : images) {
-        const QString path = localSource(img, QStringLiteral("src"));
+    // A picture's address: copied into vok, the attribute names the copy.
+    auto copyPicture = [this](HtmlDocument::Element e, const QString &attribute) {
+        const QString path = localSource(e, attribute);
         if (path.isEmpty())
-            continue;
-        const QString name = localCopy(path);
-        if (!name.isEmpty())
-            img.setAttribute(QStringLiteral("src"), QStringLiteral("vok/") + PagePaths::addressName(name));
-    }
+            return;
+        if (const QString name = localCopy(path); !name.isEmpty())
+            e.setAttribute(attribute, QStringLiteral("vok/") + PagePaths::addressName(name));
+    };
+    for (const HtmlDocument::Element &img : doc.images())
+        copyPicture(img, QStringLiteral("src"));
+    // A background picture (of the body, a table, a cell) is one too.
+    for (const HtmlDocument::Element &e : doc.elementsByTagName(QStringLiteral("*")))
+        if (e.hasAttribute(QStringLiteral("background")))
+            copyPicture(e, QStringLiteral("background"));
     localiseLinks(doc, basePrefix);
     // What still names a file of this computer (a source that is no picture, cannot be read or
     // has no name) would publish a dead address and the user's folders: it goes.
@@ -315,7 +313,7 @@ void VokLocaliser::localiseLinks(HtmlDocument &doc, const QString &basePrefix)
         }
         // A file handed to a script as a quoted argument (popup and print-order links).
         const QString h = a.resolvedAttribute(QStringLiteral("href"));
-        const qsizetype p = h.indexOf(QLatin1String("file:"), 0, Qt::CaseInsensitive);
+        const qsizetype p = localAddressAt(h);
         if (p < 0 || !h.contains(QLatin1Char('\'')))
             continue;
         const QString lead = h.left(p);

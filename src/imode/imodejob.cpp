@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -108,6 +109,19 @@ void flattenForImode(HtmlDocument &doc)
     }
     for (HtmlDocument::Element h3 : doc.elementsByTagName(QStringLiteral("h3")))
         h3.setOuterHtml(trimBlanks(QStringLiteral("<div align=center>") + h3.innerHtml() + QStringLiteral("<br></div>")));
+    // The text of an xmp, listing or plaintext is shown as written: a reference would show as
+    // "&#9731;". One that holds a character the page's code page lacks becomes the pre it
+    // looks like, its text escaped.
+    for (const char *name : { "xmp", "listing", "plaintext" }) {
+        for (HtmlDocument::Element e : doc.elementsByTagName(QString::fromLatin1(name))) {
+            const QString text = e.textContent();
+            const bool outside = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+                return c.unicode() >= 0x80 && (c.isSurrogate() || c.unicode() <= 0x9F || windows1252Byte(c.unicode()) < 0);
+            });
+            if (outside)
+                e.setOuterHtml(QStringLiteral("<pre>") + htmlEscape(text) + QStringLiteral("</pre>"));
+        }
+    }
 }
 
 QStringList dropLocalLinks(HtmlDocument &doc, const std::function<QString(const QString &)> &sitePageLink)
@@ -116,7 +130,7 @@ QStringList dropLocalLinks(HtmlDocument &doc, const std::function<QString(const 
     for (HtmlDocument::Element link : doc.links()) {
         const QUrl url = link.url(QStringLiteral("href"));
         const bool script = url.scheme().compare(QLatin1String("javascript"), Qt::CaseInsensitive) == 0
-            && url.toString().contains(QLatin1String("file:"), Qt::CaseInsensitive);
+            && !localAttributeAddresses(u"href", link.attribute(QStringLiteral("href"))).isEmpty();
         // Only an address that names its own scheme leaves the site: a relative or site-absolute
         // link and an #anchor mean on the i-mode site what they mean on the site, whatever
         // the folder the document resolves them against.
@@ -471,6 +485,13 @@ QString ImodeExportJob::Run::renderPage(const ExportPage &page)
         + QStringLiteral("' accesskey='3'>nächste Seite</a><br>") + CRLF;
     line(colours(base(paging)));
     line(plain(17));
+    // The page's own body attributes (its colours, onload), where the layout sets none; a
+    // background picture, which no i-mode picture is made of, stays out.
+    if (!PagePaths::isRawPage(page.dateiname)) {
+        QList<std::pair<QString, QString>> attributes = pageBodyAttributes(page.htmlText());
+        attributes.removeIf([](const auto &attribute) { return attribute.first == QLatin1String("background"); });
+        addBodyAttributes(out, attributes);
+    }
     return out;
 }
 
@@ -553,7 +574,12 @@ QString ImodeExportJob::Run::content(const ExportPage &page, const QString &file
         // Source text (a server page): written as it stands, but without addresses of files
         // of this computer.
         text = page.htmlText();
-        dropped = dropLocalAddresses(text);
+        if (const std::optional<QString> base = applyPageBase(text))
+            addProblem(ExportProblem::Warning, kStageRender, fileName, pageBaseDropped(*base));
+        QStringList inScripts;
+        dropped = dropLocalAddresses(text, &inScripts);
+        for (const QString &address : std::as_const(inScripts))
+            addProblem(ExportProblem::Warning, kStageRender, fileName, localAddressInScript(address));
         m_result.rawPages << fileName;
     } else {
         // The page's end ends the document: no end tag of ours becomes the text of a plaintext.

@@ -47,7 +47,7 @@ QString storedHeading(const QString &headingText)
 
 bool isServerScriptPage(const QString &fileNamePattern)
 {
-    return fileNamePattern.contains(QLatin1String(".php")) || fileNamePattern.contains(QLatin1String(".asp"));
+    return isServerPage(fileNamePattern);
 }
 
 QString patternProblem(const QString &fileNamePattern, const QString &id, const QString &exportFolder,

@@ -25,7 +25,7 @@ QString headingOf(const QString &bodyHtml);
 // cut at a grapheme boundary.
 QString storedHeading(const QString &headingText);
 
-// True when the page's file is written as raw source (".php" or ".asp" in its name pattern).
+// True when the page's file is written as raw source: a server page (isServerPage).
 bool isServerScriptPage(const QString &fileNamePattern);
 
 // Why a file-name pattern cannot be saved, or "" when it can: a pattern is a bare file name

@@ -8,44 +8,97 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <optional>
+#include <utility>
+
 // The addresses of a page that name files of this computer, and which of those files a run may
 // copy into vok.
 
-// Whether an attribute value names a file of this computer: it holds a "file:" address (any
-// letter case, not inside a longer word), read as a browser reads an address: ASCII tabs and
-// line breaks removed. value is the value as the document holds it (references decoded).
+// Reading a page's addresses as a browser reads them: which values name files of this computer
+// (and go, reported, from every exported page), where a page's server code stands (never
+// changed), and how a page's base moves its addresses. Texts are read with HtmlTokens.
+
+// Whether the value of a place that holds an address (an address attribute, url() in a style)
+// names a file of this computer, read as a browser reads an address (blanks at both ends,
+// tabs and line breaks removed): a "file:" address, a drive path ("C:\…", "C:/…") or a UNC
+// path ("\\server\…"). value is the value as the document holds it (references decoded).
 // Such an address would be dead on the web and would publish the user's folders.
 bool holdsLocalAddress(QStringView value);
 
+// Whether the value of the attribute name is a local address: for an attribute that holds
+// addresses (href, src, srcset, action, formaction, poster, background, data, cite, longdesc,
+// ping, xlink:href and the like) as holdsLocalAddress reads it (every candidate of a list);
+// for any other attribute only when the whole value is a path written out ("file:///C:/…",
+// "C:\…", "\\server\…"). "File: PDF or JPG" in a title is a word.
+bool isLocalAttributeValue(QStringView name, QStringView value);
+
+// The local addresses the value of the attribute name holds (value as the document holds it:
+// references decoded), for which the whole value goes: the value itself
+// (isLocalAttributeValue), the url() and strings of a style attribute, the strings and
+// comments of an event handler or a "javascript:" address; none when it holds none.
+QStringList localAttributeAddresses(QStringView name, const QString &value);
+
+// Where the server code of a page text stands, as [begin, end) ranges in order: PHP code from
+// "<?php", "<?=" or "<? " to its "?>" (read as PHP reads it: strings, comments and heredocs
+// do not end it) or the text's end (other processing instructions, "<?xml …", are no code);
+// "<%…%>"; server-side includes "<!--#…-->"; the tags of CFML ("<cfset …>") and JSP
+// ("<jsp:…>"). Server code is never changed by an export: the addresses it holds are reported.
+QList<std::pair<qsizetype, qsizetype>> serverCodeRanges(QStringView text);
+
 // Empties every address of an exported page text that names a file of this computer, and
 // returns the addresses taken out, in order: what the localisation of the text could not turn
-// into a file in vok. The text is read as a browser reads it (HtmlTokens): attribute values in
-// any quoting with their character references decoded, and the url() and strings of <style>
-// elements. A comment that holds such an address goes as a whole (the picture data a pasted
-// office document keeps in conditional comments); in a script a string or a comment that holds
-// one is emptied, and the addresses the rest of a script still holds are added to *inScripts
-// (the caller names them in its report). Text stays as written.
+// into a file in vok. The text is read as a browser reads it (HtmlTokens): the values of
+// attributes (isLocalAttributeValue, references decoded; a style attribute's url() and
+// strings, an event handler's or a "javascript:" address's strings as in a script), the url()
+// and strings of <style> elements, the strings and comments of scripts
+// (dropLocalScriptAddresses). A comment that holds a "file:" path goes as a whole (the picture
+// data a pasted office document keeps in conditional comments). Server code
+// (serverCodeRanges) stays byte for byte, also a comment around it: the local addresses it
+// holds, and those the rest of a script still holds, are added to *inScripts (the caller
+// names them in its report). Text stays as written.
 QStringList dropLocalAddresses(QString &html, QStringList *inScripts = nullptr);
 
-// The same for the text of a script: strings and comments that hold a local address are
-// emptied (returned); the local addresses the script still holds elsewhere (in its code) are
-// added to *kept.
+// The same for the text of a script, read as a script engine reads it (strings, template
+// strings with their substitutions, comments, regular expression literals told from
+// divisions): a string that as a whole is a local path, and a comment that holds a "file:"
+// path, are emptied (returned); the "file:" paths the script still holds elsewhere (in its
+// code) are added to *kept. "file:" as a word ('Selected file: ', indexOf('file:')) stays.
 QStringList dropLocalScriptAddresses(QString &script, QStringList *kept);
 
-// The local addresses ("file:…" up to a blank, a quote, "<", ">", "(" or ")") text holds, in
-// order; the whole text trimmed when it holds one only in another form ("fi\tle:").
+// The "file:" paths ("file:" with a path after it, up to a blank, a quote, "<", ">", "(" or
+// ")") text holds, in order.
 QStringList localAddressesIn(QStringView text);
+// Where the first of them begins at or after from; -1 when there is none. "file:" as a word
+// ("Upload file: CV") is none.
+qsizetype localAddressAt(QStringView text, qsizetype from = 0);
 
 // The problem line for a script that still holds a local address after its strings and comments
 // lost theirs: it is published as it stands.
 QString localAddressInScript(const QString &value);
 
-// Empties every url() and string of a style sheet text that names a file of this computer and
-// returns them, in order.
+// Empties every url() of a style sheet text that names a file of this computer, and every
+// string that as a whole is a local path, and returns them, in order.
 QStringList dropLocalStyleAddresses(QString &css);
 
 // The problem line for an element that lost the local address value.
 QString localAddressDropped(const QString &value);
+
+// A page's own <base> would move the whole exported page, the layout's menus, style sheet,
+// scripts and pictures too, to the address it names. Every base element of the page's text
+// html is taken out (as HtmlTokens reads it; none inside server code or a template's
+// contents), and what the bases did is done to the page's own elements, as a browser does
+// it: the first base's href that a browser takes (an address, no "javascript:" or "data:")
+// is applied to the page's relative addresses (href, src, srcset, action, formaction,
+// background, poster, data, cite, longdesc, ping, xlink:href and the like, url() in <style>
+// and style attributes, the address of a meta refresh), and the first base's target becomes
+// the target of the page's links and forms that have none. A base inside a noscript's
+// contents is taken out without effect. Returns the href applied, as written; std::nullopt
+// when none was (no base, a base without href, one a browser ignores): then the page reads as
+// it did, and nothing needs to be reported.
+std::optional<QString> applyPageBase(QString &html);
+
+// The problem line for a page whose base element was taken out.
+QString pageBaseDropped(const QString &href);
 
 // The files a run copies into "vok": a source is copied only when it is a regular file whose
 // content reads as a picture, and a relative address only when it leads to a file inside the

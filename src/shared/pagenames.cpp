@@ -166,8 +166,25 @@ RefusedPages claimPageFiles(PageTargets &targets, const QList<PageFileName> &pag
 
 bool isServerPage(QStringView dateiname)
 {
-    return dateiname.contains(QLatin1String(".php"), Qt::CaseInsensitive)
-        || dateiname.contains(QLatin1String(".asp"), Qt::CaseInsensitive);
+    if (dateiname.contains(QLatin1String(".php"), Qt::CaseInsensitive)
+        || dateiname.contains(QLatin1String(".asp"), Qt::CaseInsensitive))
+        return true;
+    // The other kinds a web server runs before it sends them, by their extension.
+    static const QLatin1StringView kinds[] = {
+        QLatin1StringView("phtml"), QLatin1StringView("jsp"),   QLatin1StringView("jspx"),
+        QLatin1StringView("cfm"),   QLatin1StringView("cfml"),  QLatin1StringView("shtml"),
+        QLatin1StringView("shtm"),  QLatin1StringView("stm"),   QLatin1StringView("ascx"),
+        QLatin1StringView("ashx"),  QLatin1StringView("asmx"),  QLatin1StringView("cshtml"),
+        QLatin1StringView("vbhtml"),
+    };
+    const qsizetype dot = dateiname.lastIndexOf(u'.');
+    if (dot < 0)
+        return false;
+    const QStringView extension = dateiname.mid(dot + 1);
+    for (const QLatin1StringView kind : kinds)
+        if (extension.compare(kind, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 QString PageTargets::claim(const QString &id, const QString &fileName)

@@ -106,5 +106,7 @@ struct PageFileName
 RefusedPages claimPageFiles(PageTargets &targets, const QList<PageFileName> &pages);
 
 // Whether a page is a server page, written as source text in every layout: its file-name
-// pattern names a ".php" or ".asp" file (any letter case).
+// pattern names a ".php" or ".asp" file (".php5", ".aspx" too), or ends in the extension of
+// another kind a web server runs (".phtml", ".jsp", ".jspx", ".cfm", ".cfml", ".shtml",
+// ".shtm", ".stm", ".ascx", ".ashx", ".asmx", ".cshtml", ".vbhtml"), in any letter case.
 bool isServerPage(QStringView dateiname);

@@ -81,69 +81,6 @@ QString decodePage(const QByteArray &bytes)
     return fromWindows1252(bytes);
 }
 
-std::optional<QString> applyPageBase(QString &html)
-{
-    if (!HtmlTokens::holdsTagText(html, QLatin1StringView("base")))
-        return std::nullopt;
-    QList<Cut> cuts;
-    std::optional<QString> href;
-    struct Address
-    {
-        qsizetype begin;
-        qsizetype end;
-        QChar quote;
-        QString value;
-    };
-    QList<Address> addresses;
-    HtmlTokens::scan(html, [&](const HtmlTokens::Token &t) {
-        if (t.kind != HtmlTokens::Kind::StartTag)
-            return;
-        const bool base = HtmlTokens::nameIs(html, t.nameBegin, t.nameEnd, QLatin1StringView("base"));
-        if (base)
-            cuts.append({ t.begin, t.end, QString() });
-        for (const HtmlTokens::Attribute &a : t.attributes) {
-            auto named = [&](const char *name) { return HtmlTokens::nameIs(html, a.nameBegin, a.nameEnd, QLatin1StringView(name)); };
-            const QString value = HtmlTokens::decodeReferences(QStringView(html).mid(a.valueBegin, a.valueEnd - a.valueBegin));
-            if (base) {
-                if (named("href") && !href)
-                    href = value;
-                continue;
-            }
-            if (named("href") || named("src") || named("action") || named("formaction") || named("background")
-                || named("poster") || named("data") || named("cite"))
-                addresses.append({ a.valueBegin, a.valueEnd, QChar(a.quote), value });
-        }
-    });
-    if (cuts.isEmpty())
-        return std::nullopt;
-    QList<Cut> all;
-    const QString baseHref = href.value_or(QString()).trimmed();
-    const QUrl baseUrl(baseHref);
-    // Only the first base with an href counts, and only an address that is one.
-    const bool apply = !baseHref.isEmpty() && baseUrl.isValid();
-    qsizetype k = 0;
-    for (const Address &a : std::as_const(addresses)) {
-        while (k < cuts.size() && cuts.at(k).end <= a.begin)
-            all.append(cuts.at(k++));
-        if (!apply)
-            continue;
-        QString value = a.value.trimmed();
-        value.remove(u'\t');
-        value.remove(u'\n');
-        value.remove(u'\r');
-        const QUrl relative(value);
-        if (!relative.isValid() || !relative.isRelative() || value.startsWith(QLatin1String("//")))
-            continue;
-        const QString resolved
-            = baseUrl.resolved(relative).toString(QUrl::FullyEncoded).replace(u'\'', QLatin1String("%27"));
-        all.append({ a.begin, a.end, a.quote.isNull() ? QLatin1Char('"') + htmlEscape(resolved) + QLatin1Char('"') : htmlEscape(resolved) });
-    }
-    while (k < cuts.size())
-        all.append(cuts.at(k++));
-    html = applyCuts(html, all);
-    return href.value_or(QString());
-}
-
 QList<std::pair<QString, QString>> pageBodyAttributes(QStringView html)
 {
     QList<std::pair<QString, QString>> attributes;
@@ -187,13 +124,4 @@ void addBodyAttributes(QString &page, const QList<std::pair<QString, QString>> &
     }
     // Before ">": a "/" before them is no part of a name or value.
     page.insert(body->end - 1, added);
-}
-
-QString pageBaseDropped(const QString &href)
-{
-    return uiText(QStringLiteral("Die Basisadresse „%1“ der Seite (<base>) wurde entfernt; die relativen Adressen der "
-                                 "Seite gehen weiter von ihr aus."),
-                  QStringLiteral("The page's base address “%1” (<base>) was removed; the page's relative addresses "
-                                 "still start from it."))
-        .arg(href);
 }

@@ -25,14 +25,6 @@ void dropCharsetDeclarations(QString &html);
 // earlier versions without a declaration) Windows-1252.
 QString decodePage(const QByteArray &bytes);
 
-// A page's own <base> would move the whole exported page, the layout's menus, style sheet,
-// scripts and pictures too, to the address it names. It is taken out of the page's text html
-// (every base element, as HtmlTokens reads it), and the first one's href is applied to the
-// page's relative addresses (href, src, action, formaction, background, poster, data, cite
-// of its elements), so that they keep naming what they named on the page as written. Returns
-// that href as written ("" for a base without one); std::nullopt, html unchanged, when html has
-// no base.
-std::optional<QString> applyPageBase(QString &html);
 
 // The attributes of the body start tags a page's text holds (onload, say), as a browser puts
 // them on its body: the first of each name, values decoded, names in lower case.
@@ -42,5 +34,3 @@ QList<std::pair<QString, QString>> pageBodyAttributes(QStringView html);
 // nothing when the page has no body start tag.
 void addBodyAttributes(QString &page, const QList<std::pair<QString, QString>> &attributes);
 
-// The problem line for a page whose base element was taken out.
-QString pageBaseDropped(const QString &href);

@@ -1,6 +1,7 @@
 #include "windows1252.h"
 
 #include "htmltokens.h"
+#include "scripttext.h"
 
 #include <QList>
 #include <QSaveFile>
@@ -205,6 +206,17 @@ QByteArray toWindows1252Page(const QString &html)
         --last;
     const QList<PartRange> parts = scriptAndStyleParts(html, last + 1);
     qsizetype next = 0; // the first part that does not end before i
+    // The strings, templates, comments and regular expressions of the script part piecesOf,
+    // read when a character of it needs an escape; piece: the first that does not end before i.
+    struct Piece
+    {
+        qsizetype begin;
+        qsizetype end;
+        ScriptText::Part kind;
+    };
+    QList<Piece> pieces;
+    qsizetype piecesOf = -1;
+    qsizetype piece = 0;
     for (qsizetype i = first; i < n; ++i) {
         const char16_t u = s[i];
         if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
@@ -257,11 +269,39 @@ QByteArray toWindows1252Page(const QString &html)
                                   || s[after] == u'\f'))
                     out += ' ';
             } else {
-                out += "\\u";
-                appendHex(out, u, 4);
-                if (pair) {
+                // What of the script the character is part of: in a name ("var 𝒳") only the
+                // escape of the whole code point works; in a tagged template (String.raw`…`)
+                // no escape is read, but a substitution puts the character in.
+                if (piecesOf != next) {
+                    piecesOf = next;
+                    pieces.clear();
+                    piece = 0;
+                    const qsizetype from = parts.at(next).begin;
+                    ScriptText::read(QStringView(html).mid(from, parts.at(next).end - from),
+                                     [&](ScriptText::Part kind, qsizetype b, qsizetype e) {
+                                         pieces.append({ from + b, from + e, kind });
+                                     });
+                }
+                while (piece < pieces.size() && pieces.at(piece).end <= i)
+                    ++piece;
+                const bool inPiece = piece < pieces.size() && pieces.at(piece).begin <= i;
+                const ScriptText::Part kind = inPiece ? pieces.at(piece).kind : ScriptText::Part::String;
+                if (!inPiece && pair) {
+                    out += "\\u{";
+                    out += QByteArray::number(quint32(c), 16).toUpper();
+                    out += '}';
+                } else {
+                    const bool tagged = inPiece && kind == ScriptText::Part::TaggedTemplate;
+                    if (tagged)
+                        out += slashes % 2 == 1 ? "${\"\\\\" : "${\"";
                     out += "\\u";
-                    appendHex(out, s[i + 1], 4);
+                    appendHex(out, u, 4);
+                    if (pair) {
+                        out += "\\u";
+                        appendHex(out, s[i + 1], 4);
+                    }
+                    if (tagged)
+                        out += "\"}";
                 }
             }
         }

@@ -9,7 +9,9 @@ QByteArray toWindows1252(const QString &text);
 
 // An HTML page in Windows-1252 that a browser reads back as written. A character outside the
 // code page is a numeric character reference in text and attribute values, a "\uXXXX" escape
-// in a script (two for a character beyond the basic plane, one per surrogate) and a
+// in a script (two for a character beyond the basic plane, one per surrogate; "\u{XXXXX}" for
+// one beyond it in a name, where only that form works; in a tagged template such as
+// String.raw`…`, which reads no escapes, a substitution "${"\uXXXX"}") and a
 // "\XXXXXX" escape of six digits in a style sheet (a blank after it doubled, as the escape
 // takes one), where a reference would stay as it is written. A script whose type makes it a data block (a template of markup) keeps references.
 // The C1 control characters U+0080 to U+009F, which a browser reading the page would take for

@@ -158,6 +158,30 @@ QString localPathOfFileUrl(const QString &value)
     return QUrl::fromPercentEncoding(path.toUtf8());
 }
 
+// Whether an attribute value as written is a local address (holdsLocalAddress); one without
+// ":" or "\\" never is.
+bool mayBeLocal(const QString &value)
+{
+    return (value.contains(u':') || value.contains(u'\\')) && holdsLocalAddress(HtmlTokens::decodeReferences(value));
+}
+
+// The name of the file a path of this computer names; a path written for Windows
+// ("/C:\Users\…\Preisliste 2024.docx") has its backslashes as separators.
+QString fileNameOfPath(const QString &path)
+{
+    return path.mid(qMax(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1);
+}
+
+// A relative address's query and fragment ("?v=2", "#x"): no part of the file's name.
+qsizetype addressPathEnd(const QString &value)
+{
+    const qsizetype query = value.indexOf(u'?');
+    const qsizetype fragment = value.indexOf(u'#');
+    if (query < 0)
+        return fragment < 0 ? value.size() : fragment;
+    return fragment < 0 ? query : qMin(query, fragment);
+}
+
 }
 
 namespace {
@@ -211,7 +235,8 @@ QString FileLocaliser::localiseSrc(const QString &value, const QString &baseLink
         v = *cached;
     }
     const bool namesNoFile = !v.isEmpty() && !v.contains(u'.') && !v.contains(u'/') && !v.contains(u'\\');
-    if (isWebAddress(v) || namesNoFile)
+    // A local address that stays is taken out afterwards: no base goes before it.
+    if (isWebAddress(v) || namesNoFile || mayBeLocal(v))
         return v;
     // The value stands in its written form: the base goes in escaped for an attribute.
     return htmlEscape(baseLink) + v;
@@ -220,16 +245,25 @@ QString FileLocaliser::localiseSrc(const QString &value, const QString &baseLink
 QString FileLocaliser::localiseHref(const QString &value, const QString &baseLink)
 {
     QString v = value;
-    if (v.contains(QLatin1String("file:"))) {
+    if (v.contains(u':') && localAddressAt(v) >= 0) {
         auto cached = m_hrefCache.constFind(v);
         if (cached == m_hrefCache.cend())
             cached = m_hrefCache.insert(v, resolveHref(v));
         v = *cached;
     }
     const QString writtenBase = htmlEscape(baseLink);
-    if (v.contains(writtenBase) || v.contains(QLatin1String("http://")) || v.startsWith(u'#') || isWebAddress(v))
+    if (v.contains(writtenBase) || v.contains(QLatin1String("http://")) || v.startsWith(u'#') || isWebAddress(v)
+        || mayBeLocal(v))
         return v;
     return writtenBase + v;
+}
+
+QString FileLocaliser::earlierCopy(const QString &name, const QString &value) const
+{
+    const QString lower = name.toLower();
+    if (!isBareFileName(lower) || !(QFileInfo(m_vok + u'/' + lower).isFile() || isPending(m_vok + u'/' + lower)))
+        return value;
+    return vokReference(lower);
 }
 
 QString FileLocaliser::vokReference(const QString &name) const
@@ -261,15 +295,23 @@ QString FileLocaliser::resolveSrc(const QString &value)
 
     if (value.startsWith(QLatin1String("file:"))) {
         const QString path = localPathOfFileUrl(htmlUnescapeAttribute(value));
-        const QString name = QFileInfo(path).fileName();
+        const QString name = fileNameOfPath(path);
         if (name.isEmpty())
             return value;
         if (QFileInfo(path).exists())
             return placed(path);
         noteMissing(path);
-        return vokReference(name.toLower());
+        return isBareFileName(name.toLower()) ? vokReference(name.toLower()) : value;
     }
 
+    // The query and fragment of a relative address name no file: the file is looked up without
+    // them, and they stay behind its new address.
+    const qsizetype pathEnd = addressPathEnd(value);
+    const QString suffix = value.mid(pathEnd);
+    if (!suffix.isEmpty()) {
+        const QString resolved = resolveSrc(value.left(pathEnd));
+        return resolved == value.left(pathEnd) ? value : resolved + suffix;
+    }
     QString path = htmlUnescapeAttribute(value);
     path.replace(u'\\', u'/');
     if (path.contains(u'%'))
@@ -300,7 +342,7 @@ QString FileLocaliser::resolveSrc(const QString &value)
 
 QString FileLocaliser::resolveHref(const QString &value)
 {
-    const qsizetype p = value.indexOf(QLatin1String("file:"));
+    const qsizetype p = localAddressAt(value);
     const QString pre = value.left(p);
     const QString rest = value.mid(p + 5 + 2);
     const qsizetype quote = rest.indexOf(u'\'');
@@ -311,7 +353,7 @@ QString FileLocaliser::resolveHref(const QString &value)
     path = QUrl::fromPercentEncoding(htmlUnescapeAttribute(path).toUtf8());
     if (!path.startsWith(u'/'))
         path.prepend(u'/');
-    QString name = QFileInfo(path).fileName();
+    QString name = fileNameOfPath(path);
     if (name.isEmpty())
         return value;
     if (QFileInfo(path).exists()) {
@@ -321,6 +363,12 @@ QString FileLocaliser::resolveHref(const QString &value)
         registerOnce(name);
     } else {
         noteMissing(path);
+        // A picture keeps its place in vok; of any other file only a copy of an earlier run
+        // still serves. Otherwise the address stays, to be taken out and reported with the
+        // other local addresses.
+        const bool picture = name.contains(QLatin1String("jpg"), Qt::CaseInsensitive) && isBareFileName(name.toLower());
+        if (!picture && earlierCopy(name, value) == value)
+            return value;
         name = name.toLower();
     }
     // The link works outside the site: the base URL in its complete form (the setting itself

@@ -120,6 +120,9 @@ private:
     // Copies source into vok unless it is there already; the name in vok, empty on failure.
     QString place(const QString &source);
     QString vokReference(const QString &name) const;
+    // The reference to an earlier run's copy of a file that is gone (name: its name), when vok
+    // holds one; value otherwise.
+    QString earlierCopy(const QString &name, const QString &value) const;
     void noteMissing(const QString &path);
     void registerOnce(const QString &name);
     bool isOwnFile(const QString &canonicalPath) const;

@@ -1,4 +1,6 @@
 #include "generator.h"
+#include "htmlescape.h"
+#include "htmltokens.h"
 
 #include "exportrules.h"
 #include "filebatch.h"
@@ -46,6 +48,19 @@ bool isEnterableFolder(const QString &folder)
 {
     const QFileInfo info(folder);
     return !folder.isEmpty() && info.isDir() && info.isExecutable() && info.isWritable();
+}
+
+// The address of a picture (value as a browser reads it) as the page's localisation writes it
+// for an img: copied to vok, or left for the local addresses to be taken out.
+QString localisedPicture(RenderContext &page, const QString &value)
+{
+    const QString img = QStringLiteral("<img src=\"") + htmlEscape(value) + QStringLiteral("\">");
+    const QString localised = page.localise(img, page.baseLink);
+    const AddressAttributes found = findAddressAttributes(localised);
+    if (found.srcs.isEmpty())
+        return value;
+    const AddressAttributes::Value &src = found.srcs.first();
+    return HtmlTokens::decodeReferences(QStringView(localised).mid(src.begin, src.end - src.begin));
 }
 }
 
@@ -386,17 +401,26 @@ bool TemplateRun::generiereSeiten()
             // A layout without a place for the page's script gets it at the start of the
             // content, so that the page's buttons and redirects work there too.
             QString body = scriptInContent && !row->script.trimmed().isEmpty() ? row->script + row->html : row->html;
+            // A server page's base would move the layout around it too: it goes as well (its
+            // code stays as written).
+            job->baseDropped = applyPageBase(body);
+            // The page's own body attributes (onload) go on the layout's body; its background
+            // picture goes to vok like the page's other pictures, in the page's turn.
+            QList<std::pair<QString, QString>> bodyAttributes;
             if (!isServerPage(row->dateiname))
-                job->baseDropped = applyPageBase(body);
+                bodyAttributes = pageBodyAttributes(row->html);
             QString text = layout.root->getHtmlZeile(page, row->id, QStringLiteral("00"), row->ueberschrift, body,
                                                      row->typeNumber(), row->dateiname, row->script);
+            if (!page.failed() && page.localise)
+                for (auto &[name, value] : bodyAttributes)
+                    if (name == QLatin1String("background"))
+                        value = localisedPicture(page, value);
             turn.leave();
             if (page.failed()) {
                 job->error = page.error;
             } else {
-                // The page's own body attributes (onload) go on the layout's body.
                 if (page.serverContentMark.isEmpty())
-                    addBodyAttributes(text, pageBodyAttributes(row->html));
+                    addBodyAttributes(text, bodyAttributes);
                 job->dropped = dropLocalAddresses(text, &job->inScripts);
                 wandelUmlauteInHtml(text);
                 dropCharsetDeclarations(text);

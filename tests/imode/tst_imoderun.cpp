@@ -96,6 +96,7 @@ private slots:
     void noLocalAddressInAnyForm_data();
     void noLocalAddressInAnyForm();
     void plaintextEndsWithThePage();
+    void bodyColoursAndEscapesReadAsWritten();
     void refusedPagesLeftOutOfMenus_data();
     void refusedPagesLeftOutOfMenus();
     void secondRunIsRefused();
@@ -1149,6 +1150,31 @@ void TestImodeRun::noLocalAddressInAnyForm()
     for (const ExportProblem &p : r.problems)
         reported = reported || (p.item == file && p.message.contains(QLatin1String("/etc/")));
     QVERIFY2(reported, "the address taken out is reported with the page");
+}
+
+// The page's body attributes stay on the i-mode page's body; characters beyond the code page
+// read as written in an xmp, in a script's name and in a String.raw template; a script's
+// "file:" word and a link whose script only holds the word stay.
+void TestImodeRun::bodyColoursAndEscapesReadAsWritten()
+{
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = ? WHERE id = '01'"),
+                          { QString::fromUtf8("<body text=\"#112233\" link=\"#0000ff\" onload=\"x()\"><p>b</p>"
+                                              "<xmp>☃ <b></xmp><script>var \U0001D4B3 = 1; var r = String.raw`☃\\n`;"
+                                              " var w = 'Selected file: ';</script>"
+                                              "<a id=\"w\" href=\"javascript:alert('Upload file: CV')\">w</a>") }));
+    const ExportResult r = run(settings());
+    QCOMPARE(r.outcome, ExportResult::Completed);
+    const QString text = pageText(m_project->exportFolder() + QStringLiteral("imode/01.htm"));
+    const HtmlDocument doc(text);
+    QCOMPARE(doc.body().attribute(QStringLiteral("text")), QStringLiteral("#112233"));
+    QCOMPARE(doc.body().attribute(QStringLiteral("link")), QStringLiteral("#0000ff"));
+    QCOMPARE(doc.body().attribute(QStringLiteral("onload")), QStringLiteral("x()"));
+    QVERIFY2(text.contains(QStringLiteral("<pre>&#9731; &lt;b&gt;</pre>")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("var \\u{1D4B3} = 1;")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("String.raw`${\"\\u2603\"}\\n`")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("var w = 'Selected file: ';")), qPrintable(text));
+    QCOMPARE(doc.elementById(QStringLiteral("w")).attribute(QStringLiteral("href")),
+             QStringLiteral("javascript:alert('Upload file: CV')"));
 }
 
 // A plaintext element runs to the page's end: the page's text, then the i-mode page's own

@@ -78,6 +78,8 @@ QList<Layout> layouts()
 //   bytes=T          the page's text holds T as it stands
 //   outside:ID:TAG   the element ID stands in no TAG element
 //   count:TAG=N      the page has N TAG elements
+//   without=T        the page's text does not hold T (in any letter case)
+//   inside:ID:TAG    the element ID stands in a TAG element
 //   body:NAME=V      the page's body element has the attribute NAME with the value V
 // Every page is written between <p id="vor"> and <p id="nach">, which must both come back as
 // children of one element, "Text danach." intact. pattern is the page's file-name pattern.
@@ -230,6 +232,55 @@ QList<Case> cases()
         { "the page's body attributes",
           QStringLiteral("<body onload=\"document.title = 'geladen'\" data-x=\"1\"><p id=\"bo\">b</p>"),
           { "body:onload=document.title = 'geladen'", "body:data-x=1" } },
+        { "a server page whose code holds the word file",
+          QStringLiteral("<?php\n/* File: kontakt.php */\nif (!empty($_FILES['f'])) { $m = 'Uploaded file: ' . $_FILES['f']['name'];"
+                         " mail($to, 'Upload', $m); echo '<p>Danke!</p>'; } ?>\r\n<form enctype=\"multipart/form-data\" method=post>"
+                         "<input type=file name=f title=\"File: PDF or JPG\"></form>"),
+          { "bytes=<?php\n/* File: kontakt.php */\nif (!empty($_FILES['f'])) { $m = 'Uploaded file: ' . $_FILES['f']['name'];"
+            " mail($to, 'Upload', $m); echo '<p>Danke!</p>'; } ?>\r\n",
+            "bytes=title=\"File: PDF or JPG\"" },
+          QStringLiteral("*.php") },
+        { "a server page of another kind",
+          QStringLiteral("<%@ page contentType=\"text/html\" %><% String m = \"Selected file: \" + f; %>"
+                         "<a href=\"<%= base %>/file:x\"><%= m %></a><!--#include virtual=\"/k.shtml\" -->"),
+          { "bytes=<%@ page contentType=\"text/html\" %><% String m = \"Selected file: \" + f; %>"
+            "<a href=\"<%= base %>/file:x\"><%= m %></a><!--#include virtual=\"/k.shtml\" -->" },
+          QStringLiteral("*.jsp") },
+        { "words that hold file:",
+          QStringLiteral("<input id=\"wf\" title=\"File: PDF or JPG\" placeholder=\"Upload file: CV\" value=\"file: x\">"
+                         "<script id=\"ws\">var t = 'Selected file: '; var local = x.indexOf('file:') === 0;</script>"
+                         "<style>#wf::after { content: \"PDF file: \"; }</style><p id=\"wc\" style='content: \"file: \"'>c</p>"
+                         "<a id=\"ja\" href=\"javascript:alert('Upload file: CV')\">j</a>"),
+          { "attr:wf:title=File: PDF or JPG", "attr:wf:placeholder=Upload file: CV", "attr:wf:value=file: x",
+            "text:ws=var t = 'Selected file: '; var local = x.indexOf('file:') === 0;",
+            "bytes=content: \"PDF file: \"", "attr:wc:style=content: \"file: \"",
+            "attr:ja:href=javascript:alert('Upload file: CV')" } },
+        { "a word processor's link to a local document",
+          QStringLiteral("<a id=\"wd\" href=\"file:///C:\\Users\\Petra\\Documents\\Preisliste%202024.docx\">Preisliste</a>"),
+          { "noattr:wd:href", "text:wd=Preisliste", "without=petra", "nofile" } },
+        { "a regular expression before a local address",
+          QStringLiteral("<script id=\"rx\">var q = /['\"]/g, h = /^https?:\\/\\//; var f = 'file:///C:/Users/Petra/x.jpg'; var n = `a${`b${1}`}c`; var d = n / 2;</script>"),
+          { "text:rx=var q = /['\"]/g, h = /^https?:\\/\\//; var f = ''; var n = `a${`b${1}`}c`; var d = n / 2;", "without=petra" } },
+        { "a noscript in an open paragraph, link and button",
+          QStringLiteral("<p id=\"np\">Vor <noscript><div id=\"nd\">Bitte Skripte einschalten</div><hr></noscript> nach</p>"
+                         "<a id=\"na\" href=\"a.htm\">A <noscript><a id=\"ni\" href=\"b.htm\">B</a></noscript> A</a>"
+                         "<button id=\"nb\">K<noscript><button id=\"nz\">Z</button></noscript></button>"),
+          { "inside:nd:noscript", "inside:nd:p", "inside:ni:noscript", "inside:ni:a", "inside:nz:noscript",
+            "inside:nz:button", "text:nb=KZ" } },
+        { "a pasted base with a target and pictures in every place",
+          QStringLiteral("<base href=\"https://example.org/blog/\" target=\"_blank\"><a id=\"bt\" href=\"x.htm\">x</a>"
+                         "<img id=\"bs\" src=\"a.jpg\" srcset=\"a.jpg 1x, b.jpg 2x\"><div id=\"bd\" style=\"background: url(h.jpg)\">d</div>"
+                         "<svg><image id=\"bx\" xlink:href=\"i.png\"/></svg>"),
+          { "count:base=0", "attr:bt:href=https://example.org/blog/x.htm", "attr:bt:target=_blank",
+            "attr:bs:srcset=https://example.org/blog/a.jpg 1x, https://example.org/blog/b.jpg 2x",
+            "attr:bd:style=background: url(https://example.org/blog/h.jpg)", "bytes=xlink:href=\"https://example.org/blog/i.png\"" } },
+        { "a base a browser ignores",
+          QStringLiteral("<base href=\"javascript:alert(1)\"><template><base href=\"https://t.example/\"></template>"
+                         "<a id=\"bj\" href=\"x.htm\">x</a>"),
+          { "attr:bj:href=x.htm" } },
+        { "the body's background picture",
+          QStringLiteral("<body background=\"%FOTOS%Urlaub.JPG\" bgcolor=\"#ffeecc\"><p id=\"bb\">b</p>"),
+          { "body:background=vok/urlaub.jpg", "nolocal" } },
         { "a control character in a script",
           QStringLiteral("<script id=\"cs\">var c = \"a%1b%2c\";</script>").arg(QChar(0x01), QChar(0x80)),
           { QStringLiteral("text:cs=var c = \"a%1b%2c\";").arg(QChar(0x01), QChar(0x80)) } },
@@ -251,6 +302,20 @@ QString probeFailure(const HtmlDocument &doc, const QString &text, const QString
         return text.contains(QLatin1String("file:"), Qt::CaseInsensitive)
             ? QStringLiteral("the page holds a local address: ") + text.mid(text.indexOf(QLatin1String("file:"), 0, Qt::CaseInsensitive), 80)
             : QString();
+    if (probe.startsWith(QLatin1String("without=")))
+        return text.contains(probe.mid(8), Qt::CaseInsensitive)
+            ? QStringLiteral("the page holds %1: ").arg(probe.mid(8)) + text.mid(qMax<qsizetype>(0, text.indexOf(probe.mid(8), 0, Qt::CaseInsensitive) - 40), 100)
+            : QString();
+    if (probe.startsWith(QLatin1String("inside:"))) {
+        const QStringList parts = probe.mid(7).split(u':');
+        const HtmlDocument::Element e = doc.elementById(parts.at(0));
+        if (e.isNull())
+            return QStringLiteral("no element %1").arg(parts.at(0));
+        for (HtmlDocument::Element p = e.parent(); !p.isNull(); p = p.parent())
+            if (p.tagName() == parts.at(1))
+                return QString();
+        return QStringLiteral("%1 stands in no %2: %3").arg(parts.at(0), parts.at(1), e.parent().outerHtml().left(300));
+    }
     if (probe.startsWith(QLatin1String("bytes=")))
         return text.contains(probe.mid(6)) ? QString() : QStringLiteral("the page does not hold %1").arg(probe.mid(6));
     if (probe.startsWith(QLatin1String("count:"))) {

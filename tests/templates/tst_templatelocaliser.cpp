@@ -117,6 +117,13 @@ void TestTemplateLocaliser::references_data()
     QTest::newRow("unquoted addresses are localised")
         << "<img src=file://%E/vok/bild.jpg alt=x><IMG SRC=bilder/x.gif>" << ""
         << "<img src=vok/bild.jpg alt=x><IMG SRC=vok/x.gif>";
+    QTest::newRow("a query and a fragment name no file")
+        << "<img src='unter/seite.gif?v=2'><iframe src='bilder/05.htm#x'></iframe>" << ""
+        << "<img src='vok/seite.gif?v=2'><iframe src='vok/05.htm#x'></iframe>";
+    QTest::newRow("a word processor's link to a local document that is not there")
+        << "<a href=\"file:///C:\\Users\\Petra\\Documents\\Preisliste%202024.docx\">p</a>"
+           "<img src=\"file:///C:\\Users\\Petra\\Bild.png\">" << ""
+        << "<a href=\"\">p</a><img src=\"vok/bild.png\">";
     QTest::newRow("the first of two src attributes")
         << "<img src='bilder/x.gif' src='bilder/y.gif'>" << "" << "<img src='vok/x.gif' src='bilder/y.gif'>";
 }

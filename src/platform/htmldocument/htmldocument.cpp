@@ -211,8 +211,21 @@ QString takeBack(const char *utf8, bool standIns)
     return out;
 }
 
-// Copies the gumbo subtree below `from` as children of `to`.
-void copyChildren(DocumentData &doc, const GumboVector &fromChildren, Node *to, bool standIns)
+// The contents of a text's noscript elements, taken out before a parse (GumboParse): each is
+// put as a comment that holds marker and its index, so that the parser reads none of it.
+struct NoscriptContents
+{
+    QString marker;
+    QStringList contents;
+};
+
+// Appends the contents of a noscript as nodes to target (a noscript, defined below).
+void graftNoscript(DocumentData &doc, Node *target, const QString &contents);
+
+// Copies the gumbo subtree below `from` as children of `to`; a comment that stands for the
+// contents of a noscript (noscripts) is replaced by them.
+void copyChildren(DocumentData &doc, const GumboVector &fromChildren, Node *to, bool standIns,
+                  const NoscriptContents *noscripts = nullptr)
 {
     struct Item
     {
@@ -256,6 +269,17 @@ void copyChildren(DocumentData &doc, const GumboVector &fromChildren, Node *to, 
             n->text = takeBack(g->v.text.text, standIns);
             break;
         case GUMBO_NODE_COMMENT:
+            if (noscripts && !noscripts->marker.isEmpty()) {
+                const QString text = QString::fromUtf8(g->v.text.text);
+                if (text.startsWith(noscripts->marker)) {
+                    bool ok = false;
+                    const int index = text.mid(noscripts->marker.size()).toInt(&ok);
+                    if (ok && index >= 0 && index < noscripts->contents.size()) {
+                        graftNoscript(doc, target, noscripts->contents.at(index));
+                        continue;
+                    }
+                }
+            }
             n = doc.newNode(NodeType::Comment);
             n->text = takeBack(g->v.text.text, standIns);
             break;
@@ -267,7 +291,13 @@ void copyChildren(DocumentData &doc, const GumboVector &fromChildren, Node *to, 
     }
 }
 
-QString closeNoscripts(const QString &html);
+// html with the contents of its noscript elements (as a browser with scripting reads them:
+// text up to the first "</noscript") taken out into *noscripts, each replaced by its comment.
+// A browser runs scripts and never shows them; this parser (like a browser without scripting)
+// would read them as markup, where a block in a noscript inside an open paragraph, link or
+// button would end those and leave the noscript. Parsed on their own (graftNoscript), they
+// stay inside it.
+QString takeOutNoscripts(const QString &html, NoscriptContents *noscripts);
 
 // A fragment is parsed in the mode of the document it goes into, and a page without a doctype
 // is in quirks mode (where a table does not end an open paragraph). This parser takes no mode
@@ -305,13 +335,14 @@ struct GumboParse
     GumboOutput *output = nullptr;
     QByteArray utf8;
     bool standIns = false; // the text holds stand-ins (withStandIns)
+    NoscriptContents noscriptContents;
     QuirksAllocator quirksAllocator;
-    // noscripts: the text's noscript contents are to be closed first (closeNoscripts); quirks:
+    // noscripts: the text's noscript contents are taken out first (takeOutNoscripts); quirks:
     // a fragment is parsed in quirks mode.
     GumboParse(const QString &html, GumboTag context = GUMBO_TAG_LAST, GumboNamespaceEnum ns = GUMBO_NAMESPACE_HTML,
                bool noscripts = true, bool quirks = false)
     {
-        utf8 = withStandIns(noscripts ? closeNoscripts(html) : html, &standIns).toUtf8();
+        utf8 = withStandIns(noscripts ? takeOutNoscripts(html, &noscriptContents) : html, &standIns).toUtf8();
         options.max_errors = 0; // errors are of no use here and cost time
         options.fragment_context = context;
         options.fragment_namespace = ns;
@@ -339,7 +370,7 @@ void parseDocument(DocumentData &doc, const QString &html)
     doc.doctypeName = QString::fromUtf8(gd.name);
     doc.doctypePublic = QString::fromUtf8(gd.public_identifier);
     doc.doctypeSystem = QString::fromUtf8(gd.system_identifier);
-    copyChildren(doc, gd.children, doc.root, parse.standIns);
+    copyChildren(doc, gd.children, doc.root, parse.standIns, &parse.noscriptContents);
 }
 
 bool isVoid(const Node *n)
@@ -488,43 +519,36 @@ void serialize(const Node *root, QString &out, bool childrenOnly)
 void serializeNode(const Node *n, QString &out) { serialize(n, out, false); }
 void serializeChildren(const Node *parent, QString &out) { serialize(parent, out, true); }
 
-// A browser runs scripts, and so reads the contents of a noscript element as text that ends at
-// the first "</noscript"; this parser (like a browser without scripting) reads them as markup,
-// where an element left open (a p, a table, a link) would not let the end tag close the
-// noscript and would take the rest of the page into it. Before a parse the contents of every
-// noscript are therefore written balanced: parsed as a fragment of a body and written back
-// with everything closed, so that both readings end the noscript at the same place.
-QString closeNoscripts(const QString &html)
+QString takeOutNoscripts(const QString &html, NoscriptContents *noscripts)
 {
     const QList<std::pair<qsizetype, qsizetype>> ranges = HtmlTokens::noscriptContents(html);
     if (ranges.isEmpty())
         return html;
+    // A marker the text does not hold.
+    QString marker = QStringLiteral("\uF8FFnoscript");
+    while (html.contains(marker))
+        marker += u'-';
+    noscripts->marker = marker;
     QString out;
     out.reserve(html.size() + 64);
     qsizetype copied = 0;
     for (const auto &[begin, end] : ranges) {
         out.append(QStringView(html).mid(copied, begin - copied));
-        const QString contents = html.mid(begin, end - begin);
-        if (std::optional<QString> plain = HtmlTokens::plainFragment(contents, u"body")) {
-            out.append(*plain);
-        } else {
-            DocumentData doc;
-            Node *holder = doc.newNode(NodeType::Element);
-            holder->name = QStringLiteral("body");
-            GumboParse parse(contents, GUMBO_TAG_BODY, GUMBO_NAMESPACE_HTML, false);
-            const GumboNode *root = parse.output->root;
-            if (root && (root->type == GUMBO_NODE_ELEMENT || root->type == GUMBO_NODE_TEMPLATE))
-                copyChildren(doc, root->v.element.children, holder, parse.standIns);
-            QString balanced;
-            serializeChildren(holder, balanced);
-            out.append(balanced);
-        }
+        out += QStringLiteral("<!--") + marker + QString::number(noscripts->contents.size()) + QStringLiteral("-->");
+        noscripts->contents.append(html.mid(begin, end - begin));
         copied = end;
     }
     out.append(QStringView(html).mid(copied));
     return out;
 }
 
+void graftNoscript(DocumentData &doc, Node *target, const QString &contents)
+{
+    GumboParse parse(contents, GUMBO_TAG_BODY, GUMBO_NAMESPACE_HTML, true);
+    const GumboNode *root = parse.output->root;
+    if (root && (root->type == GUMBO_NODE_ELEMENT || root->type == GUMBO_NODE_TEMPLATE))
+        copyChildren(doc, root->v.element.children, target, parse.standIns, &parse.noscriptContents);
+}
 
 void collectText(const Node *root, QString &out)
 {
@@ -1300,7 +1324,7 @@ void parseFragmentInto(DocumentData &doc, const Node *context, const QString &ht
     GumboParse parse(html, tag, ns, true, doc.quirks);
     const GumboNode *root = parse.output->root;
     if (root && (root->type == GUMBO_NODE_ELEMENT || root->type == GUMBO_NODE_TEMPLATE))
-        copyChildren(doc, root->v.element.children, target, parse.standIns);
+        copyChildren(doc, root->v.element.children, target, parse.standIns, &parse.noscriptContents);
 }
 
 } // namespace

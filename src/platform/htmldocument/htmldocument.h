@@ -18,9 +18,11 @@
 // as parsed (lower case for HTML), attribute values in double quotes, void elements without end
 // tag, text of script/style/xmp/iframe/noembed/noframes/plaintext written as it stands, other
 // text with &, <, >, U+00A0 escaped. The contents of a noscript element end where a browser
-// (scripting on) ends them, at the first "</noscript"; they are parsed as markup, with whatever
-// they leave open closed before that end tag, so that a browser without scripting reads them to
-// the same end. A fragment's parse takes the mode of the page it is parsed for: in quirks mode
+// (scripting on) ends them, at the first "</noscript"; they are parsed as markup on their own
+// (as the body of a page of their own), with whatever they leave open closed before that end
+// tag, so that a browser without scripting reads them to the same end, and none of them leaves
+// the noscript: a block in a noscript inside an open paragraph, link or button does not end
+// those, as a browser that runs scripts (and reads the contents as text) never ends them. A fragment's parse takes the mode of the page it is parsed for: in quirks mode
 // (no doctype) a table does not end an open paragraph.
 // Unknown tags, comments and every attribute are kept.
 

@@ -83,6 +83,15 @@ void TestHtmlDocument::serialiseBody_data()
     QTest::newRow("style text raw") << "<style>a > b {}</style>" << "<style>a > b {}</style>";
     QTest::newRow("noscript content is markup") << "<noscript><p>a &amp; b</p>c &amp; d</noscript>"
                                                 << "<noscript><p>a &amp; b</p>c &amp; d</noscript>";
+    QTest::newRow("a noscript's blocks stay in an open paragraph")
+        << "<p>vor <noscript><div>Skripte einschalten</div><h3>x</h3><ul><li>y</ul><hr></noscript> nach</p>"
+        << "<p>vor <noscript><div>Skripte einschalten</div><h3>x</h3><ul><li>y</li></ul><hr></noscript> nach</p>";
+    QTest::newRow("a noscript's link stays in an open link")
+        << "<a href=\"a.htm\">A <noscript><a href=\"b.htm\">B</a></noscript> A</a>"
+        << "<a href=\"a.htm\">A <noscript><a href=\"b.htm\">B</a></noscript> A</a>";
+    QTest::newRow("a noscript's button stays in an open button")
+        << "<button>K<noscript><button>Z</button></noscript></button>x"
+        << "<button>K<noscript><button>Z</button></noscript></button>x";
     QTest::newRow("svg names keep their case") << "<svg viewBox='0 0 1 1'><foreignObject></foreignObject><use xlink:href='#a'/></svg>"
                                                << "<svg viewBox=\"0 0 1 1\"><foreignObject></foreignObject><use xlink:href=\"#a\"></use></svg>";
     QTest::newRow("placeholders untouched") << "<p>[gvr:Textfarbe]</p>" << "<p>[gvr:Textfarbe]</p>";
