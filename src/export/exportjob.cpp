@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSet>
 #include <QSqlQuery>
@@ -376,6 +377,9 @@ ExportJob::~ExportJob() = default;
 ExportResult ExportJob::run()
 {
     m_cancel = false;
+    // A run of changed pages may become one of every page (a changed tree); the job's request
+    // stays as it was given.
+    const auto keepMode = qScopeGuard([this, mode = m_request.mode] { m_request.mode = mode; });
     ExportContext ctx(this, m_request);
     ExportResult &r = ctx.m_result;
 

@@ -185,9 +185,6 @@ void TestExportLifecycle::folderHoldsWhatThePagesMake()
 
     const ExportResult second = run(layout, changedOnly ? changed : whole, site);
     QVERIFY2(second.outcome == ExportResult::Completed, qPrintable(failures(second).join(u'\n')));
-    if (changedOnly)
-        QVERIFY2(warnings(second).join(u'\n').contains(QStringLiteral("Seiten verschoben, gelöscht, umbenannt")),
-                 qPrintable(warnings(second).join(u'\n')));
 
     // What a fresh export of the current pages makes.
     const QString fresh = m_session->project.root() + QStringLiteral("/frisch/");
@@ -202,6 +199,10 @@ void TestExportLifecycle::folderHoldsWhatThePagesMake()
     const QHash<QString, QByteArray> actual = topFiles(site);
     const QStringList differ = fixture::snapshotDifference(expected, actual);
     QVERIFY2(differ.isEmpty(), qPrintable(differ.join(u'\n')));
+    // A run of changed pages says in one line that it wrote every page.
+    if (changedOnly)
+        QVERIFY2(warnings(second).join(u'\n').contains(QStringLiteral("Seiten verschoben, gelöscht, umbenannt")),
+                 qPrintable(warnings(second).join(u'\n')));
     // The register lists none of the files that went.
     const QStringList rows = fixture::registerRows(site);
     for (const QString &name : before.keys())
