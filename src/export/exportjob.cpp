@@ -468,9 +468,10 @@ ExportResult ExportJob::run()
         // changed since the last run lead to the wrong pages, and files have new names: a run
         // of changed pages then writes every page.
         ctx.m_treeMark = pageTreeMark(ctx.m_tree, ctx.m_siteFiles, m_request);
+        const std::optional<QString> last = readSetting(kTreeMarkSetting);
+        ctx.m_treeMarkStored = last == ctx.m_treeMark;
         if (m_request.mode == ExportRequest::Mode::ChangedPages) {
-            const std::optional<QString> last = readSetting(kTreeMarkSetting);
-            if (last != ctx.m_treeMark) {
+            if (!ctx.m_treeMarkStored) {
                 m_request.mode = ExportRequest::Mode::WholeSite;
                 ctx.m_request.mode = ExportRequest::Mode::WholeSite;
                 ctx.addProblem(ExportProblem::Warning, kStageTree, QString(), treeChangedText(last.has_value()));
@@ -681,7 +682,7 @@ ExportResult ExportJob::finish(ExportContext &ctx)
                 r.outcome = ExportResult::CompletedWithFailures;
         }
         if (r.outcome == ExportResult::Completed) {
-            if (writeSetting(kTreeMarkSetting, ctx.m_treeMark, &error)
+            if ((ctx.m_treeMarkStored || writeSetting(kTreeMarkSetting, ctx.m_treeMark, &error))
                 && writeSetting(QStringLiteral("lastgendate"), dbDateText(appClock().now()), &error)) {
                 r.lastgendateWritten = true;
             } else {

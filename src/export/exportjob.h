@@ -142,6 +142,7 @@ private:
     QList<const ExportPage *> m_selection;
     QStringList m_siteFiles; // the file of every page of the tree, in tree order (not in a preview)
     QString m_treeMark;      // pageTreeMark of the tree (not in a preview)
+    bool m_treeMarkStored = false; // the project keeps that mark already
     RegisterList m_register;
     std::unique_ptr<VokLocaliser> m_localiser;
     ExportResult m_result;

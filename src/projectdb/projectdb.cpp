@@ -310,7 +310,27 @@ int digitsAt(QStringView text, qsizetype from, qsizetype count)
 }
 } // namespace
 
-QDateTime dbPlainDateValue(const QVariant& stored)
+namespace {
+// The UTC offsets of the local minutes one read of many times has met: the zone's rules are
+// asked once per minute of local time, not once per value (a minute never holds a change of
+// offset). Lives for one read only, so that a change of zone between reads is seen.
+class LocalMinutes
+{
+public:
+    QDateTime toUtc(const QDate& date, const QTime& time)
+    {
+        const qint64 minute = date.toJulianDay() * 1440 + time.hour() * 60 + time.minute();
+        auto it = m_start.constFind(minute);
+        if (it == m_start.cend())
+            it = m_start.insert(minute, QDateTime(date, QTime(time.hour(), time.minute())).toUTC());
+        return it->addSecs(time.second());
+    }
+
+private:
+    QHash<qint64, QDateTime> m_start; // local minute -> its first second in UTC
+};
+
+QDateTime plainDateValue(const QVariant& stored, LocalMinutes* local)
 {
     if (stored.isNull())
         return QDateTime();
@@ -336,7 +356,7 @@ QDateTime dbPlainDateValue(const QVariant& stored)
                 }
                 // A local time of an earlier version: the zone the computer has now.
                 if (zone.isEmpty())
-                    return QDateTime(date, time).toUTC();
+                    return local ? local->toUtc(date, time) : QDateTime(date, time).toUTC();
             }
         }
         if (t.size() == 10 && t.at(4) == u'-' && t.at(7) == u'-') {
@@ -347,6 +367,9 @@ QDateTime dbPlainDateValue(const QVariant& stored)
     }
     return dbDateValue(stored).toUTC();
 }
+} // namespace
+
+QDateTime dbPlainDateValue(const QVariant& stored) { return plainDateValue(stored, nullptr); }
 
 // ---- pages ----
 
@@ -362,7 +385,7 @@ std::optional<QString> optionalText(const QVariant& v)
     return v.toString();
 }
 
-PageRecord pageFromQuery(const QSqlQuery& q, PageRead read = PageRead::Whole)
+PageRecord pageFromQuery(const QSqlQuery& q, PageRead read = PageRead::Whole, LocalMinutes* local = nullptr)
 {
     PageRecord p;
     p.id = q.value(0).toString();
@@ -377,7 +400,7 @@ PageRecord pageFromQuery(const QSqlQuery& q, PageRead read = PageRead::Whole)
     p.dateiname = optionalText(q.value(4));
     p.expanded = q.value(5).toInt() != 0;
     p.script = optionalText(q.value(6));
-    p.changingdate = read == PageRead::Whole ? dbDateValue(q.value(7)) : dbPlainDateValue(q.value(7));
+    p.changingdate = read == PageRead::Whole ? dbDateValue(q.value(7)) : plainDateValue(q.value(7), local);
     return p;
 }
 
@@ -428,8 +451,9 @@ QList<PageRecord> pagesWhere(const QString& where, const QVariantList& binds, Pa
         queryFailed(q, error);
         return out;
     }
+    LocalMinutes local;
     while (q.next())
-        out << pageFromQuery(q, read);
+        out << pageFromQuery(q, read, &local);
     // next() ends on the last row and on a failed step alike.
     queryFailed(q, error);
     return out;
