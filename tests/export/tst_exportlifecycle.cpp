@@ -5,7 +5,6 @@
 
 #include "exportfixture.h"
 #include "exportjob.h"
-#include "layoutlist.h"
 #include "pages.h"
 #include "sitesettings.h"
 
@@ -17,25 +16,8 @@ namespace {
 
 using fixture::readFile;
 
-// The layouts a site can be written in: the standard layout, the built-in template layouts,
-// the user layout of the program folder.
-QStringList layoutEntries()
-{
-    QStringList entries = builtInLayouts();
-    for (const QString &user : userLayoutEntries())
-        if (user != userLayoutSeparator())
-            return entries << user;
-    return entries;
-}
-
-QStringList failures(const ExportResult &r)
-{
-    QStringList out;
-    for (const ExportProblem &p : r.problems)
-        if (p.severity == ExportProblem::Failure)
-            out << p.item + QStringLiteral(": ") + p.message;
-    return out;
-}
+using fixture::failures;
+using fixture::layoutEntries;
 
 QStringList warnings(const ExportResult &r)
 {
