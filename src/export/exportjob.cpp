@@ -470,7 +470,9 @@ ExportResult ExportJob::run()
         ctx.m_treeMark = pageTreeMark(ctx.m_tree, ctx.m_siteFiles, m_request);
         const std::optional<QString> last = readSetting(kTreeMarkSetting);
         ctx.m_treeMarkStored = last == ctx.m_treeMark;
-        if (m_request.mode == ExportRequest::Mode::ChangedPages) {
+        // Without the time of a last complete run there is no earlier tree to compare with: the
+        // pages with a change time and the home page are written, as always.
+        if (m_request.mode == ExportRequest::Mode::ChangedPages && readSetting(QStringLiteral("lastgendate"))) {
             if (!ctx.m_treeMarkStored) {
                 m_request.mode = ExportRequest::Mode::WholeSite;
                 ctx.m_request.mode = ExportRequest::Mode::WholeSite;
