@@ -59,10 +59,10 @@ const QString kTreeMarkSetting = QStringLiteral("lastgentree");
 QString pageTreeMark(const ExportPageTree &tree, const QStringList &siteFiles, const ExportRequest &request)
 {
     Sha256 hash;
+    // Each text as its UTF-16 code units, ended by a unit no text holds.
     auto add = [&hash](const QString &text) {
-        const QByteArray bytes = text.toUtf8();
-        hash.addData(bytes.constData(), bytes.size());
-        hash.addData("\x1f", 1);
+        hash.addData(reinterpret_cast<const char *>(text.utf16()), text.size() * qsizetype(sizeof(char16_t)));
+        hash.addData("\xff\xff", 2);
     };
     add(QString::number(request.layoutIndex));
     add(request.layoutEntry);
@@ -282,23 +282,23 @@ void ExportContext::removeLeftoverFiles()
     // run, or refused) and the files of this run. A run of changed pages does not know which
     // support files the other pages need: it keeps them all.
     QSet<QString> made;
+    made.reserve(m_siteFiles.size() + m_register.entries().size() + reservedPageNames().size());
     for (const QString &name : std::as_const(m_siteFiles))
-        made << name.toLower();
+        made.insert(name.toLower());
     if (m_register.addsOnly())
         for (const QString &name : reservedPageNames())
-            made << name;
+            made.insert(name);
     for (const RegisterList::Entry &e : m_register.entries())
-        made << QFileInfo(e.path).fileName().toLower();
+        made.insert(QFileInfo(e.path).fileName().toLower());
     const QString folder = QDir::cleanPath(m_folder);
     const QString folderKey = folder.toLower() + u'/';
     // The register's files directly in the export folder (the i-mode's and the pictures are below it).
     QStringList candidates;
     QSet<QString> listed;
     for (const QString &key : m_replaceable->paths()) {
-        if (!key.startsWith(folderKey))
+        if (!key.startsWith(folderKey) || key.indexOf(u'/', folderKey.size()) >= 0)
             continue;
-        const QString name = key.mid(folderKey.size());
-        if (!name.contains(u'/') && !made.contains(name))
+        if (const QString name = key.mid(folderKey.size()); !made.contains(name))
             listed << name;
     }
     if (listed.isEmpty())
