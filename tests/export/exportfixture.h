@@ -204,16 +204,6 @@ inline QStringList layoutEntries()
     return entries;
 }
 
-// The failures of a run as "item: message".
-inline QStringList failures(const ExportResult &r)
-{
-    QStringList out;
-    for (const ExportProblem &p : r.problems)
-        if (p.severity == ExportProblem::Failure)
-            out << p.item + QStringLiteral(": ") + p.message;
-    return out;
-}
-
 // The register rows of types 1 and 2 as "type folder-relative-name", sorted; with markSent,
 // rows whose file is no longer waiting to be sent end in " (sent)".
 inline QStringList registerRows(const QString &folder, bool markSent = false)

@@ -16,7 +16,7 @@ namespace {
 
 using fixture::readFile;
 
-using fixture::failures;
+QStringList failures(const ExportResult &r) { return fixture::failureLines(r); }
 using fixture::layoutEntries;
 
 QStringList warnings(const ExportResult &r)

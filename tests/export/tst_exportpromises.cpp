@@ -44,7 +44,7 @@ void addLayoutRows(const std::function<void(const QString &layout)> &addRows)
         addRows(entry);
 }
 
-using fixture::failures;
+QStringList failures(const ExportResult &r) { return fixture::failureLines(r); }
 
 } // namespace
 
