@@ -19,7 +19,6 @@
 #include "uilanguage.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSqlError>
@@ -310,18 +309,10 @@ void ExportContext::removeLeftoverFiles()
     // put there stays (and no row makes the upload send it).
     const RegisteredFiles &registered = *m_replaceable;
     const QStringList removed
-        = m_batch.removeFilesIn(folder, candidates, [&](const QString &name, int fd) {
-              QFile file;
-              if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-                  return false;
-              Sha256 hash;
-              for (QByteArray block; !(block = file.read(1 << 16)).isEmpty();)
-                  hash.addData(block.constData(), block.size());
-              if (file.error() != QFileDevice::NoError)
-                  return false;
-              return registered.vouchesFor(folder + u'/' + name, QString::fromLatin1(hash.hexResult()),
-                                           file.fileTime(QFileDevice::FileModificationTime));
-          });
+        = m_batch.removeFilesIn(folder, candidates,
+                                [&](const QString &name, const QString &hash, const QDateTime &modified) {
+                                    return registered.vouchesFor(folder + u'/' + name, hash, modified);
+                                });
     // Every row of a file no page makes goes, whether the file went, stays as the user's, or was
     // gone already.
     for (const QString &name : std::as_const(listed))
@@ -413,6 +404,13 @@ ExportResult ExportJob::run()
     const FolderLock lock(ctx.m_batch.folderHandle(ctx.m_folder), ctx.m_folder);
     if (lock.state() == FolderLock::State::Busy) {
         ctx.addProblem(ExportProblem::Failure, kStageWrite, ctx.m_folder, lock.problem());
+        r.outcome = ExportResult::FolderBusy;
+        emit finished(r);
+        return r;
+    }
+    // Without any lock two runs could write at once: only when the user says so.
+    if (lock.state() == FolderLock::State::Unavailable && !lock.mayRun()) {
+        ctx.addProblem(ExportProblem::Failure, kStageWrite, ctx.m_folder, lock.notRunText());
         r.outcome = ExportResult::FolderBusy;
         emit finished(r);
         return r;
@@ -549,6 +547,8 @@ ExportResult ExportJob::run()
     r.noPagesSelected = selection.isEmpty();
     ctx.m_localiser = std::make_unique<VokLocaliser>(ctx.m_folder, ctx.m_documentFolder, m_request.settings.basisUrl,
                                                      &ctx.m_register, &ctx.m_batch);
+    if (ctx.m_replaceable)
+        ctx.m_localiser->guardForeignFiles(*ctx.m_replaceable);
     ctx.removeLeftovers();
     emit started(r.pagesSelected);
 
@@ -744,7 +744,9 @@ QString recordBeforeRenames(const QList<FileBatch::Placement> &placements, Regis
                 continue;
             }
         }
-        const QString hash = Sha256::ofFile(p.content);
+        // The hash of what was written, taken from its descriptor: the temporary file is never
+        // opened again by its name, where something else may stand by now.
+        const QString &hash = p.hash;
         if (hash.isEmpty())
             continue;
         entries.setHash(p.target, hash);
@@ -757,7 +759,7 @@ QString recordBeforeRenames(const QList<FileBatch::Placement> &placements, Regis
             if (!old.isEmpty() && old != hash)
                 hashes += QLatin1Char(' ') + old;
         }
-        rows.append({ p.target, type, hashes, dbDateText(QFileInfo(p.content).lastModified()) });
+        rows.append({ p.target, type, hashes, dbDateText(p.modified) });
     }
     if (rows.isEmpty())
         return QString();
