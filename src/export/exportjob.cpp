@@ -20,6 +20,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSet>
 #include <QSqlQuery>
@@ -46,6 +47,49 @@ qint64 toSeconds(const QDateTime &t)
 PageRow fileNameRow(const ExportPage &p)
 {
     return PageRow { p.id, p.heading, QString(), p.type, p.dateiname.value_or(QString()), QString(), {} };
+}
+
+// The settings row that keeps the page tree of the last complete run (pageTreeMark).
+const QString kTreeMarkSetting = QStringLiteral("lastgentree");
+
+// What every page's menu, paging and file depend on, as one SHA-256: the layout, and each page's
+// ID, heading, type, file pattern and file name, in tree order. A move, deletion, rename or
+// addition of a page changes it.
+QString pageTreeMark(const ExportPageTree &tree, const QStringList &siteFiles, const ExportRequest &request)
+{
+    Sha256 hash;
+    // Each text as its UTF-16 code units, ended by a unit no text holds.
+    auto add = [&hash](const QString &text) {
+        hash.addData(reinterpret_cast<const char *>(text.utf16()), text.size() * qsizetype(sizeof(char16_t)));
+        hash.addData("\xff\xff", 2);
+    };
+    add(QString::number(request.layoutIndex));
+    add(request.layoutEntry);
+    add(request.namenszusatz);
+    qsizetype i = 0;
+    for (const ExportPage &p : tree.pages()) {
+        add(p.id);
+        add(p.heading);
+        add(p.type ? QString::number(*p.type) : QString());
+        add(p.dateiname ? QStringLiteral("=") + *p.dateiname : QString());
+        add(siteFiles.value(i++));
+    }
+    return QString::fromLatin1(hash.hexResult());
+}
+
+// The line a run of changed pages that writes every page reports; known: the page tree of the
+// last run is known (else it was made by an earlier version, or never completed).
+QString treeChangedText(bool known)
+{
+    if (!known)
+        return uiText(QStringLiteral("Der Seitenbaum des letzten Exports ist nicht bekannt; darum wurden alle Seiten "
+                                     "geschrieben, nicht nur die neuen."),
+                      QStringLiteral("The page tree of the last export is not known, so every page was written, not "
+                                     "only the new ones."));
+    return uiText(QStringLiteral("Seit dem letzten Export wurden Seiten verschoben, gelöscht, umbenannt oder "
+                                 "hinzugefügt; darum wurden alle Seiten geschrieben, nicht nur die neuen."),
+                  QStringLiteral("Pages were moved, deleted, renamed or added since the last export, so every page "
+                                 "was written, not only the new ones."));
 }
 
 } // namespace
@@ -229,6 +273,64 @@ bool ExportContext::mayReplace(const QString &path, const std::function<bool(con
     return false;
 }
 
+void ExportContext::removeLeftoverFiles()
+{
+    if (!m_replaceable)
+        return;
+    // What the project's pages make now: every page's file (also of pages not written in this
+    // run, or refused) and the files of this run. A run of changed pages does not know which
+    // support files the other pages need: it keeps them all.
+    QSet<QString> made;
+    made.reserve(m_siteFiles.size() + m_register.entries().size() + reservedPageNames().size());
+    for (const QString &name : std::as_const(m_siteFiles))
+        made.insert(name.toLower());
+    if (m_register.addsOnly())
+        for (const QString &name : reservedPageNames())
+            made.insert(name);
+    for (const RegisterList::Entry &e : m_register.entries())
+        made.insert(QFileInfo(e.path).fileName().toLower());
+    const QString folder = QDir::cleanPath(m_folder);
+    const QString folderKey = folder.toLower() + u'/';
+    // The register's files directly in the export folder (the i-mode's and the pictures are below it).
+    QStringList candidates;
+    QSet<QString> listed;
+    for (const QString &key : m_replaceable->paths()) {
+        if (!key.startsWith(folderKey) || key.indexOf(u'/', folderKey.size()) >= 0)
+            continue;
+        if (const QString name = key.mid(folderKey.size()); !made.contains(name))
+            listed << name;
+    }
+    if (listed.isEmpty())
+        return;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (listed.contains(name.toLower()))
+            candidates << name;
+    // A file goes only while the register vouches for its content: a file the user changed or
+    // put there stays (and no row makes the upload send it).
+    const RegisteredFiles &registered = *m_replaceable;
+    const QStringList removed
+        = m_batch.removeFilesIn(folder, candidates,
+                                [&](const QString &name, const QString &hash, const QDateTime &modified) {
+                                    return registered.vouchesFor(folder + u'/' + name, hash, modified);
+                                });
+    // Every row of a file no page makes goes, whether the file went, stays as the user's, or was
+    // gone already.
+    for (const QString &name : std::as_const(listed))
+        m_register.drop(folder + u'/' + name);
+    if (!removed.isEmpty()) {
+        QStringList names;
+        for (const QString &path : removed)
+            names << QFileInfo(path).fileName();
+        names.sort();
+        addProblem(ExportProblem::Warning, kStageEnd, QString(),
+                   uiText(QStringLiteral("Diese Dateien früherer Exporte gehören zu keiner Seite mehr und wurden aus dem "
+                                         "Exportordner entfernt: "),
+                          QStringLiteral("These files of earlier exports belong to no page any more and were removed "
+                                         "from the export folder: "))
+                       + names.join(QStringLiteral(", ")));
+    }
+}
+
 VokLocaliser &ExportContext::localiser() { return *m_localiser; }
 
 void ExportContext::addProblem(ExportProblem::Severity severity, const QString &stage, const QString &item,
@@ -266,6 +368,9 @@ ExportJob::~ExportJob() = default;
 ExportResult ExportJob::run()
 {
     m_cancel = false;
+    // A run of changed pages may become one of every page (a changed tree); the job's request
+    // stays as it was given.
+    const auto keepMode = qScopeGuard([this, mode = m_request.mode] { m_request.mode = mode; });
     ExportContext ctx(this, m_request);
     ExportResult &r = ctx.m_result;
 
@@ -325,12 +430,11 @@ ExportResult ExportJob::run()
     // The files an earlier export wrote into the folder, which pages may replace.
     if (!m_request.isPreview())
         ctx.m_replaceable = registeredFiles(ctx.m_folder);
-    ctx.m_register.setAddsOnly(m_request.mode == ExportRequest::Mode::ChangedPages);
     // Read the project. A page without a proper ID, or with the ID of a page before it, is no
     // part of the site: neither written nor linked.
     ctx.m_projectFile = dbProjektPfad();
     // The standard layout needs the texts of the chosen pages only; they are read once the
-    // choice is made. It compares times as plain dates and times, as they are stored.
+    // choice is made. Its times are read without the date parser (dbPlainDateValue), as moments in UTC.
     const bool outline = layout == 0 && m_request.mode != ExportRequest::Mode::WholeSite;
     QList<ExportPage> pages;
     QString readError;
@@ -354,6 +458,27 @@ ExportResult ExportJob::run()
 
     // Build the page tree and the selection.
     ctx.m_tree = ExportPageTree(std::move(pages));
+    if (!m_request.isPreview()) {
+        for (const ExportPage &p : ctx.m_tree.pages())
+            ctx.m_siteFiles << (layout == 0 ? PagePaths::fileName(p.id, p.dateiname)
+                                            : TemplateGenerator::outputFileName(fileNameRow(p), m_request.namenszusatz));
+        // After a page was moved, deleted, renamed or added, the menus and paging of pages not
+        // changed since the last run lead to the wrong pages, and files have new names: a run
+        // of changed pages then writes every page.
+        ctx.m_treeMark = pageTreeMark(ctx.m_tree, ctx.m_siteFiles, m_request);
+        const std::optional<QString> last = readSetting(kTreeMarkSetting);
+        ctx.m_treeMarkStored = last == ctx.m_treeMark;
+        // Without the time of a last complete run there is no earlier tree to compare with: the
+        // pages with a change time and the home page are written, as always.
+        if (m_request.mode == ExportRequest::Mode::ChangedPages && readSetting(QStringLiteral("lastgendate"))) {
+            if (!ctx.m_treeMarkStored) {
+                m_request.mode = ExportRequest::Mode::WholeSite;
+                ctx.m_request.mode = ExportRequest::Mode::WholeSite;
+                ctx.addProblem(ExportProblem::Warning, kStageTree, QString(), treeChangedText(last.has_value()));
+            }
+        }
+    }
+    ctx.m_register.setAddsOnly(m_request.mode == ExportRequest::Mode::ChangedPages);
     QList<const ExportPage *> selection;
     if (m_request.mode == ExportRequest::Mode::SinglePage) {
         if (const ExportPage *p = ctx.m_tree.page(m_request.pageId)) {
@@ -414,11 +539,7 @@ ExportResult ExportJob::run()
     ctx.m_selection = selection;
     // Order buttons that lead to a basket page the site does not have end in a 404.
     if (!m_request.isPreview()) {
-        QStringList siteFiles;
-        for (const ExportPage &p : ctx.m_tree.pages())
-            siteFiles << (layout == 0 ? PagePaths::fileName(p.id, p.dateiname)
-                                      : TemplateGenerator::outputFileName(fileNameRow(p), m_request.namenszusatz));
-        for (const BasketPageOutsideSite &b : basketPagesOutsideSite(siteFiles))
+        for (const BasketPageOutsideSite &b : basketPagesOutsideSite(ctx.m_siteFiles))
             ctx.addProblem(ExportProblem::Warning, kStageRead, pageItem(b.pageId),
                            basketPageOutsideSiteText(b.basketPage));
     }
@@ -539,6 +660,10 @@ ExportResult ExportJob::finish(ExportContext &ctx)
         emit finished(r);
         return r;
     }
+    // The files of earlier runs that no page of the project makes any more leave the folder, so
+    // that the upload marks them on the server.
+    if (!m_cancel && !m_request.isPreview())
+        ctx.removeLeftoverFiles();
     if (m_cancel)
         r.outcome = ExportResult::Cancelled;
     else
@@ -559,7 +684,8 @@ ExportResult ExportJob::finish(ExportContext &ctx)
                 r.outcome = ExportResult::CompletedWithFailures;
         }
         if (r.outcome == ExportResult::Completed) {
-            if (writeSetting(QStringLiteral("lastgendate"), dbDateText(appClock().now()), &error)) {
+            if ((ctx.m_treeMarkStored || writeSetting(kTreeMarkSetting, ctx.m_treeMark, &error))
+                && writeSetting(QStringLiteral("lastgendate"), dbDateText(appClock().now()), &error)) {
                 r.lastgendateWritten = true;
             } else {
                 ctx.addProblem(ExportProblem::Failure, kStageEnd, QStringLiteral("lastgendate"), error);
@@ -712,7 +838,7 @@ bool writeScopedFileRegister(RegisterScope scope, const RegisterList &entries, c
         added.append({ fi.absoluteFilePath(), e.type, e.hash.isEmpty() ? Sha256::ofFile(e.path) : e.hash,
                        dbDateText(fi.lastModified()) });
     }
-    if (!replaceRegisterRows(db, added, error)) {
+    if (!replaceRegisterRows(db, added, error) || !removeRegisterRows(db, entries.dropped(), error)) {
         db.rollback();
         return false;
     }

@@ -126,6 +126,9 @@ private:
     void commitFiles();
     // Removes the temporary files that killed runs left in the export folder and its vok.
     void removeLeftovers();
+    // Removes the files of earlier runs in the export folder that no page makes any more and
+    // whose content the register vouches for, and drops the rows of all files no page makes.
+    void removeLeftoverFiles();
 
     ExportJob *m_job;
     ExportRequest m_request;
@@ -137,6 +140,9 @@ private:
     std::optional<RegisteredFiles> m_replaceable;
     ExportPageTree m_tree;
     QList<const ExportPage *> m_selection;
+    QStringList m_siteFiles; // the file of every page of the tree, in tree order (not in a preview)
+    QString m_treeMark;      // pageTreeMark of the tree (not in a preview)
+    bool m_treeMarkStored = false; // the project keeps that mark already
     RegisterList m_register;
     std::unique_ptr<VokLocaliser> m_localiser;
     ExportResult m_result;

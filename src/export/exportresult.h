@@ -52,9 +52,13 @@ public:
     // files, and every other row stays (the register never shrinks to one run's files).
     bool addsOnly() const { return m_addsOnly; }
     void setAddsOnly(bool addsOnly) { m_addsOnly = addsOnly; }
+    // Files whose rows go: what the run removed as leftovers of earlier runs, or found gone.
+    void drop(const QString &path) { m_dropped << path; }
+    const QStringList &dropped() const { return m_dropped; }
 
 private:
     QList<Entry> m_entries;
+    QStringList m_dropped;
     QHash<QString, int> m_index;
     bool m_addsOnly = false;
 };

@@ -175,3 +175,24 @@ bool replaceRegisterRows(QSqlDatabase db, const QList<RegisteredFileRow> &rows, 
     }
     return true;
 }
+
+bool removeRegisterRows(QSqlDatabase db, const QStringList &paths, QString *error)
+{
+    QSqlQuery drop(db);
+    drop.prepare(QStringLiteral("DELETE FROM Dateien WHERE (\"dateityp-id\" = 1 OR \"dateityp-id\" = 2) AND pfad = ? "
+                                "AND dateiname = ? AND coalesce(erweiterung, '') = ?"));
+    for (const QString &path : paths) {
+        QString folder, name, extension;
+        if (!registerPathParts(path, folder, name, extension))
+            continue;
+        drop.addBindValue(sqlText(folder));
+        drop.addBindValue(sqlText(name.toLower()));
+        drop.addBindValue(extension.toLower());
+        if (!drop.exec()) {
+            if (error)
+                *error = drop.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}

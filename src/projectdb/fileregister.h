@@ -59,3 +59,6 @@ struct RegisteredFileRow
 // Replaces the rows of kinds 1 and 2 that name the rows' files (folder, name and extension
 // without regard to letter case) by the rows. Call inside a transaction, with the column in place.
 bool replaceRegisterRows(QSqlDatabase db, const QList<RegisteredFileRow> &rows, QString *error);
+// Removes the rows of kinds 1 and 2 that name these files (absolute paths; folder, name and
+// extension compared as replaceRegisterRows compares them). Call inside a transaction.
+bool removeRegisterRows(QSqlDatabase db, const QStringList &paths, QString *error);

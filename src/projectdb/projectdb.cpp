@@ -253,7 +253,9 @@ bool probeProjectFile(const QString& path, ProjectOpenError* error)
 
 QString dbDateText(const QDateTime& moment)
 {
-    return moment.isValid() ? moment.toString(Qt::ISODate) : QString();
+    // In UTC, marked "Z": a later change of the clock's zone (travel, the end of summer time)
+    // cannot reorder the stored times.
+    return moment.isValid() ? moment.toUTC().toString(Qt::ISODate) : QString();
 }
 
 QDateTime dbDateValue(const QVariant& stored)
@@ -308,29 +310,66 @@ int digitsAt(QStringView text, qsizetype from, qsizetype count)
 }
 } // namespace
 
-QDateTime dbPlainDateValue(const QVariant& stored)
+namespace {
+// The UTC offsets of the local minutes one read of many times has met: the zone's rules are
+// asked once per minute of local time, not once per value (a minute never holds a change of
+// offset). Lives for one read only, so that a change of zone between reads is seen.
+class LocalMinutes
+{
+public:
+    QDateTime toUtc(const QDate& date, const QTime& time)
+    {
+        const qint64 minute = date.toJulianDay() * 1440 + time.hour() * 60 + time.minute();
+        auto it = m_start.constFind(minute);
+        if (it == m_start.cend())
+            it = m_start.insert(minute, QDateTime(date, QTime(time.hour(), time.minute())).toUTC());
+        return it->addSecs(time.second());
+    }
+
+private:
+    QHash<qint64, QDateTime> m_start; // local minute -> its first second in UTC
+};
+
+QDateTime plainDateValue(const QVariant& stored, LocalMinutes* local)
 {
     if (stored.isNull())
         return QDateTime();
     if (stored.typeId() == QMetaType::QString) {
-        // The form dbDateText writes, and a date alone, read without a zone lookup.
+        // The form dbDateText writes ("...Z"), one with an offset ("+02:00"), and a date and
+        // time without a zone as earlier versions wrote them, read without QDateTime's parser.
         const QString text = stored.toString().trimmed();
         const QStringView t(text);
-        if ((t.size() == 10 || (t.size() == 19 && (t.at(10) == u'T' || t.at(10) == u' ')))
-            && t.at(4) == u'-' && t.at(7) == u'-') {
+        if (t.size() >= 19 && (t.at(10) == u'T' || t.at(10) == u' ') && t.at(4) == u'-' && t.at(7) == u'-'
+            && t.at(13) == u':' && t.at(16) == u':') {
             const QDate date(digitsAt(t, 0, 4), digitsAt(t, 5, 2), digitsAt(t, 8, 2));
-            const QTime time = t.size() == 10
-                ? QTime(0, 0)
-                : (t.at(13) == u':' && t.at(16) == u':'
-                          ? QTime(digitsAt(t, 11, 2), digitsAt(t, 14, 2), digitsAt(t, 17, 2))
-                          : QTime());
-            if (date.isValid() && time.isValid())
-                return QDateTime(date, time, Qt::UTC);
+            const QTime time(digitsAt(t, 11, 2), digitsAt(t, 14, 2), digitsAt(t, 17, 2));
+            if (date.isValid() && time.isValid()) {
+                const QStringView zone = t.mid(19);
+                if (zone == u"Z")
+                    return QDateTime(date, time, Qt::UTC);
+                if (zone.size() == 6 && (zone.at(0) == u'+' || zone.at(0) == u'-') && zone.at(3) == u':') {
+                    const int hours = digitsAt(zone, 1, 2), minutes = digitsAt(zone, 4, 2);
+                    if (hours >= 0 && minutes >= 0) {
+                        const int offset = (hours * 60 + minutes) * 60 * (zone.at(0) == u'-' ? -1 : 1);
+                        return QDateTime(date, time, Qt::UTC).addSecs(-offset);
+                    }
+                }
+                // A local time of an earlier version: the zone the computer has now.
+                if (zone.isEmpty())
+                    return local ? local->toUtc(date, time) : QDateTime(date, time).toUTC();
+            }
+        }
+        if (t.size() == 10 && t.at(4) == u'-' && t.at(7) == u'-') {
+            const QDate date(digitsAt(t, 0, 4), digitsAt(t, 5, 2), digitsAt(t, 8, 2));
+            if (date.isValid())
+                return QDateTime(date, QTime(0, 0)).toUTC();
         }
     }
-    const QDateTime local = dbDateValue(stored).toLocalTime();
-    return local.isValid() ? QDateTime(local.date(), local.time(), Qt::UTC) : QDateTime();
+    return dbDateValue(stored).toUTC();
 }
+} // namespace
+
+QDateTime dbPlainDateValue(const QVariant& stored) { return plainDateValue(stored, nullptr); }
 
 // ---- pages ----
 
@@ -346,7 +385,7 @@ std::optional<QString> optionalText(const QVariant& v)
     return v.toString();
 }
 
-PageRecord pageFromQuery(const QSqlQuery& q, PageRead read = PageRead::Whole)
+PageRecord pageFromQuery(const QSqlQuery& q, PageRead read = PageRead::Whole, LocalMinutes* local = nullptr)
 {
     PageRecord p;
     p.id = q.value(0).toString();
@@ -361,7 +400,7 @@ PageRecord pageFromQuery(const QSqlQuery& q, PageRead read = PageRead::Whole)
     p.dateiname = optionalText(q.value(4));
     p.expanded = q.value(5).toInt() != 0;
     p.script = optionalText(q.value(6));
-    p.changingdate = read == PageRead::Whole ? dbDateValue(q.value(7)) : dbPlainDateValue(q.value(7));
+    p.changingdate = read == PageRead::Whole ? dbDateValue(q.value(7)) : plainDateValue(q.value(7), local);
     return p;
 }
 
@@ -412,8 +451,9 @@ QList<PageRecord> pagesWhere(const QString& where, const QVariantList& binds, Pa
         queryFailed(q, error);
         return out;
     }
+    LocalMinutes local;
     while (q.next())
-        out << pageFromQuery(q, read);
+        out << pageFromQuery(q, read, &local);
     // next() ends on the last row and on a failed step alike.
     queryFailed(q, error);
     return out;

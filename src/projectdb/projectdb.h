@@ -75,13 +75,15 @@ extern QString AktExportpfad;
 
 // ---- Dates as stored ----------------------------------------------------------------
 
-// Dates are stored as ISO 8601 text ("2024-05-01T12:00:00").
+// Dates are stored as ISO 8601 text in UTC ("2024-05-01T10:00:00Z"), so that a later change of
+// the computer's time zone cannot reorder them.
 QString dbDateText(const QDateTime& moment);
-// Reads a stored date: ISO 8601, or a legacy text ("01.05.2024 12:00:00", "5/1/2024 ...").
-// Invalid for Null, empty or unreadable values.
+// Reads a stored date: ISO 8601 (with "Z" or an offset; without a zone, as earlier versions
+// wrote them, a local time), or a legacy text ("01.05.2024 12:00:00", "5/1/2024 ..."). Invalid
+// for Null, empty or unreadable values.
 QDateTime dbDateValue(const QVariant& stored);
-// The same time as a plain date and time in Qt::UTC, without asking for the local time zone:
-// cheap, and comparable only with other plain times.
+// The same moment in UTC, read without QDateTime's parser (and without a zone lookup where the
+// text carries its zone): cheap, for readers that compare many times.
 QDateTime dbPlainDateValue(const QVariant& stored);
 
 // ---- Pages (table Seite) ------------------------------------------------------------
@@ -111,8 +113,8 @@ int pageRowCount(const QString& id);
 // What allPages reads of each row.
 enum class PageRead {
     Whole,
-    // Every column, the change time as a plain date and time (dbPlainDateValue): for readers
-    // that compare plain times only.
+    // Every column, the change time read by dbPlainDateValue (UTC): for readers that compare
+    // many times.
     PlainDates,
     // As PlainDates, without the HTML (html stays nullopt): for readers that need the tree.
     Outline

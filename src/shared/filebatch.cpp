@@ -1,4 +1,5 @@
 #include "filebatch.h"
+#include "files.h"
 #include "sha256.h"
 #include "uilanguage.h"
 
@@ -880,4 +881,41 @@ QStringList FileBatch::removeLeftoversIn(const QString &folder)
     QString error;
     const int fd = folderFd(folder, false, &error);
     return fd < 0 ? QStringList() : removeLeftoversAt(fd, QDir::cleanPath(folder));
+}
+
+QStringList FileBatch::removeFilesIn(const QString &folder, const QStringList &names, const RemovalCheck &check)
+{
+    QMutexLocker lock(&m_mutex);
+    QString error;
+    const int dir = folderFd(folder, false, &error);
+    QStringList removed;
+    if (dir < 0)
+        return removed;
+    const QString clean = QDir::cleanPath(folder);
+    for (const QString &name : names) {
+        if (!isBareFileName(name))
+            continue;
+        const QByteArray encoded = QFile::encodeName(name);
+        // Opened without following a link and without waiting on a special file; only an
+        // ordinary file is read and may go.
+        const int fd = ::openat(dir, encoded.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat opened;
+        bool remove = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
+        if (remove) {
+            const QString hash = hashOfDescriptor(fd);
+            remove = !hash.isEmpty() && check(name, hash, modifiedTime(opened));
+        }
+        ::close(fd);
+        // Only while the name still leads to the file that was read.
+        struct stat now;
+        remove = remove && ::fstatat(dir, encoded.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0
+            && now.st_dev == opened.st_dev && now.st_ino == opened.st_ino;
+        if (remove && ::unlinkat(dir, encoded.constData(), 0) == 0)
+            removed << clean + u'/' + name;
+    }
+    if (!removed.isEmpty())
+        ::fsync(dir);
+    return removed;
 }

@@ -139,6 +139,14 @@ public:
     // Whether name (a bare file name) has the exact shape of a temporary file of a batch.
     static bool isTemporaryName(QStringView name);
 
+    // Removes files of folder (the root or a folder below it, as this batch opens it) by their
+    // bare names: each is opened without following a link, and only an ordinary file for which
+    // check (given its name, and the SHA-256 and modification time of what it holds, read
+    // through the descriptor that opened it) answers true is removed, and only while its name
+    // still leads to the file that was read. Returns the removed paths.
+    using RemovalCheck = std::function<bool(const QString &name, const QString &hash, const QDateTime &modified)>;
+    QStringList removeFilesIn(const QString &folder, const QStringList &names, const RemovalCheck &check);
+
     // What a commit puts at a target: content is the file that holds it now (the temporary
     // file, or the target itself when it holds the content already).
     struct Placement

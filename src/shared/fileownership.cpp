@@ -36,6 +36,17 @@ bool RegisteredFiles::matchesRow(const QString &path) const
     return modified.isValid() && modified.toSecsSinceEpoch() == it->modified.toSecsSinceEpoch();
 }
 
+bool RegisteredFiles::vouchesFor(const QString &path, const QString &contentHash, const QDateTime &modified) const
+{
+    const auto it = m_files.constFind(key(path));
+    if (it == m_files.cend())
+        return false;
+    if (!it->hashes.isEmpty())
+        return !contentHash.isEmpty() && it->hashes.contains(contentHash);
+    return it->modified.isValid() && modified.isValid()
+        && modified.toSecsSinceEpoch() == it->modified.toSecsSinceEpoch();
+}
+
 QString RegisteredFiles::unchangedHash(const QString &path) const
 {
     const auto it = m_files.constFind(key(path));

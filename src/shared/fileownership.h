@@ -31,6 +31,11 @@ public:
     // time (the time as a hint that the content is what was hashed); "" otherwise.
     QString unchangedHash(const QString &path) const;
     bool isEmpty() const { return m_files.isEmpty(); }
+    // matchesRow for a file already read: whether the row of path vouches for content with
+    // this SHA-256 and modification time.
+    bool vouchesFor(const QString &path, const QString &contentHash, const QDateTime &modified) const;
+    // The paths the register lists, cleaned and in lower case.
+    QStringList paths() const { return m_files.keys(); }
 
 private:
     struct Row

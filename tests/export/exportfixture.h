@@ -8,6 +8,7 @@
 #include "exportresult.h"
 #include "fakes.h"
 #include "htmldocument.h"
+#include "layoutlist.h"
 #include "messages.h"
 #include "projectdb.h"
 #include "testenv.h"
@@ -190,6 +191,17 @@ inline QByteArray readFile(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The layouts a site can be written in: the standard layout, the built-in template layouts,
+// the user layout of the program folder.
+inline QStringList layoutEntries()
+{
+    QStringList entries = builtInLayouts();
+    for (const QString &user : userLayoutEntries())
+        if (user != userLayoutSeparator())
+            return entries << user;
+    return entries;
 }
 
 // The register rows of types 1 and 2 as "type folder-relative-name", sorted; with markSent,

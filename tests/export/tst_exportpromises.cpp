@@ -40,16 +40,7 @@ QHash<QString, QByteArray> snapshot(const QString &folder)
     return out;
 }
 
-// The layouts a site can be written in: the standard layout, the built-in template layouts,
-// the user layout of the program folder.
-QStringList layoutEntries()
-{
-    QStringList entries = builtInLayouts();
-    for (const QString &user : userLayoutEntries())
-        if (user != userLayoutSeparator())
-            return entries << user;
-    return entries;
-}
+using fixture::layoutEntries;
 
 void addLayoutRows(const std::function<void(const QString &layout)> &addRows)
 {
@@ -58,15 +49,7 @@ void addLayoutRows(const std::function<void(const QString &layout)> &addRows)
         addRows(entry);
 }
 
-// The failures of a run as "item: message".
-QStringList failures(const ExportResult &r)
-{
-    QStringList out;
-    for (const ExportProblem &p : r.problems)
-        if (p.severity == ExportProblem::Failure)
-            out << p.item + QStringLiteral(": ") + p.message;
-    return out;
-}
+QStringList failures(const ExportResult &r) { return fixture::failureLines(r); }
 
 } // namespace
 

@@ -143,7 +143,7 @@ void TestExportRun::wholeSiteMatchesGolden()
                  << "2 vok/karre.gif" << "2 vok/kopf.jpg" << "2 vok/urlaub.jpg";
     expectedRows.sort();
     QCOMPARE(registerRows(site), expectedRows);
-    QCOMPARE(lastgendate(), QStringLiteral("2024-05-01T12:00:00"));
+    QCOMPARE(lastgendate(), QDateTime(QDate(2024, 5, 1), QTime(12, 0)).toUTC().toString(Qt::ISODate));
 
     // Corner pictures of radius 8.
     QImageReader corner(site + QStringLiteral("vok/ecke-ol.jpg"));
@@ -202,7 +202,7 @@ void TestExportRun::onlyChangedPages()
     // The register still lists every file of the site: a run of changed pages updates the rows
     // of its files and never shrinks the register to them.
     QCOMPARE(registerRows(site), whole);
-    QCOMPARE(lastgendate(), QStringLiteral("2024-05-01T13:01:00"));
+    QCOMPARE(lastgendate(), QDateTime(QDate(2024, 5, 1), QTime(13, 1)).toUTC().toString(Qt::ISODate));
 
     // Nothing changed since: only the home page.
     m_clock->advance(60 * 1000);
@@ -555,7 +555,7 @@ void TestExportRun::otherLayoutsGoToTheTemplateGenerator()
     const QStringList rows = registerRows(site);
     QVERIFY(rows.contains(QStringLiteral("1 gvrstyle.css")));
     QVERIFY(rows.contains(QStringLiteral("1 index.htm")));
-    QCOMPARE(lastgendate(), QStringLiteral("2024-05-01T12:00:00"));
+    QCOMPARE(lastgendate(), QDateTime(QDate(2024, 5, 1), QTime(12, 0)).toUTC().toString(Qt::ISODate));
     // No corner pictures: they belong to the standard layout.
     QVERIFY(!QFileInfo::exists(site + QStringLiteral("vok/ecke-ol.jpg")));
 }

@@ -84,6 +84,8 @@ private slots:
     void stallQuestion();
     void deleteTwoOfFive();
     void siteFilesAreNoLeftovers();
+    void filesOfGonePagesAreMarked_data();
+    void filesOfGonePagesAreMarked();
     void siteAndImodeStayApart();
     void registerCannotReachOutside_data();
     void registerCannotReachOutside();
@@ -628,6 +630,51 @@ void TestFtpPublish::siteFilesAreNoLeftovers()
         QCOMPARE(leftovers, QStringList { kind == FtpFolderKind::Html ? "alt.htm" : "alt.jpg" });
     }
     QVERIFY(html.size() > 5 && !vok.isEmpty());
+}
+
+void TestFtpPublish::filesOfGonePagesAreMarked_data()
+{
+    QTest::addColumn<bool>("changedOnly");
+    QTest::newRow("all pages") << false;
+    QTest::newRow("changed pages only") << true;
+}
+
+// A page deleted and another renamed after an upload: the next export, of all pages or of the
+// changed ones, leaves their old files out of the site, so that the next connect marks them
+// on the server and, once they are deleted there, the server holds what the folder holds.
+void TestFtpPublish::filesOfGonePagesAreMarked()
+{
+    QFETCH(bool, changedOnly);
+    FtpServerFixture server;
+    {
+        FtpPublisher p(siteConfig());
+        p.setAccess(server.access());
+        QVERIFY(p.upload(false).ok);
+    }
+    QVERIFY(QFile::exists(server.serverFile("www/07.htm")) && QFile::exists(server.serverFile("www/02.htm")));
+    QVERIFY(fixture::exec(QStringLiteral("DELETE FROM Seite WHERE id = '07'")));
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET dateiname = 'galerie.htm' WHERE id = '02'")));
+    m_site->clock.advance(60000);
+    {
+        ExportJob job(m_site->project.request(changedOnly ? ExportRequest::Mode::ChangedPages
+                                                          : ExportRequest::Mode::WholeSite));
+        QVERIFY(job.run().succeeded());
+    }
+    FtpPublisher p(siteConfig());
+    p.setAccess(server.access());
+    QVERIFY(p.connectServer().ok);
+    QStringList leftovers;
+    for (const ListItem &i : p.items(FtpFolderKind::Html))
+        if (i.leftover)
+            leftovers << i.name;
+    leftovers.sort();
+    QCOMPARE(leftovers, (QStringList { "02.htm", "07.htm" }));
+    QVERIFY(p.deleteFiles(FtpFolderKind::Html, leftovers).ok);
+    QVERIFY(p.upload(false).ok);
+    QStringList local = QDir(m_site->project.exportFolder()).entryList(QDir::Files);
+    local.removeAll(QStringLiteral(".galvora-sperre"));
+    local.sort();
+    QCOMPARE(serverFiles(server, "www"), local);
 }
 
 void TestFtpPublish::deleteTwoOfFive()

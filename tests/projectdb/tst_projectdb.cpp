@@ -6,9 +6,12 @@
 #include "unprivileged.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QThread>
 #include <QtTest>
+
+#include <ctime>
 
 class TestProjectDb : public QObject {
     Q_OBJECT
@@ -29,6 +32,8 @@ private slots:
     void connectionForAWorkerThread();
     void legacyDates_data();
     void legacyDates();
+    void timesKeepTheirMoment_data();
+    void timesKeepTheirMoment();
 
 private:
     TestEnvironment* m_env = nullptr;
@@ -364,16 +369,57 @@ void TestProjectDb::legacyDates()
     QFETCH(QVariant, stored);
     QFETCH(QDateTime, expected);
     QCOMPARE(dbDateValue(stored), expected);
-    // The plain reading: the same date and time, no zone.
+    // The quick reading: the same moment, in UTC.
     const QDateTime plain = dbPlainDateValue(stored);
     QCOMPARE(plain.isValid(), expected.isValid());
     if (expected.isValid()) {
         QCOMPARE(plain.timeSpec(), Qt::UTC);
-        QCOMPARE(plain.date(), expected.date());
-        QCOMPARE(plain.time(), expected.time());
+        QCOMPARE(plain, expected);
     }
     if (expected.isValid())
         QCOMPARE(dbDateValue(dbDateText(expected)), expected);
+}
+
+void TestProjectDb::timesKeepTheirMoment_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QDateTime>("moment");
+    const QDateTime tenUtc(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC);
+    QTest::newRow("UTC") << QStringLiteral("2024-05-01T10:00:00Z") << tenUtc;
+    QTest::newRow("offset east") << QStringLiteral("2024-05-01T12:00:00+02:00") << tenUtc;
+    QTest::newRow("offset west") << QStringLiteral("2024-05-01T06:00:00-04:00") << tenUtc;
+    QTest::newRow("offset across midnight") << QStringLiteral("2024-04-30T23:30:00-10:30") << tenUtc;
+    // Written by earlier versions as the local time of the zone the computer has now.
+    QTest::newRow("local, earlier version") << QStringLiteral("2024-05-01T06:00:00") << tenUtc;
+    QTest::newRow("local, German form") << QStringLiteral("01.05.2024 06:00:00") << tenUtc;
+}
+
+// A time stored in one zone is the same moment when read in another: what dbDateText writes
+// keeps its moment, and the values of earlier versions are read as local times.
+void TestProjectDb::timesKeepTheirMoment()
+{
+    QFETCH(QString, stored);
+    QFETCH(QDateTime, moment);
+    const QByteArray zone = qgetenv("TZ");
+    auto restore = qScopeGuard([&] {
+        if (zone.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", zone);
+        tzset();
+    });
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    const QString written = dbDateText(QDateTime(QDate(2024, 5, 1), QTime(12, 0)));
+    qputenv("TZ", "America/New_York");
+    tzset();
+    QCOMPARE(dbDateValue(written), moment);
+    QCOMPARE(dbPlainDateValue(written), moment);
+    QCOMPARE(dbDateValue(stored), moment);
+    QCOMPARE(dbPlainDateValue(stored), moment);
+    // A moment an hour later, written in the zone of now, comes after it.
+    const QString later = dbDateText(moment.addSecs(3600).toLocalTime());
+    QVERIFY(dbPlainDateValue(later) > dbPlainDateValue(written));
 }
 
 QTEST_GUILESS_MAIN(TestProjectDb)

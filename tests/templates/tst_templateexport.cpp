@@ -134,7 +134,8 @@ void TestTemplateExport::builtInLayoutsMatchGolden()
         rows << (f.startsWith(QLatin1String("vok/")) ? QStringLiteral("2 ") : QStringLiteral("1 ")) + f;
     rows.sort();
     QCOMPARE(registerRows(site), rows);
-    QCOMPARE(readSetting(QStringLiteral("lastgendate")).value_or(QString()), QStringLiteral("2024-05-01T12:00:00"));
+    QCOMPARE(readSetting(QStringLiteral("lastgendate")).value_or(QString()),
+             QDateTime(QDate(2024, 5, 1), QTime(12, 0)).toUTC().toString(Qt::ISODate));
     // The copies from outside the export folder are listed.
     QStringList outside;
     for (const ExportProblem &p : r.problems) {
