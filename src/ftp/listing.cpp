@@ -13,6 +13,7 @@ struct Entry
     Kind kind = Unreadable;
     QString name;
     qint64 size = -1; // -1: not given
+    QString time;     // the time of the last change as the listing gives it; "" when not given
 };
 
 qint64 sizeValue(QStringView text)
@@ -22,8 +23,8 @@ qint64 sizeValue(QStringView text)
     return ok && n >= 0 ? n : -1;
 }
 
-// "facts; name": the facts are "name=value;" pairs, of which type and size are used (the
-// first of each name counts).
+// "facts; name": the facts are "name=value;" pairs, of which type, size and modify are used
+// (the first of each name counts).
 Entry readMlsdLine(QStringView line)
 {
     const qsizetype space = line.indexOf(u' ');
@@ -32,8 +33,8 @@ Entry readMlsdLine(QStringView line)
     const QStringView facts = line.left(space);
     if (!facts.endsWith(u';'))
         return {};
-    QStringView type, size;
-    bool anyFact = false, typeSeen = false, sizeSeen = false;
+    QStringView type, size, modify;
+    bool anyFact = false, typeSeen = false, sizeSeen = false, modifySeen = false;
     for (const QStringView pair : facts.tokenize(u';', Qt::SkipEmptyParts)) {
         const qsizetype eq = pair.indexOf(u'=');
         if (eq <= 0)
@@ -46,12 +47,16 @@ Entry readMlsdLine(QStringView line)
         } else if (!sizeSeen && key.compare(u"size", Qt::CaseInsensitive) == 0) {
             sizeSeen = true;
             size = pair.mid(eq + 1);
+        } else if (!modifySeen && key.compare(u"modify", Qt::CaseInsensitive) == 0) {
+            modifySeen = true;
+            modify = pair.mid(eq + 1);
         }
     }
     if (!anyFact)
         return {};
     const bool file = type.isEmpty() || type.compare(u"file", Qt::CaseInsensitive) == 0;
-    return { file ? Entry::File : Entry::NoFile, line.mid(space + 1).toString(), sizeSeen ? sizeValue(size) : -1 };
+    return { file ? Entry::File : Entry::NoFile, line.mid(space + 1).toString(), sizeSeen ? sizeValue(size) : -1,
+             modify.toString() };
 }
 
 bool inRange(const QString &number, int low, int high)
@@ -68,16 +73,16 @@ Entry readUnixLine(const QString &line, const QString &original)
 {
     static const QRegularExpression form(
         QStringLiteral("^([-dlbcpsD])[-rwxsStTlL]{9}[+.@]? +\\d+ +\\S+ +\\S+ +(\\d+) +"
-                       "(?:Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) +(\\d{1,2}) +"
-                       "(?:(\\d{1,2}):(\\d{2})|\\d{4}) (.+)$"),
+                       "((?:Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) +(\\d{1,2}) +"
+                       "(?:(\\d{1,2}):(\\d{2})|\\d{4})) (.+)$"),
         QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = form.match(line);
-    if (!m.hasMatch() || !inRange(m.captured(3), 1, 31))
+    if (!m.hasMatch() || !inRange(m.captured(4), 1, 31))
         return {};
-    if (m.hasCaptured(4) && (!inRange(m.captured(4), 0, 23) || !inRange(m.captured(5), 0, 59)))
+    if (m.hasCaptured(5) && (!inRange(m.captured(5), 0, 23) || !inRange(m.captured(6), 0, 59)))
         return {};
-    return { m.captured(1) == QLatin1String("-") ? Entry::File : Entry::NoFile, original.mid(m.capturedStart(6)),
-             sizeValue(m.captured(2)) };
+    return { m.captured(1) == QLatin1String("-") ? Entry::File : Entry::NoFile, original.mid(m.capturedStart(7)),
+             sizeValue(m.captured(2)), m.captured(3).simplified() };
 }
 
 // "01-31-24  09:05PM       <DIR>          name" or "01-31-24  09:05PM   1234 name": month, day,
@@ -93,7 +98,8 @@ Entry readDosLine(const QString &line, const QString &original)
         return {};
     if (m.hasCaptured(5))
         return { Entry::NoFile, original.mid(m.capturedStart(6)) };
-    return { Entry::File, original.mid(m.capturedStart(8)), sizeValue(m.captured(7)) };
+    return { Entry::File, original.mid(m.capturedStart(8)), sizeValue(m.captured(7)),
+             line.left(m.capturedEnd(4) + 2).simplified() };
 }
 
 // The regular expressions read valid UTF-16 only: a byte the server sent that is no UTF-8 (kept
@@ -149,6 +155,7 @@ Listing parseListing(const QByteArray &data, FtpListingForm form)
             // server's real name either. The two are refused as one name with the break.
             if (lastWasFile) {
                 out.sizes.remove(out.files.last());
+                out.times.remove(out.files.last());
                 out.refused << out.files.takeLast() + u'\n' + line.toString();
             } else {
                 out.refused << line.toString();
@@ -170,6 +177,8 @@ Listing parseListing(const QByteArray &data, FtpListingForm form)
         out.files << entry.name;
         if (entry.size >= 0)
             out.sizes.insert(entry.name, entry.size);
+        if (!entry.time.isEmpty())
+            out.times.insert(entry.name, entry.time);
         lastWasFile = true;
     }
     return out;
