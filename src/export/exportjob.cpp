@@ -595,19 +595,20 @@ RegisteredFiles registeredFiles(const QString &folder, const QString &exportFold
     QList<Elsewhere> elsewhere;
     while (q.next()) {
         const QString pfad = QDir::cleanPath(q.value(0).toString());
+        const QString place = pfad + QLatin1Char('/');
+        const QString rowFolder = registerRowFolder(place, q.value(5).toString(), root);
+        const bool own = (pfad == wanted || pfad.startsWith(below)) && rowFolder == root;
+        // Another folder's row counts only by its hash, for the same place below this folder.
+        if (!own && (rowFolder == root || !place.startsWith(rowFolder) || q.isNull(4)))
+            continue;
         QString name = q.value(1).toString();
         if (const QString extension = q.value(2).toString(); !extension.isEmpty())
             name += QLatin1Char('.') + extension;
         QStringList hashes = q.value(4).toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        const QString rowFolder = registerRowFolder(pfad, q.value(5).toString(), root);
-        if ((pfad == wanted || pfad.startsWith(below)) && rowFolder == root) {
-            files.add(pfad + QLatin1Char('/') + name, dbDateValue(q.value(3)), hashes);
+        if (own) {
+            files.add(place + name, dbDateValue(q.value(3)), hashes);
             continue;
         }
-        // The same place below this export folder, where another folder's row recorded a hash.
-        const QString place = pfad + QLatin1Char('/');
-        if (hashes.isEmpty() || rowFolder == root || !place.startsWith(rowFolder))
-            continue;
         const QString path = root + place.mid(rowFolder.size()) + name;
         if (path.startsWith(below))
             elsewhere.append({ path, std::move(hashes) });
@@ -706,9 +707,19 @@ bool writeScopedFileRegister(RegisterScope scope, const RegisterList &entries, c
     // The rows as dateiindatenbank writes them, for a whole run at once: the rows that stay (the
     // server listings, the other export's files) are read once, and a file is added unless a row names
     // the same folder, name and extension.
+    // Only rows in the export folder can name the run's files.
     QSet<QString> present;
     QSqlQuery rows(db);
-    if (!rows.exec(QStringLiteral("SELECT pfad, dateiname, erweiterung, \"dateityp-id\" FROM Dateien")))
+    rows.setForwardOnly(true);
+    rows.prepare(QStringLiteral("SELECT pfad, dateiname, erweiterung, \"dateityp-id\" FROM Dateien WHERE substr(pfad, 1, ?) = ?"));
+    {
+        QString folder = QDir::cleanPath(exportFolder);
+        if (!folder.endsWith(QLatin1Char('/')))
+            folder += QLatin1Char('/');
+        rows.addBindValue(int(folder.size()));
+        rows.addBindValue(sqlText(folder));
+    }
+    if (!rows.exec())
         return fail(rows.lastError().text());
     while (rows.next()) {
         const int type = rows.value(3).toInt();

@@ -6,6 +6,7 @@
 #include "prompter.h"
 #include "uilanguage.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -77,12 +78,19 @@ RegisterResult dateiindatenbank(const QString& fullPath, int fileType)
 }
 
 namespace {
+// A folder as the register keeps it: cleaned, ending in "/".
 QString withSlash(const QString &folder)
 {
-    QString f = folder;
+    QString f = QDir::cleanPath(folder);
     if (!f.endsWith(u'/'))
         f += u'/';
     return f;
+}
+
+// A folder the register keeps (clean already), ending in "/".
+QString slashEnded(const QString &folder)
+{
+    return folder.endsWith(u'/') ? folder : folder + u'/';
 }
 } // namespace
 
@@ -156,10 +164,13 @@ QString registerFolderColumn() { return QStringLiteral("ordner"); }
 QString registerRowFolder(const QString &pfad, const QString &ordner, const QString &exportFolder)
 {
     if (!ordner.isEmpty())
-        return withSlash(ordner);
-    const QString folder = withSlash(pfad);
-    if (!exportFolder.isEmpty() && folder.startsWith(withSlash(exportFolder)))
-        return withSlash(exportFolder);
+        return slashEnded(ordner);
+    const QString folder = slashEnded(pfad);
+    if (!exportFolder.isEmpty()) {
+        const QString wanted = slashEnded(exportFolder);
+        if (folder.startsWith(wanted))
+            return wanted;
+    }
     for (const QString &below : { QStringLiteral("/imode/vok/"), QStringLiteral("/imode/"), QStringLiteral("/vok/") })
         if (folder.endsWith(below))
             return folder.left(folder.size() - below.size() + 1);
@@ -176,17 +187,31 @@ bool adoptMovedRegisterRows(const QString &exportFolder, QString *error)
         return true;
     const bool hasFolderColumn = tableColumns(db, QStringLiteral("Dateien")).contains(registerFolderColumn(), Qt::CaseInsensitive);
     const QString folderValue = hasFolderColumn ? registerFolderColumn() : QStringLiteral("NULL");
-    // Nothing to look at while every row lies in the export folder, as it mostly does.
+    // Nothing to look at while every other export folder of the rows still exists, as it
+    // mostly does: their folders are few, and only those are looked at first.
     {
-        QSqlQuery any(db);
-        any.prepare(QStringLiteral("SELECT 1 FROM Dateien WHERE (\"dateityp-id\" = 1 OR \"dateityp-id\" = 2) AND "
-                                   "(pfad IS NULL OR substr(pfad, 1, ?) <> ? OR coalesce(")
-                    + folderValue + QStringLiteral(", ?) <> ?) LIMIT 1"));
-        any.addBindValue(int(target.size()));
-        any.addBindValue(target);
-        any.addBindValue(target);
-        any.addBindValue(target);
-        if (!any.exec() || !any.next())
+        QSqlQuery others(db);
+        others.setForwardOnly(true);
+        others.prepare(QStringLiteral("SELECT DISTINCT pfad, ") + folderValue
+                       + QStringLiteral(" FROM Dateien WHERE (\"dateityp-id\" = 1 OR \"dateityp-id\" = 2) AND "
+                                        "pfad IS NOT NULL AND (substr(pfad, 1, ?) <> ? OR coalesce(")
+                       + folderValue + QStringLiteral(", ?) <> ?)"));
+        others.addBindValue(int(target.size()));
+        others.addBindValue(target);
+        others.addBindValue(target);
+        others.addBindValue(target);
+        if (!others.exec())
+            return true;
+        bool vanished = false;
+        QSet<QString> seen;
+        while (!vanished && others.next()) {
+            const QString folder = registerRowFolder(others.value(0).toString(), others.value(1).toString(), target);
+            if (folder != target && !seen.contains(folder)) {
+                seen.insert(folder);
+                vanished = !QFileInfo::exists(folder);
+            }
+        }
+        if (!vanished)
             return true;
     }
     struct Row
@@ -204,7 +229,7 @@ bool adoptMovedRegisterRows(const QString &exportFolder, QString *error)
         return true;
     QHash<QString, bool> exists;
     while (read.next()) {
-        const QString pfad = withSlash(read.value(1).toString());
+        const QString pfad = slashEnded(read.value(1).toString());
         const QString folder = registerRowFolder(pfad, read.value(4).toString(), target);
         if (!pfad.startsWith(folder))
             continue;
@@ -295,11 +320,23 @@ bool replaceRegisterRows(QSqlDatabase db, const QList<RegisteredFileRow> &rows, 
         return true;
     // The rows of kinds 1 and 2 by folder, name and extension (lower case), read once: each
     // one a file of rows replaces is then deleted by its rowid.
+    // Rows of one export folder (as a run writes them) meet only that folder's rows.
+    QString folderOfAll = rows.first().folder;
+    for (const RegisteredFileRow &r : rows)
+        if (r.folder != folderOfAll)
+            folderOfAll.clear();
     QHash<QString, QList<qint64>> existing;
     QSqlQuery read(db);
     read.setForwardOnly(true);
-    if (!read.exec(QStringLiteral("SELECT rowid, pfad, dateiname, erweiterung FROM Dateien WHERE \"dateityp-id\" = 1 OR "
-                                  "\"dateityp-id\" = 2")))
+    read.prepare(QStringLiteral("SELECT rowid, pfad, dateiname, erweiterung FROM Dateien WHERE (\"dateityp-id\" = 1 OR "
+                                "\"dateityp-id\" = 2)")
+                 + (folderOfAll.isEmpty() ? QString() : QStringLiteral(" AND substr(pfad, 1, ?) = ?")));
+    if (!folderOfAll.isEmpty()) {
+        const QString folder = sqlText(withSlash(folderOfAll));
+        read.addBindValue(int(folder.size()));
+        read.addBindValue(folder);
+    }
+    if (!read.exec())
         return fail(read);
     while (read.next())
         existing[read.value(1).toString() + u'|' + read.value(2).toString().toLower() + u'|'

@@ -56,7 +56,7 @@ bool ensureRegisterHashColumn(QSqlDatabase db, QString *error);
 // nor write it: their folder is known from pfad (registerRowFolder).
 QString registerFolderColumn();
 // The export folder of a row of kind 1 or 2: its folder column; for a row without one, the
-// export folder given when pfad lies in it, else pfad without a trailing "imode/vok/",
+// export folder given (ending in "/", as the register keeps folders) when pfad lies in it, else pfad without a trailing "imode/vok/",
 // "imode/" or "vok/" (the subfolders every export writes into). Ends in "/".
 QString registerRowFolder(const QString &pfad, const QString &ordner, const QString &exportFolder);
 
