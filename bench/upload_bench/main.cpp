@@ -9,7 +9,9 @@
 // The password is read from GALVORA_FTP_PASSWORD; an address holding one is refused.
 // --plan prints what would be sent, the server's leftovers and the server's names the listing
 // refused ("refused" lines), and changes nothing;
-// --delete-leftovers deletes the leftovers after the upload, as the delete button does;
+// --delete-leftovers deletes the leftovers after the upload, as the delete button does, and
+// prints "deleted=N delete_seconds=S" (the time of the deletions and their records) before the
+// last line;
 // --generate N first writes a project of N pages and N/5 distinct pictures to PROJECT and
 // exports it into EXPORT-FOLDER; --changed-pages K first uploads (untimed), then changes the text
 // of K pages, exports the site again (only changed files are written) and times the upload
@@ -202,6 +204,9 @@ int main(int argc, char **argv)
         err() << "failed: " << p << Qt::endl;
     failed += int(result.problems.size());
     if (deleteLeftovers) {
+        int deletedFiles = 0;
+        QElapsedTimer deleting;
+        deleting.start();
         for (FtpFolderKind kind : { FtpFolderKind::Html, FtpFolderKind::Vok }) {
             QStringList names;
             for (const ListItem &i : publisher.items(kind))
@@ -214,7 +219,10 @@ int main(int argc, char **argv)
                 err() << "delete failed: " << p << Qt::endl;
             failed += int(deleted.problems.size());
             err() << "deleted " << deleted.done << " in " << publisher.serverPath(kind, QString()) << Qt::endl;
+            deletedFiles += deleted.done;
         }
+        const double deleteSeconds = deleting.nsecsElapsed() / 1e9;
+        std::printf("deleted=%d delete_seconds=%.3f\n", deletedFiles, deleteSeconds);
     }
     closeProjectDb();
     std::printf("files=%d seconds=%.3f files_per_second=%.1f\n", result.done, seconds,

@@ -303,6 +303,13 @@ ExportResult ExportJob::run()
         emit finished(r);
         return r;
     }
+    // Without any lock two runs could write at once: only when the user says so.
+    if (lock.state() == FolderLock::State::Unavailable && !lock.mayRun()) {
+        ctx.addProblem(ExportProblem::Failure, kStageWrite, ctx.m_folder, lock.notRunText());
+        r.outcome = ExportResult::FolderBusy;
+        emit finished(r);
+        return r;
+    }
     if (lock.state() == FolderLock::State::Unavailable)
         ctx.addProblem(ExportProblem::Warning, kStageWrite, ctx.m_folder, lock.problem());
     // A damaged project is neither exported nor written into.
@@ -426,6 +433,8 @@ ExportResult ExportJob::run()
     r.noPagesSelected = selection.isEmpty();
     ctx.m_localiser = std::make_unique<VokLocaliser>(ctx.m_folder, ctx.m_documentFolder, m_request.settings.basisUrl,
                                                      &ctx.m_register, &ctx.m_batch);
+    if (ctx.m_replaceable)
+        ctx.m_localiser->guardForeignFiles(*ctx.m_replaceable);
     ctx.removeLeftovers();
     emit started(r.pagesSelected);
 
@@ -641,7 +650,9 @@ QString recordBeforeRenames(const QList<FileBatch::Placement> &placements, Regis
                 continue;
             }
         }
-        const QString hash = Sha256::ofFile(p.content);
+        // The hash of what was written, taken from its descriptor: the temporary file is never
+        // opened again by its name, where something else may stand by now.
+        const QString &hash = p.hash;
         if (hash.isEmpty())
             continue;
         entries.setHash(p.target, hash);
@@ -654,7 +665,7 @@ QString recordBeforeRenames(const QList<FileBatch::Placement> &placements, Regis
             if (!old.isEmpty() && old != hash)
                 hashes += QLatin1Char(' ') + old;
         }
-        rows.append({ p.target, type, hashes, dbDateText(QFileInfo(p.content).lastModified()), exportFolder });
+        rows.append({ p.target, type, hashes, dbDateText(p.modified), exportFolder });
     }
     if (rows.isEmpty())
         return QString();

@@ -209,6 +209,21 @@ QString VokLocaliser::placeCopy(const QString &sourcePath)
             continue;
         } else if (recorded == source) {
             copy = src.lastModified() > t.lastModified() || src.size() != t.size();
+            // The record says what was copied here once, not that the file is still that copy:
+            // the one ownership rule decides, before it is replaced or vouched for again (a
+            // file as the register recorded it, to its time, needs no second look).
+            if (m_replaceable && !(m_batch && m_batch->isPending(target))
+                && (copy || m_replaceable->unchangedHash(target).isEmpty())) {
+                const QString problem = foreignFileProblem(
+                    target, *m_replaceable, [&source](const QString &path) { return sameFileContent(path, source); });
+                if (!problem.isEmpty()) {
+                    // The user's file stays and serves as it is; the register does not take it.
+                    m_problems.append({ ExportProblem::Failure, kStage, target, problem });
+                    m_bySource.insert(source, name);
+                    m_claims.insert(name, source);
+                    return name;
+                }
+            }
         } else if (src.size() == t.size() && sameFileContent(source, target)) {
             m_record.setCopy(name, source);
         } else {

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class FileBatch;
 
 // Removes every attribute of doc (but its base) whose value holds a local address
@@ -66,6 +68,12 @@ public:
     // The problems found since the last call, for the caller's own list.
     QList<ExportProblem> takeProblems();
 
+    // From here on, an existing copy in vok is replaced only when the one ownership rule says it
+    // is the program's (foreignFileProblem: its content is what the register recorded for it):
+    // the record of copies only says what was copied there once. A file changed since (the
+    // user's retouched picture) stays, is used as it is, and is named in the problems.
+    void guardForeignFiles(RegisteredFiles registered) { m_replaceable = std::move(registered); }
+
     // Writes the record of copies when it changed; false with *error when it could not.
     bool saveRecord(QString *error = nullptr);
 
@@ -89,6 +97,7 @@ private:
     QHash<QString, bool> m_isExportFolder; // folder path -> whether it is the export folder
     QHash<QString, QString> m_claims;     // name in vok -> canonical source, this run
     VokRecord m_record;                   // name in vok -> where it came from
+    std::optional<RegisteredFiles> m_replaceable; // the files an export wrote; none: no guard
     bool m_recordLoaded = false;
     bool m_baseUrlReported = false;
     QStringList m_missing;

@@ -10,6 +10,7 @@
 #include "uilanguage.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -29,12 +30,41 @@ constexpr qint64 kConfirmEveryMs = 200;
 // having too many connections).
 bool isLoginRefusal(const FtpReply &r) { return (r.code == 530 || r.code == 332) && !r.serverBusy; }
 
+// A login the session tries no more: refused, or turned away by a busy server a second time.
+bool isLoginEnd(const FtpReply &r) { return isLoginRefusal(r) || (r.serverBusy && r.outcome == FtpReply::Refused); }
+
 // What the user learns of a server that turned some of the connections away.
 QString busyNote(const QString &reply)
 {
     return uiText(QStringLiteral("Der Server nimmt nicht alle Verbindungen an; es ging mit den übrigen weiter. Antwort des Servers: "),
                   QStringLiteral("The server does not take every connection; the others went on. Server reply: "))
         + reply;
+}
+
+// What the user learns of listing lines that could not be read: each once, at the connect
+// that read them (at most 50 of them, then how many more).
+QString unreadableNote(const QStringList &lines)
+{
+    constexpr int kShown = 50;
+    QString note = uiText(QStringLiteral("Diese Zeilen der Liste des Servers konnten nicht gelesen werden; was sie nennen, wird "
+                                         "weder verglichen noch gelöscht:"),
+                          QStringLiteral("These lines of the server's listing could not be read; what they name is neither "
+                                         "compared nor deleted:"));
+    for (const QString &line : lines.mid(0, kShown))
+        note += QStringLiteral("\r\n") + line;
+    if (lines.size() > kShown)
+        note += QStringLiteral("\r\n") + uiText(QStringLiteral("… und %1 weitere"), QStringLiteral("… and %1 more")).arg(lines.size() - kShown);
+    return note;
+}
+
+// What the user learns of files the server did not let be renamed over their targets.
+QString directNote(const QStringList &names)
+{
+    return uiText(QStringLiteral("Der Server ließ diese Dateien nicht umbenennen; sie wurden direkt unter ihrem Namen "
+                                 "geschrieben: "),
+                  QStringLiteral("The server did not let these files be renamed; they were written directly under "
+                                 "their names: "))
+        + names.join(QStringLiteral(", "));
 }
 
 // A transfer the server refused for now (4xx: the data connection cut, no room at the moment,
@@ -218,7 +248,7 @@ FtpReply FtpPublisher::runOne(const FtpCommand &command)
 FtpReply FtpPublisher::enterFolder(const QString &folder)
 {
     FtpReply r = runOne({ FtpCommand::ChangeFolder, folder, {}, {} });
-    if (r.outcome != FtpReply::Refused || isLoginRefusal(r))
+    if (r.outcome != FtpReply::Refused || isLoginEnd(r))
         return r;
     // A missing folder is made, level by level, and entered again.
     const QStringList parts = folder.split(u'/', Qt::SkipEmptyParts);
@@ -319,6 +349,8 @@ bool FtpPublisher::takeListing(FtpFolderKind kind, const FtpReply &listed, QList
     const Listing listing = parseListing(listed.listing, listed.listingForm);
     for (const QString &bad : listing.refused)
         result->refused << serverPath(kind, printableName(bad));
+    for (const QString &line : listing.unreadable)
+        result->unreadable << serverPath(kind, QString()) + QStringLiteral(": ") + printableName(line);
     ServerFolder &server = m_server[i];
     server = {};
     // What interrupted uploads left under their temporary names is no file of the site.
@@ -414,14 +446,17 @@ FtpPublisher::Result FtpPublisher::connectAndList(bool sendCorners)
         m_running = false;
         return fail(r, error, 0);
     }
+    bool pausedForBusy = false; // a busy server is tried once more after a pause
     auto takeListings = [&] {
         for (FtpFolderKind kind : { FtpFolderKind::Html, FtpFolderKind::Vok }) {
             const FtpReply &reply = listed[int(kind)];
             bool ok = false;
             if (reply.ok())
                 ok = takeListing(kind, reply, &files, &r);
-            else if (isLoginRefusal(reply) || reply.outcome == FtpReply::LocalError || m_cancel)
+            else if (isLoginEnd(reply) || reply.outcome == FtpReply::LocalError || m_cancel)
                 ok = listingFailed(kind, reply, &r); // entering the folder again would not change that
+            else if (reply.serverBusy && !std::exchange(pausedForBusy, true) && !pause(1))
+                ok = listingFailed(kind, reply, &r); // cancelled during the pause before the one more try
             else
                 ok = listFolder(kind, &files, &r);
             if (!ok) {
@@ -468,6 +503,8 @@ FtpPublisher::Result FtpPublisher::connectAndList(bool sendCorners)
     r.status = uiText(QStringLiteral("FTP: Verbindung hergestellt!"), QStringLiteral("FTP: connected!"));
     if (!r.refused.isEmpty())
         r.status += uiText(QStringLiteral(" Abgelehnte Namen auf dem Server: "), QStringLiteral(" Names refused on the server: ")) + QString::number(r.refused.size());
+    if (!r.unreadable.isEmpty())
+        r.notes << unreadableNote(r.unreadable);
     if (!session().busyReply().isEmpty())
         r.notes << busyNote(session().busyReply());
     emit statusChanged(r.status);
@@ -553,6 +590,8 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
         r.problems << uiText(QStringLiteral("Name auf dem Server nicht verwendbar: "), QStringLiteral("Name on the server cannot be used: ")) + name;
     if (!connected.ok)
         r.problems.prepend(connected.reason);
+    if (!connected.unreadable.isEmpty())
+        r.notes << unreadableNote(connected.unreadable);
     r.planned = int(p.send.size());
     emit statusChanged(uiText(QStringLiteral("FTP: HTML-Dateien werden übertragen!"), QStringLiteral("FTP: uploading HTML files!")));
     // The bar goes by bytes; the status names the file being sent.
@@ -598,8 +637,11 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
     QList<LocalFile> remaining = p.send;
     std::stable_partition(remaining.begin(), remaining.end(),
                           [](const LocalFile &f) { return !isCornerPicture(f.serverName); });
+    QStringList direct; // the files the server did not let be renamed, written under their names
     // What the server confirmed of a file: true when it arrived.
     auto arrived = [&](const LocalFile &f, const FtpReply &reply) {
+        if (reply.writtenDirectly)
+            direct << printableName(f.serverName);
         if (reply.ok()) {
             if (pending.isEmpty())
                 pendingSince.start();
@@ -719,11 +761,8 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
     recordFactsOfSent(sent, &r);
     if (m_session && !m_session->busyReply().isEmpty())
         r.notes << busyNote(m_session->busyReply());
-    if (m_session && m_session->renameRefused())
-        r.notes << uiText(QStringLiteral("Der Server lässt keine Datei umbenennen: die Dateien wurden direkt unter "
-                                         "ihrem Namen geschrieben."),
-                          QStringLiteral("The server lets no file be renamed: the files were written directly under "
-                                         "their names."));
+    if (!direct.isEmpty())
+        r.notes << directNote(direct);
     for (FtpFolderKind kind : { FtpFolderKind::Html, FtpFolderKind::Vok }) {
         addItems(kind, m_server[int(kind)].listed);
         emit itemsChanged(kind);
@@ -813,10 +852,10 @@ FtpPublisher::Result FtpPublisher::deleteFiles(FtpFolderKind kind, const QString
     QString error;
     if (!deleted.isEmpty() && !recordDeletions(m_config, kind, target(kind), deleted, &error))
         r.problems << uiText(QStringLiteral("Projekt: "), QStringLiteral("Project: ")) + error;
+    // One pass over the list, whatever the number of names deleted.
+    const QSet<QString> gone(deleted.cbegin(), deleted.cend());
     QList<ListItem> &items = m_items[i];
-    for (qsizetype k = items.size() - 1; k >= 0; --k)
-        if (deleted.contains(items.at(k).name))
-            items.removeAt(k);
+    items.removeIf([&](const ListItem &item) { return gone.contains(item.name); });
     for (const QString &name : deleted) {
         m_server[i].listed.remove(name);
         m_server[i].confirmed.remove(name);
@@ -851,6 +890,8 @@ FtpPublisher::Result FtpPublisher::uploadSingle(FtpFolderKind kind, const QStrin
     const FtpReply reply =
         runOne({ FtpCommand::Upload, m_config.folder(kind), serverName, localPath, temporaryUploadName(serverName) });
     emit progressChanged(3, 3);
+    if (reply.writtenDirectly)
+        r.notes << directNote({ printableName(serverName) });
     if (reply.ok()) {
         r.done = 1;
         addItem(kind, serverName);

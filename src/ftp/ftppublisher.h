@@ -42,6 +42,7 @@ public:
         QStringList problems;    // each file that failed, with the server's reply
         QStringList notes;       // what the user should know of a step that went well
         QStringList refused;     // connect: the names the listings refused, as server paths
+        QStringList unreadable;  // connect: the listings' lines of no known form, each after its folder
         int planned = 0;         // files the step was to send or delete
         int done = 0;            // files the server confirmed
     };

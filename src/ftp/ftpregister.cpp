@@ -115,20 +115,6 @@ bool addListingRow(QSqlQuery &q, const FtpSiteConfig &config, FtpFolderKind kind
                error);
 }
 
-bool removeListingRow(QSqlQuery &q, const FtpSiteConfig &config, FtpFolderKind kind, const QString &fileName,
-                      QString *error)
-{
-    QString name, extension;
-    splitName(fileName, &name, &extension);
-    QVariantList binds { FtpSiteConfig::remoteType(kind), sqlText(name), sqlText(extension) };
-    const QString scope = listingScope(config, &binds);
-    return run(q,
-               QStringLiteral("DELETE FROM Dateien WHERE \"dateityp-id\" = ? AND dateiname = ? AND "
-                              "coalesce(erweiterung, '') = ? AND ")
-                   + scope,
-               binds, error);
-}
-
 QString fileHash(const QString &path) { return Sha256::ofFile(path); }
 
 FileIdentity identityOf(const struct stat &st)
@@ -670,25 +656,41 @@ bool recordDeletions(const FtpSiteConfig &config, FtpFolderKind kind, const QStr
 {
     if (!ensureUploadTable(error) || !ensureRegisterHashColumn(dbProjekt(), error))
         return false;
+    // The names go into a table of their own, and each of the two statements below reads the
+    // register once against it: the time grows with the number of names, not with its square
+    // (the register holds no index on names, and the listing rows of a full folder are many).
     return inTransaction(error, [&](QSqlQuery &q) {
+        if (!run(q, QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS ftpDeleted (name TEXT, extension TEXT, "
+                                   "lowerName TEXT, lowerExtension TEXT, local INTEGER)"),
+                 {}, error)
+            || !run(q, QStringLiteral("DELETE FROM temp.ftpDeleted"), {}, error))
+            return false;
+        QSqlQuery forget(dbProjekt()); // beside q, so that neither statement is prepared again per name
         for (const QString &fileName : names) {
             QString name, extension;
             splitName(fileName, &name, &extension);
-            QVariantList binds { FtpSiteConfig::localType(kind), name.toLower(), extension.toLower() };
-            const QString scope = registerScopeCondition(scopeOf(config), config.exportFolder, &binds);
             // A server name whose bytes are no UTF-8 is no local file's, whatever it reads like.
             const bool local = FtpSession::readableName(fileName) == fileName;
-            if ((local
-                 && !run(q,
-                         QStringLiteral("UPDATE Dateien SET \"übertragen\" = 1 WHERE \"dateityp-id\" = ? AND "
-                                        "lower(dateiname) = ? AND lower(coalesce(erweiterung, '')) = ? AND ")
-                             + scope,
-                         binds, error))
-                || !run(q, QStringLiteral("DELETE FROM FtpUploads WHERE ziel = ? AND datei = ?"), { target, fileName },
-                        error)
-                || !removeListingRow(q, config, kind, fileName, error))
+            if (!run(q, QStringLiteral("INSERT INTO temp.ftpDeleted VALUES (?, ?, ?, ?, ?)"),
+                     { sqlText(name), sqlText(extension), name.toLower(), extension.toLower(), local ? 1 : 0 }, error)
+                || !run(forget, QStringLiteral("DELETE FROM FtpUploads WHERE ziel = ? AND datei = ?"),
+                        { target, fileName }, error))
                 return false;
         }
-        return true;
+        QVariantList localBinds { FtpSiteConfig::localType(kind) };
+        const QString localScope = registerScopeCondition(scopeOf(config), config.exportFolder, &localBinds);
+        QVariantList listingBinds { FtpSiteConfig::remoteType(kind) };
+        const QString scope = listingScope(config, &listingBinds);
+        return run(q,
+                   QStringLiteral("UPDATE Dateien SET \"übertragen\" = 1 WHERE \"dateityp-id\" = ? AND ") + localScope
+                       + QStringLiteral(" AND (lower(dateiname), lower(coalesce(erweiterung, ''))) IN "
+                                        "(SELECT lowerName, lowerExtension FROM temp.ftpDeleted WHERE local)"),
+                   localBinds, error)
+            && run(q,
+                   QStringLiteral("DELETE FROM Dateien WHERE \"dateityp-id\" = ? AND ") + scope
+                       + QStringLiteral(" AND (dateiname, coalesce(erweiterung, '')) IN "
+                                        "(SELECT name, extension FROM temp.ftpDeleted)"),
+                   listingBinds, error)
+            && run(q, QStringLiteral("DELETE FROM temp.ftpDeleted"), {}, error);
     });
 }

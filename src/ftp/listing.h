@@ -17,20 +17,26 @@ struct Listing
     // its date and time columns), kept as text: it is only compared with what a later listing
     // of the same server gives, never read as a time.
     QHash<QString, QString> times;
-    QStringList refused; // entries that are no usable file name (control characters, damaged lines)
+    QStringList refused; // entries that are no usable file name (control characters, a line break)
+    // Lines of no known form: what they name is neither a file of the site nor a leftover.
+    QStringList unreadable;
 };
 
-// Lines end at CR LF, LF or CR. Names keep the server's bytes (FtpSession::serverName). Folders, ".", "..", links and other non-files are left out,
-// and so are the "total N" lines of LIST and names longer than kMaxServerNameBytes (no file of
-// this program, nor anything a decision needs: not held at all). A name holding a control character or a folder
-// separator is refused, and so is a line that is none of the listing's form; such a line
-// right after a file is the rest of a name that a line break cut in two, so the file before
-// it is refused with it (joined by "\n").
+// Lines end at CR LF, LF or CR. Names keep the server's bytes (FtpSession::serverName). Folders,
+// ".", "..", links and other non-files are left out, and so are the "total N" lines of LIST and
+// names longer than kMaxServerNameBytes (no file of this program, nor anything a decision needs:
+// not held at all). A name holding a control character or a folder separator is refused. A
+// line that is none of the listing's forms is unreadable; such a line right after a file is
+// the rest of a name that a line break cut in two, so the file before it is refused with it
+// (joined by "\n").
 //
 // LIST lines, each read as whichever of the two forms it has:
-//   -rw-r--r--   1 owner group  1234 Jan 01 12:34 name with blanks    (or "Jan 01  2024")
+//   -rw-r--r--   1 owner group  1234 Jan 01 12:34 name with blanks    (the group may be missing)
 //   01-31-24  09:05PM                 1234 name with blanks             (or "<DIR>")
-// The name is everything after the single blank that ends the date or the size.
+// The Unix date in the forms "ls" writes in the common locales and time styles ("Dez 15 09:05",
+// "15. Dez 2024", "janv. 15 09:05", "2024-01-31 09:05", "31.01.2024 09:05", ...); the DOS date
+// with a 12- or 24-hour time and a year of two or four digits. The name is everything after the
+// single blank that ends the date or the size.
 // The longest name servers' file systems take, in bytes; this program never makes a longer one.
 constexpr qsizetype kMaxServerNameBytes = 255;
 

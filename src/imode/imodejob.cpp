@@ -272,6 +272,12 @@ ExportResult ImodeExportJob::Run::execute()
         r.outcome = ExportResult::FolderBusy;
         return r;
     }
+    // Without any lock two runs could write at once: only when the user says so.
+    if (lock.state() == FolderLock::State::Unavailable && !lock.mayRun()) {
+        addProblem(ExportProblem::Failure, kStageWrite, m_imode, lock.notRunText());
+        r.outcome = ExportResult::FolderBusy;
+        return r;
+    }
     if (lock.state() == FolderLock::State::Unavailable)
         addProblem(ExportProblem::Warning, kStageWrite, m_imode, lock.problem());
     // A damaged project is neither exported nor written into.

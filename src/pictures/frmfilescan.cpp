@@ -680,7 +680,7 @@ void FrmFileScan::cbrotieren_Click()
     for (int n = 2; QFileInfo::exists(target) && !m_rotations.contains(target); ++n)
         target = folder + base + QStringLiteral("_%1.jpg").arg(n);
     QString error;
-    if (!Imaging::saveTurned(file, target, Slider1->value(), &error)) {
+    if (!writeTurnedPicture(file, target, Slider1->value(), &error)) {
         plainMessageBox(error, MsgBox::Exclamation);
         return;
     }

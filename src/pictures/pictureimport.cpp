@@ -1,5 +1,6 @@
 #include "pictureimport.h"
 
+#include "filebatch.h"
 #include "files.h"
 #include "globals.h"
 #include "projectdb.h"
@@ -60,7 +61,10 @@ PictureImport::Refusal PictureImport::start()
         if (ids.tooDeep)
             return TooDeep;
     }
-    QDir().mkpath(m_request.style.vokFolder);
+    // The export folder is opened once and vok made or opened in it without following a link;
+    // every picture and the record are written through it.
+    QString folderError;
+    m_folders = openPictureFolders(m_request.style.vokFolder, &folderError);
     m_record = std::make_unique<VokRecord>(m_request.style.vokFolder);
     PicturePlanner planner(m_request.style.vokFolder, *m_record, naming);
     // In the sub-page mode a picture's names carry the ID of the page it goes on; one that
@@ -88,6 +92,7 @@ PictureImport::Refusal PictureImport::start()
     settings.compressionFactor = naming.compressionFactor;
     settings.shadow = r.shadow;
     settings.background = r.background;
+    settings.folders = m_folders;
     m_job = std::make_unique<PictureJob>(m_plans, settings, r.threads);
     connect(m_job.get(), &PictureJob::progress, this, &PictureImport::progress);
     connect(m_job.get(), &PictureJob::pictureReady, this, &PictureImport::apply);
@@ -150,7 +155,15 @@ void PictureImport::end(bool cancelled)
     if (m_request.mode == ImportRequest::ThisPage)
         m_pageHtml = m_html->finish();
     QString error;
-    if (!m_record->save(&error))
+    // Without the export folder nothing was written, and there is nothing to record.
+    bool saved = !m_folders || m_record->save(&error, m_folders.get());
+    if (saved && m_folders) {
+        const QList<FileBatch::Failure> failures = m_folders->commit();
+        saved = failures.isEmpty() && m_folders->committed();
+        if (!failures.isEmpty())
+            error = failures.first().error;
+    }
+    if (!saved)
         m_failures.append(QStringLiteral("%1%2: %3")
                               .arg(m_request.style.vokFolder, VokRecord::recordFileName(), error));
     emit finished(cancelled);

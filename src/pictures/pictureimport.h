@@ -30,6 +30,8 @@ struct ImportRequest
     int threads = 0; // 0: one worker per core
 };
 
+class FileBatch;
+
 class PictureImport : public QObject
 {
     Q_OBJECT
@@ -76,6 +78,7 @@ private:
 
     ImportRequest m_request;
     std::unique_ptr<VokRecord> m_record;
+    std::shared_ptr<FileBatch> m_folders; // the export folder as opened: every write goes through it
     std::unique_ptr<PictureJob> m_job;
     std::unique_ptr<PagePictureHtml> m_html;
     QList<PicturePlan> m_plans;

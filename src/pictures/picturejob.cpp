@@ -1,17 +1,83 @@
 #include "picturejob.h"
 
+#include "filebatch.h"
 #include "files.h"
 #include "imaging.h"
 #include "shadow.h"
+#include "uilanguage.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QThreadPool>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Copies the regular file source into out; a named pipe or device is never opened for reading
+// in a way that could block.
+bool copyInto(const QString &source, QIODevice &out, QString *error)
+{
+    const int fd = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st;
+    bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!ok && error)
+        *error = source + QStringLiteral(": ") + (fd < 0 ? QString::fromLocal8Bit(std::strerror(errno))
+                                                           : uiText(QStringLiteral("keine gewöhnliche Datei"),
+                                                                    QStringLiteral("no ordinary file")));
+    char buffer[1 << 16];
+    while (ok) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && error)
+            *error = source + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        ok = out.write(buffer, n) == n;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+std::shared_ptr<FileBatch> openPictureFolders(const QString &vokFolder, QString *error)
+{
+    auto folders = std::make_shared<FileBatch>();
+    const QString vok = QDir::cleanPath(vokFolder);
+    const QString exportFolder = vok.left(std::max<qsizetype>(vok.lastIndexOf(u'/'), 1));
+    if (!folders->setRoot(exportFolder, error))
+        return nullptr;
+    folders->makeFolder(vok, error);
+    return folders;
+}
+
+bool writeTurnedPicture(const QString &source, const QString &target, int compressionFactor, QString *error)
+{
+    return FileBatch::writeFileIn(
+        QFileInfo(target).absolutePath(), target,
+        [&](QIODevice &out, QString *why) { return Imaging::saveTurned(source, out, compressionFactor, why); }, error);
+}
+
 PictureResult makePicture(const PicturePlan &plan, const ConversionSettings &settings, const std::atomic<bool> *cancel)
 {
     PictureResult r;
     r.converted = plan.target;
+    std::shared_ptr<FileBatch> folders = settings.folders;
+    if (!folders && plan.action != PicturePlan::Failed && plan.action != PicturePlan::Repeat) {
+        folders = openPictureFolders(settings.vokFolder, &r.error);
+        if (!folders)
+            return r;
+    }
     switch (plan.action) {
     case PicturePlan::Failed:
     case PicturePlan::Repeat:
@@ -21,7 +87,9 @@ PictureResult makePicture(const PicturePlan &plan, const ConversionSettings &set
     case PicturePlan::AsIs:
         break;
     case PicturePlan::Copy:
-        if (!copyFileSafely(plan.source, settings.vokFolder + plan.target, &r.error))
+        if (!folders->writeNow(settings.vokFolder + plan.target,
+                               [&](QIODevice &out, QString *error) { return copyInto(plan.source, out, error); },
+                               &r.error))
             return r;
         break;
     case PicturePlan::Convert: {
@@ -32,7 +100,11 @@ PictureResult makePicture(const PicturePlan &plan, const ConversionSettings &set
             r.error = loaded.error;
             return r;
         }
-        if (!Imaging::saveJpeg(loaded.image, settings.vokFolder + plan.target, settings.compressionFactor, &r.error))
+        if (!folders->writeNow(settings.vokFolder + plan.target,
+                               [&](QIODevice &out, QString *error) {
+                                   return Imaging::writeJpeg(loaded.image, out, settings.compressionFactor, error);
+                               },
+                               &r.error))
             return r;
         break;
     }
@@ -41,7 +113,7 @@ PictureResult makePicture(const PicturePlan &plan, const ConversionSettings &set
     if (settings.shadow) {
         QString folder, name, extension;
         SplitPath(settings.vokFolder + plan.target, folder, name, extension);
-        const ShadowResult s = MakeShadowImage(folder, name, extension, settings.background);
+        const ShadowResult s = MakeShadowImage(folder, name, extension, settings.background, folders.get());
         if (!s.ok()) {
             r.error = s.error;
             return r;
@@ -71,13 +143,22 @@ void PictureJob::start()
     if (m_running)
         return;
     m_running = true;
-    if (!QFileInfo(m_settings.vokFolder).isDir())
-        QDir().mkpath(m_settings.vokFolder);
+    // vok is made or opened in the export folder without following a link; a link or no folder
+    // there fails every picture, naming it.
+    if (!m_settings.folders)
+        m_settings.folders = openPictureFolders(m_settings.vokFolder, &m_folderError);
     emit progress(0, int(m_plans.size()));
     for (int i = 0; i < m_plans.size(); ++i) {
         const PicturePlan &plan = m_plans.at(i);
         if (plan.action == PicturePlan::Failed || plan.action == PicturePlan::Repeat) {
             m_done[i] = makePicture(plan, m_settings);
+            ++m_doneCount;
+            continue;
+        }
+        if (!m_settings.folders) {
+            PictureResult r;
+            r.error = m_folderError;
+            m_done[i] = r;
             ++m_doneCount;
             continue;
         }

@@ -10,12 +10,17 @@
 #include <memory>
 #include <optional>
 
+class FileBatch;
 class QThreadPool;
 
 // What the conversion of an import needs besides the plans.
 struct ConversionSettings
 {
     QString vokFolder; // ends with "/"
+    // The export folder as it was opened, vok made or opened in it without following a link:
+    // every picture is written through it (FileBatch::writeNow). None: the job opens the folder
+    // above vokFolder itself.
+    std::shared_ptr<FileBatch> folders;
     int maxSize = 580;
     int compressionFactor = 35;
     bool shadow = false;
@@ -33,7 +38,18 @@ struct PictureResult
 
 // The work for one planned picture, on any thread: convert (reduced at decode time), copy or
 // take as it stands, then the shadow copy when asked. Files are written through a temporary
-// file and a rename; the source is never written.
+// file and a rename in the open vok of settings.folders (a link or no folder at vok fails the
+// picture, naming it); the source is never written.
+// The export folder above vokFolder, opened once, with vok made or opened in it without
+// following a link (FileBatch::setRoot, makeFolder); nullptr with *error when the export folder
+// cannot be opened. A link or no folder at vok is refused by each write into it, naming it.
+std::shared_ptr<FileBatch> openPictureFolders(const QString &vokFolder, QString *error = nullptr);
+
+// The turn command's write: the picture at source turned by a quarter (Imaging::saveTurned)
+// into target, through target's folder as it is opened now (FileBatch::writeFileIn): a link put
+// at target's name is replaced, never followed. false with the reason in *error.
+bool writeTurnedPicture(const QString &source, const QString &target, int compressionFactor, QString *error);
+
 PictureResult makePicture(const PicturePlan &plan, const ConversionSettings &settings,
                           const std::atomic<bool> *cancel = nullptr);
 
@@ -66,6 +82,7 @@ private:
 
     QList<PicturePlan> m_plans;
     ConversionSettings m_settings;
+    QString m_folderError; // why the export folder could not be opened
     std::unique_ptr<QThreadPool> m_pool;
     std::atomic<bool> m_cancel { false };
     QList<std::optional<PictureResult>> m_done;

@@ -3,9 +3,11 @@
 #include "colours.h"
 
 #include "apppaths.h"
+#include "filebatch.h"
 #include "imaging.h"
 #include "picturenames.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <QRegularExpression>
@@ -79,7 +81,7 @@ bool insideProgramFolder(const QString &path)
 }
 
 ShadowResult MakeShadowImage(const QString &folder, const QString &name, const QString &extension,
-                             const QString &background)
+                             const QString &background, FileBatch *folders)
 {
     ShadowResult result;
     static const QRegularExpression sixHex(QStringLiteral("^[0-9A-Fa-f]{6}$"));
@@ -105,8 +107,13 @@ ShadowResult MakeShadowImage(const QString &folder, const QString &name, const Q
     const QString copyName = derivedPictureName(folder.isEmpty() ? QStringLiteral(".") : folder, sourceName,
                                                 [&](int n) { return shadowCopyName(name, extension, n); });
     QString error;
-    const bool written = jpeg ? Imaging::saveJpeg(shadowed, folder + copyName, 30, &error, bg, sourceName)
-                              : Imaging::savePng(shadowed, folder + copyName, &error, sourceName);
+    const QString place = folder.isEmpty() ? QDir::currentPath() + QLatin1Char('/') : folder;
+    const FileBatch::Producer produce = [&](QIODevice &out, QString *why) {
+        return jpeg ? Imaging::writeJpeg(shadowed, out, 30, why, bg, sourceName)
+                    : Imaging::writePng(shadowed, out, why, sourceName);
+    };
+    const bool written = folders ? folders->writeNow(place + copyName, produce, &error)
+                                 : FileBatch::writeFileIn(place, place + copyName, produce, &error);
     if (!written) {
         result.error = error;
         return result;

@@ -1,5 +1,7 @@
 #pragma once
 
+class FileBatch;
+
 #include <QColor>
 #include <QImage>
 #include <QString>
@@ -43,5 +45,7 @@ bool isShadowCopyName(const QString &fileName);
 // Whether path lies in the program folder.
 bool insideProgramFolder(const QString &path);
 
+// The copy is written through folders (a batch whose open folders hold folder: the import's
+// vok), or through folder opened on its own for this copy: never through a link put at its name.
 ShadowResult MakeShadowImage(const QString &folder, const QString &name, const QString &extension,
-                             const QString &background);
+                             const QString &background, FileBatch *folders = nullptr);

@@ -1,5 +1,6 @@
 #include "thumbnail.h"
 
+#include "filebatch.h"
 #include "imaging.h"
 #include "picturenames.h"
 
@@ -55,9 +56,16 @@ ThumbnailOutcome MakeThumbnail(const QString &source, int size, bool renew)
     if (own.width() <= size && own.height() <= size)
         return {source, QString()};
 
+    // Written through the source's folder as it is opened now: a link put at the thumbnail's
+    // name is replaced, never followed.
     QString error;
-    if (!Imaging::saveJpeg(Imaging::fit(loaded.image, size), thumb, kThumbnailCompression, &error, Qt::white,
-                           info.fileName()))
+    const QImage small = Imaging::fit(loaded.image, size);
+    if (!FileBatch::writeFileIn(info.absolutePath(), thumb,
+                                [&](QIODevice &out, QString *why) {
+                                    return Imaging::writeJpeg(small, out, kThumbnailCompression, why, Qt::white,
+                                                              info.fileName());
+                                },
+                                &error))
         return {QString(), error};
     return {thumb, QString()};
 }

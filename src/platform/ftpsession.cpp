@@ -82,17 +82,26 @@ bool isUnknownCommandReply(int code)
     return code == 500 || code == 501 || code == 502 || code == 504;
 }
 
-// How a session's uploads reach their name: renamed from the temporary name over the
-// target, renamed after the target was deleted, or written under the name directly.
-enum RenameMode { RenameOver, DeleteThenRename, NoRename };
-
-// Whether a refused login's reply speaks of connections rather than of the user or the
-// password ("530 Too many connections", "maximum number of clients", ...).
+// Whether a 530 to the login is how a busy server turns it away ("530 Too many connections",
+// "maximum number of clients", "Trop de connexions", ...): the narrow forms busy servers use,
+// in the common languages. A mere mention of a connection is no such form ("530 Login
+// incorrect, closing connection."), and a reply that speaks of the user name or the password
+// is a refusal whatever else it says.
 bool isBusyLoginReply(const QByteArray &line)
 {
-    const QByteArray text = line.mid(3).toLower();
-    for (const char *word : { "too many", "connection", "client", "session", "maximum", "limit", "verbindung" })
-        if (text.contains(word))
+    const QString text = QString::fromUtf8(line.mid(3)).toLower();
+    for (const char *refusal : { "incorrect", "invalid", "wrong", "bad password", "authentication failed",
+                                 "login failed", "falsch", "ungültig", "incorrecto", "errat", "onjuist" })
+        if (text.contains(QString::fromUtf8(refusal)))
+            return false;
+    for (const char *busy : { "too many", "try again later", "try later", "login limit", "maximum number",
+                              "connection limit", "overloaded", "is restricted to", "number of connect",
+                              "more connection", "zu viele", "später erneut", "später noch einmal",
+                              "trop de connexions", "trop d'utilisateurs", "trop de clients", "réessayez plus tard",
+                              "demasiadas conexiones", "demasiados usuarios", "más tarde", "troppe connessioni",
+                              "troppi utenti", "riprova più tardi", "te veel verbindingen", "te veel gebruikers",
+                              "probeer het later", "muitas conexões", "demasiadas ligações" })
+        if (text.contains(QString::fromUtf8(busy)))
             return true;
     return false;
 }
@@ -399,13 +408,16 @@ struct FtpSession::Shared
     std::atomic<int> cancelIndex { -1 };
     std::atomic<bool> mlsdRefused { false }; // asked once per session, then LIST only
     std::atomic<bool> epsvRefused { false }; // asked once per session, then PASV only
-    std::atomic<int> renameMode { RenameOver }; // lowered once per session when refused
     std::atomic<bool> lockStep { false }; // set once per session: one command, one reply
     // The login: tried by one connection at a time until one succeeded; once refused, never
-    // tried again in the session (loginRefusal is then every command's reply).
-    enum Login { NotTried, Trying, LoggedIn, Refused };
+    // tried again in the session (loginRefusal is then every command's reply). A server that
+    // turned the first login away as busy (BusyOnce) is tried once more, in a later batch; a
+    // second such reply ends the session's logins too (a Refused loginRefusal with serverBusy).
+    enum Login { NotTried, Trying, LoggedIn, Refused, BusyOnce };
     Login login = NotTried;
     FtpReply loginRefusal;
+    FtpReply busyRefusal; // BusyOnce: the server's reply
+    int busyGeneration = 0; // BusyOnce: the batch it came in
     std::condition_variable loginChanged;
     QString entryPath;
     std::atomic<int> liveLogins { 0 }; // connections logged in now
@@ -455,6 +467,7 @@ struct FtpSession::Worker
     bool lagging = false; // the server answered lines sent together too late: connection given up
     bool hasLogin = false; // the connection is logged in (counted in liveLogins)
     bool benched = false;  // the server turned this connection away as one too many: it rests
+    Shared::Login tryingAfter = Shared::NotTried; // the session's login state to go back to when this try decides nothing
     char type = 0;       // the transfer type set, 0 when none
     int error = 0;       // errno of the last Failed wait or call
     FtpReply failure;
@@ -716,9 +729,7 @@ struct FtpSession::Worker
         // A folder that cannot go into a command line is never sent (the CWD into it is
         // refused); folders from the server's root do not need it.
         entry = answer.code == 257 ? quotedPath(answer.line) : QString();
-        QString key;
-        folderLines(QString(), entry, &key);
-        folderKey = key;
+        folderKey = loginFolderKey();
         std::lock_guard lock(s->m);
         s->entryPath = entry;
         return true;
@@ -753,41 +764,74 @@ struct FtpSession::Worker
                 closeConnection();
                 return false;
             }
-            if (s->login == Shared::NotTried)
+            // The one more try of a busy server comes in a later batch, not from the other
+            // connections of the batch it turned away.
+            if (s->login == Shared::BusyOnce && s->busyGeneration == s->generation) {
+                failure = s->busyRefusal;
+                lock.unlock();
+                closeConnection();
+                return false;
+            }
+            tryingAfter = s->login == Shared::BusyOnce ? Shared::BusyOnce : Shared::NotTried;
+            if (s->login == Shared::NotTried || s->login == Shared::BusyOnce)
                 s->login = Shared::Trying;
         }
         Answer answer;
-        Shared::Login outcome = Shared::NotTried; // a connection lost meanwhile decides nothing
+        // What this try decides: nothing (lost meanwhile, or refused for now), a login, a
+        // refusal, a busy server.
+        Shared::Login outcome = Shared::NotTried;
         bool busy = false;
         const bool sent = command("USER " + s->access.user.toUtf8(), &answer)
             && (answer.code != 331 || command("PASS " + password, &answer));
+        const bool forNow = sent && answer.code >= 400 && answer.code < 500; // 451: tried again like a lost connection
         {
             std::lock_guard lock(s->m);
+            const Shared::Login before = s->login == Shared::Trying ? tryingAfter : s->login;
             if (sent && (answer.code == 230 || answer.code == 202)) {
                 outcome = Shared::LoggedIn;
-            } else if (sent) {
-                // The password was accepted before in this session, or the server says it has
-                // too many connections: it is busy, the login is not refused.
-                busy = s->login == Shared::LoggedIn || isBusyLoginReply(answer.line);
-                outcome = busy ? Shared::NotTried : Shared::Refused;
+            } else if (sent && !forNow) {
+                // Decided by what the server did where it can be: the password was accepted on
+                // another connection of this session, so the server is busy. Else only the
+                // narrow forms of a busy server's reply say so, and it is tried once more.
+                busy = before == Shared::LoggedIn || isBusyLoginReply(answer.line);
+                if (!busy)
+                    outcome = Shared::Refused;
+                else if (before != Shared::LoggedIn)
+                    outcome = before == Shared::BusyOnce ? Shared::Refused : Shared::BusyOnce;
             }
             if (outcome != Shared::NotTried)
                 s->login = outcome;
             else if (s->login == Shared::Trying) // it was this connection's try
-                s->login = Shared::NotTried;
-            if (outcome == Shared::Refused)
+                s->login = tryingAfter;
+            if (outcome == Shared::Refused) {
                 s->loginRefusal = answered(FtpReply::Refused, answer);
+                s->loginRefusal.serverBusy = busy;
+            } else if (outcome == Shared::BusyOnce) {
+                s->busyRefusal = answered(FtpReply::ConnectionLost, answer);
+                s->busyRefusal.serverBusy = true;
+                s->busyGeneration = s->generation;
+            }
         }
         s->loginChanged.notify_all();
+        if (forNow)
+            return lost(printableReply(answer.line), answer.code);
         if (outcome == Shared::Refused || busy) {
             closeConnection();
-            failure = answered(busy ? FtpReply::ConnectionLost : FtpReply::Refused, answer);
+            failure = answered(outcome == Shared::Refused ? FtpReply::Refused : FtpReply::ConnectionLost, answer);
             failure.serverBusy = busy;
         } else if (outcome == Shared::LoggedIn) {
             hasLogin = true;
             ++s->liveLogins;
         }
         return outcome == Shared::LoggedIn;
+    }
+
+    // The key of the login folder, where a new connection is.
+    QString loginFolderKey() const
+    {
+        QString key;
+        folderLines(QString(), entry, &key);
+        return key;
     }
 
     // Into folder: nothing when the connection is there already, unless always.
@@ -797,6 +841,14 @@ struct FtpSession::Worker
         const QByteArrayList lines = folderLines(folder, entry, &key);
         if (key == folderKey && !always)
             return true;
+        // A server that did not name its login folder (PWD refused) is only ever asked for
+        // folders relative to it from there: a connection that left it, or whose folder is not
+        // known after a refused CWD, starts anew in it. A path relative to another folder
+        // would lead to, and make, folders nobody asked for.
+        if (entry.isEmpty() && !folder.trimmed().startsWith(u'/') && folderKey != loginFolderKey()) {
+            closeConnection();
+            return openConnection() && enterFolder(folder, always, last);
+        }
         folderKey.clear();
         if (!std::all_of(lines.begin(), lines.end(), fitsOneLine)) {
             // The way below the login folder leads through the name the server gave it.
@@ -828,33 +880,46 @@ struct FtpSession::Worker
         if (!command(QByteArray("TYPE ") + wanted, &a))
             return false;
         if (a.code / 100 != 2)
-            return refused(a);
+            return refusedSetUp(a);
         type = wanted;
         return true;
     }
 
+    // A refusal of a command the session sends to set a connection up (TYPE, PASV): one for
+    // now (4xx) is tried again on a new connection like a lost one; any other refuses the
+    // command the set-up was for.
+    bool refusedSetUp(const Answer &a)
+    {
+        if (a.code >= 400 && a.code < 500)
+            return lost(printableReply(a.line), a.code);
+        return refused(a);
+    }
+
     // A data connection in data: extended passive mode, or passive mode from the first
-    // server that does not know it; always to the server of the control connection.
+    // server that refuses it in any way (the session asks no more); always to the server of
+    // the control connection.
     bool openData()
     {
         Answer a;
         int port = preparedPort;
         preparedPort = 0;
         if (!port && !s->epsvRefused.load()) {
-            if (!command("EPSV", &a))
+            if (!command("EPSV", &a)) {
+                // A server that closes the connection on EPSV gets PASV on the next one.
+                if (failure.outcome == FtpReply::ConnectionLost && failure.code == 421)
+                    s->epsvRefused = true;
                 return false;
+            }
             if (a.code == 229 && !(port = extendedPassivePort(a.line)))
                 return lost(uiText(QStringLiteral("Unverständliche Antwort des Servers: "), QStringLiteral("Reply of the server not understood: ")) + printableReply(a.line));
-            if (a.code == 500 || a.code == 501 || a.code == 502)
+            if (a.code != 229)
                 s->epsvRefused = true;
-            else if (a.code != 229)
-                return refused(a);
         }
         if (!port) {
             if (!command("PASV", &a))
                 return false;
             if (a.code != 227)
-                return refused(a);
+                return refusedSetUp(a);
             if (!(port = passivePort(a.line)))
                 return lost(uiText(QStringLiteral("Unverständliche Antwort des Servers: "), QStringLiteral("Reply of the server not understood: ")) + printableReply(a.line));
         }
@@ -1130,12 +1195,12 @@ struct FtpSession::Worker
         return true;
     }
 
-    // RNFR and RNTO of the temporary name (the target deleted first where the server does not
-    // rename over a file; "*": a target that is not there is no failure).
-    static QByteArrayList renameLines(const FtpCommand &command, int mode)
+    // RNFR and RNTO of the temporary name (the target deleted first where the server did not
+    // rename over it; "*": a target that is not there is no failure).
+    static QByteArrayList renameLines(const FtpCommand &command, bool deleteFirst)
     {
         QByteArrayList lines;
-        if (mode == DeleteThenRename)
+        if (deleteFirst)
             lines << "*DELE " + serverBytes(command.name);
         lines << "RNFR " + serverBytes(command.temporaryName) << "RNTO " + serverBytes(command.name);
         return lines;
@@ -1154,15 +1219,16 @@ struct FtpSession::Worker
 
     // The rename lines after the file arrived (done: the upload's reply, or an empty one). They
     // go in one send and the server answers them in order; an RNTO after a refused RNFR only
-    // meets a refusal (no name is waiting to be renamed).
-    FtpReply rename(const FtpCommand &command, int mode, FtpReply done)
+    // meets a refusal (no name is waiting to be renamed). Each file is renamed over its target
+    // first: what a server refused for one file decides nothing for the next.
+    FtpReply rename(const FtpCommand &command, FtpReply done, bool deleteFirst = false)
     {
-        const QByteArrayList lines = renameLines(command, mode);
+        const QByteArrayList lines = renameLines(command, deleteFirst);
         QByteArrayList out;
         for (const QByteArray &line : lines)
             out << (line.startsWith('*') ? line.mid(1) : line);
         // The next upload's data connection is asked for in the same send.
-        const bool prepare = nextIsUploadInto(command.folder);
+        const bool prepare = !deleteFirst && nextIsUploadInto(command.folder);
         if (prepare)
             out << "EPSV";
         QList<Answer> answers;
@@ -1184,7 +1250,7 @@ struct FtpSession::Worker
             const Answer &passive = answers.last();
             if (passive.code == 229)
                 preparedPort = extendedPassivePort(passive.line);
-            else if (passive.code == 500 || passive.code == 501 || passive.code == 502)
+            else
                 s->epsvRefused = true;
         }
         Answer a;
@@ -1197,15 +1263,15 @@ struct FtpSession::Worker
                 FtpReply refusedReply = answered(FtpReply::Refused, a);
                 // A target that was not deleted for now is why the rename failed (a temporary
                 // refusal, tried again as one).
-                if (mode == DeleteThenRename && answers.at(0).code >= 400 && answers.at(0).code < 500)
+                if (deleteFirst && answers.at(0).code >= 400 && answers.at(0).code < 500)
                     return answered(FtpReply::Refused, answers.at(0));
                 // A reply of 4xx refuses the rename for now: the caller sends the file again,
                 // and nothing is deleted or written directly because of it.
                 if (a.code < 500)
                     return refusedReply;
                 refusedReply.sentHash = done.sentHash;
-                const bool renameToRefused = line.startsWith("RNTO") && previous == 350;
-                return renameRefused(command, renameToRefused && mode == RenameOver, refusedReply);
+                const bool overExisting = line.startsWith("RNTO") && previous == 350 && !deleteFirst;
+                return renameRefused(command, overExisting, refusedReply);
             }
             previous = a.code;
         }
@@ -1215,29 +1281,30 @@ struct FtpSession::Worker
         return done;
     }
 
-    // After a rename the server refused for good (5xx): where only renaming over the existing
-    // target was refused, the rename is tried again with the target deleted right before it
-    // (the complete copy is on the server by then); where renaming is refused at all, the
-    // temporary file is removed and the file sent under its name directly, and so are all
-    // later uploads of the session. A refusal for now (4xx) changes neither.
+    // After the server refused for good (5xx) to rename this file's complete copy: where it
+    // refused only to rename over the existing target, the target is deleted right before the
+    // rename is tried again; where it refused the rename itself, the temporary file is removed
+    // and the file sent under its name directly. Only this file: the next one is renamed over
+    // its target again. A refusal for now (4xx) changes neither.
     FtpReply renameRefused(const FtpCommand &command, bool overExisting, const FtpReply &refused)
     {
         if (overExisting) {
-            s->renameMode = DeleteThenRename;
-            FtpCommand rename = command;
-            rename.kind = FtpCommand::Rename;
-            FtpReply renamed = perform(rename);
-            if (renamed.ok())
+            FtpReply renamed = rename(command, FtpReply(), true);
+            if (renamed.ok() && renamed.sentHash.isEmpty())
                 renamed.sentHash = refused.sentHash;
-            if (renamed.outcome != FtpReply::Refused || renamed.code < 500)
+            if (renamed.ok() || renamed.outcome != FtpReply::Refused || renamed.code < 500)
                 return renamed;
         }
-        s->renameMode = NoRename;
         if (command.kind == FtpCommand::Rename)
             return refused; // the file itself is sent again by its caller's next try
-        FtpCommand remove { FtpCommand::Delete, command.folder, command.temporaryName, {}, {} };
-        perform(remove);
-        return perform(command);
+        FtpReply direct = commandIn(command.folder, "DELE " + serverBytes(command.temporaryName));
+        if (direct.outcome == FtpReply::ConnectionLost || direct.outcome == FtpReply::Cancelled)
+            return direct;
+        FtpCommand plain = command;
+        plain.temporaryName.clear();
+        direct = upload(plain);
+        direct.writtenDirectly = direct.ok();
+        return direct;
     }
 
     // Sends one command line in folder; a reply of 400 or more refuses it.
@@ -1282,8 +1349,7 @@ struct FtpSession::Worker
             closeDescriptor(&source);
             return makeReply(FtpReply::LocalError, 0, uiText(QStringLiteral("Die Datei kann nicht gelesen werden: "), QStringLiteral("The file cannot be read: ")) + qt_error_string(openError));
         }
-        const int mode = s->renameMode.load();
-        const bool viaTemporary = !command.temporaryName.isEmpty() && mode != NoRename;
+        const bool viaTemporary = !command.temporaryName.isEmpty();
         const QString target = viaTemporary ? command.temporaryName : command.name;
         Sha256 hash;
         Answer a;
@@ -1294,7 +1360,7 @@ struct FtpSession::Worker
             return failure;
         FtpReply reply = answered(FtpReply::Done, a);
         reply.sentHash = hash.hexResult();
-        return viaTemporary ? rename(command, mode, reply) : reply;
+        return viaTemporary ? rename(command, reply) : reply;
     }
 
     // Whether the command's names can go into command lines; else *problem says why.
@@ -1344,7 +1410,7 @@ struct FtpSession::Worker
         case FtpCommand::Rename:
             if (!enterFolder(command.folder))
                 return failure;
-            return rename(command, s->renameMode.load(), FtpReply());
+            return rename(command, FtpReply());
         case FtpCommand::Upload:
             return upload(command);
         }
@@ -1435,8 +1501,6 @@ QList<FtpReply> FtpSession::replies() const
     std::lock_guard lock(m_shared->m);
     return m_shared->replies;
 }
-
-bool FtpSession::renameRefused() const { return m_shared->renameMode.load() == NoRename; }
 
 QString FtpSession::busyReply() const
 {

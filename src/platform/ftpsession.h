@@ -12,8 +12,10 @@
 //
 // Replies to lines sent together (the renames after an upload) that do not come within a short
 // wait make the session go on one command, one reply, as it does for a server that refuses
-// EPSV, MLSD or renaming. A refused login is tried once per session: every later command of
-// the session ends with that refusal, and no other connection logs in meanwhile.
+// EPSV or MLSD. A refused login is tried once per session: every later command of the session
+// ends with that refusal, and no other connection logs in meanwhile. A refusal for now (4xx)
+// of the login or of a connection's set-up (TYPE, PASV) ends the command ConnectionLost, to be
+// tried again.
 
 #include <QByteArray>
 #include <QList>
@@ -48,10 +50,11 @@ struct FtpCommand
     QString localPath; // Upload: the local file sent
     // Upload: when set, the file is sent under this name in the same folder and then renamed
     // over name, so the name never holds a half-written file. A rename refused for now (4xx)
-    // ends the upload Refused with that reply, to be sent again. A server that refuses for good
-    // to rename over an existing file gets the target deleted right before each rename; a
-    // server that refuses renaming at all gets the file sent under name directly from then on
-    // (see renameRefused()).
+    // ends the upload Refused with that reply, to be sent again. Where the server refuses for
+    // good (5xx) to rename the complete copy over the existing file, that target is deleted
+    // right before the rename; where it refuses the rename itself, that file is sent under name
+    // directly (FtpReply::writtenDirectly). Each file is decided on its own: the next one is
+    // renamed over its target again.
     QString temporaryName;
 };
 
@@ -75,10 +78,15 @@ struct FtpReply
     QByteArray listing;  // List: the listing received
     FtpListingForm listingForm = FtpListingForm::None; // List: the form of listing
     QByteArray sentHash; // Upload: SHA-256 (hex) of exactly the bytes the server confirmed
-    // ConnectionLost: the server turned the login away because it has too many connections
-    // (a 530 about connections, or one after the session's password was accepted), not
-    // because of the user name or the password; code and text are its reply.
+    // The server turned the login away because it has too many connections (a 530 after the
+    // session's password was accepted on another connection, or one in the narrow words busy
+    // servers use), not because of the user name or the password; code and text are its
+    // reply. ConnectionLost: to be tried again; Refused: it said so a second time before any
+    // login of the session succeeded, and the session tries no more.
     bool serverBusy = false;
+    // Upload: the server refused to rename the complete copy, and the file was written under its
+    // name directly.
+    bool writtenDirectly = false;
 
     bool ok() const { return outcome == Done; }
 };
@@ -119,9 +127,6 @@ public:
 
     // The folder the login landed in, as the server named it ("" before the first login).
     QString entryPath() const;
-    // Whether the server refused to rename an uploaded file, so that uploads of this session
-    // are written under their own name directly.
-    bool renameRefused() const;
     // The server's reply when it turned away a connection of the session because it has too
     // many while others of the session were logged in ("" when none): those connections take
     // no command of the session, the others carry on.

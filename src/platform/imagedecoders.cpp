@@ -832,11 +832,11 @@ QSize decodedSize(const QString &path, const QSize &stated)
 
 namespace {
 
-// libjpeg's output into a QSaveFile, 64 KiB at a time.
+// libjpeg's output into a device, 64 KiB at a time.
 struct JpegDestination
 {
     jpeg_destination_mgr manager {};
-    QSaveFile *file = nullptr;
+    QIODevice *file = nullptr;
     std::vector<JOCTET> buffer = std::vector<JOCTET>(64 * 1024);
     bool failed = false;
 };
@@ -869,7 +869,7 @@ void destinationTerm(j_compress_ptr info)
 
 struct JpegRowWriter::State
 {
-    QSaveFile file;
+    QIODevice *file = nullptr;
     jpeg_compress_struct info {};
     JpegFailure failure;
     JpegDestination destination;
@@ -892,7 +892,7 @@ bool startCompress(JpegRowWriter::State &s, const QSize &size, int quality)
         return false;
     jpeg_create_compress(&s.info);
     s.created = true;
-    s.destination.file = &s.file;
+    s.destination.file = s.file;
     s.destination.manager.init_destination = destinationStart;
     s.destination.manager.empty_output_buffer = destinationEmpty;
     s.destination.manager.term_destination = destinationTerm;
@@ -926,20 +926,14 @@ bool finishCompress(JpegRowWriter::State &s)
 
 } // namespace
 
-JpegRowWriter::JpegRowWriter(const QString &path, const QSize &size, int quality)
-    : m_state(std::make_unique<State>())
+JpegRowWriter::JpegRowWriter(QIODevice &out, const QSize &size, int quality) : m_state(std::make_unique<State>())
 {
     State &s = *m_state;
     s.info.err = jpeg_std_error(&s.failure.manager);
     s.failure.manager.error_exit = jpegFail;
     s.failure.manager.output_message = jpegQuiet;
-    s.file.setFileName(path);
+    s.file = &out;
     s.row.resize(size_t(size.width()) * 3);
-    if (!s.file.open(QIODevice::WriteOnly)) {
-        m_error = s.file.errorString();
-        s.failed = true;
-        return;
-    }
     if (!startCompress(s, size, quality)) {
         m_error = QString::fromLocal8Bit(s.failure.message);
         s.failed = true;
@@ -977,18 +971,11 @@ bool JpegRowWriter::finish(QString *error)
         s.failed = true;
     }
     if (!s.failed && s.destination.failed) {
-        m_error = s.file.errorString();
+        m_error = s.file->errorString();
         s.failed = true;
     }
-    if (!s.failed && !s.file.commit()) {
-        m_error = s.file.errorString();
-        s.failed = true;
-    }
-    if (s.failed) {
-        s.file.cancelWriting();
-        if (error)
-            *error = m_error;
-    }
+    if (s.failed && error)
+        *error = m_error;
     return !s.failed;
 }
 

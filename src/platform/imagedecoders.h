@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QIODevice>
+
 #include "areareducer.h"
 
 #include <QByteArray>
@@ -63,12 +65,13 @@ private:
 class JpegRowWriter
 {
 public:
-    JpegRowWriter(const QString &path, const QSize &size, int quality);
+    // Writes into out (open for writing), which the caller puts in place.
+    JpegRowWriter(QIODevice &out, const QSize &size, int quality);
     ~JpegRowWriter();
     JpegRowWriter(const JpegRowWriter &) = delete;
     JpegRowWriter &operator=(const JpegRowWriter &) = delete;
     bool addRow(const QRgb *row);
-    // Puts the file in place; false (nothing in place) with the reason in *error.
+    // Ends the picture; false with the reason in *error.
     bool finish(QString *error);
     // What a writer of a picture of that size holds, in bytes.
     static qint64 cost(const QSize &size);

@@ -18,6 +18,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <functional>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -456,7 +457,39 @@ PixelMap turnMap(const QSize &stored, QImageIOHandler::Transformations transform
 
 } // namespace
 
+namespace {
+
+// Writes the file path through a temporary file and a rename (QSaveFile), its content by write:
+// "" when it is in place, else why not.
+QString writeThroughSaveFile(const QString &path, const std::function<bool(QIODevice &, QString *)> &write)
+{
+    QSaveFile file(path);
+    QString why;
+    if (!file.open(QIODevice::WriteOnly))
+        why = file.errorString();
+    else if (!write(file, &why))
+        file.cancelWriting();
+    else if (!file.commit())
+        why = file.errorString();
+    return why;
+}
+
+} // namespace
+
 bool saveTurned(const QString &source, const QString &target, int compressionFactor, QString *error,
+                int allocationLimitMb)
+{
+    const QString why = writeThroughSaveFile(target, [&](QIODevice &out, QString *problem) {
+        return saveTurned(source, out, compressionFactor, problem, allocationLimitMb);
+    });
+    if (why.isEmpty())
+        return true;
+    if (error)
+        *error = why.startsWith(source) ? why : QStringLiteral("%1: %2").arg(target, why);
+    return false;
+}
+
+bool saveTurned(const QString &source, QIODevice &target, int compressionFactor, QString *error,
                 int allocationLimitMb)
 {
     keepLargeBuffersOutOfTheHeap();
@@ -478,7 +511,7 @@ bool saveTurned(const QString &source, const QString &target, int compressionFac
         const Loaded loaded = load(source, 0, limitMb);
         if (!loaded.ok())
             return fail(loaded.error);
-        return saveJpeg(rotate(loaded.image, 90), target, compressionFactor, error);
+        return writeJpeg(rotate(loaded.image, 90), target, compressionFactor, error);
     };
     if ((format != "jpeg" && format != "png" && format != "tiff") || !stored.isValid() || stored.isEmpty())
         return whole();
@@ -545,7 +578,7 @@ bool saveTurned(const QString &source, const QString &target, int compressionFac
     }
     QString why;
     if (!out || !out->finish(&why))
-        return fail(QStringLiteral("%1: %2").arg(target, why));
+        return fail(why);
     return true;
 }
 
@@ -618,8 +651,8 @@ namespace {
 // The text key of the program's mark; Qt writes a JPEG's texts as comments ("key: value").
 const QString kMadeFromKey = QStringLiteral("Galvora-made-from");
 
-bool writeSafely(const QImage &image, const QString &path, const char *format, int quality, QString *error,
-                 const QString &madeFrom)
+bool writeImage(const QImage &image, QIODevice &file, const char *format, int quality, QString *error,
+                const QString &madeFrom)
 {
     auto fail = [&](const QString &why) {
         if (error)
@@ -627,10 +660,7 @@ bool writeSafely(const QImage &image, const QString &path, const char *format, i
         return false;
     };
     if (image.isNull())
-        return fail(QStringLiteral("%1: no picture to write").arg(path));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("%1: %2").arg(path, file.errorString()));
+        return fail(QStringLiteral("no picture to write"));
     QImageWriter writer(&file, format);
     // A profile Qt cannot use (another colour model) would be written as it is: never keep one.
     QImage out = image;
@@ -640,13 +670,22 @@ bool writeSafely(const QImage &image, const QString &path, const char *format, i
         writer.setQuality(quality);
     if (!madeFrom.isEmpty())
         writer.setText(kMadeFromKey, madeFrom);
-    if (!writer.write(out)) {
-        file.cancelWriting();
-        return fail(QStringLiteral("%1: %2").arg(path, writer.errorString()));
-    }
-    if (!file.commit())
-        return fail(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    if (!writer.write(out))
+        return fail(writer.errorString());
     return true;
+}
+
+bool writeSafely(const QImage &image, const QString &path, const char *format, int quality, QString *error,
+                 const QString &madeFrom)
+{
+    const QString why = writeThroughSaveFile(path, [&](QIODevice &out, QString *problem) {
+        return writeImage(image, out, format, quality, problem, madeFrom);
+    });
+    if (why.isEmpty())
+        return true;
+    if (error)
+        *error = QStringLiteral("%1: %2").arg(path, why);
+    return false;
 }
 
 } // namespace
@@ -660,6 +699,17 @@ bool saveJpeg(const QImage &image, const QString &path, int compressionFactor, Q
 bool savePng(const QImage &image, const QString &path, QString *error, const QString &madeFrom)
 {
     return writeSafely(image, path, "png", -1, error, madeFrom);
+}
+
+bool writeJpeg(const QImage &image, QIODevice &out, int compressionFactor, QString *error, const QColor &background,
+               const QString &madeFrom)
+{
+    return writeImage(flattened(image, background), out, "jpeg", jpegQuality(compressionFactor), error, madeFrom);
+}
+
+bool writePng(const QImage &image, QIODevice &out, QString *error, const QString &madeFrom)
+{
+    return writeImage(image, out, "png", -1, error, madeFrom);
 }
 
 QString madeFrom(const QString &path)

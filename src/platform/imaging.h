@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QIODevice>
+
 #include <QColor>
 #include <QImage>
 #include <QRect>
@@ -66,6 +68,10 @@ QSize pictureSize(const QString &path);
 // file in *error.
 bool saveTurned(const QString &source, const QString &target, int compressionFactor, QString *error = nullptr,
                 int allocationLimitMb = kAllocationLimitMb);
+// The same into target (open for writing; the caller puts it in place): the program writes it
+// through the folder it opened (FileBatch::writeNow).
+bool saveTurned(const QString &source, QIODevice &target, int compressionFactor, QString *error = nullptr,
+                int allocationLimitMb = kAllocationLimitMb);
 
 // The memory the decodes running now have reserved from the budget, in bytes (for the bench).
 qint64 decodeBudgetInUse();
@@ -110,6 +116,12 @@ bool saveJpeg(const QImage &image, const QString &path, int compressionFactor, Q
 
 // Writes a PNG the same safe way, with the program's mark when madeFrom is given.
 bool savePng(const QImage &image, const QString &path, QString *error = nullptr, const QString &madeFrom = QString());
+
+// saveJpeg and savePng into out (open for writing), which the caller puts in place: the
+// program writes its pictures through the folders it opened (FileBatch::writeNow).
+bool writeJpeg(const QImage &image, QIODevice &out, int compressionFactor, QString *error = nullptr,
+               const QColor &background = Qt::white, const QString &madeFrom = QString());
+bool writePng(const QImage &image, QIODevice &out, QString *error = nullptr, const QString &madeFrom = QString());
 
 // The program's mark of a picture it derived from another (a JPEG comment, a PNG text): the
 // source's file name; empty when the file carries none (it is not the program's).

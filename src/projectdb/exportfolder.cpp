@@ -38,12 +38,33 @@ bool folderExists(const QString& p)
     return info.isAbsolute() && info.isDir() && !QDir(p).isRoot();
 }
 
+// A folder name whose bytes are not UTF-8 comes out of the file system with U+FFFD in their
+// place: that text names another folder, which must never be made beside the real one.
+bool namesUnreadableFolder(const QString& p) { return p.contains(QChar::ReplacementCharacter) && !folderExists(p); }
+
+QString unreadableFolderText(const QString& p)
+{
+    return uiText(QStringLiteral("Der Name des Exportordners %1 enthält Zeichen, die keine gültigen UTF-8-Zeichen "
+                                 "sind; das Programm kann den Ordner nicht sicher benennen. Es wird nichts angelegt "
+                                 "und nicht exportiert. Bitte benennen Sie den Ordner um oder wählen Sie einen "
+                                 "anderen."),
+                  QStringLiteral("The name of the export folder %1 holds characters that are not valid UTF-8; the "
+                                 "program cannot name the folder safely. Nothing is created and nothing is "
+                                 "exported. Please rename the folder or choose another one."))
+        .arg(QDir::toNativeSeparators(p));
+}
+
 } // namespace
 
 ExportFolderPreparation prepareExportFolder(const QString& boxText, bool create)
 {
     ExportFolderPreparation r;
     QString p = withSlash(expandHome(boxText.trimmed()));
+    if (namesUnreadableFolder(p)) {
+        r.folder = p;
+        r.failure = unreadableFolderText(p);
+        return r;
+    }
     const bool named = QFileInfo(p).isAbsolute() && !QDir(p).isRoot()
         && (folderExists(p) || create || withSlash(boxText.trimmed()) != kNewProjectFolder);
     if (named && !folderExists(p) && !create) {
@@ -93,6 +114,10 @@ bool exportFolderMissing(const QString& boxText)
 
 std::optional<ExportFolderPreparation> offerMissingExportFolder(const QString& folder)
 {
+    if (namesUnreadableFolder(folder)) {
+        plainMessageBox(unreadableFolderText(folder), MsgBox::Exclamation);
+        return std::nullopt;
+    }
     const QString text = uiText(QStringLiteral("Der Exportordner %1 fehlt (vielleicht ist ein Laufwerk nicht angeschlossen, "
                                                "oder der Ordner wurde umbenannt).\n\nJa: den Ordner anlegen\nNein: einen "
                                                "anderen Ordner wählen\nAbbrechen: nichts ändern; es wird nicht exportiert, "

@@ -1,6 +1,8 @@
 #include "filebatch.h"
+#include "sha256.h"
 #include "uilanguage.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +25,14 @@
 #include <unistd.h>
 
 const QString FileBatch::kTempMarker = QStringLiteral(".gvrtmp-");
+
+FileBatch::FileIdentity FileBatch::FileIdentity::of(const struct stat &st) { return { st.st_dev, st.st_ino, st.st_ctim }; }
+
+bool FileBatch::FileIdentity::is(const struct stat &st) const
+{
+    return S_ISREG(st.st_mode) && st.st_dev == device && st.st_ino == inode && st.st_ctim.tv_sec == changed.tv_sec
+        && st.st_ctim.tv_nsec == changed.tv_nsec;
+}
 
 namespace {
 
@@ -117,17 +127,18 @@ QString renameTargetProblem(int dir, const QByteArray &name)
     return QString();
 }
 
-// Whether the regular file name in the open folder dir (not a link) holds exactly bytes.
-bool holdsExactly(int dir, const QByteArray &name, const QByteArray &bytes)
+// Whether the regular file name in the open folder dir (not a link) holds exactly bytes; its
+// status in *st when it does.
+bool holdsExactly(int dir, const QByteArray &name, const QByteArray &bytes, struct stat *st)
 {
-    struct stat st;
-    if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)
-        || st.st_size != bytes.size())
+    if (::fstatat(dir, name.constData(), st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st->st_mode)
+        || st->st_size != bytes.size())
         return false;
+    // Never blocks: a named pipe or device swapped in meanwhile is no regular file.
     const int fd = ::openat(dir, name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return false;
-    bool same = true;
+    bool same = ::fstat(fd, st) == 0 && S_ISREG(st->st_mode) && st->st_size == bytes.size();
     char buffer[65536];
     qsizetype at = 0;
     while (same) {
@@ -143,6 +154,56 @@ bool holdsExactly(int dir, const QByteArray &name, const QByteArray &bytes)
     }
     ::close(fd);
     return same;
+}
+
+// The SHA-256 of what the open file fd holds, read from its start through that descriptor.
+QString hashOfDescriptor(int fd)
+{
+    Sha256 hash;
+    char buffer[1 << 16];
+    off_t at = 0;
+    for (;;) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return QString();
+        if (n == 0)
+            break;
+        hash.addData(buffer, n);
+        at += n;
+    }
+    return QString::fromLatin1(hash.hexResult());
+}
+
+QString hashOf(const QByteArray &bytes)
+{
+    Sha256 hash;
+    hash.addData(bytes.constData(), bytes.size());
+    return QString::fromLatin1(hash.hexResult());
+}
+
+QDateTime modifiedTime(const struct stat &st)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+}
+
+using FileIdentity = FileBatch::FileIdentity;
+
+// Whether name in the open folder dir is still the file written (a link, another file or a
+// special file put at its name is not).
+bool stillTheFile(int dir, const QByteArray &name, const FileIdentity &written)
+{
+    struct stat st;
+    return ::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && written.is(st);
+}
+
+QString replacedTempText()
+{
+    return uiText(QStringLiteral("Die temporäre Datei wurde während des Laufs durch etwas anderes ersetzt; die Datei "
+                                 "bleibt, wie sie war."),
+                  QStringLiteral("The temporary file was replaced by something else during the run; the file stays "
+                                 "as it was."));
 }
 
 // The text of a folder part that is a link or no folder.
@@ -435,10 +496,14 @@ bool FileBatch::writeSlot(int index, const QByteArray *bytes, const QString *sou
                          QStringLiteral("The file name is %1 bytes long, longer than the file system allows (%2 bytes)."))
                       .arg(slot->name.size())
                       .arg(nameMax);
-    if (problem.isEmpty() && bytes && holdsExactly(dir, slot->name, *bytes)) {
+    struct stat st;
+    if (problem.isEmpty() && bytes && holdsExactly(dir, slot->name, *bytes, &st)) {
+        const QString hash = hashOf(*bytes);
         QMutexLocker lock(&m_mutex);
         slot->folder = dir;
         slot->unchanged = true;
+        slot->hash = hash;
+        slot->modified = modifiedTime(st);
         return true;
     }
     int in = -1;
@@ -451,18 +516,33 @@ bool FileBatch::writeSlot(int index, const QByteArray *bytes, const QString *sou
         else if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode))
             problem = *source + uiText(QStringLiteral(": keine gewöhnliche Datei"), QStringLiteral(": no ordinary file"));
     }
+    QString hash;
+    QDateTime modified;
+    FileIdentity identity;
     if (problem.isEmpty()) {
         const QByteArray &temp = slot->tempName;
         const int fault = injectedFault(slot->target);
         const int out
-            = fault ? -1 : ::openat(dir, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+            = fault ? -1 : ::openat(dir, temp.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (out < 0) {
             problem = errnoText(fault ? fault : errno);
             targetFailed = true;
         } else {
             bool readFailed = false;
-            const bool ok = bytes ? writeAll(out, bytes->constData(), bytes->size()) : copyAll(in, out, &readFailed);
-            const int writeErrno = errno;
+            bool ok = bytes ? writeAll(out, bytes->constData(), bytes->size()) : copyAll(in, out, &readFailed);
+            int writeErrno = errno;
+            // What vouches for the file is taken from the descriptor that wrote it: its hash
+            // and its identity, by which each later step finds it again.
+            struct stat written;
+            if (ok && ::fstat(out, &written) != 0) {
+                ok = false;
+                writeErrno = errno;
+            }
+            if (ok) {
+                hash = bytes ? hashOf(*bytes) : hashOfDescriptor(out);
+                identity = FileIdentity::of(written);
+                modified = modifiedTime(written);
+            }
             if (::close(out) != 0 && ok) {
                 problem = errnoText(errno);
                 targetFailed = true;
@@ -480,10 +560,82 @@ bool FileBatch::writeSlot(int index, const QByteArray *bytes, const QString *sou
     slot->folder = dir;
     slot->written = problem.isEmpty();
     slot->error = problem;
+    slot->hash = hash;
+    slot->modified = modified;
+    slot->identity = identity;
     m_failedWrite = m_failedWrite || targetFailed;
     if (!problem.isEmpty() && error)
         *error = problem;
     return problem.isEmpty();
+}
+
+bool FileBatch::writeNow(const QString &target, const Producer &produce, QString *error)
+{
+    const auto fail = [&](const QString &why) {
+        if (error)
+            *error = QDir::toNativeSeparators(target) + QStringLiteral(": ") + why;
+        return false;
+    };
+    int dir = -1;
+    QByteArray name, tempName;
+    {
+        QMutexLocker lock(&m_mutex);
+        QString problem;
+        dir = folderFd(folderOf(target), false, &problem);
+        if (dir < 0) {
+            if (error)
+                *error = problem;
+            return false;
+        }
+        name = QFile::encodeName(target.mid(target.lastIndexOf(u'/') + 1));
+        const QByteArray suffix = QFile::encodeName(kTempMarker + m_token + u'-' + QString::number(++m_counter));
+        tempName = name.size() + suffix.size() > NAME_MAX ? suffix.mid(1) : name + suffix;
+    }
+    if (name.isEmpty())
+        return fail(errnoText(EINVAL));
+    const int fault = injectedFault(target);
+    const int fd
+        = fault ? -1 : ::openat(dir, tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0)
+        return fail(errnoText(fault ? fault : errno));
+    struct stat written {};
+    QString problem;
+    {
+        QFile out;
+        if (!out.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+            problem = out.errorString();
+        else if (!produce(out, &problem) && problem.isEmpty())
+            problem = out.errorString();
+        else if (problem.isEmpty() && (!out.flush() || out.error() != QFileDevice::NoError))
+            problem = out.errorString();
+    }
+    if (problem.isEmpty() && ::fdatasync(fd) != 0)
+        problem = errnoText(errno);
+    // The file as it was written, also when that failed: it is removed then.
+    if (::fstat(fd, &written) != 0 && problem.isEmpty())
+        problem = errnoText(errno);
+    if (::close(fd) != 0 && problem.isEmpty())
+        problem = errnoText(errno);
+    if (problem.isEmpty())
+        problem = renameTargetProblem(dir, name);
+    const FileIdentity identity = FileIdentity::of(written);
+    if (problem.isEmpty() && !stillTheFile(dir, tempName, identity))
+        return fail(replacedTempText());
+    if (problem.isEmpty() && ::renameat(dir, tempName.constData(), dir, name.constData()) != 0)
+        problem = errnoText(errno);
+    if (!problem.isEmpty()) {
+        if (stillTheFile(dir, tempName, identity))
+            ::unlinkat(dir, tempName.constData(), 0);
+        return fail(problem);
+    }
+    return true;
+}
+
+bool FileBatch::writeFileIn(const QString &folder, const QString &target, const Producer &produce, QString *error)
+{
+    FileBatch batch;
+    return batch.setRoot(folder, error) && batch.makeFolder(folderOf(QDir::cleanPath(target)), error)
+        && batch.writeNow(target, produce, error);
 }
 
 bool FileBatch::hasFailedWrite() const
@@ -581,11 +733,16 @@ QList<FileBatch::Failure> FileBatch::commit()
             const Slot &s = m_slots[i];
             if (!s.written)
                 return;
-            const int fd = ::openat(s.folder, s.tempName.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-            if (fd < 0 || ::fdatasync(fd) != 0)
+            // Opened without blocking and flushed only while it is the file written; anything
+            // else at its name fails that file at its rename.
+            const int fd
+                = ::openat(s.folder, s.tempName.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+            if (fd < 0)
+                return;
+            struct stat st;
+            if (::fstat(fd, &st) == 0 && s.identity.is(st) && ::fdatasync(fd) != 0)
                 unflushed[i] = errnoText(errno);
-            if (fd >= 0)
-                ::close(fd);
+            ::close(fd);
         });
     }
 
@@ -616,7 +773,7 @@ QList<FileBatch::Failure> FileBatch::commit()
         placements.reserve(last.size());
         for (auto it = last.cbegin(); it != last.cend(); ++it) {
             const Slot &s = m_slots[it.value()];
-            placements.append({ s.target, s.written ? s.temp : s.target });
+            placements.append({ s.target, s.written ? s.temp : s.target, s.hash, s.modified });
         }
         if (const QString problem = m_beforeRenames(placements); !problem.isEmpty()) {
             failures.append({ m_slots.front().target, problem });
@@ -630,6 +787,12 @@ QList<FileBatch::Failure> FileBatch::commit()
             return;
         if (last.value(s.target) != i) {
             ::unlinkat(s.folder, s.tempName.constData(), 0);
+            return;
+        }
+        // Only the file that was written goes into place: a link, a named pipe, a device or
+        // another file put at the temporary name since fails this target, which stays as it was.
+        if (!stillTheFile(s.folder, s.tempName, s.identity)) {
+            renameErrors[i] = replacedTempText();
             return;
         }
         if (::renameat(s.folder, s.tempName.constData(), s.folder, s.name.constData()) != 0) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
+#include <QIODevice>
 #include <QList>
 #include <QMutex>
 #include <QSet>
@@ -10,6 +12,9 @@
 
 #include <deque>
 #include <functional>
+
+#include <sys/stat.h>
+#include <sys/types.h>
 
 // Many files written as one (the exports): each file is written to a temporary file beside its
 // target, in the target's own folder; commit() makes all of them durable with one flush of the
@@ -29,6 +34,12 @@
 // flushes and renames each file relative to those open folders: a link at a folder's place,
 // present or swapped in during the run, never leads a write elsewhere. A target name longer
 // than its file system allows is refused on its own: that file fails, the rest goes on.
+//
+// A temporary file is judged by what was written, never by its name: its hash and identity
+// (device and inode) are taken from the descriptor that wrote it, and it is renamed into place
+// only while its name still leads to that very file (checked without following a link); a
+// link, a named pipe, a device or another file put at its name fails that target, which keeps
+// its old content. Nothing the batch opens blocks on a special file.
 //
 // reserve() is called on one thread, in output order; write() and writeCopy() may then run on
 // any thread, each slot once. Per file: one open, one write, one close, one rename. A target
@@ -77,6 +88,19 @@ public:
     bool add(const QString &target, const QByteArray &bytes, QString *error = nullptr);
     bool addCopy(const QString &source, const QString &target, QString *error = nullptr);
 
+    // Writes one file at once, outside the slots (a picture, the turned picture): produce
+    // writes the content into a new temporary file beside target, created in target's open
+    // folder (made or opened by makeFolder first); it is flushed and renamed over target only
+    // while its name still leads to that file. false with *error (produce's, or the file
+    // system's): target then keeps its old content, or stays missing. May run on several
+    // threads at once, beside the slots' writes.
+    using Producer = std::function<bool(QIODevice &out, QString *error)>;
+    bool writeNow(const QString &target, const Producer &produce, QString *error = nullptr);
+    // writeNow() through a batch confined to folder (an existing folder) for target in it or
+    // below it; a folder part that is a link or no folder is refused, naming it.
+    static bool writeFileIn(const QString &folder, const QString &target, const Producer &produce,
+                            QString *error = nullptr);
+
     // Whether a slot for target is reserved and not yet committed.
     bool isPending(const QString &target) const;
     int size() const;
@@ -121,6 +145,10 @@ public:
     {
         QString target;
         QString content;
+        // The SHA-256 (lower-case hex) and modification time of what is put there, taken from
+        // the descriptor that wrote it (or compared it): never by opening content again.
+        QString hash;
+        QDateTime modified;
     };
     // Asked by commit() once every file is written and flushed, before the first rename, with
     // what is about to be put into place: a run records there what vouches for its files (the
@@ -140,6 +168,20 @@ public:
     // (a link swapped in there must not redirect a rename). Process-wide, like setWriteFault.
     static void setBeforeFirstRename(std::function<void()> hook);
 
+    // The identity of a file as written: device, inode and the time of its last change, so
+    // that a file made anew at its name that happens to reuse the inode is not taken for it,
+    // and neither is one that another hand linked or changed meanwhile.
+    struct FileIdentity
+    {
+        dev_t device = 0;
+        ino_t inode = 0;
+        timespec changed {};
+
+        static FileIdentity of(const struct stat &st);
+        // Whether st is the status of that very file, a regular one.
+        bool is(const struct stat &st) const;
+    };
+
 private:
     struct Slot
     {
@@ -151,6 +193,9 @@ private:
         bool written = false;
         bool unchanged = false; // the target holds the content already; nothing written
         QString error;
+        QString hash;        // of the content, from the descriptor that wrote (or compared) it
+        QDateTime modified;
+        FileIdentity identity; // the temporary file as written: renamed only while its name leads to it
     };
     bool writeSlot(int slot, const QByteArray *bytes, const QString *source, QString *error);
     // Removes the temporary files and forgets the slots; m_mutex held.

@@ -7,6 +7,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 QString BrowseForFolder(const QString &title, const QString &startFolder)
 {
     QString folder = prompter().folderName(title, startFolder);
@@ -111,10 +115,38 @@ bool copyFileSafely(const QString &from, const QString &to, QString *error)
     return true;
 }
 
+namespace {
+
+// The regular file path opened for reading without ever blocking (a named pipe or a device put
+// at its name is no file whose content is compared); -1 when it is none.
+int openRegularFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st;
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
 bool sameFileContent(const QString &a, const QString &b)
 {
-    QFile fa(a), fb(b);
-    if (fa.size() != fb.size() || !fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
+    const int da = openRegularFile(a);
+    const int db = openRegularFile(b);
+    QFile fa, fb;
+    const bool opened = da >= 0 && db >= 0 && fa.open(da, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)
+        && fb.open(db, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    if (!opened) {
+        if (!fa.isOpen() && da >= 0)
+            ::close(da);
+        if (!fb.isOpen() && db >= 0)
+            ::close(db);
+        return false;
+    }
+    if (fa.size() != fb.size())
         return false;
     while (!fa.atEnd()) {
         const QByteArray x = fa.read(1 << 16);

@@ -1,9 +1,11 @@
 #include "folderlock.h"
+#include "prompter.h"
 #include "uilanguage.h"
 
 #include <QDir>
 #include <QFile>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -29,6 +31,8 @@ bool lockNow(int fd)
 
 bool isBusy(int error) { return error == EWOULDBLOCK || error == EAGAIN; }
 
+std::atomic<bool> g_unavailable { false };
+
 } // namespace
 
 FolderLock::FolderLock(const QString &folder)
@@ -48,6 +52,12 @@ FolderLock::FolderLock(int folderFd, const QString &folder) { lock(folderFd, fol
 
 void FolderLock::lock(int folderFd, const QString &folder)
 {
+    if (g_unavailable) {
+        m_problem = uiText(QStringLiteral("Der Ordner %1 kann nicht gesperrt werden: %2"),
+                           QStringLiteral("The folder %1 cannot be locked: %2"))
+                        .arg(QDir::toNativeSeparators(folder), QString::fromLocal8Bit(std::strerror(ENOLCK)));
+        return;
+    }
     // Each object opens the folder on its own: flock locks belong to an open file, so a second
     // run in this process is refused just like one in another process.
     int fd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -114,3 +124,24 @@ QString FolderLock::busyText(const QString &folder)
                                  "now. Nothing was written; please start the export when it is done."))
         .arg(QDir::toNativeSeparators(folder));
 }
+
+bool FolderLock::mayRun() const
+{
+    if (m_state != State::Unavailable)
+        return m_state == State::Held;
+    const QString question
+        = m_problem + QStringLiteral("\n\n")
+        + uiText(QStringLiteral("Ohne Sperre hält nichts einen zweiten Lauf aus dem Ordner fern; schreiben zwei zugleich "
+                                "hinein, gehen Dateien verloren. Trotzdem jetzt hineinschreiben?"),
+                 QStringLiteral("Without a lock nothing keeps a second run out of the folder; when two write into it at "
+                                "once, files are lost. Write into it now anyway?"));
+    return plainMessageBox(question, MsgBox::YesNo | MsgBox::Exclamation | MsgBox::DefaultButton2) == MsgBox::Yes;
+}
+
+QString FolderLock::notRunText() const
+{
+    return m_problem + QLatin1Char(' ')
+        + uiText(QStringLiteral("Ohne Sperre wurde nichts geschrieben."), QStringLiteral("Without a lock nothing was written."));
+}
+
+void FolderLock::setUnavailableForTests(bool unavailable) { g_unavailable = unavailable; }

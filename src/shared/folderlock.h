@@ -39,6 +39,18 @@ public:
     // The text of a run refused because another one writes into folder.
     static QString busyText(const QString &folder);
 
+    // Whether a run may write into the folder: the lock is held; or no lock could be taken at
+    // all (Unavailable: the folder cannot be locked and the lock file cannot be used, so a
+    // second run would not be kept out) and the user, asked through the Prompter, chose to run
+    // anyway. A box that cannot be shown or gives no answer counts as No. Busy: never.
+    bool mayRun() const;
+    // The text of a run that did not start because it went without a lock.
+    QString notRunText() const;
+
+    // For tests: every lock taken from now on is Unavailable, as on a file system that cannot
+    // lock. Process-wide; reset it with false.
+    static void setUnavailableForTests(bool unavailable);
+
 private:
     void lock(int folderFd, const QString &folder);
 

@@ -19,6 +19,11 @@
 #include <atomic>
 #include <cerrno>
 #include <ctime>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -104,6 +109,12 @@ private slots:
     void coloursTypedWithHashAreWrittenWithOne();
     void baseUrlNamingTheHomePageUsesItsFolder_data();
     void baseUrlNamingTheHomePageUsesItsFolder();
+    void retouchedCopyInVokStays_data();
+    void retouchedCopyInVokStays();
+    void swappedTemporaryFileIsNeverPlaced_data();
+    void swappedTemporaryFileIsNeverPlaced();
+    void runWithoutALockOnlyWhenTheUserSaysSo_data();
+    void runWithoutALockOnlyWhenTheUserSaysSo();
     void anotherProjectsPagesStay_data();
     void anotherProjectsPagesStay();
 
@@ -123,6 +134,8 @@ void TestExportPromises::init()
 void TestExportPromises::cleanup()
 {
     FileBatch::setWriteFault({});
+    FileBatch::setBeforeFirstRename({});
+    FolderLock::setUnavailableForTests(false);
     qunsetenv("TZ");
     tzset();
     m_session.reset();
@@ -848,6 +861,181 @@ void TestExportPromises::baseUrlNamingTheHomePageUsesItsFolder()
         absolute = absolute || text.contains("https://example.org/vok/");
     }
     QVERIFY(absolute);
+}
+
+void TestExportPromises::retouchedCopyInVokStays_data()
+{
+    QTest::addColumn<bool>("retouched");
+    QTest::newRow("the user's retouched copy") << true;
+    QTest::newRow("the export's own copy") << false;
+}
+
+// The standard layout's copy of a picture in vok is renewed when its source changed only while
+// it is still the copy the register recorded: the record of copies says what was copied there
+// once, not whose the file is now. A copy the user retouched stays and is named in the run's
+// failures.
+void TestExportPromises::retouchedCopyInVokStays()
+{
+    QFETCH(bool, retouched);
+    const QString layout = layoutEntries().first();
+    QCOMPARE(baseLayoutIndex(layout), 0);
+    const QString folder = m_session->project.exportFolder();
+    const QString copy = folder + QStringLiteral("vok/urlaub.jpg");
+    const QString source = m_session->project.fotos() + QStringLiteral("Urlaub.JPG");
+    QCOMPARE(run(request(layout)).outcome, ExportResult::Completed);
+    QVERIFY(QFileInfo(copy).isFile());
+    if (retouched)
+        QVERIFY(fixture::writePicture(copy, Qt::cyan, 40));
+    const QByteArray before = readFile(copy);
+    // The source changes afterwards.
+    QVERIFY(fixture::writePicture(source, Qt::darkGreen, 32));
+    QFile sourceFile(source);
+    QVERIFY(sourceFile.open(QIODevice::ReadWrite));
+    QVERIFY(sourceFile.setFileTime(QDateTime::currentDateTime().addSecs(3600), QFileDevice::FileModificationTime));
+    sourceFile.close();
+
+    const ExportResult r = run(request(layout));
+    const QStringList failed = failures(r);
+    if (!retouched) {
+        QCOMPARE(r.outcome, ExportResult::Completed);
+        QCOMPARE(readFile(copy), readFile(source));
+        return;
+    }
+    QCOMPARE(r.outcome, ExportResult::CompletedWithFailures);
+    QCOMPARE(readFile(copy), before);
+    QVERIFY2(failed.size() == 1 && failed.first().contains(QDir::toNativeSeparators(copy)), qPrintable(failed.join(u'\n')));
+    // The register does not take the user's file for the export's: the next run keeps it too.
+    QCOMPARE(run(request(layout)).outcome, ExportResult::CompletedWithFailures);
+    QCOMPARE(readFile(copy), before);
+}
+
+void TestExportPromises::swappedTemporaryFileIsNeverPlaced_data()
+{
+    QTest::addColumn<QString>("swap");
+    addLayoutRows([](const QString &layout) {
+        QTest::addRow("%s, a named pipe", qPrintable(layout)) << "fifo" << layout;
+        QTest::addRow("%s, a link to a private file", qPrintable(layout)) << "link" << layout;
+    });
+}
+
+// A named pipe or a link put at a page's temporary file between its write and the renames is
+// never opened (the run does not block on the pipe) nor put into place: that page keeps its old
+// file and is named in the failures, the register records no hash of the private file, and a
+// later run is not refused.
+void TestExportPromises::swappedTemporaryFileIsNeverPlaced()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, swap);
+    const QString folder = m_session->project.exportFolder();
+    QCOMPARE(run(request(layout)).outcome, ExportResult::Completed);
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = html || '<p>neu</p>'")));
+    const QString secret = m_session->project.root() + QStringLiteral("/geheim.txt");
+    {
+        QFile f(secret);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("privat");
+    }
+    QString temp, target;
+    FileBatch::setBeforeFirstRename([&] {
+        QStringList names = QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
+        for (const QString &name : std::as_const(names))
+            if (FileBatch::isTemporaryName(name) && name.contains(QLatin1String(".htm") + FileBatch::kTempMarker)) {
+                temp = folder + name;
+                target = folder + name.left(name.indexOf(FileBatch::kTempMarker));
+                break;
+            }
+        if (temp.isEmpty())
+            return;
+        QFile::remove(temp);
+        if (swap == QLatin1String("fifo"))
+            ::mkfifo(QFile::encodeName(temp).constData(), 0600);
+        else
+            QFile::link(secret, temp);
+    });
+    // Whoever opens the pipe for reading is let go at once, and it is noted.
+    std::atomic<bool> done { false };
+    std::atomic<bool> opened { false };
+    std::thread watcher([&] {
+        while (!done) {
+            if (!temp.isEmpty()) {
+                const int fd = ::open(QFile::encodeName(temp).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    struct stat st;
+                    if (::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode))
+                        opened = true;
+                    ::close(fd);
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    const ExportResult r = run(request(layout));
+    done = true;
+    watcher.join();
+    FileBatch::setBeforeFirstRename({});
+    QVERIFY(!temp.isEmpty());
+    QVERIFY2(!opened, "the pipe was opened");
+    QCOMPARE(r.outcome, ExportResult::CompletedWithFailures);
+    const QStringList failed = failures(r);
+    QVERIFY2(failed.join(u'\n').contains(target), qPrintable(failed.join(u'\n')));
+    const QFileInfo page(target);
+    QVERIFY(page.isFile() && !page.isSymLink());
+    QVERIFY(!readFile(target).contains("privat"));
+    QCOMPARE(readFile(secret), QByteArray("privat"));
+    QSqlQuery q(dbProjekt());
+    Sha256 secretHash;
+    secretHash.addData("privat", 6);
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM Dateien WHERE pruefsumme LIKE ?"));
+    q.addBindValue(QLatin1Char('%') + QString::fromLatin1(secretHash.hexResult()) + QLatin1Char('%'));
+    QVERIFY(q.exec() && q.next());
+    QCOMPARE(q.value(0).toInt(), 0);
+    // The next run puts the page in place.
+    QFile::remove(temp);
+    QCOMPARE(run(request(layout)).outcome, ExportResult::Completed);
+    QVERIFY(readFile(target).contains("<p>neu</p>"));
+}
+
+void TestExportPromises::runWithoutALockOnlyWhenTheUserSaysSo_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("runs");
+    QTest::addColumn<QString>("layout");
+    const QString layout = layoutEntries().first();
+    QTest::newRow("yes") << int(MsgBox::Yes) << true << layout;
+    QTest::newRow("no") << int(MsgBox::No) << false << layout;
+    QTest::newRow("no box could be shown") << int(MsgBox::None) << false << layout;
+}
+
+// Where the folder cannot be locked at all, a second run would not be kept out: the run asks
+// first, and writes only when the user says yes; a box that fails counts as no.
+void TestExportPromises::runWithoutALockOnlyWhenTheUserSaysSo()
+{
+    QFETCH(QString, layout);
+    QFETCH(int, answer);
+    QFETCH(bool, runs);
+    const QString folder = m_session->project.exportFolder();
+    QCOMPARE(run(request(layout)).outcome, ExportResult::Completed);
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = html || '<p>neu</p>'")));
+    const QHash<QString, QByteArray> before = snapshot(folder);
+    const QString genBefore = lastgendate();
+    m_session->clock.advance(3600 * 1000);
+    FolderLock::setUnavailableForTests(true);
+    m_session->prompter.boxes.clear();
+    m_session->prompter.answers << answer;
+    const ExportResult r = run(request(layout));
+    FolderLock::setUnavailableForTests(false);
+    QCOMPARE(m_session->prompter.boxes.size(), 1);
+    QVERIFY2(m_session->prompter.boxes.first().text.contains(QDir::toNativeSeparators(folder)),
+             qPrintable(m_session->prompter.boxes.first().text));
+    if (runs) {
+        QCOMPARE(r.outcome, ExportResult::Completed);
+        QVERIFY(readFile(folder + QStringLiteral("index.htm")).contains("<p>neu</p>"));
+        return;
+    }
+    QCOMPARE(r.outcome, ExportResult::FolderBusy);
+    const QStringList differing = fixture::snapshotDifference(before, snapshot(folder));
+    QVERIFY2(differing.isEmpty(), qPrintable(differing.join(u' ')));
+    QCOMPARE(lastgendate(), genBefore);
 }
 
 QTEST_GUILESS_MAIN(TestExportPromises)

@@ -5,6 +5,7 @@ Prints "PORT <n>" once it listens. The password of both users comes from the env
 """
 import argparse
 import errno
+import stat
 import itertools
 import os
 import socket
@@ -70,9 +71,23 @@ parser.add_argument("--reset-every", type=int, default=0,
 parser.add_argument("--raw-names", action="store_true",
                     help="names are the file system's bytes both ways (a name stored in Latin-1 is listed and "
                          "found as those bytes), not UTF-8 with replacement characters")
+parser.add_argument("--reply", action="append", default=[],
+                    help="'CMD[:N] REPLY': the first N commands CMD (every one without ':N') are answered REPLY and "
+                         "not carried out, e.g. 'PASS 530 Login incorrect.' or 'EPSV:1 451 Try again.'")
+parser.add_argument("--list-form", default="",
+                    help="LIST writes its lines in this form: de, fr, es, it, nl (month names of the locale first), "
+                         "de-day-first, fr-day-first, iso, full-iso, numeric, no-group, dos-12, dos-24, "
+                         "dos-24-short-year")
+parser.add_argument("--list-line", action="append", default=[],
+                    help="every LIST listing begins with this line (one of no known form, say)")
 args = parser.parse_args()
 
 password = os.environ.get("FTP_TEST_PASSWORD", "")
+replies = []  # [command, how many times more (-1: always), reply]
+for taught in args.reply:
+    head, text = taught.split(" ", 1)
+    command, _, times = head.partition(":")
+    replies.append([command.upper(), int(times) if times else -1, text])
 lock = threading.Lock()
 state = {"stor": 0, "dropped": False, "stalled": False, "RNFR": 0, "RNTO": 0, "logins": {}}
 log = open(args.log, "a", encoding="utf-8", errors="backslashreplace") if args.log else None
@@ -146,6 +161,56 @@ class FaultyFS(AbstractedFS):
                 for n in args.fake_entry]
         return itertools.chain(lines, fake, many_entries())
 
+    def format_list(self, basedir, listing, ignore_err=True):
+        extra = [(line + "\r\n").encode("utf8") for line in args.list_line]
+        if not args.list_form:
+            return itertools.chain(extra, super().format_list(basedir, listing, ignore_err))
+        errors = self.cmd_channel.unicode_errors
+        lines = [(list_line(args.list_form, name, os.lstat(os.path.join(basedir, name))) + "\r\n").encode("utf8", errors)
+                 for name in listing]
+        return iter(extra + lines)
+
+
+# Month names of "ls -l" in a few locales (glibc's abbreviations).
+MONTHS = {
+    "de": ["Jan", "Feb", "Mär", "Apr", "Mai", "Jun", "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"],
+    "fr": ["janv.", "févr.", "mars", "avril", "mai", "juin", "juil.", "août", "sept.", "oct.", "nov.", "déc."],
+    "es": ["ene", "feb", "mar", "abr", "may", "jun", "jul", "ago", "sep", "oct", "nov", "dic"],
+    "it": ["gen", "feb", "mar", "apr", "mag", "giu", "lug", "ago", "set", "ott", "nov", "dic"],
+    "nl": ["jan", "feb", "mrt", "apr", "mei", "jun", "jul", "aug", "sep", "okt", "nov", "dec"],
+}
+
+
+def list_line(form, name, st):
+    """One LIST line of a file or folder in the form asked for."""
+    t = time.localtime(st.st_mtime)
+    folder = stat.S_ISDIR(st.st_mode)
+    perms = ("d" if folder else "-") + "rw-r--r--"
+    size = st.st_size
+    unix = "%s   1 web      web  %8d %%s %s" % (perms, size, name)
+    if form in MONTHS:  # month name first, as German, Spanish, Italian ls write it
+        return unix % ("%s %2d %02d:%02d" % (MONTHS[form][t.tm_mon - 1], t.tm_mday, t.tm_hour, t.tm_min))
+    if form == "de-day-first":  # "15. Dez 09:05"
+        return unix % ("%02d. %s %02d:%02d" % (t.tm_mday, MONTHS["de"][t.tm_mon - 1], t.tm_hour, t.tm_min))
+    if form == "fr-day-first":  # "15 déc. 2024"
+        return unix % ("%2d %s %d" % (t.tm_mday, MONTHS["fr"][t.tm_mon - 1], t.tm_year))
+    if form == "iso":  # ls --time-style=long-iso
+        return unix % time.strftime("%Y-%m-%d %H:%M", t)
+    if form == "full-iso":
+        return unix % (time.strftime("%Y-%m-%d %H:%M:%S", t) + ".123456789 +0100")
+    if form == "numeric":
+        return unix % time.strftime("%d.%m.%Y %H:%M", t)
+    if form == "no-group":
+        return "%s   1 web  %8d %s %s" % (perms, size, time.strftime("%b %d %H:%M", t), name)
+    what = "<DIR>         " if folder else "%14d" % size
+    if form == "dos-12":
+        return "%s  %s %s %s" % (time.strftime("%m-%d-%y", t), time.strftime("%I:%M%p", t), what, name)
+    if form == "dos-24":
+        return "%s  %s %s %s" % (time.strftime("%m-%d-%Y", t), time.strftime("%H:%M", t), what, name)
+    if form == "dos-24-short-year":
+        return "%s  %s %s %s" % (time.strftime("%m-%d-%y", t), time.strftime("%H:%M", t), what, name)
+    raise ValueError("unknown --list-form " + form)
+
 
 def many_entries():
     """The --fake-entries lines, made a thousand at a time."""
@@ -201,6 +266,12 @@ class Handler(FTPHandler):
 
     def pre_process_command(self, line, cmd, arg):
         write_log(line)
+        for taught in replies:
+            if taught[0] == cmd and taught[1] != 0:
+                with lock:
+                    taught[1] -= taught[1] > 0
+                self.respond(taught[2])
+                return
         if cmd == args.endless_reply:
             self.push("257 " + "x" * (8 << 20))
             return

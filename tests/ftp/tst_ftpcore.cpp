@@ -81,50 +81,93 @@ void TestFtpCore::listListing_data()
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QStringList>("refused");
+    QTest::addColumn<QStringList>("unreadable");
     const QByteArray a = "-rw-r--r--   1 web      web          3 Jan 05 12:34 a.htm";
     const QByteArray b = "-rw-r--r--   1 web      web       4096 Dec 31  2019 b.jpg";
     const QByteArray c = "10-31-19  11:27AM                 1234 c.htm";
     QTest::newRow("Unix, CR LF, time and year dates") << a + "\r\n" + b + "\r\n" << QStringList { "a.htm", "b.jpg" }
-                                                      << QStringList {};
-    QTest::newRow("Unix, LF") << a + "\n" + b << QStringList { "a.htm", "b.jpg" } << QStringList {};
-    QTest::newRow("Unix, CR") << a + "\r" + b + "\r" << QStringList { "a.htm", "b.jpg" } << QStringList {};
+                                                      << QStringList {} << QStringList {};
+    QTest::newRow("Unix, LF") << a + "\n" + b << QStringList { "a.htm", "b.jpg" } << QStringList {} << QStringList {};
+    QTest::newRow("Unix, CR") << a + "\r" + b + "\r" << QStringList { "a.htm", "b.jpg" } << QStringList {}
+                              << QStringList {};
     QTest::newRow("Unix, total line, folders, links, others left out")
         << "total 24\r\ndrwxr-xr-x   2 web web 4096 Jan 05 12:34 .\r\ndrwxr-xr-x   3 web web 4096 Jan 05 12:34 ..\r\n"
            "drwxr-xr-x   2 web web 4096 Jan 05 12:34 vok\r\nlrwxrwxrwx   1 web web 5 Jan 05 12:34 x.htm -> a.htm\r\n"
            "prw-r--r--   1 web web 0 Jan 05 12:34 pipe\r\n"
                + a + "\r\n"
-        << QStringList { "a.htm" } << QStringList {};
+        << QStringList { "a.htm" } << QStringList {} << QStringList {};
     QTest::newRow("Unix, blanks in the name kept, one blank before it")
         << QByteArray("-rw-r--r--   1 web web 7 Feb  9  2021 Mein  Bild 1.jpg \r\n"
                       "-rw-r--r--   1 web web 7 Feb  9 09:05  vorne.jpg\r\n")
-        << QStringList { "Mein  Bild 1.jpg ", " vorne.jpg" } << QStringList {};
+        << QStringList { "Mein  Bild 1.jpg ", " vorne.jpg" } << QStringList {} << QStringList {};
     QTest::newRow("Unix, umlauts, ACL mark, numeric owner")
         << QByteArray("-rw-r--r--+  1 1000 1000 7 mar 09 09:05 Grüße.jpg\n")
-        << QStringList { QString::fromUtf8("Grüße.jpg") } << QStringList {};
+        << QStringList { QString::fromUtf8("Grüße.jpg") } << QStringList {} << QStringList {};
+    // The month names of the common locales, first or after the day, with or without a dot.
+    QTest::newRow("Unix, German month names")
+        << QByteArray("-rw-r--r-- 1 web web 1 Mär 09 09:05 1.htm\n-rw-r--r-- 1 web web 2 Mai  9  2023 2.htm\n"
+                      "-rw-r--r-- 1 web web 3 Okt 31 23:59 3.htm\n-rw-r--r-- 1 web web 4 Dez  1 00:00 4.htm\n"
+                      "-rw-r--r-- 1 web web 5 15. Dez 09:05 5.htm\n-rw-r--r-- 1 web web 6 01. Mär 2024 6.htm\n")
+        << QStringList { "1.htm", "2.htm", "3.htm", "4.htm", "5.htm", "6.htm" } << QStringList {} << QStringList {};
+    QTest::newRow("Unix, French, Spanish, Italian, Dutch, Portuguese, Swedish, Polish month names")
+        << QByteArray("-rw-r--r-- 1 web web 1 15 déc. 09:05 fr1.htm\n-rw-r--r-- 1 web web 1 févr. 15 2024 fr2.htm\n"
+                      "-rw-r--r-- 1 web web 1 août 15 09:05 fr3.htm\n-rw-r--r-- 1 web web 1 ene 15 09:05 es1.htm\n"
+                      "-rw-r--r-- 1 web web 1 dic 15  2023 es2.htm\n-rw-r--r-- 1 web web 1 giu 15 09:05 it1.htm\n"
+                      "-rw-r--r-- 1 web web 1 ott 15 09:05 it2.htm\n-rw-r--r-- 1 web web 1 mrt 15 09:05 nl1.htm\n"
+                      "-rw-r--r-- 1 web web 1 15 mei 09:05 nl2.htm\n-rw-r--r-- 1 web web 1 out 15 09:05 pt1.htm\n"
+                      "-rw-r--r-- 1 web web 1 maj 15 09:05 sv1.htm\n-rw-r--r-- 1 web web 1 paź 15 09:05 pl1.htm\n")
+        << QStringList { "fr1.htm", "fr2.htm", "fr3.htm", "es1.htm", "es2.htm", "it1.htm", "it2.htm", "nl1.htm",
+                         "nl2.htm", "pt1.htm", "sv1.htm", "pl1.htm" }
+        << QStringList {} << QStringList {};
+    QTest::newRow("Unix, ISO and numeric dates")
+        << QByteArray("-rw-r--r-- 1 web web 1 2024-01-31 09:05 iso.htm\n"
+                      "-rw-r--r-- 1 web web 2 2024-01-31 09:05:59.123456789 +0100 full iso.htm\n"
+                      "-rw-r--r-- 1 web web 3 2019-12-31 alt.htm\n-rw-r--r-- 1 web web 4 01-31 09:05 kurz.htm\n"
+                      "-rw-r--r-- 1 web web 5 31.01.2024 09:05 punkt.htm\n-rw-r--r-- 1 web web 6 31.01.24 jahr.htm\n"
+                      "-rw-r--r-- 1 web web 7 2024/01/31 09:05 strich.htm\n")
+        << QStringList { "iso.htm", "full iso.htm", "alt.htm", "kurz.htm", "punkt.htm", "jahr.htm", "strich.htm" }
+        << QStringList {} << QStringList {};
+    QTest::newRow("Unix, no group column")
+        << QByteArray("-rw-r--r--   1 web 3 Jan 05 12:34 ohne-gruppe.htm\n-rw-r--r-- 1 1000 7 Dez 15 2024 zahl.htm\n")
+        << QStringList { "ohne-gruppe.htm", "zahl.htm" } << QStringList {} << QStringList {};
     QTest::newRow("DOS files and folders, four-digit year, blanks")
         << "02-21-20  03:46PM       <DIR>          aspnet client\r\n" + c + "\r\n"
            "01-02-2024  12:00AM                   9 mit blank.htm\r\n"
-        << QStringList { "c.htm", "mit blank.htm" } << QStringList {};
-    QTest::newRow("lines of neither form refused, never guessed")
+        << QStringList { "c.htm", "mit blank.htm" } << QStringList {} << QStringList {};
+    QTest::newRow("DOS with 24-hour times, two- and four-digit years, day first")
+        << QByteArray("02-21-2020  15:46       <DIR>          ordner\r\n12-31-2024  23:59   1234 a.htm\r\n"
+                      "12-31-24  00:00   1 b.htm\r\n31-12-2024  09:05   2 c.htm\r\n31.12.2024  09:05   3 d.htm\r\n"
+                      "2024-12-31  09:05   4 e.htm\r\n")
+        << QStringList { "a.htm", "b.htm", "c.htm", "d.htm", "e.htm" } << QStringList {} << QStringList {};
+    // A line still of no form is unreadable (reported as a line, once): no name is guessed
+    // from it, and none is refused for it.
+    QTest::newRow("lines of neither form unreadable, never guessed")
         << "Verzeichnis von /www\r\n"
-           "-rw-r--r--   1 web 3 Jan 05 12:34 ohne-gruppe.htm\r\n"
            "-rw-r--r--   1 web web 3 Foo 05 12:34 monat.htm\r\n"
            "-rw-r--r--   1 web web 3 Jan 05 25:34 stunde.htm\r\n"
+           "-rw-r--r--   1 web web 3 Jan 32 12:34 tag.htm\r\n"
+           "-rw-r--r--   1 web web 3 2024-13-01 12:34 iso.htm\r\n"
            "13-31-19  11:27AM  1 monat.htm\r\n"
+           "12-31-19  13:27PM  1 stunde.htm\r\n"
            "type=file;size=3; mlsd.htm\r\n"
                + a
-        << QStringList { "a.htm" }
-        << QStringList { "Verzeichnis von /www", "-rw-r--r--   1 web 3 Jan 05 12:34 ohne-gruppe.htm",
-                         "-rw-r--r--   1 web web 3 Foo 05 12:34 monat.htm",
-                         "-rw-r--r--   1 web web 3 Jan 05 25:34 stunde.htm", "13-31-19  11:27AM  1 monat.htm",
-                         "type=file;size=3; mlsd.htm" };
+        << QStringList { "a.htm" } << QStringList {}
+        << QStringList { "Verzeichnis von /www", "-rw-r--r--   1 web web 3 Foo 05 12:34 monat.htm",
+                         "-rw-r--r--   1 web web 3 Jan 05 25:34 stunde.htm", "-rw-r--r--   1 web web 3 Jan 32 12:34 tag.htm",
+                         "-rw-r--r--   1 web web 3 2024-13-01 12:34 iso.htm", "13-31-19  11:27AM  1 monat.htm",
+                         "12-31-19  13:27PM  1 stunde.htm", "type=file;size=3; mlsd.htm" };
     QTest::newRow("a name cut by a line break is refused whole")
         << a + "\r\n-rw-r--r--   1 web web 3 Jan 05 12:34 neu\r\nindex.htm\r\n" + c
-        << QStringList { "a.htm", "c.htm" } << QStringList { "neu\nindex.htm" };
+        << QStringList { "a.htm", "c.htm" } << QStringList { "neu\nindex.htm" } << QStringList {};
+    // A line of no form that begins as an entry does is its own line, not the rest of a name.
+    QTest::newRow("device file after a file: unreadable, the file kept")
+        << a + "\r\ncrw-rw-rw-   1 root root 1,   3 Jan 05 12:34 null\r\n" + c
+        << QStringList { "a.htm", "c.htm" } << QStringList {}
+        << QStringList { "crw-rw-rw-   1 root root 1,   3 Jan 05 12:34 null" };
     QTest::newRow("control character and separator refused")
         << "-rw-r--r--   1 web web 3 Jan 05 12:34 a\tb.htm\r\n10-31-19  11:27AM  3 x\\y.htm\r\n" + a
-        << QStringList { "a.htm" } << QStringList { "a\tb.htm", "x\\y.htm" };
-    QTest::newRow("empty") << QByteArray() << QStringList {} << QStringList {};
+        << QStringList { "a.htm" } << QStringList { "a\tb.htm", "x\\y.htm" } << QStringList {};
+    QTest::newRow("empty") << QByteArray() << QStringList {} << QStringList {} << QStringList {};
 }
 
 void TestFtpCore::listListing()
@@ -132,9 +175,14 @@ void TestFtpCore::listListing()
     QFETCH(QByteArray, data);
     QFETCH(QStringList, files);
     QFETCH(QStringList, refused);
+    QFETCH(QStringList, unreadable);
     const Listing l = parseListing(data, FtpListingForm::List);
     QCOMPARE(l.files, files);
     QCOMPARE(l.refused, refused);
+    QCOMPARE(l.unreadable, unreadable);
+    // Sizes come with the files that gave one.
+    for (const QString &f : files)
+        QVERIFY2(l.sizes.value(f, -1) >= 0, qPrintable(f));
 }
 
 void TestFtpCore::listingTimes_data()

@@ -13,7 +13,10 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <QSqlDriver>
+
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 namespace {
@@ -41,6 +44,16 @@ QList<Registered> registered(const QString &where)
                 real = e;
         out.append({ pfad + real, real, q.value(3).toInt() == 2 });
     }
+    return out;
+}
+
+// The names of a folder's list that the connect marked as leftovers, in list order.
+QStringList leftoversOf(const FtpPublisher &p, FtpFolderKind kind)
+{
+    QStringList out;
+    for (const ListItem &i : p.items(kind))
+        if (i.leftover)
+            out << i.name;
     return out;
 }
 
@@ -116,6 +129,18 @@ private slots:
     void hugeListingIsRefused();
     void loginFolderWithLineBreak_data();
     void loginFolderWithLineBreak();
+    void refusedOrBusyLogin_data();
+    void refusedOrBusyLogin();
+    void listingForms_data();
+    void listingForms();
+    void unreadableListingLineIsNoFailedFile();
+    void deletingLeftoversGrowsWithTheirNumber();
+    void connectTimeRefusalsAreTriedAgain_data();
+    void connectTimeRefusalsAreTriedAgain();
+    void refusedPwdMakesNoStrayFolder_data();
+    void refusedPwdMakesNoStrayFolder();
+    void refusedRenameDecidesForItsFileOnly_data();
+    void refusedRenameDecidesForItsFileOnly();
 
 private:
     FtpSiteConfig siteConfig(const QString &folder = QStringLiteral("/www")) const;
@@ -123,8 +148,8 @@ private:
     // Uploads the site, then changes the exported index.htm (*page); false when either failed.
     bool uploadedThenPageChanged(const FtpServerFixture &server, QString *page);
     // The server's site folder holds exactly the registered files, byte for byte, and nothing
-    // else (no temporary name).
-    void checkServerHoldsTheSite(const FtpServerFixture &server);
+    // else (no temporary name) but the files named besides.
+    void checkServerHoldsTheSite(const FtpServerFixture &server, const QStringList &besides = {});
     FtpPublisher::Result uploadTo(const FtpServerFixture &server, bool allFiles = false);
     void checkNoPassword(const FtpServerFixture &server, const FtpPublisher::Result &r);
 
@@ -167,9 +192,9 @@ void TestFtpPublish::checkNoPassword(const FtpServerFixture &server, const FtpPu
         QVERIFY(!b.text.contains(pw));
 }
 
-void TestFtpPublish::checkServerHoldsTheSite(const FtpServerFixture &server)
+void TestFtpPublish::checkServerHoldsTheSite(const FtpServerFixture &server, const QStringList &besides)
 {
-    QStringList html, vok;
+    QStringList html = besides, vok;
     for (const Registered &f : registered(QString())) {
         (f.vok ? vok : html) << f.serverName;
         const QString onServer = server.serverFile(QStringLiteral("www/") + (f.vok ? QStringLiteral("vok/") : QString()) + f.serverName);
@@ -1701,6 +1726,262 @@ void TestFtpPublish::loginFolderWithLineBreak()
         QCOMPARE(r.message, 35);
         QVERIFY(!r.reason.contains(u'\r'));
     }
+}
+
+void TestFtpPublish::refusedOrBusyLogin_data()
+{
+    QTest::addColumn<QString>("reply");   // the server's reply to every PASS
+    QTest::addColumn<int>("message");     // the connect's message
+    QTest::addColumn<int>("logins");      // the PASS commands the server received
+    // Wrong passwords in the words real servers use: one login, told as refused.
+    QTest::newRow("login incorrect, closing connection") << "530 Login incorrect, closing connection." << 380 << 1;
+    QTest::newRow("login incorrect") << "530 Login incorrect." << 380 << 1;
+    QTest::newRow("authentication failed") << "530 Authentication failed." << 380 << 1;
+    QTest::newRow("session limit named with a wrong password")
+        << "530 Login authentication failed; this session is closed." << 380 << 1;
+    // Busy servers in several languages: tried once more, then told as busy with their reply.
+    QTest::newRow("too many connections") << "530 Too many connections for this user." << 382 << 2;
+    QTest::newRow("maximum number of clients")
+        << "530 Sorry, the maximum number of clients (5) for this user are already connected." << 382 << 2;
+    QTest::newRow("French") << "530 Trop de connexions pour cet utilisateur, réessayez plus tard." << 382 << 2;
+    QTest::newRow("German") << "530 Zu viele Verbindungen von Ihrer Adresse." << 382 << 2;
+    QTest::newRow("Spanish") << "530 Demasiadas conexiones, inténtelo más tarde." << 382 << 2;
+}
+
+void TestFtpPublish::refusedOrBusyLogin()
+{
+    QFETCH(QString, reply);
+    QFETCH(int, message);
+    QFETCH(int, logins);
+    FtpServerFixture server({ "--reply", QStringLiteral("PASS ") + reply });
+    FtpPublisher p(siteConfig());
+    p.setAccess(server.access());
+    p.setConnections(3);
+    const FtpPublisher::Result r = p.upload(false);
+    QVERIFY(!r.ok);
+    QCOMPARE(r.message, message);
+    QCOMPARE(server.log().count("PASS "), logins);
+    // The server's own reply is shown, whichever it was.
+    QVERIFY2(r.reason == reply, qPrintable(r.reason));
+    QVERIFY(!server.log().contains("MKD"));
+    AktSprache = QStringLiteral("ENG");
+    reportConnect(r);
+    QCOMPARE(m_site->prompter.messageNumbers(), QList<int> { message });
+    QVERIFY2(m_site->prompter.boxes.last().text.contains(reply), qPrintable(m_site->prompter.boxes.last().text));
+    checkNoPassword(server, r);
+}
+
+void TestFtpPublish::listingForms_data()
+{
+    QTest::addColumn<QString>("form");
+    for (const char *form : { "de", "fr", "es", "it", "nl", "de-day-first", "fr-day-first", "iso", "full-iso", "numeric",
+                              "no-group", "dos-12", "dos-24", "dos-24-short-year" })
+        QTest::newRow(form) << QString::fromLatin1(form);
+}
+
+void TestFtpPublish::listingForms()
+{
+    // A server without MLSD whose LIST comes in a form of its own: every file is read, so the
+    // second upload sends only the corner pictures and the server's own file is a leftover.
+    QFETCH(QString, form);
+    FtpServerFixture server({ "--no-mlsd", "--list-form", form });
+    QVERIFY(QDir().mkpath(server.serverFile("www/alter ordner")));
+    QVERIFY(writeFile(server.serverFile("www/alte seite.htm"), "alt"));
+    const FtpPublisher::Result r = uploadTo(server);
+    QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n') + r.reason));
+    QVERIFY(r.notes.isEmpty());
+    checkServerHoldsTheSite(server, { "alte seite.htm" });
+    FtpPublisher again(siteConfig());
+    again.setAccess(server.access());
+    const FtpPublisher::Result second = again.upload(false);
+    QVERIFY2(second.ok, qPrintable(second.problems.join(u'\n') + second.reason));
+    QCOMPARE(second.done, 4);
+    QCOMPARE(leftoversOf(again, FtpFolderKind::Html), QStringList { "alte seite.htm" });
+    QCOMPARE(leftoversOf(again, FtpFolderKind::Vok), QStringList {});
+}
+
+void TestFtpPublish::unreadableListingLineIsNoFailedFile()
+{
+    // A line that is still of no form is told once, as a line of the listing: the run whose
+    // files all arrived succeeds.
+    const QString line = QStringLiteral("Ordner /www: 12 Einträge, Kontingent 80 %");
+    FtpServerFixture server({ "--no-mlsd", "--list-line", line });
+    const FtpPublisher::Result r = uploadTo(server);
+    QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n') + r.reason));
+    QVERIFY(r.problems.isEmpty());
+    QCOMPARE(r.notes.size(), 1);
+    QCOMPARE(r.notes.first().count(line), 2); // once for each folder listed
+    QVERIFY(r.notes.first().contains(QStringLiteral("/www/: ") + line));
+    QVERIFY(r.notes.first().contains(QStringLiteral("/www/vok/: ") + line));
+    checkServerHoldsTheSite(server);
+    // The upload after a connect does not tell it again; the connect did.
+    FtpPublisher again(siteConfig());
+    again.setAccess(server.access());
+    const FtpPublisher::Result connected = again.connectServer();
+    QVERIFY(connected.ok);
+    QCOMPARE(connected.notes.size(), 1);
+    QVERIFY(connected.refused.isEmpty());
+    reportConnect(connected);
+    QVERIFY(m_site->prompter.boxes.last().text.contains(line));
+    const FtpPublisher::Result second = again.upload(false);
+    QVERIFY2(second.ok, qPrintable(second.problems.join(u'\n')));
+    QVERIFY(second.notes.isEmpty());
+}
+
+namespace {
+
+// Counts the steps of SQLite's virtual machine on the project's connection: the work its
+// statements do, whatever the machine's speed.
+struct SqlSteps
+{
+    static int count(void *steps)
+    {
+        ++*static_cast<qint64 *>(steps);
+        return 0;
+    }
+    explicit SqlSteps(QSqlDatabase db) : handle(*static_cast<sqlite3 *const *>(db.driver()->handle().data()))
+    {
+        sqlite3_progress_handler(handle, 64, &count, &steps);
+    }
+    ~SqlSteps() { sqlite3_progress_handler(handle, 0, nullptr, nullptr); }
+    sqlite3 *handle;
+    qint64 steps = 0;
+};
+
+} // namespace
+
+void TestFtpPublish::deletingLeftoversGrowsWithTheirNumber()
+{
+    // Deleting n leftovers from a folder that lists them does work in proportion to n: four
+    // times the leftovers take about four times the steps, not sixteen.
+    QList<qint64> steps;
+    for (const int n : { 400, 1600 }) {
+        FtpServerFixture server;
+        QVERIFY(QDir().mkpath(server.serverFile("www/vok")));
+        for (int i = 0; i < n; ++i)
+            QVERIFY(writeFile(server.serverFile(QStringLiteral("www/vok/alt-%1.jpg").arg(i))));
+        FtpPublisher p(siteConfig());
+        p.setAccess(server.access());
+        QVERIFY(p.connectServer().ok);
+        const QStringList leftovers = leftoversOf(p, FtpFolderKind::Vok);
+        QCOMPARE(leftovers.size(), n);
+        SqlSteps counted(dbProjekt());
+        const FtpPublisher::Result r = p.deleteFiles(FtpFolderKind::Vok, leftovers);
+        QVERIFY2(r.ok, qPrintable(r.problems.mid(0, 3).join(u'\n')));
+        QCOMPARE(r.done, n);
+        QCOMPARE(serverFiles(server, "www/vok"), QStringList {});
+        for (const ListItem &i : p.items(FtpFolderKind::Vok))
+            QVERIFY2(!i.name.startsWith(QLatin1String("alt-")), qPrintable(i.name));
+        QSqlQuery q(dbProjekt());
+        QVERIFY(q.exec("SELECT count(*) FROM Dateien WHERE \"dateityp-id\" = 5 AND dateiname LIKE 'alt-%'"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+        steps << counted.steps;
+    }
+    QVERIFY2(steps.at(1) < 6 * steps.at(0), qPrintable(QStringLiteral("%1 then %2 steps").arg(steps.at(0)).arg(steps.at(1))));
+}
+
+void TestFtpPublish::connectTimeRefusalsAreTriedAgain_data()
+{
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<int>("epsv"); // the EPSV commands the server received, -1: not counted
+    // A refusal for now of a command of the connect is tried again, as it is later.
+    QTest::newRow("451 to USER once") << QStringList { "--reply", "USER:1 451 Local error, try again." } << -1;
+    QTest::newRow("451 to PASS once") << QStringList { "--reply", "PASS:1 451 Local error, try again." } << -1;
+    QTest::newRow("451 to TYPE once") << QStringList { "--reply", "TYPE:1 451 Local error, try again." } << -1;
+    QTest::newRow("451 to PASV once")
+        << QStringList { "--no-epsv", "--reply", "PASV:1 451 Local error, try again." } << -1;
+    // Any refusal of EPSV: passive mode from then on, EPSV asked once.
+    for (const char *reply : { "504 Not implemented for that parameter.", "522 Network protocol not supported.",
+                               "425 Cannot open data connection.", "550 Not allowed.", "451 Local error.",
+                               "421 Service not available." })
+        QTest::newRow(reply) << QStringList { "--reply", QStringLiteral("EPSV ") + QString::fromLatin1(reply) } << 1;
+}
+
+void TestFtpPublish::connectTimeRefusalsAreTriedAgain()
+{
+    QFETCH(QStringList, faults);
+    QFETCH(int, epsv);
+    FtpServerFixture server(faults);
+    const FtpPublisher::Result r = uploadTo(server);
+    QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n') + r.reason));
+    checkServerHoldsTheSite(server);
+    if (epsv >= 0) {
+        QCOMPARE(server.log().count("EPSV"), epsv);
+        QVERIFY(server.log().contains("PASV"));
+    }
+}
+
+void TestFtpPublish::refusedPwdMakesNoStrayFolder_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::newRow("550") << "550 PWD not allowed.";
+    QTest::newRow("451") << "451 Local error.";
+}
+
+void TestFtpPublish::refusedPwdMakesNoStrayFolder()
+{
+    // The login folder is not known: the site folder below it, and its vok, are made and
+    // entered from the login folder, never from a folder the session had entered.
+    QFETCH(QString, reply);
+    FtpServerFixture server({ "--reply", QStringLiteral("PWD ") + reply });
+    FtpPublisher p(siteConfig(QStringLiteral("www")));
+    p.setAccess(server.access());
+    const FtpPublisher::Result r = p.upload(false);
+    QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n') + r.reason));
+    checkServerHoldsTheSite(server);
+    QVERIFY(!QFileInfo::exists(server.serverFile("www/www")));
+    QVERIFY(!QFileInfo::exists(server.serverFile("www/vok/vok")));
+    QCOMPARE(QDir(server.serverFile("")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList { "www" });
+    // A second upload finds everything where the first put it.
+    FtpPublisher again(siteConfig(QStringLiteral("www")));
+    again.setAccess(server.access());
+    const FtpPublisher::Result second = again.upload(false);
+    QVERIFY2(second.ok, qPrintable(second.problems.join(u'\n')));
+    QCOMPARE(second.done, 4);
+    QVERIFY(!QFileInfo::exists(server.serverFile("www/www")));
+}
+
+void TestFtpPublish::refusedRenameDecidesForItsFileOnly_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QByteArray>("way"); // how the refused file reached its name
+    QTest::newRow("RNTO refused once: that target deleted before its rename")
+        << "RNTO:1 550 Rename over an existing file refused." << QByteArray("DELE ");
+    QTest::newRow("RNFR refused once: that file written directly")
+        << "RNFR:1 553 Rename not allowed." << QByteArray("STOR ");
+}
+
+void TestFtpPublish::refusedRenameDecidesForItsFileOnly()
+{
+    // One refusal for good of one file's rename: that file, after its complete copy arrived,
+    // takes the other way; every file after it is renamed over its target again.
+    QFETCH(QString, reply);
+    QFETCH(QByteArray, way);
+    FtpServerFixture server;
+    QVERIFY(uploadTo(server).ok);
+    QVERIFY(server.restart({ "--reply", reply }));
+    const qsizetype before = server.log().size();
+    const FtpPublisher::Result r = uploadTo(server, true);
+    QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n') + r.reason));
+    checkServerHoldsTheSite(server);
+    const QList<QByteArray> log = server.log().mid(before).split('\n');
+    int otherWay = 0, renamed = 0;
+    for (qsizetype i = 0; i < log.size(); ++i) {
+        const QByteArray &line = log.at(i);
+        if (line.startsWith("RNTO "))
+            ++renamed;
+        if (!line.startsWith(way) || line.endsWith(".galvora-upload"))
+            continue;
+        ++otherWay;
+        // Only after the complete copy was there and its rename refused.
+        const QByteArray name = line.mid(way.size());
+        QVERIFY2(log.mid(0, i).contains("STOR " + name + ".galvora-upload"), line.constData());
+        QVERIFY2(log.mid(0, i).contains("RNFR " + name + ".galvora-upload"), line.constData());
+    }
+    QCOMPARE(otherWay, 1);
+    QVERIFY2(renamed >= int(registered(QString()).size()) - 1, qPrintable(QString::number(renamed)));
+    QCOMPARE(r.notes.size(), way == "STOR " ? 1 : 0);
 }
 
 int main(int argc, char **argv)

@@ -226,8 +226,8 @@ void TestRunLanguage::runsSpeakTheInterfaceLanguage_data()
         { runs.at(5),
           { { QStringLiteral("FTP: Verbindung hergestellt!"), QStringLiteral("FTP: HTML-Dateien werden übertragen!"),
               QStringLiteral("FTP: index.htm  erfolgreich übertragen."), QStringLiteral("02.htm: Datei fehlt: "),
-              QStringLiteral("Der Server lässt keine Datei umbenennen: die Dateien wurden direkt unter ihrem Namen "
-                             "geschrieben."),
+              QStringLiteral("Der Server ließ diese Dateien nicht umbenennen; sie wurden direkt unter ihrem Namen "
+                             "geschrieben: "),
               QStringLiteral("Hinweis: Probleme bei der FTP Übertragung:\r\n") },
             { QStringLiteral("FTP: connected!"), QStringLiteral("Note: problems with the FTP upload:\r\n") } } },
         { runs.at(6),

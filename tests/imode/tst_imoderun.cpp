@@ -2,6 +2,7 @@
 #include "exportrules.h"
 #include "damagedproject.h"
 #include "filebatch.h"
+#include "folderlock.h"
 #include "fakes.h"
 #include "gifwriter.h"
 #include "htmldocument.h"
@@ -97,6 +98,8 @@ private slots:
     void refusedPagesLeftOutOfMenus_data();
     void refusedPagesLeftOutOfMenus();
     void secondRunIsRefused();
+    void runWithoutALockOnlyWhenTheUserSaysSo_data();
+    void runWithoutALockOnlyWhenTheUserSaysSo();
     void damagedProjectIsRefused_data();
     void damagedProjectIsRefused();
     void linksNeverLeadAWriteOutside_data();
@@ -127,6 +130,7 @@ void TestImodeRun::init()
 void TestImodeRun::cleanup()
 {
     FileBatch::setWriteFault({});
+    FolderLock::setUnavailableForTests(false);
     m_project.reset();
     m_prompter.reset();
     m_clock.reset();
@@ -1247,6 +1251,41 @@ void TestImodeRun::secondRunIsRefused()
     QCOMPARE(fixture::failureLines(second).size(), 1);
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u' ')));
     QVERIFY(!fixture::readFile(site + QStringLiteral("imode/index.htm")).contains("Zweiter Lauf"));
+}
+
+void TestImodeRun::runWithoutALockOnlyWhenTheUserSaysSo_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("runs");
+    QTest::newRow("yes") << int(MsgBox::Yes) << true;
+    QTest::newRow("no") << int(MsgBox::No) << false;
+    QTest::newRow("no box could be shown") << int(MsgBox::None) << false;
+}
+
+// Where imode/ cannot be locked at all, the run asks first and writes only on a yes.
+void TestImodeRun::runWithoutALockOnlyWhenTheUserSaysSo()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, runs);
+    const QString site = m_project->exportFolder();
+    QCOMPARE(run(settings()).outcome, ExportResult::Completed);
+    const QHash<QString, QByteArray> before = fixture::snapshot(site);
+    SiteSettings other = settings();
+    other.imodeKopfText = QStringLiteral("Ohne Sperre");
+    FolderLock::setUnavailableForTests(true);
+    m_prompter->boxes.clear();
+    m_prompter->answers << answer;
+    const ExportResult r = run(other);
+    FolderLock::setUnavailableForTests(false);
+    QCOMPARE(m_prompter->boxes.size(), 1);
+    QVERIFY2(m_prompter->boxes.first().text.contains(QDir::toNativeSeparators(site + QStringLiteral("imode/"))),
+             qPrintable(m_prompter->boxes.first().text));
+    QCOMPARE(r.outcome, runs ? ExportResult::Completed : ExportResult::FolderBusy);
+    QCOMPARE(fixture::readFile(site + QStringLiteral("imode/index.htm")).contains("Ohne Sperre"), runs);
+    if (!runs) {
+        const QStringList changed = fixture::snapshotDifference(before, fixture::snapshot(site));
+        QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u' ')));
+    }
 }
 
 void TestImodeRun::damagedProjectIsRefused_data()

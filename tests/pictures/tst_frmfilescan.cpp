@@ -67,6 +67,7 @@ private slots:
     void listsStaySorted_data();
     void listsStaySorted();
     void rotationKeepsOriginal();
+    void rotationReplacesALinkAtItsName();
     void previewSaysWhyItCannotShow_data();
     void previewSaysWhyItCannotShow();
     void previewDecodesAside();
@@ -443,6 +444,29 @@ void TestFrmFileScan::rotationKeepsOriginal()
     w->cbrotieren_Click();
     QCOMPARE(sha256(fotos("grafik.png")), png);
     QVERIFY(QFileInfo::exists(fotos("grafik.jpg")));
+}
+
+// A link at the name the turned picture takes (one that leads nowhere yet, so the name counts
+// as free) is replaced by the picture, never followed.
+void TestFrmFileScan::rotationReplacesALinkAtItsName()
+{
+    QVERIFY(writeFile(fotos("bild.jpg"), encode(quadrants(QSize(40, 20)), "jpeg")));
+    const QString outside = m_dir->filePath("draussen/");
+    QVERIFY(QDir().mkpath(outside));
+    QVERIFY(QFile::link(outside + "ziel.jpg", fotos("bild_2.jpg")));
+    FrmFileScan *w = open(ImportRequest::ThisPage);
+    w->tbshare->setText(fotos());
+    w->Command1_Click();
+    QTRY_VERIFY(w->List1->count() >= 1);
+    QListWidgetItem *item = w->List1->findItems("bild.jpg", Qt::MatchExactly).value(0);
+    QVERIFY(item);
+    w->List1->setCurrentItem(item);
+    w->entryClicked(w->List1, item);
+    w->cbrotieren_Click();
+    QCOMPARE(EntryList::fullPath(w->List1->currentItem()), fotos("bild_2.jpg"));
+    QVERIFY(!QFileInfo::exists(outside + "ziel.jpg"));
+    QVERIFY(!QFileInfo(fotos("bild_2.jpg")).isSymLink());
+    QCOMPARE(QImage(fotos("bild_2.jpg")).size(), QSize(20, 40));
 }
 
 void TestFrmFileScan::previewSaysWhyItCannotShow_data()

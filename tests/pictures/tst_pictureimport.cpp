@@ -32,6 +32,8 @@ private slots:
     void runIntoSubPages();
     void subPagePrefixIsPageId_data();
     void subPagePrefixIsPageId();
+    void writesOnlyIntoItsOwnVok_data();
+    void writesOnlyIntoItsOwnVok();
 
 private:
     QString run(ImportRequest request, PictureImport **out = nullptr);
@@ -362,6 +364,60 @@ void TestPictureImport::subPagePrefixIsPageId()
         const QString file = QUrl(HtmlDocument(*page->html).images().at(0).attribute("src")).fileName();
         QVERIFY2(file.startsWith(id + "_"), qPrintable(id + ": " + file));
     }
+}
+
+void TestPictureImport::writesOnlyIntoItsOwnVok_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::newRow("vok a link to a folder outside") << "vok";
+    QTest::newRow("a link appears at the picture's name") << "name";
+}
+
+// The import writes its pictures and its record only into the vok it opened in the export
+// folder: a link at vok is refused with a line naming it (its pictures fail), and a link at a
+// picture's name is replaced by the picture, never followed.
+void TestPictureImport::writesOnlyIntoItsOwnVok()
+{
+    QFETCH(QString, link);
+    QVERIFY(writeFile(src("eins.jpg"), encode(quadrants(QSize(800, 600)), "jpeg")));
+    const QString outside = m_dir->filePath(QStringLiteral("draussen/"));
+    QVERIFY(QDir().mkpath(outside));
+    QVERIFY(writeFile(outside + "eigen.txt", "meins"));
+    if (link == QLatin1String("name")) {
+        // The name is planned while it is free; the link appears before the picture is written.
+        const QString vok = site() + "vok/";
+        QVERIFY(QDir().mkpath(vok));
+        const VokRecord record(vok);
+        ImportNaming naming;
+        naming.maxSize = 580;
+        PicturePlanner planner(vok, record, naming);
+        const PicturePlan plan = planner.plan(src("eins.jpg"), QStringLiteral("01"));
+        QCOMPARE(plan.action, PicturePlan::Convert);
+        QVERIFY(QFile::link(outside + "ziel.jpg", vok + plan.target));
+        ConversionSettings settings;
+        settings.vokFolder = vok;
+        const PictureResult made = makePicture(plan, settings);
+        QVERIFY2(made.ok, qPrintable(made.error));
+        QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+                 QStringList({ "eigen.txt" }));
+        QVERIFY(!QFileInfo(vok + plan.target).isSymLink());
+        QCOMPARE(QImage(vok + plan.target).width(), 580);
+        return;
+    }
+    QVERIFY(QFile::link(outside, site() + "vok"));
+    ImportRequest r;
+    r.sources = { src("eins.jpg") };
+    r.nodeKey = "@01";
+    r.exportFolder = site();
+    r.style = style(0, false, true, false);
+    PictureImport *import = nullptr;
+    QCOMPARE(run(r, &import), QString());
+    QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+             QStringList({ "eigen.txt" }));
+    QCOMPARE(import->insertedCount(), 0);
+    QCOMPARE(import->failures().size(), 1);
+    QVERIFY2(import->failures().first().contains(QDir::toNativeSeparators(site() + "vok")),
+             qPrintable(import->failures().first()));
 }
 
 QTEST_MAIN(TestPictureImport)

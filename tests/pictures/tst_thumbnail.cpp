@@ -1,7 +1,9 @@
 // Thumbnail pictures and the shadows of a page's pictures, on real picture files.
 
 #include "fakehtmleditor.h"
+#include "filebatch.h"
 #include "pageshadows.h"
+#include "shadow.h"
 #include "testpictures.h"
 #include "thumbnail.h"
 #include "apppaths.h"
@@ -272,6 +274,48 @@ private slots:
         QCOMPARE(result.changed, 0);
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("a_shd.jpg"))));
         QCOMPARE(a.getAttribute(QStringLiteral("src")).toString(), QUrl::fromLocalFile(jpg).toString());
+    }
+
+    void derivedPicturesReplaceALinkAtTheirName_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("thumbnail") << "thumbnail";
+        QTest::newRow("shadow") << "shadow";
+    }
+
+    // A link that appears at the name a thumbnail or a shadowed copy takes, after the name was
+    // chosen, is replaced by the picture, never followed: nothing is written where it points.
+    void derivedPicturesReplaceALinkAtTheirName()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString fotos = dir.filePath("fotos/"), outside = dir.filePath("draussen/");
+        QVERIFY(QDir().mkpath(fotos));
+        QVERIFY(QDir().mkpath(outside));
+        QVERIFY(TestPictures::writeFile(fotos + "bild.jpg", TestPictures::encode(TestPictures::quadrants(QSize(400, 300)), "jpeg")));
+        const QString derived = fotos + (kind == QLatin1String("thumbnail") ? "bild_xs.jpg" : "bild_shd.jpg");
+        // Just before the picture is written.
+        FileBatch::setWriteFault([&](const QString &target) {
+            if (target == derived)
+                QFile::link(outside + "ziel.jpg", derived);
+            return 0;
+        });
+        QString made;
+        if (kind == QLatin1String("thumbnail")) {
+            const ThumbnailOutcome t = MakeThumbnail(fotos + "bild.jpg", 120, true);
+            QVERIFY2(t.error.isEmpty(), qPrintable(t.error));
+            made = t.path;
+        } else {
+            const ShadowResult r = MakeShadowImage(fotos, "bild", "jpg", "ffffff");
+            QVERIFY2(r.ok(), qPrintable(r.error));
+            made = fotos + r.fileName;
+        }
+        FileBatch::setWriteFault({});
+        QCOMPARE(made, derived);
+        QVERIFY(!QFileInfo::exists(outside + "ziel.jpg"));
+        QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), QStringList());
+        QVERIFY(!QFileInfo(derived).isSymLink());
+        QCOMPARE(formatOf(derived), QByteArray("jpeg"));
     }
 };
 

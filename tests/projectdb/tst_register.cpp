@@ -14,6 +14,9 @@
 #include <QThread>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 struct RegisterRow {
     QString pfad, dateiname;
@@ -75,6 +78,8 @@ private slots:
     void missingFolderIsOfferedNotReplaced_data();
     void missingFolderIsOfferedNotReplaced();
     void browseButton();
+    void folderNameThatIsNoUtf8IsRefused_data();
+    void folderNameThatIsNoUtf8IsRefused();
     void messagesInTheInterfaceLanguage_data();
     void messagesInTheInterfaceLanguage();
 
@@ -409,6 +414,35 @@ void TestRegister::browseButton()
     QCOMPARE(m_prompter->dialogTitles.first(), QStringLiteral("Wählen Sie ein Export-Verzeichnis aus ..."));
     tbpfadexport_Change(QStringLiteral(" /x/y/ "));
     QCOMPARE(AktExportpfad, QStringLiteral("/x/y/"));
+}
+
+void TestRegister::folderNameThatIsNoUtf8IsRefused_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("create it") << int(MsgBox::Yes);
+    QTest::newRow("no box could be shown") << int(MsgBox::None);
+}
+
+// A folder whose name holds bytes that are not UTF-8 comes back from the dialog with U+FFFD in
+// their place: that text names no folder that exists, and the program never makes it beside
+// the real one; it says why instead.
+void TestRegister::folderNameThatIsNoUtf8IsRefused()
+{
+    QFETCH(int, answer);
+    const QByteArray real = QFile::encodeName(m_env->path()) + "/ordner-\xff";
+    QCOMPARE(::mkdir(real.constData(), 0755), 0);
+    const QString named = QFile::decodeName(real) + QLatin1Char('/');
+    QVERIFY(named.contains(QChar::ReplacementCharacter));
+    m_prompter->answers << answer << answer;
+    bool userChose = true;
+    tbpfadexport_LostFocus(named, &userChose);
+    QVERIFY(!userChose);
+    QVERIFY(!QFileInfo::exists(named));
+    struct stat st;
+    QCOMPARE(::stat(real.constData(), &st), 0);
+    QCOMPARE(::rmdir(real.constData()), 0); // empty: nothing was written into it either
+    QVERIFY(!m_prompter->boxes.isEmpty());
+    QVERIFY2(m_prompter->boxes.last().text.contains(QStringLiteral("UTF-8")), qPrintable(m_prompter->boxes.last().text));
 }
 
 void TestRegister::messagesInTheInterfaceLanguage_data()

@@ -1,5 +1,6 @@
 #include "filebatch.h"
 #include "folderlock.h"
+#include "sha256.h"
 #include "unprivileged.h"
 
 #include <QDir>
@@ -9,6 +10,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 
@@ -56,6 +61,10 @@ private slots:
     void rootedBatchWritesOnlyBelowItsOpenFolders_data();
     void rootedBatchWritesOnlyBelowItsOpenFolders();
     void folderTheUserMayOnlyWriteIsLockedAndLeftClean();
+    void onlyTheFileWrittenIsRenamedIntoPlace_data();
+    void onlyTheFileWrittenIsRenamedIntoPlace();
+    void writeNowPutsOneFileInPlaceThroughItsOpenFolder_data();
+    void writeNowPutsOneFileInPlaceThroughItsOpenFolder();
 };
 
 void TestFileBatch::targetsChangeOnlyOnCommit()
@@ -470,6 +479,164 @@ void TestFileBatch::folderTheUserMayOnlyWriteIsLockedAndLeftClean()
         QVERIFY(QFile::setPermissions(site, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QCOMPARE(QDir(site).entryList(QDir::Files | QDir::Hidden), QStringList({ "index.htm" }));
     }), qPrintable(run.message()));
+}
+
+void TestFileBatch::onlyTheFileWrittenIsRenamedIntoPlace_data()
+{
+    QTest::addColumn<QString>("swap");
+    QTest::addColumn<bool>("beforeCommit"); // else between the flush and the renames
+    for (const bool early : { true, false }) {
+        const char *when = early ? " before the commit" : " before the renames";
+        QTest::newRow(QByteArray("link").append(when).constData()) << "link" << early;
+        QTest::newRow(QByteArray("named pipe").append(when).constData()) << "fifo" << early;
+        QTest::newRow(QByteArray("hard link").append(when).constData()) << "hard link" << early;
+        QTest::newRow(QByteArray("other file").append(when).constData()) << "other file" << early;
+    }
+}
+
+// What is put at a temporary file's name after it was written (a link to a private file, a
+// named pipe, a hard link of another file, another file) is never renamed into place: that
+// target keeps its old content and is reported, the others are placed, the hook before the
+// renames gets the hash of what was written, and nothing blocks on the pipe.
+void TestFileBatch::onlyTheFileWrittenIsRenamedIntoPlace()
+{
+    QFETCH(QString, swap);
+    QFETCH(bool, beforeCommit);
+    QTemporaryDir dir;
+    const QString root = dir.filePath("site");
+    QVERIFY(QDir().mkpath(root));
+    const QString secret = dir.filePath("geheim.txt");
+    writeText(secret, "privat");
+    const QString a = root + "/a.htm", b = root + "/b.htm";
+    writeText(a, "alt");
+    FileBatch batch;
+    QVERIFY(batch.setRoot(root));
+    QVERIFY(batch.add(a, "neu-a"));
+    QVERIFY(batch.add(b, "neu-b"));
+    QString temp;
+    for (const QString &name : QDir(root).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (name.startsWith(QLatin1String("a.htm")) && FileBatch::isTemporaryName(name))
+            temp = root + u'/' + name;
+    QVERIFY(!temp.isEmpty());
+    const auto swapIn = [&] {
+        QVERIFY(QFile::remove(temp));
+        const QByteArray t = QFile::encodeName(temp);
+        if (swap == QLatin1String("link"))
+            QVERIFY(QFile::link(secret, temp));
+        else if (swap == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(t.constData(), 0600), 0);
+        else if (swap == QLatin1String("hard link"))
+            QCOMPARE(::link(QFile::encodeName(secret).constData(), t.constData()), 0);
+        else
+            writeText(temp, "fremd");
+    };
+    if (beforeCommit)
+        swapIn();
+    else
+        FileBatch::setBeforeFirstRename(swapIn);
+    QHash<QString, QString> hashes;
+    batch.setBeforeRenames([&](const QList<FileBatch::Placement> &placements) {
+        for (const FileBatch::Placement &p : placements)
+            hashes.insert(QFileInfo(p.target).fileName(), p.hash);
+        return QString();
+    });
+    // The commit runs aside, so that a commit that blocks on the pipe fails here instead of
+    // hanging: the pipe is then opened for writing, which lets it go on.
+    std::atomic<bool> done { false };
+    QList<FileBatch::Failure> failures;
+    std::thread committer([&] {
+        failures = batch.commit();
+        done = true;
+    });
+    struct Unblock
+    {
+        std::thread &thread;
+        const QString &fifo;
+        std::atomic<bool> &done;
+        ~Unblock()
+        {
+            while (!done) {
+                const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+                QThread::msleep(20);
+            }
+            thread.join();
+            FileBatch::setBeforeFirstRename({});
+        }
+    } unblock { committer, temp, done };
+    QTRY_VERIFY_WITH_TIMEOUT(done.load(), 20000);
+
+    QCOMPARE(failures.size(), 1);
+    QCOMPARE(failures.first().path, a);
+    QVERIFY(batch.committed());
+    const QFileInfo placed(a);
+    QVERIFY(placed.isFile() && !placed.isSymLink());
+    QCOMPARE(readAll(a), QByteArray("alt"));
+    QCOMPARE(readAll(b), QByteArray("neu-b"));
+    QCOMPARE(readAll(secret), QByteArray("privat"));
+    Sha256 expected;
+    expected.addData("neu-a", 5);
+    QCOMPARE(hashes.value("a.htm"), QString::fromLatin1(expected.hexResult()));
+}
+
+void TestFileBatch::writeNowPutsOneFileInPlaceThroughItsOpenFolder_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("plain") << "" << true;
+    QTest::newRow("link at the name") << "link at name" << true; // the link is replaced, not followed
+    QTest::newRow("link at vok") << "link at vok" << false;
+    QTest::newRow("vok swapped after opening") << "swap vok" << true;
+    QTest::newRow("producer fails") << "fails" << false;
+}
+
+// One file written at once goes into the folder the batch opened, never through a link, and
+// a failed write leaves the old file and no temporary file.
+void TestFileBatch::writeNowPutsOneFileInPlaceThroughItsOpenFolder()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, written);
+    QTemporaryDir dir;
+    const QString root = dir.filePath("site"), outside = dir.filePath("draussen");
+    QVERIFY(QDir().mkpath(root + "/vok"));
+    QVERIFY(QDir().mkpath(outside));
+    writeText(outside + "/bild.jpg", "privat");
+    writeText(root + "/vok/alt.jpg", "alt");
+    if (change == QLatin1String("link at vok")) {
+        QVERIFY(QDir(root + "/vok").removeRecursively());
+        QVERIFY(QFile::link(outside, root + "/vok"));
+    } else if (change == QLatin1String("link at name")) {
+        QVERIFY(QFile::link(outside + "/bild.jpg", root + "/vok/bild.jpg"));
+    }
+    FileBatch batch;
+    QVERIFY(batch.setRoot(root));
+    QString error;
+    QCOMPARE(batch.makeFolder(root + "/vok", &error), change != QLatin1String("link at vok"));
+    if (change == QLatin1String("swap vok")) {
+        QVERIFY(QFile::rename(root + "/vok", root + "/vok.alt"));
+        QVERIFY(QFile::link(outside, root + "/vok"));
+    }
+    const bool ok = batch.writeNow(root + "/vok/bild.jpg", [&](QIODevice &out, QString *why) {
+        out.write("neu");
+        if (change == QLatin1String("fails"))
+            *why = QStringLiteral("kaputt");
+        return change != QLatin1String("fails");
+    }, &error);
+    QCOMPARE(ok, written);
+    if (!written)
+        QVERIFY2(!error.isEmpty(), "a failure says why");
+    QCOMPARE(readAll(outside + "/bild.jpg"), QByteArray("privat"));
+    QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden),
+             QStringList({ "bild.jpg" }));
+    const QString vok = change == QLatin1String("swap vok") ? root + "/vok.alt" : root + "/vok";
+    if (written) {
+        QVERIFY(!QFileInfo(vok + "/bild.jpg").isSymLink());
+        QCOMPARE(readAll(vok + "/bild.jpg"), QByteArray("neu"));
+    }
+    if (change != QLatin1String("link at vok"))
+        for (const QString &name : entries(vok))
+            QVERIFY2(!FileBatch::isTemporaryName(name), qPrintable(name));
 }
 
 QTEST_GUILESS_MAIN(TestFileBatch)

@@ -11,13 +11,22 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class TestSharedHelpers : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void comparingWithANamedPipeNeverBlocks();
     void readIni_data();
     void readIni();
     void writeIniKeepsOtherKeys();
@@ -404,6 +413,35 @@ void TestSharedHelpers::localAddressesDropped()
     QFETCH(QStringList, dropped);
     QCOMPARE(dropLocalAddresses(html), dropped);
     QCOMPARE(html, expected);
+}
+
+// A named pipe at a name whose content is compared is no file of that content, and the
+// comparison does not wait for a writer: whoever opens the pipe for reading is let go at once,
+// and it is noted.
+void TestSharedHelpers::comparingWithANamedPipeNeverBlocks()
+{
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath("rohr"), file = dir.filePath("datei");
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    std::atomic<bool> done { false }, opened { false };
+    std::thread watcher([&] {
+        while (!done) {
+            const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                opened = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    const bool same = sameFileContent(pipe, file) || sameFileContent(file, pipe);
+    done = true;
+    watcher.join();
+    QVERIFY(!same);
+    QVERIFY(!opened);
 }
 
 QTEST_GUILESS_MAIN(TestSharedHelpers)
