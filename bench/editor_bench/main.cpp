@@ -4,10 +4,14 @@
 // QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu ./editor_bench [kilobytes]
 // With "--click [rows]" (default 2000): the whole path from a click on a page in the main
 // window's page tree until its text is shown (clickbench.h).
+// With "--paste [kilobytes]" (default 1024): a paste of that much HTML (paragraphs) from the
+// clipboard until the body read back, as a save reads it, holds all of it.
 #include "clickbench.h"
 #include "webeditor.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
@@ -59,6 +63,55 @@ double median(QList<double> v)
     return v.isEmpty() ? 0 : v.at(v.size() / 2);
 }
 
+// Shows the editor at the bench's size and waits until it is ready.
+bool startEditor(WebEditor &editor, QTextStream &out)
+{
+    editor.widget()->resize(1000, 800);
+    editor.widget()->show();
+    if (editor.waitUntilReady(60000))
+        return true;
+    out << "the editor did not start\n";
+    return false;
+}
+
+// Pastes paragraphs as HTML from the clipboard and reads the body back at once.
+int pasteBench(int kilobytes)
+{
+    QTextStream out(stdout);
+    WebEditor editor;
+    if (!startEditor(editor, out))
+        return 1;
+    editor.setCallTimeout(600000);
+    QString html;
+    int n = 0;
+    for (; html.size() < kilobytes * 1024; ++n)
+        html += QStringLiteral("<p>Absatz %1 mit etwas <b>Text</b>, wie ihn ein Bericht hat</p>").arg(n);
+    const QString last = QStringLiteral("<p>Absatz %1 mit").arg(n - 1);
+    QList<double> times;
+    for (int i = 0; i < 3; ++i) {
+        editor.setDocumentHTML(QStringLiteral("<p>eins</p>"));
+        editor.waitUntilReady(60000);
+        auto *data = new QMimeData;
+        data->setHtml(html);
+        QGuiApplication::clipboard()->setMimeData(data);
+        editor.ExecCommand(DECMD_SELECTALL, OLECMDEXECOPT_DONTPROMPTUSER);
+        editor.collapseSelection(false);
+        QElapsedTimer clock;
+        clock.start();
+        editor.ExecCommand(DECMD_PASTE, OLECMDEXECOPT_DODEFAULT);
+        const QString body = editor.bodyInnerHTML();
+        times << clock.nsecsElapsed() / 1e6;
+        if (!body.contains(last)) {
+            out << "the body read back lacks the paste\n";
+            return 1;
+        }
+    }
+    out << Qt::fixed;
+    out.setRealNumberPrecision(1);
+    out << "paste of " << kilobytes << " KB until read back whole, median of 3: " << median(times) << " ms\n";
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -67,6 +120,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--click") == 0)
         return clickBench(argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 2000);
+    if (argc > 1 && qstrcmp(argv[1], "--paste") == 0)
+        return pasteBench(argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 1024);
     const int kilobytes = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 300;
     // "--settled": read back only after the engine has laid the page out.
     const bool settled = argc > 2 && qstrcmp(argv[2], "--settled") == 0;
@@ -75,12 +130,8 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     clock.start();
     WebEditor editor;
-    editor.widget()->resize(1000, 800);
-    editor.widget()->show();
-    if (!editor.waitUntilReady(60000)) {
-        out << "the editor did not start\n";
+    if (!startEditor(editor, out))
         return 1;
-    }
     out << "editor started in " << clock.elapsed() << " ms\n";
 
     QTemporaryDir vok;

@@ -1,6 +1,7 @@
 #include "exportrequest.h"
 
 #include "layoutlist.h"
+#include "uilanguage.h"
 
 ExportRequest ExportRequest::fromSettings(const SiteSettings &settings, const QString &headerHtml, Mode mode)
 {
@@ -31,7 +32,8 @@ int baseLayoutIndex(const QString &entry)
 
 QString defaultHeaderHtml()
 {
-    return QStringLiteral("<font face='[gvr:Schriftart]'><div align=center>"
-                          "Diese Website wurde mit Galvora erstellt."
-                          "</div></font>");
+    return QStringLiteral("<font face='[gvr:Schriftart]'><div align=center>")
+        + uiText(QStringLiteral("Diese Website wurde mit Galvora erstellt."),
+                 QStringLiteral("This website was made with Galvora."))
+        + QStringLiteral("</div></font>");
 }

@@ -9,6 +9,7 @@
 #include "globals.h"
 #include "help.h"
 #include "helpkey.h"
+#include "readablecolours.h"
 #include "htmleditor.h"
 #include "messages.h"
 #include "setlanguage.h"
@@ -102,7 +103,7 @@ frmHTMLExport::frmHTMLExport(QWidget *parent, SettingsSource source) : QDialog(p
         return b;
     };
     cbHTML = button(QStringLiteral("cbHTML"), QStringLiteral("&1. HTML-Seiten erstellen"));
-    cbHTML->setStyleSheet(QStringLiteral("QPushButton#cbHTML { background-color: #80FF80; }"));
+    makeImportantButton(cbHTML);
     cbHTML->setDefault(true);
     cbvorschau = button(QStringLiteral("cbvorschau"), QStringLiteral("Vorschau lokal"));
     cbabbrechen = button(QStringLiteral("cbabbrechen"), QStringLiteral("Abbrechen"));
@@ -157,6 +158,7 @@ frmHTMLExport::frmHTMLExport(QWidget *parent, SettingsSource source) : QDialog(p
     if (dbLanguage().isValid())
         Setlanguage(this);
     installHelpKey(this);
+    installTabLeavesView(DHTMLKopf);
     // Escape closes the window also while the header editor has the focus, which takes the
     // key itself.
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);

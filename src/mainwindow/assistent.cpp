@@ -39,19 +39,18 @@ QString withSlash(const QString &folder)
 
 QString proposedFolder(const QString &mainWindowFolder)
 {
-    const QString folder = withSlash(mainWindowFolder.trimmed());
-    if (!folder.isEmpty() && QFileInfo(folder).isAbsolute() && QFileInfo(folder).isDir())
+    // The project's own folder, also while it is missing (the question on "Speichern und
+    // Schließen" then offers to create it); without one, a folder in the home folder.
+    const QString folder = withSlash(exportFolderPath(mainWindowFolder));
+    if (!folder.isEmpty() && !QDir(folder).isRoot())
         return folder;
-    return withSlash(AppPaths::dataFolder()) + QStringLiteral("exportpfad/");
+    return QDir::homePath() + QStringLiteral("/Galvora/export/");
 }
 
 FolderOutcome prepareFolder(const QString &boxText)
 {
     FolderOutcome out;
-    QString text = boxText.trimmed();
-    if (text == QLatin1String("~") || text.startsWith(QLatin1String("~/")))
-        text = QDir::homePath() + text.mid(1);
-    out.folder = withSlash(text);
+    out.folder = withSlash(exportFolderPath(boxText));
     if (out.folder.isEmpty() || !QFileInfo(out.folder).isAbsolute()) {
         out.problem = inLanguage(AktSprache, QStringLiteral("Bitte geben Sie den vollständigen Pfad des lokalen Exportverzeichnisses an."),
                                  QStringLiteral("Please give the full path of the local export folder."));

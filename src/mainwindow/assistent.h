@@ -17,9 +17,9 @@ QString supportAddress();
 
 // The folder ending in "/"; an empty text stays empty (it never names the root folder).
 QString withSlash(const QString &folder);
-// The export folder the wizard proposes: the main window's folder when it exists, else the
-// folder "exportpfad" in the user's data folder, where the export folder preparation puts
-// a missing one.
+// The export folder the wizard proposes: the main window's folder (exportFolderPath), also a
+// missing one, so that "Speichern und Schließen" offers to create it; without one, "Galvora/export/"
+// in the home folder. Never a folder of the program's own data.
 QString proposedFolder(const QString &mainWindowFolder);
 
 // What "Speichern und Schließen" does with the export folder.
@@ -29,7 +29,7 @@ struct FolderOutcome
     QString folder;       // the folder, ending in "/"
     QString problem;      // why it cannot be used (shown; the wizard stays open); "" for none
 };
-// An empty or relative folder is refused. A missing one is questioned (Yes, No, Cancel):
+// An empty folder is refused; a relative one lies in the home folder (exportFolderPath). A missing one is questioned (Yes, No, Cancel):
 // Yes creates it and prepares it for the export (vok, navigation script, banner), No goes on
 // without creating it, Cancel (or no answer) stops without a word.
 FolderOutcome prepareFolder(const QString &boxText);

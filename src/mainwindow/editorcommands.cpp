@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
@@ -54,12 +55,28 @@ QList<QAction *> addItems(QMenu *menu, const QString &name, const QStringList &c
 }
 
 // The desktop theme's icon of that name, else the one the program brings along.
-QIcon toolbarIcon(const QString &name)
+QIcon toolbarIcon(const QString &name, const QPalette &palette)
 {
     initIconResources();
+    // Our pictures are drawn in the toolbar's text colour, so that they stand out on a light
+    // and a dark toolbar alike.
+    const QColor ink = palette.color(QPalette::ButtonText);
     QIcon own;
-    own.addFile(QStringLiteral(":/galvora/icons/") + name + QStringLiteral(".png"));
-    own.addFile(QStringLiteral(":/galvora/icons/") + name + QStringLiteral("@2x.png"));
+    for (const qreal scale : {1.0, 2.0}) {
+        QImage picture(QStringLiteral(":/galvora/icons/") + name
+                       + (scale > 1 ? QStringLiteral("@2x.png") : QStringLiteral(".png")));
+        picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QPainter paint(&picture);
+        paint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        paint.fillRect(picture.rect(), ink);
+        paint.end();
+        QPixmap pixmap = QPixmap::fromImage(picture);
+        pixmap.setDevicePixelRatio(scale);
+        own.addPixmap(pixmap);
+    }
+    // The desktop theme's icons are made for a light palette; a dark one takes ours.
+    if (ink.lightness() > palette.color(QPalette::Button).lightness())
+        return own;
     return QIcon::fromTheme(name, own);
 }
 
@@ -187,7 +204,7 @@ void EditorCommands::buildToolbars()
         a->setObjectName(QLatin1String(b.key));
         a->setToolTip(QLatin1String(b.tip));
         if (b.icon)
-            a->setIcon(toolbarIcon(QLatin1String(b.icon)));
+            a->setIcon(toolbarIcon(QLatin1String(b.icon), Toolbar1->palette()));
         const QString key = QLatin1String(b.key);
         a->setCheckable(key != QLatin1String("Color"));
         QFont f = a->font();
@@ -258,11 +275,18 @@ void EditorCommands::connectHandlers()
 
 bool EditorCommands::editorShown() const { return m_editor && m_w.tabHtml->currentIndex() == 0; }
 
+void EditorCommands::notInEditor()
+{
+    // The message sends the user to the editor: its help is the editor's page.
+    HilfeSeite = QStringLiteral("htmleditor.htm");
+    GetMsg(2, AktSprache.trimmed());
+}
+
 bool EditorCommands::requireEditor()
 {
     if (editorShown())
         return true;
-    GetMsg(2, AktSprache.trimmed());
+    notInEditor();
     return false;
 }
 
@@ -326,7 +350,7 @@ void EditorCommands::editsub_Click(int index)
             m_search->activateWindow();
             return;
         default:
-            GetMsg(2, AktSprache.trimmed());
+            notInEditor();
             return;
         }
     }

@@ -95,6 +95,8 @@ private:
     bool editorShown() const;
     // False with message 2 when the editor tab is not shown (the command would be lost).
     bool requireEditor();
+    // Message 2 (the command needs the editor tab), with the editor's help page for F1.
+    void notInEditor();
     void SetMenuItemState(QAction *item, int command);
     void refreshD2DItem();
     void addShadow();

@@ -1,6 +1,7 @@
 #include "firststart.h"
 
 #include "apppaths.h"
+#include "projectopen.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,5 +24,6 @@ QString firstStartProject(QString *problem)
         return fail(QStringLiteral("Die Datei %1 konnte nicht angelegt werden.").arg(path));
     // The installed template may be read-only; the project must not be.
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    writeNewProjectTexts(path);
     return path;
 }

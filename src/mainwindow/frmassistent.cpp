@@ -9,6 +9,7 @@
 #include "mainform.h"
 #include "projectdb.h"
 #include "prompter.h"
+#include "readablecolours.h"
 #include "shell.h"
 
 #include <QEvent>
@@ -56,7 +57,7 @@ QLabel *text(const char *name, const QString &caption)
 QPushButton *greenButton(const char *name)
 {
     auto *b = named(new QPushButton(QStringLiteral("weiter")), name);
-    b->setStyleSheet(QStringLiteral("background-color: rgb(128, 255, 128);"));
+    makeImportantButton(b);
     return b;
 }
 
@@ -118,7 +119,7 @@ QWidget *FrmAssistent::buildWelcome()
     v->addWidget(text("Label3", QStringLiteral("Sollte mit diesem Programm etwas nicht so klappen, wie Sie sich das "
                                                "vorstellen, dann schreiben Sie bitte eine Mail an:")));
     Label4 = text("Label4", Assistent::supportAddress());
-    Label4->setStyleSheet(QStringLiteral("color: blue;"));
+    setReadableText(Label4, QColor(Qt::blue));
     Label4->setCursor(Qt::PointingHandCursor);
     Label4->installEventFilter(this);
     v->addWidget(Label4);

@@ -1,5 +1,6 @@
 #include "frmstartbild.h"
 
+#include "readablecolours.h"
 #include "windowlayout.h"
 
 #include <QLabel>
@@ -56,7 +57,12 @@ FrmStartbild::FrmStartbild(QWidget *parent)
     labelversion = new QLabel(QStringLiteral("Version"), this);
     labelversion->setObjectName(QStringLiteral("labelversion"));
     labelversion->setGeometry(twipsToPixels(4320), twipsToPixels(3240), twipsToPixels(2535), twipsToPixels(255));
-    labelversion->setStyleSheet(QStringLiteral("color: white;"));
+    // The version stands out on the part of the picture it lies on.
+    const QImage under = m_picture.toImage().copy(labelversion->geometry()).scaled(1, 1, Qt::IgnoreAspectRatio,
+                                                                                   Qt::SmoothTransformation);
+    QPalette ink = labelversion->palette();
+    ink.setColor(QPalette::WindowText, textColourOn(under.pixelColor(0, 0)));
+    labelversion->setPalette(ink);
     labelversion->setText(versionText());
     if (QScreen *screen = this->screen()) {
         const QRect area = screen->availableGeometry();

@@ -1,4 +1,5 @@
 #include "layoutscheme.h"
+#include "uilanguage.h"
 
 #include "colours.h"
 #include "corners.h"
@@ -107,6 +108,8 @@ QList<QPair<QString, QString>> editorStyleRules(bool header, const QString &font
     rules << r("A:visited", visited) << r("A:active", visited) << r("A:hover", hover);
     return rules;
 }
+
+QString spinnerBase() { return uiText(QStringLiteral("HTML wird geladen"), QStringLiteral("Loading HTML")); }
 
 QString spinnerNext(const QString &text)
 {

@@ -58,7 +58,7 @@ QList<QPair<QString, QString>> editorStyleRules(bool header, const QString &font
 
 // The status-bar text that follows text while the editor is awaited.
 QString spinnerNext(const QString &text);
-inline QString spinnerBase() { return QStringLiteral("HTML wird geladen"); }
+QString spinnerBase(); // "HTML wird geladen", in the interface language
 // How often the spinner steps while the editor is awaited.
 inline constexpr int kSpinnerStepMs = 250;
 

@@ -7,6 +7,7 @@
 #include "layoutscheme.h"
 #include "mainform.h"
 #include "prompter.h"
+#include "readablecolours.h"
 #include "updown.h"
 
 #include <QCheckBox>
@@ -79,6 +80,7 @@ QLabel *LayoutTab::element(QWidget *frame, const QString &name, int index, const
     l->setObjectName(name);
     l->setProperty("index", index);
     l->setGeometry(px(left), px(top), px(width), px(height));
+    l->setProperty("design", l->geometry());
     l->setMouseTracking(true);
     l->installEventFilter(this);
     // A block without caption is painted; a caption lies over the blocks on a clear ground.
@@ -243,8 +245,16 @@ bool LayoutTab::eventFilter(QObject *watched, QEvent *event)
 
 void LayoutTab::paintPreviews()
 {
-    for (QWidget *f : std::as_const(m_frames))
+    for (QWidget *f : std::as_const(m_frames)) {
         setColour(f, QPalette::Window, m_w.tbhintergrundaussen);
+        // The frame's caption (and its lines) are no part of the scheme: they take the text
+        // colour that stands out on the outer ground.
+        QPalette p = f->palette();
+        const QColor ink = textColourOn(p.color(QPalette::Window));
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text})
+            p.setColor(role, ink);
+        f->setPalette(p);
+    }
     for (QLabel *l : std::as_const(m_elements)) {
         const QString name = l->objectName();
         const int i = l->property("index").toInt();
@@ -332,22 +342,50 @@ void LayoutTab::CheckRundeEcke_Click()
     m_w.LEADEcke->setVisible(on && LayoutScheme::groupsFor(m_w.ComboGrundlayout->currentIndex()).roundCorners);
 }
 
+QRect LayoutTab::groundOf(const QLabel *caption) const
+{
+    // The topmost block under the caption's start (a later block lies over an earlier one).
+    QRect ground = caption->parentWidget()->rect();
+    for (const QLabel *block : std::as_const(m_elements))
+        if (block->parentWidget() == caption->parentWidget() && block->text().isEmpty()
+            && block->geometry().contains(caption->pos()))
+            ground = block->geometry();
+    return ground;
+}
+
 void LayoutTab::fitCaptions()
 {
-    // A caption is never cut: its box grows to the caption's longest word and its lines,
-    // within the preview.
+    // A caption is never cut and never runs into a block beside the one it lies on: its box
+    // grows to the caption's longest word and its lines within that block; where the block is
+    // narrower than the longest word, the caption's letters get smaller.
     for (QLabel *l : std::as_const(m_elements)) {
         if (l->text().isEmpty() || !l->parentWidget())
             continue;
-        const QFontMetrics metrics = l->fontMetrics();
-        int longest = 0;
-        for (const QString &word : l->text().split(u' ', Qt::SkipEmptyParts))
-            longest = std::max(longest, metrics.horizontalAdvance(word));
-        const int room = l->parentWidget()->width() - l->x();
-        const int width = std::min(std::max(l->width(), longest + 2 * l->margin() + 2), room);
-        const int height = std::max(l->height(), l->heightForWidth(width));
-        if (width != l->width() || height != l->height())
-            l->resize(width, height);
+        const QRect design = l->property("design").toRect();
+        l->setGeometry(design);
+        l->setFont(QFont());
+        const QRect ground = groundOf(l);
+        const int room = std::max(1, std::min(ground.right() + 1, l->parentWidget()->width()) - l->x());
+        const int frame = 2 * l->margin() + 2;
+        auto longestWord = [l] {
+            int longest = 0;
+            for (const QString &word : l->text().split(u' ', Qt::SkipEmptyParts))
+                longest = std::max(longest, l->fontMetrics().horizontalAdvance(word));
+            return longest;
+        };
+        for (int step = 0; step < 12 && longestWord() + frame > room; ++step) {
+            QFont smaller = l->font();
+            if (smaller.pointSizeF() > 0)
+                smaller.setPointSizeF(std::max(5.0, smaller.pointSizeF() * 0.9));
+            else
+                smaller.setPixelSize(std::max(7, int(smaller.pixelSize() * 0.9)));
+            if (smaller == l->font())
+                break;
+            l->setFont(smaller);
+        }
+        const int width = std::min(std::max(design.width(), longestWord() + frame), room);
+        const int height = std::max(design.height(), l->heightForWidth(width));
+        l->resize(width, height);
     }
 }
 

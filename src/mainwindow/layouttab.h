@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QRect>
+
 #include <QList>
 #include <QObject>
 #include <QWidget>
@@ -38,7 +40,7 @@ public:
     // Applies the shown groups again (after the window translation changed visible states and
     // captions).
     void reapply();
-    // Widens the preview captions that their text would cut.
+    // Fits the preview captions to their text and to the block each lies on.
     void fitCaptions();
 
     // The preview frames: frmhintergrund, frmVorschauTablaschen, FrmVorschauOhneAlles,
@@ -54,6 +56,8 @@ private:
     void applyGroups(int index);
     void paintPreviews();
     QLineEdit *field(const QString &name) const;
+    // The place of the block a caption lies on (the frame where it lies on none).
+    QRect groundOf(const QLabel *caption) const;
 
     Mainform &m_w;
     QList<QWidget *> m_frames;

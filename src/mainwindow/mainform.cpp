@@ -173,6 +173,15 @@ void Mainform::connectHandlers()
             HilfeSeite = page;
     });
 
+    // A click on the tab already shown changes no tab, but makes its area the one in use.
+    connect(tabHtml, &QTabWidget::tabBarClicked, this, [this](int tab) {
+        if (tab >= 0 && tabHtml->isTabEnabled(tab))
+            HilfeSeite = tabHelpPage(tab);
+    });
+    connect(TabTree, &QTabWidget::tabBarClicked, this, [](int tab) {
+        if (tab >= 0)
+            HilfeSeite = QStringLiteral("baumbereich.htm");
+    });
     connect(tabHtml, &QTabWidget::currentChanged, this, [this](int now) {
         const int previous = m_tabHtmlShown;
         m_tabHtmlShown = now;
@@ -660,7 +669,7 @@ void Mainform::LoadPage(QTreeWidgetItem *node, const QString &id)
         farbenaktualisieren();
         m_fields->show(row->dateinameOrDefault(), std::nullopt, row->script.value_or(QStringLiteral(" ")));
     } else {
-        setWindowTitle(QStringLiteral("Galvora: Neue Seite"));
+        setWindowTitle(inLanguage(AktSprache, QStringLiteral("Galvora: Neue Seite"), QStringLiteral("Galvora: New page")));
         m_editor->NewDocument();
         waitForEditor();
         html = PageHtml::withHeading(m_editor->bodyInnerHTML(), nodeText, PageHtml::NewHeading::UnsavedPage);
@@ -893,7 +902,8 @@ void Mainform::tabHtml_Click(int previousTab)
                 setSourceText(tbhtml, m_editor->bodyInnerHTML());
         } else {
             const QString before = tbhtml->toPlainText();
-            setSourceText(tbhtml, QStringLiteral("Bitte warten - HTML wird geladen ..."));
+            setSourceText(tbhtml, inLanguage(AktSprache, QStringLiteral("Bitte warten - HTML wird geladen ..."),
+                                             QStringLiteral("Please wait - loading HTML ...")));
             waitForEditor();
             const QString body = m_editor->bodyInnerHTML();
             if (!m_editor->answered()) {

@@ -10,6 +10,7 @@
 #include "wrapradiobutton.h"
 #include "pagetree.h"
 #include "printpartner.h"
+#include "readablecolours.h"
 #include "textlimit.h"
 
 #include <QButtonGroup>
@@ -449,9 +450,7 @@ QWidget *Mainform::buildOtherTab()
     QFont linkFont = labelPrinzora->font();
     linkFont.setUnderline(true);
     labelPrinzora->setFont(linkFont);
-    QPalette linkColour = labelPrinzora->palette();
-    linkColour.setColor(QPalette::WindowText, linkColour.color(QPalette::Highlight));
-    labelPrinzora->setPalette(linkColour);
+    setReadableText(labelPrinzora, labelPrinzora->palette().color(QPalette::Highlight));
     labelPrinzora->setCursor(Qt::PointingHandCursor);
     labelPrinzora->installEventFilter(this);
     auto *partnerRow = new QHBoxLayout;

@@ -1,6 +1,7 @@
 #include "pagetree.h"
 
 #include "projectdb.h"
+#include "readablecolours.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -53,11 +54,17 @@ void PageTreeView::setDropHighlight(QTreeWidgetItem *item)
 {
     if (m_dropHighlight == item)
         return;
-    if (m_dropHighlight)
+    if (m_dropHighlight) {
         m_dropHighlight->setData(0, Qt::BackgroundRole, QVariant());
+        m_dropHighlight->setData(0, Qt::ForegroundRole, QVariant());
+    }
     m_dropHighlight = item;
-    if (m_dropHighlight)
-        m_dropHighlight->setData(0, Qt::BackgroundRole, palette().brush(QPalette::Highlight).color().lighter(150));
+    if (m_dropHighlight) {
+        // The ground with its text: the palette's text may not stand out on it.
+        const QColor ground = palette().brush(QPalette::Highlight).color().lighter(150);
+        m_dropHighlight->setData(0, Qt::BackgroundRole, ground);
+        m_dropHighlight->setData(0, Qt::ForegroundRole, textColourOn(ground));
+    }
 }
 
 void PageTreeView::keyPressEvent(QKeyEvent *event)

@@ -49,6 +49,7 @@ formobjektanzeigen::formobjektanzeigen(QWidget *parent) : QWidget(parent, Qt::Wi
     LabelInfo->setWordWrap(true);
     connect(checkstretch, &QCheckBox::toggled, this, [this] { anzeigen(QString(), QString()); });
     installHelpKey(this);
+    installCloseKey(this);
     Setlanguage(this);
 }
 

@@ -6,11 +6,13 @@
 #include "frmbildkonvertierer.h"
 #include "globals.h"
 #include "help.h"
+#include "helpkey.h"
 #include "htmleditor.h"
 #include "imaging.h"
 #include "messages.h"
 #include "projectdb.h"
 #include "projecthost.h"
+#include "readablecolours.h"
 #include "prompter.h"
 #include "registry.h"
 #include "setlanguage.h"
@@ -127,6 +129,7 @@ FrmFileScan::FrmFileScan(const PictureImportContext &context, QWidget *parent)
     setObjectName(QStringLiteral("FrmFileScan"));
     setWindowTitle(QStringLiteral("neue Bilder einfügen"));
     setAttribute(Qt::WA_DeleteOnClose);
+    installCloseKey(this); // as the close box
     buildControls();
     connectHandlers();
     loadOptions();
@@ -306,7 +309,7 @@ void FrmFileScan::buildControls()
     lblnode->setVisible(false);
     right->addWidget(lblnode);
     for (QPushButton *b : { cbshare, Command1, cbauswahlrueber, cbeinfuegen })
-        b->setStyleSheet(QStringLiteral("background-color: rgb(128, 255, 128);"));
+        makeImportantButton(b);
     Command1->setDefault(true);
 
     grid->addLayout(left, 0, 0);

@@ -1,6 +1,7 @@
 #include "qtprompter.h"
 
 #include "prompter.h"
+#include "questionguard.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -18,6 +19,7 @@ class QtPrompter final : public Prompter
 public:
     int messageBox(const MessageBoxRequest &r) override
     {
+        QuestionGuard guard(QApplication::activeWindow());
         QMessageBox box(QApplication::activeWindow());
         box.setWindowTitle(r.title.isEmpty() ? programTitle() : r.title);
         // A long list (every file an upload did not send) goes into the scrollable details,
@@ -86,21 +88,25 @@ public:
 
     QString openFileName(const QString &title, const QString &folder, const QString &filter) override
     {
+        QuestionGuard guard(QApplication::activeWindow());
         return QFileDialog::getOpenFileName(QApplication::activeWindow(), title, folder, filter);
     }
 
     QString saveFileName(const QString &title, const QString &suggestedPath, const QString &filter) override
     {
+        QuestionGuard guard(QApplication::activeWindow());
         return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, suggestedPath, filter);
     }
 
     QString folderName(const QString &title, const QString &startFolder) override
     {
+        QuestionGuard guard(QApplication::activeWindow());
         return QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, startFolder);
     }
 
     std::optional<QColor> colour(const QColor &initial, const QString &title) override
     {
+        QuestionGuard guard(QApplication::activeWindow());
         const QColor c = QColorDialog::getColor(initial, QApplication::activeWindow(), title);
         if (!c.isValid())
             return std::nullopt;
@@ -111,6 +117,7 @@ private:
     static std::optional<QString> askText(const QString &prompt, const QString &title, const QString &defaultValue,
                                           QLineEdit::EchoMode echo)
     {
+        QuestionGuard guard(QApplication::activeWindow());
         bool ok = false;
         const QString text = QInputDialog::getText(QApplication::activeWindow(),
                                                    title.isEmpty() ? programTitle() : title, prompt, echo,

@@ -20,12 +20,6 @@ QString withSlash(QString p)
     return p;
 }
 
-QString expandHome(const QString& p)
-{
-    if (p == QLatin1String("~") || p.startsWith(QLatin1String("~/")))
-        return QDir::homePath() + p.mid(1);
-    return p;
-}
 
 // The folder a new project names until the user sets one (the project template's row). Missing,
 // it stands for the data folder's "exportpfad", as it always did: no disk of the user's is gone.
@@ -56,10 +50,22 @@ QString unreadableFolderText(const QString& p)
 
 } // namespace
 
+QString exportFolderPath(const QString& boxText)
+{
+    const QString p = boxText.trimmed();
+    if (p == QLatin1String("~") || p.startsWith(QLatin1String("~/")))
+        return QDir::homePath() + p.mid(1);
+    // A name typed without its folder ("meine-site") lies in the home folder, where the
+    // program's other folders are offered, never in the program's own data.
+    if (!p.isEmpty() && QFileInfo(p).isRelative())
+        return QDir::cleanPath(QDir::homePath() + u'/' + p);
+    return p;
+}
+
 ExportFolderPreparation prepareExportFolder(const QString& boxText, bool create)
 {
     ExportFolderPreparation r;
-    QString p = withSlash(expandHome(boxText.trimmed()));
+    QString p = withSlash(exportFolderPath(boxText.trimmed()));
     if (namesUnreadableFolder(p)) {
         r.folder = p;
         r.failure = unreadableFolderText(p);
@@ -107,7 +113,7 @@ ExportFolderPreparation prepareExportFolder(const QString& boxText, bool create)
 
 bool exportFolderMissing(const QString& boxText)
 {
-    const QString p = withSlash(expandHome(boxText.trimmed()));
+    const QString p = withSlash(exportFolderPath(boxText.trimmed()));
     return QFileInfo(p).isAbsolute() && !QDir(p).isRoot() && !folderExists(p)
         && withSlash(boxText.trimmed()) != kNewProjectFolder;
 }
@@ -180,7 +186,7 @@ QString cbpfad_Click(const QString& boxText)
 {
     QString text = BrowseForFolder(inLanguage(AktSprache, QStringLiteral("Wählen Sie ein Export-Verzeichnis aus ..."),
                                               QStringLiteral("Choose an export folder ...")),
-                                   expandHome(boxText.trimmed()));
+                                   exportFolderPath(boxText.trimmed()));
     if (text.isEmpty())
         text = boxText;
     return withSlash(text);

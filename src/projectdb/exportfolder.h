@@ -14,9 +14,12 @@ struct ExportFolderPreparation {
     bool missing = false; // the named folder does not exist: nothing was made, folder names it
 };
 
-// The work of tbpfadexport_LostFocus, without reporting: the box text with "/" appended; a
-// leading "~" stands for the home folder. A relative path, the root folder that an empty
-// box would name, or the folder a new project names ("~/Galvora/export/") while it does not
+// The folder the box text names: a leading "~" and a relative name stand for the home folder
+// and a folder in it; an empty text stays empty.
+QString exportFolderPath(const QString& boxText);
+
+// The work of tbpfadexport_LostFocus, without reporting: the box text (exportFolderPath) with
+// "/" appended. The root folder that an empty box would name, or the folder a new project names ("~/Galvora/export/") while it does not
 // exist, is replaced by the folder "exportpfad" in the program's data folder, which is created
 // when missing. A named folder that does not exist (an unplugged disk, a renamed
 // folder) is missing: nothing is made, unless create asks for the folder to be made. Then

@@ -5,6 +5,7 @@
 #include "pageids.h"
 #include "projectdb.h"
 #include "prompter.h"
+#include "uilanguage.h"
 
 #include <QSqlError>
 
@@ -27,7 +28,7 @@ std::optional<QString> AddNewPageId(const QString& aktSeitenKey, int childCount)
 
 QString newPageNodeText(const QString& newKey)
 {
-    return QStringLiteral("neue Seite:") + newKey;
+    return uiText(QStringLiteral("neue Seite:"), QStringLiteral("new page:")) + newKey;
 }
 
 DeleteOutcome DelPage(const QString& key, const QString& pageName)

@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardPaths>
 
 namespace {
@@ -138,6 +140,7 @@ QString NewProject_Click()
         GetMsg(16, AktSprache.trimmed());
         return QString();
     }
+    writeNewProjectTexts(file);
     if (!DialogOpenChangeNewDB(file)) {
         if (QFileInfo(dbProjektPfad()) != QFileInfo(file))
             QFile::remove(file);
@@ -145,4 +148,32 @@ QString NewProject_Click()
     }
     projectHost().showStartWizard(QFileInfo(file).absolutePath() + u'/');
     return file;
+}
+
+bool writeNewProjectTexts(const QString& file)
+{
+    if (normaliseLanguage(AktSprache) != QLatin1String("ENG"))
+        return true;
+    const QString connection = QStringLiteral("galvora-new-project");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(file);
+        if (db.open()) {
+            const QString heading = QStringLiteral("Home page");
+            QSqlQuery page(db);
+            page.prepare(QStringLiteral("UPDATE Seite SET \"Überschrift\" = ?, html = ? WHERE id = '00'"));
+            page.addBindValue(heading);
+            page.addBindValue(QStringLiteral("<h3 style=\"font-size:16pt;\" id=\"ueberschrift\">") + heading
+                              + QStringLiteral("</h3>\r\n<div>Welcome to your new website! You can change this text in "
+                                               "the editor.</div>"));
+            QSqlQuery title(db);
+            title.prepare(QStringLiteral("UPDATE Einstellungen SET Wert = ? WHERE Einstellung = 'Titel'"));
+            title.addBindValue(QStringLiteral("My website"));
+            ok = page.exec() && title.exec();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return ok;
 }

@@ -30,3 +30,8 @@ void OpenProject_Click();
 // A copy that fails is reported with message 16 and leaves the open project as it was.
 // Returns the new project's path, or "" when none was created.
 QString NewProject_Click();
+
+// A project just copied from the template speaks the interface language: in English its home
+// page (heading and text) and its title are the template's in English. False when the file
+// could not be written. The German texts are the template's own.
+bool writeNewProjectTexts(const QString& file);

@@ -36,7 +36,38 @@ protected:
     }
 };
 
+class TabLeavesFilter : public QObject
+{
+public:
+    explicit TabLeavesFilter(QWidget *view) : QObject(view), m_view(view) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
+            || (key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) != Qt::NoModifier)
+            return false;
+        auto *w = static_cast<QWidget *>(watched);
+        if (w != m_view && !m_view->isAncestorOf(w))
+            return false;
+        const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+        // The window moves the focus on from the view, as from any other control.
+        QKeyEvent move(QEvent::KeyPress, forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                       forward ? Qt::NoModifier : Qt::ShiftModifier);
+        QCoreApplication::sendEvent(m_view->window(), &move);
+        return true;
+    }
+
+private:
+    QWidget *m_view;
+};
+
 } // namespace
+
+void installTabLeavesView(QWidget *view) { new TabLeavesFilter(view); }
 
 void installHelpKey(QWidget *window)
 {
@@ -44,6 +75,14 @@ void installHelpKey(QWidget *window)
     key->setObjectName(QStringLiteral("helpKey"));
     key->setContext(Qt::WindowShortcut);
     QObject::connect(key, &QShortcut::activated, window, [window] { ShowHelp(window->objectName()); });
+}
+
+void installCloseKey(QWidget *window)
+{
+    auto *key = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+    key->setObjectName(QStringLiteral("closeKey"));
+    key->setContext(Qt::WindowShortcut);
+    QObject::connect(key, &QShortcut::activated, window, &QWidget::close);
 }
 
 void installDialogHelpKey()

@@ -5,6 +5,7 @@
 #include "messages.h"
 #include "projectdb.h"
 #include "prompter.h"
+#include "readablecolours.h"
 #include "setlanguage.h"
 #include "shell.h"
 #include "textlimit.h"
@@ -69,7 +70,8 @@ void frmgvrshop::build()
                    QStringLiteral("Label2"));
     Label2->setWordWrap(true);
     LabelMelvar = named(new QLabel(QStringLiteral("Melvar")), QStringLiteral("LabelMelvar"));
-    LabelMelvar->setStyleSheet(QStringLiteral("color: blue; font-weight: bold; text-decoration: underline;"));
+    LabelMelvar->setStyleSheet(QStringLiteral("font-weight: bold; text-decoration: underline;"));
+    setReadableText(LabelMelvar, QColor(Qt::blue));
     LabelMelvar->setCursor(Qt::PointingHandCursor);
     LabelMelvar->installEventFilter(this);
     shop->addWidget(Label1, 0, 0);

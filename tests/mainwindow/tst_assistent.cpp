@@ -11,21 +11,26 @@
 #include "globals.h"
 #include "messages.h"
 #include "projectdb.h"
+#include "qtprompter.h"
 #include "registry.h"
 #include "sysinfo.h"
 #include "mainformfixture.h"
 #include "testenv.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTextBrowser>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -69,6 +74,9 @@ private slots:
     void cancelStoresNothing_data();
     void cancelStoresNothing();
     void openingAnotherProjectClosesIt();
+    void closedUnderItsQuestion_data();
+    void closedUnderItsQuestion();
+    void noQuestionUnderTheSplash();
     void helpMenuOpensWizardAndNewProjectProposesItsFolder();
     void aboutShowsVersionInEveryLanguage();
     void sysInfoLookup_data();
@@ -142,8 +150,19 @@ void TestAssistent::loadTakesMainWindowValues()
     QCOMPARE(w->tbFTPServer->text(), QStringLiteral("ftp.example.org"));
     QCOMPARE(w->tbtitel->toPlainText(), QStringLiteral("Meine\nBilder"));
     QVERIFY(w->CheckAssistentaqnzeigen->isChecked()); // the fixture stores "nein"
-    // A missing folder: where the export folder preparation would put it, in the user's data.
-    QCOMPARE(w->tbexportpfad->text(), AppPaths::dataFolder() + QStringLiteral("/exportpfad/"));
+    // A missing folder is proposed as it is, so that storing offers to create it; never a
+    // folder of the program's own data.
+    QCOMPARE(w->tbexportpfad->text(), m_env->file(QStringLiteral("gone/")));
+    // A name without its folder lies in the home folder.
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", m_env->path().toUtf8());
+    m_w->tbpfadexport->setText(QStringLiteral("meine-site"));
+    w = openWizard();
+    QCOMPARE(w->tbexportpfad->text(), m_env->file(QStringLiteral("meine-site/")));
+    m_w->tbpfadexport->clear();
+    w = openWizard();
+    QCOMPARE(w->tbexportpfad->text(), m_env->file(QStringLiteral("Galvora/export/")));
+    qputenv("HOME", home);
     // An existing one, with the closing "/".
     m_w->tbpfadexport->setText(m_env->path());
     w = openWizard();
@@ -164,7 +183,7 @@ void TestAssistent::storeFolder_data()
     QTest::newRow("missing, No") << "<env>/neu" << int(MsgBox::No) << true << false << false;
     QTest::newRow("missing, Cancel") << "<env>/neu" << int(MsgBox::Cancel) << false << false << false;
     QTest::newRow("empty") << "" << -1 << false << false << true;
-    QTest::newRow("relative") << "site/export" << -1 << false << false << true;
+    QTest::newRow("relative: in the home folder") << "site/export" << int(MsgBox::No) << true << false << false;
     QTest::newRow("cannot be created") << "<env>/datei/unten" << int(MsgBox::Yes) << false << false << true;
 }
 
@@ -180,6 +199,9 @@ void TestAssistent::storeFolder()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
     folder.replace(QLatin1String("<env>"), m_env->path());
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", m_env->path().toUtf8());
+    const auto restoreHome = qScopeGuard([home] { qputenv("HOME", home); });
     Registry::saveSetting(QStringLiteral("Assistent"), QStringLiteral("ja"));
     const QString before = storedSetting(QStringLiteral("Exportpfad"));
     const QString serverBefore = storedSetting(QStringLiteral("ftpserver"));
@@ -194,6 +216,8 @@ void TestAssistent::storeFolder()
     QCOMPARE(m_prompter->boxes.size(), (answer >= 0 ? 1 : 0) + (problemShown ? 1 : 0));
     if (answer >= 0)
         QVERIFY(m_prompter->boxes.first().text.contains(QStringLiteral("existiert nicht")));
+    if (!folder.isEmpty() && QFileInfo(folder).isRelative())
+        folder = m_env->path() + u'/' + folder;
     const QString withSlash = folder.endsWith(u'/') || folder.isEmpty() ? folder : folder + u'/';
     if (stored) {
         QVERIFY(!FrmAssistent::openWizard() || FrmAssistent::openWizard()->isHidden());
@@ -283,6 +307,83 @@ void TestAssistent::openingAnotherProjectClosesIt()
     QVERIFY(m_w->einstellungenladen(nullptr));
     QVERIFY(!w || w->isHidden());
     QCOMPARE(storedSetting(QStringLiteral("ftpserver")), storedBefore);
+}
+
+void TestAssistent::closedUnderItsQuestion_data()
+{
+    QTest::addColumn<QString>("closed"); // what a screen reader closes while the question is open
+    QTest::newRow("the wizard's Abbrechen") << "wizard";
+    QTest::newRow("the main window") << "main";
+}
+
+// A screen reader presses a button of a window that the question blocks for mouse and keys;
+// the window that asked must outlive its question.
+void TestAssistent::closedUnderItsQuestion()
+{
+    QFETCH(QString, closed);
+    m_prompter.reset();
+    installQtPrompter(); // the real question, with its own loop
+    Registry::saveSetting(QStringLiteral("Assistent"), QStringLiteral("ja"));
+    m_w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_w.get()));
+    QPointer<FrmAssistent> w = openWizard();
+    QVERIFY(w);
+    w->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(w.data()));
+    const QString folder = m_env->file(QStringLiteral("nie/da"));
+    w->tbexportpfad->setText(folder);
+    w->tbFTPServer->setText(QStringLiteral("ftp.neu.example"));
+    QString asked;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        asked = box->text();
+        if (closed == QLatin1String("wizard")) {
+            QAccessibleInterface *button = QAccessible::queryAccessibleInterface(w->cbabbrechen);
+            QVERIFY(button && button->actionInterface());
+            button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        } else {
+            m_w->FileExit_Click();
+        }
+        // Should the question stay open, it is answered later, so that the test ends.
+        QTimer::singleShot(3000, box, [box] { box->reject(); });
+    });
+    QVERIFY(!w->cbschliessen_Click());
+    QVERIFY(asked.contains(QStringLiteral("existiert nicht")));
+    // The question was closed with its safe answer, and then its window.
+    QVERIFY(!QApplication::activeModalWidget());
+    QTRY_VERIFY(!w || w->isHidden());
+    QVERIFY(!QFileInfo::exists(folder));
+    QCOMPARE(registryValue(), QStringLiteral("ja"));
+    QVERIFY(m_w->tbFTPServer->text() != QStringLiteral("ftp.neu.example"));
+    if (closed == QLatin1String("main"))
+        QTRY_VERIFY(m_w->isUnloaded());
+}
+
+// At start the splash lies over everything; a question is never hidden under it.
+void TestAssistent::noQuestionUnderTheSplash()
+{
+    m_prompter.reset();
+    installQtPrompter();
+    const QString folder = m_env->file(QStringLiteral("weg/site/"));
+    QVERIFY(exec(QStringLiteral("UPDATE Einstellungen SET Wert = ? WHERE Einstellung = 'Exportpfad'"), {folder}));
+    m_w->show();
+    FrmStartbild splash;
+    splash.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&splash));
+    bool splashShown = true;
+    QString asked;
+    QTimer::singleShot(0, this, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            asked = box->text();
+            splashShown = splash.isVisible();
+            box->reject();
+        }
+    });
+    QVERIFY(m_w->einstellungenladen(nullptr));
+    QVERIFY(asked.contains(QStringLiteral("fehlt")));
+    QVERIFY(!splashShown);
 }
 
 void TestAssistent::helpMenuOpensWizardAndNewProjectProposesItsFolder()

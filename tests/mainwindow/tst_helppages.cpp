@@ -15,6 +15,8 @@
 #include "inserthtmldlg.h"
 #include "inserttabledlg.h"
 #include "editorcommands.h"
+#include "frmfilescan.h"
+#include "picturemenus.h"
 #include "shopbinding.h"
 #include "fakes.h"
 #include "globals.h"
@@ -38,6 +40,7 @@
 #include <QScrollBar>
 #include <QSqlQuery>
 #include <QTextDocumentFragment>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QUrl>
@@ -70,6 +73,55 @@ QStringList attributeValues(const QString &html, const QString &attribute)
     return values;
 }
 
+// One of the program's windows over the main window, by its name; own holds it unless the
+// main window keeps it (the shop, the picture import).
+QWidget *openWindow(Mainform &w, FakeHtmlEditor *editor, const QString &window, std::unique_ptr<QWidget> &own)
+{
+    if (window == QLatin1String("frmHTMLExport"))
+        own = std::make_unique<frmHTMLExport>(&w);
+    else if (window == QLatin1String("frmimode"))
+        own = std::make_unique<frmimode>(&w);
+    else if (window == QLatin1String("FrmAssistent")) {
+        own = std::make_unique<FrmAssistent>(w);
+        own->setAttribute(Qt::WA_DeleteOnClose, false);
+    } else if (window == QLatin1String("InsertTableDlg"))
+        own = std::make_unique<InsertTableDlg>(editor, &w);
+    else if (window == QLatin1String("InsertHTMLDlg"))
+        own = std::make_unique<InsertHTMLDlg>(editor, &w);
+    else if (window == QLatin1String("FormSuchenErsetzen"))
+        own = std::make_unique<FormSuchenErsetzen>(w);
+    else if (window == QLatin1String("FrmTabelleneigenschaften"))
+        own = std::make_unique<FrmTabelleneigenschaften>(&w);
+    else if (window == QLatin1String("frmMove1"))
+        own = std::make_unique<frmMove1>(&w);
+    else if (window == QLatin1String("formobjektanzeigen"))
+        own = std::make_unique<formobjektanzeigen>(&w);
+    else if (window == QLatin1String("frmBildkonvertierer"))
+        own = std::make_unique<frmBildkonvertierer>(&w);
+    else if (window == QLatin1String("FrmFileScan")) {
+        w.pictureMenus()->voksub_Click(2);
+        return w.pictureMenus()->importWindow();
+    } else {
+        w.shop()->mnuShop_Click();
+        return w.shop()->shopWindow();
+    }
+    return own.get();
+}
+
+// Shows shown as the active window with the focus in its last control that takes it.
+void focusLastControl(QWidget *shown)
+{
+    shown->show();
+    shown->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), shown);
+    QList<QWidget *> focusable;
+    for (QWidget *child : shown->findChildren<QWidget *>())
+        if (child->isVisible() && child->isEnabled() && child->focusPolicy() != Qt::NoFocus)
+            focusable << child;
+    QVERIFY(!focusable.isEmpty());
+    focusable.last()->setFocus();
+}
+
 } // namespace
 
 class TestHelpPages : public QObject
@@ -96,6 +148,10 @@ private slots:
     void helpKeyFollowsTheFocus();
     void editorCommandDialogsOpenTheEditorPage_data();
     void editorCommandDialogsOpenTheEditorPage();
+    void clickOnTheShownTabOpensItsPage();
+    void escapeClosesEveryWindow_data();
+    void escapeClosesEveryWindow();
+    void tabLeavesTheHeaderPreview();
     void wizardGuideFollowsLinksAndFits_data();
     void wizardGuideFollowsLinksAndFits();
     void wizardNamesTheTabsOfItsFields_data();
@@ -310,44 +366,11 @@ void TestHelpPages::windowHelpKeyOpensItsOwnPage()
     // The main window's area page is another one: the window does not borrow it.
     w.tabHtml->setCurrentIndex(3);
     std::unique_ptr<QWidget> own;
-    QWidget *shown = nullptr;
-    if (window == QLatin1String("frmHTMLExport")) {
-        own = std::make_unique<frmHTMLExport>(&w);
-    } else if (window == QLatin1String("frmimode")) {
-        own = std::make_unique<frmimode>(&w);
-    } else if (window == QLatin1String("FrmAssistent")) {
-        own = std::make_unique<FrmAssistent>(w);
-        own->setAttribute(Qt::WA_DeleteOnClose, false);
-    } else if (window == QLatin1String("InsertTableDlg")) {
-        own = std::make_unique<InsertTableDlg>(editor, &w);
-    } else if (window == QLatin1String("InsertHTMLDlg")) {
-        own = std::make_unique<InsertHTMLDlg>(editor, &w);
-    } else if (window == QLatin1String("FormSuchenErsetzen")) {
-        own = std::make_unique<FormSuchenErsetzen>(w);
-    } else if (window == QLatin1String("FrmTabelleneigenschaften")) {
-        own = std::make_unique<FrmTabelleneigenschaften>(&w);
-    } else if (window == QLatin1String("frmMove1")) {
-        own = std::make_unique<frmMove1>(&w);
-    } else if (window == QLatin1String("formobjektanzeigen")) {
-        own = std::make_unique<formobjektanzeigen>(&w);
-    } else if (window == QLatin1String("frmBildkonvertierer")) {
-        own = std::make_unique<frmBildkonvertierer>(&w);
-    } else {
-        w.shop()->mnuShop_Click();
-        shown = w.shop()->shopWindow();
-    }
-    if (own)
-        shown = own.get();
+    QWidget *shown = openWindow(w, editor, window, own);
     QVERIFY(shown);
-    shown->show();
-    shown->activateWindow();
-    QTRY_COMPARE(QApplication::activeWindow(), shown);
-    QList<QWidget *> focusable;
-    for (QWidget *child : shown->findChildren<QWidget *>())
-        if (child->isVisible() && child->isEnabled() && child->focusPolicy() != Qt::NoFocus)
-            focusable << child;
-    QVERIFY(!focusable.isEmpty());
-    focusable.last()->setFocus();
+    focusLastControl(shown);
+    if (QTest::currentTestFailed())
+        return;
     m_shell->opened.clear();
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : shown, Qt::Key_F1);
     QCOMPARE(m_shell->opened, QStringList{AppPaths::programFolder() + u'/' + page});
@@ -488,7 +511,7 @@ void TestHelpPages::editorCommandDialogsOpenTheEditorPage_data()
     QTest::addColumn<QString>("command"); // the item chosen, with the focus in the page tree
     for (const QString &language : {QStringLiteral("GER"), QStringLiteral("ENG")})
         for (const QString &command : {QStringLiteral("Suchen"), QStringLiteral("Hyperlink"), QStringLiteral("Laufschrift"),
-                                       QStringLiteral("Bild einfügen")})
+                                       QStringLiteral("Bild einfügen"), QStringLiteral("Tabelle, Layout gezeigt")})
             QTest::addRow("%s %s", qPrintable(language), qPrintable(command)) << language << command;
 }
 
@@ -503,7 +526,10 @@ void TestHelpPages::editorCommandDialogsOpenTheEditorPage()
     QVERIFY(mainform);
     Mainform &w = *mainform;
     AktSprache = language;
-    w.tabHtml->setCurrentIndex(0);
+    // "Tabelle, Layout gezeigt": an editor command with another tab shown, which message 2
+    // refuses; it sends the user to the editor, whose page F1 opens.
+    const bool refused = command.contains(QStringLiteral("Layout"));
+    w.tabHtml->setCurrentIndex(refused ? 3 : 0);
     QVERIFY(pressTreeNode(w, QStringLiteral("@01")));
     EditorCommands *c = w.editorCommands();
     QString pageDuringCommand;
@@ -513,13 +539,98 @@ void TestHelpPages::editorCommandDialogsOpenTheEditorPage()
     QAction *item = command == QLatin1String("Suchen")      ? c->editsub.at(8)
                     : command == QLatin1String("Hyperlink") ? c->InsertSub1.at(1)
                     : command == QLatin1String("Laufschrift") ? c->InsertSub1.at(4)
+                    : refused                                 ? c->TableSub.at(0)
                                                               : c->vok_eins;
     probe = connect(item, &QAction::triggered, this, during);
     item->trigger();
     disconnect(probe);
     const QString folder = language == QLatin1String("ENG") ? QStringLiteral("/help/") : QStringLiteral("/hilfe/");
     QCOMPARE(pageDuringCommand, AppPaths::programFolder() + folder + QStringLiteral("htmleditor.htm"));
+    if (refused) {
+        QCOMPARE(m_prompter->messageNumbers(), QList<int>{2});
+        QCOMPARE(m_prompter->boxes.first().text.startsWith(QStringLiteral("This command")), language == QLatin1String("ENG"));
+    }
     w.SeiteGeaendert = false;
+}
+
+// A click on the tab already shown makes its area the one in use, as a click on another tab
+// does (at start "Normal" is shown while the focus may be in the tree).
+void TestHelpPages::clickOnTheShownTabOpensItsPage()
+{
+    AktSprache = QStringLiteral("GER");
+    const std::unique_ptr<Mainform> mainform = mainWindow();
+    QVERIFY(mainform);
+    Mainform &w = *mainform;
+    QCOMPARE(w.tabHtml->currentIndex(), 0);
+    QVERIFY(pressTreeNode(w, QStringLiteral("@01")));
+    QCOMPARE(HilfeSeite, QStringLiteral("baumbereich.htm"));
+    QTabBar *bar = w.tabHtml->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(0).center());
+    QCOMPARE(w.tabHtml->currentIndex(), 0);
+    m_shell->opened.clear();
+    w.HelpSub1_Click(0);
+    QCOMPARE(m_shell->opened, QStringList{AppPaths::programFolder() + QStringLiteral("/hilfe/htmleditor.htm")});
+    // And the tree's tab above the tree gives the tree's page back.
+    bar = w.TabTree->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(0).center());
+    m_shell->opened.clear();
+    w.HelpSub1_Click(0);
+    QCOMPARE(m_shell->opened, QStringList{AppPaths::programFolder() + QStringLiteral("/hilfe/baumbereich.htm")});
+    w.SeiteGeaendert = false;
+}
+
+void TestHelpPages::escapeClosesEveryWindow_data()
+{
+    QTest::addColumn<QString>("window");
+    for (const char *window : {"FrmFileScan", "formobjektanzeigen", "frmHTMLExport", "frmimode", "InsertTableDlg",
+                               "FrmTabelleneigenschaften", "frmMove1"})
+        QTest::newRow(window) << QString::fromLatin1(window);
+}
+
+// Escape closes every window, whatever control has the focus there.
+void TestHelpPages::escapeClosesEveryWindow()
+{
+    QFETCH(QString, window);
+    FakeHtmlEditor *editor = nullptr;
+    const std::unique_ptr<Mainform> mainform = mainWindow(&editor);
+    QVERIFY(mainform);
+    Mainform &w = *mainform;
+    std::unique_ptr<QWidget> own;
+    QPointer<QWidget> shown = openWindow(w, editor, window, own);
+    QVERIFY(shown);
+    focusLastControl(shown);
+    if (QTest::currentTestFailed())
+        return;
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : shown.data(), Qt::Key_Escape);
+    QTRY_VERIFY(!shown || shown->isHidden());
+    w.SeiteGeaendert = false;
+}
+
+// In "HTML - Export" Tab and Shift+Tab lead out of the "Seitenkopf" preview, whose editable
+// page would keep the key for itself.
+void TestHelpPages::tabLeavesTheHeaderPreview()
+{
+    const std::unique_ptr<Mainform> mainform = mainWindow();
+    QVERIFY(mainform);
+    frmHTMLExport::setHeaderEditorFactory([](QWidget *parent, QWidget **view) {
+        *view = new QPlainTextEdit(parent); // takes Tab itself, as an editable page does
+        return new FakeHtmlEditor(parent);
+    });
+    frmHTMLExport dialog(mainform.get());
+    initTestCase(); // the factory of the other tests again
+    dialog.show();
+    dialog.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(&dialog));
+    auto *header = qobject_cast<QPlainTextEdit *>(dialog.DHTMLKopf);
+    QVERIFY(header);
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        header->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(header));
+        QTest::keyClick(header, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        QVERIFY2(QApplication::focusWidget() && QApplication::focusWidget() != header,
+                 qPrintable(QString::number(int(key))));
+        QVERIFY(header->toPlainText().isEmpty());
+    }
 }
 
 void TestHelpPages::wizardGuideFollowsLinksAndFits_data()

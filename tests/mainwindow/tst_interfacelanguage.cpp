@@ -25,6 +25,8 @@
 #include "inserthtmldlg.h"
 #include "inserttabledlg.h"
 #include "languagewords.h"
+#include "layoutscheme.h"
+#include "exportrequest.h"
 #include "mainform.h"
 #include "mainformfixture.h"
 #include "messages.h"
@@ -47,7 +49,13 @@
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QSet>
+#include <QScopeGuard>
+#include <QPlainTextEdit>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTabWidget>
+#include <QTextDocumentFragment>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -152,6 +160,8 @@ private slots:
     void windowsShowOneLanguage();
     void messagesShowOneLanguage_data();
     void messagesShowOneLanguage();
+    void newTextsFollowTheLanguage_data();
+    void newTextsFollowTheLanguage();
     void layoutPreviewsShowWholeCaptions_data();
     void layoutPreviewsShowWholeCaptions();
     void insertTableShowsItsWholeDefaults();
@@ -346,7 +356,7 @@ void TestInterfaceLanguage::messagesShowOneLanguage()
     QVERIFY(!FtpPassword::forConnect(QStringLiteral("ftp.example.com"), QStringLiteral("ich")));
     setSecretStore(nullptr);
     // The wizard's folder messages.
-    texts.append({QStringLiteral("wizard folder"), Assistent::prepareFolder(QStringLiteral("relativ/ordner")).problem});
+    texts.append({QStringLiteral("wizard folder"), Assistent::prepareFolder(QString()).problem});
     Assistent::prepareFolder(m_env->file(QStringLiteral("x1/x2"))); // asks whether to create it
     for (const QString &prompt : std::as_const(m_prompter->prompts))
         texts.append({QStringLiteral("prompt"), prompt});
@@ -392,9 +402,73 @@ void TestInterfaceLanguage::messagesShowOneLanguage()
     w.SeiteGeaendert = false;
 }
 
-void TestInterfaceLanguage::layoutPreviewsShowWholeCaptions_data()
+void TestInterfaceLanguage::newTextsFollowTheLanguage_data()
 {
     messagesShowOneLanguage_data();
+}
+
+// What the program writes for the user besides its windows and messages: the wait texts, a
+// new page's name and the window title it gets, the header of a project without one, and a
+// new project's home page and title.
+void TestInterfaceLanguage::newTextsFollowTheLanguage()
+{
+    QFETCH(QString, language);
+    QVERIFY(!makeProject(m_env->file(QStringLiteral("p.db")), {{"00", "Start"}, {"01", "Foto"}}).isEmpty());
+    auto *editor = new FakeHtmlEditor;
+    Mainform w(editor, new QWidget);
+    QVERIFY(showMainform(w));
+    chooseLanguage(w, language);
+    QList<QPair<QString, QString>> texts;
+    texts.append({QStringLiteral("spinner"), LayoutScheme::spinnerBase()});
+    texts.append({QStringLiteral("spinner step"), LayoutScheme::spinnerNext(LayoutScheme::spinnerBase())});
+    texts.append({QStringLiteral("export header"), QTextDocumentFragment::fromHtml(defaultHeaderHtml()).toPlainText()});
+    // The source tab and the status bar while the editor is still busy.
+    QCOMPARE(w.tabHtml->currentIndex(), 0);
+    editor->autoComplete = false;
+    editor->NewDocument();
+    QTimer::singleShot(0, this, [&] {
+        texts.append({QStringLiteral("source tab"), w.tbhtml->toPlainText()});
+        texts.append({QStringLiteral("status bar"), w.StatusBar1.at(2)->text()});
+        editor->completeLoading();
+    });
+    w.tabHtml->setCurrentIndex(1);
+    editor->autoComplete = true;
+    w.tabHtml->setCurrentIndex(0);
+    // A new page under the home page.
+    w.AddNewPage();
+    texts.append({QStringLiteral("new page"), w.pageTree()->selected() ? w.pageTree()->selected()->text(0) : QString()});
+    texts.append({QStringLiteral("window title"), w.windowTitle()});
+    w.SeiteGeaendert = false;
+    // A new project.
+    const QString made = m_env->file(QStringLiteral("neu.db"));
+    QVERIFY(QFile::copy(AppPaths::programFolder() + QStringLiteral("/gvrleer.db"), made));
+    QFile::setPermissions(made, QFile::ReadOwner | QFile::WriteOwner);
+    QVERIFY(writeNewProjectTexts(made));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        db.setDatabaseName(made);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("SELECT \"Überschrift\", html FROM Seite WHERE id = '00'")) && q.next());
+        texts.append({QStringLiteral("home page heading"), q.value(0).toString()});
+        texts.append({QStringLiteral("home page"), QTextDocumentFragment::fromHtml(q.value(1).toString()).toPlainText()});
+        QVERIFY(q.exec(QStringLiteral("SELECT Wert FROM Einstellungen WHERE Einstellung = 'Titel'")) && q.next());
+        texts.append({QStringLiteral("title"), q.value(0).toString()});
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    for (const auto &[where, text] : std::as_const(texts))
+        QVERIFY2(!text.trimmed().isEmpty(), qPrintable(where));
+    const QStringList wrong = otherLanguage(texts, language);
+    QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("\n") + wrong.join(u'\n')));
+}
+
+void TestInterfaceLanguage::layoutPreviewsShowWholeCaptions_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("points"); // the interface's font size; 0: as it is
+    for (const QString &language : {QStringLiteral("GER"), QStringLiteral("ENG")})
+        for (const int points : {0, 12, 16})
+            QTest::addRow("%s %d pt", qPrintable(language), points) << language << points;
 }
 
 // Every caption of the layout previews is shown whole: no word is wider than its box, and
@@ -402,6 +476,14 @@ void TestInterfaceLanguage::layoutPreviewsShowWholeCaptions_data()
 void TestInterfaceLanguage::layoutPreviewsShowWholeCaptions()
 {
     QFETCH(QString, language);
+    QFETCH(int, points);
+    const QFont interfaceFont = QApplication::font();
+    const auto restoreFont = qScopeGuard([interfaceFont] { QApplication::setFont(interfaceFont); });
+    if (points > 0) {
+        QFont larger = interfaceFont;
+        larger.setPointSize(points);
+        QApplication::setFont(larger);
+    }
     QVERIFY(!makeProject(m_env->file(QStringLiteral("p.db")), {{"00", "Start"}}).isEmpty());
     Mainform w(new FakeHtmlEditor, new QWidget);
     QVERIFY(showMainform(w));
@@ -418,6 +500,15 @@ void TestInterfaceLanguage::layoutPreviewsShowWholeCaptions()
             QVERIFY2(l->fontMetrics().horizontalAdvance(word) <= room,
                      qPrintable(l->objectName() + QStringLiteral(": ") + word));
         QVERIFY2(l->heightForWidth(l->width()) <= l->height(), qPrintable(l->objectName() + u' ' + l->text()));
+        // It stays on the block it lies on ("Text Navigation" on the menu column, never into
+        // the content area beside it).
+        QRect ground = l->parentWidget()->rect();
+        for (QLabel *block : l->parentWidget()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+            if (block->text().isEmpty() && block->geometry().contains(l->geometry().topLeft()))
+                ground = block->geometry();
+        QVERIFY2(l->geometry().right() <= ground.right(),
+                 qPrintable(l->objectName() + u' ' + l->text() + u' ' + QString::number(l->geometry().right()) + u'>'
+                            + QString::number(ground.right())));
     }
     QVERIFY(captions >= 10);
     w.SeiteGeaendert = false;

@@ -1,3 +1,4 @@
+#include "readablecolours.h"
 #include "mainform.h"
 
 #include "apppaths.h"
@@ -994,7 +995,10 @@ void TestMainform::printPartnerLabelOpensItsAddress()
     QVERIFY(link);
     QCOMPARE(link->text(), QString::fromLatin1(kPrintPartnerAddress));
     QVERIFY(link->font().underline());
-    QCOMPARE(link->palette().color(QPalette::WindowText), link->palette().color(QPalette::Highlight));
+    // In the highlight's hue, readable on the window's ground.
+    const QPalette colours = link->palette();
+    QCOMPARE(colours.color(QPalette::WindowText).hue(), colours.color(QPalette::Highlight).hue());
+    QVERIFY(contrastRatio(colours.color(QPalette::WindowText), colours.color(QPalette::Window)) >= kReadableContrast);
     m_w->eng_Click(); // no translation row changes the address
     QCOMPARE(link->text(), QString::fromLatin1(kPrintPartnerAddress));
 

@@ -43,11 +43,14 @@ private slots:
     void lettersTypedBeforeAPressStayWithTheirPage();
     void treeKeysShowThePage();
     void pastedOfficeDocumentLeavesOnlyItsText();
+    void saveDuringALargePasteStoresItWhole_data();
+    void saveDuringALargePasteStoresItWhole();
     void exportWindowClosesOnEscape_data();
     void exportWindowClosesOnEscape();
 
 private:
     void press(const QString &key);
+    QString pasteAtTheEndAndSave(QMimeData *data);
 
     std::unique_ptr<TestEnvironment> m_env;
     std::unique_ptr<FakePrompter> m_prompter;
@@ -283,6 +286,21 @@ void TestMainformWebEditor::treeKeysShowThePage()
 
 // An office program's copy pasted into a page: the page stores the text with its own
 // formatting, nothing of the copied document's head; the other pages stay as they were.
+// Puts data on the clipboard, pastes it at the end of the shown page (page 01), saves the page
+// at once and answers what was stored; empty when a step failed.
+QString TestMainformWebEditor::pasteAtTheEndAndSave(QMimeData *data)
+{
+    QGuiApplication::clipboard()->setMimeData(data);
+    m_editor->setEditorFocus();
+    m_editor->placeCaret(m_editor->body(), true);
+    m_w->tabHtml->setCurrentIndex(0);
+    if (!m_editor->ExecCommand(DECMD_PASTE, OLECMDEXECOPT_DODEFAULT).isValid())
+        return QString();
+    if (!QTest::qWaitFor([this] { return m_w->SeiteGeaendert; }, 5000) || !m_w->SavePage(m_w->AktSeitenKey))
+        return QString();
+    return pageHtml(QStringLiteral("01"));
+}
+
 void TestMainformWebEditor::pastedOfficeDocumentLeavesOnlyItsText()
 {
     const QString other = pageHtml(QStringLiteral("02"));
@@ -295,20 +313,43 @@ void TestMainformWebEditor::pastedOfficeDocumentLeavesOnlyItsText()
         "@page { size: 21cm 29.7cm; margin: 2cm } p { line-height: 115%; margin-bottom: 0.25cm }</style>"
         "<script>alert(1)</script></head><body lang=\"de-DE\"><p><b>Forum Romanum</b></p></body></html>"));
     data->setText(QStringLiteral("Forum Romanum"));
-    QGuiApplication::clipboard()->setMimeData(data);
-    m_editor->setEditorFocus();
-    m_editor->placeCaret(m_editor->body(), true);
-    m_w->tabHtml->setCurrentIndex(0);
-    QVERIFY(m_editor->ExecCommand(DECMD_PASTE, OLECMDEXECOPT_DODEFAULT).isValid());
-    QTRY_VERIFY(m_w->SeiteGeaendert);
-    QVERIFY(m_w->SavePage(m_w->AktSeitenKey));
-    const QString stored = pageHtml(QStringLiteral("01"));
+    const QString stored = pasteAtTheEndAndSave(data);
     QVERIFY2(stored.contains(QStringLiteral("<p><b>Forum Romanum</b></p>")), qPrintable(stored));
     for (const QString &outside : {QStringLiteral("<title"), QStringLiteral("<meta"), QStringLiteral("<style"),
                                    QStringLiteral("line-height"), QStringLiteral("@page"), QStringLiteral("<script"),
                                    QStringLiteral("lang=")})
         QVERIFY2(!stored.contains(outside), qPrintable(stored));
     QCOMPARE(pageHtml(QStringLiteral("02")), other);
+}
+
+// A save asked for while a very large paste still goes in waits for it and stores it whole;
+// it never finds the editor unable to answer.
+void TestMainformWebEditor::saveDuringALargePasteStoresItWhole_data()
+{
+    QTest::addColumn<bool>("asHtml");
+    QTest::newRow("5 MB of HTML") << true;
+    QTest::newRow("5 MB of plain text") << false;
+}
+
+void TestMainformWebEditor::saveDuringALargePasteStoresItWhole()
+{
+    QFETCH(bool, asHtml);
+    press(QStringLiteral("@01"));
+    QString html, text;
+    int n = 0;
+    for (; html.size() < 5 * 1024 * 1024; ++n) {
+        html += QStringLiteral("<p>Absatz %1 aus einem langen Bericht, eingef\u00fcgt</p>").arg(n);
+        text += QStringLiteral("Absatz %1 aus einem langen Bericht, eingef\u00fcgt\n").arg(n);
+    }
+    auto *data = new QMimeData;
+    if (asHtml)
+        data->setHtml(html);
+    else
+        data->setText(text);
+    const QString stored = pasteAtTheEndAndSave(data);
+    QVERIFY2(stored.contains(QStringLiteral("<p>Absatz %1 aus einem langen Bericht, eingef\u00fcgt</p>").arg(n - 1)),
+             qPrintable(stored.right(300)));
+    QVERIFY(stored.contains(QStringLiteral("<p>Absatz 0 aus")));
 }
 
 void TestMainformWebEditor::exportWindowClosesOnEscape_data()

@@ -297,7 +297,9 @@ void TestRegister::exportFolder_data()
     QTest::newRow("existing empty folder") << "%1/site/" << true << "%1/site/";
     QTest::newRow("without trailing slash") << "%1/site" << true << "%1/site/";
     QTest::newRow("blanks around") << "  %1/site/ " << true << "%1/site/";
-    QTest::newRow("relative path: the program's exportpfad") << "site/" << false << "%2/exportpfad/";
+    // A name typed without its folder lies in the home folder (here the temporary folder).
+    QTest::newRow("relative path: in the home folder") << "site/" << true << "%1/site/";
+    QTest::newRow("relative path without slash") << "site" << true << "%1/site/";
     QTest::newRow("empty box") << "" << false << "%2/exportpfad/";
 }
 
@@ -314,7 +316,11 @@ void TestRegister::exportFolder()
     const QString want = expected.contains(QStringLiteral("%1"))
         ? expected.arg(tmp)
         : QString(expected).replace(QStringLiteral("%2"), data);
-    QCOMPARE(tbpfadexport_LostFocus(boxText), want);
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", tmp.toUtf8());
+    const QString got = tbpfadexport_LostFocus(boxText);
+    qputenv("HOME", home);
+    QCOMPARE(got, want);
     QCOMPARE(AktExportpfad, want);
     QVERIFY(QFileInfo(want + QStringLiteral("vok")).isDir());
     QCOMPARE(readFile(want + QStringLiteral("gvrnav.js")), QByteArray("// nav"));

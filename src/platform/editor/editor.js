@@ -1014,8 +1014,10 @@
             el.remove();
         }
     }
-    function insertHtml(html) {
-        let r = currentRange();
+    // At the caret, or at the range `at` without touching the selection (a paste in parts: the
+    // selection would lay the page out). Answers the place after what went in.
+    function insertHtml(html, at) {
+        let r = at || currentRange();
         if (!r) {
             r = document.createRange();
             r.selectNodeContents(body());
@@ -1050,8 +1052,10 @@
             const c = document.createRange();
             c.setStartAfter(last);
             c.collapse(true);
-            setRange(c);
+            if (!at) setRange(c);
+            return c;
         }
+        return r;
     }
 
     // ---------------------------------------------------------------------
@@ -1098,43 +1102,251 @@
     }
     // HTML from the clipboard goes in with its markup, as pasteHTML puts it: the engine's
     // own paste would turn font elements into styled spans. Another program's copy is a
-    // document: only its content comes in, the fragment it marked or else its body, with
-    // the inline formatting. Its head (title, metas, style sheets, which would restyle the
-    // whole page) stays out, and so does whatever is active: scripts, event attributes,
-    // frames and plug-ins, script addresses. Insert HTML (pasteHtml) is the way to put
-    // code into a page on purpose.
-    const HEAD_ELEMENTS = 'title,meta,style,link,base';
-    const ACTIVE_ELEMENTS = 'script,iframe,frame,frameset,object,embed,applet';
-    // Browsers skip blanks and control characters in an address's scheme.
-    function isScriptAddress(value) {
-        const v = value.replace(/[\u0000-\u0020]/g, '').toLowerCase();
-        return v.startsWith('javascript:') || v.startsWith('vbscript:');
+    // document: only its content comes in, the fragment it marked or else its body. It goes
+    // through DOMPurify (loaded into this world before this script) as an allow-list: the
+    // elements and attributes of text, links, pictures, tables and lists, addresses that lead
+    // to the web, to mail or relative (a picture's also to a file of this computer or to
+    // picture data). Everything else goes: a script, style, noscript, template, frame, plug-in,
+    // svg, math or form with its content, anything else with only its tag. What is kept must
+    // read the same when the stored page is read again, where a browser with scripting reads
+    // noscript content as raw text; what would read otherwise, or a paste the sanitizer is
+    // missing for, comes in as text. Insert HTML (pasteHtml) is the way to put code into a page
+    // on purpose.
+    const PASTE_TAGS = ['a', 'abbr', 'acronym', 'address', 'b', 'bdi', 'bdo', 'big', 'blockquote', 'br',
+        'caption', 'center', 'cite', 'code', 'col', 'colgroup', 'dd', 'del', 'dfn', 'div', 'dl', 'dt', 'em',
+        'figcaption', 'figure', 'font', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6', 'hr', 'i', 'img', 'ins', 'kbd',
+        'li', 'mark', 'marquee', 'nobr', 'ol', 'p', 'pre', 'q', 's', 'samp', 'small', 'span', 'strike',
+        'strong', 'sub', 'sup', 'table', 'tbody', 'td', 'tfoot', 'th', 'thead', 'tr', 'tt', 'u', 'ul', 'var',
+        'wbr'];
+    const PASTE_ATTRIBUTES = ['abbr', 'align', 'alt', 'behavior', 'bgcolor', 'border', 'cellpadding',
+        'cellspacing', 'class', 'clear', 'color', 'colspan', 'datetime', 'dir', 'direction', 'face', 'frame',
+        'headers', 'height', 'href', 'hspace', 'lang', 'loop', 'name', 'noshade', 'nowrap', 'reversed',
+        'rowspan', 'rules', 'scope', 'scrollamount', 'scrolldelay', 'size', 'span', 'src', 'start',
+        'style', 'summary', 'target', 'title', 'type', 'valign', 'value', 'vspace', 'width'];
+    // Dropped with their content: what is active or raw text, and what shows nothing of the text.
+    const PASTE_DROPPED_WITH_CONTENT = ['annotation-xml', 'applet', 'audio', 'button', 'datalist', 'embed',
+        'fieldset', 'form', 'frame', 'frameset', 'head', 'iframe', 'input', 'listing', 'math', 'meta', 'link',
+        'base', 'noembed', 'noframes', 'noscript', 'object', 'optgroup', 'option', 'plaintext', 'script',
+        'select', 'style', 'svg', 'template', 'textarea', 'title', 'video', 'xmp'];
+    // Web, mail and relative addresses; a scheme of other letters is none of them.
+    const WEB_ADDRESS = /^(?:(?:https?|mailto):|[^a-z]|[a-z+.\-]+(?:[^a-z+.\-:]|$))/i;
+    // Browsers skip blanks and control characters in an address.
+    function addressForm(value) { return String(value).replace(/[\u0000-\u0020\u00a0\u1680\u180e\u2000-\u2029\u205f\u3000]/g, ''); }
+    function isPictureAddress(value) {
+        const v = addressForm(value);
+        return WEB_ADDRESS.test(v) || /^file:/i.test(v) || /^data:image\//i.test(v);
     }
-    function withoutActiveContent(root) {
-        for (const el of root.querySelectorAll(HEAD_ELEMENTS + ',' + ACTIVE_ELEMENTS)) el.remove();
-        for (const el of root.querySelectorAll('*')) {
-            for (const attr of Array.from(el.attributes)) {
-                if (/^on/i.test(attr.name) || isScriptAddress(attr.value)) el.removeAttribute(attr.name);
+    // The addresses a style's url() gives, as the engine reads them (escapes undone): only
+    // picture addresses may stay; a declaration that holds another goes. A style that may hold
+    // an address (a function, an escape) is kept as the engine reads it, so no declaration the
+    // engine would read another way, or not at all, comes in.
+    const styleReader = document.implementation.createHTMLDocument('').createElement('span');
+    function safeStyle(value) {
+        if (!/[(\\]/.test(value)) return value;
+        const style = styleReader.style;
+        style.cssText = value;
+        for (const name of Array.from(style)) {
+            const v = style.getPropertyValue(name);
+            for (const m of v.matchAll(/url\(\s*(?:"((?:[^"\\]|\\.)*)"|'((?:[^'\\]|\\.)*)'|([^)]*))\s*\)/gi)) {
+                const address = (m[1] !== undefined ? m[1] : m[2] !== undefined ? m[2] : m[3]).replace(/\\(.)/g, '$1');
+                if (!isPictureAddress(address)) {
+                    style.removeProperty(name);
+                    break;
+                }
             }
-            // A link that led to a script is no link: its text stays.
-            if (el.tagName === 'A' && !el.hasAttributes()) el.replaceWith(...el.childNodes);
+        }
+        return style.cssText;
+    }
+    let purifier;
+    function pasteSanitizer() {
+        if (purifier !== undefined) return purifier;
+        purifier = null;
+        if (typeof window.DOMPurify !== 'function') return null;
+        const p = window.DOMPurify(window);
+        if (!p.isSupported) return null;
+        p.setConfig({
+            ALLOWED_TAGS: PASTE_TAGS, ALLOWED_ATTR: PASTE_ATTRIBUTES, ALLOWED_URI_REGEXP: WEB_ADDRESS,
+            FORBID_CONTENTS: PASTE_DROPPED_WITH_CONTENT, KEEP_CONTENT: true, ALLOW_DATA_ATTR: false,
+            ALLOW_ARIA_ATTR: false, ALLOW_UNKNOWN_PROTOCOLS: false, SAFE_FOR_TEMPLATES: false,
+            WHOLE_DOCUMENT: false, RETURN_DOM_FRAGMENT: true,
+        });
+        const order = new WeakMap();
+        p.addHook('beforeSanitizeAttributes', function (node) {
+            if (node.attributes) order.set(node, Array.from(node.attributes, a => a.name));
+        });
+        p.addHook('uponSanitizeAttribute', function (node, e) {
+            // A value that closes an element would end a raw-text element it came to stand in.
+            if (e.attrValue.indexOf('</') >= 0) { e.keepAttr = false; return; }
+            if (e.attrName === 'src') {
+                // Pictures: web, relative, a file of this computer, or picture data.
+                if (node.nodeName !== 'IMG' || !isPictureAddress(e.attrValue)) e.keepAttr = false;
+                else e.forceKeepAttr = true;
+            } else if (e.attrName === 'style') {
+                e.attrValue = safeStyle(e.attrValue);
+                if (e.attrValue === '') e.keepAttr = false;
+            } else if (e.attrName === 'href' && !WEB_ADDRESS.test(addressForm(e.attrValue))) {
+                e.keepAttr = false;
+            }
+        });
+        // The sanitizer puts the attributes it keeps back in reverse order; the page keeps its own.
+        p.addHook('afterSanitizeAttributes', function (node) {
+            const names = order.get(node);
+            if (!names || !node.attributes || node.attributes.length < 2) return;
+            for (const name of names) {
+                const value = node.getAttribute(name);
+                if (value === null) continue;
+                node.removeAttribute(name);
+                node.setAttribute(name, value);
+            }
+        });
+        purifier = p;
+        return p;
+    }
+    // The fragment as the sanitizer keeps it, serialized; a link that lost its address keeps
+    // its text.
+    function purified(p, html) {
+        const fragment = p.sanitize(html);
+        for (const a of Array.from(fragment.querySelectorAll('a'))) {
+            if (!a.hasAttribute('href') && !a.hasAttribute('name')) a.replaceWith(...a.childNodes);
+        }
+        const holder = document.createElement('template');
+        holder.content.appendChild(fragment);
+        return holder.innerHTML;
+    }
+    // The stored page is read by a browser with scripting, which reads a noscript element's
+    // content as raw text, as every browser reads noembed's.
+    function asReadWithScripting(html) { return html.replace(/<(\/?)noscript(?=[\s\/>])/gi, '<$1noembed'); }
+    // The pasted HTML as it may go into the page, or null when it cannot go in as HTML.
+    function sanitizedPaste(html) {
+        const p = pasteSanitizer();
+        if (!p) return null;
+        try {
+            const kept = purified(p, html);
+            const reread = asReadWithScripting(kept);
+            return purified(p, reread) === reread ? kept : null;
+        } catch (e) {
+            return null;
         }
     }
+    function escapedText(text) {
+        return String(text).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+    }
+    // A plain text: its line breaks are breaks.
+    function textAsHtml(text) { return escapedText(text).replace(/\r\n?|\n/g, '<br>'); }
     function clipboardFragment(html) {
         const start = html.indexOf('<!--StartFragment-->'), end = html.lastIndexOf('<!--EndFragment-->');
         if (start >= 0 && end > start) html = html.slice(start + '<!--StartFragment-->'.length, end);
         if (isWholeDocument(html) || /<body[\s>]/i.test(html)) html = new DOMParser().parseFromString(html, 'text/html').body.innerHTML;
-        const tpl = document.createElement('template');
-        tpl.innerHTML = html;
-        withoutActiveContent(tpl.content);
-        return tpl.innerHTML;
+        return html;
+    }
+    // A large paste goes in in parts, sanitized and put in a few each animation frame, so that
+    // the engine keeps drawing and answering (the page is laid out as it grows, not all at once
+    // in one frame), and the program learns how far it is ('paste' events). It is one step of
+    // the undo history. Whatever reads or changes the document meanwhile (a call of the
+    // program, a key, a press, a new document) first puts the rest in, so a save gets it whole.
+    const PASTE_PART = 64 * 1024;   // characters of markup in one part
+    const PASTE_FRAME_MS = 40;      // work in one animation frame
+    const PASTE_HURRY_MS = 2000;    // ... while the program waits for it (and takes no input)
+    let pasting = null;             // { id, parts, next, at, budget }
+    let pastes = 0;
+    // The parts of a large paste: whole top-level nodes of the HTML.
+    function htmlParts(html) {
+        if (html.length <= PASTE_PART) return [{ html: html }];
+        const reader = new DOMParser().parseFromString('<!DOCTYPE html><body>', 'text/html');
+        reader.body.innerHTML = html;
+        const parts = [];
+        let part = '';
+        for (const n of Array.from(reader.body.childNodes)) {
+            part += n.nodeType === 1 ? n.outerHTML : n.nodeType === 3 ? escapedText(n.data) : '';
+            if (part.length >= PASTE_PART) { parts.push({ html: part }); part = ''; }
+        }
+        if (part || !parts.length) parts.push({ html: part });
+        return parts;
+    }
+    // A long text goes in as paragraphs, one a line (the end of its last line makes none): the
+    // engine lays out one paragraph of megabytes, or takes its own paste of them, for minutes.
+    function longTextParts(text) {
+        const lines = String(text).replace(/(?:\r\n?|\n)$/, '').split(/\r\n?|\n/);
+        const parts = [];
+        let part = '';
+        for (const line of lines) {
+            part += '<p>' + (line ? escapedText(line) : '<br>') + '</p>';
+            if (part.length >= PASTE_PART) { parts.push(part); part = ''; }
+        }
+        if (part) parts.push(part);
+        return parts;
+    }
+    // A part of the clipboard's HTML as it may go in: sanitized, or as text.
+    function keptPart(html) {
+        const kept = sanitizedPaste(html);
+        if (kept !== null) return kept;
+        const reader = new DOMParser().parseFromString('<!DOCTYPE html><body>', 'text/html');
+        reader.body.innerHTML = html;
+        for (const el of reader.body.querySelectorAll(PASTE_DROPPED_WITH_CONTENT.join(','))) el.remove();
+        return escapedText(reader.body.textContent);
+    }
+    // What a paste or a drop of this data puts into the page, in parts: HTML that may go in as
+    // it is (a string) or HTML still to sanitize ({ html }). Null for what the engine takes
+    // itself: a short plain text, files.
+    function transferred(data) {
+        if (!data) return null;
+        const html = data.getData('text/html');
+        const text = data.getData('text/plain');
+        if (html) {
+            const fragment = clipboardFragment(html);
+            if (pasteSanitizer()) return htmlParts(fragment);
+            if (!text) return [keptPart(fragment)];
+            return text.length > PASTE_PART ? longTextParts(text) : [textAsHtml(text)];
+        }
+        return text.length > PASTE_PART ? longTextParts(text) : null;
+    }
+    function pasteStep(budgetMs) {
+        if (!pasting) return;
+        const start = performance.now();
+        while (pasting.next < pasting.parts.length) {
+            const part = pasting.parts[pasting.next];
+            pasting.parts[pasting.next++] = null;
+            pasting.at = insertHtml(typeof part === 'string' ? part : keptPart(part.html), pasting.at);
+            if (performance.now() - start >= budgetMs) break;
+        }
+        const id = pasting.id, done = pasting.next, total = pasting.parts.length;
+        if (done >= total) {
+            const at = pasting.at;
+            pasting = null;
+            setRange(at);
+            endStep();
+            if (!inCall) notify('changed');
+            scheduleStatus();
+        }
+        if (total > 1) notify('paste', { id: id, done: done, total: total });
+    }
+    function nextPasteFrame() {
+        if (!pasting) return;
+        pasteStep(pasting.budget);
+        if (pasting) requestAnimationFrame(nextPasteFrame);
+    }
+    // Puts in at once what a paste has still to put in.
+    function finishPaste() { if (pasting) pasteStep(Infinity); }
+    function insertTransfer(parts) {
+        finishPaste();
+        let at = currentRange();
+        if (at) {
+            at = at.cloneRange();
+        } else {
+            at = document.createRange();
+            at.selectNodeContents(body());
+            at.collapse(false);
+        }
+        beginStep();
+        pasting = { id: ++pastes, parts: parts, next: 0, at: at, budget: PASTE_FRAME_MS };
+        pasteStep(PASTE_FRAME_MS);
+        if (pasting) requestAnimationFrame(nextPasteFrame);
     }
     function onPaste(e) {
-        const html = e.clipboardData ? e.clipboardData.getData('text/html') : '';
-        if (!html) return;
+        const what = transferred(e.clipboardData);
+        if (what === null) return;
         e.preventDefault();
-        inStep(() => insertHtml(clipboardFragment(html)));
-        if (!inCall) notify('changed');
+        insertTransfer(what);
         scheduleStatus();
     }
 
@@ -1537,6 +1749,7 @@
     function withStatus(result) {
         result.changed = changedSinceLastLook();
         result.snapshot = snapshot();
+        result.pasting = pasting ? pasting.id : 0;
         return result;
     }
     // A change by a program call: answers whether the document changed; the fresh
@@ -1556,7 +1769,12 @@
             afterNewContent();
             return withStatus({});
         },
-        setDocument: function (html) { replaceDocument(html); return withStatus({}); },
+        setDocument: function (html) {
+            // A paste still going in belongs to the document it began in.
+            finishPaste();
+            replaceDocument(html);
+            return withStatus({});
+        },
         getDocument: () => serialiseDocument(),
         setBody: function (html) {
             body().innerHTML = html;
@@ -1610,6 +1828,18 @@
             endRun();
             const r = currentRange();
             if (r) { r.collapse(!!toStart); setRange(r); }
+            return withStatus({});
+        },
+        // The program waits for the paste going in: larger steps, fewer frames.
+        hurryPaste: function () {
+            if (pasting) pasting.budget = PASTE_HURRY_MS;
+            return true;
+        },
+        // The caret goes where a drop at this point of the view puts what it brings.
+        caretAtPoint: function (x, y) {
+            endRun();
+            const r = document.caretRangeFromPoint(x, y);
+            if (r && inBody(r.startContainer)) setRange(r);
             return withStatus({});
         },
         selectElement: function (h) {
@@ -1722,10 +1952,13 @@
     const SELECTION_QUERIES = new Set([C.GETFONTNAME, C.GETFONTSIZE, C.GETBLOCKFMT, C.GETFORECOLOR, C.GETBACKCOLOR,
         C.GETBLOCKFMTNAMES]);
     for (const name of Object.keys(GV.api)) {
-        if (name === 'setDocument' || name === 'snapshot' || name === 'inputMarks') continue;
+        if (name === 'setDocument' || name === 'snapshot' || name === 'inputMarks' || name === 'hurryPaste') continue;
         const call = GV.api[name];
         GV.api[name] = function () {
-            if (!(name === 'exec' && SELECTION_QUERIES.has(arguments[0]))) completeContent();
+            if (!(name === 'exec' && SELECTION_QUERIES.has(arguments[0]))) {
+                completeContent();
+                finishPaste();
+            }
             return call.apply(null, arguments);
         };
     }
@@ -1756,6 +1989,8 @@
     });
     document.addEventListener('keydown', completeContent, true);
     document.addEventListener('mousedown', completeContent, true);
+    document.addEventListener('keydown', finishPaste, true);
+    document.addEventListener('mousedown', finishPaste, true);
     document.addEventListener('beforeinput', onBeforeInput, true);
     document.addEventListener('input', function (e) {
         releaseDisplaySheets();
@@ -1807,8 +2042,23 @@
     document.addEventListener('mousemove', onMouseMove, true);
     document.addEventListener('mouseup', onMouseUp, true);
     // Dragging a picture out of its place would move it around the document.
+    let draggingHere = false;
     document.addEventListener('dragstart', function (e) {
         if (e.target && e.target.nodeType === 1 && CONTROL_TAGS.has(e.target.tagName)) e.preventDefault();
+        else draggingHere = true;
+    }, true);
+    document.addEventListener('dragend', function () { draggingHere = false; }, true);
+    // What another program drops goes in as a paste would: HTML through the sanitizer, a long
+    // text in paragraphs. A drag inside the page is the engine's (a move).
+    document.addEventListener('drop', function (e) {
+        if (draggingHere) return;
+        const what = transferred(e.dataTransfer);
+        if (what === null) return;
+        e.preventDefault();
+        const r = document.caretRangeFromPoint(e.clientX, e.clientY);
+        if (r && inBody(r.startContainer)) setRange(r);
+        insertTransfer(what);
+        scheduleStatus();
     }, true);
 
     function connect() {

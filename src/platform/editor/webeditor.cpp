@@ -1,5 +1,6 @@
 #include "webeditor.h"
 
+#include "apppaths.h"
 #include "fontchoice.h"
 #include "prompter.h"
 #include "uilanguage.h"
@@ -7,8 +8,12 @@
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
+#include <QCryptographicHash>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QImage>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -23,6 +28,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QScopedValueRollback>
@@ -44,6 +50,12 @@ static void initEditorResources() { Q_INIT_RESOURCE(editor); }
 namespace {
 
 constexpr quint32 EditorWorld = QWebEngineScript::ApplicationWorld;
+
+QString &sanitizerScriptPath()
+{
+    static QString path = QStringLiteral(GALVORA_DOMPURIFY_SCRIPT);
+    return path;
+}
 
 QString resourceText(const QString &path)
 {
@@ -191,9 +203,45 @@ protected:
             m_editor->m_inputPending = true;
             m_editor->inputEvent(false);
             break;
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop: {
+            auto *drop = static_cast<QDropEvent *>(e);
+            const WebEditor::DropKind kind = WebEditor::dropKind(drop->mimeData());
+            if (kind == WebEditor::DropKind::Engine)
+                break;
+            if (kind == WebEditor::DropKind::Refused) {
+                // Taken here, so that it goes on to no other widget (the view would hand it to
+                // the engine), and refused.
+                if (e->type() == QEvent::DragEnter)
+                    drop->accept();
+                else
+                    drop->ignore();
+                return true;
+            }
+            drop->setDropAction(Qt::CopyAction);
+            drop->accept();
+            if (e->type() == QEvent::Drop) {
+                const QPoint at = widget->mapTo(this, drop->position().toPoint());
+                const QPointer<WebEditor> editor(m_editor);
+                auto *data = new QMimeData;
+                for (const QString &format : drop->mimeData()->formats())
+                    data->setData(format, drop->mimeData()->data(format));
+                if (drop->mimeData()->hasImage())
+                    data->setImageData(drop->mimeData()->imageData());
+                // The pictures go in from the event loop, where the editor may ask the engine.
+                QMetaObject::invokeMethod(
+                    m_editor, [editor, at, data] {
+                        if (editor)
+                            editor->dropPictures(at, data);
+                        delete data;
+                    },
+                    Qt::QueuedConnection);
+            }
+            return true;
+        }
         case QEvent::InputMethod:
         case QEvent::MouseButtonRelease:
-        case QEvent::Drop:
             m_editor->m_inputPending = true;
             break;
         default:
@@ -294,6 +342,22 @@ WebEditor::WebEditor(QWidget *parentWidget)
     m_channel->registerObject(QStringLiteral("host"), m_host);
     m_page->setWebChannel(m_channel, EditorWorld);
 
+    // The sanitizer goes in as a script of its own before the editor's: should it fail, the
+    // editor still runs and takes pastes as text.
+    QFile sanitizer(sanitizerScript());
+    if (sanitizer.open(QIODevice::ReadOnly)) {
+        QWebEngineScript purify;
+        purify.setName(QStringLiteral("galvora-purify"));
+        purify.setWorldId(EditorWorld);
+        purify.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        purify.setRunsOnSubFrames(false);
+        purify.setSourceCode(QString::fromUtf8(sanitizer.readAll()));
+        m_page->scripts().insert(purify);
+    } else {
+        qWarning("HTML editor: the sanitizer %s is missing; pasted HTML comes in as text",
+                 qPrintable(sanitizer.fileName()));
+    }
+
     QWebEngineScript editorScript;
     editorScript.setName(QStringLiteral("galvora-editor"));
     editorScript.setWorldId(EditorWorld);
@@ -308,6 +372,7 @@ WebEditor::WebEditor(QWidget *parentWidget)
         qWarning("HTML editor: the rendering process ended; the editor starts again");
         m_loadsPending = 0;
         m_documentLost = true;
+        m_pasteRunning = 0;
         loadShell(m_base);
     });
 
@@ -326,6 +391,9 @@ WebEditor::~WebEditor()
     delete m_view.data();
     delete m_page.data(); // when the view left it behind
 }
+
+void WebEditor::setSanitizerScript(const QString &path) { sanitizerScriptPath() = path; }
+QString WebEditor::sanitizerScript() { return sanitizerScriptPath(); }
 
 bool WebEditor::alive() const { return m_view && m_page; }
 
@@ -418,6 +486,7 @@ QVariant WebEditor::call(const QString &function, const QVariantList &args) cons
     m_answered = false;
     if (!ensureShell())
         return QVariant();
+    waitForPaste();
     struct Wait
     {
         QEventLoop loop;
@@ -520,6 +589,8 @@ void WebEditor::takeResult(const QVariant &result, bool countChange)
     const QVariantMap map = result.toMap();
     if (map.contains(QStringLiteral("snapshot")))
         takeSnapshot(map.value(QStringLiteral("snapshot")), true);
+    if (const int paste = map.value(QStringLiteral("pasting")).toInt(); paste > m_pasteDone)
+        m_pasteRunning = paste;
     if (countChange && map.value(QStringLiteral("changed")).toBool()) {
         m_dirty = true;
         emit contentChanged();
@@ -567,6 +638,137 @@ void WebEditor::hostEvent(const QString &kind, const QVariant &data)
     } else if (kind == QLatin1String("changed")) {
         m_dirty = true;
         later([this] { emit contentChanged(); });
+    } else if (kind == QLatin1String("paste")) {
+        pasteProgress(data.toMap());
+    }
+}
+
+void WebEditor::pasteProgress(const QVariantMap &progress)
+{
+    const int id = progress.value(QStringLiteral("id")).toInt();
+    const int done = progress.value(QStringLiteral("done")).toInt();
+    const int total = progress.value(QStringLiteral("total")).toInt();
+    if (id < m_pasteDone)
+        return;
+    ++m_pastePartsDone;
+    if (done >= total) {
+        m_pasteDone = id;
+        m_pasteRunning = 0;
+        if (m_pasteProgress)
+            m_pasteProgress->hide();
+        return;
+    }
+    m_pasteRunning = id;
+    if (!m_pasteProgress && m_view) {
+        m_pasteProgress = new QProgressBar(m_view);
+        m_pasteProgress->setObjectName(QStringLiteral("pasteProgress"));
+        m_pasteProgress->setTextVisible(true);
+        m_pasteProgress->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    if (m_pasteProgress) {
+        m_pasteProgress->setRange(0, total);
+        m_pasteProgress->setValue(done);
+        m_pasteProgress->setGeometry(8, m_view->height() - 32, qMin(300, m_view->width() - 16), 24);
+        m_pasteProgress->show();
+        m_pasteProgress->raise();
+    }
+}
+
+namespace {
+
+// The picture files the insert-picture command offers.
+bool isPictureFile(const QString &path)
+{
+    static const QStringList suffixes { QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("gif"),
+                                        QStringLiteral("png"), QStringLiteral("bmp") };
+    const QFileInfo info(path);
+    return info.isFile() && suffixes.contains(info.suffix().toLower());
+}
+
+// An address the paste filter keeps: web, mail, relative.
+bool isKeptAddress(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme.isEmpty() || scheme == QLatin1String("http") || scheme == QLatin1String("https")
+        || scheme == QLatin1String("mailto");
+}
+
+} // namespace
+
+WebEditor::DropKind WebEditor::dropKind(const QMimeData *data)
+{
+    if (!data)
+        return DropKind::Engine;
+    if (data->hasUrls()) {
+        bool pictures = false;
+        for (const QUrl &url : data->urls()) {
+            if (url.isLocalFile() && isPictureFile(url.toLocalFile()))
+                pictures = true;
+            else if (!url.isLocalFile() && !isKeptAddress(url) && !data->hasHtml())
+                return DropKind::Refused;
+        }
+        if (pictures)
+            return DropKind::Pictures; // what else comes with them stays out
+    }
+    if (data->hasImage() && !data->hasHtml() && !data->hasText())
+        return DropKind::Pictures;
+    return DropKind::Engine;
+}
+
+void WebEditor::dropPictures(const QPoint &at, const QMimeData *data)
+{
+    QStringList files;
+    for (const QUrl &url : data->urls()) {
+        if (url.isLocalFile() && isPictureFile(url.toLocalFile()))
+            files.append(url.toLocalFile());
+    }
+    if (files.isEmpty() && data->hasImage()) {
+        // Picture data becomes a PNG file of its own, named by its content, in the program's
+        // data folder, and goes in as a picture file does.
+        const QImage image = qvariant_cast<QImage>(data->imageData());
+        QByteArray png;
+        QBuffer buffer(&png);
+        if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+            return;
+        const QString folder = AppPaths::dataFolder() + QStringLiteral("/abgelegte Bilder");
+        const QString path = folder + QStringLiteral("/bild-")
+            + QString::fromLatin1(QCryptographicHash::hash(png, QCryptographicHash::Sha256).toHex().left(16))
+            + QStringLiteral(".png");
+        if (!QFileInfo::exists(path)) {
+            QSaveFile file(path);
+            if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit()) {
+                qWarning("HTML editor: the dropped picture could not be written to %s", qPrintable(path));
+                return;
+            }
+        }
+        files.append(path);
+    }
+    if (files.isEmpty() || !ensureShell())
+        return;
+    call(QStringLiteral("caretAtPoint"), { at.x(), at.y() });
+    HtmlEditStep step(this);
+    for (const QString &file : std::as_const(files))
+        ExecCommand(DECMD_IMAGE, OLECMDEXECOPT_DONTPROMPTUSER, QStringLiteral("file://") + file);
+}
+
+void WebEditor::waitForPaste() const
+{
+    if (m_pasteRunning <= m_pasteDone || !alive())
+        return;
+    m_page->runJavaScript(script(QStringLiteral("hurryPaste"), {}), EditorWorld, [](const QVariant &) {});
+    QElapsedTimer still;
+    still.start();
+    int seen = m_pastePartsDone;
+    while (m_pasteRunning > m_pasteDone && alive()) {
+        QEventLoop loop;
+        QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        waitIn(loop);
+        if (m_pastePartsDone != seen) {
+            seen = m_pastePartsDone;
+            still.restart();
+        } else if (still.elapsed() > m_callTimeoutMs) {
+            break; // the script puts the rest in itself before it answers
+        }
     }
 }
 

@@ -19,6 +19,9 @@
 #include <functional>
 
 class QEventLoop;
+class QProgressBar;
+class QMimeData;
+class QPoint;
 class QWebEngineView;
 class QWidget;
 class EditorView;
@@ -37,6 +40,12 @@ public:
 
     QWidget *widget() const;
     QWebEngineView *view() const;
+
+    // The sanitizer pasted and dropped HTML goes through: DOMPurify's purify.js, by default the
+    // file Debian's node-dompurify installs, read when an editor is made (so its security fixes
+    // count without a new build). Without it such HTML comes in as text.
+    static void setSanitizerScript(const QString &path);
+    static QString sanitizerScript();
 
     // How long call() waits for the engine before it gives up (default 20 s).
     void setCallTimeout(int ms) { m_callTimeoutMs = ms; }
@@ -179,6 +188,19 @@ private:
     mutable bool m_inputPending = false; // user input went to the engine since the last mark
     mutable int m_inputMarksSent = 0;    // marks sent to the shell loaded now
     mutable bool m_sendingMark = false;
+    // A large paste goes in in steps (editor.js); whatever asks the editor meanwhile waits for
+    // it, as long as it moves on. Pastes are numbered; m_pasteDone is the last one complete.
+    mutable int m_pasteRunning = 0;
+    int m_pasteDone = 0;
+    int m_pastePartsDone = 0;
+    QPointer<QProgressBar> m_pasteProgress;
+    void pasteProgress(const QVariantMap &progress);
+    // Drops: picture files and picture data go in as the picture command puts a picture in;
+    // an address the paste filter would not keep is refused; the engine takes the rest.
+    enum class DropKind { Engine, Pictures, Refused };
+    static DropKind dropKind(const QMimeData *data);
+    void dropPictures(const QPoint &at, const QMimeData *data);
+    void waitForPaste() const;
     QStringList m_menuCaptions;
     QList<int> m_menuStates;
 };

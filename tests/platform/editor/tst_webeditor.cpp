@@ -1124,12 +1124,11 @@ void TestWebEditor::pasteFromAnotherProgram_data()
         << "<b onclick=\"alert(1)\" onMouseOver=\"x()\">fett</b><script>document.title = 'lief'</script>"
            "<iframe src=\"https://example.org/\"></iframe><object data=\"film.swf\"></object><embed src=\"film.swf\">"
            "<img src=\"bild.jpg\" onerror=\"alert(2)\"><svg><script>alert(3)</script></svg>"
-        << "<p><b>fett</b><img src=\"bild.jpg\"><svg></svg>eins</p>";
+        << "<p><b>fett</b><img src=\"bild.jpg\">eins</p>";
     QTest::newRow("script links")
         << "<a href=\" jav&#x09;aScript:alert(1)\">eins</a> <a href=\"vbscript:msgbox\" name=\"m\">zwei</a> "
            "<a href=\"https://example.org/\">drei</a><form action=\"javascript:alert(2)\"><input type=\"text\"></form>"
-        << "eins <a name=\"m\">zwei</a> <a href=\"https://example.org/\">drei</a><form><input type=\"text\"></form>"
-           "<p>eins</p>";
+        << "<p>eins <a name=\"m\">zwei</a> <a href=\"https://example.org/\">drei</a>eins</p>";
     QTest::newRow("hostile document")
         << "<html><head><meta http-equiv=\"refresh\" content=\"0; url=javascript:alert(1)\"><base href=\"https://evil.example/\">"
            "<script src=\"https://evil.example/x.js\"></script></head><body onload=\"alert(2)\"><i>kursiv</i></body></html>"

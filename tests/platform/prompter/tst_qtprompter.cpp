@@ -9,6 +9,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -45,7 +46,54 @@ private slots:
     void typedTextIsMaskedOnlyForPasswords_data();
     void typedTextIsMaskedOnlyForPasswords();
     void longListGoesIntoTheDetails();
+    void windowOutlivesItsQuestion_data();
+    void windowOutlivesItsQuestion();
 };
+
+void TestQtPrompter::windowOutlivesItsQuestion_data()
+{
+    QTest::addColumn<QString>("question");
+    QTest::newRow("message box") << "box";
+    QTest::newRow("input box") << "input";
+}
+
+// A window that is deleted when it closes asks a question; while the question is open, the
+// window is closed the way a screen reader's press of its close button closes it (the
+// question blocks mouse and keys, not that). The question gets its safe answer first, the
+// window closes after the asking code went on, and nothing is deleted under either.
+void TestQtPrompter::windowOutlivesItsQuestion()
+{
+    QFETCH(QString, question);
+    QPointer<QWidget> window = new QWidget;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    window->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), window.data());
+    bool closedDuringQuestion = false;
+    QTimer closing;
+    closing.setInterval(20);
+    connect(&closing, &QTimer::timeout, this, [&] {
+        if (!QApplication::activeModalWidget())
+            return;
+        closing.stop();
+        window->close();
+        closedDuringQuestion = true;
+    });
+    closing.start();
+    bool windowAliveAfterAnswer = false;
+    if (question == QLatin1String("box")) {
+        const int answer = plainMessageBox(QStringLiteral("Soll es angelegt werden?"), MsgBox::YesNoCancel);
+        windowAliveAfterAnswer = window && window->isVisible();
+        QCOMPARE(answer, int(MsgBox::Cancel));
+    } else {
+        const std::optional<QString> answer = prompter().inputBox(QStringLiteral("Name:"), QString(), QStringLiteral("x"));
+        windowAliveAfterAnswer = window && window->isVisible();
+        QVERIFY(!answer);
+    }
+    QVERIFY(closedDuringQuestion);
+    QVERIFY(windowAliveAfterAnswer); // the asking code goes on with its window
+    QTRY_VERIFY(!window);            // then the close it was asked for
+}
 
 void TestQtPrompter::typedTextIsMaskedOnlyForPasswords_data()
 {
