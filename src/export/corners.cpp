@@ -61,7 +61,7 @@ QImage cornerPicture(Corner corner, int r, const QColor &outer, const QColor &ta
     return image;
 }
 
-QByteArray cornerPictureJpeg(const QImage &picture, QString *error)
+QByteArray cornerPictureJpeg(const QImage &picture, QString *error, const QString &identity)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -74,7 +74,7 @@ QByteArray cornerPictureJpeg(const QImage &picture, QString *error)
         return QByteArray();
     }
     // The program's mark, so that a later run knows the picture as its own whatever its colours.
-    return markPicture(bytes);
+    return markPicture(bytes, identity);
 }
 
 bool saveCornerPicture(const QImage &picture, const QString &path, QString *error)

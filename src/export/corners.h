@@ -19,6 +19,6 @@ QImage cornerPicture(Corner corner, int radius, const QColor &outer, const QColo
 QString cornerFileName(Corner corner);
 
 // The picture as a 24-bit JPEG file's bytes; empty with *error on failure.
-QByteArray cornerPictureJpeg(const QImage &picture, QString *error = nullptr);
+QByteArray cornerPictureJpeg(const QImage &picture, QString *error = nullptr, const QString &identity = QString());
 // Writes the picture as a 24-bit JPEG through a temporary file; false with *error on failure.
 bool saveCornerPicture(const QImage &picture, const QString &path, QString *error = nullptr);

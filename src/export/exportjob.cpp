@@ -169,7 +169,7 @@ std::shared_ptr<ExportContext::PageFile> ExportContext::reservePageFile(const QS
 void ExportContext::writePageFile(PageFile &file, const QString &text)
 {
     QString marked = text;
-    markPage(marked);
+    markPage(marked, m_identity);
     file.ok = m_batch.write(file.slot, encodePage(marked), &file.error);
 }
 
@@ -194,7 +194,7 @@ void ExportContext::commitFiles()
     // The register vouches for the run's files before the first is renamed.
     if (m_replaceable)
         m_batch.setBeforeRenames([this](const QList<FileBatch::Placement> &placements) {
-            return recordBeforeRenames(placements, m_register, *m_replaceable);
+            return recordBeforeRenames(placements, m_register, *m_replaceable, m_folder);
         });
     const QList<FileBatch::Failure> failures = m_batch.commit();
     m_batch.setBeforeRenames({});
@@ -427,12 +427,19 @@ ExportResult ExportJob::run()
     };
     if (const QString damage = projectDamage(dbProjektForThread()); !damage.isEmpty())
         return refuseDamaged(damage);
-    // The files an earlier export wrote into the folder, which pages may replace.
-    if (!m_request.isPreview())
+    // The files an earlier export wrote into the folder, which pages may replace; the rows of
+    // the folder's old place when the project and its folder moved.
+    if (!m_request.isPreview()) {
+        if (QString error; !adoptMovedRegisterRows(ctx.m_folder, &error))
+            ctx.addProblem(ExportProblem::Warning, kStageRead, QStringLiteral("Dateien"), error);
         ctx.m_replaceable = registeredFiles(ctx.m_folder);
+    }
     // Read the project. A page without a proper ID, or with the ID of a page before it, is no
     // part of the site: neither written nor linked.
     ctx.m_projectFile = dbProjektPfad();
+    // A preview leaves the project as it is: an identity still to be made is not made for it.
+    ctx.m_identity = m_request.isPreview() ? readSetting(QStringLiteral("projektkennung")).value_or(QString()).trimmed()
+                                           : projectIdentity();
     // The standard layout needs the texts of the chosen pages only; they are read once the
     // choice is made. Its times are read without the date parser (dbPlainDateValue), as moments in UTC.
     const bool outline = layout == 0 && m_request.mode != ExportRequest::Mode::WholeSite;
@@ -599,6 +606,7 @@ void ExportJob::runTemplateLayout(ExportContext &ctx)
     t.exportFolder = ctx.m_folder;
     t.exportFolder.chop(1);
     t.projectFile = ctx.m_projectFile;
+    t.projectIdentity = ctx.m_identity;
     t.replaceableFiles = ctx.m_replaceable;
     t.batch = &ctx.m_batch;
     t.programFolder = AppPaths::programFolder();
@@ -697,27 +705,51 @@ ExportResult ExportJob::finish(ExportContext &ctx)
     return r;
 }
 
-RegisteredFiles registeredFiles(const QString &folder)
+RegisteredFiles registeredFiles(const QString &folder, const QString &exportFolder)
 {
     RegisteredFiles files;
     const QString wanted = QDir::cleanPath(folder);
     const QString below = wanted + QLatin1Char('/');
-    QSqlQuery q(dbProjekt());
+    const QString root = QDir::cleanPath(exportFolder.isEmpty() ? folder : exportFolder) + QLatin1Char('/');
+    QSqlDatabase db = dbProjekt();
+    QSqlQuery q(db);
     q.setForwardOnly(true);
-    const QString hashes = hasRegisterHashColumn(dbProjekt()) ? registerHashColumn() : QStringLiteral("NULL");
-    if (!q.exec(QStringLiteral("SELECT pfad, dateiname, erweiterung, dateidatum, ") + hashes
+    const QStringList columns = tableColumns(db, QStringLiteral("Dateien"));
+    auto column = [&columns](const QString &name) {
+        return columns.contains(name, Qt::CaseInsensitive) ? name : QStringLiteral("NULL");
+    };
+    if (!q.exec(QStringLiteral("SELECT pfad, dateiname, erweiterung, dateidatum, ") + column(registerHashColumn())
+                + QStringLiteral(", ") + column(registerFolderColumn())
                 + QStringLiteral(" FROM Dateien WHERE \"dateityp-id\" = 1 OR \"dateityp-id\" = 2")))
         return files;
+    struct Elsewhere
+    {
+        QString path;
+        QStringList hashes;
+    };
+    QList<Elsewhere> elsewhere;
     while (q.next()) {
         const QString pfad = QDir::cleanPath(q.value(0).toString());
-        if (pfad != wanted && !pfad.startsWith(below))
+        const QString place = pfad + QLatin1Char('/');
+        const QString rowFolder = registerRowFolder(place, q.value(5).toString(), root);
+        const bool own = (pfad == wanted || pfad.startsWith(below)) && rowFolder == root;
+        // Another folder's row counts only by its hash, for the same place below this folder.
+        if (!own && (rowFolder == root || !place.startsWith(rowFolder) || q.isNull(4)))
             continue;
         QString name = q.value(1).toString();
         if (const QString extension = q.value(2).toString(); !extension.isEmpty())
             name += QLatin1Char('.') + extension;
-        files.add(pfad + QLatin1Char('/') + name, dbDateValue(q.value(3)),
-                  q.value(4).toString().split(QLatin1Char(' '), Qt::SkipEmptyParts));
+        QStringList hashes = q.value(4).toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (own) {
+            files.add(place + name, dbDateValue(q.value(3)), hashes);
+            continue;
+        }
+        const QString path = root + place.mid(rowFolder.size()) + name;
+        if (path.startsWith(below))
+            elsewhere.append({ path, std::move(hashes) });
     }
+    for (const Elsewhere &e : std::as_const(elsewhere))
+        files.addElsewhere(e.path, e.hashes);
     return files;
 }
 
@@ -730,7 +762,7 @@ void takeUnchangedHashes(RegisterList &entries, const RegisteredFiles &registere
 }
 
 QString recordBeforeRenames(const QList<FileBatch::Placement> &placements, RegisterList &entries,
-                            const RegisteredFiles &registered)
+                            const RegisteredFiles &registered, const QString &exportFolder)
 {
     QList<RegisteredFileRow> rows;
     for (const FileBatch::Placement &p : placements) {
@@ -759,7 +791,7 @@ QString recordBeforeRenames(const QList<FileBatch::Placement> &placements, Regis
             if (!old.isEmpty() && old != hash)
                 hashes += QLatin1Char(' ') + old;
         }
-        rows.append({ p.target, type, hashes, dbDateText(p.modified) });
+        rows.append({ p.target, type, hashes, dbDateText(p.modified), exportFolder });
     }
     if (rows.isEmpty())
         return QString();
@@ -812,9 +844,19 @@ bool writeScopedFileRegister(RegisterScope scope, const RegisterList &entries, c
     // The rows as dateiindatenbank writes them, for a whole run at once: the rows that stay (the
     // server listings, the other export's files) are read once, and a file is added unless a row names
     // the same folder, name and extension.
+    // Only rows in the export folder can name the run's files.
     QSet<QString> present;
     QSqlQuery rows(db);
-    if (!rows.exec(QStringLiteral("SELECT pfad, dateiname, erweiterung, \"dateityp-id\" FROM Dateien")))
+    rows.setForwardOnly(true);
+    rows.prepare(QStringLiteral("SELECT pfad, dateiname, erweiterung, \"dateityp-id\" FROM Dateien WHERE substr(pfad, 1, ?) = ?"));
+    {
+        QString folder = QDir::cleanPath(exportFolder);
+        if (!folder.endsWith(QLatin1Char('/')))
+            folder += QLatin1Char('/');
+        rows.addBindValue(int(folder.size()));
+        rows.addBindValue(sqlText(folder));
+    }
+    if (!rows.exec())
         return fail(rows.lastError().text());
     while (rows.next()) {
         const int type = rows.value(3).toInt();
@@ -836,7 +878,7 @@ bool writeScopedFileRegister(RegisterScope scope, const RegisterList &entries, c
             continue;
         present.insert(key);
         added.append({ fi.absoluteFilePath(), e.type, e.hash.isEmpty() ? Sha256::ofFile(e.path) : e.hash,
-                       dbDateText(fi.lastModified()) });
+                       dbDateText(fi.lastModified()), exportFolder });
     }
     if (!replaceRegisterRows(db, added, error) || !removeRegisterRows(db, entries.dropped(), error)) {
         db.rollback();

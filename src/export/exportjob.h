@@ -35,6 +35,8 @@ public:
     const QString &documentFolder() const { return m_documentFolder; }
     // The open project file, which no page may overwrite.
     const QString &projectFile() const { return m_projectFile; }
+    // The identity of the project (projectIdentity), which its pages' marks name.
+    const QString &projectIdentity() const { return m_identity; }
     // The files of the export folder the run may replace besides the export's own pages
     // (PageTargets::guardForeignFiles, foreignFileProblem): those the last register lists
     // there. None for a preview, which writes into a folder of its own.
@@ -137,6 +139,7 @@ private:
     QString m_folder;
     QString m_documentFolder;
     QString m_projectFile;
+    QString m_identity;
     std::optional<RegisteredFiles> m_replaceable;
     ExportPageTree m_tree;
     QList<const ExportPage *> m_selection;
@@ -201,8 +204,10 @@ private:
 };
 
 // The files of kinds 1 and 2 that the file register lists in folder or below it, with the
-// times of their rows: what an earlier export wrote there.
-RegisteredFiles registeredFiles(const QString &folder);
+// times of their rows: what an earlier export wrote there. folder lies in exportFolder (or is
+// it; "" for folder itself): the rows of other export folders vouch by their hashes for the
+// same place below exportFolder (RegisteredFiles::addElsewhere), as for a copied folder.
+RegisteredFiles registeredFiles(const QString &folder, const QString &exportFolder = QString());
 
 // What a run records before its renames (FileBatch::BeforeRenames): a row for each file of
 // entries about to be put into place, with the hash of its new content, and of its present
@@ -210,7 +215,7 @@ RegisteredFiles registeredFiles(const QString &folder);
 // the rename happens or not. The hashes go into entries for the register write at the end.
 // "" when recorded, else the failure.
 QString recordBeforeRenames(const QList<FileBatch::Placement> &placements, RegisterList &entries,
-                            const RegisteredFiles &registered);
+                            const RegisteredFiles &registered, const QString &exportFolder);
 
 // Gives the entries without a hash (files the run kept as they were, such as pictures copied
 // before) the hash their row recorded, where the file still has the row's time: such a file is

@@ -156,7 +156,7 @@ StandardLayout::StandardLayout(ExportContext &context)
     }
     m_generatorTag = generatorMetaTag();
     if (const std::optional<RegisteredFiles> &replaceable = m_ctx.replaceableFiles())
-        m_targets.guardForeignFiles(*replaceable);
+        m_targets.guardForeignFiles(*replaceable, m_ctx.projectIdentity());
     m_baseHref = htmlEscape(QUrl::fromLocalFile(m_ctx.documentFolder()).toString(QUrl::FullyEncoded));
 }
 
@@ -233,11 +233,13 @@ void StandardLayout::writeCorners()
     for (const Corner c : { Corner::UntenRechts, Corner::ObenLinks, Corner::ObenRechts, Corner::UntenLinks }) {
         const QString path = m_ctx.exportFolder() + cornerFileName(c);
         QString error;
-        const QByteArray jpeg = cornerPictureJpeg(cornerPicture(c, r, outer, table), &error);
+        const QByteArray jpeg = cornerPictureJpeg(cornerPicture(c, r, outer, table), &error, m_ctx.projectIdentity());
+        // Earlier versions wrote the same picture without a mark, or with a mark without a project.
         if (jpeg.isEmpty())
             m_ctx.addProblem(ExportProblem::Failure, QStringLiteral("Schreiben"), path, error);
-        else if (m_ctx.mayReplace(path, [&jpeg](const QString &existing) {
-                     return isMarkedPicture(existing) || holdsBytes(existing, jpeg);
+        else if (m_ctx.mayReplace(path, [&](const QString &existing) {
+                     return isOwnMarkedPicture(existing, m_ctx.projectIdentity())
+                         || holdsBytes(existing, unmarkedPicture(jpeg));
                  }))
             m_ctx.writeFile(path, jpeg, 2);
     }

@@ -362,6 +362,7 @@ bool FtpPublisher::takeListing(FtpFolderKind kind, const FtpReply &listed, QList
         if (!isTemporaryUploadName(name))
             names << name;
     server.sizes = listing.sizes;
+    server.times = listing.times;
     server.confirmed = m_confirmedAtConnect[i];
     fillHashes(files, kind, server, &m_hashes);
     QString error;
@@ -630,6 +631,7 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
             r.problems << uiText(QStringLiteral("Projekt: "), QStringLiteral("Project: ")) + e;
         pending.clear();
     };
+    QStringList sent[2]; // the files the server confirmed, which keep a confirmation, by folder
     // The corner pictures, which keep no confirmation, go last: what came before them is
     // written while they go.
     QList<LocalFile> remaining = p.send;
@@ -649,8 +651,11 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
                                          server.listed.contains(f.serverName) };
             server.listed << f.serverName;
             server.sizes.insert(f.serverName, f.identity.size);
-            if (!isCornerPicture(f.serverName))
+            server.times.remove(f.serverName);
+            if (!isCornerPicture(f.serverName)) {
                 server.confirmed.insert(f.serverName, { hash, f.identity });
+                sent[int(f.folder)] << f.serverName;
+            }
             ++r.done;
             progress.confirm(f);
             showProgress(0);
@@ -753,6 +758,7 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
             break;
         }
     }
+    recordFactsOfSent(sent, &r);
     if (m_session && !m_session->busyReply().isEmpty())
         r.notes << busyNote(m_session->busyReply());
     if (!direct.isEmpty())
@@ -767,6 +773,47 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
                           .arg(r.done)
                           .arg(r.planned);
     return finish(r, uiText(QStringLiteral("FTP: Die Übertragung wurde abgebrochen!"), QStringLiteral("FTP: the upload was cancelled!")));
+}
+
+void FtpPublisher::recordFactsOfSent(const QStringList sent[2], Result *result)
+{
+    QList<FtpCommand> commands;
+    QList<FtpFolderKind> kinds;
+    for (FtpFolderKind kind : { FtpFolderKind::Html, FtpFolderKind::Vok })
+        if (!sent[int(kind)].isEmpty() && m_folderOk[int(kind)]) {
+            commands << FtpCommand { FtpCommand::List, m_config.folder(kind), {}, {} };
+            kinds << kind;
+        }
+    if (commands.isEmpty() || m_cancel)
+        return;
+    runBatch(commands, [&](int i, const FtpReply &reply) {
+        // Without the listing the facts stay unknown until the next connect lists the folder.
+        if (!reply.ok())
+            return;
+        const FtpFolderKind kind = kinds.at(i);
+        const Listing listing = parseListing(reply.listing, reply.listingForm);
+        QString error;
+        if (!recordServerFacts(target(kind), listing.sizes, listing.times, sent[int(kind)], &error)) {
+            result->problems << uiText(QStringLiteral("Projekt: "), QStringLiteral("Project: ")) + error;
+            return;
+        }
+        ServerFolder &server = m_server[int(kind)];
+        for (const QString &name : sent[int(kind)]) {
+            const auto confirmed = server.confirmed.find(name);
+            if (confirmed == server.confirmed.end())
+                continue;
+            if (const auto size = listing.sizes.constFind(name); size != listing.sizes.cend()) {
+                server.sizes.insert(name, size.value());
+                if (confirmed->serverSize < 0)
+                    confirmed->serverSize = size.value();
+            }
+            if (const auto time = listing.times.constFind(name); time != listing.times.cend()) {
+                server.times.insert(name, time.value());
+                if (confirmed->serverTime.isEmpty())
+                    confirmed->serverTime = time.value();
+            }
+        }
+    });
 }
 
 FtpPublisher::Result FtpPublisher::deleteFiles(FtpFolderKind kind, const QStringList &names)

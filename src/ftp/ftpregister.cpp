@@ -194,6 +194,23 @@ struct LocalFolder
     bool inside = false;
 };
 
+// The listing facts a confirmation keeps: those it has, where the listing gives none, and the
+// listing's where the confirmation has none yet.
+struct Facts
+{
+    qint64 size = -1;
+    QString time;
+};
+Facts factsOf(const ServerFolder &server, const QString &name, const ConfirmedFile &confirmed)
+{
+    Facts f { confirmed.serverSize, confirmed.serverTime };
+    if (f.size < 0)
+        f.size = server.sizes.value(name, -1);
+    if (f.time.isEmpty())
+        f.time = server.times.value(name);
+    return f;
+}
+
 QVariant identityValue(qint64 value, const FileIdentity &identity)
 {
     return identity.size < 0 ? QVariant(QMetaType(QMetaType::LongLong)) : QVariant(value);
@@ -242,6 +259,10 @@ bool readLocalFiles(const FtpSiteConfig &config, QList<LocalFile> *files, QStrin
             *error = noProjectText();
         return false;
     }
+    // The rows keep the folder they belong to; the rows of a folder that moved with the project
+    // move to the export folder's new place.
+    if (!ensureRegisterHashColumn(db, error) || !adoptMovedRegisterRows(config.exportFolder, error))
+        return false;
     QVariantList binds;
     const QString scope = registerScopeCondition(scopeOf(config), config.exportFolder, &binds);
     QSqlQuery q(db);
@@ -368,14 +389,19 @@ QHash<QString, ConfirmedFile> confirmedUploads(const QString &target)
     if (!ensureUploadTable(&ignored))
         return out;
     QSqlQuery q(dbProjekt());
-    if (!run(q, QStringLiteral("SELECT datei, hash, groesse, zeitNs, inode FROM FtpUploads WHERE ziel = ?"), { target },
-             &ignored))
+    if (!run(q,
+             QStringLiteral("SELECT datei, hash, groesse, zeitNs, inode, servergroesse, serverzeit FROM FtpUploads "
+                            "WHERE ziel = ?"),
+             { target }, &ignored))
         return out;
     while (q.next()) {
         ConfirmedFile c;
         c.hash = q.value(1).toString();
         if (!q.value(2).isNull())
             c.identity = { q.value(2).toLongLong(), q.value(3).toLongLong(), q.value(4).toULongLong() };
+        if (!q.value(5).isNull())
+            c.serverSize = q.value(5).toLongLong();
+        c.serverTime = q.value(6).toString();
         out.insert(q.value(0).toString(), c);
     }
     return out;
@@ -468,6 +494,7 @@ bool recordListing(const FtpSiteConfig &config, FtpFolderKind kind, const QStrin
     }
     listed.sort();
     QStringList dropped;
+    QHash<QString, Facts> learned;
     const bool ok = inTransaction(error, [&](QSqlQuery &q) {
         QVariantList binds { FtpSiteConfig::remoteType(kind) };
         const QString scope = listingScope(config, &binds);
@@ -482,7 +509,7 @@ bool recordListing(const FtpSiteConfig &config, FtpFolderKind kind, const QStrin
             recorded << keyOf(q.value(0).toString(), q.value(1).toString());
         recorded.sort();
         const QSqlDatabase db = dbProjekt();
-        QSqlQuery addRow(db), mark(db), identity(db), drop(db);
+        QSqlQuery addRow(db), mark(db), identity(db), drop(db), facts(db);
         if (recorded != listed) {
             if (!run(q, QStringLiteral("DELETE FROM Dateien WHERE \"dateityp-id\" = ? AND ") + scope, binds, error))
                 return false;
@@ -491,7 +518,9 @@ bool recordListing(const FtpSiteConfig &config, FtpFolderKind kind, const QStrin
                     return false;
         }
         for (const LocalFile &f : files) {
-            if (f.folder != kind)
+            // A file that cannot be sent (missing, outside the folder) says nothing about what the
+            // server holds: its mark and its confirmation stay as they are.
+            if (f.folder != kind || !f.problem.isEmpty())
                 continue;
             const bool send = needsSending(f, *server);
             if (send != f.marked
@@ -507,21 +536,39 @@ bool recordListing(const FtpSiteConfig &config, FtpFolderKind kind, const QStrin
                          { target, f.serverName }, error))
                     return false;
                 dropped << f.serverName;
-            } else if (confirmed->identity != f.identity
-                       && !run(identity,
-                               QStringLiteral("UPDATE FtpUploads SET groesse = ?, zeitNs = ?, inode = ? "
-                                              "WHERE ziel = ? AND datei = ? AND hash = ?"),
-                               { f.identity.size, f.identity.modifiedNs, qint64(f.identity.inode), target,
-                                 f.serverName, f.hash },
-                               error)) {
-                return false;
+            } else {
+                if (confirmed->identity != f.identity
+                    && !run(identity,
+                            QStringLiteral("UPDATE FtpUploads SET groesse = ?, zeitNs = ?, inode = ? "
+                                           "WHERE ziel = ? AND datei = ? AND hash = ?"),
+                            { f.identity.size, f.identity.modifiedNs, qint64(f.identity.inode), target,
+                              f.serverName, f.hash },
+                            error))
+                    return false;
+                // A confirmation without the server's facts (made by the last upload, or by an
+                // earlier version) takes them from this listing.
+                const Facts listed = factsOf(*server, f.serverName, *confirmed);
+                if ((listed.size != confirmed->serverSize || listed.time != confirmed->serverTime)) {
+                    if (!run(facts,
+                             QStringLiteral("UPDATE FtpUploads SET servergroesse = ?, serverzeit = ? "
+                                            "WHERE ziel = ? AND datei = ?"),
+                             { listed.size, listed.time, target, f.serverName }, error))
+                        return false;
+                    learned.insert(f.serverName, listed);
+                }
             }
         }
         return true;
     });
-    if (ok)
+    if (ok) {
         for (const QString &name : std::as_const(dropped))
             server->confirmed.remove(name);
+        for (auto it = learned.cbegin(); it != learned.cend(); ++it) {
+            ConfirmedFile &c = server->confirmed[it.key()];
+            c.serverSize = it->size;
+            c.serverTime = it->time;
+        }
+    }
     return ok;
 }
 
@@ -578,10 +625,36 @@ bool dropConfirmations(const QString &target, const QString &vokTarget, const QL
     });
 }
 
+bool recordServerFacts(const QString &target, const QHash<QString, qint64> &sizes, const QHash<QString, QString> &times,
+                       const QStringList &names, QString *error)
+{
+    if (names.isEmpty())
+        return true;
+    if (!ensureUploadTable(error))
+        return false;
+    return inTransaction(error, [&](QSqlQuery &q) {
+        for (const QString &name : names) {
+            const auto size = sizes.constFind(name);
+            const auto time = times.constFind(name);
+            if (size == sizes.cend() && time == times.cend())
+                continue;
+            if (!run(q,
+                     QStringLiteral("UPDATE FtpUploads SET servergroesse = coalesce(servergroesse, ?), "
+                                    "serverzeit = coalesce(nullif(serverzeit, ''), ?) WHERE ziel = ? AND datei = ?"),
+                     { size == sizes.cend() ? QVariant(QMetaType(QMetaType::LongLong)) : QVariant(size.value()),
+                       time == times.cend() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(time.value()),
+                       target, name },
+                     error))
+                return false;
+        }
+        return true;
+    });
+}
+
 bool recordDeletions(const FtpSiteConfig &config, FtpFolderKind kind, const QString &target,
                      const QStringList &names, QString *error)
 {
-    if (!ensureUploadTable(error))
+    if (!ensureUploadTable(error) || !ensureRegisterHashColumn(dbProjekt(), error))
         return false;
     // The names go into a table of their own, and each of the two statements below reads the
     // register once against it: the time grows with the number of names, not with its square

@@ -82,11 +82,16 @@ void fillHashes(QList<LocalFile> *files, FtpFolderKind kind, const ServerFolder 
 // The target under which confirmed uploads into a folder are kept: user, server and folder.
 QString uploadTarget(const QString &user, const QString &serverText, const QString &folder);
 // An upload the server confirmed: the hash of the content sent and the identity of the local
-// file it was read from (size -1 when not known).
+// file it was read from (size -1 when not known), and the server's listing facts of the file it
+// made (size -1 and time "" until a listing gave them): the confirmation holds only while the
+// server lists the file so, since a file another upload (a restored older project's, another
+// program's) put there since has other facts.
 struct ConfirmedFile
 {
     QString hash;
     FileIdentity identity;
+    qint64 serverSize = -1;
+    QString serverTime;
 };
 // The uploads the server confirmed in target, by server name.
 QHash<QString, ConfirmedFile> confirmedUploads(const QString &target);
@@ -137,6 +142,11 @@ bool recordUploads(const FtpSiteConfig &config, const QString &target, const QSt
 // that does not end confirmed never leaves an old confirmation behind. One transaction.
 bool dropConfirmations(const QString &target, const QString &vokTarget, const QList<LocalFile> &files,
                        QString *error);
+// The server's listing facts of files whose uploads were confirmed in target without them, by
+// server name: each confirmation that has none yet takes the listing's size and time. One
+// transaction; the names the listing does not give facts for are left alone.
+bool recordServerFacts(const QString &target, const QHash<QString, qint64> &sizes, const QHash<QString, QString> &times,
+                       const QStringList &names, QString *error);
 // Records files deleted on the server: the registered file of the same name is marked to be
 // sent again, its confirmed upload and listing row are removed. One transaction.
 bool recordDeletions(const FtpSiteConfig &config, FtpFolderKind kind, const QString &target,

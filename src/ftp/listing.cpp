@@ -14,6 +14,7 @@ struct Entry
     Kind kind = Unreadable;
     QString name;
     qint64 size = -1; // -1: not given
+    QString time;     // the time of the last change as the listing gives it; "" when not given
 };
 
 qint64 sizeValue(QStringView text)
@@ -23,8 +24,8 @@ qint64 sizeValue(QStringView text)
     return ok && n >= 0 ? n : -1;
 }
 
-// "facts; name": the facts are "name=value;" pairs, of which type and size are used (the
-// first of each name counts).
+// "facts; name": the facts are "name=value;" pairs, of which type, size and modify are used
+// (the first of each name counts).
 Entry readMlsdLine(QStringView line)
 {
     const qsizetype space = line.indexOf(u' ');
@@ -33,8 +34,8 @@ Entry readMlsdLine(QStringView line)
     const QStringView facts = line.left(space);
     if (!facts.endsWith(u';'))
         return {};
-    QStringView type, size;
-    bool anyFact = false, typeSeen = false, sizeSeen = false;
+    QStringView type, size, modify;
+    bool anyFact = false, typeSeen = false, sizeSeen = false, modifySeen = false;
     for (const QStringView pair : facts.tokenize(u';', Qt::SkipEmptyParts)) {
         const qsizetype eq = pair.indexOf(u'=');
         if (eq <= 0)
@@ -47,12 +48,16 @@ Entry readMlsdLine(QStringView line)
         } else if (!sizeSeen && key.compare(u"size", Qt::CaseInsensitive) == 0) {
             sizeSeen = true;
             size = pair.mid(eq + 1);
+        } else if (!modifySeen && key.compare(u"modify", Qt::CaseInsensitive) == 0) {
+            modifySeen = true;
+            modify = pair.mid(eq + 1);
         }
     }
     if (!anyFact)
         return {};
     const bool file = type.isEmpty() || type.compare(u"file", Qt::CaseInsensitive) == 0;
-    return { file ? Entry::File : Entry::NoFile, line.mid(space + 1).toString(), sizeSeen ? sizeValue(size) : -1 };
+    return { file ? Entry::File : Entry::NoFile, line.mid(space + 1).toString(), sizeSeen ? sizeValue(size) : -1,
+             modify.toString() };
 }
 
 bool inRange(const QString &number, int low, int high)
@@ -115,8 +120,9 @@ Entry readUnixLine(const QString &line, const QString &original)
     const QString month = m.hasCaptured(3) ? m.captured(3) : m.captured(4);
     if (!month.isEmpty() && !isMonthName(month))
         return {};
+    // The date as the listing wrote it, between the size and the name.
     return { m.captured(1) == QLatin1String("-") ? Entry::File : Entry::NoFile, original.mid(m.capturedStart(5)),
-             sizeValue(m.captured(2)) };
+             sizeValue(m.captured(2)), line.mid(m.capturedEnd(2), m.capturedStart(5) - m.capturedEnd(2)).simplified() };
 }
 
 // "01-31-24  09:05PM       <DIR>          name" or "01-31-2024  21:05   1234 name": the date
@@ -141,7 +147,8 @@ Entry readDosLine(const QString &line, const QString &original)
         return {};
     if (m.hasCaptured(8))
         return { Entry::NoFile, original.mid(m.capturedStart(9)) };
-    return { Entry::File, original.mid(m.capturedStart(11)), sizeValue(m.captured(10)) };
+    return { Entry::File, original.mid(m.capturedStart(11)), sizeValue(m.captured(10)),
+             line.left(m.capturedStart(10)).simplified() };
 }
 
 // The regular expressions read valid UTF-16 only: a byte the server sent that is no UTF-8 (kept
@@ -206,6 +213,7 @@ Listing parseListing(const QByteArray &data, FtpListingForm form)
             // Any other line of no known form is a line the listing could not be read at.
             if (lastWasFile && !(form == FtpListingForm::List && beginsLikeListLine(line))) {
                 out.sizes.remove(out.files.last());
+                out.times.remove(out.files.last());
                 out.refused << out.files.takeLast() + u'\n' + line.toString();
             } else {
                 out.unreadable << line.toString();
@@ -227,6 +235,8 @@ Listing parseListing(const QByteArray &data, FtpListingForm form)
         out.files << entry.name;
         if (entry.size >= 0)
             out.sizes.insert(entry.name, entry.size);
+        if (!entry.time.isEmpty())
+            out.times.insert(entry.name, entry.time);
         lastWasFile = true;
     }
     return out;

@@ -13,6 +13,10 @@ struct Listing
 {
     QStringList files;   // the plain files, in listing order
     QHash<QString, qint64> sizes; // the size of each file the listing gave one for
+    // The time each file was last changed, as the listing gave it (MLSD: the modify fact; LIST:
+    // its date and time columns), kept as text: it is only compared with what a later listing
+    // of the same server gives, never read as a time.
+    QHash<QString, QString> times;
     QStringList refused; // entries that are no usable file name (control characters, a line break)
     // Lines of no known form: what they name is neither a file of the site nor a leftover.
     QStringList unreadable;

@@ -43,8 +43,20 @@ bool mayBeUnchanged(const LocalFile &file, const ServerFolder &server)
     if (isCornerPicture(file.serverName) || !server.listed.contains(file.serverName))
         return false;
     const auto size = server.sizes.constFind(file.serverName);
-    return size != server.sizes.constEnd() && size.value() == file.identity.size
-        && server.confirmed.contains(file.serverName);
+    if (size == server.sizes.constEnd() || size.value() != file.identity.size)
+        return false;
+    const auto confirmed = server.confirmed.constFind(file.serverName);
+    if (confirmed == server.confirmed.constEnd())
+        return false;
+    // What the server lists under the name now is what the confirmed upload made of it.
+    if (confirmed->serverSize >= 0 && confirmed->serverSize != size.value())
+        return false;
+    if (!confirmed->serverTime.isEmpty()) {
+        const auto time = server.times.constFind(file.serverName);
+        if (time != server.times.constEnd() && time.value() != confirmed->serverTime)
+            return false;
+    }
+    return true;
 }
 
 bool needsSending(const LocalFile &file, const ServerFolder &server)

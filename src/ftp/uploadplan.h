@@ -15,6 +15,7 @@ struct ServerFolder
 {
     QSet<QString> listed;                    // the names of its last listing
     QHash<QString, qint64> sizes;            // the sizes the listing gave, by name
+    QHash<QString, QString> times;           // the times the listing gave (Listing::times), by name
     QHash<QString, ConfirmedFile> confirmed; // confirmed uploads, by server name
     QSet<QString> temporaries;               // temporary names interrupted uploads left behind
 };
@@ -25,7 +26,9 @@ QString temporaryUploadName(const QString &name);
 bool isTemporaryUploadName(const QString &name);
 
 // Whether a file may stay as the server has it, content aside: not a round-corner picture,
-// listed with the size of the local file, and an upload of it confirmed before.
+// listed with the size of the local file, and an upload of it confirmed before that the
+// listing still bears out (the size and time the confirmation recorded from the server, where
+// it recorded them and the listing gives them).
 bool mayBeUnchanged(const LocalFile &file, const ServerFolder &server);
 // A file goes again unless it may stay and the confirmed upload had its present content; the
 // round-corner pictures go every time.

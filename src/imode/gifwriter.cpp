@@ -296,8 +296,8 @@ bool writeGif(const QImage &pic, const QString &path, FileBatch *batch, QString 
     const std::optional<QByteArray> encoded = Gif::encode(pic, error);
     if (!encoded)
         return false;
-    // The program's mark, so that a later run takes the picture over as its own.
-    const QByteArray bytes = markPicture(*encoded);
+    // GIF87a as it is: a later run knows the picture by the content hash the register recorded.
+    const QByteArray &bytes = *encoded;
     if (batch)
         return batch->add(path, bytes, error);
     QSaveFile file(path);

@@ -198,6 +198,7 @@ private:
     MenuEntry m_first;
     RegisterList m_register;
     RegisteredFiles m_registered; // what the last register lists below imode/
+    QString m_identity; // the project's, named by the pages' marks
     std::unique_ptr<ImodePictures> m_pictures;
     QString m_prefix;  // the base of the page being written (pages of type 2)
     QString m_basisUrl;
@@ -308,6 +309,12 @@ ExportResult ImodeExportJob::Run::execute()
     m_values = placeholderValues(s, PlaceholderContext::Html);
     m_baseHref = htmlEscape(QUrl::fromLocalFile(m_folder).toString(QUrl::FullyEncoded));
     m_pictures = std::make_unique<ImodePictures>(m_imode, &m_register, &m_batch);
+    // What the register knows of imode/: its pages, and the pictures whose content it recorded.
+    if (QString error; !adoptMovedRegisterRows(m_folder, &error))
+        addProblem(ExportProblem::Warning, kStageRead, QStringLiteral("Dateien"), error);
+    m_registered = registeredFiles(m_imode, m_folder);
+    m_pictures->setRegistered(&m_registered);
+    m_identity = projectIdentity();
     if (s.imodeKopfTyp == 0)
         m_pictures->reserve(kLogoName);
 
@@ -330,8 +337,7 @@ ExportResult ImodeExportJob::Run::execute()
     // menu and paging link. A page replaces only a file an export wrote: one the last register
     // lists in imode/, or a page of this program.
     PageTargets targets(m_imode, dbProjektPfad());
-    m_registered = registeredFiles(m_imode);
-    targets.guardForeignFiles(m_registered);
+    targets.guardForeignFiles(m_registered, m_identity);
     QList<const ExportPage *> written;
     for (const ExportPage &p : m_tree.pages())
         written << &p;
@@ -376,7 +382,7 @@ ExportResult ImodeExportJob::Run::execute()
             continue;
         }
         QString text = renderPage(page);
-        markPage(text);
+        markPage(text, m_identity);
         takePictureProblems(fileName);
         const QString path = m_imode + fileName;
         QString error;
@@ -520,14 +526,16 @@ QString ImodeExportJob::Run::headLine()
             ? ImodeLogo::draw(s.imodeKopfText, s.tabellenfarbe, s.menuetextfarbe)
             : m_request.logo;
         QString error;
-        std::optional<QByteArray> bytes = Gif::encode(logo, &error);
-        if (bytes)
-            bytes = markPicture(*bytes);
+        // A GIF87a without a mark: the program knows its logo by the register's content hash, by
+        // its bytes as the settings make them, or by the mark of one earlier version.
+        const std::optional<QByteArray> bytes = Gif::encode(logo, &error);
         if (!bytes) {
             addProblem(ExportProblem::Failure, kStageWrite, path, error);
         } else if (const QString foreign = foreignFileProblem(
                        path, m_registered,
-                       [&bytes](const QString &existing) { return isMarkedPicture(existing) || holdsBytes(existing, *bytes); });
+                       [&](const QString &existing) {
+                           return isOwnMarkedPicture(existing, m_identity) || holdsBytes(existing, *bytes);
+                       });
                    !foreign.isEmpty()) {
             // Someone else's picture of that name stays.
             addProblem(ExportProblem::Failure, kStageWrite, path, foreign);
@@ -637,7 +645,7 @@ bool ImodeExportJob::Run::finishWrites()
     for (const PageFile &file : std::as_const(m_pageFiles))
         m_register.add(file.path, 1);
     m_batch.setBeforeRenames([this](const QList<FileBatch::Placement> &placements) {
-        return recordBeforeRenames(placements, m_register, m_registered);
+        return recordBeforeRenames(placements, m_register, m_registered, m_folder);
     });
     const QList<FileBatch::Failure> failures = m_batch.commit();
     m_batch.setBeforeRenames({});

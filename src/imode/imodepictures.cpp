@@ -125,9 +125,11 @@ QString ImodePictures::provide(const QString &sourcePath, bool forceCopy)
             make = !t.isFile() || src.lastModified() > t.lastModified() || (copy && src.size() != t.size());
         } else if (!m_record.origin(name).isEmpty() && t.exists()) {
             continue; // made from another source, or made otherwise from this one
-        } else if (!copy && t.isFile() && !t.isSymLink() && isMarkedPicture(target)) {
+        } else if (!copy && t.isFile() && !t.isSymLink()
+                   && ((m_registered && m_registered->matchesRow(target)) || pictureMarkOwner(target))) {
             // A reduced picture of this program whose source is unknown (a run killed before
-            // its record was in place): taken over and made anew.
+            // its record was in place, which recorded its content in the register; one earlier
+            // version marked it instead): taken over and made anew.
         } else if (t.exists()) {
             // A file whose source is unknown: only an identical copy is taken over.
             if (!copy || !t.isFile() || !sameFileContent(source, target))

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+class RegisteredFiles;
+
 class FileBatch;
 class HtmlDocument;
 
@@ -47,6 +49,11 @@ public:
     // whatever its size; the name in vok or "".
     QString copyUnchanged(const QString &sourcePath);
 
+    // What the register recorded of imode/: a reduced picture whose source the record does not
+    // know (a run killed before its record was in place) is taken over where the register
+    // vouches for its content.
+    void setRegistered(const RegisteredFiles *registered) { m_registered = registered; }
+
     // A name in vok that the run writes itself ("imodelogo.gif"): no picture takes it.
     void reserve(const QString &name) { m_reserved.insert(name.toLower()); }
 
@@ -71,6 +78,7 @@ private:
     QHash<QString, QString> m_bySource;   // canonical source (+ "|copy") -> name, this run
     QHash<QString, QString> m_claims;     // name -> canonical source, this run
     VokRecord m_record;                   // name -> what it was copied or converted from
+    const RegisteredFiles *m_registered = nullptr;
     QSet<QString> m_reserved;
     QSet<QString> m_listed;               // sources already reported this run
     QStringList m_missing;

@@ -27,8 +27,10 @@ bool registerPathParts(const QString& fullPath, QString& folder, QString& name, 
 // called from an export run's worker thread (dbProjektForThread()).
 RegisterResult dateiindatenbank(const QString& fullPath, int fileType);
 
-// Which rows an export run replaces. The site export owns every row of kinds 1 and 2 except
-// those in the export folder's "imode/" subtree; the i-mode export owns exactly those.
+// Which rows an export run replaces. The site export owns the rows of kinds 1 and 2 of its
+// export folder except those in its "imode/" subtree; the i-mode export owns exactly those.
+// The rows of every other export folder stay: a run into one folder keeps what the register
+// knows of another.
 enum class RegisterScope { Site, IMode };
 
 // The SQL condition that selects the rows of kinds 1 and 2 of the scope (without the kind),
@@ -45,8 +47,26 @@ bool clearRegisterRun(RegisterScope scope, const QString& exportFolder, QString*
 QString registerHashColumn();
 // Whether the register has the column.
 bool hasRegisterHashColumn(QSqlDatabase db);
-// Adds the column where the register lacks it.
+// Adds the column where the register lacks it (and the folder column, registerFolderColumn).
 bool ensureRegisterHashColumn(QSqlDatabase db, QString *error);
+
+// The column of table Dateien that keeps the export folder a row of kind 1 or 2 belongs to
+// (absolute, ending in "/", as pfad keeps folders), so that the rows of several export folders
+// stay apart and move with their folder. NULL in rows of earlier versions, which neither read
+// nor write it: their folder is known from pfad (registerRowFolder).
+QString registerFolderColumn();
+// The export folder of a row of kind 1 or 2: its folder column; for a row without one, the
+// export folder given (ending in "/", as the register keeps folders) when pfad lies in it, else pfad without a trailing "imode/vok/",
+// "imode/" or "vok/" (the subfolders every export writes into). Ends in "/".
+QString registerRowFolder(const QString &pfad, const QString &ordner, const QString &exportFolder);
+
+// When the project and its export folder moved or were renamed together, the rows of the old
+// place name a folder that no longer exists: the rows of the vanished folder that holds the
+// most of exportFolder's files by their place below it are moved to exportFolder (pfad and
+// folder column), those whose file is there; a row exportFolder has already is kept instead.
+// The rows of folders that still exist stay where they are. One transaction; true when
+// nothing needed moving.
+bool adoptMovedRegisterRows(const QString &exportFolder, QString *error = nullptr);
 
 // A row of kind 1 or 2 for one file, as an export records it.
 struct RegisteredFileRow
@@ -55,6 +75,7 @@ struct RegisteredFileRow
     int type = 1;
     QString hashes; // registerHashColumn()
     QString modified; // dbDateText
+    QString folder; // the export folder it belongs to (registerFolderColumn); "" for none
 };
 // Replaces the rows of kinds 1 and 2 that name the rows' files (folder, name and extension
 // without regard to letter case) by the rows. Call inside a transaction, with the column in place.

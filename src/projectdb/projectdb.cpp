@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUuid>
 #include <QSqlRecord>
 #include <QThread>
 
@@ -682,4 +683,13 @@ QStringList tableColumns(QSqlDatabase db, const QString& table)
     while (q.next())
         out << q.value(0).toString();
     return out;
+}
+
+QString projectIdentity()
+{
+    const QString key = QStringLiteral("projektkennung");
+    if (const std::optional<QString> stored = readSetting(key); stored && !stored->trimmed().isEmpty())
+        return stored->trimmed();
+    const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return writeSetting(key, made) ? made : QString();
 }

@@ -151,6 +151,13 @@ std::optional<QString> readSetting(const QString& key);
 // Sets the value of the first matching row, or adds a row with the key when none matches.
 bool writeSetting(const QString& key, const QString& value, QString* error = nullptr);
 
+// The identity of the open project, settings row "projektkennung": a random UUID made once, the
+// first time it is asked for, and kept with the project wherever it goes (a copy of the project
+// file keeps it too). The pages an export writes carry it in their mark (markPage), so that a
+// run knows its own pages from those of another project in the same folder. "" when there is
+// no project or the row can be neither read nor made.
+QString projectIdentity();
+
 // ---- Small helpers for SQL on the project --------------------------------------------
 
 // The text as a bound value that is never Null (an empty QString() would bind as Null) and

@@ -190,13 +190,18 @@ bool ensureTableFtpUploads(QSqlDatabase db, QString* error)
     if (!tableExists(db, QStringLiteral("FtpUploads")))
         return run(QStringLiteral("CREATE TABLE FtpUploads (ziel TEXT NOT NULL, datei TEXT NOT NULL, "
                                   "hash TEXT NOT NULL, groesse INTEGER, zeitNs INTEGER, inode INTEGER, "
-                                  "PRIMARY KEY (ziel, datei))"));
+                                  "servergroesse INTEGER, serverzeit TEXT, PRIMARY KEY (ziel, datei))"));
     QStringList columns;
     for (const QString& c : tableColumns(db, QStringLiteral("FtpUploads")))
         columns << c.toLower();
-    for (const QString& c : { QStringLiteral("groesse"), QStringLiteral("zeitNs"), QStringLiteral("inode") })
+    const std::pair<QString, QString> added[] = { { QStringLiteral("groesse"), QStringLiteral("INTEGER") },
+                                                  { QStringLiteral("zeitNs"), QStringLiteral("INTEGER") },
+                                                  { QStringLiteral("inode"), QStringLiteral("INTEGER") },
+                                                  { QStringLiteral("servergroesse"), QStringLiteral("INTEGER") },
+                                                  { QStringLiteral("serverzeit"), QStringLiteral("TEXT") } };
+    for (const auto& [c, type] : added)
         if (!columns.contains(c.toLower())
-            && !run(QStringLiteral("ALTER TABLE FtpUploads ADD COLUMN ") + quoted(c) + QStringLiteral(" INTEGER")))
+            && !run(QStringLiteral("ALTER TABLE FtpUploads ADD COLUMN ") + quoted(c) + u' ' + type))
             return false;
     return true;
 }

@@ -16,7 +16,20 @@ QString RegisteredFiles::key(const QString &path) { return QDir::cleanPath(path)
 
 void RegisteredFiles::add(const QString &path, const QDateTime &modified, const QStringList &hashes)
 {
-    m_files.insert(key(path), Row { modified, hashes });
+    Row &row = m_files[key(path)];
+    row.modified = modified;
+    row.hashes = hashes;
+    row.own = true;
+}
+
+void RegisteredFiles::addElsewhere(const QString &path, const QStringList &hashes)
+{
+    if (hashes.isEmpty())
+        return;
+    Row &row = m_files[key(path)];
+    for (const QString &hash : hashes)
+        if (!row.elsewhere.contains(hash))
+            row.elsewhere << hash;
 }
 
 bool RegisteredFiles::matchesRow(const QString &path) const
@@ -26,11 +39,15 @@ bool RegisteredFiles::matchesRow(const QString &path) const
         return false;
     // The content decides where the row recorded it; the time of a file changes with a copy,
     // a restore, the clock's time zone.
-    if (!it->hashes.isEmpty()) {
+    if (!it->hashes.isEmpty() || !it->elsewhere.isEmpty()) {
         const QString hash = Sha256::ofFile(path);
-        return !hash.isEmpty() && it->hashes.contains(hash);
+        if (!hash.isEmpty() && (it->hashes.contains(hash) || it->elsewhere.contains(hash)))
+            return true;
+        if (!it->hashes.isEmpty())
+            return false;
     }
-    if (!it->modified.isValid())
+    // A row of an earlier version, without a hash: its time.
+    if (!it->own || !it->modified.isValid())
         return false;
     const QDateTime modified = QFileInfo(path).lastModified();
     return modified.isValid() && modified.toSecsSinceEpoch() == it->modified.toSecsSinceEpoch();
@@ -50,7 +67,7 @@ bool RegisteredFiles::vouchesFor(const QString &path, const QString &contentHash
 QString RegisteredFiles::unchangedHash(const QString &path) const
 {
     const auto it = m_files.constFind(key(path));
-    if (it == m_files.cend() || it->hashes.size() != 1 || !it->modified.isValid())
+    if (it == m_files.cend() || !it->own || it->hashes.size() != 1 || !it->modified.isValid())
         return QString();
     const QDateTime modified = QFileInfo(path).lastModified();
     return modified.isValid() && modified.toSecsSinceEpoch() == it->modified.toSecsSinceEpoch() ? it->hashes.first()
@@ -72,6 +89,16 @@ QString foreignFileProblem(const QString &path, const RegisteredFiles &registere
             .arg(name);
     if ((ours && ours(path)) || registered.matchesRow(path))
         return QString();
+    const std::optional<QString> pageOwner = pageMarkOwner(path);
+    const std::optional<QString> owner = pageOwner ? pageOwner : pictureMarkOwner(path);
+    if (owner && !owner->isEmpty())
+        return uiText(QStringLiteral("Die Datei %1 im Exportordner hat ein anderes Projekt geschrieben (sie trägt "
+                                     "sein Zeichen), und das Dateiregister dieses Projekts kennt sie nicht mit diesem "
+                                     "Inhalt; sie wird nicht ersetzt."),
+                      QStringLiteral("The file %1 in the export folder was written by another project (it carries "
+                                     "that project's mark), and this project's file register does not know it with "
+                                     "this content; it is not replaced."))
+            .arg(name);
     if (registered.contains(path))
         return uiText(QStringLiteral("Die Datei %1 im Exportordner wurde geändert, seit ein Export sie geschrieben hat, "
                                      "und trägt nicht das Zeichen dieses Programms; sie wird nicht ersetzt."),
@@ -87,66 +114,120 @@ QString foreignFileProblem(const QString &path, const RegisteredFiles &registere
         .arg(name);
 }
 
-QString exportPageMark() { return QStringLiteral("<!-- erstellt mit Galvora -->"); }
+namespace {
+// The words every mark of the program begins with, in pages and in picture comments.
+const QString kMarkWords = QStringLiteral("erstellt mit Galvora");
+const QString kProjectWord = QStringLiteral(", Projekt ");
 
-void markPage(QString &text)
+// The identity a mark's words name: "" for the plain words, nullopt for other text.
+std::optional<QString> markOwner(QStringView words)
 {
-    const QString mark = exportPageMark();
+    if (!words.startsWith(kMarkWords))
+        return std::nullopt;
+    words = words.mid(kMarkWords.size());
+    if (words.isEmpty())
+        return QString();
+    if (!words.startsWith(kProjectWord))
+        return std::nullopt;
+    const QStringView identity = words.mid(kProjectWord.size());
+    // An identity is letters, digits and hyphens, as QUuid writes them.
+    if (identity.isEmpty() || identity.size() > 64)
+        return std::nullopt;
+    for (const QChar c : identity)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != u'-')
+            return std::nullopt;
+    return identity.toString();
+}
+
+QString markWords(const QString &identity)
+{
+    return identity.isEmpty() ? kMarkWords : kMarkWords + kProjectWord + identity;
+}
+
+bool isOwner(const std::optional<QString> &owner, const QString &identity)
+{
+    return owner && (owner->isEmpty() || *owner == identity);
+}
+} // namespace
+
+QString exportPageMark(const QString &identity)
+{
+    return QStringLiteral("<!-- ") + markWords(identity) + QStringLiteral(" -->");
+}
+
+void markPage(QString &text, const QString &identity)
+{
+    const QString mark = exportPageMark(identity);
     qsizetype end = text.size();
     while (end > 0 && text.at(end - 1).isSpace())
         --end;
     if (QStringView(text).left(end).endsWith(mark))
         return;
+    // A snippet's plain mark at the end becomes the project's.
+    const QString plain = exportPageMark();
+    if (!identity.isEmpty() && QStringView(text).left(end).endsWith(plain)) {
+        text.replace(end - plain.size(), plain.size(), mark);
+        return;
+    }
     if (!text.isEmpty() && !text.endsWith(u'\n'))
         text += QStringLiteral("\r\n");
     text += mark + QStringLiteral("\r\n");
 }
 
-namespace {
-// The text of the comment a generated picture carries.
-const QByteArray kPictureMark = QByteArrayLiteral("erstellt mit Galvora");
-}
-
-QByteArray markPicture(const QByteArray &bytes)
+QByteArray markPicture(const QByteArray &bytes, const QString &identity)
 {
+    if (!bytes.startsWith("\xff\xd8"))
+        return bytes;
+    // A comment segment right after the start of the JPEG.
+    const QByteArray words = markWords(identity).toLatin1();
+    QByteArray segment("\xff\xfe");
+    const int length = int(words.size()) + 2;
+    segment += char(length >> 8);
+    segment += char(length & 0xff);
+    segment += words;
     QByteArray out = bytes;
-    if (bytes.startsWith("\xff\xd8")) {
-        // A comment segment right after the start of the JPEG.
-        QByteArray segment("\xff\xfe");
-        const int length = int(kPictureMark.size()) + 2;
-        segment += char(length >> 8);
-        segment += char(length & 0xff);
-        segment += kPictureMark;
-        out.insert(2, segment);
-    } else if ((bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a")) && bytes.endsWith(';')) {
-        // A comment extension before the trailer; comments are a GIF89a feature.
-        QByteArray extension("\x21\xfe");
-        extension += char(kPictureMark.size());
-        extension += kPictureMark;
-        extension += char(0);
-        out.insert(out.size() - 1, extension);
-        out.replace(0, 6, "GIF89a");
-    }
+    out.insert(2, segment);
     return out;
 }
 
-bool isMarkedPicture(const QString &path)
+QByteArray unmarkedPicture(const QByteArray &bytes)
+{
+    if (!bytes.startsWith("\xff\xd8\xff\xfe") || bytes.size() < 6)
+        return bytes;
+    const int length = uchar(bytes.at(4)) << 8 | uchar(bytes.at(5));
+    if (bytes.size() < 4 + length || !markOwner(QString::fromLatin1(bytes.mid(6, length - 2))))
+        return bytes;
+    return bytes.left(2) + bytes.mid(4 + length);
+}
+
+std::optional<QString> pictureMarkOwner(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
+        return std::nullopt;
     const QByteArray start = file.read(6);
-    QByteArray comment;
-    if (start.startsWith("\xff\xd8")) {
-        comment = QByteArray("\xff\xfe") + char(0) + char(kPictureMark.size() + 2) + kPictureMark;
-        return start.size() >= 6 && file.seek(2) && file.read(comment.size()) == comment;
+    if (start.size() == 6 && start.startsWith("\xff\xd8\xff\xfe")) {
+        const int length = uchar(start.at(4)) << 8 | uchar(start.at(5));
+        if (length < 2 || length > 2 + 128)
+            return std::nullopt;
+        const QByteArray words = file.read(length - 2);
+        if (words.size() != length - 2)
+            return std::nullopt;
+        return markOwner(QString::fromLatin1(words));
     }
     if (start == "GIF89a") {
-        comment = QByteArray("\x21\xfe") + char(kPictureMark.size()) + kPictureMark + char(0) + ';';
+        // The comment extension before the trailer that one earlier version wrote.
+        const QByteArray comment = QByteArray("\x21\xfe") + char(kMarkWords.size()) + kMarkWords.toLatin1() + char(0) + ';';
         const qint64 size = file.size();
-        return size > comment.size() && file.seek(size - comment.size()) && file.read(comment.size()) == comment;
+        if (size > comment.size() && file.seek(size - comment.size()) && file.read(comment.size()) == comment)
+            return QString();
     }
-    return false;
+    return std::nullopt;
+}
+
+bool isOwnMarkedPicture(const QString &path, const QString &identity)
+{
+    return isOwner(pictureMarkOwner(path), identity);
 }
 
 bool holdsBytes(const QString &path, const QByteArray &bytes)
@@ -157,25 +238,30 @@ bool holdsBytes(const QString &path, const QByteArray &bytes)
     return file.readAll() == bytes;
 }
 
-bool isExportPage(const QString &path)
+std::optional<QString> pageMarkOwner(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
-    // The mark at the end of every page this version writes.
-    const QByteArray mark = exportPageMark().toLatin1();
+        return std::nullopt;
+    // The mark at the end of every page.
     const qint64 size = file.size();
     constexpr qint64 kTail = 4096;
     if (size > 0 && file.seek(qMax<qint64>(0, size - kTail))) {
         const QByteArray tail = file.read(kTail).trimmed();
-        if (tail.endsWith(mark))
-            return true;
+        if (tail.endsWith("-->")) {
+            const qsizetype open = tail.lastIndexOf("<!-- ");
+            if (open >= 0) {
+                const QByteArray words = tail.mid(open + 5, tail.size() - open - 5 - 4);
+                if (std::optional<QString> owner = markOwner(QString::fromLatin1(words)))
+                    return owner;
+            }
+        }
     }
     // Pages of earlier versions name the program as their generator, in the head or where a
     // layout places its scripts: the whole page is read, however long the header before it.
     static const QByteArray marker = "<meta name='generator' content='https://www.galvora.example";
     if (!file.seek(0))
-        return false;
+        return std::nullopt;
     constexpr qint64 kChunk = 1 << 16;
     QByteArray carry;
     while (!file.atEnd()) {
@@ -183,8 +269,10 @@ bool isExportPage(const QString &path)
         if (chunk.size() == carry.size())
             break;
         if (chunk.contains(marker))
-            return true;
+            return QString();
         carry = chunk.right(marker.size());
     }
-    return false;
+    return std::nullopt;
 }
+
+bool isOwnExportPage(const QString &path, const QString &identity) { return isOwner(pageMarkOwner(path), identity); }

@@ -9,6 +9,7 @@
 #include <QStringView>
 
 #include <functional>
+#include <optional>
 
 // Whose a file at a target is: the one rule every writer of the program asks before it replaces
 // a file (pages, pictures in vok, derived pictures, support files, the i-mode, the upload's plan).
@@ -22,7 +23,15 @@ class RegisteredFiles
 public:
     // hashes: the row's SHA-256 values (lower-case hex), none for a row without.
     void add(const QString &path, const QDateTime &modified, const QStringList &hashes = {});
-    bool contains(const QString &path) const { return m_files.contains(key(path)); }
+    // The hashes a row of another export folder recorded for the same place below its folder
+    // (a copied or moved folder): they vouch for the content at path, never its time.
+    void addElsewhere(const QString &path, const QStringList &hashes);
+    // Whether a row of this folder lists path.
+    bool contains(const QString &path) const
+    {
+        const auto it = m_files.constFind(key(path));
+        return it != m_files.cend() && it->own;
+    }
     // Whether the register lists the file at path and the file is as its row recorded it: its
     // content has a hash of the row, or, for a row without a hash, the file still has the
     // row's modification time (to the second, as the register keeps it).
@@ -42,6 +51,8 @@ private:
     {
         QDateTime modified;
         QStringList hashes;
+        bool own = false; // a row of this folder (else only elsewhere's hashes)
+        QStringList elsewhere; // what other folders' rows recorded for the place
     };
     static QString key(const QString &path);
     QHash<QString, Row> m_files; // cleaned path, lower case -> its row
@@ -55,21 +66,35 @@ private:
 QString foreignFileProblem(const QString &path, const RegisteredFiles &registered,
                            const std::function<bool(const QString &)> &ours = {});
 
-// The mark every exported page carries as its last line, in every layout and the i-mode.
-QString exportPageMark();
-// Appends the mark as a line of its own to a page text that does not end with it already.
-void markPage(QString &text);
+// The mark every exported page carries as its last line, in every layout and the i-mode. With
+// the identity of the project that wrote it (projectIdentity of src/projectdb) where one is
+// given: "<!-- erstellt mit Galvora, Projekt <identity> -->"; without, the plain mark that
+// earlier versions wrote.
+QString exportPageMark(const QString &identity = QString());
+// Appends the mark of identity as a line of its own to a page text; a plain mark at its end
+// (a snippet's) becomes the project's, a text that ends with the project's mark stays.
+void markPage(QString &text, const QString &identity = QString());
 
-// A generated picture (JPEG, GIF) with the program's mark in a comment of the file, bytes as
-// they are when they are neither; whether the file at path is such a picture.
-QByteArray markPicture(const QByteArray &bytes);
-bool isMarkedPicture(const QString &path);
+// Which project's mark the page at path carries: none (nullopt), a mark without a project (""):
+// the plain mark or the generator element of earlier versions, or the identity of the project
+// that wrote it.
+std::optional<QString> pageMarkOwner(const QString &path);
+// Whether the file at path is a page an export of this program wrote for the project of
+// identity: it carries that project's mark, or a mark of earlier versions, which named no project.
+bool isOwnExportPage(const QString &path, const QString &identity);
+
+// A generated JPEG with the program's mark (and identity's, where given) in a comment segment,
+// other bytes as they are (GIF pictures stay GIF87a: they are known by the register's content
+// hash); unmarkedPicture gives the bytes without such a comment, as earlier versions wrote them.
+QByteArray markPicture(const QByteArray &bytes, const QString &identity = QString());
+QByteArray unmarkedPicture(const QByteArray &bytes);
+// Which project's mark the picture at path carries: none (nullopt), the mark of earlier versions
+// without a project (""; JPEG comments, and the GIF comment extension of one earlier version),
+// or the identity of the project whose run made it.
+std::optional<QString> pictureMarkOwner(const QString &path);
+// Whether the picture at path carries identity's mark or one of earlier versions.
+bool isOwnMarkedPicture(const QString &path, const QString &identity);
 
 // Whether the file at path holds exactly these bytes (false when it cannot be read); for two
 // files, sameFileContent in files.h.
 bool holdsBytes(const QString &path, const QByteArray &bytes);
-
-// Whether the file at path is a page an export of this program wrote: it ends with the mark
-// (exportPageMark), or it holds the generator element the pages of earlier versions carried
-// (read whole, however long the head before it).
-bool isExportPage(const QString &path);

@@ -134,11 +134,16 @@ QString PageTargets::problem(const QString &id, const QString &fileName) const
                       QStringLiteral("The file %1 is already written by the page %2."))
             .arg(fileName, owner);
     if (m_replaceable)
-        return foreignFileProblem(m_folder + fileName, *m_replaceable, isExportPage);
+        return foreignFileProblem(m_folder + fileName, *m_replaceable,
+                                  [this](const QString &path) { return isOwnExportPage(path, m_identity); });
     return QString();
 }
 
-void PageTargets::guardForeignFiles(RegisteredFiles registered) { m_replaceable = std::move(registered); }
+void PageTargets::guardForeignFiles(RegisteredFiles registered, const QString &identity)
+{
+    m_replaceable = std::move(registered);
+    m_identity = identity;
+}
 
 
 void RefusedPages::refuse(const QString &id, const QString &reason)

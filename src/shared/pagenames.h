@@ -63,11 +63,12 @@ public:
     // second page with that file is refused.
     QString claim(const QString &id, const QString &fileName);
 
-    // From now on a page may replace an existing file of the folder only when an export wrote
-    // it: a page file of this program (isExportPage), or a file whose content the register
-    // recorded (RegisteredFiles::matchesRow). Any other file (the user's photo, notes, a folder, a link) is
-    // refused, naming it (foreignFileProblem).
-    void guardForeignFiles(RegisteredFiles registered);
+    // From now on a page may replace an existing file of the folder only when an export of this
+    // project wrote it: a page carrying the mark of the project of identity or of an earlier
+    // version (isOwnExportPage), or a file whose content the register recorded
+    // (RegisteredFiles::matchesRow). Any other file (another project's page, the user's photo,
+    // notes, a folder, a link) is refused, naming it (foreignFileProblem).
+    void guardForeignFiles(RegisteredFiles registered, const QString &identity);
 
 private:
     QString m_folder;          // ends with "/"
@@ -75,6 +76,7 @@ private:
     QSet<QString> m_protected; // canonical paths of the project file and its journals
     QHash<QString, QString> m_owners; // lower-cased file name -> page ID
     std::optional<RegisteredFiles> m_replaceable; // the files an export wrote; none: no guard
+    QString m_identity; // the project's, whose pages the guard takes as its own
 };
 
 // The pages of a run that are not written, with the reason, decided before the first page is

@@ -329,7 +329,7 @@ bool TemplateRun::generiereSeiten()
     };
     PageTargets targets(exportFolder, m_request.projectFile);
     if (m_request.replaceableFiles)
-        targets.guardForeignFiles(*m_request.replaceableFiles);
+        targets.guardForeignFiles(*m_request.replaceableFiles, m_request.projectIdentity);
     // Every page claims its file in ID order, and a selected page too long to render is
     // refused, before the first page renders: no menu or paging links to a refused page.
     QList<PageFileName> files;
@@ -388,7 +388,7 @@ bool TemplateRun::generiereSeiten()
             takeRendered(false);
             return;
         }
-        pipeline.submit([&ctx, &localiser, &layout, job, scriptInContent](OrderedPipeline::Turn &turn) {
+        pipeline.submit([&ctx, &localiser, &layout, job, scriptInContent, identity = m_request.projectIdentity](OrderedPipeline::Turn &turn) {
             const PageRow *row = job->row;
             RenderContext page = ctx;
             // From the first localisation to the end of the rendering the page has the turn.
@@ -433,7 +433,7 @@ bool TemplateRun::generiereSeiten()
                     text.replace(page.serverContentMark, source);
                     job->serverPage = true;
                 }
-                markPage(text);
+                markPage(text, identity);
                 if (text.size() > page.maxChars)
                     job->error = pageTooLarge(page.maxChars);
                 else
@@ -700,7 +700,7 @@ TemplateRunReport runTemplateSite(const TemplateRunRequest &request, QList<PageR
     FolderOutput output(folder, request.programFolder, *batch, report, progress);
     TemplateRun run({ request.layoutIndex, request.layoutEntry, request.site, request.namenszusatz,
                       request.programFolder, request.ownFolders, request.projectFile, request.replaceableFiles,
-                      batch },
+                      batch, request.projectIdentity },
                     std::move(pages), selected, output);
     const bool written = run.generiereSeiten();
     output.finish();

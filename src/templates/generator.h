@@ -76,6 +76,7 @@ struct TemplateLayoutRequest
     std::optional<RegisteredFiles> replaceableFiles;
     // Where the stylesheet and the copies go (the output's batch); none: saved at once.
     FileBatch *batch = nullptr;
+    QString projectIdentity; // the project's (projectIdentity), named by every page's mark
 };
 
 // One template generation run (generiereSeiten) into an output.
@@ -149,6 +150,7 @@ struct TemplateRunRequest
     QStringList ownFolders;
     QString projectFile;    // the open project file, which no page may overwrite
     std::optional<RegisteredFiles> replaceableFiles; // as TemplateLayoutRequest
+    QString projectIdentity; // as TemplateLayoutRequest
     // The batch the run's files go into; the caller commits it (and writes the register only
     // after that). None: the run uses a batch of its own, removes what killed runs left in
     // the folder first and commits before it returns.

@@ -72,6 +72,8 @@ inline bool addPage(const PageRow &p)
 class Project
 {
 public:
+    static constexpr const char *kIdentity = "00000000-0000-4000-8000-0000000000a1";
+
     Project()
     {
         const QString db = m_dir.filePath(QStringLiteral("projekt.db"));
@@ -81,6 +83,9 @@ public:
         m_open = openProjectDb(db, &error);
         if (!m_open)
             qWarning("project: %s", qPrintable(error.text));
+        // A fixed identity, so that the marks of the exported pages match the golden files.
+        else if (!writeSetting(QStringLiteral("projektkennung"), kIdentity))
+            qWarning("project: no identity");
         QDir().mkpath(exportFolder() + QStringLiteral("vok"));
     }
     ~Project() { closeProjectDb(); }

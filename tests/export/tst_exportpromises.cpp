@@ -98,6 +98,8 @@ private slots:
     void swappedTemporaryFileIsNeverPlaced();
     void runWithoutALockOnlyWhenTheUserSaysSo_data();
     void runWithoutALockOnlyWhenTheUserSaysSo();
+    void anotherProjectsPagesStay_data();
+    void anotherProjectsPagesStay();
 
 private:
     ExportRequest request(const QString &layout) const;
@@ -1035,9 +1037,12 @@ void TestExportPromises::ownFilesAreKnownWhateverHappened_data()
     for (const QString &layout : std::as_const(layouts))
         for (const char *happened : { "nothing", "time zone changed", "folder copied without times",
                                       "run killed after its renames", "another export folder", "changed pages only",
-                                      "page deleted, its ID reused", "previous release" }) {
+                                      "page deleted, its ID reused", "previous release",
+                                      "previous release, then another export folder",
+                                      "previous release, rows gone, same settings", "folder moved with the project",
+                                      "folder moved, then changed pages only" }) {
             // The i-mode writes its whole site every time.
-            if (layout == kImode && QByteArray(happened) == "changed pages only")
+            if (layout == kImode && QByteArray(happened).contains("changed pages only"))
                 continue;
             QTest::addRow("%s, %s", qPrintable(layout), happened) << happened << layout;
         }
@@ -1052,8 +1057,8 @@ void TestExportPromises::ownFilesAreKnownWhateverHappened()
     QFETCH(QString, happened);
     QFETCH(QString, layout);
     const bool imode = layout == kImode;
-    const QString site = m_session->project.exportFolder();
-    const QString folder = imode ? site + QStringLiteral("imode/") : site;
+    QString site = m_session->project.exportFolder();
+    QString folder = imode ? site + QStringLiteral("imode/") : site;
     QDir().mkpath(folder);
     qputenv("TZ", "Europe/Berlin");
     tzset();
@@ -1144,22 +1149,21 @@ void TestExportPromises::ownFilesAreKnownWhateverHappened()
         const ExportResult r = runOnce(whole, site, QStringLiteral("336699"), false);
         QVERIFY2(r.outcome == ExportResult::Completed, qPrintable(failures(r).join(u'\n')));
         QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET id = '03', \"Überschrift\" = 'Neu' WHERE id = 'M03'")));
-    } else if (happened == QLatin1String("previous release")) {
+    } else if (happened.startsWith(QLatin1String("previous release"))) {
         // The folder and the register as the previous release left them: pages and pictures
-        // without the mark it did not write, rows with times and without hashes.
+        // without the mark it did not write (the standard layout's pages end with the plain mark
+        // of its last snippet), rows with times and without hashes or folders.
         QDirIterator it(site, QDir::Files, QDirIterator::Subdirectories);
-        const QByteArray mark = QByteArrayLiteral("<!-- erstellt mit Galvora -->\r\n");
+        const QByteArray mark = QByteArrayLiteral("<!-- erstellt mit Galvora");
         while (it.hasNext()) {
             const QString path = it.next();
             QByteArray bytes = readFile(path);
             const QDateTime modified = QFileInfo(path).lastModified();
             const bool standardPage = !imode && baseLayoutIndex(layout) == 0 && !path.contains(QLatin1String("/vok/"));
-            if (bytes.endsWith(mark) && !standardPage)
-                bytes.chop(mark.size());
+            if (const qsizetype at = bytes.lastIndexOf(mark); at >= 0 && bytes.size() - at < 100 && bytes.endsWith("-->\r\n"))
+                bytes = bytes.left(at) + (standardPage ? QByteArrayLiteral("<!-- erstellt mit Galvora -->\r\n") : QByteArray());
             else if (bytes.startsWith("\xff\xd8\xff\xfe"))
                 bytes.remove(2, 4 + (uchar(bytes.at(4)) << 8 | uchar(bytes.at(5))) - 2);
-            else if (bytes.startsWith("GIF89a") && bytes.endsWith(QByteArray("erstellt mit Galvora") + char(0) + ';'))
-                bytes.remove(bytes.size() - 25, 24);
             else
                 continue;
             QFile f(path);
@@ -1168,8 +1172,49 @@ void TestExportPromises::ownFilesAreKnownWhateverHappened()
             QVERIFY(f.flush());
             QVERIFY(f.setFileTime(modified, QFileDevice::FileModificationTime));
         }
-        if (tableColumns(dbProjekt(), QStringLiteral("Dateien")).contains(QStringLiteral("pruefsumme")))
-            QVERIFY(fixture::exec(QStringLiteral("ALTER TABLE Dateien DROP COLUMN pruefsumme")));
+        const QStringList columns = tableColumns(dbProjekt(), QStringLiteral("Dateien"));
+        for (const QString &column : { QStringLiteral("pruefsumme"), QStringLiteral("ordner") })
+            if (columns.contains(column))
+                QVERIFY(fixture::exec(QStringLiteral("ALTER TABLE Dateien DROP COLUMN ") + column));
+        QVERIFY(fixture::exec(QStringLiteral("DELETE FROM Einstellungen WHERE Einstellung = 'projektkennung'")));
+        if (happened.endsWith(QLatin1String("another export folder"))) {
+            // This release exports into another folder first: the rows of the old folder stay.
+            const QString other = m_session->project.root() + QStringLiteral("/anderswo/");
+            QVERIFY(QDir().mkpath(other + QStringLiteral("vok")));
+            const ExportResult r = runOnce(whole, other, QStringLiteral("336699"), false);
+            QVERIFY2(r.outcome == ExportResult::Completed, qPrintable(failures(r).join(u'\n')));
+        } else if (happened.endsWith(QLatin1String("rows gone, same settings"))) {
+            // Nothing vouches for the unmarked pictures but the settings that made them; the
+            // pages carry the mark of the standard layout, or of no layout (template pages are
+            // then the user's).
+            QVERIFY(fixture::exec(QStringLiteral("DELETE FROM Dateien WHERE \"dateityp-id\" IN (1, 2)")));
+            const ExportResult r = runOnce(whole, site, QStringLiteral("336699"), false);
+            QStringList unexpected;
+            for (const QString &failure : failures(r))
+                if (!failure.contains(QLatin1String(".htm")) && !failure.contains(QLatin1String(".php"))
+                    && !failure.contains(QLatin1String(".css")) && !failure.contains(QLatin1String(".js")))
+                    unexpected << failure;
+            QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(u'\n')));
+            if (baseLayoutIndex(layout) != 0)
+                return; // unmarked pages (template layouts, the i-mode) stay the user's: the run said so
+            QVERIFY2(r.outcome == ExportResult::Completed, qPrintable(failures(r).join(u'\n')));
+        }
+    } else if (happened.startsWith(QLatin1String("folder moved"))) {
+        // The project's export folder is moved (or renamed) and the settings name its new place.
+        const QString moved = m_session->project.root() + QStringLiteral("/umgezogen/");
+        QVERIFY(QDir().rename(site, moved));
+        site = moved;
+        folder = imode ? site + QStringLiteral("imode/") : site;
+        if (happened.endsWith(QLatin1String("changed pages only"))) {
+            QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = '<p>neu</p>', changingdate = ? WHERE id = '03'"),
+                                  { dbDateText(QDateTime::currentDateTime().addDays(1)) }));
+            const ExportResult r = runOnce(ExportRequest::Mode::ChangedPages, site, QStringLiteral("336699"), false);
+            QVERIFY2(r.outcome == ExportResult::Completed, qPrintable(failures(r).join(u'\n')));
+            // The register's rows moved with the folder: every page, not only the run's.
+            const QStringList rows = fixture::registerRows(site);
+            for (const QString &name : pageFiles)
+                QVERIFY2(rows.contains(QStringLiteral("1 ") + name), qPrintable(name + u'\n' + rows.join(u'\n')));
+        }
     }
 
     // Another colour, another logo text, another text: every generated file comes out anew.
@@ -1181,4 +1226,77 @@ void TestExportPromises::ownFilesAreKnownWhateverHappened()
     for (const QString &name : pageFiles)
         QVERIFY2(rows.contains(QStringLiteral("1 ") + QDir(site).relativeFilePath(folder + name)),
                  qPrintable(name + u'\n' + rows.join(u'\n')));
+}
+
+void TestExportPromises::anotherProjectsPagesStay_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("replaced");
+    QStringList layouts = layoutEntries();
+    layouts << kImode;
+    for (const QString &layout : std::as_const(layouts)) {
+        QTest::addRow("%s, marked by another project", qPrintable(layout)) << layout << "other" << false;
+        QTest::addRow("%s, register vouches for it", qPrintable(layout)) << layout << "vouched" << true;
+        QTest::addRow("%s, marked by an earlier version", qPrintable(layout)) << layout << "plain" << true;
+    }
+}
+
+// Two projects export into one folder: the second replaces the first one's pages only where its
+// own register vouches for their content or their mark names no project (earlier versions);
+// the others stay as they are, each named in a failure.
+void TestExportPromises::anotherProjectsPagesStay()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, before);
+    QFETCH(bool, replaced);
+    const bool imode = layout == kImode;
+    const QString site = m_session->project.exportFolder();
+    const QString folder = imode ? site + QStringLiteral("imode/") : site;
+    auto runOnce = [&] {
+        ExportRequest r = imode ? m_session->project.request() : request(layout);
+        if (imode) {
+            ImodeRequest ir;
+            ir.settings = r.settings;
+            ImodeExportJob job(ir);
+            return job.run();
+        }
+        return run(r);
+    };
+    {
+        const ExportResult first = runOnce();
+        QVERIFY2(first.outcome == ExportResult::Completed, qPrintable(failures(first).join(u'\n')));
+    }
+    const QString first = projectIdentity();
+    QVERIFY(!first.isEmpty());
+    QHash<QString, QByteArray> pages;
+    for (const QString &name : QDir(folder).entryList({ QStringLiteral("*.htm"), QStringLiteral("*.php") }, QDir::Files)) {
+        if (name == QLatin1String("popupbild.htm"))
+            continue; // a support file, no page
+        QByteArray bytes = readFile(folder + name);
+        QVERIFY2(bytes.contains(first.toLatin1()), qPrintable(name));
+        if (before == QLatin1String("plain")) {
+            bytes.replace(QByteArrayLiteral(", Projekt ") + first.toLatin1(), QByteArray());
+            QFile f(folder + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        pages.insert(name, bytes);
+    }
+    QVERIFY(!pages.isEmpty());
+    // The second project: another identity, other pages, and a register of its own.
+    QVERIFY(writeSetting(QStringLiteral("projektkennung"), QStringLiteral("0b0b0b0b-0000-4000-8000-000000000002")));
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = html || '<p>zweites Projekt</p>'")));
+    if (before != QLatin1String("vouched"))
+        QVERIFY(fixture::exec(QStringLiteral("DELETE FROM Dateien WHERE \"dateityp-id\" IN (1, 2)")));
+    const ExportResult second = runOnce();
+    const QStringList failed = failures(second);
+    for (auto it = pages.cbegin(); it != pages.cend(); ++it) {
+        const bool same = readFile(folder + it.key()) == it.value();
+        QVERIFY2(same != replaced, qPrintable(it.key()));
+        const bool named = std::any_of(failed.cbegin(), failed.cend(), [&](const QString &f) {
+            return f.contains(it.key());
+        });
+        QVERIFY2(named != replaced, qPrintable(it.key() + u'\n' + failed.join(u'\n')));
+    }
 }

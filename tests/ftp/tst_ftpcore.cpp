@@ -18,6 +18,8 @@ private slots:
     void listing();
     void listListing_data();
     void listListing();
+    void listingTimes_data();
+    void listingTimes();
     void server_data();
     void server();
     void addresses_data();
@@ -183,6 +185,33 @@ void TestFtpCore::listListing()
         QVERIFY2(l.sizes.value(f, -1) >= 0, qPrintable(f));
 }
 
+void TestFtpCore::listingTimes_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("list");
+    QTest::addColumn<QString>("time");
+    QTest::newRow("MLSD modify fact") << QByteArray("type=file;size=3;modify=20240105123456; a.htm\r\n") << false
+                                      << "20240105123456";
+    QTest::newRow("MLSD without modify") << QByteArray("type=file;size=3; a.htm\r\n") << false << QString();
+    QTest::newRow("Unix, time") << QByteArray("-rw-r--r--   1 web web 3 Jan  5 12:34 a.htm\r\n") << true
+                                << "Jan 5 12:34";
+    QTest::newRow("Unix, year") << QByteArray("-rw-r--r--   1 web web 3 Dec 31  2019 a.htm\r\n") << true
+                                << "Dec 31 2019";
+    QTest::newRow("DOS") << QByteArray("10-31-19  11:27AM                 3 a.htm\r\n") << true << "10-31-19 11:27AM";
+}
+
+// The time a listing gives for a file is kept as the listing wrote it, to compare it with a
+// later listing of the same server.
+void TestFtpCore::listingTimes()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(bool, list);
+    QFETCH(QString, time);
+    const Listing l = parseListing(data, list ? FtpListingForm::List : FtpListingForm::Mlsd);
+    QCOMPARE(l.files, QStringList { "a.htm" });
+    QCOMPARE(l.times.value(QStringLiteral("a.htm")), time);
+}
+
 void TestFtpCore::server_data()
 {
     QTest::addColumn<QString>("setting");
@@ -281,6 +310,16 @@ void TestFtpCore::plan_data()
         << QStringList { "Bild.jpg", "ecke-ol.jpg" };
     QTest::newRow("all files") << everything << QStringList { "index.htm=h1", "Bild.jpg=h2", "ecke-ol.jpg=h3" } << true
                                << everything;
+    // "name@time": the time the listing gives, or the one the confirmation took from the server.
+    QTest::newRow("the server lists another time than it had for the confirmed upload")
+        << QStringList { "index.htm@20240102", "Bild.jpg" } << QStringList { "index.htm=h1@20240101", "Bild.jpg=h2" }
+        << false << QStringList { "index.htm", "ecke-ol.jpg" };
+    QTest::newRow("the server lists the confirmed upload's time")
+        << QStringList { "index.htm@20240101", "Bild.jpg" } << QStringList { "index.htm=h1@20240101", "Bild.jpg=h2" }
+        << false << QStringList { "ecke-ol.jpg" };
+    QTest::newRow("a confirmation without the server's facts (earlier versions) holds as before")
+        << QStringList { "index.htm@20240102", "Bild.jpg" } << QStringList { "index.htm=h1", "Bild.jpg=h2" } << false
+        << QStringList { "ecke-ol.jpg" };
 }
 
 void TestFtpCore::plan()
@@ -292,14 +331,20 @@ void TestFtpCore::plan()
     const QList<LocalFile> files { file("index.htm", FtpFolderKind::Html, "h1"), file("Bild.jpg", FtpFolderKind::Vok, "h2"),
                                    file("ecke-ol.jpg", FtpFolderKind::Vok, "h3") };
     ServerFolder html, vok;
-    for (const QString &n : listed) {
+    for (const QString &entry : listed) {
+        const QString n = entry.section(u'@', 0, 0);
         ServerFolder &server = n.endsWith(QLatin1String(".htm")) ? html : vok;
         server.listed << n;
         server.sizes.insert(n, n.size()); // each test file is as long as its name
+        if (entry.contains(u'@'))
+            server.times.insert(n, entry.section(u'@', 1));
     }
     for (const QString &c : confirmed) {
         const QString n = c.section(u'=', 0, 0);
-        (n.endsWith(QLatin1String(".htm")) ? html : vok).confirmed.insert(n, { c.section(u'=', 1), {} });
+        const QString rest = c.section(u'=', 1);
+        ConfirmedFile confirmation { rest.section(u'@', 0, 0), {} };
+        confirmation.serverTime = rest.section(u'@', 1);
+        (n.endsWith(QLatin1String(".htm")) ? html : vok).confirmed.insert(n, confirmation);
     }
     const UploadPlan p = planUpload(files, html, vok, all);
     QCOMPARE(names(p.send), sent);

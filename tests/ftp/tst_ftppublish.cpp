@@ -106,6 +106,9 @@ private slots:
     void interruptedResendIsRepaired_data();
     void interruptedResendIsRepaired();
     void serverCopyOfAnotherSizeIsSent();
+    void restoredProjectSendsWhatTheServerChanged();
+    void movedProjectKeepsItsConfirmations();
+    void refusedFilesKeepTheirConfirmations();
     void failingFileDoesNotStopTheOthers();
     void killedUploadResendsOnlyUnfinished();
     void renaming_data();
@@ -230,9 +233,11 @@ void TestFtpPublish::serverHoldsExactlyTheRegisteredFiles()
     QVERIFY(log.contains("PASS " + FtpServerFixture::password().toUtf8()));
     for (const QList<QVariant> &s : statuses)
         QVERIFY(!s.at(0).toString().contains(FtpServerFixture::password()));
-    // One login for the whole job, no folder change and no type change per file.
+    // One login for the whole job, no folder change and no type change per file (up to the
+    // last file; the closing listing follows).
     QCOMPARE(log.count("USER "), 1);
-    const QByteArray sending = log.mid(log.indexOf("STOR "));
+    const qsizetype firstStore = log.indexOf("STOR ");
+    const QByteArray sending = log.mid(firstStore, log.lastIndexOf("RNTO ") - firstStore);
     QVERIFY2(sending.count("CWD ") <= 2, sending.left(2000).constData());
     QVERIFY2(!sending.contains("TYPE "), sending.left(2000).constData());
     // Every passive reply asked for (after a rename, the next upload's) was used by one
@@ -781,6 +786,7 @@ void TestFtpPublish::registerCannotReachOutside_data()
     QTest::addColumn<QString>("link");   // "" or a link made below the export folder: "name>target"
     QTest::addColumn<QString>("secret"); // the file that must not arrive, below the export folder's parent
 
+    // A row of another folder is no file of this site at all: neither sent nor reported.
     QTest::newRow("site: a folder elsewhere") << false << "#privat/" << "id_rsa" << "" << "privat/id_rsa";
     QTest::newRow("site: up and out") << false << "@../privat/" << "id_rsa" << "" << "privat/id_rsa";
     QTest::newRow("site: a page that is a link out")
@@ -819,9 +825,11 @@ void TestFtpPublish::registerCannotReachOutside()
     FtpPublisher p(config);
     p.setAccess(server.access());
     const FtpPublisher::Result r = p.upload(true);
-    QVERIFY(!r.ok);
     const QString problems = r.problems.join(u'\n');
-    QVERIFY2(problems.contains(QStringLiteral("außerhalb des Exportordners")), qPrintable(problems));
+    if (!pfad.startsWith(parent + QStringLiteral("privat"))) {
+        QVERIFY(!r.ok);
+        QVERIFY2(problems.contains(QStringLiteral("außerhalb des Exportordners")), qPrintable(problems));
+    }
     QVERIFY(!server.log().contains(("STOR " + name).toUtf8()));
     for (const QString &where : { QStringLiteral("www"), QStringLiteral("i") })
         QVERIFY(!serverFiles(server, where).contains(name));
@@ -1003,7 +1011,7 @@ void TestFtpPublish::serverWithoutMlsd()
     QCOMPARE(r.done, sent);
     QByteArray log = server.log();
     QCOMPARE(log.count("MLSD"), 1);
-    QCOMPARE(log.count("LIST"), 2);
+    QCOMPARE(log.count("LIST"), 4); // the connect's listings and the upload's closing ones
     // The server's own file is a leftover, its folder is not.
     QStringList leftovers;
     for (const ListItem &i : p.items(FtpFolderKind::Html))
@@ -1021,7 +1029,7 @@ void TestFtpPublish::serverWithoutMlsd()
         QVERIFY2(!i.leftover, qPrintable(i.name));
     log = server.log();
     QCOMPARE(log.count("MLSD"), 2);
-    QCOMPARE(log.count("LIST"), 4);
+    QCOMPARE(log.count("LIST"), 6); // no closing listing: the corners keep no confirmation
 }
 
 void TestFtpPublish::passiveModeGoesToTheServerItself()
@@ -1171,6 +1179,95 @@ void TestFtpPublish::serverCopyOfAnotherSizeIsSent()
     QVERIFY(r.ok);
     QCOMPARE(r.done, 5); // the page and the corners
     checkServerHoldsTheSite(server);
+}
+
+namespace {
+int confirmationCount()
+{
+    QSqlQuery q(dbProjekt());
+    return q.exec(QStringLiteral("SELECT count(*) FROM FtpUploads")) && q.next() ? q.value(0).toInt() : -1;
+}
+} // namespace
+
+// A project restored from an older backup holds the older page and that backup's confirmation
+// of it; the server holds the newer page of the same size, which a later upload put there. The
+// server's listing no longer shows what the confirmation recorded: the older page is sent.
+void TestFtpPublish::restoredProjectSendsWhatTheServerChanged()
+{
+    FtpServerFixture server;
+    QVERIFY(uploadTo(server).ok);
+    const QString page = m_site->project.exportFolder() + QStringLiteral("index.htm");
+    const QByteArray older = fixture::readFile(page);
+    // The backup of the project (its confirmations) and of its folder.
+    QVERIFY(fixture::exec(QStringLiteral("CREATE TABLE sicherung AS SELECT * FROM FtpUploads")));
+    QTest::qSleep(1100); // the server's times go by the second
+    // The same size, another letter case of the body's tag.
+    QByteArray newer = older;
+    const qsizetype at = newer.toLower().indexOf("<body") + 1;
+    QVERIFY(at > 0);
+    newer[at] = newer.at(at) == 'b' ? 'B' : 'b';
+    QVERIFY(writeFile(page, newer));
+    QVERIFY(uploadTo(server).ok);
+    QCOMPARE(fixture::readFile(server.serverFile(QStringLiteral("www/index.htm"))), newer);
+    // The restore.
+    QVERIFY(writeFile(page, older));
+    QVERIFY(fixture::exec(QStringLiteral("DELETE FROM FtpUploads")));
+    QVERIFY(fixture::exec(QStringLiteral("INSERT INTO FtpUploads SELECT * FROM sicherung")));
+    const FtpPublisher::Result r = uploadTo(server);
+    QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n')));
+    QCOMPARE(fixture::readFile(server.serverFile(QStringLiteral("www/index.htm"))), older);
+    QCOMPARE(r.done, 5); // the page and the corners
+    // Unchanged since, the server keeps it.
+    QCOMPARE(uploadTo(server).done, 4);
+}
+
+// The project and its export folder move: the register's rows go with the folder, so the next
+// upload finds every file where it is and its confirmation still holds.
+void TestFtpPublish::movedProjectKeepsItsConfirmations()
+{
+    FtpServerFixture server;
+    QVERIFY(uploadTo(server).ok);
+    const int confirmed = confirmationCount();
+    QVERIFY(confirmed > 0);
+    const QString moved = m_site->project.root() + QStringLiteral("/umgezogen/");
+    QVERIFY(QDir().rename(m_site->project.exportFolder(), moved));
+    FtpSiteConfig c = siteConfig();
+    c.exportFolder = moved;
+    FtpPublisher p(c);
+    p.setAccess(server.access());
+    const FtpPublisher::Result r = p.upload(false);
+    QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n')));
+    QCOMPARE(r.done, 4); // the corners, which go every time
+    QCOMPARE(confirmationCount(), confirmed);
+}
+
+// An upload whose files cannot be sent (the register names them in a folder that does not hold
+// them) reports them and leaves what the server confirmed of them alone.
+void TestFtpPublish::refusedFilesKeepTheirConfirmations()
+{
+    FtpServerFixture server;
+    QVERIFY(uploadTo(server).ok);
+    const int confirmed = confirmationCount();
+    // The rows name another folder, which does not hold the files.
+    const QString elsewhere = m_site->project.root() + QStringLiteral("/anderer/");
+    QVERIFY(QDir().mkpath(elsewhere + QStringLiteral("vok")));
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Dateien SET pfad = ? || substr(pfad, ?), ordner = NULL "
+                                         "WHERE \"dateityp-id\" IN (1, 2)"),
+                          { elsewhere, int(m_site->project.exportFolder().size()) + 1 }));
+    FtpSiteConfig c = siteConfig();
+    c.exportFolder = elsewhere;
+    FtpPublisher p(c);
+    p.setAccess(server.access());
+    const FtpPublisher::Result refused = p.upload(false);
+    QVERIFY(!refused.ok);
+    QCOMPARE(confirmationCount(), confirmed);
+    // Back where they are, nothing but the corners goes.
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Dateien SET pfad = ? || substr(pfad, ?), ordner = NULL "
+                                         "WHERE \"dateityp-id\" IN (1, 2)"),
+                          { m_site->project.exportFolder(), int(elsewhere.size()) + 1 }));
+    const FtpPublisher::Result r = uploadTo(server);
+    QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n')));
+    QCOMPARE(r.done, 4);
 }
 
 void TestFtpPublish::failingFileDoesNotStopTheOthers()

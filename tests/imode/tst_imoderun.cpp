@@ -9,6 +9,7 @@
 #include "imodejob.h"
 #include "imodelogo.h"
 #include "imodepictures.h"
+#include "sha256.h"
 #include "testenv.h"
 #include "imaging.h"
 #include "testpictures.h"
@@ -485,9 +486,18 @@ void TestImodeRun::picturesOfAKilledRunAreTakenOver()
     const QString source = m_project->fotos() + QStringLiteral("Gross.jpg");
     QVERIFY(writeJpeg(source, 800, 600, Qt::red));
     const QString imode = m_project->exportFolder() + QStringLiteral("imode/");
+    const QString made = imode + QStringLiteral("vok/gross_xs.gif");
     for (int pass = 0; pass < 2; ++pass) {
         RegisterList reg;
         ImodePictures pictures(imode, &reg);
+        // The killed run recorded the picture's row before its renames: the register vouches
+        // for the GIF87a, which carries no mark.
+        RegisteredFiles registered;
+        if (pass == 1) {
+            QVERIFY(readFile(made).startsWith("GIF87a"));
+            registered.add(made, QFileInfo(made).lastModified(), { Sha256::ofFile(made) });
+            pictures.setRegistered(&registered);
+        }
         QCOMPARE(pictures.makeImodeThumbnail(source), QStringLiteral("gross_xs.gif"));
         if (pass == 1)
             QVERIFY(pictures.saveRecord());
@@ -573,6 +583,10 @@ void TestImodeRun::headModes()
     if (mode == 0) {
         QVERIFY(rows.contains(QStringLiteral("2 imode/vok/imodelogo.gif")));
         QCOMPARE(QImageReader(imode + QStringLiteral("vok/imodelogo.gif")).size(), QSize(120, 20));
+        // A GIF87a as every file of the GIF writer: no comment extension (a GIF89a feature).
+        const QByteArray logo = readFile(imode + QStringLiteral("vok/imodelogo.gif"));
+        QVERIFY(logo.startsWith("GIF87a"));
+        QVERIFY(!logo.contains("erstellt mit"));
         QCOMPARE(rows.filter(QStringLiteral("imodelogo")).size(), 1);
     } else {
         QVERIFY(!QFile::exists(imode + QStringLiteral("vok/imodelogo.gif")));

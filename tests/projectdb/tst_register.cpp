@@ -242,8 +242,9 @@ void TestRegister::clearRunScopes()
             QStringLiteral("INSERT INTO Dateien (dateiname, \"dateityp-id\") VALUES ('servervok', 5)"));
     };
     fill();
+    // A run into one folder keeps what the register knows of another.
     QVERIFY(clearRegisterRun(RegisterScope::Site, m_env->file(QStringLiteral("exp"))));
-    QCOMPARE(names(), QStringList({ "iseite", "ibild", "server", "servervok" }));
+    QCOMPARE(names(), QStringList({ "iseite", "ibild", "veraltet", "server", "servervok" }));
     fill();
     QVERIFY(clearRegisterRun(RegisterScope::IMode, exp));
     QCOMPARE(names(), QStringList({ "seite", "bild", "veraltet", "server", "servervok" }));

@@ -157,7 +157,7 @@ void TestUpgrade::fromOlderStates()
     QVERIFY(lowerColumns(QStringLiteral("Dateien")).contains(QStringLiteral("pfadlokal")));
     if (expectedVersion == QLatin1String("6")) {
         QCOMPARE(lowerColumns(QStringLiteral("FtpUploads")),
-            QStringList({ "ziel", "datei", "hash", "groesse", "zeitns", "inode" }));
+            QStringList({ "ziel", "datei", "hash", "groesse", "zeitns", "inode", "servergroesse", "serverzeit" }));
         // A confirmation written before stays; only its identity is unknown.
         QSqlQuery q(dbProjekt());
         QVERIFY(q.exec(QStringLiteral("SELECT count(*), count(groesse) FROM FtpUploads WHERE hash = 'abc'")));

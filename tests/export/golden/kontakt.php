@@ -83,4 +83,4 @@ if ((document.all) || (document.layers)){
 
 
 
-<!-- erstellt mit Galvora -->
+<!-- erstellt mit Galvora, Projekt 00000000-0000-4000-8000-0000000000a1 -->

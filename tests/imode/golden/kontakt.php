@@ -30,4 +30,4 @@
 <!-- def16 --><br>[1] <a href='http://shop.example.org/' accesskey='1'>zurück</a><br>[3] <a href='07.htm' accesskey='3'>nächste Seite</a><br>
 
 </font>
-<!-- erstellt mit Galvora -->
+<!-- erstellt mit Galvora, Projekt 00000000-0000-4000-8000-0000000000a1 -->
