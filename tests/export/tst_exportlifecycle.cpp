@@ -315,23 +315,22 @@ bool makePreviousRelease(const QString &site)
     auto local = [](const QVariant &v) {
         return v.isNull() ? v : QVariant(dbDateValue(v).toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
     };
-    QSqlQuery q(dbProjekt());
-    QList<QVariantList> rows;
-    if (!q.exec(QStringLiteral("SELECT rowid, dateidatum FROM Dateien")))
-        return false;
-    while (q.next())
-        rows << QVariantList { local(q.value(1)), q.value(0) };
-    for (const QVariantList &row : std::as_const(rows))
-        if (!fixture::exec(QStringLiteral("UPDATE Dateien SET dateidatum = ? WHERE rowid = ?"), row))
+    // Each time of a column as that release kept it.
+    auto localTimes = [&local](const QString &table, const QString &key, const QString &column) {
+        QSqlQuery q(dbProjekt());
+        QList<QVariantList> rows;
+        if (!q.exec(QStringLiteral("SELECT %1, %2 FROM %3").arg(key, column, table)))
             return false;
-    rows.clear();
-    if (!q.exec(QStringLiteral("SELECT id, changingdate FROM Seite")))
+        while (q.next())
+            rows << QVariantList { local(q.value(1)), q.value(0) };
+        for (const QVariantList &row : std::as_const(rows))
+            if (!fixture::exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(table, column, key), row))
+                return false;
+        return true;
+    };
+    if (!localTimes(QStringLiteral("Dateien"), QStringLiteral("rowid"), QStringLiteral("dateidatum"))
+        || !localTimes(QStringLiteral("Seite"), QStringLiteral("id"), QStringLiteral("changingdate")))
         return false;
-    while (q.next())
-        rows << QVariantList { local(q.value(1)), q.value(0) };
-    for (const QVariantList &row : std::as_const(rows))
-        if (!fixture::exec(QStringLiteral("UPDATE Seite SET changingdate = ? WHERE id = ?"), row))
-            return false;
     const std::optional<QString> gen = readSetting(QStringLiteral("lastgendate"));
     if (!gen || !writeSetting(QStringLiteral("lastgendate"), local(*gen).toString()))
         return false;
