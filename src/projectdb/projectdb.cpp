@@ -383,7 +383,23 @@ std::optional<QString> optionalText(const QVariant& v)
 {
     if (v.isNull())
         return std::nullopt;
+    // A page text read as the bytes it is stored in (pageTextColumn).
+    if (v.typeId() == QMetaType::QByteArray)
+        return QString::fromUtf8(v.toByteArray());
     return v.toString();
+}
+
+// SQLite hands a text out through a decoder that turns the noncharacters U+FFFE and U+FFFF into
+// U+FFFD, so a page holding one would change by being read. A page's text is therefore read as
+// the UTF-8 bytes the file stores and decoded here, and comes back as it was written. A file
+// that stores its texts in UTF-16 is read as text, as before.
+QString pageTextColumn(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("PRAGMA encoding")) && q.next()
+        && q.value(0).toString().compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("CAST(html AS BLOB)");
+    return QStringLiteral("html");
 }
 
 PageRecord pageFromQuery(const QSqlQuery& q, PageRead read = PageRead::Whole, LocalMinutes* local = nullptr)
@@ -416,7 +432,10 @@ QString pageSelectList(QSqlDatabase db, PageRead read = PageRead::Whole)
     for (const QString& c : kPageColumns.split(QStringLiteral(", "))) {
         const QString bare = QString(c).remove(u'"');
         const bool wanted = read != PageRead::Outline || bare != QLatin1String("html");
-        out << (wanted && lower.contains(bare.toLower()) ? c : QStringLiteral("NULL"));
+        if (!wanted || !lower.contains(bare.toLower()))
+            out << QStringLiteral("NULL");
+        else
+            out << (bare == QLatin1String("html") ? pageTextColumn(db) : c);
     }
     return out.join(QStringLiteral(", "));
 }
@@ -505,7 +524,7 @@ QHash<QString, std::optional<QString>> pageHtmlTexts(const QStringList& ids, QSt
             marks << QStringLiteral("?");
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT id, html FROM Seite WHERE id IN (") + marks.join(u',')
+        q.prepare(QStringLiteral("SELECT id, ") + pageTextColumn(db) + QStringLiteral(" FROM Seite WHERE id IN (") + marks.join(u',')
             + QStringLiteral(") ORDER BY id"));
         for (const QString& id : part)
             q.addBindValue(sqlText(id));

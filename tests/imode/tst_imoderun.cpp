@@ -1175,7 +1175,8 @@ void TestImodeRun::bodyColoursAndEscapesReadAsWritten()
                           { QString::fromUtf8("<body text=\"#112233\" link=\"#0000ff\" onload=\"x()\"><p>b</p>"
                                               "<xmp>☃ <b></xmp><script>var \U0001D4B3 = 1; var r = String.raw`☃\\n`;"
                                               " var w = 'Selected file: ';</script>"
-                                              "<a id=\"w\" href=\"javascript:alert('Upload file: CV')\">w</a>") }));
+                                              "<a id=\"w\" href=\"javascript:alert('Upload file: CV')\">w</a>"
+                                              "<p id=\"n\">a\uFFFEb</p>") }));
     const ExportResult r = run(settings());
     QCOMPARE(r.outcome, ExportResult::Completed);
     const QString text = pageText(m_project->exportFolder() + QStringLiteral("imode/01.htm"));
@@ -1189,6 +1190,8 @@ void TestImodeRun::bodyColoursAndEscapesReadAsWritten()
     QVERIFY2(text.contains(QStringLiteral("var w = 'Selected file: ';")), qPrintable(text));
     QCOMPARE(doc.elementById(QStringLiteral("w")).attribute(QStringLiteral("href")),
              QStringLiteral("javascript:alert('Upload file: CV')"));
+    // A noncharacter of the page is written as itself, not as the replacement character.
+    QVERIFY2(text.contains(QStringLiteral("a&#65534;b")), qPrintable(text));
 }
 
 // A plaintext element runs to the page's end: the page's text, then the i-mode page's own

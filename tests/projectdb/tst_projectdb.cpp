@@ -25,6 +25,8 @@ private slots:
     void failingOpenKeepsOpenProject();
     void pageReads();
     void writePageAddsChangesAndRefusesDuplicates();
+    void pageTextsComeBackAsWritten_data();
+    void pageTextsComeBackAsWritten();
     void writePageHeadingRules_data();
     void writePageHeadingRules();
     void settingsIgnoreLetterCase();
@@ -249,6 +251,31 @@ void TestProjectDb::writePageAddsChangesAndRefusesDuplicates()
     QCOMPARE(writePage(p), PageWriteResult::Duplicate);
     for (const PageRecord& r : allPages())
         QVERIFY(r.ueberschrift != QLatin1String("Nicht gespeichert"));
+}
+
+void TestProjectDb::pageTextsComeBackAsWritten_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::newRow("noncharacter U+FFFE") << QStringLiteral("<p>a\uFFFEb</p>");
+    QTest::newRow("noncharacter U+FFFF") << QStringLiteral("<p>\uFFFF</p>");
+    QTest::newRow("letters beyond the basic plane") << QStringLiteral("<p>\U0001F600 ä</p>");
+    QTest::newRow("empty") << QString(QLatin1String(""));
+}
+
+void TestProjectDb::pageTextsComeBackAsWritten()
+{
+    QFETCH(QString, html);
+    QVERIFY(openProjectDb(project(QStringLiteral("t.db"))));
+    PageRecord p;
+    p.id = QStringLiteral("01");
+    p.ueberschrift = QStringLiteral("Zeichen");
+    p.html = html;
+    QCOMPARE(writePage(p), PageWriteResult::Written);
+    QCOMPARE(readPage(QStringLiteral("01"))->html, std::optional<QString>(html));
+    QCOMPARE(pageHtmlTexts({ QStringLiteral("01") }).value(QStringLiteral("01")), std::optional<QString>(html));
+    for (const PageRecord& r : allPages(PageRead::PlainDates))
+        if (r.id == QLatin1String("01"))
+            QCOMPARE(r.html, std::optional<QString>(html));
 }
 
 void TestProjectDb::writePageHeadingRules_data()
