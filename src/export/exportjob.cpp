@@ -51,6 +51,9 @@ PageRow fileNameRow(const ExportPage &p)
 
 // The settings row that keeps the page tree of the last complete run (pageTreeMark).
 const QString kTreeMarkSetting = QStringLiteral("lastgentree");
+// The settings row that keeps the export folder of the last complete run (cleaned, without a
+// trailing "/"): lastgendate and lastgentree tell what that folder holds, not another one.
+const QString kTreeFolderSetting = QStringLiteral("lastgenordner");
 
 // What every page's menu, paging and file depend on, as one SHA-256: the layout, and each page's
 // ID, heading, type, file pattern and file name, in tree order. A move, deletion, rename or
@@ -90,6 +93,16 @@ QString treeChangedText(bool known)
                                  "hinzugefügt; darum wurden alle Seiten geschrieben, nicht nur die neuen."),
                   QStringLiteral("Pages were moved, deleted, renamed or added since the last export, so every page "
                                  "was written, not only the new ones."));
+}
+
+// The line a run of changed pages that writes every page reports when the last complete run went
+// into another folder, or its folder is not known.
+QString folderChangedText()
+{
+    return uiText(QStringLiteral("Der letzte vollständige Export ging nicht in diesen Exportordner; darum wurden alle "
+                                 "Seiten geschrieben, nicht nur die neuen."),
+                  QStringLiteral("The last complete export did not go into this export folder, so every page was "
+                                 "written, not only the new ones."));
 }
 
 } // namespace
@@ -475,13 +488,18 @@ ExportResult ExportJob::run()
         ctx.m_treeMark = pageTreeMark(ctx.m_tree, ctx.m_siteFiles, m_request);
         const std::optional<QString> last = readSetting(kTreeMarkSetting);
         ctx.m_treeMarkStored = last == ctx.m_treeMark;
+        // The time and the tree of the last complete run tell what its folder holds: another
+        // folder (a second one, or one the last run did not write) may hold an older site.
+        ctx.m_treeFolder = QDir::cleanPath(ctx.m_folder);
+        ctx.m_treeFolderStored = readSetting(kTreeFolderSetting) == ctx.m_treeFolder;
         // Without the time of a last complete run there is no earlier tree to compare with: the
         // pages with a change time and the home page are written, as always.
         if (m_request.mode == ExportRequest::Mode::ChangedPages && readSetting(QStringLiteral("lastgendate"))) {
-            if (!ctx.m_treeMarkStored) {
+            if (!ctx.m_treeMarkStored || !ctx.m_treeFolderStored) {
                 m_request.mode = ExportRequest::Mode::WholeSite;
                 ctx.m_request.mode = ExportRequest::Mode::WholeSite;
-                ctx.addProblem(ExportProblem::Warning, kStageTree, QString(), treeChangedText(last.has_value()));
+                ctx.addProblem(ExportProblem::Warning, kStageTree, QString(),
+                               ctx.m_treeMarkStored ? folderChangedText() : treeChangedText(last.has_value()));
             }
         }
     }
@@ -693,6 +711,7 @@ ExportResult ExportJob::finish(ExportContext &ctx)
         }
         if (r.outcome == ExportResult::Completed) {
             if ((ctx.m_treeMarkStored || writeSetting(kTreeMarkSetting, ctx.m_treeMark, &error))
+                && (ctx.m_treeFolderStored || writeSetting(kTreeFolderSetting, ctx.m_treeFolder, &error))
                 && writeSetting(QStringLiteral("lastgendate"), dbDateText(appClock().now()), &error)) {
                 r.lastgendateWritten = true;
             } else {
@@ -728,6 +747,8 @@ RegisteredFiles registeredFiles(const QString &folder, const QString &exportFold
         QStringList hashes;
     };
     QList<Elsewhere> elsewhere;
+    // The files of rows that keep a local time without zone (earlier versions'), with their times.
+    QHash<QString, QDateTime> localTimeFiles;
     while (q.next()) {
         const QString pfad = QDir::cleanPath(q.value(0).toString());
         const QString place = pfad + QLatin1Char('/');
@@ -741,7 +762,11 @@ RegisteredFiles registeredFiles(const QString &folder, const QString &exportFold
             name += QLatin1Char('.') + extension;
         QStringList hashes = q.value(4).toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (own) {
-            files.add(place + name, dbDateValue(q.value(3)), hashes);
+            const QDateTime modified = dbDateValue(q.value(3));
+            const bool localTime = modified.timeSpec() == Qt::LocalTime;
+            files.add(place + name, modified, hashes, localTime);
+            if (localTime && hashes.isEmpty())
+                localTimeFiles.insert(place + name, QFileInfo(place + name).lastModified());
             continue;
         }
         const QString path = root + place.mid(rowFolder.size()) + name;
@@ -750,6 +775,8 @@ RegisteredFiles registeredFiles(const QString &folder, const QString &exportFold
     }
     for (const Elsewhere &e : std::as_const(elsewhere))
         files.addElsewhere(e.path, e.hashes);
+    if (!localTimeFiles.isEmpty())
+        files.learnLocalTimeShift(localTimeFiles);
     return files;
 }
 

@@ -146,6 +146,8 @@ private:
     QStringList m_siteFiles; // the file of every page of the tree, in tree order (not in a preview)
     QString m_treeMark;      // pageTreeMark of the tree (not in a preview)
     bool m_treeMarkStored = false; // the project keeps that mark already
+    QString m_treeFolder;    // the export folder, as the project keeps it with the mark
+    bool m_treeFolderStored = false; // the last complete run went into this folder
     RegisterList m_register;
     std::unique_ptr<VokLocaliser> m_localiser;
     ExportResult m_result;

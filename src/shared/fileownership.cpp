@@ -14,12 +14,45 @@
 
 QString RegisteredFiles::key(const QString &path) { return QDir::cleanPath(path).toLower(); }
 
-void RegisteredFiles::add(const QString &path, const QDateTime &modified, const QStringList &hashes)
+void RegisteredFiles::add(const QString &path, const QDateTime &modified, const QStringList &hashes, bool localTime)
 {
     Row &row = m_files[key(path)];
     row.modified = modified;
     row.hashes = hashes;
     row.own = true;
+    row.localTime = localTime;
+}
+
+void RegisteredFiles::learnLocalTimeShift(const QHash<QString, QDateTime> &fileTimes)
+{
+    // A zone is at most 14 hours from UTC, in whole quarter hours.
+    constexpr qint64 quarterHour = 15 * 60;
+    constexpr qint64 widest = 28 * 60 * 60;
+    QHash<qint64, int> shifts;
+    for (auto it = fileTimes.cbegin(); it != fileTimes.cend(); ++it) {
+        const auto row = m_files.constFind(key(it.key()));
+        if (row == m_files.cend() || !row->own || !row->localTime || !row->hashes.isEmpty() || !row->modified.isValid()
+            || !it.value().isValid())
+            continue;
+        const qint64 shift = row->modified.toSecsSinceEpoch() - it.value().toSecsSinceEpoch();
+        if (shift == 0 || (shift % quarterHour == 0 && qAbs(shift) <= widest))
+            ++shifts[shift];
+    }
+    m_localTimeShift = 0;
+    int most = shifts.value(0);
+    for (auto it = shifts.cbegin(); it != shifts.cend(); ++it)
+        if (it.key() != 0 && it.value() > most && it.value() >= 2) {
+            most = it.value();
+            m_localTimeShift = it.key();
+        }
+}
+
+bool RegisteredFiles::sameTime(const Row &row, const QDateTime &modified) const
+{
+    if (!row.modified.isValid() || !modified.isValid())
+        return false;
+    const qint64 difference = row.modified.toSecsSinceEpoch() - modified.toSecsSinceEpoch();
+    return difference == 0 || (row.localTime && m_localTimeShift != 0 && difference == m_localTimeShift);
 }
 
 void RegisteredFiles::addElsewhere(const QString &path, const QStringList &hashes)
@@ -49,8 +82,7 @@ bool RegisteredFiles::matchesRow(const QString &path) const
     // A row of an earlier version, without a hash: its time.
     if (!it->own || !it->modified.isValid())
         return false;
-    const QDateTime modified = QFileInfo(path).lastModified();
-    return modified.isValid() && modified.toSecsSinceEpoch() == it->modified.toSecsSinceEpoch();
+    return sameTime(*it, QFileInfo(path).lastModified());
 }
 
 bool RegisteredFiles::vouchesFor(const QString &path, const QString &contentHash, const QDateTime &modified) const
@@ -60,8 +92,7 @@ bool RegisteredFiles::vouchesFor(const QString &path, const QString &contentHash
         return false;
     if (!it->hashes.isEmpty())
         return !contentHash.isEmpty() && it->hashes.contains(contentHash);
-    return it->modified.isValid() && modified.isValid()
-        && modified.toSecsSinceEpoch() == it->modified.toSecsSinceEpoch();
+    return sameTime(*it, modified);
 }
 
 QString RegisteredFiles::unchangedHash(const QString &path) const

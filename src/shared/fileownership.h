@@ -21,8 +21,14 @@
 class RegisteredFiles
 {
 public:
-    // hashes: the row's SHA-256 values (lower-case hex), none for a row without.
-    void add(const QString &path, const QDateTime &modified, const QStringList &hashes = {});
+    // hashes: the row's SHA-256 values (lower-case hex), none for a row without. localTime: the
+    // row keeps its time as a local time without zone, as earlier versions wrote it.
+    void add(const QString &path, const QDateTime &modified, const QStringList &hashes = {}, bool localTime = false);
+    // Earlier versions kept their times as local times without zone: after the computer's zone
+    // changed (travel), every such row reads shifted by the same whole quarter-hours. Given the
+    // present times of the rows' files (path -> time), the shift that most of the rows without a
+    // hash show, where it explains more of them than no shift does, is taken for those rows.
+    void learnLocalTimeShift(const QHash<QString, QDateTime> &fileTimes);
     // The hashes a row of another export folder recorded for the same place below its folder
     // (a copied or moved folder): they vouch for the content at path, never its time.
     void addElsewhere(const QString &path, const QStringList &hashes);
@@ -52,9 +58,13 @@ private:
         QDateTime modified;
         QStringList hashes;
         bool own = false; // a row of this folder (else only elsewhere's hashes)
+        bool localTime = false; // modified was kept without zone
         QStringList elsewhere; // what other folders' rows recorded for the place
     };
     static QString key(const QString &path);
+    // Whether a file of this modification time is as the row recorded it (to the second).
+    bool sameTime(const Row &row, const QDateTime &modified) const;
+    qint64 m_localTimeShift = 0; // seconds the rows kept without zone read off since
     QHash<QString, Row> m_files; // cleaned path, lower case -> its row
 };
 

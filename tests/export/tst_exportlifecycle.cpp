@@ -5,10 +5,14 @@
 
 #include "exportfixture.h"
 #include "exportjob.h"
+#include "fileownership.h"
 #include "pages.h"
 #include "sitesettings.h"
 
 #include <QtTest>
+#include <QDirIterator>
+#include <QRegularExpression>
+#include <QSqlQuery>
 
 #include <ctime>
 
@@ -56,11 +60,16 @@ private slots:
     void folderHoldsWhatThePagesMake();
     void pageSavedAfterAZoneChangeIsExported_data();
     void pageSavedAfterAZoneChangeIsExported();
+    void siteStaysInStepOverItsLife_data();
+    void siteStaysInStepOverItsLife();
 
 private:
     ExportRequest request(const QString &layout, ExportRequest::Mode mode, const QString &folder) const;
     // A run; fails the test when it did not complete.
     ExportResult run(const QString &layout, ExportRequest::Mode mode, const QString &folder) const;
+
+    // The top files of a fresh export of all pages into an empty folder of that name.
+    QHash<QString, QByteArray> freshExport(const QString &layout, const QString &name) const;
 
     std::unique_ptr<fixture::Session> m_session;
 };
@@ -193,6 +202,15 @@ void TestExportLifecycle::folderHoldsWhatThePagesMake()
     for (const QString &name : userFiles.keys())
         QVERIFY2(!rows.contains(QStringLiteral("1 ") + name), qPrintable(name));
 
+    // The last complete run went into the fresh folder: a run of changed pages into the site
+    // cannot know what the site missed since, writes every page and says so.
+    m_session->clock.setNow(QDateTime(QDate(2024, 5, 4), QTime(11, 0)));
+    const ExportResult back = run(layout, changed, site);
+    QVERIFY2(back.outcome == ExportResult::Completed, qPrintable(failures(back).join(u'\n')));
+    QCOMPARE(back.pagesWritten, second.pagesWritten);
+    QVERIFY2(warnings(back).join(u'\n').contains(QStringLiteral("ging nicht in diesen Exportordner")),
+             qPrintable(warnings(back).join(u'\n')));
+
     // Nothing changed since: a run of changed pages writes the home page alone, and says nothing
     // of the tree.
     m_session->clock.setNow(QDateTime(QDate(2024, 5, 4), QTime(12, 0)));
@@ -241,6 +259,241 @@ void TestExportLifecycle::pageSavedAfterAZoneChangeIsExported()
     for (const QString &path : r.writtenFiles)
         found = found || readFile(path).contains("auf Reisen bearbeitet");
     QVERIFY2(found, qPrintable(r.writtenFiles.join(u'\n')));
+}
+
+QHash<QString, QByteArray> TestExportLifecycle::freshExport(const QString &layout, const QString &name) const
+{
+    const QString fresh = m_session->project.root() + u'/' + name + u'/';
+    if (!QDir().mkpath(fresh + QStringLiteral("vok")))
+        return {};
+    fixture::writePicture(fresh + QStringLiteral("vok/bild1.jpg"), Qt::red);
+    const ExportResult r = run(layout, ExportRequest::Mode::WholeSite, fresh);
+    if (r.outcome != ExportResult::Completed)
+        qWarning("%s", qPrintable(failures(r).join(u'\n')));
+    return topFiles(fresh);
+}
+
+namespace {
+
+// Closes the open project, moves its file to path and opens it there.
+bool moveProject(const QString &from, const QString &to)
+{
+    closeProjectDb();
+    if (!QFile::rename(from, to))
+        return false;
+    ProjectOpenError error;
+    return openProjectDb(to, &error);
+}
+
+// The project and its folder as the previous release left them: pages with its mark, which
+// named no project, register rows without hash and folder, and every time as a local time
+// without zone in the zone of that moment.
+bool makePreviousRelease(const QString &site)
+{
+    QDirIterator it(site, { QStringLiteral("*.htm"), QStringLiteral("*.php") }, QDir::Files);
+    const QRegularExpression mark(QStringLiteral("<!-- erstellt mit Galvora, Projekt [^ ]+ -->"));
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QDateTime modified = QFileInfo(path).lastModified();
+        QString text = QString::fromUtf8(fixture::readFile(path));
+        text.replace(mark, QStringLiteral("<!-- erstellt mit Galvora -->"));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.flush()
+            || !f.setFileTime(modified, QFileDevice::FileModificationTime))
+            return false;
+    }
+    // The corner pictures with the mark of that release, which named no project.
+    for (const QString &name : QDir(site + QStringLiteral("vok")).entryList({ QStringLiteral("ecke-*.jpg") }, QDir::Files)) {
+        const QString path = site + QStringLiteral("vok/") + name;
+        const QDateTime modified = QFileInfo(path).lastModified();
+        const QByteArray bytes = markPicture(unmarkedPicture(fixture::readFile(path)));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush()
+            || !f.setFileTime(modified, QFileDevice::FileModificationTime))
+            return false;
+    }
+    auto local = [](const QVariant &v) {
+        return v.isNull() ? v : QVariant(dbDateValue(v).toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
+    };
+    // Each time of a column as that release kept it.
+    auto localTimes = [&local](const QString &table, const QString &key, const QString &column) {
+        QSqlQuery q(dbProjekt());
+        QList<QVariantList> rows;
+        if (!q.exec(QStringLiteral("SELECT %1, %2 FROM %3").arg(key, column, table)))
+            return false;
+        while (q.next())
+            rows << QVariantList { local(q.value(1)), q.value(0) };
+        for (const QVariantList &row : std::as_const(rows))
+            if (!fixture::exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(table, column, key), row))
+                return false;
+        return true;
+    };
+    if (!localTimes(QStringLiteral("Dateien"), QStringLiteral("rowid"), QStringLiteral("dateidatum"))
+        || !localTimes(QStringLiteral("Seite"), QStringLiteral("id"), QStringLiteral("changingdate")))
+        return false;
+    const std::optional<QString> gen = readSetting(QStringLiteral("lastgendate"));
+    if (!gen || !writeSetting(QStringLiteral("lastgendate"), local(*gen).toString()))
+        return false;
+    for (const char *column : { "pruefsumme", "ordner" })
+        if (!fixture::exec(QStringLiteral("ALTER TABLE Dateien DROP COLUMN ") + QLatin1String(column)))
+            return false;
+    return fixture::exec(QStringLiteral("DELETE FROM Einstellungen WHERE Einstellung IN ('projektkennung', 'lastgentree', 'lastgenordner')"));
+}
+
+bool writeText(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+void TestExportLifecycle::siteStaysInStepOverItsLife_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("story");
+    for (const QString &layout : layoutEntries())
+        for (const char *story : { "moved with the project", "folder shared with another project",
+                                   "previous release, zone changed", "second export folder" })
+            QTest::addRow("%s, %s", qPrintable(layout), story) << layout << QString::fromLatin1(story);
+}
+
+// Over a project's life (its folder moved with it, a second project or a second export folder
+// beside it, an upgrade from the previous release and a journey), pages are deleted and renamed
+// between runs of changed pages and of all pages: after each run the export folder holds what
+// the current pages make and the user's own files, and no other folder or project loses a file.
+void TestExportLifecycle::siteStaysInStepOverItsLife()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, story);
+    const auto whole = ExportRequest::Mode::WholeSite;
+    const auto changed = ExportRequest::Mode::ChangedPages;
+    const QString root = m_session->project.root() + u'/';
+    QString site = m_session->project.exportFolder();
+    setZone("Europe/Berlin");
+    const qint64 start = QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC).toSecsSinceEpoch();
+    m_session->clock.setNow(QDateTime::fromSecsSinceEpoch(start));
+    {
+        const ExportResult first = run(layout, whole, site);
+        QVERIFY2(first.outcome == ExportResult::Completed, qPrintable(failures(first).join(u'\n')));
+    }
+    QHash<QString, QByteArray> userFiles { { QStringLiteral("eigen.htm"), QByteArray("<p>meine Seite</p>") } };
+    QVERIFY(writeText(site + QStringLiteral("eigen.htm"), userFiles.value(QStringLiteral("eigen.htm"))));
+    // Files elsewhere that must stay as they are.
+    QString otherFolder;
+    QHash<QString, QByteArray> otherFiles;
+    auto deleteAndRename = [&] {
+        m_session->prompter.answers << MsgBox::Yes;
+        QCOMPARE(DelPage(QStringLiteral("@02"), QStringLiteral("Galerie")), DeleteOutcome::Deleted);
+        QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET dateiname = 'kontakt2.php' WHERE dateiname = 'kontakt.php'")));
+    };
+
+    if (story == QLatin1String("moved with the project")) {
+        // The project and its folder move into another folder, under other names.
+        const QString place = root + QStringLiteral("umgezogen/");
+        QVERIFY(QDir().mkpath(place));
+        QVERIFY(moveProject(root + QStringLiteral("projekt.db"), place + QStringLiteral("projekt.db")));
+        QVERIFY(QDir().rename(site, place + QStringLiteral("seiten")));
+        site = place + QStringLiteral("seiten/");
+        deleteAndRename();
+    } else if (story == QLatin1String("folder shared with another project")) {
+        // Project B writes into the same folder: a page of its own, and one whose file is one of
+        // A's pages (refused), both deleted later.
+        otherFiles = topFiles(site);
+        otherFiles.remove(QStringLiteral("eigen.htm"));
+        const QString a = root + QStringLiteral("projekt.db");
+        const QString b = root + QStringLiteral("b.db");
+        closeProjectDb();
+        QVERIFY(QFile::copy(AppPaths::programFolder() + QStringLiteral("/gvrleer.db"), b));
+        QVERIFY(QFile::setPermissions(b, QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(openProjectDb(b));
+        QVERIFY(writeSetting(QStringLiteral("projektkennung"), QStringLiteral("00000000-0000-4000-8000-0000000000b2")));
+        QVERIFY(fixture::exec(QStringLiteral("DELETE FROM Seite")));
+        const QDateTime t = QDateTime::fromSecsSinceEpoch(start - 3600);
+        QVERIFY(fixture::addPage({ "00", "B", QStringLiteral("<p>B</p>"), 1, "b-start.htm", QVariant(), t }));
+        QVERIFY(fixture::addPage({ "01", "B eins", QStringLiteral("<p>B1</p>"), 1, "b-eins.htm", QVariant(), t }));
+        QVERIFY(fixture::addPage({ "02", "B zwei", QStringLiteral("<p>B2</p>"), 1, "b-zwei.htm", QVariant(), t }));
+        QVERIFY(fixture::addPage({ "03", "Wie A", QStringLiteral("<p>B3</p>"), 1, "kontakt.php", QVariant(), t }));
+        m_session->clock.setNow(QDateTime::fromSecsSinceEpoch(start + 600));
+        const ExportResult rb = run(layout, whole, site);
+        QVERIFY2(failures(rb).join(u'\n').contains(QStringLiteral("kontakt.php")), qPrintable(failures(rb).join(u'\n')));
+        QCOMPARE(readFile(site + QStringLiteral("kontakt.php")), otherFiles.value(QStringLiteral("kontakt.php")));
+        // B's pages go, and B runs of changed pages, then of all pages.
+        QVERIFY(fixture::exec(QStringLiteral("DELETE FROM Seite WHERE id IN ('02', '03')")));
+        for (const auto mode : { changed, whole }) {
+            m_session->clock.setNow(m_session->clock.now().addSecs(600));
+            run(layout, mode, site);
+        }
+        QVERIFY(!QFile::exists(site + QStringLiteral("b-zwei.htm")));
+        for (auto it = otherFiles.cbegin(); it != otherFiles.cend(); ++it)
+            QVERIFY2(readFile(site + it.key()) == it.value(), qPrintable(it.key()));
+        QCOMPARE(readFile(site + QStringLiteral("eigen.htm")), userFiles.value(QStringLiteral("eigen.htm")));
+        // B's pages are B's from now on, for A.
+        const QHash<QString, QByteArray> bFiles = topFiles(site);
+        for (auto it = bFiles.cbegin(); it != bFiles.cend(); ++it)
+            if (!otherFiles.contains(it.key()) && it.key() != QLatin1String("eigen.htm"))
+                userFiles.insert(it.key(), it.value());
+        QVERIFY(userFiles.contains(QStringLiteral("b-eins.htm")));
+        closeProjectDb();
+        QVERIFY(openProjectDb(a));
+        otherFiles.clear();
+        deleteAndRename();
+    } else if (story == QLatin1String("previous release, zone changed")) {
+        QVERIFY(makePreviousRelease(site));
+        deleteAndRename();
+        // A journey west; a page saved there an hour after the last export.
+        setZone("America/New_York");
+        m_session->clock.setNow(QDateTime::fromSecsSinceEpoch(start + 3600));
+        std::optional<PageRecord> page = readPage(QStringLiteral("03"));
+        QVERIFY(page);
+        page->html = page->html.value_or(QString()) + QStringLiteral("<p>auf Reisen bearbeitet</p>");
+        QCOMPARE(writePage(*page), PageWriteResult::Written);
+    } else if (story == QLatin1String("second export folder")) {
+        // A second folder, written after the first one with a page more; the first keeps its
+        // rows. The user copies that page's file into the first folder: there it is the user's.
+        otherFolder = root + QStringLiteral("zweit/");
+        QVERIFY(QDir().mkpath(otherFolder + QStringLiteral("vok")));
+        QVERIFY(fixture::writePicture(otherFolder + QStringLiteral("vok/bild1.jpg"), Qt::red));
+        QVERIFY(fixture::addPage({ "08", "Extra", QStringLiteral("<p>extra</p>"), 1, "extra.htm", QVariant(),
+                                   QDateTime::fromSecsSinceEpoch(start + 300) }));
+        m_session->clock.setNow(QDateTime::fromSecsSinceEpoch(start + 600));
+        const ExportResult r = run(layout, whole, otherFolder);
+        QVERIFY2(r.outcome == ExportResult::Completed, qPrintable(failures(r).join(u'\n')));
+        otherFiles = topFiles(otherFolder);
+        QVERIFY(otherFiles.contains(QStringLiteral("extra.htm")));
+        userFiles.insert(QStringLiteral("extra.htm"), otherFiles.value(QStringLiteral("extra.htm")));
+        QVERIFY(writeText(site + QStringLiteral("extra.htm"), userFiles.value(QStringLiteral("extra.htm"))));
+        QVERIFY(fixture::exec(QStringLiteral("DELETE FROM Seite WHERE id = '08'")));
+        deleteAndRename();
+    }
+
+    // A run of changed pages, then one of all pages: each leaves the folder as a fresh export
+    // of the current pages leaves an empty one, with the user's files beside them.
+    int step = 0;
+    for (const auto mode : { changed, whole }) {
+        m_session->clock.setNow(QDateTime::fromSecsSinceEpoch(start + 7200 + 600 * step));
+        const ExportResult r = run(layout, mode, site);
+        QVERIFY2(r.outcome == ExportResult::Completed, qPrintable(failures(r).join(u'\n')));
+        QHash<QString, QByteArray> expected = freshExport(layout, QStringLiteral("frisch%1").arg(step++));
+        QVERIFY(!expected.isEmpty());
+        expected.insert(userFiles);
+        const QStringList differ = fixture::snapshotDifference(expected, topFiles(site));
+        QVERIFY2(differ.isEmpty(), qPrintable(QStringLiteral("%1 pages: ").arg(mode == changed ? "changed" : "all")
+                                              + differ.join(u'\n')));
+        if (!otherFolder.isEmpty()) {
+            const QStringList others = fixture::snapshotDifference(otherFiles, topFiles(otherFolder));
+            QVERIFY2(others.isEmpty(), qPrintable(others.join(u'\n')));
+        }
+    }
+    // The second folder, once written again, holds the current pages too, whichever kind of
+    // run writes it.
+    if (!otherFolder.isEmpty()) {
+        m_session->clock.setNow(m_session->clock.now().addSecs(600));
+        const ExportResult r = run(layout, changed, otherFolder);
+        QVERIFY2(r.outcome == ExportResult::Completed, qPrintable(failures(r).join(u'\n')));
+        const QStringList differ = fixture::snapshotDifference(freshExport(layout, QStringLiteral("frisch9")), topFiles(otherFolder));
+        QVERIFY2(differ.isEmpty(), qPrintable(differ.join(u'\n')));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestExportLifecycle)

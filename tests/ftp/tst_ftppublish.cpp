@@ -640,16 +640,22 @@ void TestFtpPublish::siteFilesAreNoLeftovers()
 void TestFtpPublish::filesOfGonePagesAreMarked_data()
 {
     QTest::addColumn<bool>("changedOnly");
-    QTest::newRow("all pages") << false;
-    QTest::newRow("changed pages only") << true;
+    QTest::addColumn<bool>("moved");
+    QTest::newRow("all pages") << false << false;
+    QTest::newRow("changed pages only") << true << false;
+    QTest::newRow("moved with the project, all pages") << false << true;
+    QTest::newRow("moved with the project, changed pages only") << true << true;
 }
 
 // A page deleted and another renamed after an upload: the next export, of all pages or of the
 // changed ones, leaves their old files out of the site, so that the next connect marks them
-// on the server and, once they are deleted there, the server holds what the folder holds.
+// on the server and, once they are deleted there, the server holds what the folder holds. The
+// same after the project and its folder moved together, and the upload then sends only what
+// changed.
 void TestFtpPublish::filesOfGonePagesAreMarked()
 {
     QFETCH(bool, changedOnly);
+    QFETCH(bool, moved);
     FtpServerFixture server;
     {
         FtpPublisher p(siteConfig());
@@ -657,15 +663,36 @@ void TestFtpPublish::filesOfGonePagesAreMarked()
         QVERIFY(p.upload(false).ok);
     }
     QVERIFY(QFile::exists(server.serverFile("www/07.htm")) && QFile::exists(server.serverFile("www/02.htm")));
+    FtpSiteConfig config = siteConfig();
+    if (moved) {
+        const QString place = m_site->project.root() + QStringLiteral("/umgezogen/");
+        QVERIFY(QDir().mkpath(place));
+        closeProjectDb();
+        QVERIFY(QFile::rename(m_site->project.root() + QStringLiteral("/projekt.db"), place + QStringLiteral("projekt.db")));
+        QVERIFY(QDir().rename(config.exportFolder, place + QStringLiteral("seiten")));
+        QVERIFY(openProjectDb(place + QStringLiteral("projekt.db")));
+        config.exportFolder = place + QStringLiteral("seiten/");
+    }
     QVERIFY(fixture::exec(QStringLiteral("DELETE FROM Seite WHERE id = '07'")));
     QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET dateiname = 'galerie.htm' WHERE id = '02'")));
     m_site->clock.advance(60000);
     {
-        ExportJob job(m_site->project.request(changedOnly ? ExportRequest::Mode::ChangedPages
-                                                          : ExportRequest::Mode::WholeSite));
+        ExportRequest request = m_site->project.request(changedOnly ? ExportRequest::Mode::ChangedPages
+                                                                    : ExportRequest::Mode::WholeSite);
+        request.exportFolder = request.settings.exportpfad = config.exportFolder;
+        ExportJob job(request);
         QVERIFY(job.run().succeeded());
     }
-    FtpPublisher p(siteConfig());
+    // What the upload has to send: the files whose bytes the server does not hold, and the
+    // corners, which go every time.
+    int changed = 0;
+    for (const Registered &f : registered(QString()))
+        if (f.serverName.startsWith(QLatin1String("ecke-"))
+            || fixture::readFile(server.serverFile(QStringLiteral("www/") + (f.vok ? QStringLiteral("vok/") : QString())
+                                                   + f.serverName))
+                != fixture::readFile(f.diskPath))
+            ++changed;
+    FtpPublisher p(config);
     p.setAccess(server.access());
     QVERIFY(p.connectServer().ok);
     QStringList leftovers;
@@ -675,8 +702,10 @@ void TestFtpPublish::filesOfGonePagesAreMarked()
     leftovers.sort();
     QCOMPARE(leftovers, (QStringList { "02.htm", "07.htm" }));
     QVERIFY(p.deleteFiles(FtpFolderKind::Html, leftovers).ok);
-    QVERIFY(p.upload(false).ok);
-    QStringList local = QDir(m_site->project.exportFolder()).entryList(QDir::Files);
+    const FtpPublisher::Result r = p.upload(false);
+    QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n') + r.reason));
+    QCOMPARE(r.done, changed);
+    QStringList local = QDir(config.exportFolder).entryList(QDir::Files);
     local.removeAll(QStringLiteral(".galvora-sperre"));
     local.sort();
     QCOMPARE(serverFiles(server, "www"), local);
