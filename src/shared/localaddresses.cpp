@@ -180,42 +180,6 @@ QString decodeStyleEscapes(const QString &value)
     return plain;
 }
 
-// The text of a string of a script with its escapes decoded ("\\" is one backslash).
-QString decodeScriptEscapes(QStringView value)
-{
-    if (!value.contains(u'\\'))
-        return value.toString();
-    QString plain;
-    plain.reserve(value.size());
-    for (qsizetype k = 0; k < value.size(); ++k) {
-        const QChar c = value.at(k);
-        if (c != u'\\' || k + 1 >= value.size()) {
-            plain += c;
-            continue;
-        }
-        const QChar e = value.at(++k);
-        auto hexAt = [&](qsizetype from, int digits) -> int {
-            if (from + digits > value.size())
-                return -1;
-            bool ok = false;
-            const int v = value.mid(from, digits).toString().toInt(&ok, 16);
-            return ok ? v : -1;
-        };
-        if (e == u'x' && hexAt(k + 1, 2) >= 0) {
-            plain += QChar(char16_t(hexAt(k + 1, 2)));
-            k += 2;
-        } else if (e == u'u' && hexAt(k + 1, 4) >= 0) {
-            plain += QChar(char16_t(hexAt(k + 1, 4)));
-            k += 4;
-        } else if (e == u'n' || e == u'r' || e == u't') {
-            plain += e == u'n' ? u'\n' : e == u'r' ? u'\r' : u'\t';
-        } else if (e != u'\n') {
-            plain += e;
-        }
-    }
-    return plain;
-}
-
 // Whether a string of a script or a style sheet, as a whole, is a local address.
 bool isLocalPathText(QStringView decoded) { return beginsLocalPath(addressAsRead(decoded)); }
 
@@ -512,7 +476,7 @@ void scriptDrops(QStringView script, qsizetype offset, QList<Drop> &drops, QStri
         if (part == ScriptText::Part::String || part == ScriptText::Part::Template
             || part == ScriptText::Part::TaggedTemplate) {
             // A string that as a whole is a local address.
-            const QString value = decodeScriptEscapes(text);
+            const QString value = ScriptText::decodeEscapes(text);
             if (isLocalPathText(value))
                 drops.append({ offset + begin, offset + end, QString(), { value.trimmed() } });
         } else if (part == ScriptText::Part::Comment) {

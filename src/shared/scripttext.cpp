@@ -172,4 +172,39 @@ void read(QStringView s, const std::function<void(Part, qsizetype, qsizetype)> &
     }
 }
 
+QString decodeEscapes(QStringView value)
+{
+    if (!value.contains(u'\\'))
+        return value.toString();
+    QString plain;
+    plain.reserve(value.size());
+    for (qsizetype k = 0; k < value.size(); ++k) {
+        const QChar c = value.at(k);
+        if (c != u'\\' || k + 1 >= value.size()) {
+            plain += c;
+            continue;
+        }
+        const QChar e = value.at(++k);
+        auto hexAt = [&](qsizetype from, int digits) -> int {
+            if (from + digits > value.size())
+                return -1;
+            bool ok = false;
+            const int v = value.mid(from, digits).toString().toInt(&ok, 16);
+            return ok ? v : -1;
+        };
+        if (e == u'x' && hexAt(k + 1, 2) >= 0) {
+            plain += QChar(char16_t(hexAt(k + 1, 2)));
+            k += 2;
+        } else if (e == u'u' && hexAt(k + 1, 4) >= 0) {
+            plain += QChar(char16_t(hexAt(k + 1, 4)));
+            k += 4;
+        } else if (e == u'n' || e == u'r' || e == u't') {
+            plain += e == u'n' ? u'\n' : e == u'r' ? u'\r' : u'\t';
+        } else if (e != u'\n') {
+            plain += e;
+        }
+    }
+    return plain;
+}
+
 } // namespace ScriptText

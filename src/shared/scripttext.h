@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringView>
 
 #include <functional>
@@ -24,5 +25,9 @@ enum class Part {
 // "return" or "typeof") and is a division after a name, a number or a closing bracket.
 // Substitutions of template strings ("${…}") are code, nested to any depth.
 void read(QStringView script, const std::function<void(Part part, qsizetype begin, qsizetype end)> &visit);
+
+// The text of a script string with its escapes undone as the script reads them ("\\" is one
+// backslash, \xHH and \uHHHH are characters, a backslash before a line break continues the line).
+QString decodeEscapes(QStringView value);
 
 } // namespace ScriptText

@@ -1,51 +1,10 @@
 #include "basketpages.h"
 
 #include "projectdb.h"
+#include "scripttext.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
-
-namespace {
-
-// A script string's content as the script reads it (the escapes of scriptString undone).
-QString unescapeScriptString(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c != u'\\' || i + 1 >= text.size()) {
-            out += c;
-            continue;
-        }
-        const QChar e = text.at(++i);
-        bool ok = false;
-        if (e == u'u' && i + 4 < text.size()) {
-            const char16_t code = char16_t(text.mid(i + 1, 4).toUShort(&ok, 16));
-            if (ok) {
-                out += QChar(code);
-                i += 4;
-                continue;
-            }
-        } else if (e == u'x' && i + 2 < text.size()) {
-            const char16_t code = char16_t(text.mid(i + 1, 2).toUShort(&ok, 16));
-            if (ok) {
-                out += QChar(code);
-                i += 2;
-                continue;
-            }
-        }
-        switch (e.unicode()) {
-        case u'n': out += u'\n'; break;
-        case u'r': out += u'\r'; break;
-        case u't': out += u'\t'; break;
-        default: out += e; break;
-        }
-    }
-    return out;
-}
-
-} // namespace
 
 QStringList basketPagesCalled(const QString &html)
 {
@@ -54,7 +13,7 @@ QStringList basketPagesCalled(const QString &html)
         QStringLiteral(R"(artikelinwako\(\s*\d*\s*,\s*'(?:[^'\\]|\\.)*'\s*,[^,]*,[^,]*,[^,]*,\s*'(?:DEU|ENG)'\s*,\s*'((?:[^'\\]|\\.)*)'\s*\))"));
     QStringList pages;
     for (auto it = call.globalMatch(html); it.hasNext();) {
-        const QString page = unescapeScriptString(it.next().captured(1)).trimmed();
+        const QString page = ScriptText::decodeEscapes(it.next().captured(1)).trimmed();
         if (!pages.contains(page))
             pages << page;
     }
