@@ -6,7 +6,10 @@
 // window's page tree until its text is shown (clickbench.h).
 // With "--paste [kilobytes]" (default 1024): a paste of that much HTML (paragraphs) from the
 // clipboard until the body read back, as a save reads it, holds all of it.
+// With "--paste-save [kilobytes]" (default 5120): a browser's clipboard of that much pasted and
+// the page saved at once (pastesavebench.h).
 #include "clickbench.h"
+#include "pastesavebench.h"
 #include "webeditor.h"
 
 #include <QApplication>
@@ -120,6 +123,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--click") == 0)
         return clickBench(argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 2000);
+    if (argc > 1 && qstrcmp(argv[1], "--paste-save") == 0)
+        return pasteSaveBench(argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 5120);
     if (argc > 1 && qstrcmp(argv[1], "--paste") == 0)
         return pasteBench(argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 1024);
     const int kilobytes = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 300;

@@ -16,6 +16,8 @@
 #include "webeditor.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTabWidget>
@@ -27,14 +29,32 @@
 
 namespace {
 
+// A browser's clipboard of 5 MB of paragraphs (text/html beside text/plain); its first paragraph
+// begins with "Absatz 00000".
+void putLargeClipboard()
+{
+    QString html = QStringLiteral("<meta charset='utf-8'>"), text;
+    for (int i = 0; html.size() < 5 * 1024 * 1024; ++i) {
+        const QString line = QStringLiteral("Absatz %1 aus einem Bericht").arg(i, 5, 10, QLatin1Char('0'));
+        html += QStringLiteral("<p>") + line + QStringLiteral(" mit <b>etwas</b> Text</p>");
+        text += line + QStringLiteral(" mit etwas Text\n");
+    }
+    auto *data = new QMimeData;
+    data->setHtml(html);
+    data->setText(text);
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
 // The child. args: project file, tab edited ("source" or "editor"), how the window is closed
 // ("exit": File > Exit; "closebox": the window system's close), the answer to the question
-// whether to save ("yes" or "no").
+// whether to save ("yes" or "no"), and optionally what happens right before the close ("paste":
+// a large paste into the editor; "save-paste": that paste, then "Seite speichern").
 int exitChild(QApplication &app, const QStringList &args)
 {
     const QString project = args.value(0);
     const bool inSource = args.value(1) == QLatin1String("source");
     const bool byExit = args.value(2) == QLatin1String("exit");
+    const QString before = args.value(4);
     FakePrompter prompter;
     prompter.defaultAnswer = args.value(3) == QLatin1String("yes") ? MsgBox::Yes : MsgBox::No;
     AktSprache = QStringLiteral("GER");
@@ -66,9 +86,20 @@ int exitChild(QApplication &app, const QStringList &args)
         std::fprintf(stderr, "the edit did not count\n");
         return 5;
     }
+    if (before.endsWith(QLatin1String("paste"))) {
+        putLargeClipboard();
+        if (!editor->ExecCommand(DECMD_PASTE, OLECMDEXECOPT_DODEFAULT).isValid()) {
+            std::fprintf(stderr, "the paste was refused\n");
+            return 7;
+        }
+        // What the engine does not answer in this time is not stored.
+        editor->setCallTimeout(10000);
+    }
     // As the user would: the close comes from the event loop, with the editor's events of the
     // edit still on their way.
-    QTimer::singleShot(0, w, [w, byExit] {
+    QTimer::singleShot(0, w, [w, byExit, before] {
+        if (before == QLatin1String("save-paste"))
+            w->seitespeichern->trigger();
         if (byExit)
             w->FileExit->trigger();
         else
@@ -87,6 +118,13 @@ class TestEditorExit : public QObject
 private slots:
     void closingEndsTheProgram_data();
     void closingEndsTheProgram();
+    void closingDuringAPasteSaves_data();
+    void closingDuringAPasteSaves();
+
+private:
+    // Runs the child over a new project with one page; answers its exit code (-1: still
+    // running after a minute, then killed; -2: crashed) and the page's stored HTML.
+    static int runChild(const QStringList &args, QString *stored);
 };
 
 void TestEditorExit::closingEndsTheProgram_data()
@@ -140,6 +178,53 @@ void TestEditorExit::closingEndsTheProgram()
     else
         QVERIFY2(html.contains(stored), qPrintable(html));
     closeProjectDb();
+}
+
+void TestEditorExit::closingDuringAPasteSaves_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("before");
+    QTest::newRow("exit during a paste") << "exit" << "paste";
+    QTest::newRow("close box during a paste") << "closebox" << "paste";
+    QTest::newRow("save, then exit, during a paste") << "exit" << "save-paste";
+}
+
+// A save or an exit while a large paste is still being read stores the page as it stands at
+// once (what was typed before the paste, not nothing), and the program ends.
+void TestEditorExit::closingDuringAPasteSaves()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, before);
+    QString html;
+    QCOMPARE(runChild({QStringLiteral("editor"), how, QStringLiteral("yes"), before}, &html), 0);
+    QVERIFY2(html.contains(QStringLiteral("Getippt")), qPrintable(html));
+    QVERIFY2(!html.contains(QStringLiteral("Absatz 00000")), qPrintable(html.left(300)));
+}
+
+int TestEditorExit::runChild(const QStringList &args, QString *stored)
+{
+    TestEnvironment env;
+    const QString project = makeProject(env.file(QStringLiteral("p.db")), {{QStringLiteral("00"), QStringLiteral("Start")}});
+    if (project.isEmpty())
+        return -3;
+    closeProjectDb();
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--exit-child"), project} + args);
+    if (!child.waitForStarted())
+        return -3;
+    if (!child.waitForFinished(60000)) {
+        child.kill();
+        child.waitForFinished();
+        return -1;
+    }
+    if (child.exitStatus() != QProcess::NormalExit)
+        return -2;
+    if (!openProjectDb(project))
+        return -3;
+    *stored = pageHtml(QStringLiteral("00"));
+    closeProjectDb();
+    return child.exitCode();
 }
 
 int main(int argc, char **argv)

@@ -370,9 +370,23 @@
         restoreMark(step.before);
         return true;
     }
-    const undoStep = () => moveStep(undoHistory.undo, undoHistory.redo);
-    const redoStep = () => moveStep(undoHistory.redo, undoHistory.undo);
+    // A paste still being read is the last step: Undo drops it, Redo takes it up again.
+    function undoStep() {
+        if (!pasting) return moveStep(undoHistory.undo, undoHistory.redo);
+        endRun();
+        undoHistory.redo.push({ paste: dropPaste() });
+        return true;
+    }
+    function redoStep() {
+        const top = undoHistory.redo[undoHistory.redo.length - 1];
+        if (!top || !top.paste) return moveStep(undoHistory.redo, undoHistory.undo);
+        undoHistory.redo.pop();
+        endRun();
+        startPaste(top.paste);
+        return true;
+    }
     function historyStatus(cmd) {
+        if (cmd === C.UNDO && pasting) return ENABLED;
         return (cmd === C.UNDO ? undoHistory.undo : undoHistory.redo).length > 0 ? ENABLED : DISABLED;
     }
 
@@ -1014,9 +1028,10 @@
             el.remove();
         }
     }
-    // At the caret, or at the range `at` without touching the selection (a paste in parts: the
-    // selection would lay the page out). Answers the place after what went in.
-    function insertHtml(html, at) {
+    // At the caret, or at the range `at` without touching the selection (a paste that went in
+    // while the user went on). Answers the place after what went in.
+    function insertHtml(html, at) { return insertFragment(fragmentOf(html), at); }
+    function insertFragment(fragment, at) {
         let r = at || currentRange();
         if (!r) {
             r = document.createRange();
@@ -1024,9 +1039,7 @@
             r.collapse(false);
         }
         deleteSelected(r);
-        const fragment = fragmentOf(html);
-        const nodes = Array.from(fragment.childNodes);
-        const last = nodes[nodes.length - 1];
+        const last = fragment.lastChild;
         // A block cannot stand inside a paragraph or heading: split it there.
         const container = closest(r.startContainer, 'p,h1,h2,h3,h4,h5,h6');
         if (container && hasBlock(fragment)) {
@@ -1239,21 +1252,54 @@
         if (isWholeDocument(html) || /<body[\s>]/i.test(html)) html = new DOMParser().parseFromString(html, 'text/html').body.innerHTML;
         return html;
     }
-    // A large paste goes in in parts, sanitized and put in a few each animation frame, so that
-    // the engine keeps drawing and answering (the page is laid out as it grows, not all at once
-    // in one frame), and the program learns how far it is ('paste' events). It is one step of
-    // the undo history. Whatever reads or changes the document meanwhile (a call of the
-    // program, a key, a press, a new document) first puts the rest in, so a save gets it whole.
+    // A paste is read off the page and then goes in whole. A large one (more than one part) is
+    // sanitized in parts, a few each animation frame, into a fragment outside the document, so
+    // that the engine keeps drawing and answering and the program learns how far it is ('paste'
+    // events); then the fragment goes in at once, as one step of the undo history. Until then the
+    // document is the page before the paste: whatever reads it meanwhile (a save) gets that at
+    // once, with the paste following as a change of its own; a key or press goes into the page as
+    // it stands, and the paste goes in where it was made. Undo while it is read drops it (Redo
+    // takes it up again); a new document drops it with the page it was made in.
     const PASTE_PART = 64 * 1024;   // characters of markup in one part
     const PASTE_FRAME_MS = 40;      // work in one animation frame
-    const PASTE_HURRY_MS = 2000;    // ... while the program waits for it (and takes no input)
-    let pasting = null;             // { id, parts, next, at, budget }
+    let pasting = null;             // { id, parts, next, staged, at, caret, budget }
     let pastes = 0;
-    // The parts of a large paste: whole top-level nodes of the HTML.
+    const HTML_NS = 'http://www.w3.org/1999/xhtml';
+    // A formula or drawing (math, svg) the clipboard leaves open holds everything after it, and
+    // with it goes as the sanitizer drops it. One still open at the fragment's end gives its text
+    // and the HTML within it as they stand; what draws the formula or picture goes.
+    function openForeignRoot(reader) {
+        let n = reader.body;
+        while (n.lastChild) n = n.lastChild;
+        let root = null;
+        for (; n && n !== reader.body; n = n.parentNode) {
+            if (n.nodeType === 1 && n.namespaceURI !== HTML_NS && n.parentNode && n.parentNode.namespaceURI === HTML_NS) root = n;
+        }
+        return root;
+    }
+    function openUpForeign(root) {
+        const kept = root.ownerDocument.createDocumentFragment();
+        (function take(node) {
+            for (const n of Array.from(node.childNodes)) {
+                if (n.nodeType === 3) kept.appendChild(n);
+                else if (n.nodeType === 1 && n.namespaceURI === HTML_NS) kept.appendChild(n);
+                else if (n.nodeType === 1 && !PASTE_DROPPED_WITH_CONTENT.includes(n.localName.toLowerCase())) take(n);
+            }
+        })(root);
+        root.replaceWith(kept);
+    }
+    // The parts of a paste: whole top-level nodes of the HTML.
     function htmlParts(html) {
-        if (html.length <= PASTE_PART) return [{ html: html }];
+        const foreign = /<(?:math|svg)[\s\/>]/i.test(html);
+        if (html.length <= PASTE_PART && !foreign) return [{ html: html }];
         const reader = new DOMParser().parseFromString('<!DOCTYPE html><body>', 'text/html');
         reader.body.innerHTML = html;
+        let opened = false;
+        for (let root = openForeignRoot(reader); root; root = openForeignRoot(reader)) {
+            openUpForeign(root);
+            opened = true;
+        }
+        if (html.length <= PASTE_PART && !opened) return [{ html: html }];
         const parts = [];
         let part = '';
         for (const n of Array.from(reader.body.childNodes)) {
@@ -1306,20 +1352,56 @@
         while (pasting.next < pasting.parts.length) {
             const part = pasting.parts[pasting.next];
             pasting.parts[pasting.next++] = null;
-            pasting.at = insertHtml(typeof part === 'string' ? part : keptPart(part.html), pasting.at);
+            pasting.staged.appendChild(fragmentOf(typeof part === 'string' ? part : keptPart(part.html)));
             if (performance.now() - start >= budgetMs) break;
         }
         const id = pasting.id, done = pasting.next, total = pasting.parts.length;
-        if (done >= total) {
-            const at = pasting.at;
-            pasting = null;
-            setRange(at);
-            endStep();
-            if (!inCall) notify('changed');
-            scheduleStatus();
-        }
+        if (done >= total) landPaste();
         if (total > 1) notify('paste', { id: id, done: done, total: total });
     }
+    // The paste goes in where it was made. The caret goes after it unless the user put it
+    // elsewhere meanwhile: into the block the paste ends with, so that what is typed next
+    // follows the pasted text, not the paragraph after it.
+    function landPaste() {
+        const p = pasting;
+        pasting = null;
+        const caretStayed = sameRange(currentRange(), p.caret);
+        let last = p.staged.lastChild;
+        inStep(function () {
+            const after = insertFragment(p.staged, p.at);
+            if (!caretStayed) return;
+            while (last && last.nodeType === 1 && CARET_BLOCKS.has(last.tagName) && last.lastChild) {
+                if (last.lastChild.nodeType === 1 && !CARET_BLOCKS.has(last.lastChild.tagName)) break;
+                last = last.lastChild;
+            }
+            if (last && last.isConnected && last.nodeType === 1 && CARET_BLOCKS.has(last.tagName)) {
+                const c = document.createRange();
+                c.selectNodeContents(last);
+                c.collapse(false);
+                setRange(c);
+            } else if (last && last.isConnected && last.nodeType === 3 && CARET_BLOCKS.has(last.parentNode.tagName)) {
+                const c = document.createRange();
+                c.setStart(last, last.data.length);
+                c.collapse(true);
+                setRange(c);
+            } else {
+                setRange(after);
+            }
+        });
+        if (!inCall) notify('changed');
+        scheduleStatus();
+    }
+    function sameRange(a, b) {
+        try {
+            return !!a && !!b && a.compareBoundaryPoints(Range.START_TO_START, b) === 0
+                && a.compareBoundaryPoints(Range.END_TO_END, b) === 0;
+        } catch (e) {
+            return false; // one of them left the document
+        }
+    }
+    // Blocks a caret at their end types into.
+    const CARET_BLOCKS = new Set(['ADDRESS', 'BLOCKQUOTE', 'CENTER', 'DD', 'DIV', 'DL', 'DT', 'H1', 'H2', 'H3', 'H4',
+        'H5', 'H6', 'LI', 'OL', 'P', 'PRE', 'UL']);
     function nextPasteFrame() {
         if (!pasting) return;
         pasteStep(pasting.budget);
@@ -1327,8 +1409,20 @@
     }
     // Puts in at once what a paste has still to put in.
     function finishPaste() { if (pasting) pasteStep(Infinity); }
+    // Drops the paste being read; answers it, for Redo.
+    function dropPaste() {
+        const p = pasting;
+        pasting = null;
+        if (p) notify('paste', { id: p.id, done: p.parts.length, total: p.parts.length });
+        return p;
+    }
+    function startPaste(p) {
+        pasting = p;
+        pasteStep(p.budget);
+        if (pasting) requestAnimationFrame(nextPasteFrame);
+    }
     function insertTransfer(parts) {
-        finishPaste();
+        finishPaste(); // one paste after the other
         let at = currentRange();
         if (at) {
             at = at.cloneRange();
@@ -1337,10 +1431,9 @@
             at.selectNodeContents(body());
             at.collapse(false);
         }
-        beginStep();
-        pasting = { id: ++pastes, parts: parts, next: 0, at: at, budget: PASTE_FRAME_MS };
-        pasteStep(PASTE_FRAME_MS);
-        if (pasting) requestAnimationFrame(nextPasteFrame);
+        endRun();
+        startPaste({ id: ++pastes, parts: parts, next: 0, staged: document.createDocumentFragment(), at: at,
+            caret: at.cloneRange(), budget: PASTE_FRAME_MS });
     }
     function onPaste(e) {
         const what = transferred(e.clipboardData);
@@ -1749,7 +1842,6 @@
     function withStatus(result) {
         result.changed = changedSinceLastLook();
         result.snapshot = snapshot();
-        result.pasting = pasting ? pasting.id : 0;
         return result;
     }
     // A change by a program call: answers whether the document changed; the fresh
@@ -1770,13 +1862,14 @@
             return withStatus({});
         },
         setDocument: function (html) {
-            // A paste still going in belongs to the document it began in.
-            finishPaste();
+            // A paste still being read belongs to the document it was made in.
+            dropPaste();
             replaceDocument(html);
             return withStatus({});
         },
         getDocument: () => serialiseDocument(),
         setBody: function (html) {
+            dropPaste();
             body().innerHTML = html;
             observer.takeRecords();
             showLater();
@@ -1829,11 +1922,6 @@
             const r = currentRange();
             if (r) { r.collapse(!!toStart); setRange(r); }
             return withStatus({});
-        },
-        // The program waits for the paste going in: larger steps, fewer frames.
-        hurryPaste: function () {
-            if (pasting) pasting.budget = PASTE_HURRY_MS;
-            return true;
         },
         // The caret goes where a drop at this point of the view puts what it brings.
         caretAtPoint: function (x, y) {
@@ -1952,13 +2040,10 @@
     const SELECTION_QUERIES = new Set([C.GETFONTNAME, C.GETFONTSIZE, C.GETBLOCKFMT, C.GETFORECOLOR, C.GETBACKCOLOR,
         C.GETBLOCKFMTNAMES]);
     for (const name of Object.keys(GV.api)) {
-        if (name === 'setDocument' || name === 'snapshot' || name === 'inputMarks' || name === 'hurryPaste') continue;
+        if (name === 'setDocument' || name === 'snapshot' || name === 'inputMarks') continue;
         const call = GV.api[name];
         GV.api[name] = function () {
-            if (!(name === 'exec' && SELECTION_QUERIES.has(arguments[0]))) {
-                completeContent();
-                finishPaste();
-            }
+            if (!(name === 'exec' && SELECTION_QUERIES.has(arguments[0]))) completeContent();
             return call.apply(null, arguments);
         };
     }
@@ -1989,8 +2074,6 @@
     });
     document.addEventListener('keydown', completeContent, true);
     document.addEventListener('mousedown', completeContent, true);
-    document.addEventListener('keydown', finishPaste, true);
-    document.addEventListener('mousedown', finishPaste, true);
     document.addEventListener('beforeinput', onBeforeInput, true);
     document.addEventListener('input', function (e) {
         releaseDisplaySheets();

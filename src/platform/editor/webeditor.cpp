@@ -372,7 +372,8 @@ WebEditor::WebEditor(QWidget *parentWidget)
         qWarning("HTML editor: the rendering process ended; the editor starts again");
         m_loadsPending = 0;
         m_documentLost = true;
-        m_pasteRunning = 0;
+        if (m_pasteProgress)
+            m_pasteProgress->hide();
         loadShell(m_base);
     });
 
@@ -486,7 +487,6 @@ QVariant WebEditor::call(const QString &function, const QVariantList &args) cons
     m_answered = false;
     if (!ensureShell())
         return QVariant();
-    waitForPaste();
     struct Wait
     {
         QEventLoop loop;
@@ -589,8 +589,6 @@ void WebEditor::takeResult(const QVariant &result, bool countChange)
     const QVariantMap map = result.toMap();
     if (map.contains(QStringLiteral("snapshot")))
         takeSnapshot(map.value(QStringLiteral("snapshot")), true);
-    if (const int paste = map.value(QStringLiteral("pasting")).toInt(); paste > m_pasteDone)
-        m_pasteRunning = paste;
     if (countChange && map.value(QStringLiteral("changed")).toBool()) {
         m_dirty = true;
         emit contentChanged();
@@ -650,15 +648,12 @@ void WebEditor::pasteProgress(const QVariantMap &progress)
     const int total = progress.value(QStringLiteral("total")).toInt();
     if (id < m_pasteDone)
         return;
-    ++m_pastePartsDone;
     if (done >= total) {
         m_pasteDone = id;
-        m_pasteRunning = 0;
         if (m_pasteProgress)
             m_pasteProgress->hide();
         return;
     }
-    m_pasteRunning = id;
     if (!m_pasteProgress && m_view) {
         m_pasteProgress = new QProgressBar(m_view);
         m_pasteProgress->setObjectName(QStringLiteral("pasteProgress"));
@@ -749,27 +744,6 @@ void WebEditor::dropPictures(const QPoint &at, const QMimeData *data)
     HtmlEditStep step(this);
     for (const QString &file : std::as_const(files))
         ExecCommand(DECMD_IMAGE, OLECMDEXECOPT_DONTPROMPTUSER, QStringLiteral("file://") + file);
-}
-
-void WebEditor::waitForPaste() const
-{
-    if (m_pasteRunning <= m_pasteDone || !alive())
-        return;
-    m_page->runJavaScript(script(QStringLiteral("hurryPaste"), {}), EditorWorld, [](const QVariant &) {});
-    QElapsedTimer still;
-    still.start();
-    int seen = m_pastePartsDone;
-    while (m_pasteRunning > m_pasteDone && alive()) {
-        QEventLoop loop;
-        QTimer::singleShot(50, &loop, &QEventLoop::quit);
-        waitIn(loop);
-        if (m_pastePartsDone != seen) {
-            seen = m_pastePartsDone;
-            still.restart();
-        } else if (still.elapsed() > m_callTimeoutMs) {
-            break; // the script puts the rest in itself before it answers
-        }
-    }
 }
 
 void WebEditor::inputEvent(bool key)

@@ -188,11 +188,9 @@ private:
     mutable bool m_inputPending = false; // user input went to the engine since the last mark
     mutable int m_inputMarksSent = 0;    // marks sent to the shell loaded now
     mutable bool m_sendingMark = false;
-    // A large paste goes in in steps (editor.js); whatever asks the editor meanwhile waits for
-    // it, as long as it moves on. Pastes are numbered; m_pasteDone is the last one complete.
-    mutable int m_pasteRunning = 0;
+    // A large paste is read in steps (editor.js) and goes in whole; meanwhile the editor answers
+    // with the page as it stands. Pastes are numbered; m_pasteDone is the last one complete.
     int m_pasteDone = 0;
-    int m_pastePartsDone = 0;
     QPointer<QProgressBar> m_pasteProgress;
     void pasteProgress(const QVariantMap &progress);
     // Drops: picture files and picture data go in as the picture command puts a picture in;
@@ -200,7 +198,6 @@ private:
     enum class DropKind { Engine, Pictures, Refused };
     static DropKind dropKind(const QMimeData *data);
     void dropPictures(const QPoint &at, const QMimeData *data);
-    void waitForPaste() const;
     QStringList m_menuCaptions;
     QList<int> m_menuStates;
 };

@@ -66,8 +66,10 @@ private slots:
     void hostileClipboardBringsNothingActive_data();
     void hostileClipboardBringsNothingActive();
 
-    void largePasteIsSavedWhole_data();
-    void largePasteIsSavedWhole();
+    void largePasteIsSavedAtOnce_data();
+    void largePasteIsSavedAtOnce();
+    void whatFollowsThePaste_data();
+    void whatFollowsThePaste();
 
     void pasteWithoutTheSanitizerIsText();
     void drops_data();
@@ -176,18 +178,23 @@ void TestEditorPaste::hostileClipboardBringsNothingActive()
     QCOMPARE(body, expected);
 }
 
-void TestEditorPaste::largePasteIsSavedWhole_data()
+void TestEditorPaste::largePasteIsSavedAtOnce_data()
 {
     QTest::addColumn<bool>("asHtml");
-    QTest::newRow("5 MB of paragraphs as HTML") << true;
-    QTest::newRow("5 MB of plain text") << false;
+    QTest::addColumn<QString>("then"); // "save": the page is read at once; "undo": Ctrl+Z first
+    QTest::newRow("5 MB of paragraphs as HTML, saved") << true << "save";
+    QTest::newRow("5 MB of plain text, saved") << false << "save";
+    QTest::newRow("5 MB of paragraphs as HTML, Ctrl+Z") << true << "undo";
 }
 
-// A very large paste goes in while the program goes on: a save asked for meanwhile (the page
-// store reads the body) waits for the whole paste and gets it.
-void TestEditorPaste::largePasteIsSavedWhole()
+// A very large paste is read while the program goes on. A save right after it (the page store
+// reads the body, with a time limit) gets the page as it stands at once, never nothing, and so
+// does one right after Ctrl+Z, which drops the paste; the paste then goes in whole (after Redo,
+// for Ctrl+Z), as one step of the undo history, and the next save gets it.
+void TestEditorPaste::largePasteIsSavedAtOnce()
 {
     QFETCH(bool, asHtml);
+    QFETCH(QString, then);
     QString html, text;
     for (int i = 0; html.size() < 5 * 1024 * 1024; ++i) {
         const QString line = QStringLiteral("Absatz %1 mit etwas Text, wie ihn ein Bericht hat").arg(i, 5, 10, QLatin1Char('0'));
@@ -196,15 +203,107 @@ void TestEditorPaste::largePasteIsSavedWhole()
     }
     const QString last = text.section(QLatin1Char('\n'), -2, -2);
     load(*m_editor, QStringLiteral("<p>eins</p>"));
-    putOnClipboard(asHtml ? html : QString(), text);
+    putOnClipboard(asHtml ? QStringLiteral("<meta charset='utf-8'>") + html : QString(), text);
     select(*m_editor, QStringLiteral("caret:eins"));
+    QSignalSpy changed(m_editor, &HtmlEditor::contentChanged);
+    const auto limit = qScopeGuard([this] { m_editor->setCallTimeout(20000); });
     QVERIFY(m_editor->ExecCommand(DECMD_PASTE, OLECMDEXECOPT_DODEFAULT).isValid());
-    const QString body = m_editor->bodyInnerHTML();
+    if (then == QLatin1String("undo")) {
+        m_editor->setEditorFocus();
+        QTest::keyClick(m_editor->view()->focusProxy(), Qt::Key_Z, Qt::ControlModifier);
+    }
+    // A question the engine does not answer within its limit stores nothing; the page stands
+    // as it was, and it says so at once (the limit is only there so that a wait fails here).
+    m_editor->setCallTimeout(10000);
+    QCOMPARE(m_editor->bodyInnerHTML(), QStringLiteral("<p>eins</p>"));
     QVERIFY(m_editor->answered());
+    m_editor->setCallTimeout(20000);
+    if (then == QLatin1String("undo"))
+        QVERIFY(m_editor->ExecCommand(DECMD_REDO, OLECMDEXECOPT_DODEFAULT).toBool());
+
+    QTRY_VERIFY_WITH_TIMEOUT(m_editor->bodyInnerHTML().contains(last), 600000);
+    const QString body = m_editor->bodyInnerHTML();
     QVERIFY2(body.contains(QStringLiteral("<p>") + last + QStringLiteral("</p>")), qPrintable(body.right(200)));
+    QVERIFY(body.startsWith(QStringLiteral("<p>Absatz 00000 mit")));
     QVERIFY(body.endsWith(QStringLiteral("eins</p>")));
     // The HTML's line breaks are blanks, a text's are paragraphs: neither leaves a break.
     QVERIFY(!body.contains(QStringLiteral("<br>")));
+    QTRY_VERIFY(!changed.isEmpty());
+    QVERIFY(m_editor->IsDirty());
+    // One step, taken back whole.
+    QVERIFY(m_editor->ExecCommand(DECMD_UNDO, OLECMDEXECOPT_DODEFAULT).toBool());
+    QCOMPARE(m_editor->bodyInnerHTML(), QStringLiteral("<p>eins</p>"));
+}
+
+void TestEditorPaste::whatFollowsThePaste_data()
+{
+    QTest::addColumn<QString>("page");      // the body; the caret goes to the end of the element "p"
+    QTest::addColumn<QString>("clipboard"); // text/html
+    QTest::addColumn<QString>("typed");     // typed right after the paste
+    QTest::addColumn<QString>("expected");
+
+    // A formula the clipboard leaves open holds all that follows it; that comes in as text.
+    QTest::newRow("open formula before paragraphs")
+        << "<p id=\"p\">eins</p>"
+        << "<p>vor</p><math><mi>x</mi><mtext>y<p>Erster Absatz danach</p><p>Zweiter <b>fett</b></p>"
+        << "" << "<p id=\"p\">eins</p><p>vor</p>xy<p>Erster Absatz danach</p><p>Zweiter <b>fett</b></p>";
+    QTest::newRow("open formula before text")
+        << "<p id=\"p\">eins</p>"
+        << "<b>vor</b> <math><mi>a</mi><mo>=</mo>Der Text danach bleibt"
+        << "" << "<p id=\"p\">eins<b>vor</b> a=Der Text danach bleibt</p>";
+    QTest::newRow("open formula with a style and a script")
+        << "<p id=\"p\">eins</p>"
+        << "<math><mtext><style>p{color:red}</style><script>document.title='PWN'</script>Text <i>kursiv</i>"
+        << "" << "<p id=\"p\">einsText <i>kursiv</i></p>";
+    QTest::newRow("open drawing before a paragraph")
+        << "<p id=\"p\">eins</p>"
+        << "<svg><desc><p>Beschreibung</p><p>und mehr</p>"
+        << "" << "<p id=\"p\">eins</p><p>Beschreibung</p><p>und mehr</p>";
+    // A closed formula goes with its content; what follows it stays.
+    QTest::newRow("closed formula")
+        << "<p id=\"p\">eins</p>"
+        << "<math><mi>x</mi></math><p>danach</p>"
+        << "" << "<p id=\"p\">eins</p><p>danach</p>";
+    // What is typed after a paste follows the pasted text, in its formatting.
+    QTest::newRow("paragraph pasted at the end of a paragraph")
+        << "<p id=\"p\">eins</p><p>zwei</p>"
+        << "<p>neu</p>"
+        << "xy" << "<p id=\"p\">eins</p><p>neuxy</p><p>zwei</p>";
+    QTest::newRow("paragraphs pasted at the end of a paragraph")
+        << "<p id=\"p\">eins</p><p>zwei</p>"
+        << "<p>neu</p><p>und <b>fett</b></p>"
+        << "xy" << "<p id=\"p\">eins</p><p>neu</p><p>und <b>fettxy</b></p><p>zwei</p>";
+    QTest::newRow("list pasted at the end of a paragraph")
+        << "<p id=\"p\">eins</p><p>zwei</p>"
+        << "<ul><li>a</li><li>b</li></ul>"
+        << "xy" << "<p id=\"p\">eins</p><ul><li>a</li><li>bxy</li></ul><p>zwei</p>";
+    QTest::newRow("heading pasted at the end of the last paragraph")
+        << "<p id=\"p\">eins</p>"
+        << "<h2>Titel</h2>"
+        << "xy" << "<p id=\"p\">eins</p><h2>Titelxy</h2>";
+    QTest::newRow("text pasted at the end of a paragraph")
+        << "<p id=\"p\">eins</p><p>zwei</p>"
+        << "<i>neu</i>"
+        << "xy" << "<p id=\"p\">eins<i>neuxy</i></p><p>zwei</p>";
+}
+
+// What comes after a paste stays where it belongs: the text after a formula or drawing the
+// clipboard leaves open, and the letters typed right after the paste.
+void TestEditorPaste::whatFollowsThePaste()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, clipboard);
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    load(*m_editor, page);
+    putOnClipboard(clipboard, QStringLiteral("Text"));
+    m_editor->setEditorFocus();
+    m_editor->placeCaret(m_editor->elementById(QStringLiteral("p")), true);
+    QVERIFY(m_editor->ExecCommand(DECMD_PASTE, OLECMDEXECOPT_DODEFAULT).isValid());
+    if (!typed.isEmpty())
+        QTest::keyClicks(m_editor->view()->focusProxy(), typed);
+    QTRY_COMPARE_WITH_TIMEOUT(m_editor->bodyInnerHTML(), expected, 5000);
+    QCOMPARE(titleWhenOpened(m_editor->bodyInnerHTML()), QStringLiteral("ruhig"));
 }
 
 // Without its sanitizer the editor still takes pastes, as text only: HTML never comes in
