@@ -43,8 +43,8 @@ private slots:
     void lettersTypedBeforeAPressStayWithTheirPage();
     void treeKeysShowThePage();
     void pastedOfficeDocumentLeavesOnlyItsText();
-    void saveDuringALargePasteStoresItWhole_data();
-    void saveDuringALargePasteStoresItWhole();
+    void saveDuringALargePasteStoresThePageThenThePaste_data();
+    void saveDuringALargePasteStoresThePageThenThePaste();
     void exportWindowClosesOnEscape_data();
     void exportWindowClosesOnEscape();
 
@@ -322,16 +322,16 @@ void TestMainformWebEditor::pastedOfficeDocumentLeavesOnlyItsText()
     QCOMPARE(pageHtml(QStringLiteral("02")), other);
 }
 
-// A save asked for while a very large paste still goes in waits for it and stores it whole;
-// it never finds the editor unable to answer.
-void TestMainformWebEditor::saveDuringALargePasteStoresItWhole_data()
+// A save asked for while a very large paste is still read stores the page as it stands at once,
+// never nothing; the paste then goes in whole, as a change of the page, and the next save has it.
+void TestMainformWebEditor::saveDuringALargePasteStoresThePageThenThePaste_data()
 {
     QTest::addColumn<bool>("asHtml");
     QTest::newRow("5 MB of HTML") << true;
     QTest::newRow("5 MB of plain text") << false;
 }
 
-void TestMainformWebEditor::saveDuringALargePasteStoresItWhole()
+void TestMainformWebEditor::saveDuringALargePasteStoresThePageThenThePaste()
 {
     QFETCH(bool, asHtml);
     press(QStringLiteral("@01"));
@@ -346,10 +346,23 @@ void TestMainformWebEditor::saveDuringALargePasteStoresItWhole()
         data->setHtml(html);
     else
         data->setText(text);
-    const QString stored = pasteAtTheEndAndSave(data);
+    QGuiApplication::clipboard()->setMimeData(data);
+    m_editor->setEditorFocus();
+    m_editor->placeCaret(m_editor->body(), true);
+    m_w->tabHtml->setCurrentIndex(0);
+    QVERIFY(m_editor->ExecCommand(DECMD_PASTE, OLECMDEXECOPT_DODEFAULT).isValid());
+    // Saved at once, while the paste is still read: the page as it stands, never nothing.
+    QVERIFY(m_w->SavePage(m_w->AktSeitenKey));
+    QString stored = pageHtml(QStringLiteral("01"));
+    QVERIFY2(stored.contains(QStringLiteral("Kolosseum")) && !stored.contains(QStringLiteral("Absatz 0 aus")),
+             qPrintable(stored.left(300)));
+    // The paste then goes in whole, a change of the page, and the next save stores it.
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->SeiteGeaendert, 600000);
+    QVERIFY(m_w->SavePage(m_w->AktSeitenKey));
+    stored = pageHtml(QStringLiteral("01"));
     QVERIFY2(stored.contains(QStringLiteral("<p>Absatz %1 aus einem langen Bericht, eingef\u00fcgt</p>").arg(n - 1)),
              qPrintable(stored.right(300)));
-    QVERIFY(stored.contains(QStringLiteral("<p>Absatz 0 aus")));
+    QVERIFY(stored.contains(QStringLiteral("Kolosseum</p><p>Absatz 0 aus")));
 }
 
 void TestMainformWebEditor::exportWindowClosesOnEscape_data()
