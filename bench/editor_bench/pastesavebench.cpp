@@ -2,8 +2,9 @@
 // copied from a web page) and a save asked for right after it, as "Seite speichern" asks: the
 // page store reads the body with the editor's own time limit. Prints how long the save waited,
 // what it got (the page before the paste, the paste whole, or nothing, when the editor did not
-// answer) and how long until the paste was whole in the page. Run it on a busy core to see what
-// a loaded machine makes of it:
+// answer), the longest waits for an answer and for a save while the paste went on, and how long
+// until a save had the paste whole and until it was in the page. Run it on a busy core to see
+// what a loaded machine makes of it:
 //   taskset -c 3 ./editor_bench --paste-save 5120   (beside busy loops on core 3)
 #include "pastesavebench.h"
 
@@ -61,21 +62,48 @@ int pasteSaveBench(int kilobytes)
         : saved.contains(last)             ? QStringLiteral("the paste whole")
         : saved == before                  ? QStringLiteral("the page before the paste")
                                            : QStringLiteral("a part of the paste");
-    // Then the paste goes on (or is already in) until a save finds it whole.
-    QElapsedTimer waited;
-    waited.start();
+    // Then the paste goes on until it is in the page (its progress bar gone). Meanwhile the
+    // editor is asked something small every 100 ms, and the page is saved every 5 s: the longest
+    // waits tell whether any step of the paste held the editor.
+    auto *progress = editor.widget()->findChild<QWidget *>(QStringLiteral("pasteProgress"));
+    double longestAnswer = 0, longestSave = save, wholeAfter = -1;
     bool whole = saved.contains(last);
-    while (!whole && waited.elapsed() < 1800 * 1000) {
+    if (whole)
+        wholeAfter = clock.nsecsElapsed() / 1e6;
+    QElapsedTimer sinceSave;
+    sinceSave.start();
+    while (clock.elapsed() < 1800 * 1000) {
         QElapsedTimer pause;
         pause.start();
-        while (pause.elapsed() < 500)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        whole = editor.bodyInnerHTML().contains(last);
+        while (pause.elapsed() < 100)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (!progress)
+            progress = editor.widget()->findChild<QWidget *>(QStringLiteral("pasteProgress"));
+        const bool going = progress && progress->isVisible();
+        QElapsedTimer asked;
+        asked.start();
+        editor.body();
+        longestAnswer = qMax(longestAnswer, asked.nsecsElapsed() / 1e6);
+        if (sinceSave.elapsed() >= 5000 || !going) {
+            asked.restart();
+            const QString body = editor.bodyInnerHTML();
+            longestSave = qMax(longestSave, asked.nsecsElapsed() / 1e6);
+            sinceSave.restart();
+            if (!whole && body.contains(last)) {
+                whole = true;
+                wholeAfter = clock.nsecsElapsed() / 1e6;
+            }
+            if (!going && whole)
+                break;
+        }
     }
-    const double wholeAfter = clock.nsecsElapsed() / 1e6;
+    const double inPage = clock.nsecsElapsed() / 1e6;
     out << "paste command returned after:   " << pasted << " ms\n"
         << "save right after it waited:     " << save << " ms and stored " << got << "\n"
+        << "longest wait for an answer:     " << longestAnswer << " ms\n"
+        << "longest save during the paste:  " << longestSave << " ms\n"
         << "paste whole in a save after:    " << (whole ? QString::number(wholeAfter, 'f', 1) + QStringLiteral(" ms") : QStringLiteral("never (30 min)"))
-        << "\n";
+        << "\n"
+        << "paste in the page after:        " << inPage << " ms\n";
     return whole ? 0 : 1;
 }

@@ -38,6 +38,7 @@
 #include "setlanguage.h"
 #include "splitterbar.h"
 #include "thumbnailcommands.h"
+#include "uilanguage.h"
 #include "windowlayout.h"
 
 #include <QAbstractEventDispatcher>
@@ -51,6 +52,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -294,6 +296,7 @@ bool Mainform::keepChangesBeforeLeaving(bool ask)
 {
     if (m_htmlFile->fileShown())
         return m_htmlFile->leaveFile();
+    finishPasteBeforeLeaving();
     if (!SeiteGeaendert)
         return true;
     if (!dbProjekt().isValid()) {
@@ -311,6 +314,44 @@ bool Mainform::keepChangesBeforeLeaving(bool ask)
     default:
         return false; // Cancel, or no box could be shown
     }
+}
+
+void Mainform::finishPasteBeforeLeaving()
+{
+    constexpr int kPasteMessageMs = 15000;
+    if (!m_editor || m_htmlFile->fileShown())
+        return;
+    int read = m_editor->pasteBeingRead();
+    if (read < 0)
+        return;
+    QProgressDialog progress(uiText(QStringLiteral("Der eingefügte Inhalt wird in die Seite übernommen …"),
+                                    QStringLiteral("The pasted content is being put into the page …")),
+                             uiText(QStringLiteral("Einfügen abbrechen"), QStringLiteral("Stop the paste")), 0, 1000, this);
+    progress.setObjectName(QStringLiteral("pasteFinishing"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.setValue(read);
+    while (read >= 0 && !progress.wasCanceled()) {
+        QEventLoop pause;
+        QTimer::singleShot(100, &pause, &QEventLoop::quit);
+        pause.exec();
+        read = m_editor->pasteBeingRead();
+        if (read >= 0)
+            progress.setValue(read);
+    }
+    if (read >= 0) {
+        m_editor->stopPaste();
+        statusBar()->showMessage(uiText(QStringLiteral("Einfügen abgebrochen: die Seite bleibt ohne den eingefügten Inhalt."),
+                                        QStringLiteral("Paste stopped: the page stays without the pasted content.")),
+                                 kPasteMessageMs);
+        return;
+    }
+    SeiteGeaendert = true; // the paste is going into the page; a save stores it whole
+    statusBar()->showMessage(uiText(QStringLiteral("Der eingefügte Inhalt wurde in die Seite übernommen."),
+                                    QStringLiteral("The pasted content was put into the page.")),
+                             kPasteMessageMs);
 }
 
 bool Mainform::keepSettingsBeforeLeaving()
@@ -452,6 +493,7 @@ void Mainform::treeNodePressed(const QString &key, const QString &text)
         m_tree->select(m_tree->node(key)); // the page is shown already
         return;
     }
+    finishPasteBeforeLeaving();
     GeladenerSeitenKey = AktSeitenKey;
     if (SeiteGeaendert && !SavePage(GeladenerSeitenKey)) {
         // The changed page stays in the editor, and stays the selected one.
@@ -488,6 +530,7 @@ void Mainform::treeNodeDropped(const QString &targetKey, const QString &targetTe
         return;
     // The page in the editor is stored before its ID can change; the dialog then names it
     // by the heading it was just stored with.
+    finishPasteBeforeLeaving();
     if (SeiteGeaendert) {
         if (!SavePage(AktSeitenKey))
             return;
@@ -541,6 +584,7 @@ void Mainform::seiteneu_Click()
 {
     if (m_kopfModus)
         return;
+    finishPasteBeforeLeaving();
     if (!SavePage(AktSeitenKey))
         return;
     AddNewPage();

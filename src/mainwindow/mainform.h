@@ -98,6 +98,11 @@ public:
     // Saves a changed page (or header) before something replaces it: the page is saved, or,
     // when the user is asked (ask), saved or dropped as the user says. False: keep the page.
     bool keepChangesBeforeLeaving(bool ask);
+    // A paste still being read is not in the page yet, so leaving the page (another page, the
+    // header, an exit) would lose it: it is read to its end first, with its progress shown,
+    // and then counts as a change of the page. Stopping it drops the paste; the page is left
+    // as it stands. The status line says which.
+    void finishPasteBeforeLeaving();
     // The same for the site settings: when the controls hold values that were never saved,
     // the user is asked whether to save them. False: keep the project open as it is.
     bool keepSettingsBeforeLeaving();

@@ -29,12 +29,13 @@
 
 namespace {
 
-// A browser's clipboard of 5 MB of paragraphs (text/html beside text/plain); its first paragraph
-// begins with "Absatz 00000".
+// A browser's clipboard of a megabyte of paragraphs (text/html beside text/plain), read in many
+// steps; its first paragraph begins with "Absatz 00000", its last with kLastPasted.
+const QString kLastPasted = QStringLiteral("Absatz 17772 aus einem Bericht");
 void putLargeClipboard()
 {
     QString html = QStringLiteral("<meta charset='utf-8'>"), text;
-    for (int i = 0; html.size() < 5 * 1024 * 1024; ++i) {
+    for (int i = 0; html.size() < 1024 * 1024; ++i) {
         const QString line = QStringLiteral("Absatz %1 aus einem Bericht").arg(i, 5, 10, QLatin1Char('0'));
         html += QStringLiteral("<p>") + line + QStringLiteral(" mit <b>etwas</b> Text</p>");
         text += line + QStringLiteral(" mit etwas Text\n");
@@ -189,16 +190,18 @@ void TestEditorExit::closingDuringAPasteSaves_data()
     QTest::newRow("save, then exit, during a paste") << "exit" << "save-paste";
 }
 
-// A save or an exit while a large paste is still being read stores the page as it stands at
-// once (what was typed before the paste, not nothing), and the program ends.
+// An exit while a large paste is still being read reads it to its end first, then asks, saves
+// the page with what was typed before the paste and the paste whole, and the program ends; a
+// save asked for before the exit did not wait for the paste.
 void TestEditorExit::closingDuringAPasteSaves()
 {
     QFETCH(QString, how);
     QFETCH(QString, before);
     QString html;
     QCOMPARE(runChild({QStringLiteral("editor"), how, QStringLiteral("yes"), before}, &html), 0);
-    QVERIFY2(html.contains(QStringLiteral("Getippt")), qPrintable(html));
-    QVERIFY2(!html.contains(QStringLiteral("Absatz 00000")), qPrintable(html.left(300)));
+    QVERIFY2(html.contains(QStringLiteral("Getippt")), qPrintable(html.left(300)));
+    QVERIFY2(html.contains(QStringLiteral("<p>Absatz 00000 aus")), qPrintable(html.left(300)));
+    QVERIFY2(html.contains(kLastPasted), qPrintable(html.right(300)));
 }
 
 int TestEditorExit::runChild(const QStringList &args, QString *stored)

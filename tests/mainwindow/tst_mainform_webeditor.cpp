@@ -21,6 +21,8 @@
 #include <QLineEdit>
 #include <QWebEngineView>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QStatusBar>
 #include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -45,6 +47,8 @@ private slots:
     void pastedOfficeDocumentLeavesOnlyItsText();
     void saveDuringALargePasteStoresThePageThenThePaste_data();
     void saveDuringALargePasteStoresThePageThenThePaste();
+    void leavingThePageDuringALargePasteKeepsIt_data();
+    void leavingThePageDuringALargePasteKeepsIt();
     void exportWindowClosesOnEscape_data();
     void exportWindowClosesOnEscape();
 
@@ -363,6 +367,65 @@ void TestMainformWebEditor::saveDuringALargePasteStoresThePageThenThePaste()
     QVERIFY2(stored.contains(QStringLiteral("<p>Absatz %1 aus einem langen Bericht, eingef\u00fcgt</p>").arg(n - 1)),
              qPrintable(stored.right(300)));
     QVERIFY(stored.contains(QStringLiteral("Kolosseum</p><p>Absatz 0 aus")));
+}
+
+void TestMainformWebEditor::leavingThePageDuringALargePasteKeepsIt_data()
+{
+    QTest::addColumn<bool>("stop"); // the person stops the paste while it is finished
+    QTest::newRow("another page: the paste is finished and saved") << false;
+    QTest::newRow("another page, the paste stopped: the page is saved as it stood") << true;
+}
+
+// A press on another page while a large paste is still read: the paste is read to its end, with
+// its progress shown, and saved with its page; stopped there, the page is left as it stood. The
+// status line says which. Either way the other page is shown.
+void TestMainformWebEditor::leavingThePageDuringALargePasteKeepsIt()
+{
+    QFETCH(bool, stop);
+    press(QStringLiteral("@01"));
+    QString html;
+    int n = 0;
+    for (; html.size() < 1024 * 1024; ++n)
+        html += QStringLiteral("<p>Absatz %1 aus einem langen Bericht, <b>eingef\u00fcgt</b></p>").arg(n);
+    auto *data = new QMimeData;
+    data->setHtml(html);
+    data->setText(QStringLiteral("Absatz"));
+    QGuiApplication::clipboard()->setMimeData(data);
+    m_editor->setEditorFocus();
+    m_editor->placeCaret(m_editor->body(), true);
+    QVERIFY(m_editor->ExecCommand(DECMD_PASTE, OLECMDEXECOPT_DODEFAULT).isValid());
+    QVERIFY(m_editor->pasteBeingRead() >= 0);
+    bool progressShown = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        auto *progress = m_w->findChild<QProgressDialog *>(QStringLiteral("pasteFinishing"));
+        if (!progress || !progress->isVisible())
+            return;
+        progressShown = true;
+        if (stop)
+            progress->cancel();
+    });
+    watch.start(20);
+    press(QStringLiteral("@02"));
+    watch.stop();
+    QVERIFY(progressShown);
+    QVERIFY(m_editor->bodyInnerHTML().contains(QStringLiteral("Eiffelturm")));
+    const QString stored = pageHtml(QStringLiteral("01"));
+    const QString first = QStringLiteral("Kolosseum</p><p>Absatz 0 aus einem langen Bericht, <b>eingef\u00fcgt</b></p>");
+    const QString last = QStringLiteral("<p>Absatz %1 aus einem langen Bericht, <b>eingef\u00fcgt</b></p>").arg(n - 1);
+    const QString status = m_w->statusBar()->currentMessage();
+    if (stop) {
+        QVERIFY2(stored.contains(QStringLiteral("Kolosseum")) && !stored.contains(QStringLiteral("Absatz 0 aus")),
+                 qPrintable(stored.left(300)));
+        QVERIFY2(status.contains(QStringLiteral("abgebrochen")), qPrintable(status));
+    } else {
+        QVERIFY2(stored.contains(first), qPrintable(stored.left(300)));
+        QVERIFY2(stored.endsWith(last), qPrintable(stored.right(300)));
+        QVERIFY2(status.contains(QStringLiteral("übernommen")), qPrintable(status));
+    }
+    // Nothing of the paste follows into the page shown now.
+    QTest::qWait(500);
+    QVERIFY(!m_editor->bodyInnerHTML().contains(QStringLiteral("Absatz")));
 }
 
 void TestMainformWebEditor::exportWindowClosesOnEscape_data()

@@ -359,31 +359,51 @@
             }
         }
     }
-    // Undo (from the undo list to the redo list) or redo (the other way).
+    // Undo (from the undo list to the redo list) or redo (the other way). The selection is
+    // out of the page while the nodes are put back: the engine moves it along with every node
+    // taken away before it, which made undoing a paste of megabytes take minutes.
     function moveStep(from, to) {
         absorbStray();
         endRun();
         const step = from.pop();
         if (!step) return false;
+        const was = rangeMark();
+        window.getSelection().removeAllRanges();
         revert(step.records);
         to.push({ records: takeHistoryRecords(), before: step.after, after: step.before });
-        restoreMark(step.before);
+        restoreMark(step.before || was);
         return true;
     }
-    // A paste still being read is the last step: Undo drops it, Redo takes it up again.
+    // A paste still being read is the last step: Undo drops it, Redo takes it up again. Undo of
+    // a paste going in takes back what went in, and the rest waits with the step for Redo.
     function undoStep() {
-        if (!pasting) return moveStep(undoHistory.undo, undoHistory.redo);
-        endRun();
-        undoHistory.redo.push({ paste: dropPaste() });
-        return true;
+        if (pasting && !pasting.landing) {
+            endRun();
+            undoHistory.redo.push({ paste: dropPaste() });
+            return true;
+        }
+        const rest = pasting && pasting.step && pasting.step === undoHistory.undo[undoHistory.undo.length - 1]
+            ? dropPaste() : null;
+        const moved = moveStep(undoHistory.undo, undoHistory.redo);
+        if (moved && rest) undoHistory.redo[undoHistory.redo.length - 1].rest = rest;
+        return moved;
     }
     function redoStep() {
         const top = undoHistory.redo[undoHistory.redo.length - 1];
-        if (!top || !top.paste) return moveStep(undoHistory.redo, undoHistory.undo);
-        undoHistory.redo.pop();
-        endRun();
-        startPaste(top.paste);
-        return true;
+        if (top && top.paste) {
+            undoHistory.redo.pop();
+            endRun();
+            finishPaste();
+            startPaste(top.paste);
+            return true;
+        }
+        if (top && top.rest) finishPaste();
+        const moved = moveStep(undoHistory.redo, undoHistory.undo);
+        if (moved && top.rest) {
+            top.rest.step = undoHistory.undo[undoHistory.undo.length - 1];
+            startPaste(top.rest);
+        }
+        return moved;
     }
     function historyStatus(cmd) {
         if (cmd === C.UNDO && pasting) return ENABLED;
@@ -1029,9 +1049,10 @@
         }
     }
     // At the caret, or at the range `at` without touching the selection (a paste that went in
-    // while the user went on). Answers the place after what went in.
+    // while the user went on). Answers the place after what went in. A fragment with a block
+    // (or the first part of a paste that has one: `blocky`) splits the paragraph it goes into.
     function insertHtml(html, at) { return insertFragment(fragmentOf(html), at); }
-    function insertFragment(fragment, at) {
+    function insertFragment(fragment, at, blocky) {
         let r = at || currentRange();
         if (!r) {
             r = document.createRange();
@@ -1042,7 +1063,7 @@
         const last = fragment.lastChild;
         // A block cannot stand inside a paragraph or heading: split it there.
         const container = closest(r.startContainer, 'p,h1,h2,h3,h4,h5,h6');
-        if (container && hasBlock(fragment)) {
+        if (container && (blocky === undefined ? hasBlock(fragment) : blocky)) {
             const tail = document.createRange();
             tail.setStart(r.startContainer, r.startOffset);
             tail.setEndAfter(container.lastChild || container);
@@ -1252,17 +1273,27 @@
         if (isWholeDocument(html) || /<body[\s>]/i.test(html)) html = new DOMParser().parseFromString(html, 'text/html').body.innerHTML;
         return html;
     }
-    // A paste is read off the page and then goes in whole. A large one (more than one part) is
-    // sanitized in parts, a few each animation frame, into a fragment outside the document, so
-    // that the engine keeps drawing and answering and the program learns how far it is ('paste'
-    // events); then the fragment goes in at once, as one step of the undo history. Until then the
-    // document is the page before the paste: whatever reads it meanwhile (a save) gets that at
-    // once, with the paste following as a change of its own; a key or press goes into the page as
-    // it stands, and the paste goes in where it was made. Undo while it is read drops it (Redo
-    // takes it up again); a new document drops it with the page it was made in.
-    const PASTE_PART = 64 * 1024;   // characters of markup in one part
-    const PASTE_FRAME_MS = 40;      // work in one animation frame
-    let pasting = null;             // { id, parts, next, staged, at, caret, budget }
+    // A paste is read off the page, then goes into it, as one step of the undo history. A large
+    // one goes by steps, a few each animation frame, so that the engine keeps drawing and
+    // answering and the program learns how far it is ('paste' events):
+    // - reading: the clipboard's markup is parsed a slice at a time into a document of its own,
+    //   whole top-level nodes are taken from it as they are complete, and each part is sanitized
+    //   into nodes kept outside the page. The document is the page before the paste: whatever
+    //   reads it meanwhile (a save) gets that at once, with the paste following as a change of
+    //   its own; a key or press goes into the page as it stands, and the paste goes in where it
+    //   was made. Undo drops the paste (Redo takes it up again); a new document drops it.
+    // - landing: the parts go in where the paste was made, as many each frame as the engine lays
+    //   out in a short time (laying out megabytes at once would hold it for minutes). The page
+    //   read meanwhile holds the paste whole: the parts still outside stand in its text at their
+    //   place. Undo takes back what went in and keeps the rest, for Redo.
+    const PASTE_PART = 64 * 1024;   // a plain text longer than this goes in as paragraphs
+    const PASTE_SLICE = 16 * 1024;  // characters of markup read, sanitized or put in at a time
+    const PASTE_FRAME_MS = 40;      // reading in one animation frame
+    // Each frame with a change lays out the page around it, in a time that grows with the page
+    // (about as long as laying out a few parts when it holds megabytes). So the parts that go in
+    // in one frame grow with what is in: an eighth of it, up to this many.
+    const LAND_PARTS_MOST = 4;
+    let pasting = null;             // { id, source, ready, blocky, at, caret, budget, landing, step }
     let pastes = 0;
     const HTML_NS = 'http://www.w3.org/1999/xhtml';
     // A formula or drawing (math, svg) the clipboard leaves open holds everything after it, and
@@ -1288,39 +1319,99 @@
         })(root);
         root.replaceWith(kept);
     }
-    // The parts of a paste: whole top-level nodes of the HTML.
-    function htmlParts(html) {
-        const foreign = /<(?:math|svg)[\s\/>]/i.test(html);
-        if (html.length <= PASTE_PART && !foreign) return [{ html: html }];
-        const reader = new DOMParser().parseFromString('<!DOCTYPE html><body>', 'text/html');
-        reader.body.innerHTML = html;
+    function openUpForeignRoots(reader) {
         let opened = false;
         for (let root = openForeignRoot(reader); root; root = openForeignRoot(reader)) {
             openUpForeign(root);
             opened = true;
         }
-        if (html.length <= PASTE_PART && !opened) return [{ html: html }];
-        const parts = [];
-        let part = '';
-        for (const n of Array.from(reader.body.childNodes)) {
-            part += n.nodeType === 1 ? n.outerHTML : n.nodeType === 3 ? escapedText(n.data) : '';
-            if (part.length >= PASTE_PART) { parts.push({ html: part }); part = ''; }
+        return opened;
+    }
+    // The parts of a paste, taken one after the other: next() answers a part (HTML that may go
+    // in as it is, a string, or HTML still to sanitize, { html }), null when none is ready yet
+    // and undefined when there are no more; ended() whether next() has no more to give;
+    // progress() how much of it is read (0 to 1).
+    function listedParts(parts) {
+        let next = 0;
+        return {
+            next: function () {
+                if (next >= parts.length) return undefined;
+                const part = parts[next];
+                parts[next++] = null;
+                return part;
+            },
+            ended: () => next >= parts.length,
+            progress: () => (parts.length ? next / parts.length : 1),
+        };
+    }
+    // A short paste is one part, as written (read as a whole where a formula or drawing may
+    // stand open in it). A longer one is parsed a slice at a time, in the body of a document of
+    // its own, as the page would read it; the body's top-level nodes are whole once the parser
+    // has gone past them, all but the last, and go into parts of about a slice each.
+    function htmlParts(html) {
+        if (html.length <= PASTE_SLICE) {
+            if (!/<(?:math|svg)[\s\/>]/i.test(html)) return [{ html: html }];
+            const reader = new DOMParser().parseFromString('<!DOCTYPE html><body>', 'text/html');
+            reader.body.innerHTML = html;
+            if (!openUpForeignRoots(reader)) return [{ html: html }];
+            return [{ html: reader.body.innerHTML }];
         }
-        if (part || !parts.length) parts.push({ html: part });
-        return parts;
+        const reader = document.implementation.createHTMLDocument('');
+        reader.open();
+        reader.write('<!DOCTYPE html><body>');
+        let read = 0, closed = false, part = '';
+        const parts = [];
+        function take(keepLast) {
+            const b = reader.body;
+            for (let n = b.firstChild; n && !(keepLast && n === b.lastChild); n = b.firstChild) {
+                part += n.nodeType === 1 ? n.outerHTML : n.nodeType === 3 ? escapedText(n.data) : '';
+                n.remove();
+                if (part.length >= PASTE_SLICE) { parts.push({ html: part }); part = ''; }
+            }
+        }
+        return {
+            next: function () {
+                if (parts.length) return parts.shift();
+                if (closed) return undefined;
+                if (read < html.length) {
+                    reader.write(html.slice(read, read + PASTE_SLICE));
+                    read += PASTE_SLICE;
+                    take(true);
+                } else {
+                    reader.close();
+                    closed = true;
+                    openUpForeignRoots(reader);
+                    take(false);
+                    if (part) parts.push({ html: part });
+                }
+                return parts.length ? parts.shift() : closed ? undefined : null;
+            },
+            ended: () => closed && !parts.length,
+            progress: () => Math.min(read, html.length) / html.length,
+        };
     }
     // A long text goes in as paragraphs, one a line (the end of its last line makes none): the
     // engine lays out one paragraph of megabytes, or takes its own paste of them, for minutes.
     function longTextParts(text) {
-        const lines = String(text).replace(/(?:\r\n?|\n)$/, '').split(/\r\n?|\n/);
-        const parts = [];
-        let part = '';
-        for (const line of lines) {
-            part += '<p>' + (line ? escapedText(line) : '<br>') + '</p>';
-            if (part.length >= PASTE_PART) { parts.push(part); part = ''; }
-        }
-        if (part) parts.push(part);
-        return parts;
+        text = String(text).replace(/(?:\r\n?|\n)$/, '');
+        const lineEnd = /\r\n?|\n/g;
+        let from = 0;
+        return {
+            next: function () {
+                if (from > text.length) return undefined;
+                let part = '';
+                while (part.length < PASTE_SLICE && from <= text.length) {
+                    lineEnd.lastIndex = from;
+                    const m = lineEnd.exec(text);
+                    const line = text.slice(from, m ? m.index : text.length);
+                    from = m ? m.index + m[0].length : text.length + 1;
+                    part += '<p>' + (line ? escapedText(line) : '<br>') + '</p>';
+                }
+                return part;
+            },
+            ended: () => from > text.length,
+            progress: () => Math.min(from, text.length) / Math.max(1, text.length),
+        };
     }
     // A part of the clipboard's HTML as it may go in: sanitized, or as text.
     function keptPart(html) {
@@ -1346,48 +1437,105 @@
         }
         return text.length > PASTE_PART ? longTextParts(text) : null;
     }
+    // One step of the paste: reading and sanitizing parts for about budgetMs (at least one
+    // part), or putting in the parts that go in this frame; Infinity does all that is left.
     function pasteStep(budgetMs) {
-        if (!pasting) return;
-        const start = performance.now();
-        while (pasting.next < pasting.parts.length) {
-            const part = pasting.parts[pasting.next];
-            pasting.parts[pasting.next++] = null;
-            pasting.staged.appendChild(fragmentOf(typeof part === 'string' ? part : keptPart(part.html)));
-            if (performance.now() - start >= budgetMs) break;
-        }
-        const id = pasting.id, done = pasting.next, total = pasting.parts.length;
-        if (done >= total) landPaste();
-        if (total > 1) notify('paste', { id: id, done: done, total: total });
-    }
-    // The paste goes in where it was made. The caret goes after it unless the user put it
-    // elsewhere meanwhile: into the block the paste ends with, so that what is typed next
-    // follows the pasted text, not the paragraph after it.
-    function landPaste() {
         const p = pasting;
+        if (!p) return;
+        const start = performance.now();
+        while (!p.landing) {
+            const part = p.source.next();
+            if (part === undefined) {
+                beginLanding(p);
+                break;
+            }
+            if (part !== null) {
+                const html = typeof part === 'string' ? part : keptPart(part.html);
+                const nodes = fragmentOf(html);
+                if (!p.blocky && hasBlock(nodes)) p.blocky = true;
+                if (nodes.firstChild) p.ready.push({ html: html, nodes: nodes });
+            }
+            // A paste read to its end goes in now: one of a single part at once.
+            if (performance.now() - start >= budgetMs && !p.source.ended()) break;
+        }
+        // Parts go in outside a step the program holds open (it gets the changes it makes).
+        if (p.landing && pasting === p && (undoHistory.depth === 0 || budgetMs === Infinity)) {
+            const count = Math.min(LAND_PARTS_MOST, Math.max(1, Math.ceil(p.landing.landed / 8)));
+            for (let n = budgetMs === Infinity ? Infinity : count; n > 0 && p.ready.length; n--) landPart(p);
+            if (!p.ready.length) endLanding(p);
+        }
+        if (pasting === p) reportPaste(p);
+    }
+    // The program learns how far a paste is: thousandths, the first half reading (while the
+    // page does not hold the paste), the second putting it in.
+    function reportPaste(p, ended) {
+        let done = 1000;
+        if (!ended) {
+            done = p.landing ? 500 + Math.floor(500 * p.landing.landed / Math.max(1, p.landing.landed + p.ready.length))
+                : Math.floor(499 * p.source.progress());
+        }
+        notify('paste', { id: p.id, done: done, total: 1000, reading: !ended && !p.landing });
+    }
+    function beginLanding(p) {
+        p.landing = { landed: 0, last: null };
+    }
+    // The next part goes in: the first where the paste was made (the whole paste decides
+    // whether it splits the paragraph there), the others after it.
+    function landPart(p) {
+        const part = p.ready.shift();
+        const last = part.nodes.lastChild;
+        absorbStray();
+        if (!p.landing.last) {
+            endRun();
+            p.step = { records: [], before: rangeMark(), after: null };
+            undoHistory.undo.push(p.step);
+            if (undoHistory.undo.length > HISTORY_LIMIT) undoHistory.undo.shift();
+            undoHistory.redo = [];
+            const at = p.at && inBody(p.at.startContainer) ? p.at : null;
+            insertFragment(part.nodes, at || endOfBody(), p.blocky);
+        } else if (p.landing.last.isConnected && inBody(p.landing.last)) {
+            p.landing.last.parentNode.insertBefore(part.nodes, p.landing.last.nextSibling);
+        } else {
+            body().appendChild(part.nodes); // the user took away what the paste went in after
+        }
+        p.landing.last = last;
+        p.landing.landed++;
+        appendRecords(p.step.records, takeHistoryRecords());
+        if (p.landing.landed === 1 && !inCall) notify('changed');
+    }
+    function endOfBody() {
+        const r = document.createRange();
+        r.selectNodeContents(body());
+        r.collapse(false);
+        return r;
+    }
+    // The paste is in. The caret goes after it unless the user put it elsewhere meanwhile: into
+    // the block the paste ends with, so that what is typed next follows the pasted text, not the
+    // paragraph after it.
+    function endLanding(p) {
         pasting = null;
-        const caretStayed = sameRange(currentRange(), p.caret);
-        let last = p.staged.lastChild;
-        inStep(function () {
-            const after = insertFragment(p.staged, p.at);
-            if (!caretStayed) return;
+        reportPaste(p, true);
+        let last = p.landing.last;
+        if (!last) return; // nothing came in
+        if (sameRange(currentRange(), p.caret)) {
             while (last && last.nodeType === 1 && CARET_BLOCKS.has(last.tagName) && last.lastChild) {
                 if (last.lastChild.nodeType === 1 && !CARET_BLOCKS.has(last.lastChild.tagName)) break;
                 last = last.lastChild;
             }
+            const c = document.createRange();
             if (last && last.isConnected && last.nodeType === 1 && CARET_BLOCKS.has(last.tagName)) {
-                const c = document.createRange();
                 c.selectNodeContents(last);
                 c.collapse(false);
-                setRange(c);
             } else if (last && last.isConnected && last.nodeType === 3 && CARET_BLOCKS.has(last.parentNode.tagName)) {
-                const c = document.createRange();
                 c.setStart(last, last.data.length);
                 c.collapse(true);
-                setRange(c);
-            } else {
-                setRange(after);
+            } else if (p.landing.last.isConnected) {
+                c.setStartAfter(p.landing.last);
+                c.collapse(true);
             }
-        });
+            if (c.startContainer !== document) setRange(c);
+        }
+        p.step.after = rangeMark();
         if (!inCall) notify('changed');
         scheduleStatus();
     }
@@ -1403,8 +1551,9 @@
     const CARET_BLOCKS = new Set(['ADDRESS', 'BLOCKQUOTE', 'CENTER', 'DD', 'DIV', 'DL', 'DT', 'H1', 'H2', 'H3', 'H4',
         'H5', 'H6', 'LI', 'OL', 'P', 'PRE', 'UL']);
     function nextPasteFrame() {
-        if (!pasting) return;
-        pasteStep(pasting.budget);
+        const p = pasting;
+        if (!p) return;
+        pasteStep(p.budget);
         if (pasting) requestAnimationFrame(nextPasteFrame);
     }
     // Puts in at once what a paste has still to put in.
@@ -1413,7 +1562,7 @@
     function dropPaste() {
         const p = pasting;
         pasting = null;
-        if (p) notify('paste', { id: p.id, done: p.parts.length, total: p.parts.length });
+        if (p) reportPaste(p, true);
         return p;
     }
     function startPaste(p) {
@@ -1421,19 +1570,45 @@
         pasteStep(p.budget);
         if (pasting) requestAnimationFrame(nextPasteFrame);
     }
+    // The page as read while parts of a paste wait to go in: the paste whole, its parts still
+    // outside at the place where they go. A mark stands there while the page is read; neither
+    // it nor its removal is a change of the page.
+    function withPasteWhole(read) {
+        const p = pasting;
+        if (!p || !p.landing || !p.landing.last || !p.ready.length || !p.landing.last.isConnected
+            || !inBody(p.landing.last)) {
+            return read();
+        }
+        if (observer.takeRecords().length) changeSeen = true;
+        for (const r of historyObserver.takeRecords()) undoHistory.delivered.push(r);
+        const split = splitObserver.takeRecords();
+        if (splitting && split.length) {
+            splitting = false;
+            keepIdsOfSplitUnique(split);
+        }
+        const mark = document.createComment('gv-paste-' + p.id + '-' + Math.random().toString(36).slice(2));
+        p.landing.last.parentNode.insertBefore(mark, p.landing.last.nextSibling);
+        let text;
+        try {
+            text = read();
+        } finally {
+            mark.remove();
+            observer.takeRecords();
+            historyObserver.takeRecords();
+            splitObserver.takeRecords();
+        }
+        const token = '<!--' + mark.data + '-->';
+        const at = text.lastIndexOf(token);
+        if (at < 0) return text;
+        return text.slice(0, at) + p.ready.map(part => part.html).join('') + text.slice(at + token.length);
+    }
     function insertTransfer(parts) {
         finishPaste(); // one paste after the other
         let at = currentRange();
-        if (at) {
-            at = at.cloneRange();
-        } else {
-            at = document.createRange();
-            at.selectNodeContents(body());
-            at.collapse(false);
-        }
+        at = at ? at.cloneRange() : endOfBody();
         endRun();
-        startPaste({ id: ++pastes, parts: parts, next: 0, staged: document.createDocumentFragment(), at: at,
-            caret: at.cloneRange(), budget: PASTE_FRAME_MS });
+        startPaste({ id: ++pastes, source: Array.isArray(parts) ? listedParts(parts) : parts, ready: [],
+            blocky: false, at: at, caret: at.cloneRange(), budget: PASTE_FRAME_MS, landing: null, step: null });
     }
     function onPaste(e) {
         const what = transferred(e.clipboardData);
@@ -1867,7 +2042,7 @@
             replaceDocument(html);
             return withStatus({});
         },
-        getDocument: () => serialiseDocument(),
+        getDocument: () => withPasteWhole(serialiseDocument),
         setBody: function (html) {
             dropPaste();
             body().innerHTML = html;
@@ -1877,7 +2052,15 @@
             clearHistory();
             return withStatus({});
         },
-        getBody: () => body() ? body().innerHTML : '',
+        getBody: () => withPasteWhole(() => (body() ? body().innerHTML : '')),
+        // How far the paste being read is (thousandths), -1 when none is.
+        pasteBeingRead: () => (pasting && !pasting.landing ? Math.min(999, Math.floor(1000 * pasting.source.progress())) : -1),
+        // The paste being read is dropped (the page stays as it is); answers whether there was one.
+        stopPaste: function () {
+            const p = pasting && !pasting.landing ? dropPaste() : null;
+            scheduleStatus();
+            return !!p;
+        },
         exec: function (cmd, arg) {
             changedSinceLastLook();
             inCall = true;

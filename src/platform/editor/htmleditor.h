@@ -227,6 +227,11 @@ public:
     // element read) did not come: the engine did not answer in time or went away. What that
     // question returned is then empty and is not the document; never store it as a page.
     virtual bool answered() const { return true; }
+    // A paste still being read off the page (not yet in the document, which a save would then
+    // store without it): how far its reading is, in thousandths; -1 when there is none.
+    virtual int pasteBeingRead() const { return -1; }
+    // Drops the paste being read; the document stays as it is.
+    virtual void stopPaste() {}
 
     // --- Elements -------------------------------------------------------------
     // The element with that id (first in document order), or null.

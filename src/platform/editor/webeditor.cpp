@@ -641,6 +641,14 @@ void WebEditor::hostEvent(const QString &kind, const QVariant &data)
     }
 }
 
+int WebEditor::pasteBeingRead() const
+{
+    const QVariant read = call(QStringLiteral("pasteBeingRead"));
+    return m_answered ? read.toInt() : -1;
+}
+
+void WebEditor::stopPaste() { call(QStringLiteral("stopPaste")); }
+
 void WebEditor::pasteProgress(const QVariantMap &progress)
 {
     const int id = progress.value(QStringLiteral("id")).toInt();

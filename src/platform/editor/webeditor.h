@@ -73,6 +73,8 @@ public:
     bool Busy() const override;
     bool documentLost() const override { return m_documentLost; }
     bool answered() const override { return m_answered; }
+    int pasteBeingRead() const override;
+    void stopPaste() override;
     QString fileError() const override { return m_fileError; }
     HtmlElement elementById(const QString &id) override;
     QList<HtmlElement> elementsByName(const QString &name) override;

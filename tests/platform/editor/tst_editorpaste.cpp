@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QMimeData>
@@ -185,12 +186,15 @@ void TestEditorPaste::largePasteIsSavedAtOnce_data()
     QTest::newRow("5 MB of paragraphs as HTML, saved") << true << "save";
     QTest::newRow("5 MB of plain text, saved") << false << "save";
     QTest::newRow("5 MB of paragraphs as HTML, Ctrl+Z") << true << "undo";
+    QTest::newRow("5 MB of paragraphs as HTML, Ctrl+Z while it goes in") << true << "undo-in";
 }
 
 // A very large paste is read while the program goes on. A save right after it (the page store
 // reads the body, with a time limit) gets the page as it stands at once, never nothing, and so
-// does one right after Ctrl+Z, which drops the paste; the paste then goes in whole (after Redo,
-// for Ctrl+Z), as one step of the undo history, and the next save gets it.
+// does one right after Ctrl+Z, which drops the paste; the paste then goes in (after Redo, for
+// Ctrl+Z), as one step of the undo history. Every save meanwhile, read twice a second, is
+// answered within the limit and holds the page before the paste or the paste whole, never a part
+// of it; so does one right after Ctrl+Z while it goes in, which takes it out again.
 void TestEditorPaste::largePasteIsSavedAtOnce()
 {
     QFETCH(bool, asHtml);
@@ -217,15 +221,36 @@ void TestEditorPaste::largePasteIsSavedAtOnce()
     m_editor->setCallTimeout(10000);
     QCOMPARE(m_editor->bodyInnerHTML(), QStringLiteral("<p>eins</p>"));
     QVERIFY(m_editor->answered());
-    m_editor->setCallTimeout(20000);
     if (then == QLatin1String("undo"))
         QVERIFY(m_editor->ExecCommand(DECMD_REDO, OLECMDEXECOPT_DODEFAULT).toBool());
 
-    QTRY_VERIFY_WITH_TIMEOUT(m_editor->bodyInnerHTML().contains(last), 600000);
-    const QString body = m_editor->bodyInnerHTML();
-    QVERIFY2(body.contains(QStringLiteral("<p>") + last + QStringLiteral("</p>")), qPrintable(body.right(200)));
-    QVERIFY(body.startsWith(QStringLiteral("<p>Absatz 00000 mit")));
-    QVERIFY(body.endsWith(QStringLiteral("eins</p>")));
+    const auto whole = [&](const QString &body) {
+        return body.startsWith(QStringLiteral("<p>Absatz 00000 mit"))
+            && body.contains(QStringLiteral("<p>") + last + QStringLiteral("</p>")) && body.endsWith(QStringLiteral("eins</p>"));
+    };
+    const auto going = [this] {
+        const auto *progress = m_editor->view()->findChild<QWidget *>(QStringLiteral("pasteProgress"));
+        return progress && progress->isVisible();
+    };
+    QString body;
+    bool undone = then != QLatin1String("undo-in");
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        QTest::qWait(500);
+        body = m_editor->bodyInnerHTML();
+        QVERIFY2(m_editor->answered(), "a save found the editor unable to answer");
+        QVERIFY2(body == QStringLiteral("<p>eins</p>") || whole(body), qPrintable(body.left(100) + " … " + body.right(100)));
+        if (!undone && whole(body) && going()) {
+            m_editor->setEditorFocus();
+            QTest::keyClick(m_editor->view()->focusProxy(), Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(m_editor->bodyInnerHTML(), QStringLiteral("<p>eins</p>"));
+            QVERIFY(m_editor->ExecCommand(DECMD_REDO, OLECMDEXECOPT_DODEFAULT).toBool());
+            undone = true;
+        }
+    } while ((going() || !whole(body)) && clock.elapsed() < 1200 * 1000);
+    QVERIFY2(whole(body) && !going(), qPrintable(body.left(100)));
+    m_editor->setCallTimeout(20000);
     // The HTML's line breaks are blanks, a text's are paragraphs: neither leaves a break.
     QVERIFY(!body.contains(QStringLiteral("<br>")));
     QTRY_VERIFY(!changed.isEmpty());
