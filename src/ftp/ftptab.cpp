@@ -164,7 +164,7 @@ bool FtpTab::prepare()
     const std::optional<FtpAccess> access = ftpAccessFromSettings(s, &problem);
     if (!access) {
         if (m_status)
-            m_status->setText(QStringLiteral("Problem : ") + problem);
+            m_status->setText(QStringLiteral("Problem: ") + problem);
         return false;
     }
     FtpSiteConfig config;
