@@ -48,7 +48,7 @@ FtpTab::FtpTab(FtpSiteKind site, QLabel *status, QProgressBar *progress, Setting
 
     tabFTP = new QTabWidget(this);
     named(tabFTP, QStringLiteral("tabFTP"));
-    const QString hint = QStringLiteral("Hinweis: Markierte Dateien konnten den aktuellen Seiten nicht zugeordnet werden.");
+    const QString hint = QStringLiteral("Hinweis: Markierte Dateien liegen weder im Export-Verzeichnis, noch stammen sie vom letzten Export (etwa Dateien gelöschter oder umbenannter Seiten).");
     auto page = [&](QListWidget **listOut, const QString &listName, int index) {
         auto *w = new QWidget(tabFTP);
         auto *v = new QVBoxLayout(w);

@@ -1,5 +1,6 @@
 #include "frmfilescan.h"
 
+#include "exportfolder.h"
 #include "files.h"
 #include "folderscan.h"
 #include "formobjektanzeigen.h"
@@ -833,6 +834,7 @@ void FrmFileScan::cbeinfuegen_Click()
     r.style.printOrder = CheckPrinzora->isChecked();
     r.style.printPartnerId = m_context.printPartnerId ? m_context.printPartnerId() : QString();
     r.style.programFolder = AppPaths::programFolder();
+    makeDefaultExportFolder(AktExportpfad); // the new project's folder, made when first needed
     r.exportFolder = AktExportpfad;
     m_import = std::make_unique<PictureImport>(r);
     m_runPageKey = r.nodeKey;
