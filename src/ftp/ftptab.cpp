@@ -1,5 +1,6 @@
 #include "ftptab.h"
 
+#include "accessiblenames.h"
 #include "ftppublisher.h"
 #include "ftpreport.h"
 #include "globals.h"
@@ -66,6 +67,10 @@ FtpTab::FtpTab(FtpSiteKind site, QLabel *status, QProgressBar *progress, Setting
     };
     tabFTP->addTab(page(&ListFTPvok, QStringLiteral("ListFTPvok"), 0), QStringLiteral("Bildverzeichnis"));
     tabFTP->addTab(page(&ListFTPHTML, QStringLiteral("ListFTPHTML"), 1), QStringLiteral(" HTML-Verzeichnis"));
+    setControlName(ListFTPvok, QStringLiteral("Dateien im Bildverzeichnis auf dem Server"),
+                   QStringLiteral("Files in the picture folder on the server"));
+    setControlName(ListFTPHTML, QStringLiteral("Dateien im HTML-Verzeichnis auf dem Server"),
+                   QStringLiteral("Files in the HTML folder on the server"));
 
     auto *folderLabel = new QLabel(QStringLiteral("FTP-Verzeichnis:"), this);
     named(folderLabel, QStringLiteral("Label10"));

@@ -1,5 +1,6 @@
 #include "frmfilescan.h"
 
+#include "accessiblenames.h"
 #include "exportfolder.h"
 #include "files.h"
 #include "folderscan.h"
@@ -199,6 +200,7 @@ void FrmFileScan::buildControls()
     opumbenennen->setChecked(true);
     left->addWidget(Frame2);
     List1 = named(new EntryList, QStringLiteral("List1"));
+    setControlName(List1, QStringLiteral("gefundene Dateien"), QStringLiteral("Files found"));
     List1->setSortingEnabled(true);
     List1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     List1->setDragEnabled(true);
@@ -288,6 +290,7 @@ void FrmFileScan::buildControls()
     right->addWidget(FrameNeueSeiten);
     right->addWidget(named(new QLabel(QStringLiteral("ausgewählte Bilder:")), QStringLiteral("Label6")));
     Listvok = named(new EntryList, QStringLiteral("Listvok"));
+    setControlName(Listvok, QStringLiteral("ausgewählte Bilder"), QStringLiteral("Chosen pictures"));
     Listvok->setSortingEnabled(true);
     Listvok->setSelectionMode(QAbstractItemView::ExtendedSelection);
     Listvok->setAcceptDrops(true);

@@ -9,8 +9,12 @@ class QWidget;
 // nameControls: a label that stands before a control in the window's layouts (the label of a
 // form row, the cell before it in a grid row, the item before it in a row or column) and has no
 // buddy yet becomes that control's buddy, so the control is named by the caption the user sees,
-// and follows it when the window is translated. Controls without such a label take the name given
-// with setControlName in the interface language. Setlanguage and retranslate call it, so the
+// and follows it when the window is translated. A control without such a label is named by the
+// check or option button before it, or by the push button after it (a search box by "Suchen");
+// a button that shows only a picture is named by its tooltip;
+// text boxes that a caption would name alike are told apart by their frames' captions ("Zelle:
+// bgcolor"). Controls named by none of these take the name given with setControlName in the
+// interface language. Setlanguage and retranslate call it, so the
 // names follow every change of the language; a window calls it itself for controls it makes later.
 void nameControls(QWidget *window);
 

@@ -180,13 +180,19 @@ QStringList namingProblems(QWidget *window, const QString &language)
             && role != QAccessible::Table && role != QAccessible::ComboBox && role != QAccessible::SpinBox
             && role != QAccessible::PushButton && role != QAccessible::Slider)
             continue;
-        const QString where = QString::fromLatin1(w->metaObject()->className()) + u' ' + w->objectName();
+        QString where = QString::fromLatin1(w->metaObject()->className()) + u' ' + w->objectName();
+        if (w->objectName().isEmpty() && w->parentWidget())
+            where += QStringLiteral("in ") + QString::fromLatin1(w->parentWidget()->metaObject()->className()) + u' '
+                     + w->parentWidget()->objectName() + QStringLiteral(" \"") + a->text(QAccessible::Description)
+                     + u'"';
         const QString name = a->text(QAccessible::Name).trimmed();
         if (name.isEmpty()) {
             problems << where + QStringLiteral(": no name");
             continue;
         }
-        if (!exempt(w, name) && other.match(name).hasMatch())
+        // HTML's attribute names are HTML's, also where a frame's caption tells two apart.
+        static const QRegularExpression htmlName(QStringLiteral("\\b(width|bgcolor|border|align|valign)\\b"));
+        if (!exempt(w, name) && other.match(QString(name).remove(htmlName)).hasMatch())
             problems << where + QStringLiteral(": \"") + name + QStringLiteral("\" is in the other language");
         if (role == QAccessible::EditableText) {
             if (textBoxes.contains(name))
