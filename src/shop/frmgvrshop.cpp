@@ -310,6 +310,7 @@ void frmgvrshop::showArticle()
     txtFields.at(3)->setText(in.euro);
     txtFields.at(4)->setText(in.dollar);
     Data1Caption->setText(m_browser->caption());
+    showPriceNote();
 }
 
 bool frmgvrshop::report(const ArticleBrowser::Outcome &outcome)

@@ -62,7 +62,7 @@ QStringList failures(const ExportResult &r) { return fixture::failureLines(r); }
 // its alt and title values, references decoded.
 QString visibleWords(QString html)
 {
-    static const QRegularExpression hidden(QStringLiteral("<script\\b.*?</script>|<style\\b.*?</style>|<!--.*?-->"),
+    static const QRegularExpression hidden(QStringLiteral("<script\\b.*?</script\\s*>|<style\\b.*?</style\\s*>|<!--.*?-->"),
                                            QRegularExpression::CaseInsensitiveOption
                                                | QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression attribute(QStringLiteral("\\b(?:alt|title)\\s*=\\s*(?:'([^']*)'|\"([^\"]*)\")"),

@@ -192,7 +192,12 @@ void TestMessages::builtMessagesReadWell()
         const QString p1 = q.value(2).toString().trimmed();
         const QString p2 = q.value(3).toString().trimmed();
         const QString p3 = q.value(4).toString().trimmed();
+        // These are shown only with a detail at "R", which stands in their empty second part
+        // between the two sentences.
+        static const QList<int> shownWithDetail{361, 390, 391, 392, 396, 399};
         for (const QString &pos : {QString(), QStringLiteral("R")}) {
+            if (pos.isEmpty() && shownWithDetail.contains(q.value(0).toInt()))
+                continue;
             const QString shown = composeMessagePrompt(p1, p2, p3, pos.isEmpty() ? QString() : QStringLiteral("x"), pos);
             if (shown.contains(QStringLiteral("  ")) || shown.contains(QStringLiteral(" :")))
                 wrong << QStringLiteral("%1 %2 %3: \"%4\"").arg(q.value(0).toString(), q.value(1).toString(), pos, shown);
