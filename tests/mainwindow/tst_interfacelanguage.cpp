@@ -325,22 +325,31 @@ void TestInterfaceLanguage::cleanup()
     AktSprache = QStringLiteral("GER");
 }
 
-void TestInterfaceLanguage::windowsShowOneLanguage_data()
+// Every window of the program, each language: the main window (with the page tree, and with the
+// site header in the editor) and the windows opened over it (inWindow); with menus, its context
+// menu too.
+static void addWindowRows(bool withMenus)
 {
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("window");
-    const QStringList windows{QStringLiteral("Mainform"),       QStringLiteral("Mainform header"),
-                              QStringLiteral("context menu"),
-                              QStringLiteral("frmHTMLExport"),  QStringLiteral("frmimode"),
-                              QStringLiteral("frmgvrshop"),     QStringLiteral("FrmAssistent"),
-                              QStringLiteral("FrmFileScan"),    QStringLiteral("formobjektanzeigen"),
-                              QStringLiteral("frmBildkonvertierer"), QStringLiteral("InsertTableDlg"),
-                              QStringLiteral("InsertHTMLDlg"),  QStringLiteral("FormSuchenErsetzen"),
-                              QStringLiteral("FrmTabelleneigenschaften"), QStringLiteral("frmAbout"),
-                              QStringLiteral("frmMove1")};
+    QStringList windows{QStringLiteral("Mainform"),       QStringLiteral("Mainform header"),
+                        QStringLiteral("frmHTMLExport"),  QStringLiteral("frmimode"),
+                        QStringLiteral("frmgvrshop"),     QStringLiteral("FrmAssistent"),
+                        QStringLiteral("FrmFileScan"),    QStringLiteral("formobjektanzeigen"),
+                        QStringLiteral("frmBildkonvertierer"), QStringLiteral("InsertTableDlg"),
+                        QStringLiteral("InsertHTMLDlg"),  QStringLiteral("FormSuchenErsetzen"),
+                        QStringLiteral("FrmTabelleneigenschaften"), QStringLiteral("frmAbout"),
+                        QStringLiteral("frmMove1")};
+    if (withMenus)
+        windows.insert(2, QStringLiteral("context menu"));
     for (const QString &language : {QStringLiteral("GER"), QStringLiteral("ENG")})
         for (const QString &window : windows)
             QTest::addRow("%s %s", qPrintable(language), qPrintable(window)) << language << window;
+}
+
+void TestInterfaceLanguage::windowsShowOneLanguage_data()
+{
+    addWindowRows(true);
 }
 
 void TestInterfaceLanguage::windowsShowOneLanguage()
@@ -393,19 +402,7 @@ void TestInterfaceLanguage::windowsShowOneLanguage()
 
 void TestInterfaceLanguage::controlsHaveNames_data()
 {
-    QTest::addColumn<QString>("language");
-    QTest::addColumn<QString>("window");
-    const QStringList windows{QStringLiteral("Mainform"),        QStringLiteral("Mainform header"),
-                              QStringLiteral("frmHTMLExport"),   QStringLiteral("frmimode"),
-                              QStringLiteral("frmgvrshop"),      QStringLiteral("FrmAssistent"),
-                              QStringLiteral("FrmFileScan"),     QStringLiteral("formobjektanzeigen"),
-                              QStringLiteral("frmBildkonvertierer"), QStringLiteral("InsertTableDlg"),
-                              QStringLiteral("InsertHTMLDlg"),   QStringLiteral("FormSuchenErsetzen"),
-                              QStringLiteral("FrmTabelleneigenschaften"), QStringLiteral("frmAbout"),
-                              QStringLiteral("frmMove1")};
-    for (const QString &language : {QStringLiteral("GER"), QStringLiteral("ENG")})
-        for (const QString &window : windows)
-            QTest::addRow("%s %s", qPrintable(language), qPrintable(window)) << language << window;
+    addWindowRows(false);
 }
 
 // Every window read as a screen reader reads it, in the language chosen in the running
