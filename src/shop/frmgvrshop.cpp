@@ -293,7 +293,8 @@ ShopSettings frmgvrshop::settingsOnScreen() const
 void frmgvrshop::showPriceNote()
 {
     const QString note = publishedPriceNote(txtFields.at(3)->text(), txtFields.at(4)->text(), m_locale,
-                                            normaliseLanguage(lang()) == QLatin1String("ENG"));
+                                            normaliseLanguage(lang()) == QLatin1String("ENG"),
+                                            !txtFields.at(0)->text().isEmpty());
     lblPreisHinweis->setText(note);
     lblPreisHinweis->setVisible(!note.isEmpty());
 }

@@ -50,13 +50,14 @@ std::pair<double, double> orderPrices(const QString &euroText, const QString &do
     return { euro, dollar };
 }
 
-QString publishedPriceNote(const QString &euroText, const QString &dollarText, const QLocale &locale, bool english)
+QString publishedPriceNote(const QString &euroText, const QString &dollarText, const QLocale &locale, bool english,
+                           bool storedArticle)
 {
     if (priceTooLarge(euroText, locale) || priceTooLarge(dollarText, locale, kLargestDollarPrice))
         return QString();
     QStringList notes;
     const std::optional<double> euro = parsePrice(euroText, locale);
-    if (!euro || *euro == 0)
+    if (euro ? *euro == 0 : storedArticle)
         notes << (english ? QStringLiteral("A euro price of 0, an empty one or one that is no number is published as "
                                            "1.00 EUR.")
                           : QStringLiteral("Ein Euro-Preis von 0, ein leerer oder einer, der keine Zahl ist, wird als "
