@@ -297,6 +297,13 @@ void frmgvrshop::showPriceNote()
                                             !txtFields.at(0)->text().isEmpty());
     lblPreisHinweis->setText(note);
     lblPreisHinweis->setVisible(!note.isEmpty());
+    // The window grows to show the note whole rather than laying it over the boxes.
+    if (layout()) {
+        layout()->activate();
+        const int wanted = layout()->totalHeightForWidth(width());
+        if (wanted > height())
+            resize(width(), wanted);
+    }
 }
 
 void frmgvrshop::showArticle()
