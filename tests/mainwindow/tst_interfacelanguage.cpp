@@ -7,6 +7,7 @@
 #include "editorcommandtables.h"
 #include "fakehtmleditor.h"
 #include "fakes.h"
+#include "form1.h"
 #include "formobjektanzeigen.h"
 #include "formsuchenersetzen.h"
 #include "frmabout.h"
@@ -264,6 +265,9 @@ void inWindow(Mainform &w, FakeHtmlEditor *editor, const QString &window, const 
     } else if (window == QLatin1String("frmMove1")) {
         frmMove1 dialog(&w);
         look(&dialog);
+    } else if (window == QLatin1String("Form1")) {
+        Form1 test(&w);
+        look(&test);
     }
 }
 
@@ -340,6 +344,8 @@ static void addWindowRows(bool withMenus)
                         QStringLiteral("InsertHTMLDlg"),  QStringLiteral("FormSuchenErsetzen"),
                         QStringLiteral("FrmTabelleneigenschaften"), QStringLiteral("frmAbout"),
                         QStringLiteral("frmMove1")};
+    if (!withMenus)
+        windows << QStringLiteral("Form1"); // the imaging test window, which has no menus of its own
     if (withMenus)
         windows.insert(2, QStringLiteral("context menu"));
     for (const QString &language : {QStringLiteral("GER"), QStringLiteral("ENG")})
