@@ -115,7 +115,10 @@ QString pagingBar(const QString &pageId, WalkValues &values, const MenuEntry &ho
         links << QStringLiteral("<a href='") + htmlEscape(PagePaths::link(basePrefix, parent.target))
                 + QStringLiteral("'><FONT color=[gvr:Menütextfarbe]>") + escapePageText(parent.heading)
                 + QStringLiteral("</font></a>");
-    links << QStringLiteral("<a href='#oben'><FONT color=[gvr:Menütextfarbe]>oben</font></a>");
+    // The link to the page's top is a word of the site's generated texts: the interface
+    // language's, as the default header and a new project's pages are.
+    links << QStringLiteral("<a href='#oben'><FONT color=[gvr:Menütextfarbe]>") + uiText(QStringLiteral("oben"), QStringLiteral("top"))
+            + QStringLiteral("</font></a>");
     if (!values.next.target.isEmpty())
         links << QStringLiteral("<a href='") + htmlEscape(PagePaths::link(basePrefix, values.next.target))
                 + QStringLiteral("'><FONT color=[gvr:Menütextfarbe]>") + escapePageText(values.next.heading)

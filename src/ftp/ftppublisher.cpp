@@ -77,7 +77,7 @@ bool isTransient(const FtpCommand &command, const FtpReply &r)
 QString fileStatus(const QString &name, const FtpReply &r)
 {
     return r.ok() ? QStringLiteral("FTP: ") + name + uiText(QStringLiteral("  erfolgreich übertragen."), QStringLiteral("  uploaded successfully."))
-                  : QStringLiteral("Problem : ") + r.text;
+                  : QStringLiteral("Problem: ") + r.text;
 }
 
 QString sendingStatus(const QString &name) { return QStringLiteral("FTP: ") + name + uiText(QStringLiteral(" wird übertragen"), QStringLiteral(" is being uploaded")); }
@@ -304,7 +304,7 @@ FtpPublisher::Result FtpPublisher::fail(Result r, const QString &reason, int mes
     r.reason = printableName(reason);
     r.message = message;
     r.cancelled = r.cancelled || m_cancel;
-    r.status = QStringLiteral("Problem : ")
+    r.status = QStringLiteral("Problem: ")
         + (message == loginRefusedMessage ? uiText(QStringLiteral("Anmeldung abgelehnt: "), QStringLiteral("Login refused: ")) : QString()) + r.reason;
     emit statusChanged(r.status);
     return r;
@@ -902,7 +902,7 @@ FtpPublisher::Result FtpPublisher::uploadSingle(FtpFolderKind kind, const QStrin
     }
     r.cancelled = m_cancel;
     r.ok = reply.ok();
-    r.status = reply.ok() ? uiText(QStringLiteral("Fertig!"), QStringLiteral("Done!")) : QStringLiteral("Problem : ") + reply.text;
+    r.status = reply.ok() ? uiText(QStringLiteral("Fertig!"), QStringLiteral("Done!")) : QStringLiteral("Problem: ") + reply.text;
     emit statusChanged(r.status);
     m_running = false;
     return r;

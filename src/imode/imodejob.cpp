@@ -486,9 +486,10 @@ QString ImodeExportJob::Run::renderPage(const ExportPage &page)
         walk.next = walk.current.isEmpty() ? m_first : m_home;
     const QString paging = m_snippets.at(16) + QStringLiteral("[1] <a href='")
         + htmlEscape(PagePaths::link(m_prefix, walk.previous.target))
-        + QStringLiteral("' accesskey='1'>zurück</a><br>[3] <a href='")
-        + htmlEscape(PagePaths::link(m_prefix, walk.next.target))
-        + QStringLiteral("' accesskey='3'>nächste Seite</a><br>") + CRLF;
+        + QStringLiteral("' accesskey='1'>") + uiText(QStringLiteral("zurück"), QStringLiteral("back"))
+        + QStringLiteral("</a><br>[3] <a href='") + htmlEscape(PagePaths::link(m_prefix, walk.next.target))
+        + QStringLiteral("' accesskey='3'>") + uiText(QStringLiteral("nächste Seite"), QStringLiteral("next page"))
+        + QStringLiteral("</a><br>") + CRLF;
     line(colours(base(paging)));
     line(plain(17));
     // The page's own body attributes (its colours, onload), where the layout sets none; a

@@ -1,5 +1,6 @@
 #include "editorcommands.h"
 
+#include "accessiblenames.h"
 #include "colours.h"
 #include "files.h"
 #include "formsuchenersetzen.h"
@@ -169,6 +170,8 @@ void EditorCommands::buildToolbars()
     // Loading selects the first entries; that applies nothing.
     FontCombo->setCurrentIndex(0);
     FontSizeCombo->setCurrentIndex(0);
+    setControlName(FontCombo, QStringLiteral("Schriftart"), QStringLiteral("Font"));
+    setControlName(FontSizeCombo, QStringLiteral("Schriftgröße"), QStringLiteral("Font size"));
     Toolbar1->addWidget(FontCombo)->setObjectName(QStringLiteral("Font"));
     Toolbar1->addWidget(FontSizeCombo)->setObjectName(QStringLiteral("FontSize"));
 

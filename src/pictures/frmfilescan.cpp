@@ -1,5 +1,7 @@
 #include "frmfilescan.h"
 
+#include "accessiblenames.h"
+#include "exportfolder.h"
 #include "files.h"
 #include "folderscan.h"
 #include "formobjektanzeigen.h"
@@ -198,6 +200,7 @@ void FrmFileScan::buildControls()
     opumbenennen->setChecked(true);
     left->addWidget(Frame2);
     List1 = named(new EntryList, QStringLiteral("List1"));
+    setControlName(List1, QStringLiteral("gefundene Dateien"), QStringLiteral("Files found"));
     List1->setSortingEnabled(true);
     List1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     List1->setDragEnabled(true);
@@ -287,6 +290,7 @@ void FrmFileScan::buildControls()
     right->addWidget(FrameNeueSeiten);
     right->addWidget(named(new QLabel(QStringLiteral("ausgewählte Bilder:")), QStringLiteral("Label6")));
     Listvok = named(new EntryList, QStringLiteral("Listvok"));
+    setControlName(Listvok, QStringLiteral("ausgewählte Bilder"), QStringLiteral("Chosen pictures"));
     Listvok->setSortingEnabled(true);
     Listvok->setSelectionMode(QAbstractItemView::ExtendedSelection);
     Listvok->setAcceptDrops(true);
@@ -833,6 +837,7 @@ void FrmFileScan::cbeinfuegen_Click()
     r.style.printOrder = CheckPrinzora->isChecked();
     r.style.printPartnerId = m_context.printPartnerId ? m_context.printPartnerId() : QString();
     r.style.programFolder = AppPaths::programFolder();
+    makeDefaultExportFolder(AktExportpfad); // the new project's folder, made when first needed
     r.exportFolder = AktExportpfad;
     m_import = std::make_unique<PictureImport>(r);
     m_runPageKey = r.nodeKey;

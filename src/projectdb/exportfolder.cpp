@@ -21,9 +21,17 @@ QString withSlash(QString p)
 }
 
 
-// The folder a new project names until the user sets one (the project template's row). Missing,
-// it stands for the data folder's "exportpfad", as it always did: no disk of the user's is gone.
+// The folder a new project names until the user sets one (the project template's row), the
+// same the start wizard proposes. Missing, it is not yet made: nothing is created for it until
+// the user stores it in the wizard or a run needs it (makeDefaultExportFolder).
 const QString kNewProjectFolder = QStringLiteral("~/Galvora/export/");
+
+// Whether the box names the new project's folder, as the template writes it or written out.
+bool namesNewProjectFolder(const QString& boxText)
+{
+    const QString p = withSlash(boxText.trimmed());
+    return p == kNewProjectFolder || p == withSlash(exportFolderPath(kNewProjectFolder));
+}
 
 // An empty box would name the root folder; that is never taken as the export folder.
 bool folderExists(const QString& p)
@@ -71,11 +79,11 @@ ExportFolderPreparation prepareExportFolder(const QString& boxText, bool create)
         r.failure = unreadableFolderText(p);
         return r;
     }
-    const bool named = QFileInfo(p).isAbsolute() && !QDir(p).isRoot()
-        && (folderExists(p) || create || withSlash(boxText.trimmed()) != kNewProjectFolder);
+    const bool named = QFileInfo(p).isAbsolute() && !QDir(p).isRoot();
     if (named && !folderExists(p) && !create) {
         r.folder = p;
-        r.missing = true;
+        // The new project's folder waits to be made; any other is missing.
+        r.missing = !namesNewProjectFolder(boxText);
         return r;
     }
     if (!named)
@@ -114,8 +122,14 @@ ExportFolderPreparation prepareExportFolder(const QString& boxText, bool create)
 bool exportFolderMissing(const QString& boxText)
 {
     const QString p = withSlash(exportFolderPath(boxText.trimmed()));
-    return QFileInfo(p).isAbsolute() && !QDir(p).isRoot() && !folderExists(p)
-        && withSlash(boxText.trimmed()) != kNewProjectFolder;
+    return QFileInfo(p).isAbsolute() && !QDir(p).isRoot() && !folderExists(p) && !namesNewProjectFolder(boxText);
+}
+
+QString makeDefaultExportFolder(const QString& boxText)
+{
+    if (!namesNewProjectFolder(boxText) || folderExists(withSlash(exportFolderPath(boxText))))
+        return QString();
+    return prepareExportFolder(boxText, true).failure;
 }
 
 std::optional<ExportFolderPreparation> offerMissingExportFolder(const QString& folder)

@@ -4,6 +4,7 @@
 
 #include "damagedproject.h"
 #include "exportfixture.h"
+#include "languagewords.h"
 #include "exportjob.h"
 #include "filebatch.h"
 #include "htmldocument.h"
@@ -12,8 +13,14 @@
 #include "layoutlist.h"
 #include "sha256.h"
 #include "sitesettings.h"
+#include "apppaths.h"
+#include "globals.h"
+#include "windows1252.h"
+#include "picturehtml.h"
 
 #include <QDirIterator>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <atomic>
@@ -50,6 +57,43 @@ void addLayoutRows(const std::function<void(const QString &layout)> &addRows)
 }
 
 QStringList failures(const ExportResult &r) { return fixture::failureLines(r); }
+
+// The words a visitor reads on a page: its text (scripts, styles and comments left out) and
+// its alt and title values, references decoded.
+QString visibleWords(QString html)
+{
+    static const QRegularExpression hidden(QStringLiteral("<script\\b.*?</script\\s*>|<style\\b.*?</style\\s*>|<!--.*?-->"),
+                                           QRegularExpression::CaseInsensitiveOption
+                                               | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression attribute(QStringLiteral("\\b(?:alt|title)\\s*=\\s*(?:'([^']*)'|\"([^\"]*)\")"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    html.remove(hidden);
+    QString words;
+    for (auto it = attribute.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        words += m.captured(1) + m.captured(2) + u'\n';
+    }
+    static const QRegularExpression title(QStringLiteral("<title>(.*?)</title>"),
+                                          QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    if (const QRegularExpressionMatch m = title.match(html); m.hasMatch())
+        words += m.captured(1) + u'\n';
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    QString text = words + html.replace(tag, QStringLiteral(" "));
+    static const QRegularExpression number(QStringLiteral("&#(x?)([0-9a-fA-F]+);"));
+    for (QRegularExpressionMatch m = number.match(text); m.hasMatch(); m = number.match(text))
+        text.replace(m.capturedStart(), m.capturedLength(),
+                     QString(QChar(m.captured(2).toUInt(nullptr, m.captured(1).isEmpty() ? 10 : 16))));
+    return text.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "))
+        .replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+        .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+        .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+        .replace(QStringLiteral("&auml;"), QStringLiteral("ä"))
+        .replace(QStringLiteral("&ouml;"), QStringLiteral("ö"))
+        .replace(QStringLiteral("&uuml;"), QStringLiteral("ü"))
+        .replace(QStringLiteral("&szlig;"), QStringLiteral("ß"))
+        .replace(QStringLiteral("&amp;"), QStringLiteral("&"))
+        .simplified();
+}
 
 } // namespace
 
@@ -100,6 +144,8 @@ private slots:
     void runWithoutALockOnlyWhenTheUserSaysSo();
     void anotherProjectsPagesStay_data();
     void anotherProjectsPagesStay();
+    void generatedWordsFollowTheSiteLanguage_data();
+    void generatedWordsFollowTheSiteLanguage();
 
 private:
     ExportRequest request(const QString &layout) const;
@@ -1298,5 +1344,88 @@ void TestExportPromises::anotherProjectsPagesStay()
             return f.contains(it.key());
         });
         QVERIFY2(named != replaced, qPrintable(it.key() + u'\n' + failed.join(u'\n')));
+    }
+}
+
+void TestExportPromises::generatedWordsFollowTheSiteLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("layout"); // "i-mode" for the i-mode site
+    for (const QString &language : {QStringLiteral("GER"), QStringLiteral("ENG")}) {
+        for (const QString &layout : layoutEntries())
+            QTest::addRow("%s %s", qPrintable(language), qPrintable(layout)) << language << layout;
+        QTest::addRow("%s i-mode", qPrintable(language)) << language << QStringLiteral("i-mode");
+    }
+}
+
+// A site of pages whose own words belong to neither language, exported under each interface
+// language in every layout and as i-mode: every word the program writes into a page that a
+// visitor reads (links, alt and title texts, the popup page, the pictures' order and
+// magnifier marks) is in that language; the standard layout's link to the page's top reads
+// "oben" on a German site and "top" on an English one.
+void TestExportPromises::generatedWordsFollowTheSiteLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, layout);
+    AktSprache = language;
+    auto restore = qScopeGuard([] { AktSprache = QStringLiteral("GER"); });
+    fixture::Project &project = m_session->project;
+    const QString vok = project.exportFolder() + QStringLiteral("vok/");
+    PictureHtmlStyle style;
+    style.popup = true;
+    style.printOrder = true;
+    style.printPartnerId = QStringLiteral("4711");
+    style.programFolder = AppPaths::programFolder();
+    style.vokFolder = vok;
+    PagePictureHtml pictures(style);
+    pictures.add({ vok + QStringLiteral("bild1.jpg"), QStringLiteral("Lorem"), QStringLiteral("bild1.jpg") });
+    const QString pictureHtml = pictures.finish();
+    QVERIFY(fixture::exec(QStringLiteral("DELETE FROM Seite")));
+    const QDateTime t0(QDate(2024, 4, 1), QTime(10, 0));
+    const QList<std::pair<QString, QString>> pages{ { "00", "Alpha" }, { "01", "Beta" }, { "0101", "Gamma" },
+                                                    { "02", "Delta" } };
+    for (const auto &[id, heading] : pages)
+        QVERIFY(fixture::addPage({ id, heading,
+                                   QStringLiteral("<h3 id=\"ueberschrift\">%1</h3><p>Lorem ipsum <a "
+                                                  "href=\"javascript:popupfenster('vok/bild1.jpg','Lorem')\">Lorem</a></p>")
+                                           .arg(heading)
+                                       + pictureHtml,
+                                   1, "*.htm", QVariant(), t0 }));
+    ExportRequest r = request(layout == QLatin1String("i-mode") ? builtInLayouts().first() : layout);
+    r.settings.titel = QStringLiteral("Alpha");
+    r.settings.metaDescription = r.settings.metaAuthor = QString();
+    r.headerHtml = QStringLiteral("<div>Alpha</div>");
+    QString folder = project.exportFolder();
+    if (layout == QLatin1String("i-mode")) {
+        ImodeRequest ir;
+        ir.settings = r.settings;
+        ir.settings.imodeKopfTyp = 1;
+        ir.settings.imodeKopfText = QStringLiteral("Alpha");
+        ImodeExportJob job(ir);
+        const ExportResult result = job.run();
+        QVERIFY2(result.outcome == ExportResult::Completed, qPrintable(failures(result).join(u'\n')));
+        folder += QStringLiteral("imode/");
+    } else {
+        const ExportResult result = run(r);
+        QVERIFY2(result.outcome == ExportResult::Completed, qPrintable(failures(result).join(u'\n')));
+    }
+    QStringList wrong;
+    QString allWords;
+    const QRegularExpression &other = fixture::otherLanguageWords(language);
+    for (const QString &name : QDir(folder).entryList({ QStringLiteral("*.htm") }, QDir::Files)) {
+        const QByteArray bytes = readFile(folder + name);
+        const QString words = visibleWords(layout == QLatin1String("i-mode") ? fromWindows1252(bytes)
+                                                                               : QString::fromUtf8(bytes));
+        allWords += words;
+        for (auto it = other.globalMatch(words); it.hasNext();)
+            wrong << name + QStringLiteral(": ") + it.next().captured(0);
+    }
+    QVERIFY(!allWords.isEmpty());
+    wrong.removeDuplicates();
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+    if (layout == builtInLayouts().first()) {
+        const QString paging = visibleWords(QString::fromUtf8(readFile(folder + QStringLiteral("01.htm"))));
+        QVERIFY2(paging.contains(language == QLatin1String("ENG") ? QStringLiteral("| top |") : QStringLiteral("| oben |")),
+                 qPrintable(paging));
     }
 }

@@ -367,7 +367,7 @@ void TestFtpPublish::serverGoneIsReported()
     QCOMPARE(r.message, 36);
     QVERIFY(!r.reason.isEmpty());
     QCOMPARE(m_site->clock.waited.count(1000), 5);
-    QVERIFY(r.status.startsWith("Problem : "));
+    QVERIFY(r.status.startsWith("Problem: "));
     reportConnect(r);
     QCOMPARE(m_site->prompter.messageNumbers(), QList<int> { 36 });
     QVERIFY(r.reason.startsWith(QStringLiteral("127.0.0.1:%1 (").arg(server.port())));
@@ -399,7 +399,7 @@ void TestFtpPublish::wrongPasswordIsReported()
     // connections: a server that blocks an address after failures counts one.
     QCOMPARE(server.log().count("PASS "), 1);
     QVERIFY2(r.reason.startsWith(QLatin1String("530 ")), qPrintable(r.reason));
-    QVERIFY2(r.status.startsWith(QStringLiteral("Problem : Anmeldung abgelehnt: 530 ")), qPrintable(r.status));
+    QVERIFY2(r.status.startsWith(QStringLiteral("Problem: Anmeldung abgelehnt: 530 ")), qPrintable(r.status));
     QVERIFY(m_site->clock.waited.isEmpty()); // a refusal is not retried
     QVERIFY(!server.log().contains("MKD"));
     QVERIFY(!r.reason.contains(access.password));

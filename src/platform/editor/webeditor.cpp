@@ -715,6 +715,23 @@ WebEditor::DropKind WebEditor::dropKind(const QMimeData *data)
     return DropKind::Engine;
 }
 
+QString WebEditor::droppedPicturePath(const QByteArray &png)
+{
+    const QString hash =
+        QString::fromLatin1(QCryptographicHash::hash(png, QCryptographicHash::Sha256).toHex().left(16));
+    const QString german = AppPaths::dataFolder() + QStringLiteral("/abgelegte Bilder/bild-") + hash
+                           + QStringLiteral(".png");
+    const QString english = AppPaths::dataFolder() + QStringLiteral("/dropped pictures/picture-") + hash
+                            + QStringLiteral(".png");
+    // Pages refer to a kept picture by its path: one kept under the other language's name
+    // stays where it is, and the same picture dropped again goes in from there.
+    const QString own = interfaceIsEnglish() ? english : german;
+    const QString other = interfaceIsEnglish() ? german : english;
+    if (!QFileInfo::exists(own) && QFileInfo(other).isFile())
+        return other;
+    return own;
+}
+
 void WebEditor::dropPictures(const QPoint &at, const QMimeData *data)
 {
     QStringList files;
@@ -730,13 +747,11 @@ void WebEditor::dropPictures(const QPoint &at, const QMimeData *data)
         QBuffer buffer(&png);
         if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
             return;
-        const QString folder = AppPaths::dataFolder() + QStringLiteral("/abgelegte Bilder");
-        const QString path = folder + QStringLiteral("/bild-")
-            + QString::fromLatin1(QCryptographicHash::hash(png, QCryptographicHash::Sha256).toHex().left(16))
-            + QStringLiteral(".png");
+        const QString path = droppedPicturePath(png);
         if (!QFileInfo::exists(path)) {
             QSaveFile file(path);
-            if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit()) {
+            if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !file.open(QIODevice::WriteOnly)
+                || file.write(png) != png.size() || !file.commit()) {
                 qWarning("HTML editor: the dropped picture could not be written to %s", qPrintable(path));
                 return;
             }

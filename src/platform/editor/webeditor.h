@@ -46,6 +46,10 @@ public:
     // count without a new build). Without it such HTML comes in as text.
     static void setSanitizerScript(const QString &path);
     static QString sanitizerScript();
+    // Where dropped picture data (a PNG without a file) is kept: named by its content, in the
+    // data folder's "abgelegte Bilder" under the German interface and "dropped pictures" under
+    // the English one. A picture already kept under either name is found and used again.
+    static QString droppedPicturePath(const QByteArray &png);
 
     // How long call() waits for the engine before it gives up (default 20 s).
     void setCallTimeout(int ms) { m_callTimeoutMs = ms; }

@@ -4,9 +4,14 @@
 
 #include "apppaths.h"
 #include "editorselection.h"
+#include "uilanguage.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QDropEvent>
 #include <QImage>
 #include <QTemporaryDir>
@@ -72,6 +77,8 @@ private slots:
     void pasteWithoutTheSanitizerIsText();
     void drops_data();
     void drops();
+    void droppedPictureFolder_data();
+    void droppedPictureFolder();
 
 private:
     void load(WebEditor &editor, const QString &body);
@@ -297,6 +304,45 @@ void TestEditorPaste::drops()
     QVERIFY(m_editor->IsDirty());
     QVERIFY(m_editor->ExecCommand(DECMD_UNDO, 0).toBool());
     QCOMPARE(m_editor->bodyInnerHTML(), QStringLiteral("<p>eins</p>"));
+}
+
+void TestEditorPaste::droppedPictureFolder_data()
+{
+    QTest::addColumn<bool>("english");    // the interface language
+    QTest::addColumn<QString>("keptUnder"); // where the same picture was kept before ("" nowhere)
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("German interface") << false << "" << "abgelegte Bilder/bild-";
+    QTest::newRow("English interface") << true << "" << "dropped pictures/picture-";
+    QTest::newRow("English, kept under the German name before") << true << "abgelegte Bilder/bild-"
+                                                                << "abgelegte Bilder/bild-";
+    QTest::newRow("German, kept under the English name before") << false << "dropped pictures/picture-"
+                                                                 << "dropped pictures/picture-";
+}
+
+// Dropped picture data is kept in a folder named in the interface language; a picture kept
+// before under the other name is found there again, so the pages that show it stay as they are.
+void TestEditorPaste::droppedPictureFolder()
+{
+    QFETCH(bool, english);
+    QFETCH(QString, keptUnder);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    AppPaths::setDataFolder(dir.path());
+    setEnglishProbe([english] { return english; });
+    auto restore = qScopeGuard([] {
+        AppPaths::setDataFolder(QString());
+        setEnglishProbe({});
+    });
+    const QByteArray png("not really a PNG, but bytes named by their content");
+    const QString name = QString::fromLatin1(QCryptographicHash::hash(png, QCryptographicHash::Sha256).toHex().left(16))
+                         + QStringLiteral(".png");
+    if (!keptUnder.isEmpty()) {
+        QVERIFY(QDir().mkpath(QFileInfo(dir.filePath(keptUnder + name)).absolutePath()));
+        QFile kept(dir.filePath(keptUnder + name));
+        QVERIFY(kept.open(QIODevice::WriteOnly));
+        kept.write(png);
+    }
+    QCOMPARE(WebEditor::droppedPicturePath(png), dir.filePath(expected + name));
 }
 
 QTEST_MAIN(TestEditorPaste)
