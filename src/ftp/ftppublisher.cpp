@@ -631,7 +631,9 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
             r.problems << uiText(QStringLiteral("Projekt: "), QStringLiteral("Project: ")) + e;
         pending.clear();
     };
-    QStringList sent[2]; // the files the server confirmed, which keep a confirmation, by folder
+    // The files the server confirmed without their listing facts, which their folder's listing
+    // gives at the end, by folder.
+    QStringList unlisted[2];
     // The corner pictures, which keep no confirmation, go last: what came before them is
     // written while they go.
     QList<LocalFile> remaining = p.send;
@@ -647,14 +649,20 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
                 pendingSince.start();
             const QString hash = QString::fromLatin1(reply.sentHash);
             ServerFolder &server = m_server[int(f.folder)];
+            // What the server told of the file with its rename, as its listing gives it.
+            const EntryFacts facts = entryFacts(reply.facts);
             pending << ConfirmedUpload { f.folder, f.serverName, hash, f.rowId, f.identity,
-                                         server.listed.contains(f.serverName) };
+                                         server.listed.contains(f.serverName), facts.size, facts.time };
             server.listed << f.serverName;
-            server.sizes.insert(f.serverName, f.identity.size);
-            server.times.remove(f.serverName);
+            server.sizes.insert(f.serverName, facts.size >= 0 ? facts.size : f.identity.size);
+            if (facts.time.isEmpty())
+                server.times.remove(f.serverName);
+            else
+                server.times.insert(f.serverName, facts.time);
             if (!isCornerPicture(f.serverName)) {
-                server.confirmed.insert(f.serverName, { hash, f.identity });
-                sent[int(f.folder)] << f.serverName;
+                server.confirmed.insert(f.serverName, { hash, f.identity, facts.size, facts.time });
+                if (!facts.known)
+                    unlisted[int(f.folder)] << f.serverName;
             }
             ++r.done;
             progress.confirm(f);
@@ -681,7 +689,7 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
         QList<FtpCommand> commands;
         for (const LocalFile &f : remaining)
             commands << FtpCommand { FtpCommand::Upload, m_config.folder(f.folder), f.serverName, f.diskPath,
-                                     temporaryUploadName(f.serverName) };
+                                     temporaryUploadName(f.serverName), !isCornerPicture(f.serverName) };
         QList<FtpReply> replies(remaining.size());
         bool progressed = false;
         runBatch(commands, [&](int i, const FtpReply &reply) {
@@ -758,7 +766,7 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
             break;
         }
     }
-    recordFactsOfSent(sent, &r);
+    recordFactsOfSent(unlisted, &r);
     if (m_session && !m_session->busyReply().isEmpty())
         r.notes << busyNote(m_session->busyReply());
     if (!direct.isEmpty())

@@ -587,10 +587,12 @@ bool recordUploads(const FtpSiteConfig &config, const QString &target, const QSt
             // The corner pictures go every time: their confirmation would never be asked for.
             if (!isCornerPicture(u.serverName)
                 && !run(q,
-                        QStringLiteral("INSERT OR REPLACE INTO FtpUploads (ziel, datei, hash, groesse, zeitNs, inode) "
-                                       "VALUES (?, ?, ?, ?, ?, ?)"),
+                        QStringLiteral("INSERT OR REPLACE INTO FtpUploads (ziel, datei, hash, groesse, zeitNs, inode, "
+                                       "servergroesse, serverzeit) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                         { t, u.serverName, u.hash, identityValue(id.size, id), identityValue(id.modifiedNs, id),
-                          identityValue(qint64(id.inode), id) },
+                          identityValue(qint64(id.inode), id),
+                          u.serverSize < 0 ? QVariant(QMetaType(QMetaType::LongLong)) : QVariant(u.serverSize),
+                          u.serverTime.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(u.serverTime) },
                         error))
                 return false;
             if (!u.listed && !addListingRow(addRow, config, u.folder, u.serverName, error))

@@ -132,10 +132,14 @@ struct ConfirmedUpload
     qint64 rowId = 0; // the register row sent, 0 for a file picked by the user
     FileIdentity identity; // of the local file, taken before it was read for sending
     bool listed = false;   // the recorded listing of its folder names it already
+    // The server's listing facts of the file the upload made, where it gave them with the
+    // rename (size -1 and time "" when not: a listing gives them later).
+    qint64 serverSize = -1;
+    QString serverTime;
 };
-// Records the uploads the server confirmed: their hashes and identities (not for the corner
-// pictures, which go every time), the listing rows of those not listed yet, the marks. One
-// transaction.
+// Records the uploads the server confirmed: their hashes, identities and the server's facts
+// (not for the corner pictures, which go every time), the listing rows of those not listed
+// yet, the marks. One transaction.
 bool recordUploads(const FtpSiteConfig &config, const QString &target, const QString &vokTarget,
                    const QList<ConfirmedUpload> &uploads, QString *error);
 // Forgets the confirmations of files about to be sent (and marks them), so that a transfer

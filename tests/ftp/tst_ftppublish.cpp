@@ -107,6 +107,8 @@ private slots:
     void interruptedResendIsRepaired();
     void serverCopyOfAnotherSizeIsSent();
     void restoredProjectSendsWhatTheServerChanged();
+    void serverCopyChangedBehindTheProgramIsSent_data();
+    void serverCopyChangedBehindTheProgramIsSent();
     void movedProjectKeepsItsConfirmations();
     void refusedFilesKeepTheirConfirmations();
     void failingFileDoesNotStopTheOthers();
@@ -1248,6 +1250,59 @@ void TestFtpPublish::restoredProjectSendsWhatTheServerChanged()
     QCOMPARE(r.done, 5); // the page and the corners
     // Unchanged since, the server keeps it.
     QCOMPARE(uploadTo(server).done, 4);
+}
+
+void TestFtpPublish::serverCopyChangedBehindTheProgramIsSent_data()
+{
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<bool>("listsAtTheEnd"); // the upload lists a folder after its last rename
+    // The server tells each file's facts with its rename: no listing after the files.
+    QTest::newRow("facts with the rename") << QStringList() << false;
+    QTest::newRow("server without MLST") << QStringList { "--reply", "MLST 500 Unknown command." } << true;
+    QTest::newRow("server without MLSD") << QStringList { "--no-mlsd" } << true;
+    // Read in lock-step from the first rename on, where asking each file would cost a round trip.
+    QTest::newRow("one command per packet") << QStringList { "--one-command-per-packet", "drop" } << true;
+}
+
+// A page on the server replaced behind the program's back by one of the same size: the next
+// upload sends it again, since the server lists it with another time than the upload that
+// put it there. That upload learnt the time from the server itself, with the rename or from a
+// listing at its end, in the form later listings give it: an unchanged site sends nothing.
+void TestFtpPublish::serverCopyChangedBehindTheProgramIsSent()
+{
+    QFETCH(QStringList, faults);
+    QFETCH(bool, listsAtTheEnd);
+    FtpServerFixture server(faults);
+    const FtpPublisher::Result first = uploadTo(server);
+    QVERIFY2(first.ok, qPrintable(first.problems.join(u'\n') + first.reason));
+    checkServerHoldsTheSite(server);
+    const QByteArray log = server.log();
+    const QByteArray afterFiles = log.mid(log.lastIndexOf("RNTO "));
+    QCOMPARE(afterFiles.contains("MLSD") || afterFiles.contains("LIST"), listsAtTheEnd);
+    QSqlQuery q(dbProjekt());
+    QVERIFY(q.exec(QStringLiteral("SELECT count(*), count(servergroesse), count(nullif(serverzeit, '')) FROM FtpUploads")));
+    QVERIFY(q.next());
+    QVERIFY(q.value(0).toInt() > 0);
+    QCOMPARE(q.value(1).toInt(), q.value(0).toInt());
+    QCOMPARE(q.value(2).toInt(), q.value(0).toInt());
+    QCOMPARE(uploadTo(server).done, 4); // the corners, which go every time
+
+    // The same size, other bytes, written two days earlier than the page the upload made.
+    const QString onServer = server.serverFile(QStringLiteral("www/index.htm"));
+    QByteArray other = fixture::readFile(onServer);
+    const qsizetype at = other.toLower().indexOf("<body") + 1;
+    QVERIFY(at > 0);
+    other[at] = other.at(at) == 'b' ? 'B' : 'b';
+    const QDateTime written = QFileInfo(onServer).lastModified();
+    QVERIFY(writeFile(onServer, other));
+    QFile changed(onServer);
+    QVERIFY(changed.open(QIODevice::ReadOnly));
+    QVERIFY(changed.setFileTime(written.addDays(-2), QFileDevice::FileModificationTime));
+    changed.close();
+    const FtpPublisher::Result r = uploadTo(server);
+    QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n') + r.reason));
+    QCOMPARE(r.done, 5); // the page and the corners
+    checkServerHoldsTheSite(server);
 }
 
 // The project and its export folder move: the register's rows go with the folder, so the next
