@@ -26,6 +26,21 @@ constexpr int kPollMs = 10;
 // at most this long after it arrived.
 constexpr qint64 kConfirmEveryMs = 200;
 
+// A file's listing facts told by the server with its rename (MLST in the same send) cost the
+// server about as much as a dozen entries of its folder's listing, and listing the folder once
+// at the end costs a few dozen entries more (a data connection, a record of the facts):
+// measured on pyftpdlib, 0.25 ms an MLST against 0.7 ms a listing and 0.02 ms an entry. Round
+// trips to a distant server only widen the gap in favour of the renames.
+constexpr int kEntriesPerFact = 12;
+constexpr int kEntriesPerListing = 48;
+
+// Whether the files sent into a folder whose listing held entries ask for their facts with
+// their renames, rather than the folder being listed once after them.
+bool factsWithRenames(qsizetype files, qsizetype entries)
+{
+    return files * kEntriesPerFact <= entries + kEntriesPerListing;
+}
+
 // A login the server refused for the user name or the password (not one it turned away for
 // having too many connections).
 bool isLoginRefusal(const FtpReply &r) { return (r.code == 530 || r.code == 332) && !r.serverBusy; }
@@ -637,8 +652,14 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
     // The corner pictures, which keep no confirmation, go last: what came before them is
     // written while they go.
     QList<LocalFile> remaining = p.send;
-    std::stable_partition(remaining.begin(), remaining.end(),
-                          [](const LocalFile &f) { return !isCornerPicture(f.serverName); });
+    const auto corners = std::stable_partition(remaining.begin(), remaining.end(),
+                                               [](const LocalFile &f) { return !isCornerPicture(f.serverName); });
+    bool askFacts[2];
+    for (FtpFolderKind kind : { FtpFolderKind::Html, FtpFolderKind::Vok })
+        askFacts[int(kind)] = factsWithRenames(std::count_if(remaining.begin(), corners, [&](const LocalFile &f) {
+                                                   return f.folder == kind;
+                                               }),
+                                               m_server[int(kind)].listed.size());
     QStringList direct; // the files the server did not let be renamed, written under their names
     // What the server confirmed of a file: true when it arrived.
     auto arrived = [&](const LocalFile &f, const FtpReply &reply) {
@@ -689,7 +710,8 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
         QList<FtpCommand> commands;
         for (const LocalFile &f : remaining)
             commands << FtpCommand { FtpCommand::Upload, m_config.folder(f.folder), f.serverName, f.diskPath,
-                                     temporaryUploadName(f.serverName), !isCornerPicture(f.serverName) };
+                                     temporaryUploadName(f.serverName),
+                                     askFacts[int(f.folder)] && !isCornerPicture(f.serverName) };
         QList<FtpReply> replies(remaining.size());
         bool progressed = false;
         runBatch(commands, [&](int i, const FtpReply &reply) {

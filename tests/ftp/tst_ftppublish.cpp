@@ -1255,12 +1255,12 @@ void TestFtpPublish::restoredProjectSendsWhatTheServerChanged()
 void TestFtpPublish::serverCopyChangedBehindTheProgramIsSent_data()
 {
     QTest::addColumn<QStringList>("faults");
-    QTest::addColumn<bool>("listsAtTheEnd"); // the upload lists a folder after its last rename
-    // The server tells each file's facts with its rename: no listing after the files.
+    QTest::addColumn<bool>("listsAtTheEnd"); // the upload of a changed page lists after its last rename
+    // The server tells the page's facts with its rename: no listing after the files.
     QTest::newRow("facts with the rename") << QStringList() << false;
     QTest::newRow("server without MLST") << QStringList { "--reply", "MLST 500 Unknown command." } << true;
     QTest::newRow("server without MLSD") << QStringList { "--no-mlsd" } << true;
-    // Read in lock-step from the first rename on, where asking each file would cost a round trip.
+    // Read in lock-step since the corners' renames, where asking each file would cost a round trip.
     QTest::newRow("one command per packet") << QStringList { "--one-command-per-packet", "drop" } << true;
 }
 
@@ -1273,32 +1273,38 @@ void TestFtpPublish::serverCopyChangedBehindTheProgramIsSent()
     QFETCH(QStringList, faults);
     QFETCH(bool, listsAtTheEnd);
     FtpServerFixture server(faults);
-    const FtpPublisher::Result first = uploadTo(server);
-    QVERIFY2(first.ok, qPrintable(first.problems.join(u'\n') + first.reason));
+    QString page;
+    QVERIFY(uploadedThenPageChanged(server, &page));
+    const qsizetype before = server.log().size();
+    const FtpPublisher::Result changed = uploadTo(server);
+    QVERIFY2(changed.ok, qPrintable(changed.problems.join(u'\n') + changed.reason));
+    QCOMPARE(changed.done, 5); // the page and the corners
     checkServerHoldsTheSite(server);
-    const QByteArray log = server.log();
+    const QByteArray log = server.log().mid(before);
     const QByteArray afterFiles = log.mid(log.lastIndexOf("RNTO "));
     QCOMPARE(afterFiles.contains("MLSD") || afterFiles.contains("LIST"), listsAtTheEnd);
+    // Every confirmation holds the server's facts, the page's and those of the first upload.
     QSqlQuery q(dbProjekt());
     QVERIFY(q.exec(QStringLiteral("SELECT count(*), count(servergroesse), count(nullif(serverzeit, '')) FROM FtpUploads")));
     QVERIFY(q.next());
-    QVERIFY(q.value(0).toInt() > 0);
+    QVERIFY(q.value(0).toInt() > 1);
     QCOMPARE(q.value(1).toInt(), q.value(0).toInt());
     QCOMPARE(q.value(2).toInt(), q.value(0).toInt());
     QCOMPARE(uploadTo(server).done, 4); // the corners, which go every time
 
-    // The same size, other bytes, written two days earlier than the page the upload made.
+    // The same size, other bytes, written two days before the page the upload made.
     const QString onServer = server.serverFile(QStringLiteral("www/index.htm"));
     QByteArray other = fixture::readFile(onServer);
+    QCOMPARE(other, fixture::readFile(page));
     const qsizetype at = other.toLower().indexOf("<body") + 1;
     QVERIFY(at > 0);
     other[at] = other.at(at) == 'b' ? 'B' : 'b';
     const QDateTime written = QFileInfo(onServer).lastModified();
     QVERIFY(writeFile(onServer, other));
-    QFile changed(onServer);
-    QVERIFY(changed.open(QIODevice::ReadOnly));
-    QVERIFY(changed.setFileTime(written.addDays(-2), QFileDevice::FileModificationTime));
-    changed.close();
+    QFile file(onServer);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.setFileTime(written.addDays(-2), QFileDevice::FileModificationTime));
+    file.close();
     const FtpPublisher::Result r = uploadTo(server);
     QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n') + r.reason));
     QCOMPARE(r.done, 5); // the page and the corners
