@@ -28,11 +28,12 @@ constexpr qint64 kConfirmEveryMs = 200;
 
 // A file's listing facts told by the server with its rename (MLST in the same send) cost the
 // server about as much as a dozen entries of its folder's listing, and listing the folder once
-// at the end costs a few dozen entries more (a data connection, a record of the facts):
-// measured on pyftpdlib, 0.25 ms an MLST against 0.7 ms a listing and 0.02 ms an entry. Round
-// trips to a distant server only widen the gap in favour of the renames.
+// at the end costs about a hundred entries more (a data connection, a transaction of the
+// project that records the facts): measured on pyftpdlib and SQLite at rest, 0.25 ms an MLST
+// against 0.02 ms an entry, 0.7 ms a listing and 1 to 2 ms a transaction. Round trips to a
+// distant server only widen the gap in favour of the renames.
 constexpr int kEntriesPerFact = 12;
-constexpr int kEntriesPerListing = 48;
+constexpr int kEntriesPerListing = 96;
 
 // Whether the files sent into a folder whose listing held entries ask for their facts with
 // their renames, rather than the folder being listed once after them.
@@ -816,17 +817,21 @@ void FtpPublisher::recordFactsOfSent(const QStringList sent[2], Result *result)
         }
     if (commands.isEmpty() || m_cancel)
         return;
+    QList<std::pair<FtpFolderKind, Listing>> listed;
     runBatch(commands, [&](int i, const FtpReply &reply) {
         // Without the listing the facts stay unknown until the next connect lists the folder.
-        if (!reply.ok())
-            return;
-        const FtpFolderKind kind = kinds.at(i);
-        const Listing listing = parseListing(reply.listing, reply.listingForm);
-        QString error;
-        if (!recordServerFacts(target(kind), listing.sizes, listing.times, sent[int(kind)], &error)) {
-            result->problems << uiText(QStringLiteral("Projekt: "), QStringLiteral("Project: ")) + error;
-            return;
-        }
+        if (reply.ok())
+            listed.append({ kinds.at(i), parseListing(reply.listing, reply.listingForm) });
+    });
+    QList<FolderFacts> facts;
+    for (const auto &[kind, listing] : std::as_const(listed))
+        facts.append({ target(kind), listing.sizes, listing.times, sent[int(kind)] });
+    QString error;
+    if (!recordServerFacts(facts, &error)) {
+        result->problems << uiText(QStringLiteral("Projekt: "), QStringLiteral("Project: ")) + error;
+        return;
+    }
+    for (const auto &[kind, listing] : std::as_const(listed)) {
         ServerFolder &server = m_server[int(kind)];
         for (const QString &name : sent[int(kind)]) {
             const auto confirmed = server.confirmed.find(name);
@@ -843,7 +848,7 @@ void FtpPublisher::recordFactsOfSent(const QStringList sent[2], Result *result)
                     confirmed->serverTime = time.value();
             }
         }
-    });
+    }
 }
 
 FtpPublisher::Result FtpPublisher::deleteFiles(FtpFolderKind kind, const QStringList &names)
