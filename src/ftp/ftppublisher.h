@@ -92,8 +92,10 @@ private:
     // meanwhile runs once on this thread right after the batch started.
     void runBatch(const QList<FtpCommand> &commands, const OnReply &onReply, const OnRunning &onRunning = {},
                   const std::function<void()> &meanwhile = {});
-    // Lists the folders the upload sent files into and records the server's size and time of
-    // each file it confirmed (sent: by folder kind), which its confirmation holds from then on.
+    // Lists the folders of files whose upload the server confirmed without telling their facts
+    // (sent: by folder kind; too many to ask each, a server without MLST, one read in
+    // lock-step) and records each one's size and time as listed, in one transaction; its
+    // confirmation holds them from then on.
     void recordFactsOfSent(const QStringList sent[2], Result *result);
     // Deletes the temporary files that interrupted uploads left in the site's folders.
     void removeTemporaries(Result *result);

@@ -107,6 +107,8 @@ private slots:
     void interruptedResendIsRepaired();
     void serverCopyOfAnotherSizeIsSent();
     void restoredProjectSendsWhatTheServerChanged();
+    void serverCopyChangedBehindTheProgramIsSent_data();
+    void serverCopyChangedBehindTheProgramIsSent();
     void movedProjectKeepsItsConfirmations();
     void refusedFilesKeepTheirConfirmations();
     void failingFileDoesNotStopTheOthers();
@@ -1248,6 +1250,65 @@ void TestFtpPublish::restoredProjectSendsWhatTheServerChanged()
     QCOMPARE(r.done, 5); // the page and the corners
     // Unchanged since, the server keeps it.
     QCOMPARE(uploadTo(server).done, 4);
+}
+
+void TestFtpPublish::serverCopyChangedBehindTheProgramIsSent_data()
+{
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<bool>("listsAtTheEnd"); // the upload of a changed page lists after its last rename
+    // The server tells the page's facts with its rename: no listing after the files.
+    QTest::newRow("facts with the rename") << QStringList() << false;
+    QTest::newRow("server without MLST") << QStringList { "--reply", "MLST 500 Unknown command." } << true;
+    QTest::newRow("server without MLSD") << QStringList { "--no-mlsd" } << true;
+    // Read in lock-step since the corners' renames, where asking each file would cost a round trip.
+    QTest::newRow("one command per packet") << QStringList { "--one-command-per-packet", "drop" } << true;
+}
+
+// A page on the server replaced behind the program's back by one of the same size: the next
+// upload sends it again, since the server lists it with another time than the upload that
+// put it there. That upload learnt the time from the server itself, with the rename or from a
+// listing at its end, in the form later listings give it: an unchanged site sends nothing.
+void TestFtpPublish::serverCopyChangedBehindTheProgramIsSent()
+{
+    QFETCH(QStringList, faults);
+    QFETCH(bool, listsAtTheEnd);
+    FtpServerFixture server(faults);
+    QString page;
+    QVERIFY(uploadedThenPageChanged(server, &page));
+    const qsizetype before = server.log().size();
+    const FtpPublisher::Result changed = uploadTo(server);
+    QVERIFY2(changed.ok, qPrintable(changed.problems.join(u'\n') + changed.reason));
+    QCOMPARE(changed.done, 5); // the page and the corners
+    checkServerHoldsTheSite(server);
+    const QByteArray log = server.log().mid(before);
+    const QByteArray afterFiles = log.mid(log.lastIndexOf("RNTO "));
+    QCOMPARE(afterFiles.contains("MLSD") || afterFiles.contains("LIST"), listsAtTheEnd);
+    // Every confirmation holds the server's facts, the page's and those of the first upload.
+    QSqlQuery q(dbProjekt());
+    QVERIFY(q.exec(QStringLiteral("SELECT count(*), count(servergroesse), count(nullif(serverzeit, '')) FROM FtpUploads")));
+    QVERIFY(q.next());
+    QVERIFY(q.value(0).toInt() > 1);
+    QCOMPARE(q.value(1).toInt(), q.value(0).toInt());
+    QCOMPARE(q.value(2).toInt(), q.value(0).toInt());
+    QCOMPARE(uploadTo(server).done, 4); // the corners, which go every time
+
+    // The same size, other bytes, written two days before the page the upload made.
+    const QString onServer = server.serverFile(QStringLiteral("www/index.htm"));
+    QByteArray other = fixture::readFile(onServer);
+    QCOMPARE(other, fixture::readFile(page));
+    const qsizetype at = other.toLower().indexOf("<body") + 1;
+    QVERIFY(at > 0);
+    other[at] = other.at(at) == 'b' ? 'B' : 'b';
+    const QDateTime written = QFileInfo(onServer).lastModified();
+    QVERIFY(writeFile(onServer, other));
+    QFile file(onServer);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.setFileTime(written.addDays(-2), QFileDevice::FileModificationTime));
+    file.close();
+    const FtpPublisher::Result r = uploadTo(server);
+    QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n') + r.reason));
+    QCOMPARE(r.done, 5); // the page and the corners
+    checkServerHoldsTheSite(server);
 }
 
 // The project and its export folder move: the register's rows go with the folder, so the next
