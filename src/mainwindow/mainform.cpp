@@ -31,6 +31,7 @@
 #include "projectopen.h"
 #include "printpartner.h"
 #include "prompter.h"
+#include "questionguard.h"
 #include "settingsbinding.h"
 #include "shell.h"
 #include "shopbinding.h"
@@ -265,7 +266,9 @@ void Mainform::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    // The page in the editor and the site settings are never dropped without the user's word.
+    // The page in the editor and the site settings are never dropped without the user's word;
+    // no other close ends the program while a question on the way out is open.
+    const ClosingQuestions holdOtherCloses(this);
     if (!keepChangesBeforeLeaving(true) || !keepSettingsBeforeLeaving()) {
         event->ignore();
         return;
