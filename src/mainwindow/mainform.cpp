@@ -121,6 +121,8 @@ Mainform::Mainform(HtmlEditor *editor, QWidget *editorView, QWidget *parent)
     m_editorCommands = new EditorCommands(*this);
     m_htmlFile = new HtmlFileCommands(*this, *m_editorCommands);
     setProjectHost(this);
+    // A paste's pictures of this computer stay where they are the project's.
+    setPastePictureFolders(projectPictureFolders);
 }
 
 Mainform::~Mainform()

@@ -25,6 +25,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
@@ -32,6 +33,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QScopedValueRollback>
+#include <QSet>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTimer>
@@ -123,6 +125,14 @@ QString decodeHtml(const QByteArray &data, QByteArray *encodingName)
     return QString::fromLatin1(data);
 }
 
+// The pictures of this computer that the program's editors put on the clipboard in this run
+// (editor.js tells of each copy): a paste of them keeps them, in any of its editors.
+QSet<QString> &copiedPictures()
+{
+    static QSet<QString> paths;
+    return paths;
+}
+
 } // namespace
 
 // The view: passes context menu requests, key and mouse presses to the editor
@@ -189,8 +199,13 @@ protected:
         if (m_editor->m_sendingMark)
             return QWebEngineView::eventFilter(watched, e);
         switch (e->type()) {
+        case QEvent::FocusIn:
+            m_editor->sendPastePictures(); // a paste may follow
+            break;
         case QEvent::KeyPress: {
             m_editor->m_inputPending = true;
+            if (static_cast<QKeyEvent *>(e)->matches(QKeySequence::Paste))
+                m_editor->sendPastePictures();
             const int key = static_cast<QKeyEvent *>(e)->key();
             const bool modifierOnly = key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt
                 || key == Qt::Key_Meta || key == Qt::Key_AltGr || key == Qt::Key_CapsLock;
@@ -200,12 +215,16 @@ protected:
         }
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
+            if (static_cast<QMouseEvent *>(e)->button() == Qt::MiddleButton)
+                m_editor->sendPastePictures(); // the selection's paste
             m_editor->m_inputPending = true;
             m_editor->inputEvent(false);
             break;
         case QEvent::DragEnter:
         case QEvent::DragMove:
         case QEvent::Drop: {
+            if (e->type() == QEvent::DragEnter)
+                m_editor->sendPastePictures();
             auto *drop = static_cast<QDropEvent *>(e);
             const WebEditor::DropKind kind = WebEditor::dropKind(drop->mimeData());
             if (kind == WebEditor::DropKind::Engine)
@@ -410,6 +429,7 @@ void WebEditor::loadShell(const QUrl &base)
     m_shellFailed = false;
     m_inputPending = false; // what was typed went with the shell
     m_inputMarksSent = 0;
+    m_pastePicturesSent.clear(); // the new shell knows none
     m_base = base;
     m_page->allowNextLoad = true;
     m_page->setHtml(resourceText(QStringLiteral(":/galvora/editor/shell.html")), base);
@@ -434,6 +454,7 @@ void WebEditor::shellLoaded(bool ok)
         if (m_loadsPending == 0)
             announceDocument();
     });
+    sendPastePictures();
     // Work that arrived while the shell was loading, in its order.
     const auto queued = std::exchange(m_queued, {});
     for (const auto &q : queued)
@@ -640,7 +661,34 @@ void WebEditor::hostEvent(const QString &kind, const QVariant &data)
         later([this] { emit contentChanged(); });
     } else if (kind == QLatin1String("paste")) {
         pasteProgress(data.toMap());
+    } else if (kind == QLatin1String("copiedPictures")) {
+        for (const QString &path : data.toStringList())
+            copiedPictures().insert(path);
+    } else if (kind == QLatin1String("localPicturesDropped")) {
+        const int count = data.toMap().value(QStringLiteral("count")).toInt();
+        later([this, count] { emit localPicturesDropped(count); });
     }
+}
+
+void WebEditor::sendPastePictures()
+{
+    if (!alive())
+        return;
+    QStringList folders;
+    for (const QString &folder : pastePictureFolders()) {
+        folders << folder;
+        // The same folder as a path through a link names may name it too.
+        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        if (!canonical.isEmpty() && canonical + u'/' != folder)
+            folders << canonical + u'/';
+    }
+    const QSet<QString> &copied = copiedPictures();
+    const QVariantMap pictures { { QStringLiteral("folders"), folders },
+                                 { QStringLiteral("copied"), QStringList(copied.cbegin(), copied.cend()) } };
+    if (pictures == m_pastePicturesSent)
+        return;
+    m_pastePicturesSent = pictures;
+    post(QStringLiteral("setPastePictures"), { pictures });
 }
 
 void WebEditor::pasteProgress(const QVariantMap &progress)
@@ -748,7 +796,7 @@ void WebEditor::dropPictures(const QPoint &at, const QMimeData *data)
     call(QStringLiteral("caretAtPoint"), { at.x(), at.y() });
     HtmlEditStep step(this);
     for (const QString &file : std::as_const(files))
-        ExecCommand(DECMD_IMAGE, OLECMDEXECOPT_DONTPROMPTUSER, QStringLiteral("file://") + file);
+        ExecCommand(DECMD_IMAGE, OLECMDEXECOPT_DONTPROMPTUSER, pictureFileAddress(file));
 }
 
 void WebEditor::waitForPaste() const
@@ -830,7 +878,7 @@ QVariant WebEditor::askArgument(int command)
             uiText(QStringLiteral("Bild einfügen"), QStringLiteral("Insert picture")), QDir::homePath(),
             uiText(QStringLiteral("Bilder (*.jpg *.jpeg *.gif *.png *.bmp);;Alle Dateien (*)"),
                    QStringLiteral("Pictures (*.jpg *.jpeg *.gif *.png *.bmp);;All files (*)")));
-        return file.isEmpty() ? QVariant() : QVariant(QStringLiteral("file://") + file);
+        return file.isEmpty() ? QVariant() : QVariant(pictureFileAddress(file));
     }
     default:
         return QVariant();
@@ -867,6 +915,8 @@ QVariant WebEditor::ExecCommand(int command, int option, const QVariant &argumen
         arg = arg.toString();
     }
 
+    if (command == DECMD_PASTE)
+        sendPastePictures();
     const QVariantMap r = call(QStringLiteral("exec"), { command, arg }).toMap();
     takeResult(r, true);
     if (!r.value(QStringLiteral("ok")).toBool())

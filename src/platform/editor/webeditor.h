@@ -201,6 +201,11 @@ private:
     static DropKind dropKind(const QMimeData *data);
     void dropPictures(const QPoint &at, const QMimeData *data);
     void waitForPaste() const;
+    // The pictures of this computer a paste may bring besides this editor's own copies
+    // (editor.js): the project's picture folders (pastePictureFolders) and what the program's
+    // editors copied. Sent whenever a paste or a drop may come, when they changed.
+    void sendPastePictures();
+    QVariantMap m_pastePicturesSent;
     QStringList m_menuCaptions;
     QList<int> m_menuStates;
 };
