@@ -1920,6 +1920,16 @@
             pastePictures.copied = new Set(p.copied || []);
             return true;
         },
+        // Which of these picture addresses the page shows by now (its file read, or gone from
+        // the page): the program's sign of work after a drop lasts until then.
+        picturesShown: function (addresses) {
+            const shown = [];
+            for (const address of addresses) {
+                const pictures = Array.from(document.images).filter(img => img.getAttribute('src') === address);
+                if (!pictures.length || pictures.some(img => img.complete)) shown.push(address);
+            }
+            return shown;
+        },
         // The program waits for the paste going in: larger steps, fewer frames.
         hurryPaste: function () {
             if (pasting) pasting.budget = PASTE_HURRY_MS;
@@ -2043,7 +2053,7 @@
         C.GETBLOCKFMTNAMES]);
     for (const name of Object.keys(GV.api)) {
         if (name === 'setDocument' || name === 'snapshot' || name === 'inputMarks' || name === 'hurryPaste'
-            || name === 'setPastePictures') continue;
+            || name === 'setPastePictures' || name === 'picturesShown') continue;
         const call = GV.api[name];
         GV.api[name] = function () {
             if (!(name === 'exec' && SELECTION_QUERIES.has(arguments[0]))) {

@@ -240,23 +240,8 @@ protected:
             }
             drop->setDropAction(Qt::CopyAction);
             drop->accept();
-            if (e->type() == QEvent::Drop) {
-                const QPoint at = widget->mapTo(this, drop->position().toPoint());
-                const QPointer<WebEditor> editor(m_editor);
-                auto *data = new QMimeData;
-                for (const QString &format : drop->mimeData()->formats())
-                    data->setData(format, drop->mimeData()->data(format));
-                if (drop->mimeData()->hasImage())
-                    data->setImageData(drop->mimeData()->imageData());
-                // The pictures go in from the event loop, where the editor may ask the engine.
-                QMetaObject::invokeMethod(
-                    m_editor, [editor, at, data] {
-                        if (editor)
-                            editor->dropPictures(at, data);
-                        delete data;
-                    },
-                    Qt::QueuedConnection);
-            }
+            if (e->type() == QEvent::Drop)
+                m_editor->queueDrop(widget->mapTo(this, drop->position().toPoint()), drop->mimeData());
             return true;
         }
         case QEvent::InputMethod:
@@ -534,6 +519,9 @@ QVariant WebEditor::call(const QString &function, const QVariantList &args) cons
 
 void WebEditor::takePendingInput() const
 {
+    // A drop not in yet is the user's too.
+    if (!m_pendingDrops.isEmpty())
+        const_cast<WebEditor *>(this)->takePendingDrops();
     if (!m_inputPending)
         return;
     m_inputPending = false;
@@ -763,20 +751,50 @@ WebEditor::DropKind WebEditor::dropKind(const QMimeData *data)
     return DropKind::Engine;
 }
 
-void WebEditor::dropPictures(const QPoint &at, const QMimeData *data)
+void WebEditor::queueDrop(const QPoint &at, const QMimeData *data)
 {
-    QStringList files;
+    // Only what goes in is taken from the drag's source (it may offer the picture in every
+    // format it can write, each made on request).
+    PendingDrop drop { at, {}, {} };
     for (const QUrl &url : data->urls()) {
         if (url.isLocalFile() && isPictureFile(url.toLocalFile()))
-            files.append(url.toLocalFile());
+            drop.files.append(url.toLocalFile());
     }
-    if (files.isEmpty() && data->hasImage()) {
+    if (drop.files.isEmpty() && data->hasImage())
+        drop.image = qvariant_cast<QImage>(data->imageData());
+    if (drop.files.isEmpty() && drop.image.isNull())
+        return;
+    m_pendingDrops.append(drop);
+    showDropProgress(true);
+    // The pictures go in from the event loop, where the editor may ask the engine.
+    const QPointer<WebEditor> self(this);
+    QMetaObject::invokeMethod(
+        this, [self] {
+            if (self)
+                self->takePendingDrops();
+        },
+        Qt::QueuedConnection);
+}
+
+void WebEditor::takePendingDrops()
+{
+    if (m_takingDrops)
+        return;
+    const QScopedValueRollback taking(m_takingDrops, true);
+    while (!m_pendingDrops.isEmpty())
+        insertDrop(m_pendingDrops.takeFirst());
+    watchPicturesComing();
+}
+
+void WebEditor::insertDrop(const PendingDrop &drop)
+{
+    QStringList files = drop.files;
+    if (files.isEmpty() && !drop.image.isNull()) {
         // Picture data becomes a PNG file of its own, named by its content, in the program's
         // data folder, and goes in as a picture file does.
-        const QImage image = qvariant_cast<QImage>(data->imageData());
         QByteArray png;
         QBuffer buffer(&png);
-        if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        if (!buffer.open(QIODevice::WriteOnly) || !drop.image.save(&buffer, "PNG"))
             return;
         const QString folder = AppPaths::dataFolder() + QStringLiteral("/abgelegte Bilder");
         const QString path = folder + QStringLiteral("/bild-")
@@ -793,10 +811,62 @@ void WebEditor::dropPictures(const QPoint &at, const QMimeData *data)
     }
     if (files.isEmpty() || !ensureShell())
         return;
-    call(QStringLiteral("caretAtPoint"), { at.x(), at.y() });
+    call(QStringLiteral("caretAtPoint"), { drop.at.x(), drop.at.y() });
     HtmlEditStep step(this);
-    for (const QString &file : std::as_const(files))
-        ExecCommand(DECMD_IMAGE, OLECMDEXECOPT_DONTPROMPTUSER, pictureFileAddress(file));
+    for (const QString &file : std::as_const(files)) {
+        const QString address = pictureFileAddress(file);
+        if (ExecCommand(DECMD_IMAGE, OLECMDEXECOPT_DONTPROMPTUSER, address).isValid())
+            m_picturesComing.insert(address);
+    }
+}
+
+// Asks the engine, without waiting for it, which of the pictures put in it shows by now; the
+// bar goes once it shows them all (or they are gone from the page).
+void WebEditor::watchPicturesComing()
+{
+    if (m_picturesComing.isEmpty() || !alive()) {
+        m_picturesComing.clear();
+        showDropProgress(!m_pendingDrops.isEmpty());
+        return;
+    }
+    const QStringList coming(m_picturesComing.cbegin(), m_picturesComing.cend());
+    const QPointer<WebEditor> self(this);
+    post(QStringLiteral("picturesShown"), { coming }, [self](const QVariant &shown) {
+        if (!self)
+            return;
+        for (const QString &address : shown.toStringList())
+            self->m_picturesComing.remove(address);
+        if (self->m_picturesComing.isEmpty())
+            self->watchPicturesComing();
+        else
+            QTimer::singleShot(250, self, [self] {
+                if (self)
+                    self->watchPicturesComing();
+            });
+    });
+}
+
+void WebEditor::showDropProgress(bool on)
+{
+    if (!on) {
+        if (m_dropProgress)
+            m_dropProgress->hide();
+        return;
+    }
+    if (!m_view)
+        return;
+    if (!m_dropProgress) {
+        m_dropProgress = new QProgressBar(m_view);
+        m_dropProgress->setObjectName(QStringLiteral("dropProgress"));
+        m_dropProgress->setRange(0, 0); // as long as it takes
+        m_dropProgress->setTextVisible(true);
+        m_dropProgress->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    m_dropProgress->setFormat(uiText(QStringLiteral("Bild wird eingefügt …"), QStringLiteral("Inserting picture …")));
+    m_dropProgress->setGeometry(8, m_view->height() - 32, qMin(300, m_view->width() - 16), 24);
+    m_dropProgress->show();
+    m_dropProgress->raise();
+    m_dropProgress->repaint();
 }
 
 void WebEditor::waitForPaste() const
@@ -989,6 +1059,7 @@ bool WebEditor::fontDialog()
 void WebEditor::startDocument(const QString &html)
 {
     takePendingInput(); // into the document it was meant for, not into the new one
+    m_picturesComing.clear(); // they went with the document
     m_dirty = false;
     m_documentLost = false;
     ++m_loadsPending;

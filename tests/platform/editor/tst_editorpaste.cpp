@@ -88,6 +88,8 @@ private slots:
     void localPicturesInAPaste();
     void drops_data();
     void drops();
+    void readRightAfterADropHasThePicture_data();
+    void readRightAfterADropHasThePicture();
 
 private:
     void load(WebEditor &editor, const QString &body);
@@ -391,6 +393,46 @@ void TestEditorPaste::drops()
     QVERIFY(m_editor->IsDirty());
     QVERIFY(m_editor->ExecCommand(DECMD_UNDO, 0).toBool());
     QCOMPARE(m_editor->bodyInnerHTML(), QStringLiteral("<p>eins</p>"));
+}
+
+void TestEditorPaste::readRightAfterADropHasThePicture_data()
+{
+    QTest::addColumn<bool>("asData"); // picture data instead of a file
+    QTest::newRow("picture file") << false;
+    QTest::newRow("picture data") << true;
+}
+
+// From the drop until the editor shows the picture, a bar over the view says that it is
+// coming; whatever reads the page in the meantime (a save) gets the page with the picture.
+void TestEditorPaste::readRightAfterADropHasThePicture()
+{
+    QFETCH(bool, asData);
+    QTemporaryDir dir;
+    AppPaths::setDataFolder(dir.filePath(QStringLiteral("daten")));
+    auto restore = qScopeGuard([] { AppPaths::setDataFolder(QString()); });
+    QImage picture(1600, 1200, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QString file = dir.filePath(QStringLiteral("gross.png"));
+    QVERIFY(picture.save(file));
+    load(*m_editor, QStringLiteral("<p>eins</p>"));
+    QMimeData data;
+    if (asData)
+        data.setImageData(picture);
+    else
+        data.setUrls({ QUrl::fromLocalFile(file) });
+    QWidget *target = m_editor->view()->focusProxy();
+    QVERIFY(target);
+    const QPoint at(2, 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    // At once, before the event loop has run.
+    auto *bar = m_editor->view()->findChild<QWidget *>(QStringLiteral("dropProgress"));
+    QVERIFY(bar && bar->isVisible());
+    QVERIFY2(m_editor->bodyInnerHTML().startsWith(QStringLiteral("<p><img src=\"file:")), qPrintable(m_editor->bodyInnerHTML()));
+    QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), 20000);
+    QCOMPARE(pictureWidthShown(*m_editor), picture.width());
 }
 
 QTEST_MAIN(TestEditorPaste)
