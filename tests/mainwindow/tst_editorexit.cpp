@@ -158,6 +158,22 @@ int questionChild(QApplication &app, const QStringList &args)
     return answered ? code : kUnanswered;
 }
 
+// Runs this test program as a child with args; false when it did not end within a minute
+// (it is killed then).
+bool runChild(QProcess &child, const QStringList &args)
+{
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), args);
+    if (!child.waitForStarted())
+        return false;
+    const bool ended = child.waitForFinished(60000);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished();
+    }
+    return ended;
+}
+
 } // namespace
 
 class TestEditorExit : public QObject
@@ -202,15 +218,7 @@ void TestEditorExit::closingEndsTheProgram()
     closeProjectDb();
 
     QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--exit-child"), project, tab, how, answer});
-    QVERIFY(child.waitForStarted());
-    const bool ended = child.waitForFinished(60000);
-    if (!ended) {
-        child.kill();
-        child.waitForFinished();
-    }
+    const bool ended = runChild(child, {QStringLiteral("--exit-child"), project, tab, how, answer});
     QVERIFY2(ended, "the program is still running after its window was closed");
     QCOMPARE(child.exitStatus(), QProcess::NormalExit); // no crash
     QCOMPARE(child.exitCode(), 0);
@@ -265,16 +273,7 @@ void TestEditorExit::closeDuringTheQuestion()
     closeProjectDb();
 
     QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--question-child"), project, waiting, first, second, answer});
-    QVERIFY(child.waitForStarted());
-    const bool ended = child.waitForFinished(60000);
-    if (!ended) {
-        child.kill();
-        child.waitForFinished();
-    }
-    QVERIFY(ended);
+    QVERIFY(runChild(child, {QStringLiteral("--question-child"), project, waiting, first, second, answer}));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), exitCode);
 

@@ -67,6 +67,23 @@ int pictureWidthShown(WebEditor &editor)
     return width;
 }
 
+// Drags data onto the editor's page near its top left corner and drops it there, as a drag
+// from another program does; false when the view has no place for it.
+bool dropOn(WebEditor &editor, QMimeData &data)
+{
+    QWidget *target = editor.view()->focusProxy();
+    if (!target)
+        return false;
+    const QPoint at(2, 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return true;
+}
+
 } // namespace
 
 class TestEditorPaste : public QObject
@@ -357,15 +374,7 @@ void TestEditorPaste::drops()
         data.setUrls({ QUrl(QStringLiteral("javascript:document.title='PWN'")) });
     else
         data.setHtml(QStringLiteral("<i>k</i><noscript><p title=\"</noscript><img src=x onerror=document.title='PWN'>\"></p></noscript>"));
-    QWidget *target = m_editor->view()->focusProxy();
-    QVERIFY(target);
-    const QPoint at(2, 2);
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
+    QVERIFY(dropOn(*m_editor, data));
     QTest::qWait(300);
 
     const QString body = m_editor->bodyInnerHTML();
@@ -420,13 +429,7 @@ void TestEditorPaste::readRightAfterADropHasThePicture()
         data.setImageData(picture);
     else
         data.setUrls({ QUrl::fromLocalFile(file) });
-    QWidget *target = m_editor->view()->focusProxy();
-    QVERIFY(target);
-    const QPoint at(2, 2);
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
+    QVERIFY(dropOn(*m_editor, data));
     // At once, before the event loop has run.
     auto *bar = m_editor->view()->findChild<QWidget *>(QStringLiteral("dropProgress"));
     QVERIFY(bar && bar->isVisible());
