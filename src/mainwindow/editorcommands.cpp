@@ -273,6 +273,11 @@ void EditorCommands::connectHandlers()
         connect(m_editor, &HtmlEditor::DisplayChanged, this, &EditorCommands::DHTMLEdit1_DisplayChanged);
         connect(m_editor, &HtmlEditor::ShowContextMenu, this, &EditorCommands::DHTMLEdit1_ShowContextMenu);
         connect(m_editor, &HtmlEditor::ContextMenuAction, this, &EditorCommands::DHTMLEdit1_ContextMenuAction);
+        connect(m_editor, &HtmlEditor::localPicturesDropped, this,
+                [this](int count) {
+                    if (m_w.StatusBar1.size() >= 3)
+                        m_w.StatusBar1.at(2)->setText(localPicturesDroppedText(count));
+                });
     }
 }
 

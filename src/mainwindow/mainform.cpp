@@ -31,6 +31,7 @@
 #include "projectopen.h"
 #include "printpartner.h"
 #include "prompter.h"
+#include "questionguard.h"
 #include "settingsbinding.h"
 #include "shell.h"
 #include "shopbinding.h"
@@ -120,6 +121,8 @@ Mainform::Mainform(HtmlEditor *editor, QWidget *editorView, QWidget *parent)
     m_editorCommands = new EditorCommands(*this);
     m_htmlFile = new HtmlFileCommands(*this, *m_editorCommands);
     setProjectHost(this);
+    // A paste's pictures of this computer stay where they are the project's.
+    setPastePictureFolders(projectPictureFolders);
 }
 
 Mainform::~Mainform()
@@ -265,7 +268,9 @@ void Mainform::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    // The page in the editor and the site settings are never dropped without the user's word.
+    // The page in the editor and the site settings are never dropped without the user's word;
+    // no other close ends the program while a question on the way out is open.
+    const ClosingQuestions holdOtherCloses(this);
     if (!keepChangesBeforeLeaving(true) || !keepSettingsBeforeLeaving()) {
         event->ignore();
         return;

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlQuery>
 
 namespace {
 QString withSlash(QString p)
@@ -204,4 +205,22 @@ QString cbpfad_Click(const QString& boxText)
     if (text.isEmpty())
         text = boxText;
     return withSlash(text);
+}
+
+QStringList projectPictureFolders()
+{
+    QStringList folders;
+    if (!dbProjekt().isValid())
+        return folders;
+    if (const QString folder = exportFolderPath(AktExportpfad); QFileInfo(folder).isAbsolute())
+        folders << withSlash(folder) + QStringLiteral("vok/");
+    QSqlQuery q(dbProjekt());
+    if (q.exec(QStringLiteral("SELECT DISTINCT pfad FROM Dateien WHERE \"dateityp-id\" = 2"))) {
+        while (q.next()) {
+            const QString folder = q.value(0).toString();
+            if (QFileInfo(folder).isAbsolute() && !folders.contains(withSlash(folder)))
+                folders << withSlash(folder);
+        }
+    }
+    return folders;
 }

@@ -5,6 +5,7 @@
 // is AktExportpfad (projectdb.h).
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -58,3 +59,8 @@ void tbpfadexport_Change(const QString& boxText);
 // cbpfad_Click: the folder dialog "Wählen Sie ein Export-Verzeichnis aus ..."; returns the
 // box's new text: the chosen folder ending in "/", or the old text when cancelled.
 QString cbpfad_Click(const QString& boxText);
+
+// The folders of the project's pictures, each absolute and ending in "/": the current export
+// folder's "vok/" (AktExportpfad) and the picture folders its file register lists (rows of kind
+// 2, also of earlier export folders). Empty without an open project.
+QStringList projectPictureFolders();

@@ -8,6 +8,8 @@
 #include "exportjob.h"
 #include "filebatch.h"
 #include "htmldocument.h"
+#include "htmlescape.h"
+#include "pagetext.h"
 #include "folderlock.h"
 #include "imodejob.h"
 #include "layoutlist.h"
@@ -146,6 +148,8 @@ private slots:
     void anotherProjectsPagesStay();
     void generatedWordsFollowTheSiteLanguage_data();
     void generatedWordsFollowTheSiteLanguage();
+    void pictureNamesOfEveryKindAreFound_data();
+    void pictureNamesOfEveryKindAreFound();
 
 private:
     ExportRequest request(const QString &layout) const;
@@ -1427,5 +1431,78 @@ void TestExportPromises::generatedWordsFollowTheSiteLanguage()
         const QString paging = visibleWords(QString::fromUtf8(readFile(folder + QStringLiteral("01.htm"))));
         QVERIFY2(paging.contains(language == QLatin1String("ENG") ? QStringLiteral("| top |") : QStringLiteral("| oben |")),
                  qPrintable(paging));
+    }
+}
+
+void TestExportPromises::pictureNamesOfEveryKindAreFound_data()
+{
+    QTest::addColumn<QString>("layout");
+    QStringList layouts = layoutEntries();
+    layouts << kImode;
+    for (const QString &layout : std::as_const(layouts))
+        QTest::addRow("%s", qPrintable(layout)) << layout;
+}
+
+// Pictures whose names hold characters with a meaning in addresses ("#", "?", "%"), blanks,
+// quotes and letters beyond ASCII, addressed as the editor puts a dropped or chosen picture in
+// (a file address, encoded): every layout and the i-mode find each file, write it into vok
+// under its own name, and the exported page leads to it.
+void TestExportPromises::pictureNamesOfEveryKindAreFound()
+{
+    QFETCH(QString, layout);
+    const bool imode = layout == kImode;
+    const QString fotos = m_session->project.fotos();
+    const QList<std::pair<QString, QColor>> pictures {
+        { QStringLiteral("bild #1.jpg"), Qt::red },       { QStringLiteral("frage?.jpg"), Qt::green },
+        { QStringLiteral("100%.jpg"), Qt::blue },         { QStringLiteral("mit  leer.jpg"), Qt::cyan },
+        { QStringLiteral("Grüße.jpg"), Qt::magenta },     { QStringLiteral("it's \"so\".jpg"), Qt::yellow },
+        { QStringLiteral("a&b=c;d.jpg"), Qt::darkBlue },
+    };
+    QString html = QStringLiteral("<p>");
+    for (const auto &[name, colour] : pictures) {
+        QVERIFY(fixture::writePicture(fotos + name, colour, 16));
+        html += QStringLiteral("<img alt=\"%1\" src=\"%2\">")
+                    .arg(htmlEscape(name), htmlEscape(QUrl::fromLocalFile(fotos + name).toString(QUrl::FullyEncoded)));
+    }
+    html += QStringLiteral("</p>");
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = html || ? WHERE id = '01'"), { html }));
+
+    ExportResult r;
+    if (imode) {
+        ImodeRequest ir;
+        ir.settings = m_session->project.request().settings;
+        ImodeExportJob job(ir);
+        r = job.run();
+    } else {
+        r = run(request(layout));
+    }
+    QVERIFY2(r.outcome == ExportResult::Completed, qPrintable(r.statusText() + failures(r).join(u'\n')));
+    QVERIFY2(r.missingFiles.isEmpty(), qPrintable(r.missingFiles.join(u'\n')));
+
+    // The page that shows them, and where each of its pictures leads.
+    const QString folder = m_session->project.exportFolder() + (imode ? QStringLiteral("imode/") : QString());
+    QHash<QString, QString> found; // alt text -> the file the address leads to
+    for (const QString &name : QDir(folder).entryList({ QStringLiteral("*.htm") }, QDir::Files)) {
+        const HtmlDocument doc(decodePage(readFile(folder + name)));
+        for (const HtmlDocument::Element &img : doc.images()) {
+            const QString alt = img.attribute(QStringLiteral("alt"));
+            if (std::none_of(pictures.cbegin(), pictures.cend(), [&](const auto &p) { return p.first == alt; }))
+                continue;
+            const QUrl target = QUrl::fromLocalFile(folder + name).resolved(QUrl(img.attribute(QStringLiteral("src"))));
+            found.insert(alt, target.isLocalFile() ? target.toLocalFile() : target.toString());
+        }
+    }
+    for (const auto &[name, colour] : pictures) {
+        QVERIFY2(found.contains(name), qPrintable(name));
+        const QString file = found.value(name);
+        QCOMPARE(QFileInfo(file).absolutePath() + u'/', folder + QStringLiteral("vok/"));
+        if (!imode) // the i-mode names its small copies itself
+            QCOMPARE(QFileInfo(file).fileName(), name.toLower());
+        const QImage copy(file);
+        QVERIFY2(!copy.isNull(), qPrintable(file));
+        const QColor seen = copy.pixelColor(copy.width() / 2, copy.height() / 2);
+        QVERIFY2(std::abs(seen.red() - colour.red()) < 40 && std::abs(seen.green() - colour.green()) < 40
+                     && std::abs(seen.blue() - colour.blue()) < 40,
+                 qPrintable(name + QStringLiteral(": ") + seen.name()));
     }
 }

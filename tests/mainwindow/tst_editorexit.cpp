@@ -4,18 +4,26 @@
 // program (started with --exit-child), which shows the main window with the real editor over
 // a small project, edits, closes the window as the scenario says and runs the event loop as
 // the program does.
+//
+// A second close while the question on the way out is open ends nothing: the program ends only
+// with the question answered (children started with --question-child, with the real question).
 
 #include "mainform.h"
 
+#include "fakehtmleditor.h"
 #include "fakes.h"
 #include "globals.h"
 #include "mainformfixture.h"
 #include "messages.h"
+#include "qtprompter.h"
 #include "startup.h"
 #include "testenv.h"
 #include "webeditor.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTabWidget>
@@ -78,6 +86,94 @@ int exitChild(QApplication &app, const QStringList &args)
     return code == 0 && dbProjekt().isValid() ? 6 : code;
 }
 
+// The window system's close of the main window, as it reaches the window once Qt let it through
+// (it does while a question is open whenever the first close was the program's own close()).
+void windowSystemClose(Mainform *w)
+{
+    QCloseEvent close;
+    QCoreApplication::sendEvent(w->windowHandle(), &close);
+}
+
+// Exit codes of the question child besides the program's own.
+constexpr int kStillRunning = 7; // the program was still there after the answer
+constexpr int kUnanswered = 8;   // the program ended, or the question went, without an answer
+
+// The child of closeDuringTheQuestion. args: project file, what waits to be saved ("page": the
+// page in the editor; "settings": a setting), the first close and the second one, made while
+// the question is open ("exit": File > Exit, as the menu or a screen reader's press of it
+// triggers it; "system": the window system's close), the answer ("yes", "no", "cancel").
+int questionChild(QApplication &app, const QStringList &args)
+{
+    const QString project = args.value(0);
+    const bool page = args.value(1) == QLatin1String("page");
+    const QString first = args.value(2), second = args.value(3), answer = args.value(4);
+    installQtPrompter();
+    AktSprache = QStringLiteral("GER");
+    if (!OpenLanguageDb() || !openProjectDb(project)) {
+        std::fprintf(stderr, "cannot open the databases\n");
+        return 3;
+    }
+    auto *editor = new FakeHtmlEditor;
+    auto window = std::make_unique<Mainform>(editor, new QWidget);
+    Mainform *w = window.get();
+    if (!showMainform(*w)) {
+        std::fprintf(stderr, "the window did not come up\n");
+        return 4;
+    }
+    if (page)
+        editor->pasteHTML(QStringLiteral("<p>Getippt</p>"));
+    else
+        w->tbtitel->setPlainText(QStringLiteral("Reisebilder"));
+    const auto closeBy = [w](const QString &how) {
+        if (how == QLatin1String("exit"))
+            w->FileExit->trigger();
+        else
+            windowSystemClose(w);
+    };
+    // Once the question is open: the second close, then, a while later, the answer, if the
+    // question is still there to take it.
+    bool answered = false;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, w, [&] {
+        QPointer<QMessageBox> box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        watch.stop();
+        closeBy(second);
+        QTimer::singleShot(500, w, [&, box] {
+            if (!box || !box->isVisible())
+                return;
+            answered = true;
+            const auto button = answer == QLatin1String("yes") ? QMessageBox::Yes
+                : answer == QLatin1String("no")                 ? QMessageBox::No
+                                                                : QMessageBox::Cancel;
+            box->button(button)->click();
+            QTimer::singleShot(500, &app, [&app] { QCoreApplication::exit(kStillRunning); });
+        });
+    });
+    watch.start();
+    QTimer::singleShot(0, w, [&] { closeBy(first); });
+    const int code = runMainform(app, std::move(window));
+    return answered ? code : kUnanswered;
+}
+
+// Runs this test program as a child with args; false when it did not end within a minute
+// (it is killed then).
+bool runChild(QProcess &child, const QStringList &args)
+{
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), args);
+    if (!child.waitForStarted())
+        return false;
+    const bool ended = child.waitForFinished(60000);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished();
+    }
+    return ended;
+}
+
 } // namespace
 
 class TestEditorExit : public QObject
@@ -87,6 +183,8 @@ class TestEditorExit : public QObject
 private slots:
     void closingEndsTheProgram_data();
     void closingEndsTheProgram();
+    void closeDuringTheQuestion_data();
+    void closeDuringTheQuestion();
 };
 
 void TestEditorExit::closingEndsTheProgram_data()
@@ -120,15 +218,7 @@ void TestEditorExit::closingEndsTheProgram()
     closeProjectDb();
 
     QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--exit-child"), project, tab, how, answer});
-    QVERIFY(child.waitForStarted());
-    const bool ended = child.waitForFinished(60000);
-    if (!ended) {
-        child.kill();
-        child.waitForFinished();
-    }
+    const bool ended = runChild(child, {QStringLiteral("--exit-child"), project, tab, how, answer});
     QVERIFY2(ended, "the program is still running after its window was closed");
     QCOMPARE(child.exitStatus(), QProcess::NormalExit); // no crash
     QCOMPARE(child.exitCode(), 0);
@@ -142,6 +232,61 @@ void TestEditorExit::closingEndsTheProgram()
     closeProjectDb();
 }
 
+void TestEditorExit::closeDuringTheQuestion_data()
+{
+    QTest::addColumn<QString>("waiting"); // what waits to be saved: "page" or "settings"
+    QTest::addColumn<QString>("first");   // the close that asks
+    QTest::addColumn<QString>("second");  // the close while the question is open
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("page, File > Exit, window system's close, Yes saves")
+        << "page" << "exit" << "system" << "yes" << 0 << true;
+    QTest::newRow("page, File > Exit, window system's close, No drops")
+        << "page" << "exit" << "system" << "no" << 0 << false;
+    QTest::newRow("page, File > Exit, window system's close, Cancel stays")
+        << "page" << "exit" << "system" << "cancel" << kStillRunning << false;
+    QTest::newRow("page, window system's close, File > Exit, Yes saves")
+        << "page" << "system" << "exit" << "yes" << 0 << true;
+    QTest::newRow("page, window system's close, File > Exit, Cancel stays")
+        << "page" << "system" << "exit" << "cancel" << kStillRunning << false;
+    QTest::newRow("settings, File > Exit, window system's close, Yes saves")
+        << "settings" << "exit" << "system" << "yes" << 0 << true;
+    QTest::newRow("settings, File > Exit, window system's close, Cancel stays")
+        << "settings" << "exit" << "system" << "cancel" << kStillRunning << false;
+}
+
+// File > Exit or the close box with something unsaved, the question open, and then the other
+// close (or the same again): the program ends only once the question is answered, Yes having
+// saved and No having dropped; after Cancel it runs on with its project.
+void TestEditorExit::closeDuringTheQuestion()
+{
+    QFETCH(QString, waiting);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, answer);
+    QFETCH(int, exitCode);
+    QFETCH(bool, stored);
+    TestEnvironment env;
+    const QString project = makeProject(env.file(QStringLiteral("p.db")), {{QStringLiteral("00"), QStringLiteral("Start")}});
+    QVERIFY(!project.isEmpty());
+    closeProjectDb();
+
+    QProcess child;
+    QVERIFY(runChild(child, {QStringLiteral("--question-child"), project, waiting, first, second, answer}));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), exitCode);
+
+    QVERIFY(openProjectDb(project));
+    if (waiting == QLatin1String("page"))
+        QCOMPARE(pageHtml(QStringLiteral("00")).contains(QStringLiteral("Getippt")), stored);
+    else
+        QCOMPARE(value(QStringLiteral("SELECT Wert FROM Einstellungen WHERE Einstellung = 'Titel'")).toString()
+                     == QLatin1String("Reisebilder"),
+                 stored);
+    closeProjectDb();
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -149,6 +294,10 @@ int main(int argc, char **argv)
     if (argc > 1 && qstrcmp(argv[1], "--exit-child") == 0) {
         TestEnvironment env;
         return exitChild(app, app.arguments().mid(2));
+    }
+    if (argc > 1 && qstrcmp(argv[1], "--question-child") == 0) {
+        TestEnvironment env;
+        return questionChild(app, app.arguments().mid(2));
     }
     TestEditorExit test;
     return QTest::qExec(&test, argc, argv);

@@ -13,7 +13,9 @@
 #include "htmleditor.h"
 
 #include <QHash>
+#include <QImage>
 #include <QPointer>
+#include <QSet>
 #include <QUrl>
 
 #include <functional>
@@ -203,8 +205,31 @@ private:
     // an address the paste filter would not keep is refused; the engine takes the rest.
     enum class DropKind { Engine, Pictures, Refused };
     static DropKind dropKind(const QMimeData *data);
-    void dropPictures(const QPoint &at, const QMimeData *data);
+    // A drop of pictures is taken at once (the files it names, else its picture data) and put
+    // in from the event loop, or before the document is read or replaced, whichever comes
+    // first: no save misses it. From the drop until the engine shows its pictures (it reads a
+    // large file for many seconds), a bar over the view says that a picture is coming.
+    struct PendingDrop
+    {
+        QPoint at;
+        QStringList files;
+        QImage image; // picture data without a file
+    };
+    QList<PendingDrop> m_pendingDrops;
+    bool m_takingDrops = false;
+    QSet<QString> m_picturesComing; // addresses put in that the engine does not show yet
+    QPointer<QProgressBar> m_dropProgress;
+    void queueDrop(const QPoint &at, const QMimeData *data);
+    void takePendingDrops();
+    void insertDrop(const PendingDrop &drop);
+    void watchPicturesComing();
+    void showDropProgress(bool on);
     void waitForPaste() const;
+    // The pictures of this computer a paste may bring besides this editor's own copies
+    // (editor.js): the project's picture folders (pastePictureFolders) and what the program's
+    // editors copied. Sent whenever a paste or a drop may come, when they changed.
+    void sendPastePictures();
+    QVariantMap m_pastePicturesSent;
     QStringList m_menuCaptions;
     QList<int> m_menuStates;
 };
