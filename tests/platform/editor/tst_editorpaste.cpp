@@ -321,7 +321,10 @@ void TestEditorPaste::localPicturesInAPaste()
         QGuiApplication::clipboard()->clear();
         QVERIFY(m_editor->ExecCommand(DECMD_SELECTALL, OLECMDEXECOPT_DODEFAULT).isValid());
         QVERIFY(m_editor->ExecCommand(DECMD_COPY, OLECMDEXECOPT_DODEFAULT).isValid());
-        QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::clipboard()->mimeData()->hasHtml(), 5000);
+        // The clipboard holds no data at all for a moment after it was cleared.
+        QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::clipboard()->mimeData()
+                                     && QGuiApplication::clipboard()->mimeData()->hasHtml(),
+                                 5000);
     }
     if (!clipboard.isEmpty())
         putOnClipboard(clipboard, QStringLiteral("Text"));
