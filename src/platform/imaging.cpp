@@ -169,12 +169,17 @@ int webpQuarters(const QString &path)
     return header.lossless ? 9 : 8;
 }
 
+// What Qt's XPM reader keeps for each colour its file names (its key and colour in a table),
+// with room to spare.
+constexpr qint64 kXpmColourBytes = 128;
+
 // What a picture of a kind Qt's readers decode whole holds at its peak: the reader's copy of the
-// file where it reads the file whole (WebP, the icons, animations, XPM), the pictures the reader
+// file where it reads the file whole (WebP, the icons, animations), the pictures the reader
 // makes (a WebP frame, the canvas it is drawn on and libwebp's own whole picture; a GIF's screen
-// and the copy it restores frames from; an icon's picture and its mask, converted), and what
-// load() makes of the result: the picture fitted (taken a few rows at a time, never copied whole)
-// or, kept whole, its 8-bit copy where the reader gives another depth.
+// and the copy it restores frames from; an icon's picture and its mask, converted; an XPM's
+// picture, of one byte a pixel for up to 256 colours, else four, and its table of colours; an
+// XBM's bits), and what load() makes of the result: the picture fitted (taken a few rows at a
+// time, never copied whole) or, kept whole, its 8-bit copy where the reader gives another depth.
 qint64 wholeDecodeCost(const QByteArray &format, const QString &path, const QSize &stored, QImage::Format decodedFormat,
                        int fitLongSide)
 {
@@ -186,28 +191,36 @@ qint64 wholeDecodeCost(const QByteArray &format, const QString &path, const QSiz
     };
     static const Kind kinds[] = {
         { "bmp", false, 4 }, { "dib", false, 4 }, { "pbm", false, 4 }, { "pgm", false, 4 }, { "ppm", false, 4 },
-        { "tga", false, 4 }, { "wbmp", false, 4 }, { "tiff", false, 4 }, { "gif", false, 8 }, { "xbm", true, 8 },
-        { "xpm", true, 8 }, { "webp", true, 13 }, { "ico", true, 12 }, { "cur", true, 12 }, { "icns", true, 12 },
+        { "tga", false, 4 }, { "wbmp", false, 4 }, { "tiff", false, 4 }, { "gif", false, 8 }, { "xbm", false, 4 },
+        { "xpm", false, 4 }, { "webp", true, 13 }, { "ico", true, 12 }, { "cur", true, 12 }, { "icns", true, 12 },
         { "mng", true, 13 },
     };
     Kind kind { "", true, 13 }; // a kind not known here: as much as the most a known one holds
     for (const Kind &k : kinds)
         if (format == k.format)
             kind = k;
+    int depth = bytesPerPixel(decodedFormat);
+    qint64 colourTable = 0;
     // An icon or animation found by its content, whatever name Qt's reader gave it.
-    if (Detail::isContainer(path))
+    if (Detail::isContainer(path)) {
         kind = Kind { "", true, 13 };
-    else if (format == "webp")
+    } else if (format == "webp") {
         kind.quarters = webpQuarters(path);
+    } else if (format == "xpm") {
+        const qint64 colours = Detail::xpmColours(path);
+        if (colours < 0)
+            kind = Kind { "", true, 13 };
+        depth = colours > 256 || colours < 0 ? 4 : 1;
+        colourTable = std::max<qint64>(colours, 0) * kXpmColourBytes;
+    }
     const qint64 pixels = qint64(stored.width()) * stored.height();
-    const int depth = bytesPerPixel(decodedFormat);
     const qint64 unit = pixels * (kind.quarters > 4 ? std::max(depth, 4) : depth);
     const qint64 file = kind.readsWholeFile ? QFileInfo(path).size() : 0;
     const QSize target = fitLongSide > 0 ? fittedSize(stored, std::min(fitLongSide, std::max(stored.width(), stored.height())))
                                          : stored;
     const qint64 ours = target == stored ? (depth == 4 ? 0 : pixels * 4)
                                          : Detail::RowSink::cost(stored, target) + qint64(stored.width()) * 8 * kReducedBand;
-    return Detail::headerCost(format, path) + file + unit * kind.quarters / 4 + ours;
+    return Detail::headerCost(format, path) + file + unit * kind.quarters / 4 + colourTable + ours;
 }
 
 // The picture turned as the file's orientation says (Qt's order: mirror, flip, then a quarter turn).

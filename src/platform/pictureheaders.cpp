@@ -316,6 +316,23 @@ WebpHeader webpHeader(const QString &path)
     return found;
 }
 
+qint64 xpmColours(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    // The first string of the file: "width height colours characters-per-pixel".
+    const QByteArray head = file.read(4096);
+    const qsizetype open = head.indexOf('"');
+    const qsizetype close = open < 0 ? -1 : head.indexOf('"', open + 1);
+    if (close < 0)
+        return -1;
+    const QList<QByteArray> values = head.mid(open + 1, close - open - 1).simplified().split(' ');
+    bool ok = false;
+    const qint64 colours = values.size() >= 4 ? values.at(2).toLongLong(&ok) : -1;
+    return ok && colours > 0 ? colours : -1;
+}
+
 QString cutShort(const QByteArray &format, const QString &path)
 {
     if (format != "bmp" && format != "gif")

@@ -24,6 +24,10 @@ struct WebpHeader
 };
 WebpHeader webpHeader(const QString &path);
 
+// How many colours an XPM file's values line says it has (Qt's reader keeps an entry for each);
+// -1 when it has none that can be read.
+qint64 xpmColours(const QString &path);
+
 // Why the picture a reader of that format (Qt's name) takes from the file is not whole: the file
 // ends before the pixels of a BMP, or inside the data of a GIF's first picture. Empty when it is
 // whole, and for any other format (JPEG says so while it is decoded; a cut PNG, TIFF or WebP is

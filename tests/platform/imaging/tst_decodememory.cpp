@@ -124,6 +124,9 @@ void TestDecodeMemory::decodeHoldsWhatItReserved_data()
     QTest::newRow("animation holding a PNG") << "anim.mng" << mngHolding(QSize(2000, 1500), encode(photo, "png")) << 580;
     QTest::newRow("GIF") << "photo.gif" << encode(photo, "gif") << 580;
     QTest::newRow("PPM") << "photo.ppm" << encode(photo, "ppm") << 580;
+    QTest::newRow("XBM") << "photo.xbm" << encode(photo.convertToFormat(QImage::Format_Mono), "xbm") << 580;
+    QTest::newRow("XPM") << "photo.xpm" << encode(photo.convertToFormat(QImage::Format_Indexed8), "xpm") << 580;
+    QTest::newRow("XPM true colour") << "deep.xpm" << encode(photo.scaled(1000, 750), "xpm") << 580;
     // The colour profiles, with the tables Little CMS or Qt make of them.
     QTest::newRow("CMYK JPEG with a large profile") << "cmyk.jpg" << cmykJpeg(inks, true, cmykIccProfile(6 * 1024 * 1024)) << 580;
     QTest::newRow("RGB JPEG with a large profile") << "rgb.jpg" << jpegWithProfile(photo, rgbIccProfile(12 * 1024 * 1024)) << 580;

@@ -50,6 +50,8 @@ private slots:
     void profilesCountInTheBudget();
     void loadRefuses_data();
     void loadRefuses();
+    void largeLegacyPicturesConvert_data();
+    void largeLegacyPicturesConvert();
     void damagedPictureIsNamed_data();
     void damagedPictureIsNamed();
     void metadataPassedBy_data();
@@ -646,6 +648,29 @@ void TestImaging::loadRefuses_data()
     QTest::newRow("PNG cut at 50 %") << "cut.png" << png.left(png.size() / 2) << 256;
     const QByteArray tiff = tiff16(cameraLike(QSize(400, 300)), 16);
     QTest::newRow("TIFF cut at 50 %") << "cut.tif" << tiff.left(tiff.size() / 2) << 256;
+}
+
+void TestImaging::largeLegacyPicturesConvert_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    const QImage picture = quadrants(QSize(4000, 3000));
+    QTest::newRow("12-MP XBM") << "gross.xbm" << encode(picture.convertToFormat(QImage::Format_Mono), "xbm");
+    QTest::newRow("12-MP XPM of four colours") << "gross.xpm" << encode(picture.convertToFormat(QImage::Format_Indexed8), "xpm");
+}
+
+// XBM and XPM files are counted with what Qt's readers hold of them (bits, a byte a pixel and a
+// table of colours), so a 12-MP one converts within the budget.
+void TestImaging::largeLegacyPicturesConvert()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    const QString path = m_dir.filePath(name);
+    QVERIFY(writeFile(path, bytes));
+    const Imaging::Loaded loaded = Imaging::load(path, 580);
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    QCOMPARE(loaded.sourceSize, QSize(4000, 3000));
+    QCOMPARE(loaded.image.size(), QSize(580, 435));
 }
 
 namespace {
