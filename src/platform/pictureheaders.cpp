@@ -2,10 +2,12 @@
 
 #include "uilanguage.h"
 
+#include <tiffio.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 
 namespace Imaging::Detail {
@@ -410,7 +412,13 @@ TiffLook tiffLook(const QString &path)
     return look;
 }
 
-TiffView::TiffView(const QString &path, const QList<qint64> &hidden) : m_file(path), m_hidden(hidden) { }
+TiffView::TiffView(const QString &path, const QList<qint64> &hidden) : m_file(path), m_hidden(hidden)
+{
+    // Qt's TIFF reader leaves libtiff's own warning handler in place, which writes to standard
+    // error how it passes each hidden entry by; our decoders have handlers of their own.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { TIFFSetWarningHandler(nullptr); });
+}
 
 bool TiffView::open(OpenMode mode)
 {
