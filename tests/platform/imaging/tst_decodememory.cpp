@@ -199,6 +199,13 @@ void TestDecodeMemory::measuringHoldsOnlyTheHeader_data()
     QVERIFY(Imaging::writePng(photo, markedPng, nullptr, QStringLiteral("urlaub.jpg")));
     mark = pngWithTexts(mark, "zTXt", 8, 4 * 1024 * 1024, true);
     QTest::newRow("mark after packed texts") << "mark.png" << mark << "urlaub.jpg";
+    QByteArray jpegMark;
+    QBuffer markedJpeg(&jpegMark);
+    markedJpeg.open(QIODevice::WriteOnly);
+    QVERIFY(Imaging::writeJpeg(photo, markedJpeg, 30, nullptr, Qt::white, QStringLiteral("urlaub.jpg")));
+    // A hundred comments of 64 KB right after the start, before the program's own.
+    jpegMark.insert(2, (QByteArray("\xff\xfe\xff\xff", 4) + QByteArray(65533, 'c')).repeated(100));
+    QTest::newRow("mark after large comments") << "mark.jpg" << jpegMark << "urlaub.jpg";
 }
 
 // Measuring a picture (its size for the plan, the program's mark of a derived picture) holds no
