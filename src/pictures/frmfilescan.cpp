@@ -899,12 +899,16 @@ void FrmFileScan::runEnded(bool cancelled)
         m_context.host->ZeigeStruktur();
     if (m_import->childNumbersRanOut())
         GetMsg(20, lang);
-    if (cancelled || !notInserted.isEmpty()) {
-        // How many of how many went in, and which did not.
+    const QStringList damaged = m_import->damaged();
+    if (cancelled || !notInserted.isEmpty() || !damaged.isEmpty()) {
+        // How many of how many went in, which did not, and which went in only as far as they
+        // could be read.
         QString report = messageText(364, lang, { QString::number(inserted), QString::number(m_import->total()) });
         if (!notInserted.isEmpty())
             report += QLatin1Char('\n') + messageText(367, lang) + QLatin1Char('\n') + notInserted.join(QLatin1Char('\n'));
-        GetMsg(cancelled ? 366 : 365, lang, report, QStringLiteral("R"));
+        if (!damaged.isEmpty())
+            report += QLatin1Char('\n') + messageText(368, lang) + QLatin1Char('\n') + damaged.join(QLatin1Char('\n'));
+        GetMsg(cancelled ? 366 : !notInserted.isEmpty() ? 365 : 369, lang, report, QStringLiteral("R"));
     }
     if (m_worker)
         m_worker->hide();

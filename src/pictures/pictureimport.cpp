@@ -147,6 +147,8 @@ void PictureImport::apply(int index, const PictureResult &result)
         m_madePages.append(page.id);
     }
     ++m_inserted;
+    if (!result.damage.isEmpty())
+        m_damaged.append(result.damage);
     emit entryDone(index, true, markedEntry(result.target, m_request.mode));
 }
 

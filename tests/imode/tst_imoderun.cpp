@@ -72,6 +72,7 @@ private slots:
     void picturesNewerSourceAndSecondRun();
     void picturesOfAKilledRunAreTakenOver();
     void unreadablePictureListedOnce();
+    void damagedPictureMadeAndNamed();
     void headModes_data();
     void headModes();
     void headGifMissingReportedOnce();
@@ -542,6 +543,28 @@ void TestImodeRun::unreadablePictureListedOnce()
     const QString imode = m_project->exportFolder() + QStringLiteral("imode/");
     QVERIFY(pageText(imode + QStringLiteral("01.htm")).contains(QStringLiteral("<img>")));
     QVERIFY(QDir(imode + QStringLiteral("vok")).entryList(QDir::Files).isEmpty());
+}
+
+// A picture cut short gives its i-mode picture of what can be read, and is named among the
+// problems, once.
+void TestImodeRun::damagedPictureMadeAndNamed()
+{
+    const QString cut = m_project->fotos() + QStringLiteral("halb.jpg");
+    const QByteArray jpeg = TestPictures::encode(TestPictures::cameraLike(QSize(800, 600)), "jpeg");
+    QVERIFY(TestPictures::writeFile(cut, jpeg.left(jpeg.size() / 2)));
+    const QString html = QStringLiteral("<img src=\"%1\">").arg(QUrl::fromLocalFile(cut).toString());
+    pages({ { "00", "Start", html, 1, QVariant(), QVariant(), QVariant() },
+            { "01", "Eins", html, 1, QVariant(), QVariant(), QVariant() } });
+    const ExportResult r = run(settings());
+    QCOMPARE(r.outcome, ExportResult::Completed);
+    QCOMPARE(r.problems.size(), 1);
+    QCOMPARE(r.problems.first().severity, ExportProblem::Warning);
+    QCOMPARE(r.problems.first().item, cut);
+    QVERIFY2(r.problems.first().message.contains(QStringLiteral("beschädigt oder unvollständig")),
+             qPrintable(r.problems.first().message));
+    const QString imode = m_project->exportFolder() + QStringLiteral("imode/");
+    QVERIFY(pageText(imode + QStringLiteral("01.htm")).contains(QStringLiteral("<img src=\"vok/halb_xs.gif\">")));
+    QCOMPARE(QImageReader(imode + QStringLiteral("vok/halb_xs.gif")).size(), QSize(120, 90));
 }
 
 void TestImodeRun::headModes_data()
