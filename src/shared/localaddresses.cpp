@@ -161,9 +161,10 @@ bool isListAttribute(QStringView name)
 }
 
 // A text that may hold a local address in some written form ("file:", "&#102;ile:",
-// "file&colon;", "fi\tle:", "C:\", "C:/", "\\server", "\66 ile:"): it holds a reference, a
-// backslash, a drive's colon before a slash, or the letters of "file" in any case with tabs
-// and line breaks between them. One pass over the text; false for most pages.
+// "file&colon;", "fi\tle:", "C:\", "C:/", "\\server", "\66 ile:", "/home/anna/"): it holds a
+// reference, a backslash, a drive's colon before a slash, the letters of "file" in any case
+// with tabs and line breaks between them, or a path into a home folder. One pass over the
+// text; false for most pages.
 bool mayHoldLocalAddress(QStringView text)
 {
     static constexpr char16_t word[] = u"file";
@@ -817,12 +818,14 @@ QStringList localAttributeAddresses(QStringView name, const QString &value, bool
         return addressesOf(drops);
     }
     if (refresh && name.compare(u"content", Qt::CaseInsensitive) == 0) {
+        // Its address; a content a browser cannot read (no time before it) does nothing, but
+        // would still publish a "file:" path it holds.
         if (const auto at = refreshAddress(value)) {
             const QString address = value.mid(at->first, at->second - at->first);
             if (holdsLocalAddress(address))
                 return { address.trimmed() };
         }
-        return {};
+        return localAddressAt(value) >= 0 ? QStringList { value } : QStringList();
     }
     const bool handler = name.size() > 2 && name.first(2).compare(u"on", Qt::CaseInsensitive) == 0;
     const QString asRead = addressAsRead(value);

@@ -20,8 +20,10 @@
 
 // Whether the value of a place that holds an address (an address attribute, url() in a style)
 // names a file of this computer, read as a browser reads an address (blanks at both ends,
-// tabs and line breaks removed): a "file:" address, a drive path ("C:\…", "C:/…") or a UNC
-// path ("\\server\…"). value is the value as the document holds it (references decoded).
+// tabs and line breaks removed): a "file:" address, a drive path ("C:\…", "C:/…"), a UNC
+// path ("\\server\…") or a path from the root into a person's home folder ("/home/anna/…",
+// "/Users/anna/…", "/root/…", this user's own; "/impressum.htm" is the site's). value is the
+// value as the document holds it (references decoded).
 // Such an address would be dead on the web and would publish the user's folders.
 bool holdsLocalAddress(QStringView value);
 

@@ -186,9 +186,12 @@ void TestPageAddresses::wordsAreNoAddresses_data()
            "<META HTTP-EQUIV=Refresh CONTENT=\"5;URL='file:///home/hans/start.htm'\" id=r>"
            "<meta http-equiv=\" refresh\" content=\" 9 ,  Url =file:///x/y.htm\"><meta http-equiv=refresh content=\"1, C:\\a.htm\">"
            "<meta http-equiv=\"refresh\" content=\"30; url=seite.htm\"><meta name=\"description\" content=\"Bilder\">"
+           "<meta http-equiv=\"refresh\" content=\"url=file:///C:/b.htm\">"
         << "<meta http-equiv=\"refresh\"><META HTTP-EQUIV=Refresh id=r><meta http-equiv=\" refresh\"><meta http-equiv=refresh>"
            "<meta http-equiv=\"refresh\" content=\"30; url=seite.htm\"><meta name=\"description\" content=\"Bilder\">"
-        << QStringList { "file:///C:/Users/Hans/a.htm", "file:///home/hans/start.htm", "file:///x/y.htm", "C:\\a.htm" };
+           "<meta http-equiv=\"refresh\">"
+        << QStringList { "file:///C:/Users/Hans/a.htm", "file:///home/hans/start.htm", "file:///x/y.htm", "C:\\a.htm",
+                         "url=file:///C:/b.htm" };
     QTest::newRow("a url() after a style comment")
         << "<style>p { background: url(/*x*/file:///home/hans/12.jpg) } q { background: /*y*/url(file:///C:/b.png) }</style>"
         << "<style>p { background: url() } q { background: /*y*/url() }</style>"
