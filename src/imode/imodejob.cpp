@@ -589,6 +589,9 @@ QString ImodeExportJob::Run::content(const ExportPage &page, const QString &file
         dropped = dropLocalAddresses(text, &inScripts);
         for (const QString &address : std::as_const(inScripts))
             addProblem(ExportProblem::Warning, kStageRender, fileName, localAddressInScript(address));
+        // Its server code ends before the i-mode page goes on (a page whose code cannot be
+        // ended is refused before).
+        closeServerCode(text, *page.dateiname);
         m_result.rawPages << fileName;
     } else {
         // The page's end ends the document: no end tag of ours becomes the text of a plaintext.
