@@ -21,6 +21,9 @@
 #include <QSysInfo>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -145,12 +148,18 @@ QStringList TestRunLanguage::notLockedTexts(bool imode)
         r = job.run();
     }
     FolderLock::setUnavailableForTests(false);
-    return reported(r);
+    // Why no lock could be had is the system's own word.
+    QStringList out = reported(r);
+    for (QString &text : out)
+        text.remove(QString::fromLocal8Bit(std::strerror(ENOLCK)));
+    return out;
 }
 
 QStringList TestRunLanguage::viewTexts()
 {
     const QString file = dbProjektPfad();
+    const QString folder = m_site->project.exportFolder();
+    const QHash<QString, QByteArray> before = fixture::snapshot(folder);
     closeProjectDb();
     SecondWindow holder(file, QStringLiteral("changes"));
     if (!holder.opened() || !openProjectDb(file, nullptr, ProjectAccess::ReadOnly))
@@ -171,9 +180,9 @@ QStringList TestRunLanguage::viewTexts()
     out << r.status << r.reason;
     reportConnect(r);
     out << boxes();
-    // The server was never asked.
-    if (server.log().contains("USER"))
-        out << QStringLiteral("the server was reached");
+    // Nothing was written, and the server was never asked.
+    if (!fixture::snapshotDifference(before, fixture::snapshot(folder)).isEmpty() || server.log().contains("USER"))
+        return {};
     // Who holds it: the holder's process, the names of its user and computer are no words.
     const struct passwd *user = ::getpwuid(::geteuid());
     for (QString &text : out) {
