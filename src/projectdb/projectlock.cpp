@@ -1,5 +1,6 @@
 #include "projectlock.h"
 
+#include "folderlock.h"
 #include "uilanguage.h"
 
 #include <QCoreApplication>
@@ -30,16 +31,6 @@ const QString kSuffix = QStringLiteral(".galvora-sperre");
 constexpr qsizetype kMaxName = 255; // bytes of a file name on the file systems Linux has
 constexpr qsizetype kMaxText = 4096;
 constexpr int kMaxValue = 200;
-
-bool lockNow(int fd, int how)
-{
-    for (;;) {
-        if (::flock(fd, how | LOCK_NB) == 0)
-            return true;
-        if (errno != EINTR)
-            return false;
-    }
-}
 
 bool isBusy(int error) { return error == EWOULDBLOCK || error == EAGAIN; }
 
@@ -230,7 +221,7 @@ void ProjectLock::lock(const QString &projectFile)
             ::close(folder);
             return;
         }
-        if (!lockNow(fd, LOCK_EX)) {
+        if (!flockWithoutWaiting(fd, LOCK_EX)) {
             error = errno;
             if (isBusy(error)) {
                 m_state = State::Busy;
@@ -290,7 +281,7 @@ std::optional<ProjectHolder> ProjectLock::currentHolder(const QString &projectFi
         return std::nullopt;
     std::optional<ProjectHolder> holder;
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !lockNow(fd, LOCK_SH) && isBusy(errno))
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !flockWithoutWaiting(fd, LOCK_SH) && isBusy(errno))
         holder = readHolder(fd);
     ::close(fd); // a shared lock taken to look is released with it
     return holder;
