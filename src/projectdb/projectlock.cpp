@@ -46,12 +46,14 @@ QString thisUser()
     return QString::number(::geteuid());
 }
 
-// A value as it goes into the file and comes out of it: one line, printable, not too long.
+// A value as it goes into the file and comes out of it: one line, printable, not too long, and
+// without the brackets of markup (it is shown in boxes that would take it for rich text; no
+// process, user or computer name has them).
 QString oneLine(const QString &value)
 {
     QString out;
     for (const QChar c : value)
-        if (c.unicode() >= 0x20 && c.unicode() != 0x7f)
+        if (c.unicode() >= 0x20 && c.unicode() != 0x7f && c != u'<' && c != u'>')
             out += c;
     return out.left(kMaxValue);
 }

@@ -18,6 +18,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSysInfo>
 #include <QtTest>
 
@@ -73,6 +74,8 @@ private slots:
     void noLockAsksWhetherToOpen_data();
     void noLockAsksWhetherToOpen();
     void anotherUsersLeftLockIsTakenOver();
+    void lockFileTextIsOnlyADescription_data();
+    void lockFileTextIsOnlyADescription();
 
 private:
     // The project p.db with the pages of the example, open for changes here.
@@ -333,6 +336,56 @@ void TestProjectLock::anotherUsersLeftLockIsTakenOver()
         QVERIFY(!QFileInfo::exists(lockFile));
     }),
              qPrintable(run.message()));
+}
+
+void TestProjectLock::lockFileTextIsOnlyADescription_data()
+{
+    QTest::addColumn<QByteArray>("text"); // what the held lock file says; %pid: the holder's, %dead: a process gone
+    QTest::addColumn<bool>("known");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<bool>("here");
+    QTest::newRow("markup in a name is no markup") << QByteArray("program=Galvora\npid=%pid\nhost=%host\nuser=<b>anna</b>\n")
+                                                  << true << QStringLiteral("banna/b") << true;
+    QTest::newRow("a process of this computer that no longer runs names nobody")
+        << QByteArray("program=Galvora\npid=%dead\nhost=%host\nuser=anna\n") << false << QString() << true;
+    QTest::newRow("another computer") << QByteArray("program=Galvora\npid=%dead\nhost=anderswo\nuser=anna\n") << true
+                                      << QStringLiteral("anna") << false;
+    QTest::newRow("nothing readable") << QByteArray("\x01\x02 kein Text") << false << QString() << true;
+}
+
+void TestProjectLock::lockFileTextIsOnlyADescription()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, known);
+    QFETCH(QString, user);
+    QFETCH(bool, here);
+    makeProject();
+    closeProjectDb();
+    SecondWindow holder(m_project, QStringLiteral("changes"));
+    QVERIFY(holder.opened());
+    QProcess gone;
+    gone.start(QStringLiteral("true"), {});
+    QVERIFY(gone.waitForStarted());
+    const qint64 dead = gone.processId();
+    QVERIFY(gone.waitForFinished());
+    text.replace("%pid", QByteArray::number(holder.pid()))
+        .replace("%dead", QByteArray::number(dead))
+        .replace("%host", QSysInfo::machineHostName().toUtf8());
+    {
+        QFile f(ProjectLock::lockFileFor(m_project));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+    // The kernel's lock decides: the project stays held, whatever its file says.
+    ProjectOpenError error;
+    QVERIFY(!openProjectDb(m_project, &error));
+    QCOMPARE(error.kind, ProjectOpenError::InUse);
+    QCOMPARE(error.holder.known(), known);
+    QCOMPARE(error.holder.user, user);
+    QCOMPARE(error.holder.onThisHost(), here);
+    QVERIFY2(!error.text.contains(u'<'), qPrintable(error.text));
+    if (!known)
+        QVERIFY2(error.text.contains(QStringLiteral("ein anderes Fenster von Galvora")), qPrintable(error.text));
 }
 
 QTEST_GUILESS_MAIN(TestProjectLock)
