@@ -392,6 +392,13 @@ ExportResult ExportJob::run()
         emit finished(r);
         return r;
     }
+    // A view of a project writes nothing (the preview only writes its own folder).
+    if (!m_request.isPreview() && projectReadOnly()) {
+        ctx.addProblem(ExportProblem::Failure, kStageWrite, dbProjektPfad(), readOnlyRefusalText());
+        r.outcome = ExportResult::ProjectReadOnly;
+        emit finished(r);
+        return r;
+    }
     // The export folder must exist and be usable; otherwise nothing at all is written.
     const QFileInfo folder(ctx.m_folder);
     if (ctx.m_folder.isEmpty() || !folder.isDir() || !folder.isExecutable() || !folder.isWritable()) {
@@ -424,7 +431,7 @@ ExportResult ExportJob::run()
     // Without any lock two runs could write at once: only when the user says so.
     if (lock.state() == FolderLock::State::Unavailable && !lock.mayRun()) {
         ctx.addProblem(ExportProblem::Failure, kStageWrite, ctx.m_folder, lock.notRunText());
-        r.outcome = ExportResult::FolderBusy;
+        r.outcome = ExportResult::FolderNotLocked;
         emit finished(r);
         return r;
     }

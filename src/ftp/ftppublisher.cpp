@@ -5,6 +5,7 @@
 #include "clock.h"
 #include "files.h"
 #include "listing.h"
+#include "projectdb.h"
 #include "prompter.h"
 #include "uploadprogress.h"
 #include "uilanguage.h"
@@ -410,6 +411,13 @@ QList<LocalFile> FtpPublisher::cornersToSend(const QList<LocalFile> &files)
 FtpPublisher::Result FtpPublisher::connectAndList(bool sendCorners)
 {
     Result r;
+    // A view of a project publishes nothing: every step records what the server holds.
+    // Every other step connects first, so this keeps them all from the server.
+    if (projectReadOnly()) {
+        m_session.reset();
+        m_folderOk[0] = m_folderOk[1] = false;
+        return fail(r, readOnlyRefusalText(), projectViewMessage);
+    }
     m_sentAtConnect.clear();
     m_cancel = false;
     m_running = true;

@@ -31,6 +31,9 @@ public:
     // The numbered message of a server that turned the login away for having too many
     // connections (the password was not refused).
     static constexpr int serverBusyMessage = 382;
+    // Not a numbered message: the project is a view in this window (readOnlyRefusalText), and
+    // the reason says so and who holds it.
+    static constexpr int projectViewMessage = -1;
 
     struct Result
     {
@@ -38,7 +41,7 @@ public:
         bool cancelled = false;  // stopped by the user
         QString status;          // the final status line
         QString reason;          // why the step stopped early ("" when it did not)
-        int message = 0;         // the numbered message that reports reason (35, 36, 380, 382), 0: none
+        int message = 0;         // the numbered message that reports reason (35, 36, 380, 382, projectViewMessage), 0: none
         QStringList problems;    // each file that failed, with the server's reply
         QStringList notes;       // what the user should know of a step that went well
         QStringList refused;     // connect: the names the listings refused, as server paths

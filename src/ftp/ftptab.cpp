@@ -5,6 +5,7 @@
 #include "ftpreport.h"
 #include "globals.h"
 #include "listing.h"
+#include "projectdb.h"
 #include "prompter.h"
 
 #include <QCheckBox>
@@ -164,6 +165,15 @@ void FtpTab::setRunning(bool running)
 // cannot be used.
 bool FtpTab::prepare()
 {
+    // A view of the project publishes nothing (FtpPublisher refuses it too): no password is
+    // asked for it.
+    if (projectReadOnly()) {
+        const QString refusal = readOnlyRefusalText();
+        if (m_status)
+            m_status->setText(QStringLiteral("Problem : ") + refusal);
+        plainMessageBox(refusal, MsgBox::Exclamation);
+        return false;
+    }
     const SiteSettings s = m_settings ? m_settings() : SiteSettings::initial();
     QString problem;
     const std::optional<FtpAccess> access = ftpAccessFromSettings(s, &problem);

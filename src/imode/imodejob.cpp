@@ -259,6 +259,12 @@ ExportResult ImodeExportJob::Run::execute()
         r.outcome = ExportResult::NoProject;
         return r;
     }
+    // A view of a project writes nothing.
+    if (projectReadOnly()) {
+        addProblem(ExportProblem::Failure, kStageWrite, dbProjektPfad(), readOnlyRefusalText());
+        r.outcome = ExportResult::ProjectReadOnly;
+        return r;
+    }
     m_folder = QDir::fromNativeSeparators(s.exportpfad.trimmed());
     if (!m_folder.isEmpty() && !m_folder.endsWith(QLatin1Char('/')))
         m_folder += QLatin1Char('/');
@@ -289,7 +295,7 @@ ExportResult ImodeExportJob::Run::execute()
     // Without any lock two runs could write at once: only when the user says so.
     if (lock.state() == FolderLock::State::Unavailable && !lock.mayRun()) {
         addProblem(ExportProblem::Failure, kStageWrite, m_imode, lock.notRunText());
-        r.outcome = ExportResult::FolderBusy;
+        r.outcome = ExportResult::FolderNotLocked;
         return r;
     }
     if (lock.state() == FolderLock::State::Unavailable)

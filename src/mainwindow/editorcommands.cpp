@@ -12,6 +12,7 @@
 #include "mainform.h"
 #include "messages.h"
 #include "picturetoolbar.h"
+#include "projectdb.h"
 #include "prompter.h"
 #include "shadow.h"
 #include "tagattributes.h"
@@ -532,7 +533,7 @@ void EditorCommands::ResetEditorToolbar()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void EditorCommands::tabShown(int tab) { Toolbar1->setEnabled(tab == 0); }
+void EditorCommands::tabShown(int tab) { Toolbar1->setEnabled(tab == 0 && !projectReadOnly()); }
 
 void EditorCommands::afterTranslation()
 {

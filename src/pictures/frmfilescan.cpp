@@ -857,6 +857,8 @@ void FrmFileScan::cbeinfuegen_Click()
         m_import.reset();
         if (refusal > 0)
             GetMsg(int(refusal), AktSprache.trimmed());
+        else if (refusal == PictureImport::ProjectView)
+            plainMessageBox(readOnlyRefusalText(), MsgBox::Exclamation);
         else if (refusal == PictureImport::NoExportFolder)
             plainMessageBox(inLanguage(AktSprache, QStringLiteral("Es ist kein Exportverzeichnis eingestellt."),
                                        QStringLiteral("No export folder is set.")),

@@ -36,6 +36,9 @@ void PictureImport::cancel()
 PictureImport::Refusal PictureImport::start()
 {
     const ImportRequest &r = m_request;
+    // A view of a project writes no picture and no page.
+    if (projectReadOnly())
+        return ProjectView;
     if (r.sources.isEmpty())
         return Nothing;
     if (r.sources.size() > kMaxPictures)

@@ -38,7 +38,8 @@ class PictureImport : public QObject
     Q_OBJECT
 public:
     // Why a run did not start; the number is the message that says it (0: started or nothing to do).
-    enum Refusal { Started = 0, Nothing = -1, TooMany = 29, BadSize = 30, TooDeep = 19, NoExportFolder = -2 };
+    // ProjectView: the project is a view in this window (readOnlyRefusalText says who holds it).
+    enum Refusal { Started = 0, Nothing = -1, TooMany = 29, BadSize = 30, TooDeep = 19, NoExportFolder = -2, ProjectView = -3 };
     static constexpr int kMaxPictures = 99;
 
     explicit PictureImport(const ImportRequest &request, QObject *parent = nullptr);

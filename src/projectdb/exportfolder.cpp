@@ -172,6 +172,12 @@ QString tbpfadexport_LostFocus(const QString& boxText, bool* chosen)
 {
     if (chosen)
         *chosen = false;
+    // A view of a project prepares nothing: the folder is the one the box names, as it is.
+    if (projectReadOnly()) {
+        const QString folder = exportFolderPath(boxText.trimmed());
+        AktExportpfad = folder.isEmpty() ? folder : withSlash(folder);
+        return boxText;
+    }
     ExportFolderPreparation r = prepareExportFolder(boxText);
     if (r.missing) {
         const std::optional<ExportFolderPreparation> offered = offerMissingExportFolder(r.folder);

@@ -50,7 +50,7 @@ std::optional<ExportFolderPreparation> offerMissingExportFolder(const QString& f
 // box takes. A missing folder is offered (offerMissingExportFolder); when the user leaves it
 // missing, the box keeps it. A failure is shown in a box ("Der Exportpfad ... konnte nicht
 // vollständig vorbereitet werden") and goes no further. *chosen tells whether the user chose
-// a folder in the offer.
+// a folder in the offer. In a view of the project (projectReadOnly) nothing is prepared or offered.
 QString tbpfadexport_LostFocus(const QString& boxText, bool* chosen = nullptr);
 
 // tbpfadexport_Change: AktExportpfad follows the box's trimmed text.

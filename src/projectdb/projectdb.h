@@ -6,6 +6,7 @@
 // invalid while no project is open. Do not open the project file a second time: use
 // dbProjekt() (openProjectDb() with the open path is a no-op that succeeds).
 
+#include "projectlock.h"
 #include "textlength.h"
 
 #include <QDateTime>
@@ -32,18 +33,40 @@ struct ProjectOpenError {
         NotADatabase, // not an SQLite database, or damaged
         NotAProject, // an SQLite database without the tables Seite, Einstellungen, Dateien
         Damaged, // an SQLite database that fails SQLite's own check (projectDamage)
+        InUse, // another window of the program holds the project for changes (holder says who)
+        LockUnavailable, // no lock can be taken on the project (text says why)
     };
     Kind kind = None;
     int number = 0; // 70 for PermissionDenied (the classic "permission denied"), else 3049/3078
     QString text; // technical description
+    ProjectHolder holder; // InUse: who holds the project, where its lock tells
+};
+
+// How a project is opened.
+enum class ProjectAccess {
+    Changes, // locked for this window (projectlock.h); refused as InUse while another holds it
+    ChangesWithoutLock, // for changes where no lock can be taken, when the user said so
+    ReadOnly, // a view: the file is opened read-only, and nothing is written into it
 };
 
 // Opens path and makes it the open project. The project that was open stays open (and
 // dbProjekt()/dbProjektPfad() keep naming it) when this fails. Opening the path that is
-// open already succeeds without reopening.
-bool openProjectDb(const QString& path, ProjectOpenError* error = nullptr);
-// Closes the open project; afterwards dbProjekt() is invalid and dbProjektPfad() empty.
+// open already succeeds without reopening (a project open for changes stays so when a view
+// of it is asked for; one open as a view is opened anew for changes).
+bool openProjectDb(const QString& path, ProjectOpenError* error = nullptr, ProjectAccess access = ProjectAccess::Changes);
+// Closes the open project and releases its lock; afterwards dbProjekt() is invalid and
+// dbProjektPfad() empty.
 void closeProjectDb();
+
+// True while the open project is a view (ProjectAccess::ReadOnly): another window holds it
+// for changes, and nothing in this one writes into it, its export folder or its server.
+bool projectReadOnly();
+// The text of a change or run refused because the project is a view here: names the project
+// and the window that holds it now (or, when none does any more, that it can be opened again
+// for changes). "" when the open project is no view.
+QString readOnlyRefusalText();
+// The text that says that path is held for changes by holder.
+QString projectInUseText(const QString& path, const ProjectHolder& holder);
 
 // A connection to the open project for the calling thread: dbProjekt() on the thread that
 // opened the project; on any other thread (a worker of a long run) a connection of that

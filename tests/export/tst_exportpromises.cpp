@@ -1065,7 +1065,8 @@ void TestExportPromises::runWithoutALockOnlyWhenTheUserSaysSo()
         QVERIFY(readFile(folder + QStringLiteral("index.htm")).contains("<p>neu</p>"));
         return;
     }
-    QCOMPARE(r.outcome, ExportResult::FolderBusy);
+    // Refused for want of a lock, not because another run writes there.
+    QCOMPARE(r.outcome, ExportResult::FolderNotLocked);
     const QStringList differing = fixture::snapshotDifference(before, snapshot(folder));
     QVERIFY2(differing.isEmpty(), qPrintable(differing.join(u' ')));
     QCOMPARE(lastgendate(), genBefore);

@@ -1350,7 +1350,7 @@ void TestImodeRun::runWithoutALockOnlyWhenTheUserSaysSo()
     QCOMPARE(m_prompter->boxes.size(), 1);
     QVERIFY2(m_prompter->boxes.first().text.contains(QDir::toNativeSeparators(site + QStringLiteral("imode/"))),
              qPrintable(m_prompter->boxes.first().text));
-    QCOMPARE(r.outcome, runs ? ExportResult::Completed : ExportResult::FolderBusy);
+    QCOMPARE(r.outcome, runs ? ExportResult::Completed : ExportResult::FolderNotLocked);
     QCOMPARE(fixture::readFile(site + QStringLiteral("imode/index.htm")).contains("Ohne Sperre"), runs);
     if (!runs) {
         const QStringList changed = fixture::snapshotDifference(before, fixture::snapshot(site));
