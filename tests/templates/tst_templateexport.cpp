@@ -119,7 +119,7 @@ void TestTemplateExport::builtInLayoutsMatchGolden()
     const QStringList pages { "index.htm", "01.htm", "team0101.htm", "010101.htm", "01010101.htm", "02.htm",
                               "03.htm", "04.htm", "05.htm", "kontakt.php", "07.htm" };
     QStringList expected = pages;
-    expected << "gvrstyle.css" << "cookiefunctions.js" << "gvrnav.js" << "gvrshop.js" << "picturetransfer.js"
+    expected << ".galvora-dateien" << "gvrstyle.css" << "cookiefunctions.js" << "gvrnav.js" << "gvrshop.js" << "picturetransfer.js"
              << "popupbild.htm"
              << "vok/gvrbanner.gif" << "vok/pixel.gif" << "vok/nav_home.gif" << "vok/nav_links.gif"
              << "vok/nav_rechts.gif" << "vok/nav_oben.gif" << "vok/nav_top.gif" << "vok/bild1.jpg" << "vok/kopf.jpg"
