@@ -348,7 +348,12 @@ QStringList ExportContext::removeLeftoverFiles()
             m_register.drop(folder + u'/' + name);
     }
     const QStringList present = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    const LeftoverFiles leftovers(folder, present, made, *m_replaceable, m_identity);
+    // A support file of an earlier version is known by the program's bytes for its name.
+    const LeftoverFiles leftovers(folder, present, made, *m_replaceable, m_identity, [](const QString &path) {
+        const QString source = AppPaths::programFolder() + u'/' + QFileInfo(path).fileName();
+        return reservedPageNames().contains(QFileInfo(path).fileName()) && QFileInfo(source).isFile()
+            && sameFileContent(path, source);
+    });
     const QStringList removed = leftovers.removeThrough(m_batch);
     if (!removed.isEmpty()) {
         QStringList names = removed;

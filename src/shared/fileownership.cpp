@@ -151,7 +151,8 @@ QString RegisteredFiles::unchangedHash(const QString &path) const
 // ---- LeftoverFiles ----
 
 LeftoverFiles::LeftoverFiles(const QString &folder, const QStringList &present, const QSet<QString> &made,
-                             const RegisteredFiles &registered, const QString &identity)
+                             const RegisteredFiles &registered, const QString &identity,
+                             const std::function<bool(const QString &path)> &programs)
     : m_folder(QDir::cleanPath(folder)), m_registered(registered)
 {
     QHash<QString, int> sameLetters;
@@ -174,7 +175,7 @@ LeftoverFiles::LeftoverFiles(const QString &folder, const QStringList &present, 
             // keeps a record went into the folder yet (every page such a run writes is in it).
             const std::optional<QString> mark = pageMarkOwner(path);
             const bool recorded = registered.ownership() && registered.ownership()->hasRecord();
-            earlier = mark && (mark->isEmpty() || (!recorded && *mark == identity));
+            earlier = mark ? (mark->isEmpty() || (!recorded && *mark == identity)) : (programs && programs(path));
         }
         if (owner == FolderOwnership::Owner::Written || earlier)
             m_candidates << name;

@@ -92,8 +92,9 @@ class FileBatch;
 // what this project wrote into this very folder under this exact name and that still holds what
 // it wrote goes: the folder's record says so (RegisteredFiles::ownership); a file of an earlier
 // version, which kept no record, goes when a register row of this folder vouches for its
-// content, no other file has its name in another letter case, and it is a page carrying this
-// project's mark or a mark of earlier versions. A row alone never removes anything, nor does
+// content, no other file has its name in another letter case, and it is a page carrying a mark
+// of earlier versions (or this project's, where no run that keeps a record went there yet) or a
+// support file holding the program's own bytes. A row alone never removes anything, nor does
 // anything remove a file the record names as another project's, or a file of a kind the program
 // does not write there.
 class LeftoverFiles
@@ -102,8 +103,11 @@ public:
     // folder: absolute; present: the names directly in it; made: the exact names the project
     // makes now (pages, this run's files), which stay, as does every name that differs from one of
     // them only in letter case and is no file of this project's by the record.
+    // programs: whether the file at a path holds the program's own bytes for its name (a support
+    // file as the program folder has it), which counts as an earlier version's file like a page.
     LeftoverFiles(const QString &folder, const QStringList &present, const QSet<QString> &made,
-                  const RegisteredFiles &registered, const QString &identity);
+                  const RegisteredFiles &registered, const QString &identity,
+                  const std::function<bool(const QString &path)> &programs = {});
     // Removes them through batch's open folder, each only while it holds what was written (read
     // through the descriptor that opened it); the names removed.
     QStringList removeThrough(FileBatch &batch) const;

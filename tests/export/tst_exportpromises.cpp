@@ -115,6 +115,8 @@ private slots:
 private:
     ExportRequest request(const QString &layout) const;
     ExportResult run(const ExportRequest &request) const;
+    // A run of the site in layout, or of the i-mode site for kImode.
+    ExportResult runSiteOrImode(const QString &layout) const;
 
     std::unique_ptr<fixture::Session> m_session;
 };
@@ -148,6 +150,17 @@ ExportResult TestExportPromises::run(const ExportRequest &request) const
 {
     ExportJob job(request);
     return job.run();
+}
+
+ExportResult TestExportPromises::runSiteOrImode(const QString &layout) const
+{
+    if (layout == QLatin1String("i-mode")) {
+        ImodeRequest ir;
+        ir.settings = m_session->project.request().settings;
+        ImodeExportJob job(ir);
+        return job.run();
+    }
+    return run(request(layout));
 }
 
 void TestExportPromises::failedWriteReplacesNothing_data()
@@ -1268,16 +1281,7 @@ void TestExportPromises::anotherProjectsPagesStay()
     const bool imode = layout == kImode;
     const QString site = m_session->project.exportFolder();
     const QString folder = imode ? site + QStringLiteral("imode/") : site;
-    auto runOnce = [&] {
-        ExportRequest r = imode ? m_session->project.request() : request(layout);
-        if (imode) {
-            ImodeRequest ir;
-            ir.settings = r.settings;
-            ImodeExportJob job(ir);
-            return job.run();
-        }
-        return run(r);
-    };
+    auto runOnce = [&] { return runSiteOrImode(layout); };
     {
         const ExportResult first = runOnce();
         QVERIFY2(first.outcome == ExportResult::Completed, qPrintable(failures(first).join(u'\n')));
@@ -1345,16 +1349,7 @@ void TestExportPromises::onlyWhatTheProjectWroteIsRemoved()
     const bool imode = layout == kImode;
     const QString site = m_session->project.exportFolder();
     const QString folder = imode ? site + QStringLiteral("imode/") : site;
-    auto runOnce = [&] {
-        ExportRequest r = imode ? m_session->project.request() : request(layout);
-        if (imode) {
-            ImodeRequest ir;
-            ir.settings = r.settings;
-            ImodeExportJob job(ir);
-            return job.run();
-        }
-        return run(r);
-    };
+    auto runOnce = [&] { return runSiteOrImode(layout); };
     QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET dateiname = 'seite-\u00df.htm' WHERE id = '02'")));
     {
         const ExportResult first = runOnce();

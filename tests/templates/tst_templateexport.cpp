@@ -119,13 +119,15 @@ void TestTemplateExport::builtInLayoutsMatchGolden()
     const QStringList pages { "index.htm", "01.htm", "team0101.htm", "010101.htm", "01010101.htm", "02.htm",
                               "03.htm", "04.htm", "05.htm", "kontakt.php", "07.htm" };
     QStringList expected = pages;
-    expected << ".galvora-dateien" << "gvrstyle.css" << "cookiefunctions.js" << "gvrnav.js" << "gvrshop.js" << "picturetransfer.js"
+    expected << "gvrstyle.css" << "cookiefunctions.js" << "gvrnav.js" << "gvrshop.js" << "picturetransfer.js"
              << "popupbild.htm"
              << "vok/gvrbanner.gif" << "vok/pixel.gif" << "vok/nav_home.gif" << "vok/nav_links.gif"
              << "vok/nav_rechts.gif" << "vok/nav_oben.gif" << "vok/nav_top.gif" << "vok/bild1.jpg" << "vok/kopf.jpg"
              << "vok/gross.jpg" << "vok/urlaub.jpg" << "vok/karre.gif";
     QStringList files = filesBelow(site);
     files.removeAll(QStringLiteral("vok/.galvora-kopien"));
+    // The folder's record of what the run wrote, never registered.
+    QVERIFY(files.removeAll(QStringLiteral(".galvora-dateien")) == 1);
     expected.sort();
     QCOMPARE(files, expected);
     // The register lists the run's files; nothing outside the export folder.
