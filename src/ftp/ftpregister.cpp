@@ -260,10 +260,21 @@ bool readLocalFiles(const FtpSiteConfig &config, QList<LocalFile> *files, QStrin
             *error = noProjectText();
         return false;
     }
-    // The rows keep the folder they belong to; the rows of a folder that moved with the project
-    // move to the export folder's new place.
-    if (!ensureRegisterHashColumn(db, error) || !adoptMovedRegisterRows(config.exportFolder, error))
+    // The rows keep the folder they belong to. Where the site's folder keeps a record that names
+    // another place (it moved, or was copied with the project), the files this project wrote
+    // there get its rows, so that a copy's first upload sends its site.
+    if (!ensureRegisterHashColumn(db, error))
         return false;
+    {
+        const QString area = config.site == FtpSiteKind::IMode ? config.exportFolder + QStringLiteral("imode/")
+                                                               : config.exportFolder;
+        const FolderRecord record = readFolderRecord(area);
+        ProjectKeys keys = projectKeys();
+        if (const QString place = record.writers().value(keys.owner.tag).place; !place.isEmpty() && place != keys.place)
+            keys = projectKeys(place);
+        if (!adoptRecordedRows(config.exportFolder, scopeOf(config), FolderOwnership(record, area, keys.owner), error))
+            return false;
+    }
     QVariantList binds;
     const QString scope = registerScopeCondition(scopeOf(config), config.exportFolder, &binds);
     QSqlQuery q(db);

@@ -183,6 +183,9 @@ private:
     QString base(QString text) const;
     QString colours(QString text) const { return farbzuweisung(text, m_values); }
     void removeLeftovers();
+    // Removes the pages of earlier runs in imode/ that no page makes any more and that this
+    // project wrote there (LeftoverFiles).
+    void removeLeftoverPages();
     bool finishWrites();
 
     ImodeExportJob &m_job;
@@ -199,6 +202,7 @@ private:
     RegisterList m_register;
     RegisteredFiles m_registered; // what the last register lists below imode/
     QString m_identity; // the project's, named by the pages' marks
+    RunRecord m_runRecord; // imode/'s record as the run leaves it
     std::unique_ptr<ImodePictures> m_pictures;
     QString m_prefix;  // the base of the page being written (pages of type 2)
     QString m_basisUrl;
@@ -316,11 +320,18 @@ ExportResult ImodeExportJob::Run::execute()
     m_baseHref = htmlEscape(QUrl::fromLocalFile(m_folder).toString(QUrl::FullyEncoded));
     m_pictures = std::make_unique<ImodePictures>(m_imode, &m_register, &m_batch);
     // What the register knows of imode/: its pages, and the pictures whose content it recorded.
-    if (QString error; !adoptMovedRegisterRows(m_folder, &error))
+    // imode/ keeps its own record of what the i-mode runs wrote there.
+    const FolderStart start = readFolderStart(m_batch, m_imode);
+    if (QString error; !adoptRecordedRows(m_folder, RegisterScope::IMode, *start.ownership, &error))
         addProblem(ExportProblem::Warning, kStageRead, QStringLiteral("Dateien"), error);
     m_registered = registeredFiles(m_imode, m_folder);
+    m_registered.setOwnership(start.ownership, m_imode);
     m_pictures->setRegistered(&m_registered);
-    m_identity = projectIdentity();
+    m_runRecord = RunRecord(start.ownership, m_imode, start.keys.place, start.foreignRecord);
+    if (start.foreignRecord)
+        addProblem(ExportProblem::Warning, kStageRead, m_imode + FolderRecord::fileName(),
+                   foreignRecordText(m_imode + FolderRecord::fileName()));
+    m_identity = start.keys.identity;
     if (s.imodeKopfTyp == 0)
         m_pictures->reserve(kLogoName);
 
@@ -409,11 +420,22 @@ ExportResult ImodeExportJob::Run::execute()
         r.outcome = ExportResult::WriteFailed;
         return r;
     }
+    // The pages of earlier runs that no page makes any more leave imode/ (only those this project
+    // wrote there and that hold what it wrote), so that the upload marks them on the server.
+    if (!m_job.m_cancel)
+        removeLeftoverPages();
     if (m_job.m_cancel)
         r.outcome = ExportResult::Cancelled;
     else
         r.outcome = r.failureCount() ? ExportResult::CompletedWithFailures : ExportResult::Completed;
     takeUnchangedHashes(m_register, m_registered);
+    fillMissingHashes(m_register);
+    m_runRecord.kept(registeredHashes(m_register));
+    if (QString recordError; !m_runRecord.write(m_batch, &recordError)) {
+        addProblem(ExportProblem::Failure, kStageEnd, m_imode + FolderRecord::fileName(), recordError);
+        if (r.outcome == ExportResult::Completed)
+            r.outcome = ExportResult::CompletedWithFailures;
+    }
     if (m_job.m_registerWriter(m_register, m_folder, &error)) {
         r.registerWritten = true;
     } else {
@@ -638,6 +660,35 @@ QString ImodeExportJob::Run::sitePageLink(const QString &path) const
     return PagePaths::link(m_prefix, target.fileName());
 }
 
+void ImodeExportJob::Run::removeLeftoverPages()
+{
+    // What stays: the file of every page (refused ones too) and every file of this run.
+    QSet<QString> made;
+    for (const ExportPage &p : m_tree.pages())
+        made.insert(PagePaths::fileName(p.id, p.dateiname));
+    for (const RegisterList::Entry &e : m_register.entries())
+        if (QFileInfo(e.path).absolutePath() == QDir::cleanPath(m_imode))
+            made.insert(QFileInfo(e.path).fileName());
+    QString folder = m_imode;
+    folder.chop(1);
+    const QStringList present = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList removed = LeftoverFiles(folder, present, made, m_registered, m_identity).removeThrough(m_batch);
+    if (!removed.isEmpty()) {
+        QStringList names = removed;
+        names.sort();
+        addProblem(ExportProblem::Warning, kStageEnd, QString(),
+                   uiText(QStringLiteral("Diese Seiten früherer i-mode-Exporte gehören zu keiner Seite mehr und wurden "
+                                         "aus dem Ordner imode entfernt: "),
+                          QStringLiteral("These pages of earlier i-mode exports belong to no page any more and were "
+                                         "removed from the folder imode: "))
+                       + names.join(QStringLiteral(", ")));
+    }
+    QStringList left = present;
+    for (const QString &name : removed)
+        left.removeAll(name);
+    m_runRecord.removed(removed, left);
+}
+
 void ImodeExportJob::Run::removeLeftovers()
 {
     QString folder = m_imode;
@@ -655,10 +706,13 @@ bool ImodeExportJob::Run::finishWrites()
     for (const PageFile &file : std::as_const(m_pageFiles))
         m_register.add(file.path, 1);
     m_batch.setBeforeRenames([this](const QList<FileBatch::Placement> &placements) {
-        return recordBeforeRenames(placements, m_register, m_registered, m_folder);
+        const QString problem = recordBeforeRenames(placements, m_register, m_registered, m_folder);
+        return problem.isEmpty() ? recordPlacements(m_runRecord, m_batch, placements) : problem;
     });
     const QList<FileBatch::Failure> failures = m_batch.commit();
     m_batch.setBeforeRenames({});
+    if (m_batch.committed())
+        m_runRecord.placed();
     for (const FileBatch::Failure &f : failures) {
         addProblem(ExportProblem::Failure, kStageWrite, f.path, f.error);
         failed.insert(f.path);

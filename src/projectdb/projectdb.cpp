@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "projecthost.h"
+#include "sha256.h"
 #include "uilanguage.h"
 
 #include <QDir>
@@ -10,6 +11,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
+#include <QRandomGenerator>
+#include <QFile>
+
+#include <sys/stat.h>
 #include <QSqlRecord>
 #include <QThread>
 
@@ -783,11 +788,115 @@ QStringList tableColumns(QSqlDatabase db, const QString& table)
     return out;
 }
 
-QString projectIdentity()
+QString projectIdentity() { return projectKeys().identity; }
+
+QString recordOwnerTag(const QString &key)
 {
-    const QString key = QStringLiteral("projektkennung");
-    if (const std::optional<QString> stored = readSetting(key); stored && !stored->trimmed().isEmpty())
-        return stored->trimmed();
-    const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    return writeSetting(key, made) ? made : QString();
+    if (key.isEmpty())
+        return QString();
+    Sha256 hash;
+    const QByteArray bytes = QByteArrayLiteral("Galvora-Projekt\n") + key.toLatin1();
+    hash.addData(bytes.constData(), bytes.size());
+    return QString::fromLatin1(hash.hexResult()).left(32);
+}
+
+namespace {
+const QString kIdentityRow = QStringLiteral("projektkennung");
+const QString kKeyRow = QStringLiteral("projektschluessel");
+const QString kPlaceRow = QStringLiteral("projektort");
+const QString kCopiedFromRow = QStringLiteral("kopievon");
+
+QString newKey()
+{
+    QString key;
+    for (int i = 0; i < 4; ++i)
+        key += QString::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, u'0');
+    return key;
+}
+
+// The key of the project file at path, read without changing it; "" when it is no readable
+// project, or the open project's own file.
+QString keyOfProjectAt(const QString &path, const QString &ownFile)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile())
+        return QString();
+    struct stat a, b;
+    if (::stat(QFile::encodeName(path).constData(), &a) == 0 && ::stat(QFile::encodeName(ownFile).constData(), &b) == 0
+        && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+        return QString();
+    QString key;
+    const QString connection = QStringLiteral("galvora-peer-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    {
+        QSqlDatabase peer = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        peer.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        peer.setDatabaseName(path);
+        if (peer.open()) {
+            QSqlQuery q(peer);
+            q.prepare(QStringLiteral("SELECT Wert FROM Einstellungen WHERE Einstellung = ? COLLATE NOCASE "
+                                     "ORDER BY rowid LIMIT 1"));
+            q.addBindValue(kKeyRow);
+            if (q.exec() && q.next())
+                key = q.value(0).toString().trimmed();
+        }
+        peer.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return key;
+}
+} // namespace
+
+ProjectKeys projectKeys(const QString &recordedPlace)
+{
+    ProjectKeys keys;
+    QSqlDatabase db = dbProjektForThread();
+    if (!db.isValid())
+        return keys;
+    const QString file = dbProjektPfad();
+    const QString here = QFileInfo(file).canonicalFilePath().isEmpty() ? QDir::cleanPath(QFileInfo(file).absoluteFilePath())
+                                                                         : QFileInfo(file).canonicalFilePath();
+    auto read = [](const QString &row) { return readSetting(row).value_or(QString()).trimmed(); };
+    QString identity = read(kIdentityRow);
+    QString key = read(kKeyRow);
+    QString copiedFrom = read(kCopiedFromRow);
+    const QString place = read(kPlaceRow);
+    // A project that stands elsewhere than it last stood (or than a folder's record says it
+    // wrote from), while the project there has the same key: this one is a copy.
+    bool copy = false;
+    if (!key.isEmpty()) {
+        for (const QString &other : { place, recordedPlace })
+            if (!copy && !other.isEmpty() && other != here && keyOfProjectAt(other, file) == key)
+                copy = true;
+    }
+    if (copy) {
+        copiedFrom = (key + u' ' + copiedFrom).trimmed();
+        identity.clear();
+        key.clear();
+    }
+    const bool change = identity.isEmpty() || key.isEmpty() || place != here || copy;
+    if (identity.isEmpty())
+        identity = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (key.isEmpty())
+        key = newKey();
+    if (change) {
+        bool ok = db.transaction();
+        ok = ok && writeSetting(kIdentityRow, identity) && writeSetting(kKeyRow, key) && writeSetting(kPlaceRow, here);
+        if (copy) {
+            // The copied rows name the original's files; the copy's runs make their own.
+            QSqlQuery drop(db);
+            ok = ok && writeSetting(kCopiedFromRow, copiedFrom)
+                && drop.exec(QStringLiteral("DELETE FROM Dateien WHERE \"dateityp-id\" = 1 OR \"dateityp-id\" = 2"));
+        }
+        if (!ok || !db.commit()) {
+            db.rollback();
+            return keys;
+        }
+    }
+    keys.identity = identity;
+    keys.owner.tag = recordOwnerTag(key);
+    for (const QString &k : copiedFrom.split(u' ', Qt::SkipEmptyParts))
+        keys.owner.inherited << recordOwnerTag(k);
+    keys.place = here;
+    keys.becameCopy = copy;
+    return keys;
 }

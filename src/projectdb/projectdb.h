@@ -6,6 +6,7 @@
 // invalid while no project is open. Do not open the project file a second time: use
 // dbProjekt() (openProjectDb() with the open path is a no-op that succeeds).
 
+#include "folderrecord.h"
 #include "projectlock.h"
 #include "textlength.h"
 
@@ -175,11 +176,35 @@ std::optional<QString> readSetting(const QString& key);
 bool writeSetting(const QString& key, const QString& value, QString* error = nullptr);
 
 // The identity of the open project, settings row "projektkennung": a random UUID made once, the
-// first time it is asked for, and kept with the project wherever it goes (a copy of the project
-// file keeps it too). The pages an export writes carry it in their mark (markPage), so that a
-// run knows its own pages from those of another project in the same folder. "" when there is
-// no project or the row can be neither read nor made.
+// first time it is asked for (projectKeys), and kept with the project wherever it moves; a copy
+// of the project file gets its own. The pages an export writes carry it in their mark
+// (markPage), so that a run knows its own pages from those of another project in the same
+// folder. "" when there is no project or the row can be neither read nor made.
 QString projectIdentity();
+
+// What tells the open project from every other: its identity (public: the pages' marks name
+// it), its owner tag for the folders' records (a hash of the key in the settings row
+// "projektschluessel", which never leaves the project file, and of the keys of the projects it
+// was copied from, row "kopievon") and the place of its project file.
+struct ProjectKeys
+{
+    QString identity;
+    RecordOwner owner;
+    QString place;           // the project file, canonical
+    bool becameCopy = false; // this call found the project to be a copy and gave it its own keys
+};
+// Settles and returns the keys of the open project (empty when there is none): makes what is
+// missing, and keeps the place the project file stands at (row "projektort"). A project that
+// stands elsewhere than it last stood, while the project file there still holds the same key,
+// is a copy (one made with the file manager to start a second site, or a folder copied with its
+// project): it gets an identity and a key of its own, keeps its original's key as inherited, and
+// its register rows of files (kinds 1 and 2, which name its original's files) are dropped; a
+// project whose old place holds no such project moved there. recordedPlace: the project file a
+// folder's record names as the last writer with this project's key (FolderOwnership::lastPlace):
+// when it is another place that still holds a project with this key, this one is a copy too.
+ProjectKeys projectKeys(const QString &recordedPlace = QString());
+// The owner tag records name a project by, made from its key.
+QString recordOwnerTag(const QString &key);
 
 // ---- Small helpers for SQL on the project --------------------------------------------
 

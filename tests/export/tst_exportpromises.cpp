@@ -19,6 +19,7 @@
 #include "globals.h"
 #include "windows1252.h"
 #include "picturehtml.h"
+#include "folderrecord.h"
 
 #include <QDirIterator>
 #include <QRegularExpression>
@@ -97,6 +98,12 @@ QString visibleWords(QString html)
         .simplified();
 }
 
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
 } // namespace
 
 class TestExportPromises : public QObject
@@ -150,10 +157,14 @@ private slots:
     void generatedWordsFollowTheSiteLanguage();
     void pictureNamesOfEveryKindAreFound_data();
     void pictureNamesOfEveryKindAreFound();
+    void onlyWhatTheProjectWroteIsRemoved_data();
+    void onlyWhatTheProjectWroteIsRemoved();
 
 private:
     ExportRequest request(const QString &layout) const;
     ExportResult run(const ExportRequest &request) const;
+    // A run of the site in layout, or of the i-mode site for kImode.
+    ExportResult runSiteOrImode(const QString &layout) const;
 
     std::unique_ptr<fixture::Session> m_session;
 };
@@ -187,6 +198,17 @@ ExportResult TestExportPromises::run(const ExportRequest &request) const
 {
     ExportJob job(request);
     return job.run();
+}
+
+ExportResult TestExportPromises::runSiteOrImode(const QString &layout) const
+{
+    if (layout == QLatin1String("i-mode")) {
+        ImodeRequest ir;
+        ir.settings = m_session->project.request().settings;
+        ImodeExportJob job(ir);
+        return job.run();
+    }
+    return run(request(layout));
 }
 
 void TestExportPromises::failedWriteReplacesNothing_data()
@@ -1211,10 +1233,14 @@ void TestExportPromises::ownFilesAreKnownWhateverHappened()
             QByteArray bytes = readFile(path);
             const QDateTime modified = QFileInfo(path).lastModified();
             const bool standardPage = !imode && baseLayoutIndex(layout) == 0 && !path.contains(QLatin1String("/vok/"));
-            if (const qsizetype at = bytes.lastIndexOf(mark); at >= 0 && bytes.size() - at < 100 && bytes.endsWith("-->\r\n"))
+            // The mark's lines at the end: the project's, then the plain one.
+            qsizetype at = bytes.lastIndexOf(mark);
+            if (const qsizetype project = bytes.lastIndexOf(mark + ", Projekt"); project >= 0 && at - project < 100)
+                at = project;
+            if (at >= 0 && bytes.size() - at < 200 && bytes.endsWith("-->\r\n"))
                 bytes = bytes.left(at) + (standardPage ? QByteArrayLiteral("<!-- erstellt mit Galvora -->\r\n") : QByteArray());
             else if (bytes.startsWith("\xff\xd8\xff\xfe"))
-                bytes.remove(2, 4 + (uchar(bytes.at(4)) << 8 | uchar(bytes.at(5))) - 2);
+                bytes = unmarkedPicture(bytes);
             else
                 continue;
             QFile f(path);
@@ -1304,16 +1330,7 @@ void TestExportPromises::anotherProjectsPagesStay()
     const bool imode = layout == kImode;
     const QString site = m_session->project.exportFolder();
     const QString folder = imode ? site + QStringLiteral("imode/") : site;
-    auto runOnce = [&] {
-        ExportRequest r = imode ? m_session->project.request() : request(layout);
-        if (imode) {
-            ImodeRequest ir;
-            ir.settings = r.settings;
-            ImodeExportJob job(ir);
-            return job.run();
-        }
-        return run(r);
-    };
+    auto runOnce = [&] { return runSiteOrImode(layout); };
     {
         const ExportResult first = runOnce();
         QVERIFY2(first.outcome == ExportResult::Completed, qPrintable(failures(first).join(u'\n')));
@@ -1335,8 +1352,14 @@ void TestExportPromises::anotherProjectsPagesStay()
         pages.insert(name, bytes);
     }
     QVERIFY(!pages.isEmpty());
-    // The second project: another identity, other pages, and a register of its own.
+    // The second project: another identity, other pages, and a register of its own; another key
+    // too, unless the register vouching for the pages is the project's own (its identity made anew).
     QVERIFY(writeSetting(QStringLiteral("projektkennung"), QStringLiteral("0b0b0b0b-0000-4000-8000-000000000002")));
+    if (before != QLatin1String("vouched"))
+        QVERIFY(writeSetting(QStringLiteral("projektschluessel"), QStringLiteral("zweites-projekt")));
+    // Earlier versions kept no record in the folder.
+    if (before == QLatin1String("plain"))
+        QVERIFY(QFile::remove(folder + FolderRecord::fileName()));
     QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = html || '<p>zweites Projekt</p>'")));
     if (before != QLatin1String("vouched"))
         QVERIFY(fixture::exec(QStringLiteral("DELETE FROM Dateien WHERE \"dateityp-id\" IN (1, 2)")));
@@ -1506,4 +1529,74 @@ void TestExportPromises::pictureNamesOfEveryKindAreFound()
                      && std::abs(seen.blue() - colour.blue()) < 40,
                  qPrintable(name + QStringLiteral(": ") + seen.name()));
     }
+}
+
+void TestExportPromises::onlyWhatTheProjectWroteIsRemoved_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("rowsOf");
+    QStringList layouts = layoutEntries().mid(0, 2);
+    layouts << kImode;
+    for (const QString &layout : std::as_const(layouts))
+        for (const char *rows : { "this folder", "a folder that does not exist" })
+            QTest::addRow("%s, rows of %s", qPrintable(layout), rows) << layout << QString::fromLatin1(rows);
+}
+
+// The user's files of every kind in the folder, and register rows that carry their contents'
+// hashes (as a project shared by someone else, or made by hand, may hold them; for this folder,
+// or for one that does not exist here): a complete run removes the file of the deleted page and
+// none of them, a byte-identical copy of that page under another name or in other letters
+// neither; the upload is then told by the folder which files the site has.
+void TestExportPromises::onlyWhatTheProjectWroteIsRemoved()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, rowsOf);
+    const bool imode = layout == kImode;
+    const QString site = m_session->project.exportFolder();
+    const QString folder = imode ? site + QStringLiteral("imode/") : site;
+    auto runOnce = [&] { return runSiteOrImode(layout); };
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET dateiname = 'seite-\u00df.htm' WHERE id = '02'")));
+    {
+        const ExportResult first = runOnce();
+        QVERIFY2(first.outcome == ExportResult::Completed, qPrintable(failures(first).join(u'\n')));
+    }
+    const QString page = QStringLiteral("seite-\u00df.htm");
+    const QByteArray pageBytes = readFile(folder + page);
+    QVERIFY(!pageBytes.isEmpty());
+    QByteArray foreignPage = readFile(folder + QStringLiteral("01.htm"));
+    foreignPage.replace(projectIdentity().toLatin1(), "0c0c0c0c-0000-4000-8000-000000000003");
+    const QHash<QString, QByteArray> userFiles {
+        { QStringLiteral(".nojekyll"), QByteArray() },
+        { QStringLiteral("robots.txt"), QByteArray("User-agent: *\nDisallow:\n") },
+        { QStringLiteral("flyer.pdf"), QByteArray("%PDF-1.4 Flyer des Vereins") },
+        { QStringLiteral("fremd.htm"), foreignPage },
+        { QStringLiteral("galerie-kopie.htm"), pageBytes },
+        { QStringLiteral("Seite-\u00df.htm"), pageBytes },
+    };
+    // Rows that carry each file's hash.
+    const QString rowSite = rowsOf == QLatin1String("this folder") ? site : m_session->project.root() + QStringLiteral("/weg/");
+    const QString rowFolder = imode ? rowSite + QStringLiteral("imode/") : rowSite;
+    for (auto it = userFiles.cbegin(); it != userFiles.cend(); ++it) {
+        QVERIFY(writeFile(folder + it.key(), it.value()));
+        QString name = it.key(), extension;
+        if (const qsizetype dot = name.lastIndexOf(u'.'); dot >= 0) {
+            extension = name.mid(dot + 1);
+            name.truncate(dot);
+        }
+        Sha256 hash;
+        hash.addData(it.value().constData(), it.value().size());
+        QVERIFY(fixture::exec(QStringLiteral("INSERT INTO Dateien (pfad, dateiname, erweiterung, \"dateityp-id\", "
+                                             "\"übertragen\", dateidatum, pruefsumme, ordner) VALUES (?, ?, ?, 1, 1, ?, ?, ?)"),
+                              { rowFolder, name.toLower(), extension.toLower(),
+                                dbDateText(QFileInfo(folder + it.key()).lastModified()),
+                                QString::fromLatin1(hash.hexResult()), rowSite }));
+    }
+    // The page goes.
+    QVERIFY(fixture::exec(QStringLiteral("DELETE FROM Seite WHERE id = '02'")));
+    m_session->clock.advance(3600 * 1000);
+    const ExportResult r = runOnce();
+    QVERIFY2(r.outcome == ExportResult::Completed, qPrintable(failures(r).join(u'\n')));
+    QVERIFY2(!QFile::exists(folder + page), qPrintable(page));
+    for (auto it = userFiles.cbegin(); it != userFiles.cend(); ++it)
+        QVERIFY2(QFile::exists(folder + it.key()) && readFile(folder + it.key()) == it.value(), qPrintable(it.key()));
 }

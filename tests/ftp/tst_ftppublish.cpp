@@ -145,6 +145,8 @@ private slots:
     void refusedPwdMakesNoStrayFolder();
     void refusedRenameDecidesForItsFileOnly_data();
     void refusedRenameDecidesForItsFileOnly();
+    void copiedProjectFolderPublishesItsSite_data();
+    void copiedProjectFolderPublishesItsSite();
 
 private:
     FtpSiteConfig siteConfig(const QString &folder = QStringLiteral("/www")) const;
@@ -2133,3 +2135,50 @@ int main(int argc, char **argv)
 }
 
 #include "tst_ftppublish.moc"
+
+void TestFtpPublish::copiedProjectFolderPublishesItsSite_data()
+{
+    QTest::addColumn<bool>("allFiles");
+    QTest::newRow("changed files") << false;
+    QTest::newRow("all files") << true;
+}
+
+// The project folder (project file and export folder) copied to start a second site while the
+// original stays: the copy is another project from its first run on, and its first upload, into
+// a server folder of its own, sends its whole site; the original's rows and files stay its own.
+void TestFtpPublish::copiedProjectFolderPublishesItsSite()
+{
+    QFETCH(bool, allFiles);
+    FtpServerFixture server;
+    QVERIFY(uploadTo(server).ok);
+    const QString original = m_site->project.root() + QStringLiteral("/projekt.db");
+    const QString place = m_site->project.root() + QStringLiteral("/zweite-seite/");
+    QVERIFY(QDir().mkpath(place + QStringLiteral("site/vok")));
+    for (const QString &name : QDir(m_site->project.exportFolder()).entryList(QDir::Files | QDir::Hidden))
+        QVERIFY(QFile::copy(m_site->project.exportFolder() + name, place + QStringLiteral("site/") + name));
+    const QString vok = m_site->project.exportFolder() + QStringLiteral("vok/");
+    for (const QString &name : QDir(vok).entryList(QDir::Files | QDir::Hidden))
+        QVERIFY(QFile::copy(vok + name, place + QStringLiteral("site/vok/") + name));
+    const QString identity = projectIdentity();
+    closeProjectDb();
+    QVERIFY(QFile::copy(original, place + QStringLiteral("projekt.db")));
+    QVERIFY(openProjectDb(place + QStringLiteral("projekt.db")));
+    FtpSiteConfig c = siteConfig(QStringLiteral("www2"));
+    c.exportFolder = place + QStringLiteral("site/");
+    FtpPublisher p(c);
+    p.setAccess(server.access());
+    const FtpPublisher::Result r = p.upload(allFiles);
+    QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n') + r.reason));
+    QVERIFY(projectIdentity() != identity);
+    // The server folder holds every file of the copy's site.
+    QStringList local = QDir(c.exportFolder).entryList(QDir::Files);
+    local.removeAll(QStringLiteral(".galvora-sperre"));
+    local.sort();
+    QCOMPARE(serverFiles(server, "www2"), local);
+    QCOMPARE(serverFiles(server, "www2/vok"), serverFiles(server, "www/vok"));
+    // The original, opened again, still has its identity and its rows.
+    closeProjectDb();
+    QVERIFY(openProjectDb(original));
+    QCOMPARE(projectIdentity(), identity);
+    QVERIFY(!registered(QString()).isEmpty());
+}

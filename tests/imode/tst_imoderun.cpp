@@ -195,8 +195,8 @@ void TestImodeRun::fixtureSiteMatchesGolden()
     QStringList expected;
     for (const QString &p : pageFiles)
         expected << QStringLiteral("imode/") + p;
-    expected << "imode/vok/.galvora-kopien" << "imode/vok/bild1.jpg" << "imode/vok/karre.gif"
-             << "imode/vok/urlaub.jpg";
+    expected << "imode/.galvora-dateien" << "imode/vok/.galvora-kopien" << "imode/vok/bild1.jpg"
+             << "imode/vok/karre.gif" << "imode/vok/urlaub.jpg";
     QStringList below = filesBelow(site).filter(QStringLiteral("imode/"));
     expected.sort();
     QCOMPARE(below, expected);
@@ -205,7 +205,7 @@ void TestImodeRun::fixtureSiteMatchesGolden()
 
     QStringList rows;
     for (const QString &e : expected)
-        if (!e.endsWith(QLatin1String(".galvora-kopien")))
+        if (!e.contains(QLatin1String("/.galvora-")))
             rows << (e.contains(QLatin1String("/vok/")) ? QStringLiteral("2 ") : QStringLiteral("1 ")) + e;
     rows << "1 index.htm"; // the site's row; the i-mode row "alt" of the earlier run is gone
     rows.sort();
