@@ -170,7 +170,7 @@ bool FtpTab::prepare()
     if (projectReadOnly()) {
         const QString refusal = readOnlyRefusalText();
         if (m_status)
-            m_status->setText(QStringLiteral("Problem : ") + refusal);
+            m_status->setText(QStringLiteral("Problem: ") + refusal);
         plainMessageBox(refusal, MsgBox::Exclamation);
         return false;
     }

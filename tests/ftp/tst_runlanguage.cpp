@@ -325,7 +325,7 @@ void TestRunLanguage::runsSpeakTheInterfaceLanguage_data()
           { { QStringLiteral("Das Projekt ist in diesem Fenster nur zum Ansehen geöffnet; es wurde nichts geschrieben."),
               QStringLiteral(" ist in diesem Fenster nur zum Ansehen geöffnet; zum Ändern hält es das Fenster von "
                              "Galvora (Prozess <pid>, Benutzer , Rechner , seit "),
-              QStringLiteral("Problem : Das Projekt ") },
+              QStringLiteral("Problem: Das Projekt ") },
             { QStringLiteral("The project is open for viewing only in this window; nothing was written."),
               QStringLiteral(" is open for viewing only in this window; the window of Galvora (process <pid>, user , "
                              "computer , since ") } } },
