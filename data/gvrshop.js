@@ -92,7 +92,7 @@ function wakozeigen(shopid, sprache, waehrung) {
         var a = liste[i];
         var preis = waehrung == 'USD' ? a.usd : a.eur;
         summe += preis * a.anzahl;
-        h += '<tr><td>' + gvrText(a.name) + '</td><td>' + a.anzahl + '</td><td>' + (preis * a.anzahl).toFixed(2) + ' '
+        h += '<tr><td><bdi>' + gvrText(a.name) + '</bdi></td><td>' + a.anzahl + '</td><td>' + (preis * a.anzahl).toFixed(2) + ' '
             + gvrText(waehrung) + '</td></tr>';
         h += '<input type="hidden" name="artikel' + i + '" value="' + gvrText(a.nr + ';' + a.anzahl) + '">';
     }

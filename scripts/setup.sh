@@ -5,7 +5,7 @@ packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-webengine-dev libqt6sql6-sqlite qt6-image-formats-plugins qt6-translations-l10n
     libgumbo-dev libgif-dev libpng-dev zlib1g-dev libjpeg-dev libtiff-dev liblcms2-dev libgs-common libssl-dev qtkeychain-qt6-dev libgl-dev libsqlite3-dev
-    python3-pyftpdlib node-dompurify
+    python3-pyftpdlib node-dompurify php-cli
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -7,8 +7,9 @@
 // (in 256-pixel tiles), png16i (3000 × 2250 interlaced 16-bit PNG); 3000 × 2250 pictures carrying
 // large colour profiles: cmykicc (CMYK JPEG, 15.4 MB profile), rgbicc (RGB JPEG, 12.6 MB),
 // tiffcmykicc (CMYK TIFF, 15.4 MB), pngicc (PNG, 7.6 MB); --html FILE writes the HTML the
-// insertion would append, popup links included. Exit status 1 when a picture failed, 2 on bad
-// arguments.
+// insertion would append, popup links included. A picture that went in only as far as it could be
+// read (its file cut short or damaged) is named on a line "incomplete: ..." and counted. Exit
+// status 1 when a picture failed or is incomplete, 2 on bad arguments.
 
 #include "folderscan.h"
 #include "picturehtml.h"
@@ -263,12 +264,17 @@ int main(int argc, char **argv)
     style.programFolder = QCoreApplication::applicationDirPath();
     PagePictureHtml html(style);
     int failed = 0;
+    int incomplete = 0;
     QObject::connect(&job, &PictureJob::pictureReady, [&](int index, const PictureResult &r) {
         const PicturePlan &plan = planner.plans().at(index);
         if (!r.ok) {
             ++failed;
             std::fprintf(stderr, "failed: %s\n", qPrintable(r.error));
             return;
+        }
+        if (!r.damage.isEmpty()) {
+            ++incomplete;
+            std::fprintf(stderr, "incomplete: %s\n", qPrintable(r.damage));
         }
         if (plan.action == PicturePlan::Convert || plan.action == PicturePlan::Keep)
             record.setConversion(r.converted, plan.canonicalSource);
@@ -288,7 +294,7 @@ int main(int argc, char **argv)
         }
     }
     const int done = int(files.size()) - failed;
-    std::printf("pictures=%d seconds=%.3f pictures_per_second=%.2f peak_rss_mb=%.1f\n", done, seconds,
-                seconds > 0 ? done / seconds : 0.0, peakMemoryMb());
-    return failed > 0 ? 1 : 0;
+    std::printf("pictures=%d seconds=%.3f pictures_per_second=%.2f peak_rss_mb=%.1f incomplete=%d\n", done, seconds,
+                seconds > 0 ? done / seconds : 0.0, peakMemoryMb(), incomplete);
+    return failed > 0 || incomplete > 0 ? 1 : 0;
 }

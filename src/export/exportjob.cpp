@@ -25,6 +25,7 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QThread>
+#include <QUuid>
 
 #include <algorithm>
 
@@ -54,6 +55,37 @@ const QString kTreeMarkSetting = QStringLiteral("lastgentree");
 // The settings row that keeps the export folder of the last complete run (cleaned, without a
 // trailing "/"): lastgendate and lastgentree tell what that folder holds, not another one.
 const QString kTreeFolderSetting = QStringLiteral("lastgenordner");
+
+// The settings row that keeps the mark of the last complete run, which the export folder's
+// record keeps too (FolderOwnership::lastRun): where they differ, the folder is not as that run
+// left it.
+const QString kRunMarkSetting = QStringLiteral("lastgenlauf");
+
+// A file the register lists in the export folder or its vok that is no longer there ("" when
+// every one is): a run of changed pages would leave it missing.
+QString missingRegisteredFile(const RegisteredFiles &registered, const QString &exportFolder)
+{
+    const QString folder = QDir::cleanPath(exportFolder) + u'/';
+    const QString key = folder.toLower();
+    QHash<QString, QSet<QString>> present; // "" or "vok/" -> names there, lower case
+    for (const QString &sub : { QString(), QStringLiteral("vok/") }) {
+        QSet<QString> &names = present[sub];
+        for (const QString &name : QDir(folder + sub).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            names.insert(name.toLower());
+    }
+    for (const QString &path : registered.ownPaths()) {
+        if (!path.startsWith(key))
+            continue;
+        const QString rest = path.mid(key.size());
+        const QString sub = rest.startsWith(QLatin1String("vok/")) ? QStringLiteral("vok/") : QString();
+        const QString name = rest.mid(sub.size());
+        if (name.contains(u'/'))
+            continue;
+        if (!present.value(sub).contains(name))
+            return folder + sub + name;
+    }
+    return QString();
+}
 
 // What every page's menu, paging and file depend on, as one SHA-256: the layout, and each page's
 // ID, heading, type, file pattern and file name, in tree order. A move, deletion, rename or
@@ -207,10 +239,13 @@ void ExportContext::commitFiles()
     // The register vouches for the run's files before the first is renamed.
     if (m_replaceable)
         m_batch.setBeforeRenames([this](const QList<FileBatch::Placement> &placements) {
-            return recordBeforeRenames(placements, m_register, *m_replaceable, m_folder);
+            const QString problem = recordBeforeRenames(placements, m_register, *m_replaceable, m_folder);
+            return problem.isEmpty() ? recordPlacements(m_runRecord, m_batch, placements) : problem;
         });
     const QList<FileBatch::Failure> failures = m_batch.commit();
     m_batch.setBeforeRenames({});
+    if (m_batch.committed())
+        m_runRecord.placed();
     if (!m_batch.committed()) {
         // One file could not be written: none is put into place, the earlier site stays whole.
         for (const FileBatch::Failure &f : failures)
@@ -286,10 +321,10 @@ bool ExportContext::mayReplace(const QString &path, const std::function<bool(con
     return false;
 }
 
-void ExportContext::removeLeftoverFiles()
+QStringList ExportContext::removeLeftoverFiles()
 {
     if (!m_replaceable)
-        return;
+        return {};
     // What the project's pages make now: every page's file (also of pages not written in this
     // run, or refused) and the files of this run. A run of changed pages does not know which
     // support files the other pages need: it keeps them all.
@@ -304,36 +339,24 @@ void ExportContext::removeLeftoverFiles()
         made.insert(QFileInfo(e.path).fileName().toLower());
     const QString folder = QDir::cleanPath(m_folder);
     const QString folderKey = folder.toLower() + u'/';
-    // The register's files directly in the export folder (the i-mode's and the pictures are below it).
-    QStringList candidates;
-    QSet<QString> listed;
-    for (const QString &key : m_replaceable->paths()) {
+    // Every row of a file directly in the export folder (the i-mode's and the pictures are below
+    // it) that no page makes goes, whether the file goes, stays as the user's, or was gone already.
+    for (const QString &key : m_replaceable->ownPaths()) {
         if (!key.startsWith(folderKey) || key.indexOf(u'/', folderKey.size()) >= 0)
             continue;
         if (const QString name = key.mid(folderKey.size()); !made.contains(name))
-            listed << name;
+            m_register.drop(folder + u'/' + name);
     }
-    if (listed.isEmpty())
-        return;
-    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
-        if (listed.contains(name.toLower()))
-            candidates << name;
-    // A file goes only while the register vouches for its content: a file the user changed or
-    // put there stays (and no row makes the upload send it).
-    const RegisteredFiles &registered = *m_replaceable;
-    const QStringList removed
-        = m_batch.removeFilesIn(folder, candidates,
-                                [&](const QString &name, const QString &hash, const QDateTime &modified) {
-                                    return registered.vouchesFor(folder + u'/' + name, hash, modified);
-                                });
-    // Every row of a file no page makes goes, whether the file went, stays as the user's, or was
-    // gone already.
-    for (const QString &name : std::as_const(listed))
-        m_register.drop(folder + u'/' + name);
+    const QStringList present = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    // A support file of an earlier version is known by the program's bytes for its name.
+    const LeftoverFiles leftovers(folder, present, made, *m_replaceable, m_identity, [](const QString &path) {
+        const QString source = AppPaths::programFolder() + u'/' + QFileInfo(path).fileName();
+        return reservedPageNames().contains(QFileInfo(path).fileName()) && QFileInfo(source).isFile()
+            && sameFileContent(path, source);
+    });
+    const QStringList removed = leftovers.removeThrough(m_batch);
     if (!removed.isEmpty()) {
-        QStringList names;
-        for (const QString &path : removed)
-            names << QFileInfo(path).fileName();
+        QStringList names = removed;
         names.sort();
         addProblem(ExportProblem::Warning, kStageEnd, QString(),
                    uiText(QStringLiteral("Diese Dateien früherer Exporte gehören zu keiner Seite mehr und wurden aus dem "
@@ -342,6 +365,22 @@ void ExportContext::removeLeftoverFiles()
                                          "from the export folder: "))
                        + names.join(QStringLiteral(", ")));
     }
+    QStringList left = present;
+    for (const QString &name : removed)
+        left.removeAll(name);
+    m_runRecord.removed(removed, left);
+    return removed;
+}
+
+void ExportContext::writeRunRecord()
+{
+    QString error;
+    if (!m_runRecord.write(m_batch, &error))
+        addProblem(ExportProblem::Failure, kStageEnd, m_folder + FolderRecord::fileName(),
+                   uiText(QStringLiteral("Das Verzeichnis der geschriebenen Dateien im Exportordner konnte nicht "
+                                         "geschrieben werden: "),
+                          QStringLiteral("The folder's record of the files written could not be written: "))
+                       + error);
 }
 
 VokLocaliser &ExportContext::localiser() { return *m_localiser; }
@@ -392,6 +431,13 @@ ExportResult ExportJob::run()
         emit finished(r);
         return r;
     }
+    // A view of a project writes nothing (the preview only writes its own folder).
+    if (!m_request.isPreview() && projectReadOnly()) {
+        ctx.addProblem(ExportProblem::Failure, kStageWrite, dbProjektPfad(), readOnlyRefusalText());
+        r.outcome = ExportResult::ProjectReadOnly;
+        emit finished(r);
+        return r;
+    }
     // The export folder must exist and be usable; otherwise nothing at all is written.
     const QFileInfo folder(ctx.m_folder);
     if (ctx.m_folder.isEmpty() || !folder.isDir() || !folder.isExecutable() || !folder.isWritable()) {
@@ -424,7 +470,7 @@ ExportResult ExportJob::run()
     // Without any lock two runs could write at once: only when the user says so.
     if (lock.state() == FolderLock::State::Unavailable && !lock.mayRun()) {
         ctx.addProblem(ExportProblem::Failure, kStageWrite, ctx.m_folder, lock.notRunText());
-        r.outcome = ExportResult::FolderBusy;
+        r.outcome = ExportResult::FolderNotLocked;
         emit finished(r);
         return r;
     }
@@ -440,19 +486,28 @@ ExportResult ExportJob::run()
     };
     if (const QString damage = projectDamage(dbProjektForThread()); !damage.isEmpty())
         return refuseDamaged(damage);
-    // The files an earlier export wrote into the folder, which pages may replace; the rows of
-    // the folder's old place when the project and its folder moved.
+    // The files an earlier export wrote into the folder, which pages may replace: what the
+    // folder's record says this project wrote there, and the register's rows; the rows of the
+    // folder's old place when the folder moved, or was copied with the project.
+    ctx.m_projectFile = dbProjektPfad();
     if (!m_request.isPreview()) {
-        if (QString error; !adoptMovedRegisterRows(ctx.m_folder, &error))
+        const FolderStart start = readFolderStart(ctx.m_batch, ctx.m_folder);
+        if (QString error; !adoptRecordedRows(ctx.m_folder, RegisterScope::Site, *start.ownership, &error))
             ctx.addProblem(ExportProblem::Warning, kStageRead, QStringLiteral("Dateien"), error);
         ctx.m_replaceable = registeredFiles(ctx.m_folder);
+        ctx.m_replaceable->setOwnership(start.ownership, ctx.m_folder);
+        ctx.m_runRecord = RunRecord(start.ownership, ctx.m_folder, start.keys.place, start.foreignRecord);
+        if (start.foreignRecord)
+            ctx.addProblem(ExportProblem::Warning, kStageRead, ctx.m_folder + FolderRecord::fileName(),
+                           foreignRecordText(ctx.m_folder + FolderRecord::fileName()));
+        ctx.m_identity = start.keys.identity;
+        ctx.m_runMark = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    } else {
+        // A preview leaves the project as it is: an identity still to be made is not made for it.
+        ctx.m_identity = readSetting(QStringLiteral("projektkennung")).value_or(QString()).trimmed();
     }
     // Read the project. A page without a proper ID, or with the ID of a page before it, is no
     // part of the site: neither written nor linked.
-    ctx.m_projectFile = dbProjektPfad();
-    // A preview leaves the project as it is: an identity still to be made is not made for it.
-    ctx.m_identity = m_request.isPreview() ? readSetting(QStringLiteral("projektkennung")).value_or(QString()).trimmed()
-                                           : projectIdentity();
     // The standard layout needs the texts of the chosen pages only; they are read once the
     // choice is made. Its times are read without the date parser (dbPlainDateValue), as moments in UTC.
     const bool outline = layout == 0 && m_request.mode != ExportRequest::Mode::WholeSite;
@@ -494,12 +549,56 @@ ExportResult ExportJob::run()
         ctx.m_treeFolderStored = readSetting(kTreeFolderSetting) == ctx.m_treeFolder;
         // Without the time of a last complete run there is no earlier tree to compare with: the
         // pages with a change time and the home page are written, as always.
-        if (m_request.mode == ExportRequest::Mode::ChangedPages && readSetting(QStringLiteral("lastgendate"))) {
+        if (const std::optional<QString> stored = readSetting(QStringLiteral("lastgendate"));
+            m_request.mode == ExportRequest::Mode::ChangedPages && stored) {
+            // Why the time of the last run cannot say which pages the folder lacks ("" when it can).
+            QString stage = kStageTree, reason;
+            const QDateTime since = dbDateValue(*stored);
             if (!ctx.m_treeMarkStored || !ctx.m_treeFolderStored) {
+                reason = ctx.m_treeMarkStored ? folderChangedText() : treeChangedText(last.has_value());
+            } else if (!since.isValid()) {
+                stage = kStageRead;
+                reason = uiText(QStringLiteral("Der Zeitpunkt des letzten Exports ist unlesbar; alle Seiten werden "
+                                               "geschrieben."),
+                                QStringLiteral("The time of the last export cannot be read; every page is written."));
+            } else if (since.timeSpec() == Qt::LocalTime) {
+                // A local time without zone, as earlier versions kept it: which moment it was
+                // depends on a zone the computer may have left since.
+                stage = kStageRead;
+                reason = uiText(QStringLiteral("Der Zeitpunkt des letzten Exports ist ohne Zeitzone gespeichert (von "
+                                               "einer früheren Version); darum wurden alle Seiten geschrieben, nicht nur "
+                                               "die neuen."),
+                                QStringLiteral("The time of the last export is kept without a time zone (by an earlier "
+                                               "version), so every page was written, not only the new ones."));
+            } else if (since > appClock().now()) {
+                stage = kStageRead;
+                reason = uiText(QStringLiteral("Der Zeitpunkt des letzten Exports liegt in der Zukunft und ist darum "
+                                               "unlesbar (die Uhr ging einmal vor); alle Seiten werden geschrieben."),
+                                QStringLiteral("The time of the last export lies in the future and so cannot be read "
+                                               "(the clock was once ahead); every page is written."));
+            } else if (const QString mark = readSetting(kRunMarkSetting).value_or(QString());
+                       mark.isEmpty() || mark != ctx.m_runRecord.lastRun()) {
+                // The folder does not hold what the project's last complete run left there: a
+                // later run wrote it (a backup of the project was restored), or no run of this
+                // version did.
+                reason = uiText(QStringLiteral("Der Exportordner hält nicht, was der letzte vollständige Export dieses "
+                                               "Projekts hinterließ (etwa nach dem Zurückholen einer Sicherung); darum "
+                                               "wurden alle Seiten geschrieben, nicht nur die neuen."),
+                                QStringLiteral("The export folder does not hold what this project's last complete "
+                                               "export left there (after a backup was restored, say), so every page "
+                                               "was written, not only the new ones."));
+            } else if (const QString missing = missingRegisteredFile(*ctx.m_replaceable, ctx.m_folder);
+                       !missing.isEmpty()) {
+                reason = uiText(QStringLiteral("Die Datei %1 früherer Exporte fehlt im Exportordner; darum wurden alle "
+                                               "Seiten geschrieben, nicht nur die neuen."),
+                                QStringLiteral("The file %1 of earlier exports is missing from the export folder, so "
+                                               "every page was written, not only the new ones."))
+                             .arg(QDir::toNativeSeparators(missing));
+            }
+            if (!reason.isEmpty()) {
                 m_request.mode = ExportRequest::Mode::WholeSite;
                 ctx.m_request.mode = ExportRequest::Mode::WholeSite;
-                ctx.addProblem(ExportProblem::Warning, kStageTree, QString(),
-                               ctx.m_treeMarkStored ? folderChangedText() : treeChangedText(last.has_value()));
+                ctx.addProblem(ExportProblem::Warning, stage, QString(), reason);
             }
         }
     }
@@ -699,6 +798,18 @@ ExportResult ExportJob::finish(ExportContext &ctx)
     if (!m_request.isPreview()) {
         if (ctx.m_replaceable)
             takeUnchangedHashes(ctx.m_register, *ctx.m_replaceable);
+        fillMissingHashes(ctx.m_register);
+        // The folder's record says what the run left there, and, once it completed, its mark: a
+        // new one where the folder changed, else the mark it holds, which the project holds too.
+        ctx.m_runRecord.kept(registeredHashes(ctx.m_register));
+        const QString kept = ctx.m_runRecord.lastRun();
+        if (!ctx.m_runRecord.changed() && !kept.isEmpty() && readSetting(kRunMarkSetting) == kept)
+            ctx.m_runMark = kept;
+        if (r.outcome == ExportResult::Completed)
+            ctx.m_runRecord.completed(ctx.m_runMark);
+        ctx.writeRunRecord();
+        if (r.outcome == ExportResult::Completed && r.failureCount())
+            r.outcome = ExportResult::CompletedWithFailures;
         if (m_registerWriter(ctx.m_register, ctx.m_folder, &error)) {
             r.registerWritten = true;
         } else {
@@ -712,6 +823,7 @@ ExportResult ExportJob::finish(ExportContext &ctx)
         if (r.outcome == ExportResult::Completed) {
             if ((ctx.m_treeMarkStored || writeSetting(kTreeMarkSetting, ctx.m_treeMark, &error))
                 && (ctx.m_treeFolderStored || writeSetting(kTreeFolderSetting, ctx.m_treeFolder, &error))
+                && writeSetting(kRunMarkSetting, ctx.m_runMark, &error)
                 && writeSetting(QStringLiteral("lastgendate"), dbDateText(appClock().now()), &error)) {
                 r.lastgendateWritten = true;
             } else {
@@ -778,6 +890,67 @@ RegisteredFiles registeredFiles(const QString &folder, const QString &exportFold
     if (!localTimeFiles.isEmpty())
         files.learnLocalTimeShift(localTimeFiles);
     return files;
+}
+
+QString foreignRecordText(const QString &path)
+{
+    return uiText(QStringLiteral("%1 ist kein Verzeichnis dieses Programms; es bleibt, wie es ist, und der Lauf "
+                                 "entfernt darum keine Datei früherer Exporte."),
+                  QStringLiteral("%1 is no record of this program; it stays as it is, and so the run removes no "
+                                 "file of earlier exports."))
+        .arg(QDir::toNativeSeparators(path));
+}
+
+QString recordPlacements(RunRecord &record, FileBatch &batch, const QList<FileBatch::Placement> &placements)
+{
+    if (!record.isActive())
+        return QString();
+    QList<std::pair<QString, QString>> targets;
+    targets.reserve(placements.size());
+    for (const FileBatch::Placement &p : placements)
+        targets.append({ p.target, p.hash });
+    record.placing(targets);
+    QString error;
+    if (record.write(batch, &error))
+        return QString();
+    return uiText(QStringLiteral("Das Verzeichnis der geschriebenen Dateien im Ordner konnte vor dem Ersetzen der "
+                                 "Dateien nicht geschrieben werden; es wurde keine Datei ersetzt: "),
+                  QStringLiteral("The folder's record of the files written could not be written before the files "
+                                 "were replaced; no file was replaced: "))
+        + error;
+}
+
+FolderStart readFolderStart(FileBatch &batch, const QString &folder)
+{
+    FolderStart start;
+    const int fd = batch.folderHandle(QDir::cleanPath(folder));
+    const FolderRecord record = readFolderRecordAt(fd);
+    start.foreignRecord = holdsForeignRecordAt(fd);
+    start.keys = projectKeys();
+    // The record names this project as writing from another place, which still holds it: this
+    // one is a copy.
+    if (const QString place = record.writers().value(start.keys.owner.tag).place;
+        !place.isEmpty() && place != start.keys.place)
+        start.keys = projectKeys(place);
+    start.ownership = std::make_shared<const FolderOwnership>(record, folder, start.keys.owner);
+    return start;
+}
+
+void fillMissingHashes(RegisterList &entries)
+{
+    const QList<RegisterList::Entry> all = entries.entries();
+    for (const RegisterList::Entry &e : all)
+        if (e.hash.isEmpty() && QFileInfo(e.path).isFile())
+            entries.setHash(e.path, Sha256::ofFile(e.path));
+}
+
+QList<std::pair<QString, QString>> registeredHashes(const RegisterList &entries)
+{
+    QList<std::pair<QString, QString>> out;
+    for (const RegisterList::Entry &e : entries.entries())
+        if (!e.hash.isEmpty())
+            out.append({ e.path, e.hash });
+    return out;
 }
 
 void takeUnchangedHashes(RegisterList &entries, const RegisteredFiles &registered)

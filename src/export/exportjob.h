@@ -6,6 +6,8 @@
 #include "exportresult.h"
 #include "filebatch.h"
 #include "fileregister.h"
+#include "folderrecord.h"
+#include "projectdb.h"
 #include "menuwalk.h"
 
 #include <QObject>
@@ -128,9 +130,13 @@ private:
     void commitFiles();
     // Removes the temporary files that killed runs left in the export folder and its vok.
     void removeLeftovers();
-    // Removes the files of earlier runs in the export folder that no page makes any more and
-    // whose content the register vouches for, and drops the rows of all files no page makes.
-    void removeLeftoverFiles();
+    // Removes the files of earlier runs directly in the export folder that no page makes any
+    // more and that this project wrote there (the folder's record, or for a file of an earlier
+    // version its register row and its mark), and drops the rows of all files no page makes.
+    // Returns the names removed.
+    QStringList removeLeftoverFiles();
+    // Writes the folder's record as the run leaves it; a failure is reported.
+    void writeRunRecord();
 
     ExportJob *m_job;
     ExportRequest m_request;
@@ -141,6 +147,8 @@ private:
     QString m_projectFile;
     QString m_identity;
     std::optional<RegisteredFiles> m_replaceable;
+    RunRecord m_runRecord; // the folder's record as the run leaves it (not in a preview)
+    QString m_runMark;     // this run's mark, kept by project and record when it completes
     ExportPageTree m_tree;
     QList<const ExportPage *> m_selection;
     QStringList m_siteFiles; // the file of every page of the tree, in tree order (not in a preview)
@@ -219,10 +227,34 @@ RegisteredFiles registeredFiles(const QString &folder, const QString &exportFold
 QString recordBeforeRenames(const QList<FileBatch::Placement> &placements, RegisterList &entries,
                             const RegisteredFiles &registered, const QString &exportFolder);
 
+// What a run records in the folder's record before its renames (FileBatch::BeforeRenames, after
+// recordBeforeRenames): the files about to be put into place, with the hashes of their new
+// contents and, until the renames are done, of what the project wrote there before. "" when
+// recorded (or the run keeps no record), else the failure.
+QString recordPlacements(RunRecord &record, FileBatch &batch, const QList<FileBatch::Placement> &placements);
+
+// The folder's record as the run reads it (folder: the one it describes, opened by batch), and
+// the keys of the project, settled against it (projectKeys: a project the record names as
+// writing from another place that still holds it is a copy). For runs that are no preview.
+struct FolderStart
+{
+    ProjectKeys keys;
+    std::shared_ptr<const FolderOwnership> ownership;
+    bool foreignRecord = false;
+};
+FolderStart readFolderStart(FileBatch &batch, const QString &folder);
+// The warning of a run that finds something that is no record at the record's name in path.
+QString foreignRecordText(const QString &path);
+
 // Gives the entries without a hash (files the run kept as they were, such as pictures copied
 // before) the hash their row recorded, where the file still has the row's time: such a file is
 // not read again for the register.
 void takeUnchangedHashes(RegisterList &entries, const RegisteredFiles &registered);
+
+// Gives the entries still without a hash the hash of their file's content (read once, here,
+// rather than by the register writer), and lists every entry's path and hash.
+void fillMissingHashes(RegisterList &entries);
+QList<std::pair<QString, QString>> registeredHashes(const RegisterList &entries);
 
 // The default register writer: the project's table Dateien.
 bool writeFileRegister(const RegisterList &entries, const QString &exportFolder, QString *error);

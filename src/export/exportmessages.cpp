@@ -42,6 +42,8 @@ void reportExportResult(const ExportResult &r)
         return;
     }
     case ExportResult::FolderBusy:
+    case ExportResult::FolderNotLocked:
+    case ExportResult::ProjectReadOnly:
     case ExportResult::ProjectDamaged: {
         QStringList lines;
         for (const ExportProblem &p : r.problems)

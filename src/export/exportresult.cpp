@@ -95,6 +95,12 @@ QString ExportResult::statusText() const
     case ProjectDamaged:
         return uiText(QStringLiteral("Die Projektdatei ist beschädigt; es wurde nichts geschrieben."),
                       QStringLiteral("The project file is damaged; nothing was written."));
+    case FolderNotLocked:
+        return uiText(QStringLiteral("Der Ordner konnte nicht gesperrt werden; ohne Sperre wurde nichts geschrieben."),
+                      QStringLiteral("The folder could not be locked; without a lock nothing was written."));
+    case ProjectReadOnly:
+        return uiText(QStringLiteral("Das Projekt ist in diesem Fenster nur zum Ansehen geöffnet; es wurde nichts geschrieben."),
+                      QStringLiteral("The project is open for viewing only in this window; nothing was written."));
     }
     return QString();
 }

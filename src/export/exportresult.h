@@ -76,6 +76,8 @@ struct ExportResult
         WriteFailed,      // a file could not be written: nothing was replaced, register and lastgendate stay
         FolderBusy,       // another run writes into the folder: nothing written, nothing changed
         ProjectDamaged,   // the project file is damaged or its pages cannot be read: nothing written
+        FolderNotLocked,  // no lock could be taken on the folder and the user did not run without: nothing written
+        ProjectReadOnly,  // the project is a view in this window (another holds it): nothing written
     };
     Outcome outcome = Completed;
     int pagesWritten = 0;

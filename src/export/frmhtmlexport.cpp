@@ -240,7 +240,11 @@ void frmHTMLExport::cbHTML_Click()
         return;
     SiteSettings settings = currentSettings();
     const bool wholeSiteRun = Lblseitenvorschauid->text() == QLatin1String("#");
-    // A missing export folder is said, and made or replaced only as the user chooses.
+    // The new project's folder is made when the first run writes into it (a failure is the run's
+    // own: the folder cannot be opened). A missing export folder is said, and made or replaced
+    // only as the user chooses.
+    if (wholeSiteRun)
+        makeDefaultExportFolder(settings.exportpfad);
     if (wholeSiteRun && exportFolderMissing(settings.exportpfad)) {
         const std::optional<ExportFolderPreparation> offered = offerMissingExportFolder(settings.exportpfad);
         if (!offered)

@@ -78,8 +78,11 @@ QString pageRenderProblem(const ExportPage &page)
     const QString html = page.htmlText();
     if (QString problem = pageTextProblem(html.size()); !problem.isEmpty())
         return problem;
+    // Source text ends its server code before the layout goes on, unless that changes the code.
+    if (PagePaths::isRawPage(page.dateiname))
+        return serverCodeEnd(html, *page.dateiname).problem;
     // The parse adds the levels of the document around the page.
-    if (!PagePaths::isRawPage(page.dateiname) && HtmlDocument::nestsDeeperThan(html, HtmlLimits::maxNesting - 4))
+    if (HtmlDocument::nestsDeeperThan(html, HtmlLimits::maxNesting - 4))
         return tooDeepText();
     return QString();
 }
@@ -115,7 +118,10 @@ QString pagingBar(const QString &pageId, WalkValues &values, const MenuEntry &ho
         links << QStringLiteral("<a href='") + htmlEscape(PagePaths::link(basePrefix, parent.target))
                 + QStringLiteral("'><FONT color=[gvr:Menütextfarbe]>") + escapePageText(parent.heading)
                 + QStringLiteral("</font></a>");
-    links << QStringLiteral("<a href='#oben'><FONT color=[gvr:Menütextfarbe]>oben</font></a>");
+    // The link to the page's top is a word of the site's generated texts: the interface
+    // language's, as the default header and a new project's pages are.
+    links << QStringLiteral("<a href='#oben'><FONT color=[gvr:Menütextfarbe]>") + uiText(QStringLiteral("oben"), QStringLiteral("top"))
+            + QStringLiteral("</font></a>");
     if (!values.next.target.isEmpty())
         links << QStringLiteral("<a href='") + htmlEscape(PagePaths::link(basePrefix, values.next.target))
                 + QStringLiteral("'><FONT color=[gvr:Menütextfarbe]>") + escapePageText(values.next.heading)
@@ -257,13 +263,16 @@ void StandardLayout::writeSupportFiles()
 void StandardLayout::parse(PageJob &job) const
 {
     const ExportPage &page = *job.page;
-    if (PagePaths::isRawPage(page.dateiname))
+    QString html = page.htmlText();
+    // A server page's base would move the layout around it too: it goes, its code stays.
+    job.baseDropped = applyPageBase(html);
+    if (PagePaths::isRawPage(page.dateiname)) {
+        job.content = html;
         return;
+    }
     // Page scripts never run here, so the page's own script is not part of the document. The
     // page's end ends the document: an element that runs to the end (plaintext, an open comment,
     // script or textarea) takes no end tags of ours as its text.
-    QString html = page.htmlText();
-    job.baseDropped = applyPageBase(html);
     job.doc.emplace(QStringLiteral("<html><head><title>generator</title><base href=\"") + m_baseHref
                     + QStringLiteral("\"></head><body>") + html);
 }
@@ -318,19 +327,20 @@ void StandardLayout::settle(PageJob &job)
         for (const QString &address : std::as_const(inScripts))
             m_ctx.addProblem(ExportProblem::Warning, kStageRender, job.fileName, localAddressInScript(address));
     }
+    if (job.baseDropped)
+        m_ctx.addProblem(ExportProblem::Warning, kStageRender, job.fileName, pageBaseDropped(*job.baseDropped));
     if (!job.doc) {
         // Source text (a server page): written as it stands, neither rendered nor localised,
-        // but without addresses of files of this computer.
-        job.content = html;
+        // but without addresses of files of this computer, and with its server code ended
+        // before the layout goes on (a page whose code cannot be ended is refused before).
         QStringList inScripts;
         for (const QString &address : dropLocalAddresses(job.content, &inScripts))
             m_ctx.addProblem(ExportProblem::Warning, kStageRender, job.fileName, localAddressDropped(address));
         for (const QString &address : std::as_const(inScripts))
             m_ctx.addProblem(ExportProblem::Warning, kStageRender, job.fileName, localAddressInScript(address));
+        closeServerCode(job.content, *page.dateiname);
         m_ctx.addRawPage(job.fileName);
     } else {
-        if (job.baseDropped)
-            m_ctx.addProblem(ExportProblem::Warning, kStageRender, job.fileName, pageBaseDropped(*job.baseDropped));
         m_ctx.localiser().findebilder(*job.doc, job.prefix);
     }
     for (const ExportProblem &p : m_ctx.localiser().takeProblems())

@@ -44,13 +44,18 @@ QStringList dropLocalAddresses(HtmlDocument &doc, QStringList *inScripts)
         if (e.tagName() == QLatin1String("base") && e.parent() == head)
             continue;
         if (e.tagName() == QLatin1String("script")) {
+            // A template's markup is HTML that a script of the page puts in.
             QString script = e.textContent();
-            const QStringList fromScript = dropLocalScriptAddresses(script, inScripts);
+            const QStringList fromScript = isMarkupScriptType(e.attribute(QStringLiteral("type")))
+                ? dropLocalAddresses(script, inScripts)
+                : dropLocalScriptAddresses(script, inScripts);
             if (!fromScript.isEmpty()) {
                 dropped += fromScript;
                 e.setTextContent(script);
             }
         }
+        const bool refresh = e.tagName() == QLatin1String("meta")
+            && e.attribute(QStringLiteral("http-equiv")).trimmed().compare(QLatin1String("refresh"), Qt::CaseInsensitive) == 0;
         if (e.tagName() == QLatin1String("style")) {
             QString css = e.textContent();
             const QStringList fromCss = dropLocalStyleAddresses(css);
@@ -60,7 +65,7 @@ QStringList dropLocalAddresses(HtmlDocument &doc, QStringList *inScripts)
             }
         }
         for (const auto &[name, value] : e.attributes()) {
-            if (const QStringList found = localAttributeAddresses(name, value); !found.isEmpty()) {
+            if (const QStringList found = localAttributeAddresses(name, value, refresh); !found.isEmpty()) {
                 e.removeAttribute(name);
                 dropped += found;
             }

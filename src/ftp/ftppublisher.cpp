@@ -5,6 +5,7 @@
 #include "clock.h"
 #include "files.h"
 #include "listing.h"
+#include "projectdb.h"
 #include "prompter.h"
 #include "uploadprogress.h"
 #include "uilanguage.h"
@@ -25,6 +26,22 @@ constexpr int kPollMs = 10;
 // Confirmations that arrive close together are written in one transaction, the first of them
 // at most this long after it arrived.
 constexpr qint64 kConfirmEveryMs = 200;
+
+// A file's listing facts told by the server with its rename (MLST in the same send) cost the
+// server about as much as a dozen entries of its folder's listing, and listing the folder once
+// at the end costs about a hundred entries more (a data connection, a transaction of the
+// project that records the facts): measured on pyftpdlib and SQLite at rest, 0.25 ms an MLST
+// against 0.02 ms an entry, 0.7 ms a listing and 1 to 2 ms a transaction. Round trips to a
+// distant server only widen the gap in favour of the renames.
+constexpr int kEntriesPerFact = 12;
+constexpr int kEntriesPerListing = 96;
+
+// Whether the files sent into a folder whose listing held entries ask for their facts with
+// their renames, rather than the folder being listed once after them.
+bool factsWithRenames(qsizetype files, qsizetype entries)
+{
+    return files * kEntriesPerFact <= entries + kEntriesPerListing;
+}
 
 // A login the server refused for the user name or the password (not one it turned away for
 // having too many connections).
@@ -77,7 +94,7 @@ bool isTransient(const FtpCommand &command, const FtpReply &r)
 QString fileStatus(const QString &name, const FtpReply &r)
 {
     return r.ok() ? QStringLiteral("FTP: ") + name + uiText(QStringLiteral("  erfolgreich übertragen."), QStringLiteral("  uploaded successfully."))
-                  : QStringLiteral("Problem : ") + r.text;
+                  : QStringLiteral("Problem: ") + r.text;
 }
 
 QString sendingStatus(const QString &name) { return QStringLiteral("FTP: ") + name + uiText(QStringLiteral(" wird übertragen"), QStringLiteral(" is being uploaded")); }
@@ -304,7 +321,7 @@ FtpPublisher::Result FtpPublisher::fail(Result r, const QString &reason, int mes
     r.reason = printableName(reason);
     r.message = message;
     r.cancelled = r.cancelled || m_cancel;
-    r.status = QStringLiteral("Problem : ")
+    r.status = QStringLiteral("Problem: ")
         + (message == loginRefusedMessage ? uiText(QStringLiteral("Anmeldung abgelehnt: "), QStringLiteral("Login refused: ")) : QString()) + r.reason;
     emit statusChanged(r.status);
     return r;
@@ -394,6 +411,13 @@ QList<LocalFile> FtpPublisher::cornersToSend(const QList<LocalFile> &files)
 FtpPublisher::Result FtpPublisher::connectAndList(bool sendCorners)
 {
     Result r;
+    // A view of a project publishes nothing: every step records what the server holds.
+    // Every other step connects first, so this keeps them all from the server.
+    if (projectReadOnly()) {
+        m_session.reset();
+        m_folderOk[0] = m_folderOk[1] = false;
+        return fail(r, readOnlyRefusalText(), projectViewMessage);
+    }
     m_sentAtConnect.clear();
     m_cancel = false;
     m_running = true;
@@ -631,12 +655,20 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
             r.problems << uiText(QStringLiteral("Projekt: "), QStringLiteral("Project: ")) + e;
         pending.clear();
     };
-    QStringList sent[2]; // the files the server confirmed, which keep a confirmation, by folder
+    // The files the server confirmed without their listing facts, which their folder's listing
+    // gives at the end, by folder.
+    QStringList unlisted[2];
     // The corner pictures, which keep no confirmation, go last: what came before them is
     // written while they go.
     QList<LocalFile> remaining = p.send;
-    std::stable_partition(remaining.begin(), remaining.end(),
-                          [](const LocalFile &f) { return !isCornerPicture(f.serverName); });
+    const auto corners = std::stable_partition(remaining.begin(), remaining.end(),
+                                               [](const LocalFile &f) { return !isCornerPicture(f.serverName); });
+    bool askFacts[2];
+    for (FtpFolderKind kind : { FtpFolderKind::Html, FtpFolderKind::Vok })
+        askFacts[int(kind)] = factsWithRenames(std::count_if(remaining.begin(), corners, [&](const LocalFile &f) {
+                                                   return f.folder == kind;
+                                               }),
+                                               m_server[int(kind)].listed.size());
     QStringList direct; // the files the server did not let be renamed, written under their names
     // What the server confirmed of a file: true when it arrived.
     auto arrived = [&](const LocalFile &f, const FtpReply &reply) {
@@ -647,14 +679,20 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
                 pendingSince.start();
             const QString hash = QString::fromLatin1(reply.sentHash);
             ServerFolder &server = m_server[int(f.folder)];
+            // What the server told of the file with its rename, as its listing gives it.
+            const EntryFacts facts = entryFacts(reply.facts);
             pending << ConfirmedUpload { f.folder, f.serverName, hash, f.rowId, f.identity,
-                                         server.listed.contains(f.serverName) };
+                                         server.listed.contains(f.serverName), facts.size, facts.time };
             server.listed << f.serverName;
-            server.sizes.insert(f.serverName, f.identity.size);
-            server.times.remove(f.serverName);
+            server.sizes.insert(f.serverName, facts.size >= 0 ? facts.size : f.identity.size);
+            if (facts.time.isEmpty())
+                server.times.remove(f.serverName);
+            else
+                server.times.insert(f.serverName, facts.time);
             if (!isCornerPicture(f.serverName)) {
-                server.confirmed.insert(f.serverName, { hash, f.identity });
-                sent[int(f.folder)] << f.serverName;
+                server.confirmed.insert(f.serverName, { hash, f.identity, facts.size, facts.time });
+                if (!facts.known)
+                    unlisted[int(f.folder)] << f.serverName;
             }
             ++r.done;
             progress.confirm(f);
@@ -681,7 +719,8 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
         QList<FtpCommand> commands;
         for (const LocalFile &f : remaining)
             commands << FtpCommand { FtpCommand::Upload, m_config.folder(f.folder), f.serverName, f.diskPath,
-                                     temporaryUploadName(f.serverName) };
+                                     temporaryUploadName(f.serverName),
+                                     askFacts[int(f.folder)] && !isCornerPicture(f.serverName) };
         QList<FtpReply> replies(remaining.size());
         bool progressed = false;
         runBatch(commands, [&](int i, const FtpReply &reply) {
@@ -758,7 +797,7 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
             break;
         }
     }
-    recordFactsOfSent(sent, &r);
+    recordFactsOfSent(unlisted, &r);
     if (m_session && !m_session->busyReply().isEmpty())
         r.notes << busyNote(m_session->busyReply());
     if (!direct.isEmpty())
@@ -786,17 +825,21 @@ void FtpPublisher::recordFactsOfSent(const QStringList sent[2], Result *result)
         }
     if (commands.isEmpty() || m_cancel)
         return;
+    QList<std::pair<FtpFolderKind, Listing>> listed;
     runBatch(commands, [&](int i, const FtpReply &reply) {
         // Without the listing the facts stay unknown until the next connect lists the folder.
-        if (!reply.ok())
-            return;
-        const FtpFolderKind kind = kinds.at(i);
-        const Listing listing = parseListing(reply.listing, reply.listingForm);
-        QString error;
-        if (!recordServerFacts(target(kind), listing.sizes, listing.times, sent[int(kind)], &error)) {
-            result->problems << uiText(QStringLiteral("Projekt: "), QStringLiteral("Project: ")) + error;
-            return;
-        }
+        if (reply.ok())
+            listed.append({ kinds.at(i), parseListing(reply.listing, reply.listingForm) });
+    });
+    QList<FolderFacts> facts;
+    for (const auto &[kind, listing] : std::as_const(listed))
+        facts.append({ target(kind), listing.sizes, listing.times, sent[int(kind)] });
+    QString error;
+    if (!recordServerFacts(facts, &error)) {
+        result->problems << uiText(QStringLiteral("Projekt: "), QStringLiteral("Project: ")) + error;
+        return;
+    }
+    for (const auto &[kind, listing] : std::as_const(listed)) {
         ServerFolder &server = m_server[int(kind)];
         for (const QString &name : sent[int(kind)]) {
             const auto confirmed = server.confirmed.find(name);
@@ -813,7 +856,7 @@ void FtpPublisher::recordFactsOfSent(const QStringList sent[2], Result *result)
                     confirmed->serverTime = time.value();
             }
         }
-    });
+    }
 }
 
 FtpPublisher::Result FtpPublisher::deleteFiles(FtpFolderKind kind, const QStringList &names)
@@ -902,7 +945,7 @@ FtpPublisher::Result FtpPublisher::uploadSingle(FtpFolderKind kind, const QStrin
     }
     r.cancelled = m_cancel;
     r.ok = reply.ok();
-    r.status = reply.ok() ? uiText(QStringLiteral("Fertig!"), QStringLiteral("Done!")) : QStringLiteral("Problem : ") + reply.text;
+    r.status = reply.ok() ? uiText(QStringLiteral("Fertig!"), QStringLiteral("Done!")) : QStringLiteral("Problem: ") + reply.text;
     emit statusChanged(r.status);
     m_running = false;
     return r;

@@ -31,6 +31,9 @@ public:
     // The numbered message of a server that turned the login away for having too many
     // connections (the password was not refused).
     static constexpr int serverBusyMessage = 382;
+    // Not a numbered message: the project is a view in this window (readOnlyRefusalText), and
+    // the reason says so and who holds it.
+    static constexpr int projectViewMessage = -1;
 
     struct Result
     {
@@ -38,7 +41,7 @@ public:
         bool cancelled = false;  // stopped by the user
         QString status;          // the final status line
         QString reason;          // why the step stopped early ("" when it did not)
-        int message = 0;         // the numbered message that reports reason (35, 36, 380, 382), 0: none
+        int message = 0;         // the numbered message that reports reason (35, 36, 380, 382, projectViewMessage), 0: none
         QStringList problems;    // each file that failed, with the server's reply
         QStringList notes;       // what the user should know of a step that went well
         QStringList refused;     // connect: the names the listings refused, as server paths
@@ -92,8 +95,10 @@ private:
     // meanwhile runs once on this thread right after the batch started.
     void runBatch(const QList<FtpCommand> &commands, const OnReply &onReply, const OnRunning &onRunning = {},
                   const std::function<void()> &meanwhile = {});
-    // Lists the folders the upload sent files into and records the server's size and time of
-    // each file it confirmed (sent: by folder kind), which its confirmation holds from then on.
+    // Lists the folders of files whose upload the server confirmed without telling their facts
+    // (sent: by folder kind; too many to ask each, a server without MLST, one read in
+    // lock-step) and records each one's size and time as listed, in one transaction; its
+    // confirmation holds them from then on.
     void recordFactsOfSent(const QStringList sent[2], Result *result);
     // Deletes the temporary files that interrupted uploads left in the site's folders.
     void removeTemporaries(Result *result);

@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 #include <unordered_map>
@@ -259,10 +260,21 @@ bool readLocalFiles(const FtpSiteConfig &config, QList<LocalFile> *files, QStrin
             *error = noProjectText();
         return false;
     }
-    // The rows keep the folder they belong to; the rows of a folder that moved with the project
-    // move to the export folder's new place.
-    if (!ensureRegisterHashColumn(db, error) || !adoptMovedRegisterRows(config.exportFolder, error))
+    // The rows keep the folder they belong to. Where the site's folder keeps a record that names
+    // another place (it moved, or was copied with the project), the files this project wrote
+    // there get its rows, so that a copy's first upload sends its site.
+    if (!ensureRegisterHashColumn(db, error))
         return false;
+    {
+        const QString area = config.site == FtpSiteKind::IMode ? config.exportFolder + QStringLiteral("imode/")
+                                                               : config.exportFolder;
+        const FolderRecord record = readFolderRecord(area);
+        ProjectKeys keys = projectKeys();
+        if (const QString place = record.writers().value(keys.owner.tag).place; !place.isEmpty() && place != keys.place)
+            keys = projectKeys(place);
+        if (!adoptRecordedRows(config.exportFolder, scopeOf(config), FolderOwnership(record, area, keys.owner), error))
+            return false;
+    }
     QVariantList binds;
     const QString scope = registerScopeCondition(scopeOf(config), config.exportFolder, &binds);
     QSqlQuery q(db);
@@ -587,10 +599,12 @@ bool recordUploads(const FtpSiteConfig &config, const QString &target, const QSt
             // The corner pictures go every time: their confirmation would never be asked for.
             if (!isCornerPicture(u.serverName)
                 && !run(q,
-                        QStringLiteral("INSERT OR REPLACE INTO FtpUploads (ziel, datei, hash, groesse, zeitNs, inode) "
-                                       "VALUES (?, ?, ?, ?, ?, ?)"),
+                        QStringLiteral("INSERT OR REPLACE INTO FtpUploads (ziel, datei, hash, groesse, zeitNs, inode, "
+                                       "servergroesse, serverzeit) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                         { t, u.serverName, u.hash, identityValue(id.size, id), identityValue(id.modifiedNs, id),
-                          identityValue(qint64(id.inode), id) },
+                          identityValue(qint64(id.inode), id),
+                          u.serverSize < 0 ? QVariant(QMetaType(QMetaType::LongLong)) : QVariant(u.serverSize),
+                          u.serverTime.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(u.serverTime) },
                         error))
                 return false;
             if (!u.listed && !addListingRow(addRow, config, u.folder, u.serverName, error))
@@ -625,27 +639,28 @@ bool dropConfirmations(const QString &target, const QString &vokTarget, const QL
     });
 }
 
-bool recordServerFacts(const QString &target, const QHash<QString, qint64> &sizes, const QHash<QString, QString> &times,
-                       const QStringList &names, QString *error)
+bool recordServerFacts(const QList<FolderFacts> &folders, QString *error)
 {
-    if (names.isEmpty())
+    if (std::all_of(folders.cbegin(), folders.cend(), [](const FolderFacts &f) { return f.names.isEmpty(); }))
         return true;
     if (!ensureUploadTable(error))
         return false;
     return inTransaction(error, [&](QSqlQuery &q) {
-        for (const QString &name : names) {
-            const auto size = sizes.constFind(name);
-            const auto time = times.constFind(name);
-            if (size == sizes.cend() && time == times.cend())
-                continue;
-            if (!run(q,
-                     QStringLiteral("UPDATE FtpUploads SET servergroesse = coalesce(servergroesse, ?), "
-                                    "serverzeit = coalesce(nullif(serverzeit, ''), ?) WHERE ziel = ? AND datei = ?"),
-                     { size == sizes.cend() ? QVariant(QMetaType(QMetaType::LongLong)) : QVariant(size.value()),
-                       time == times.cend() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(time.value()),
-                       target, name },
-                     error))
-                return false;
+        for (const FolderFacts &folder : folders) {
+            for (const QString &name : folder.names) {
+                const auto size = folder.sizes.constFind(name);
+                const auto time = folder.times.constFind(name);
+                if (size == folder.sizes.cend() && time == folder.times.cend())
+                    continue;
+                if (!run(q,
+                         QStringLiteral("UPDATE FtpUploads SET servergroesse = coalesce(servergroesse, ?), "
+                                        "serverzeit = coalesce(nullif(serverzeit, ''), ?) WHERE ziel = ? AND datei = ?"),
+                         { size == folder.sizes.cend() ? QVariant(QMetaType(QMetaType::LongLong)) : QVariant(size.value()),
+                           time == folder.times.cend() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(time.value()),
+                           folder.target, name },
+                         error))
+                    return false;
+            }
         }
         return true;
     });

@@ -132,21 +132,31 @@ struct ConfirmedUpload
     qint64 rowId = 0; // the register row sent, 0 for a file picked by the user
     FileIdentity identity; // of the local file, taken before it was read for sending
     bool listed = false;   // the recorded listing of its folder names it already
+    // The server's listing facts of the file the upload made, where it gave them with the
+    // rename (size -1 and time "" when not: a listing gives them later).
+    qint64 serverSize = -1;
+    QString serverTime;
 };
-// Records the uploads the server confirmed: their hashes and identities (not for the corner
-// pictures, which go every time), the listing rows of those not listed yet, the marks. One
-// transaction.
+// Records the uploads the server confirmed: their hashes, identities and the server's facts
+// (not for the corner pictures, which go every time), the listing rows of those not listed
+// yet, the marks. One transaction.
 bool recordUploads(const FtpSiteConfig &config, const QString &target, const QString &vokTarget,
                    const QList<ConfirmedUpload> &uploads, QString *error);
 // Forgets the confirmations of files about to be sent (and marks them), so that a transfer
 // that does not end confirmed never leaves an old confirmation behind. One transaction.
 bool dropConfirmations(const QString &target, const QString &vokTarget, const QList<LocalFile> &files,
                        QString *error);
-// The server's listing facts of files whose uploads were confirmed in target without them, by
-// server name: each confirmation that has none yet takes the listing's size and time. One
-// transaction; the names the listing does not give facts for are left alone.
-bool recordServerFacts(const QString &target, const QHash<QString, qint64> &sizes, const QHash<QString, QString> &times,
-                       const QStringList &names, QString *error);
+// A folder's listing facts for files whose uploads were confirmed in target without them.
+struct FolderFacts
+{
+    QString target;
+    QHash<QString, qint64> sizes; // by server name, as the listing gave them
+    QHash<QString, QString> times;
+    QStringList names; // the files whose confirmations take them
+};
+// Each confirmation of the folders' names that has no facts yet takes the listing's size and
+// time. One transaction for all folders; the names a listing gives no facts for are left alone.
+bool recordServerFacts(const QList<FolderFacts> &folders, QString *error);
 // Records files deleted on the server: the registered file of the same name is marked to be
 // sent again, its confirmed upload and listing row are removed. One transaction.
 bool recordDeletions(const FtpSiteConfig &config, FtpFolderKind kind, const QString &target,

@@ -60,7 +60,9 @@ void reportConnect(const FtpPublisher::Result &result)
         plainMessageBox(uiText(QStringLiteral("Hinweis:"), QStringLiteral("Note:")) + kCrLf + result.notes.join(kCrLf));
     if (result.ok || result.cancelled)
         return;
-    if (result.message == 36)
+    if (result.message == FtpPublisher::projectViewMessage)
+        plainMessageBox(result.reason, MsgBox::Exclamation);
+    else if (result.message == 36)
         GetMsg(36, AktSprache.trimmed(), result.reason, QStringLiteral("Z"));
     else if (result.message == FtpPublisher::loginRefusedMessage || result.message == FtpPublisher::serverBusyMessage)
         GetMsg(result.message, AktSprache.trimmed(), result.reason, QStringLiteral("R"));

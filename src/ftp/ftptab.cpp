@@ -1,9 +1,11 @@
 #include "ftptab.h"
 
+#include "accessiblenames.h"
 #include "ftppublisher.h"
 #include "ftpreport.h"
 #include "globals.h"
 #include "listing.h"
+#include "projectdb.h"
 #include "prompter.h"
 
 #include <QCheckBox>
@@ -48,7 +50,7 @@ FtpTab::FtpTab(FtpSiteKind site, QLabel *status, QProgressBar *progress, Setting
 
     tabFTP = new QTabWidget(this);
     named(tabFTP, QStringLiteral("tabFTP"));
-    const QString hint = QStringLiteral("Hinweis: Markierte Dateien konnten den aktuellen Seiten nicht zugeordnet werden.");
+    const QString hint = QStringLiteral("Hinweis: Markierte Dateien liegen weder im Export-Verzeichnis, noch stammen sie vom letzten Export (etwa Dateien gelöschter oder umbenannter Seiten).");
     auto page = [&](QListWidget **listOut, const QString &listName, int index) {
         auto *w = new QWidget(tabFTP);
         auto *v = new QVBoxLayout(w);
@@ -66,6 +68,10 @@ FtpTab::FtpTab(FtpSiteKind site, QLabel *status, QProgressBar *progress, Setting
     };
     tabFTP->addTab(page(&ListFTPvok, QStringLiteral("ListFTPvok"), 0), QStringLiteral("Bildverzeichnis"));
     tabFTP->addTab(page(&ListFTPHTML, QStringLiteral("ListFTPHTML"), 1), QStringLiteral(" HTML-Verzeichnis"));
+    setControlName(ListFTPvok, QStringLiteral("Dateien im Bildverzeichnis auf dem Server"),
+                   QStringLiteral("Files in the picture folder on the server"));
+    setControlName(ListFTPHTML, QStringLiteral("Dateien im HTML-Verzeichnis auf dem Server"),
+                   QStringLiteral("Files in the HTML folder on the server"));
 
     auto *folderLabel = new QLabel(QStringLiteral("FTP-Verzeichnis:"), this);
     named(folderLabel, QStringLiteral("Label10"));
@@ -159,12 +165,21 @@ void FtpTab::setRunning(bool running)
 // cannot be used.
 bool FtpTab::prepare()
 {
+    // A view of the project publishes nothing (FtpPublisher refuses it too): no password is
+    // asked for it.
+    if (projectReadOnly()) {
+        const QString refusal = readOnlyRefusalText();
+        if (m_status)
+            m_status->setText(QStringLiteral("Problem: ") + refusal);
+        plainMessageBox(refusal, MsgBox::Exclamation);
+        return false;
+    }
     const SiteSettings s = m_settings ? m_settings() : SiteSettings::initial();
     QString problem;
     const std::optional<FtpAccess> access = ftpAccessFromSettings(s, &problem);
     if (!access) {
         if (m_status)
-            m_status->setText(QStringLiteral("Problem : ") + problem);
+            m_status->setText(QStringLiteral("Problem: ") + problem);
         return false;
     }
     FtpSiteConfig config;

@@ -241,3 +241,12 @@ Listing parseListing(const QByteArray &data, FtpListingForm form)
     }
     return out;
 }
+
+EntryFacts entryFacts(const QByteArray &entry)
+{
+    // The name is the path the server chose to give (often the whole path): only the facts count.
+    const Entry e = readMlsdLine(FtpSession::serverName(entry));
+    if (e.kind != Entry::File)
+        return {};
+    return { true, e.size, e.time };
+}

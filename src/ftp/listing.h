@@ -45,3 +45,14 @@ constexpr qsizetype kMaxServerNameBytes = 255;
 QString printableName(QString name);
 
 Listing parseListing(const QByteArray &data, FtpListingForm form = FtpListingForm::Mlsd);
+
+// What the server's MLST entry of one file ("facts; name", FtpReply::facts) gives: its size and
+// time as an MLSD listing of the same server lists them. known is false where the entry names
+// no plain file (or is no entry at all); size is then -1 and time "".
+struct EntryFacts
+{
+    bool known = false;
+    qint64 size = -1;
+    QString time;
+};
+EntryFacts entryFacts(const QByteArray &entry);

@@ -184,7 +184,9 @@ void frmimode::cbHTML_Click()
         return;
     ImodeRequest request;
     request.settings = currentSettings();
-    // A missing export folder is said, and made or replaced only as the user chooses.
+    // The new project's folder is made when the first run writes into it; a missing export
+    // folder is said, and made or replaced only as the user chooses.
+    makeDefaultExportFolder(request.settings.exportpfad);
     if (exportFolderMissing(request.settings.exportpfad)) {
         const std::optional<ExportFolderPreparation> offered = offerMissingExportFolder(request.settings.exportpfad);
         if (!offered)

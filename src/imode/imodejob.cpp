@@ -183,6 +183,9 @@ private:
     QString base(QString text) const;
     QString colours(QString text) const { return farbzuweisung(text, m_values); }
     void removeLeftovers();
+    // Removes the pages of earlier runs in imode/ that no page makes any more and that this
+    // project wrote there (LeftoverFiles).
+    void removeLeftoverPages();
     bool finishWrites();
 
     ImodeExportJob &m_job;
@@ -199,6 +202,7 @@ private:
     RegisterList m_register;
     RegisteredFiles m_registered; // what the last register lists below imode/
     QString m_identity; // the project's, named by the pages' marks
+    RunRecord m_runRecord; // imode/'s record as the run leaves it
     std::unique_ptr<ImodePictures> m_pictures;
     QString m_prefix;  // the base of the page being written (pages of type 2)
     QString m_basisUrl;
@@ -259,6 +263,12 @@ ExportResult ImodeExportJob::Run::execute()
         r.outcome = ExportResult::NoProject;
         return r;
     }
+    // A view of a project writes nothing.
+    if (projectReadOnly()) {
+        addProblem(ExportProblem::Failure, kStageWrite, dbProjektPfad(), readOnlyRefusalText());
+        r.outcome = ExportResult::ProjectReadOnly;
+        return r;
+    }
     m_folder = QDir::fromNativeSeparators(s.exportpfad.trimmed());
     if (!m_folder.isEmpty() && !m_folder.endsWith(QLatin1Char('/')))
         m_folder += QLatin1Char('/');
@@ -289,7 +299,7 @@ ExportResult ImodeExportJob::Run::execute()
     // Without any lock two runs could write at once: only when the user says so.
     if (lock.state() == FolderLock::State::Unavailable && !lock.mayRun()) {
         addProblem(ExportProblem::Failure, kStageWrite, m_imode, lock.notRunText());
-        r.outcome = ExportResult::FolderBusy;
+        r.outcome = ExportResult::FolderNotLocked;
         return r;
     }
     if (lock.state() == FolderLock::State::Unavailable)
@@ -310,11 +320,18 @@ ExportResult ImodeExportJob::Run::execute()
     m_baseHref = htmlEscape(QUrl::fromLocalFile(m_folder).toString(QUrl::FullyEncoded));
     m_pictures = std::make_unique<ImodePictures>(m_imode, &m_register, &m_batch);
     // What the register knows of imode/: its pages, and the pictures whose content it recorded.
-    if (QString error; !adoptMovedRegisterRows(m_folder, &error))
+    // imode/ keeps its own record of what the i-mode runs wrote there.
+    const FolderStart start = readFolderStart(m_batch, m_imode);
+    if (QString error; !adoptRecordedRows(m_folder, RegisterScope::IMode, *start.ownership, &error))
         addProblem(ExportProblem::Warning, kStageRead, QStringLiteral("Dateien"), error);
     m_registered = registeredFiles(m_imode, m_folder);
+    m_registered.setOwnership(start.ownership, m_imode);
     m_pictures->setRegistered(&m_registered);
-    m_identity = projectIdentity();
+    m_runRecord = RunRecord(start.ownership, m_imode, start.keys.place, start.foreignRecord);
+    if (start.foreignRecord)
+        addProblem(ExportProblem::Warning, kStageRead, m_imode + FolderRecord::fileName(),
+                   foreignRecordText(m_imode + FolderRecord::fileName()));
+    m_identity = start.keys.identity;
     if (s.imodeKopfTyp == 0)
         m_pictures->reserve(kLogoName);
 
@@ -403,11 +420,22 @@ ExportResult ImodeExportJob::Run::execute()
         r.outcome = ExportResult::WriteFailed;
         return r;
     }
+    // The pages of earlier runs that no page makes any more leave imode/ (only those this project
+    // wrote there and that hold what it wrote), so that the upload marks them on the server.
+    if (!m_job.m_cancel)
+        removeLeftoverPages();
     if (m_job.m_cancel)
         r.outcome = ExportResult::Cancelled;
     else
         r.outcome = r.failureCount() ? ExportResult::CompletedWithFailures : ExportResult::Completed;
     takeUnchangedHashes(m_register, m_registered);
+    fillMissingHashes(m_register);
+    m_runRecord.kept(registeredHashes(m_register));
+    if (QString recordError; !m_runRecord.write(m_batch, &recordError)) {
+        addProblem(ExportProblem::Failure, kStageEnd, m_imode + FolderRecord::fileName(), recordError);
+        if (r.outcome == ExportResult::Completed)
+            r.outcome = ExportResult::CompletedWithFailures;
+    }
     if (m_job.m_registerWriter(m_register, m_folder, &error)) {
         r.registerWritten = true;
     } else {
@@ -486,9 +514,10 @@ QString ImodeExportJob::Run::renderPage(const ExportPage &page)
         walk.next = walk.current.isEmpty() ? m_first : m_home;
     const QString paging = m_snippets.at(16) + QStringLiteral("[1] <a href='")
         + htmlEscape(PagePaths::link(m_prefix, walk.previous.target))
-        + QStringLiteral("' accesskey='1'>zurück</a><br>[3] <a href='")
-        + htmlEscape(PagePaths::link(m_prefix, walk.next.target))
-        + QStringLiteral("' accesskey='3'>nächste Seite</a><br>") + CRLF;
+        + QStringLiteral("' accesskey='1'>") + uiText(QStringLiteral("zurück"), QStringLiteral("back"))
+        + QStringLiteral("</a><br>[3] <a href='") + htmlEscape(PagePaths::link(m_prefix, walk.next.target))
+        + QStringLiteral("' accesskey='3'>") + uiText(QStringLiteral("nächste Seite"), QStringLiteral("next page"))
+        + QStringLiteral("</a><br>") + CRLF;
     line(colours(base(paging)));
     line(plain(17));
     // The page's own body attributes (its colours, onload), where the layout sets none; a
@@ -588,6 +617,9 @@ QString ImodeExportJob::Run::content(const ExportPage &page, const QString &file
         dropped = dropLocalAddresses(text, &inScripts);
         for (const QString &address : std::as_const(inScripts))
             addProblem(ExportProblem::Warning, kStageRender, fileName, localAddressInScript(address));
+        // Its server code ends before the i-mode page goes on (a page whose code cannot be
+        // ended is refused before).
+        closeServerCode(text, *page.dateiname);
         m_result.rawPages << fileName;
     } else {
         // The page's end ends the document: no end tag of ours becomes the text of a plaintext.
@@ -628,6 +660,35 @@ QString ImodeExportJob::Run::sitePageLink(const QString &path) const
     return PagePaths::link(m_prefix, target.fileName());
 }
 
+void ImodeExportJob::Run::removeLeftoverPages()
+{
+    // What stays: the file of every page (refused ones too) and every file of this run.
+    QSet<QString> made;
+    for (const ExportPage &p : m_tree.pages())
+        made.insert(PagePaths::fileName(p.id, p.dateiname));
+    for (const RegisterList::Entry &e : m_register.entries())
+        if (QFileInfo(e.path).absolutePath() == QDir::cleanPath(m_imode))
+            made.insert(QFileInfo(e.path).fileName());
+    QString folder = m_imode;
+    folder.chop(1);
+    const QStringList present = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList removed = LeftoverFiles(folder, present, made, m_registered, m_identity).removeThrough(m_batch);
+    if (!removed.isEmpty()) {
+        QStringList names = removed;
+        names.sort();
+        addProblem(ExportProblem::Warning, kStageEnd, QString(),
+                   uiText(QStringLiteral("Diese Seiten früherer i-mode-Exporte gehören zu keiner Seite mehr und wurden "
+                                         "aus dem Ordner imode entfernt: "),
+                          QStringLiteral("These pages of earlier i-mode exports belong to no page any more and were "
+                                         "removed from the folder imode: "))
+                       + names.join(QStringLiteral(", ")));
+    }
+    QStringList left = present;
+    for (const QString &name : removed)
+        left.removeAll(name);
+    m_runRecord.removed(removed, left);
+}
+
 void ImodeExportJob::Run::removeLeftovers()
 {
     QString folder = m_imode;
@@ -645,10 +706,13 @@ bool ImodeExportJob::Run::finishWrites()
     for (const PageFile &file : std::as_const(m_pageFiles))
         m_register.add(file.path, 1);
     m_batch.setBeforeRenames([this](const QList<FileBatch::Placement> &placements) {
-        return recordBeforeRenames(placements, m_register, m_registered, m_folder);
+        const QString problem = recordBeforeRenames(placements, m_register, m_registered, m_folder);
+        return problem.isEmpty() ? recordPlacements(m_runRecord, m_batch, placements) : problem;
     });
     const QList<FileBatch::Failure> failures = m_batch.commit();
     m_batch.setBeforeRenames({});
+    if (m_batch.committed())
+        m_runRecord.placed();
     for (const FileBatch::Failure &f : failures) {
         addProblem(ExportProblem::Failure, kStageWrite, f.path, f.error);
         failed.insert(f.path);

@@ -146,6 +146,8 @@ QString ImodePictures::provide(const QString &sourcePath, bool forceCopy)
                 const Imaging::Loaded reduced = Imaging::load(source, MaxSide);
                 error = reduced.error;
                 ok = reduced.ok() && writeGif(reduced.image, target, m_batch, &error);
+                if (ok && !reduced.damage.isEmpty())
+                    m_problems.append({ ExportProblem::Warning, kStage, sourcePath, reduced.damage });
             }
             if (!ok) {
                 problem(target, uiText(QStringLiteral("%1 konnte nicht erzeugt werden: %2"),

@@ -59,7 +59,8 @@ public:
 
     // Sources that do not exist, in the order met, each once.
     QStringList missingFiles() const { return m_missing; }
-    // Problems since the last call: pictures that cannot be read, files that failed.
+    // Problems since the last call: pictures that cannot be read or were read only in part
+    // (their files cut short or damaged), files that failed.
     QList<ExportProblem> takeProblems();
     // How many files this run wrote (made or copied), and how many it reused.
     int filesWritten() const { return m_written; }

@@ -1,5 +1,6 @@
 #include "editorcommands.h"
 
+#include "accessiblenames.h"
 #include "colours.h"
 #include "files.h"
 #include "formsuchenersetzen.h"
@@ -11,6 +12,7 @@
 #include "mainform.h"
 #include "messages.h"
 #include "picturetoolbar.h"
+#include "projectdb.h"
 #include "prompter.h"
 #include "shadow.h"
 #include "tagattributes.h"
@@ -169,6 +171,8 @@ void EditorCommands::buildToolbars()
     // Loading selects the first entries; that applies nothing.
     FontCombo->setCurrentIndex(0);
     FontSizeCombo->setCurrentIndex(0);
+    setControlName(FontCombo, QStringLiteral("Schriftart"), QStringLiteral("Font"));
+    setControlName(FontSizeCombo, QStringLiteral("Schriftgröße"), QStringLiteral("Font size"));
     Toolbar1->addWidget(FontCombo)->setObjectName(QStringLiteral("Font"));
     Toolbar1->addWidget(FontSizeCombo)->setObjectName(QStringLiteral("FontSize"));
 
@@ -270,6 +274,11 @@ void EditorCommands::connectHandlers()
         connect(m_editor, &HtmlEditor::DisplayChanged, this, &EditorCommands::DHTMLEdit1_DisplayChanged);
         connect(m_editor, &HtmlEditor::ShowContextMenu, this, &EditorCommands::DHTMLEdit1_ShowContextMenu);
         connect(m_editor, &HtmlEditor::ContextMenuAction, this, &EditorCommands::DHTMLEdit1_ContextMenuAction);
+        connect(m_editor, &HtmlEditor::localPicturesDropped, this,
+                [this](int count) {
+                    if (m_w.StatusBar1.size() >= 3)
+                        m_w.StatusBar1.at(2)->setText(localPicturesDroppedText(count));
+                });
     }
 }
 
@@ -524,7 +533,7 @@ void EditorCommands::ResetEditorToolbar()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void EditorCommands::tabShown(int tab) { Toolbar1->setEnabled(tab == 0); }
+void EditorCommands::tabShown(int tab) { Toolbar1->setEnabled(tab == 0 && !projectReadOnly()); }
 
 void EditorCommands::afterTranslation()
 {

@@ -201,6 +201,26 @@ QString blockFormatCaption(const QString &editorName)
     return inLanguage(AktSprache, german.value(editorName, editorName), editorName);
 }
 
+QString localPicturesDroppedText(int count)
+{
+    if (count == 1)
+        return inLanguage(AktSprache,
+                          QStringLiteral("Ein Bild einer Datei dieses Computers wurde nicht eingefügt: es kam nicht "
+                                         "aus dem Editor, und das Projekt verwendet die Datei nicht. Sein "
+                                         "Alternativtext steht an seiner Stelle."),
+                          QStringLiteral("A picture of a file on this computer was not pasted: it did not come from "
+                                         "the editor, and the project does not use the file. Its alt text stands "
+                                         "in its place."));
+    return inLanguage(AktSprache,
+                      QStringLiteral("%1 Bilder von Dateien dieses Computers wurden nicht eingefügt: sie kamen nicht "
+                                     "aus dem Editor, und das Projekt verwendet die Dateien nicht. Ihr "
+                                     "Alternativtext steht an ihrer Stelle."),
+                      QStringLiteral("%1 pictures of files on this computer were not pasted: they did not come from "
+                                     "the editor, and the project does not use the files. Their alt text stands "
+                                     "in their place."))
+        .arg(count);
+}
+
 // ---- Shadows --------------------------------------------------------------------------------
 
 namespace Shadow {
@@ -218,7 +238,7 @@ QString localPath(const QString &address)
 QString addressFor(const QString &originalAddress, const QString &path)
 {
     if (originalAddress.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
-        return QStringLiteral("file://") + path;
+        return pictureFileAddress(path);
     return path;
 }
 

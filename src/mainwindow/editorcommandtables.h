@@ -94,6 +94,11 @@ QString marqueeHtml(const QString &selectedText);
 // editor) in the interface language; a name the program does not know is shown as it is.
 QString blockFormatCaption(const QString &editorName);
 
+// The status line after a paste or a dropped HTML that left out count pictures of this
+// computer (files the editor did not copy and the project does not use), in the interface
+// language.
+QString localPicturesDroppedText(int count);
+
 // The drop shadow of a picture: the file and address rules of adding and removing it.
 namespace Shadow {
 // The local file behind a picture address: a "file:" address (also "file://" with a plain

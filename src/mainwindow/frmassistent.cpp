@@ -284,6 +284,11 @@ bool FrmAssistent::cbschliessen_Click()
                         MsgBox::Exclamation);
         return false;
     }
+    // A view of the project saves nothing (and prepares no folder).
+    if (projectReadOnly()) {
+        plainMessageBox(readOnlyRefusalText(), MsgBox::Exclamation);
+        return false;
+    }
     const Assistent::FolderOutcome folder = Assistent::prepareFolder(tbexportpfad->text());
     if (!folder.proceed) {
         if (!folder.problem.isEmpty())

@@ -30,7 +30,9 @@
 #include "preview.h"
 #include "projectopen.h"
 #include "printpartner.h"
+#include "projectguard.h"
 #include "prompter.h"
+#include "questionguard.h"
 #include "settingsbinding.h"
 #include "shell.h"
 #include "shopbinding.h"
@@ -121,7 +123,10 @@ Mainform::Mainform(HtmlEditor *editor, QWidget *editorView, QWidget *parent)
     connectHandlers();
     m_editorCommands = new EditorCommands(*this);
     m_htmlFile = new HtmlFileCommands(*this, *m_editorCommands);
+    m_guard = std::make_unique<ProjectGuard>(*this);
     setProjectHost(this);
+    // A paste's pictures of this computer stay where they are the project's.
+    setPastePictureFolders(projectPictureFolders);
 }
 
 Mainform::~Mainform()
@@ -155,7 +160,7 @@ void Mainform::connectHandlers()
     connect(CbEbayMetatag, &QPushButton::clicked, this, [this] { m_shop->CbEbayMetatag_Click(); });
 
     auto *view = static_cast<PageTreeView *>(TreeView1);
-    view->dragAllowed = [this] { return SeiteGeladen && !m_kopfModus; };
+    view->dragAllowed = [this] { return SeiteGeladen && !m_kopfModus && !projectReadOnly(); };
     connect(view, &PageTreeView::nodePressed, this, [this](QTreeWidgetItem *node) {
         treeNodePressed(node ? PageTree::keyOf(node) : QString(), node ? node->text(0) : QString());
     });
@@ -256,6 +261,8 @@ void Mainform::Form_Load()
     setLanguageTicks();
     applyLanguage();
     openLastProject();
+    if (m_unloaded)
+        return; // the user went to the window that holds the project
     showStartWizard();
 }
 
@@ -267,7 +274,9 @@ void Mainform::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    // The page in the editor and the site settings are never dropped without the user's word.
+    // The page in the editor and the site settings are never dropped without the user's word;
+    // no other close ends the program while a question on the way out is open.
+    const ClosingQuestions holdOtherCloses(this);
     if (!keepChangesBeforeLeaving(true) || !keepSettingsBeforeLeaving()) {
         event->ignore();
         return;
@@ -385,6 +394,9 @@ void Mainform::openLastProject()
     ::DialogOpenChangeNewDB(file);
     if (!dbProjekt().isValid())
         SeiteGeaendert = false; // no project, no page: nothing waits to be saved
+    // The project is open in another window, and the user went there: this one ends.
+    if (!dbProjekt().isValid() && m_guard->switchedAway())
+        close();
 }
 
 void Mainform::OpenProject_Click()
@@ -642,7 +654,8 @@ QString Mainform::pageName(const QString &key) const
 
 void Mainform::pageChangedByUser()
 {
-    if (SeiteGeladen && !m_loadingSettings)
+    // A view has nothing to save: what happens in the editor is no change of the project.
+    if (SeiteGeladen && !m_loadingSettings && !projectReadOnly())
         SeiteGeaendert = true;
 }
 
@@ -734,6 +747,10 @@ bool Mainform::SavePage(const QString &key)
 {
     if (!dbProjekt().isValid())
         return false;
+    if (projectReadOnly()) {
+        plainMessageBox(readOnlyRefusalText(), MsgBox::Exclamation);
+        return false;
+    }
     // A file in the editor is never stored as a page or header.
     if (!m_htmlFile->leaveFile())
         return false;
@@ -899,6 +916,10 @@ bool Mainform::cbeinstellungen_Click()
 {
     if (!dbProjekt().isValid()) {
         GetMsg(24, AktSprache.trimmed());
+        return false;
+    }
+    if (projectReadOnly()) {
+        plainMessageBox(readOnlyRefusalText(), MsgBox::Exclamation);
         return false;
     }
     const SiteSettings s = m_settings->collect();
@@ -1129,6 +1150,7 @@ void Mainform::applyLanguage()
         if (auto *bar = findChild<QToolBar *>(name))
             bar->setWindowTitle(inLanguage(AktSprache, german, english));
     m_layout->reapply(); // the translation's visible states know nothing of the base layout
+    m_guard->showAccess(); // nor of a project opened as a view
     // The windows that are open (or only hidden) take the language too.
     for (QWidget *top : QApplication::topLevelWidgets()) {
         if (top == this || top->windowType() == Qt::Desktop)

@@ -18,6 +18,7 @@ class ImodeHead;
 class PictureMenus;
 class PageFields;
 class PageTree;
+class ProjectGuard;
 class SettingsBinding;
 class ShopBinding;
 class SplitterBar;
@@ -161,6 +162,10 @@ public:
     void serveEventsOnce() override;
     void setMoveBusy(bool busy) override;
     void restoreDropHighlight() override;
+    // The project lock's part (projectguard.cpp): the question when the project is held by
+    // another window, and the window shown for changes or as a view.
+    ProjectInUseChoice projectInUse(const QString &path, const ProjectHolder &holder) override;
+    void projectAccessChanged() override;
 
     // ---- Controls ------------------------------------------------------------------------------
     // Menus
@@ -335,6 +340,7 @@ private:
     LayoutTab *m_layout = nullptr; // child object: the tab "Layout"
     std::unique_ptr<ImodeHead> m_imode;
     std::unique_ptr<PictureMenus> m_pictures;
+    std::unique_ptr<ProjectGuard> m_guard;
     QPointer<Form1> m_form1;
     bool m_kopfModus = false;    // the editor holds the site header
     QString m_refusedPageKey;    // the page shown locked, not loaded (showRefusedPage)

@@ -6,6 +6,7 @@
 #include "globals.h"
 #include "htmleditor.h"
 #include "messages.h"
+#include "projectdb.h"
 #include "registry.h"
 #include "windowlayout.h"
 
@@ -57,7 +58,8 @@ void Mainform::showRefusedPage(const QString &key)
 void Mainform::unlockEditor()
 {
     m_refusedPageKey.clear();
+    // A project opened as a view stays locked (projectguard.h).
     if (DHTMLEdit1)
-        DHTMLEdit1->setEnabled(true);
-    tbhtml->setReadOnly(false);
+        DHTMLEdit1->setEnabled(!projectReadOnly());
+    tbhtml->setReadOnly(projectReadOnly());
 }

@@ -3,6 +3,7 @@
 
 #include "mainform.h"
 
+#include "accessiblenames.h"
 #include "layoutscheme.h"
 #include "layouttab.h"
 #include "updown.h"
@@ -176,6 +177,7 @@ void Mainform::buildPanes(QWidget *editorView)
     treeLayout->setContentsMargins(4, 4, 4, 4);
     auto *treeView = new PageTreeView;
     TreeView1 = named(treeView, QStringLiteral("TreeView1"));
+    setControlName(TreeView1, QStringLiteral("Seitenbaum"), QStringLiteral("Page tree"));
     treeLayout->addWidget(TreeView1);
     TabTree->addTab(treePage, QStringLiteral("Baum"));
     auto *headerPage = new QWidget;
@@ -205,6 +207,7 @@ void Mainform::buildPanes(QWidget *editorView)
     auto *sourceLayout = new QVBoxLayout(sourcePage);
     sourceLayout->setContentsMargins(4, 4, 4, 4);
     tbhtml = named(new QPlainTextEdit, QStringLiteral("tbhtml"));
+    setControlName(tbhtml, QStringLiteral("HTML-Text"), QStringLiteral("HTML text"));
     tbhtml->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     sourceLayout->addWidget(tbhtml);
     tabHtml->addTab(sourcePage, QStringLiteral("HTML"));

@@ -1,5 +1,6 @@
 #include "thumbnailcommands.h"
 
+#include "exportfolder.h"
 #include "frmbildkonvertierer.h"
 #include "globals.h"
 #include "htmleditor.h"
@@ -155,6 +156,7 @@ bool ThumbnailCommands::MakeThumbs(const QString &pageId)
             if (m_w.opseitentyp.at(t)->isChecked())
                 options.parentType = t + 1;
         options.basisUrl = m_w.tbbasisurl->toPlainText();
+        makeDefaultExportFolder(AktExportpfad); // the new project's folder, made when first needed
         options.exportFolder = AktExportpfad;
         const bool renew = m_w.CheckVorschauBilderNeu->isChecked();
         const int thumbSize = *size;
@@ -231,6 +233,7 @@ void ThumbnailCommands::MakeShadows()
     PageShadowsResult result;
     {
         BusyCursor busy;
+        makeDefaultExportFolder(AktExportpfad);
         result = ::MakeShadows(*m_w.editor(), m_w.tbhintergrund->text().trimmed(), AktExportpfad,
                                [this](const QString &s) { setStatus(s); });
     }

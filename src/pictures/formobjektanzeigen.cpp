@@ -175,8 +175,9 @@ void formobjektanzeigen::decoded(Decode *decode)
     if (current) {
         const Imaging::Loaded loaded = decode->watcher.result();
         if (loaded.ok()) {
-            LabelInfo->hide();
-            LabelInfo->clear();
+            // A picture read only in part is shown, and named as the import names it.
+            LabelInfo->setText(loaded.damage);
+            LabelInfo->setVisible(!loaded.damage.isEmpty());
             LEAD1->setPixmap(QPixmap::fromImage(loaded.image));
             LEAD1->show();
         } else {

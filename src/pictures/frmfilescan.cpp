@@ -1,5 +1,7 @@
 #include "frmfilescan.h"
 
+#include "accessiblenames.h"
+#include "exportfolder.h"
 #include "files.h"
 #include "folderscan.h"
 #include "formobjektanzeigen.h"
@@ -198,6 +200,7 @@ void FrmFileScan::buildControls()
     opumbenennen->setChecked(true);
     left->addWidget(Frame2);
     List1 = named(new EntryList, QStringLiteral("List1"));
+    setControlName(List1, QStringLiteral("gefundene Dateien"), QStringLiteral("Files found"));
     List1->setSortingEnabled(true);
     List1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     List1->setDragEnabled(true);
@@ -287,6 +290,7 @@ void FrmFileScan::buildControls()
     right->addWidget(FrameNeueSeiten);
     right->addWidget(named(new QLabel(QStringLiteral("ausgewählte Bilder:")), QStringLiteral("Label6")));
     Listvok = named(new EntryList, QStringLiteral("Listvok"));
+    setControlName(Listvok, QStringLiteral("ausgewählte Bilder"), QStringLiteral("Chosen pictures"));
     Listvok->setSortingEnabled(true);
     Listvok->setSelectionMode(QAbstractItemView::ExtendedSelection);
     Listvok->setAcceptDrops(true);
@@ -833,6 +837,7 @@ void FrmFileScan::cbeinfuegen_Click()
     r.style.printOrder = CheckPrinzora->isChecked();
     r.style.printPartnerId = m_context.printPartnerId ? m_context.printPartnerId() : QString();
     r.style.programFolder = AppPaths::programFolder();
+    makeDefaultExportFolder(AktExportpfad); // the new project's folder, made when first needed
     r.exportFolder = AktExportpfad;
     m_import = std::make_unique<PictureImport>(r);
     m_runPageKey = r.nodeKey;
@@ -852,6 +857,8 @@ void FrmFileScan::cbeinfuegen_Click()
         m_import.reset();
         if (refusal > 0)
             GetMsg(int(refusal), AktSprache.trimmed());
+        else if (refusal == PictureImport::ProjectView)
+            plainMessageBox(readOnlyRefusalText(), MsgBox::Exclamation);
         else if (refusal == PictureImport::NoExportFolder)
             plainMessageBox(inLanguage(AktSprache, QStringLiteral("Es ist kein Exportverzeichnis eingestellt."),
                                        QStringLiteral("No export folder is set.")),
@@ -894,12 +901,16 @@ void FrmFileScan::runEnded(bool cancelled)
         m_context.host->ZeigeStruktur();
     if (m_import->childNumbersRanOut())
         GetMsg(20, lang);
-    if (cancelled || !notInserted.isEmpty()) {
-        // How many of how many went in, and which did not.
+    const QStringList damaged = m_import->damaged();
+    if (cancelled || !notInserted.isEmpty() || !damaged.isEmpty()) {
+        // How many of how many went in, which did not, and which went in only as far as they
+        // could be read.
         QString report = messageText(364, lang, { QString::number(inserted), QString::number(m_import->total()) });
         if (!notInserted.isEmpty())
             report += QLatin1Char('\n') + messageText(367, lang) + QLatin1Char('\n') + notInserted.join(QLatin1Char('\n'));
-        GetMsg(cancelled ? 366 : 365, lang, report, QStringLiteral("R"));
+        if (!damaged.isEmpty())
+            report += QLatin1Char('\n') + messageText(368, lang) + QLatin1Char('\n') + damaged.join(QLatin1Char('\n'));
+        GetMsg(cancelled ? 366 : !notInserted.isEmpty() ? 365 : 369, lang, report, QStringLiteral("R"));
     }
     if (m_worker)
         m_worker->hide();

@@ -2,6 +2,7 @@
 
 #include "htmlescape.h"
 #include "pageids.h"
+#include "uilanguage.h"
 
 #include <QUrl>
 
@@ -23,14 +24,16 @@ QString printOrderLink(const PictureHtmlStyle &style, const QString &sourcePath)
 {
     const QString call = QStringLiteral("javascript:picturetransfer('") + scriptString(pictureFileUrl(sourcePath))
         + QStringLiteral("','") + scriptString(style.printPartnerId) + QStringLiteral("')");
-    return QStringLiteral("<a href=\"") + htmlEscape(call) + QStringLiteral("\"><img alt='Papierbild bestellen' src='")
+    return QStringLiteral("<a href=\"") + htmlEscape(call) + QStringLiteral("\"><img alt='")
+        + uiText(QStringLiteral("Papierbild bestellen"), QStringLiteral("Order a paper print")) + QStringLiteral("' src='")
         + htmlEscape(pictureFileUrl(style.programFolder + QStringLiteral("/karre.gif")))
         + QStringLiteral("' border=0></a>");
 }
 
 QString magnifier(const PictureHtmlStyle &style)
 {
-    return QStringLiteral("<img alt='Originalgröße anzeigen' src='")
+    return QStringLiteral("<img alt='") + uiText(QStringLiteral("Originalgröße anzeigen"), QStringLiteral("Show full size"))
+        + QStringLiteral("' src='")
         + htmlEscape(pictureFileUrl(style.programFolder + QStringLiteral("/lupe.gif"))) + QStringLiteral("' border=0>");
 }
 

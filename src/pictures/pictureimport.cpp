@@ -36,6 +36,9 @@ void PictureImport::cancel()
 PictureImport::Refusal PictureImport::start()
 {
     const ImportRequest &r = m_request;
+    // A view of a project writes no picture and no page.
+    if (projectReadOnly())
+        return ProjectView;
     if (r.sources.isEmpty())
         return Nothing;
     if (r.sources.size() > kMaxPictures)
@@ -147,6 +150,8 @@ void PictureImport::apply(int index, const PictureResult &result)
         m_madePages.append(page.id);
     }
     ++m_inserted;
+    if (!result.damage.isEmpty())
+        m_damaged.append(result.damage);
     emit entryDone(index, true, markedEntry(result.target, m_request.mode));
 }
 

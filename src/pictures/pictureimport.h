@@ -14,7 +14,8 @@ class VokRecord;
 // One import run of the picture-import window, headless: checks, names planned in list order,
 // the pictures converted by a PictureJob, and, in list order as they come in, the page HTML or
 // one new sub-page per picture (rows through the page store) and the vok record. A picture
-// that fails gets no HTML, page or mark; the others go on, and failures() lists every one.
+// that fails gets no HTML, page or mark; the others go on, and failures() lists every one; one
+// that went in only as far as it could be read is listed by damaged().
 struct ImportRequest
 {
     enum Mode { ThisPage, SubPages };
@@ -37,7 +38,8 @@ class PictureImport : public QObject
     Q_OBJECT
 public:
     // Why a run did not start; the number is the message that says it (0: started or nothing to do).
-    enum Refusal { Started = 0, Nothing = -1, TooMany = 29, BadSize = 30, TooDeep = 19, NoExportFolder = -2 };
+    // ProjectView: the project is a view in this window (readOnlyRefusalText says who holds it).
+    enum Refusal { Started = 0, Nothing = -1, TooMany = 29, BadSize = 30, TooDeep = 19, NoExportFolder = -2, ProjectView = -3 };
     static constexpr int kMaxPictures = 99;
 
     explicit PictureImport(const ImportRequest &request, QObject *parent = nullptr);
@@ -58,6 +60,9 @@ public:
     int total() const { return int(m_request.sources.size()); }
     int insertedCount() const { return m_inserted; }
     QStringList notInserted() const { return m_failures + m_leftOut; }
+    // The pictures that went in as far as they could be read (their files cut short or
+    // damaged), one sentence each, naming the file.
+    QStringList damaged() const { return m_damaged; }
     // True when the run stopped early because the parent has no free child numbers left.
     bool childNumbersRanOut() const { return m_full; }
     const QList<PicturePlan> &plans() const { return m_plans; }
@@ -87,6 +92,7 @@ private:
     QStringList m_madePages;
     QStringList m_failures;
     QStringList m_leftOut;
+    QStringList m_damaged;
     int m_inserted = 0;
     bool m_full = false;
 };

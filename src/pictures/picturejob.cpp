@@ -104,6 +104,7 @@ PictureResult makePicture(const PicturePlan &plan, const ConversionSettings &set
             r.error = loaded.error;
             return r;
         }
+        r.damage = loaded.damage;
         if (!folders->writeNow(settings.vokFolder + plan.target,
                                [&](QIODevice &out, QString *error) {
                                    return Imaging::writeJpeg(loaded.image, out, settings.compressionFactor, error);

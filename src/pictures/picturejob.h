@@ -35,6 +35,9 @@ struct PictureResult
     QString converted; // the picture's file name in vok
     QString target; // the file the page refers to: converted, or its shadow copy
     QString error;
+    // A picture converted as far as it could be read (its file cut short or damaged): the
+    // sentence that names it (Imaging::Loaded::damage).
+    QString damage;
 };
 
 // The work for one planned picture, on any thread: convert (reduced at decode time), copy or

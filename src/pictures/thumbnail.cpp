@@ -54,7 +54,7 @@ ThumbnailOutcome MakeThumbnail(const QString &source, int size, bool renew)
         return {QString(), loaded.error};
     const QSize own = loaded.sourceSize.isValid() ? loaded.sourceSize : loaded.image.size();
     if (own.width() <= size && own.height() <= size)
-        return {source, QString()};
+        return {source, QString(), loaded.damage};
 
     // Written through the source's folder as it is opened now: a link put at the thumbnail's
     // name is replaced, never followed.
@@ -67,5 +67,5 @@ ThumbnailOutcome MakeThumbnail(const QString &source, int size, bool renew)
                                 },
                                 &error))
         return {QString(), error};
-    return {thumb, QString()};
+    return {thumb, QString(), loaded.damage};
 }

@@ -88,6 +88,8 @@ ThumbTableResult buildThumbTable(const QList<ThumbChild> &children, const ThumbT
                                            .arg(child.heading.trimmed(), child.id, source, made.error);
                 else
                     thumbnail = made.path;
+                if (!made.damage.isEmpty())
+                    result.problems << QStringLiteral("%1 (%2): %3").arg(child.heading.trimmed(), child.id, made.damage);
             }
         }
 

@@ -34,12 +34,13 @@ struct ThumbTableOptions {
 struct ThumbnailOutcome {
     QString path;
     QString error;
+    QString damage; // made from a picture read only in part: the sentence that names it
 };
 using ThumbnailMaker = std::function<ThumbnailOutcome(const QString &sourcePath)>;
 
 struct ThumbTableResult {
     QString table;          // the table's HTML
-    QStringList problems;   // one line per child whose picture could not be used, and the base
+    QStringList problems;   // one line per child whose picture could not be used (or was read only in part), and the base
     bool relativeLinks = false; // a parent of type 2/4 without a base URL: links are relative
 };
 

@@ -407,6 +407,8 @@ struct FtpSession::Shared
     std::atomic<bool> cancelled { false };
     std::atomic<int> cancelIndex { -1 };
     std::atomic<bool> mlsdRefused { false }; // asked once per session, then LIST only
+    std::atomic<bool> mlsdListed { false };  // an MLSD listing came: MLST facts compare with listings
+    std::atomic<bool> mlstRefused { false }; // asked until the server says it does not know it
     std::atomic<bool> epsvRefused { false }; // asked once per session, then PASV only
     std::atomic<bool> lockStep { false }; // set once per session: one command, one reply
     // The login: tried by one connection at a time until one succeeded; once refused, never
@@ -441,11 +443,13 @@ struct FtpSession::Worker
             thread.join();
     }
 
-    // A final reply: its code and its line.
+    // A final reply: its code and its line, and of a reply of several lines the first that
+    // begins with a blank (the entry of an MLST).
     struct Answer
     {
         int code = 0;
         QByteArray line;
+        QByteArray entry;
     };
     enum Wait { Ready, Cancelled, TimedOut, Failed };
 
@@ -652,12 +656,17 @@ struct FtpSession::Worker
             return false;
         if (!isReplyLine(line))
             return lost(uiText(QStringLiteral("Unverständliche Antwort des Servers: "), QStringLiteral("Reply of the server not understood: ")) + printableReply(line));
+        answer->entry.clear();
         if (line.size() > 3 && line[3] == '-') {
             const QByteArray code = line.left(3);
-            do {
+            for (;;) {
                 if (!readLine(&line, until))
                     return false;
-            } while (!(line.startsWith(code) && (line.size() == 3 || line[3] == ' ')));
+                if (line.startsWith(code) && (line.size() == 3 || line[3] == ' '))
+                    break;
+                if (answer->entry.isEmpty() && line.startsWith(' '))
+                    answer->entry = line.mid(1);
+            }
         }
         answer->code = line.left(3).toInt();
         answer->line = line;
@@ -1227,6 +1236,12 @@ struct FtpSession::Worker
         QByteArrayList out;
         for (const QByteArray &line : lines)
             out << (line.startsWith('*') ? line.mid(1) : line);
+        // The file's facts as its folder's listing gives them, in the same send (not where
+        // every line costs a round trip of its own: the caller lists the folder instead).
+        const bool askFacts = command.askFacts && s->mlsdListed.load() && !s->mlstRefused.load()
+            && !s->lockStep.load();
+        if (askFacts)
+            out << "MLST " + serverBytes(command.name);
         // The next upload's data connection is asked for in the same send.
         const bool prepare = !deleteFirst && nextIsUploadInto(command.folder);
         if (prepare)
@@ -1252,6 +1267,13 @@ struct FtpSession::Worker
                 preparedPort = extendedPassivePort(passive.line);
             else
                 s->epsvRefused = true;
+        }
+        if (askFacts && answers.size() > lines.size()) {
+            const Answer &listed = answers.at(lines.size());
+            if (listed.code == 250)
+                done.facts = listed.entry;
+            else if (isUnknownCommandReply(listed.code))
+                s->mlstRefused = true;
         }
         Answer a;
         int previous = 0;
@@ -1337,6 +1359,8 @@ struct FtpSession::Worker
         FtpReply reply = answered(FtpReply::Done, a);
         reply.listing = body;
         reply.listingForm = mlsd ? FtpListingForm::Mlsd : FtpListingForm::List;
+        if (mlsd)
+            s->mlsdListed = true;
         return reply;
     }
 

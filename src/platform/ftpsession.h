@@ -56,6 +56,10 @@ struct FtpCommand
     // directly (FtpReply::writtenDirectly). Each file is decided on its own: the next one is
     // renamed over its target again.
     QString temporaryName;
+    // Upload with a temporaryName: the file's listing facts are asked for with its rename, in
+    // the same send (MLST), where the session's listings are MLSD and the server knows MLST;
+    // they come back in FtpReply::facts.
+    bool askFacts = false;
 };
 
 // The form a folder listing came in: MLSD lines ("facts; name"), or the plain LIST output of
@@ -87,6 +91,10 @@ struct FtpReply
     // Upload: the server refused to rename the complete copy, and the file was written under its
     // name directly.
     bool writtenDirectly = false;
+    // Upload with askFacts: the server's MLST entry of the file under its name right after the
+    // rename ("facts; name", the facts in the form of its MLSD lines); empty when the server
+    // gave none.
+    QByteArray facts;
 
     bool ok() const { return outcome == Done; }
 };

@@ -2,6 +2,7 @@
 
 #include "colourprofiles.h"
 #include "imaging.h"
+#include "pictureheaders.h"
 #include "uilanguage.h"
 
 #include <QFile>
@@ -22,6 +23,7 @@
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace Imaging::Detail {
 
@@ -86,6 +88,10 @@ struct JpegFailure
     jpeg_error_mgr manager;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX] = {};
+    // The first warning that the picture data are cut short or damaged, in libjpeg's words
+    // (libjpeg goes on, and what it could not read comes out grey).
+    bool damaged = false;
+    char damage[JMSG_LENGTH_MAX] = {};
 };
 
 // What a JPEG decode works on. It lives in the caller's frame, so libjpeg's jump out of the
@@ -127,6 +133,41 @@ void jpegFail(j_common_ptr info)
 }
 
 void jpegQuiet(j_common_ptr) { }
+
+// More data left over after a scan's picture than an encoder pads it with: the data did not fit the
+// picture, which the decoder read out of step (a byte changed in them).
+constexpr int kMostPaddingBytes = 16;
+
+// libjpeg's warnings while it decodes: those that say the data end early or are corrupt are kept;
+// the others (an unknown JFIF revision or Adobe transform, bytes between the header's markers or
+// a few after a scan) leave the picture whole.
+void jpegWarning(j_common_ptr info, int level)
+{
+    if (level != -1)
+        return; // a trace, no warning
+    auto *failure = reinterpret_cast<JpegFailure *>(info->err);
+    switch (info->err->msg_code) {
+    case JWRN_EXTRANEOUS_DATA:
+        if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number < 1
+            || info->err->msg_parm.i[0] < kMostPaddingBytes)
+            break;
+        [[fallthrough]];
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_BOGUS_PROGRESSION:
+        if (!failure->damaged) {
+            failure->manager.format_message(info, failure->damage);
+            failure->damaged = true;
+        }
+        break;
+    default:
+        break;
+    }
+}
 
 // Called by libjpeg now and then, also while it reads a progressive picture's scans: a
 // cancelled decode stops there.
@@ -447,9 +488,13 @@ bool pngHeader(PngState &s)
     if (setjmp(png_jmpbuf(s.png)))
         return false;
     png_set_read_fn(s.png, &s.file, pngRead);
-    // Texts, palettes suggested and EXIF would be kept whole in memory until the end: skipped.
-    static const png_byte skipped[] = "tEXt\0zTXt\0iTXt\0sPLT\0eXIf";
-    png_set_keep_unknown_chunks(s.png, PNG_HANDLE_CHUNK_NEVER, skipped, int(sizeof skipped / 5));
+    // Of the chunks before the picture data only the colour profile and the transparency (which
+    // libpng always reads) are used: every other one (texts, compressed or not, suggested
+    // palettes, EXIF, calibrations, unknown ones) is passed by unread, whatever its size, where
+    // libpng would unpack and keep it.
+    png_set_keep_unknown_chunks(s.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    static const png_byte used[] = "iCCP";
+    png_set_keep_unknown_chunks(s.png, PNG_HANDLE_CHUNK_AS_DEFAULT, used, 1);
     png_read_info(s.png, s.info);
     png_uint_32 width = 0, height = 0;
     int depth = 0, colourType = 0, interlace = 0;
@@ -844,56 +889,9 @@ QSize gifSize(QFile &file)
 }
 
 // What libtiff reads with the first directory: every value the directory holds outside its
-// entries (numbers also widened to 64 bits), the profile apart.
-HeaderCost tiffHeaderCost(const QString &path)
-{
-    HeaderCost cost { kHeaderBytes, 0 };
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return cost;
-    const QByteArray head = file.read(16);
-    if (head.size() < 8)
-        return cost;
-    const bool little = head.startsWith("II");
-    if (!little && !head.startsWith("MM"))
-        return cost;
-    const auto number = [little](const QByteArray &bytes, int at, int size) {
-        quint64 value = 0;
-        for (int i = 0; i < size; ++i) {
-            const quint64 byte = uchar(bytes.at(at + (little ? size - 1 - i : i)));
-            value = value << 8 | byte;
-        }
-        return value;
-    };
-    const quint64 version = number(head, 2, 2);
-    const bool big = version == 43;
-    if ((version != 42 && !big) || (big && head.size() < 16))
-        return cost;
-    const int countSize = big ? 8 : 2, entrySize = big ? 20 : 12, valueSize = big ? 8 : 4;
-    const quint64 directory = big ? number(head, 8, 8) : number(head, 4, 4);
-    if (directory > quint64(file.size()) || !file.seek(qint64(directory)))
-        return cost;
-    const QByteArray countBytes = file.read(countSize);
-    if (countBytes.size() != countSize)
-        return cost;
-    const quint64 entries = std::min<quint64>(number(countBytes, 0, countSize), 65535);
-    const QByteArray table = file.read(qint64(entries) * entrySize);
-    cost.bytes += table.size();
-    constexpr uint16_t kIccTag = 34675;
-    for (qint64 at = 0; at + entrySize <= table.size(); at += entrySize) {
-        const auto tag = uint16_t(number(table, int(at), 2));
-        const quint64 type = number(table, int(at) + 2, 2);
-        const quint64 count = std::min<quint64>(number(table, int(at) + 4, big ? 8 : 4), quint64(1) << 40);
-        // Bytes, texts and undefined take a byte a value; the rest up to eight.
-        const bool bytes = type == 1 || type == 2 || type == 6 || type == 7;
-        const quint64 size = count * (bytes ? 1 : 8);
-        if (tag == kIccTag)
-            cost.profile = qint64(count);
-        else if (size > quint64(valueSize))
-            cost.bytes += qint64(bytes ? size : 2 * size);
-    }
-    return cost;
-}
+// entries (numbers also widened to 64 bits), but those of the tags it is shown hidden, and the
+// profile.
+HeaderCost tiffHeaderCost(const TiffLook &look) { return HeaderCost { kHeaderBytes + look.bytes, look.profile }; }
 
 } // namespace
 
@@ -1205,6 +1203,7 @@ bool openJpeg(JpegState &s, const DecodeRequest &request, QString *error)
     s.info.err = jpeg_std_error(&s.failure.manager);
     s.failure.manager.error_exit = jpegFail;
     s.failure.manager.output_message = jpegQuiet;
+    s.failure.manager.emit_message = jpegWarning;
     s.file = std::fopen(QFile::encodeName(request.path).constData(), "rb");
     if (!s.file) {
         *error = QString::fromLocal8Bit(std::strerror(errno));
@@ -1276,7 +1275,41 @@ Decoded decodeJpeg(const DecodeRequest &request)
         return out;
     }
     out.icc = std::exchange(s.icc, QByteArray());
+    if (s.failure.damaged)
+        out.damage = QString::fromLocal8Bit(s.failure.damage);
     return finished(out, s.sink->result());
+}
+
+namespace {
+
+// Opens the file at offset and reads the PNG's header; false with the reason in *error.
+bool openPng(PngState &s, const QString &path, qint64 offset, QString *error)
+{
+    s.file.setFileName(path);
+    if (!s.file.open(QIODevice::ReadOnly) || !s.file.seek(offset)) {
+        *error = s.file.errorString();
+        return false;
+    }
+    s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s.error, pngError, pngWarning);
+    s.info = s.png ? png_create_info_struct(s.png) : nullptr;
+    if (!s.info || !pngHeader(s)) {
+        *error = s.error.isEmpty() ? outOfMemory() : s.error;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QSize pngSize(const QString &path, QString *error)
+{
+    PngState s;
+    QString why;
+    if (openPng(s, path, 0, &why))
+        return s.stored;
+    if (error)
+        *error = why;
+    return QSize();
 }
 
 Decoded decodePng(const DecodeRequest &request)
@@ -1286,18 +1319,7 @@ Decoded decodePng(const DecodeRequest &request)
     const HeaderCost header = pngHeaderCost(request.path, request.offset);
     const auto open = [&](PngState &s) {
         s.cancel = request.cancel;
-        s.file.setFileName(request.path);
-        if (!s.file.open(QIODevice::ReadOnly) || !s.file.seek(request.offset)) {
-            out.error = s.file.errorString();
-            return false;
-        }
-        s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s.error, pngError, pngWarning);
-        s.info = s.png ? png_create_info_struct(s.png) : nullptr;
-        if (!s.info || !pngHeader(s)) {
-            out.error = s.error.isEmpty() ? outOfMemory() : s.error;
-            return false;
-        }
-        return true;
+        return openPng(s, request.path, request.offset, &out.error);
     };
     const auto costOf = [&](const PngState &s) {
         const QSize target = targetSize(s.stored, request.fitLongSide);
@@ -1349,9 +1371,35 @@ Decoded decodePng(const DecodeRequest &request)
 
 namespace {
 
+// libtiff's file: the file as it is shown (TiffView), read through Qt's device.
+tmsize_t tiffRead(thandle_t handle, void *data, tmsize_t size)
+{
+    return tmsize_t(static_cast<QIODevice *>(handle)->read(static_cast<char *>(data), qint64(size)));
+}
+
+tmsize_t tiffWrite(thandle_t, void *, tmsize_t) { return -1; }
+
+toff_t tiffSeek(thandle_t handle, toff_t offset, int whence)
+{
+    auto *device = static_cast<QIODevice *>(handle);
+    const qint64 from = whence == SEEK_CUR ? device->pos() : whence == SEEK_END ? device->size() : 0;
+    const qint64 to = from + qint64(offset);
+    return to >= 0 && device->seek(to) ? toff_t(to) : toff_t(-1);
+}
+
+int tiffClose(thandle_t) { return 0; }
+
+toff_t tiffSize(thandle_t handle) { return toff_t(static_cast<QIODevice *>(handle)->size()); }
+
+// Never mapped: a mapped file counts whole in the process once its strips are read.
+int tiffMap(thandle_t, void **, toff_t *) { return 0; }
+
+void tiffUnmap(thandle_t, void *, toff_t) { }
+
 // An open TIFF and what its header says of the decode.
 struct TiffState
 {
+    std::unique_ptr<TiffView> file;
     TIFF *tiff = nullptr;
     QString error; // libtiff's first error
     bool notHandled = false;
@@ -1373,20 +1421,31 @@ struct TiffState
     }
 };
 
-bool openTiff(TiffState &s, const DecodeRequest &request, QString *error)
+// Opens the file as it is shown with the entries look hides (their values are never read) and
+// reads its header.
+bool openTiff(TiffState &s, const DecodeRequest &request, const TiffLook &look, QString *error)
 {
+    s.file = std::make_unique<TiffView>(request.path, look.hidden);
+    if (!s.file->open(QIODevice::ReadOnly)) {
+        *error = s.file->errorString();
+        return false;
+    }
     TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options, tiffError, &s.error);
     TIFFOpenOptionsSetWarningHandlerExtR(options, tiffWarning, nullptr);
     // No single buffer of libtiff's beyond what this decode may take.
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(request.limitBytes));
-    // "m": read, not mapped: a mapped file counts whole in the process once its strips are read.
-    s.tiff = TIFFOpenExt(QFile::encodeName(request.path).constData(), "rm", options);
+    // "m": read, not mapped.
+    s.tiff = TIFFClientOpenExt(QFile::encodeName(request.path).constData(), "rm", s.file.get(), tiffRead, tiffWrite,
+                               tiffSeek, tiffClose, tiffSize, tiffMap, tiffUnmap, options);
     TIFFOpenOptionsFree(options);
     if (!s.tiff) {
         *error = s.error;
         return false;
     }
+    // What libtiff said of the directory it still read (of a hidden entry, say) is not why a
+    // later read fails.
+    s.error.clear();
     TIFF *tiff = s.tiff;
     char message[1024] = {};
     uint16_t inkSet = INKSET_CMYK;
@@ -1451,7 +1510,8 @@ Decoded decodeTiff(const DecodeRequest &request)
 {
     Decoded out;
     std::unique_ptr<TiffState> state;
-    const HeaderCost header = tiffHeaderCost(request.path);
+    const TiffLook look = tiffLook(request.path);
+    const HeaderCost header = tiffHeaderCost(look);
     const auto costOf = [&](const TiffState &s) {
         const QSize target = targetSize(s.stored, request.fitLongSide);
         // Each further reader of a plane holds the directory again, and libtiff's copy of the profile.
@@ -1460,7 +1520,7 @@ Decoded decodeTiff(const DecodeRequest &request)
             + s.largestChunk + RowSink::cost(s.stored, target, bool(request.rows)) + qint64(s.stored.width()) * 4;
     };
     if (!reserveAndOpen(out, request, header.total(), state,
-                        [&](TiffState &s) { return openTiff(s, request, &out.error); }, costOf)) {
+                        [&](TiffState &s) { return openTiff(s, request, look, &out.error); }, costOf)) {
         if (state && state->notHandled)
             out.outcome = Decoded::NotHandled;
         return out;
@@ -1489,7 +1549,7 @@ Decoded decodeTiff(const DecodeRequest &request)
             for (int sample = 1; sample < s.samples; ++sample) {
                 others.push_back(std::make_unique<TiffState>());
                 QString error;
-                if (!openTiff(*others.back(), request, &error) || others.back()->stored != stored) {
+                if (!openTiff(*others.back(), request, look, &error) || others.back()->stored != stored) {
                     out.error = error.isEmpty() ? changedWhileRead() : error;
                     return std::move(out);
                 }
@@ -1570,7 +1630,7 @@ qint64 headerCost(const QByteArray &format, const QString &path)
     if (format == "png")
         return pngHeaderCost(path).total();
     if (format == "tiff")
-        return tiffHeaderCost(path).total();
+        return tiffHeaderCost(tiffLook(path)).total();
     return kHeaderBytes;
 }
 

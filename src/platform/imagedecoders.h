@@ -111,6 +111,9 @@ struct Decoded
     QImage image; // in the stored orientation
     QByteArray icc; // the picture's profile still to apply (a CMYK one is applied already)
     QString error; // why it failed (the library's words)
+    // Done, but the picture data were cut short or damaged (the library's words): what could not
+    // be read came out grey.
+    QString damage;
     // What the decode holds of the budget, kept until the caller has applied the profile.
     std::unique_ptr<BudgetReservation> reservation;
 };
@@ -122,6 +125,11 @@ struct Decoded
 Decoded decodeJpeg(const DecodeRequest &request);
 Decoded decodePng(const DecodeRequest &request);
 Decoded decodeTiff(const DecodeRequest &request);
+
+// A PNG's size as libpng reads it from its header, every chunk before the picture data but the
+// colour profile and transparency passed by unread; invalid with the reason in *error when it
+// cannot be read. Holds what headerCost("png", path) gives, no more.
+QSize pngSize(const QString &path, QString *error = nullptr);
 
 // What reading the header of a file of that format (Qt's name) takes, its profile included,
 // found by a look at the file that keeps nothing of it.

@@ -3,6 +3,7 @@
 #include "areareducer.h"
 #include "colourprofiles.h"
 #include "imagedecoders.h"
+#include "pictureheaders.h"
 #include "uilanguage.h"
 
 #include <QBuffer>
@@ -87,6 +88,13 @@ QString unreadable(const QString &path, const QString &why)
                                 .arg(why));
 }
 
+QString damaged(const QString &path, const QString &why)
+{
+    return uiText(QStringLiteral("%1 ist beschädigt oder unvollständig; übernommen wurde, was sich lesen ließ (%2)"),
+                  QStringLiteral("%1 is damaged or incomplete; what could be read was taken (%2)"))
+        .arg(QDir::toNativeSeparators(path), why);
+}
+
 QString tooLarge(const QString &path, const QSize &size, int limitMb)
 {
     return cannotRead(path, uiText(QStringLiteral("das Bild ist mit %1 × %2 Pixeln zu groß (Grenze beim Lesen: %3 MB)"),
@@ -155,41 +163,23 @@ constexpr int kReducedBand = 32;
 // (2¼), an animation besides the canvas each frame is drawn on (3¼).
 int webpQuarters(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const Detail::WebpHeader header = Detail::webpHeader(path);
+    if (!header.ok || header.animated)
         return 13;
-    const QByteArray head = file.read(40);
-    if (head.size() < 21 || !head.startsWith("RIFF") || head.mid(8, 4) != "WEBP")
-        return 13;
-    const QByteArray first = head.mid(12, 4);
-    if (first == "VP8 ")
-        return 8;
-    if (first == "VP8L")
-        return 9;
-    if (first != "VP8X" || (uchar(head[20]) & 0x02))
-        return 13;
-    // An extended still picture: lossless when its bitstream is.
-    for (qint64 at = 12; file.seek(at);) {
-        const QByteArray chunk = file.read(8);
-        if (chunk.size() < 8)
-            break;
-        if (chunk.startsWith("VP8 "))
-            return 8;
-        if (chunk.startsWith("VP8L"))
-            return 9;
-        const auto *p = reinterpret_cast<const uchar *>(chunk.constData()) + 4;
-        const qint64 length = qint64(p[0]) | qint64(p[1]) << 8 | qint64(p[2]) << 16 | qint64(p[3]) << 24;
-        at += 8 + length + (length & 1);
-    }
-    return 13;
+    return header.lossless ? 9 : 8;
 }
 
+// What Qt's XPM reader keeps for each colour its file names (its key and colour in a table),
+// with room to spare.
+constexpr qint64 kXpmColourBytes = 128;
+
 // What a picture of a kind Qt's readers decode whole holds at its peak: the reader's copy of the
-// file where it reads the file whole (WebP, the icons, animations, XPM), the pictures the reader
+// file where it reads the file whole (WebP, the icons, animations), the pictures the reader
 // makes (a WebP frame, the canvas it is drawn on and libwebp's own whole picture; a GIF's screen
-// and the copy it restores frames from; an icon's picture and its mask, converted), and what
-// load() makes of the result: the picture fitted (taken a few rows at a time, never copied whole)
-// or, kept whole, its 8-bit copy where the reader gives another depth.
+// and the copy it restores frames from; an icon's picture and its mask, converted; an XPM's
+// picture, of one byte a pixel for up to 256 colours, else four, and its table of colours; an
+// XBM's bits), and what load() makes of the result: the picture fitted (taken a few rows at a
+// time, never copied whole) or, kept whole, its 8-bit copy where the reader gives another depth.
 qint64 wholeDecodeCost(const QByteArray &format, const QString &path, const QSize &stored, QImage::Format decodedFormat,
                        int fitLongSide)
 {
@@ -201,28 +191,36 @@ qint64 wholeDecodeCost(const QByteArray &format, const QString &path, const QSiz
     };
     static const Kind kinds[] = {
         { "bmp", false, 4 }, { "dib", false, 4 }, { "pbm", false, 4 }, { "pgm", false, 4 }, { "ppm", false, 4 },
-        { "tga", false, 4 }, { "wbmp", false, 4 }, { "tiff", false, 4 }, { "gif", false, 8 }, { "xbm", true, 8 },
-        { "xpm", true, 8 }, { "webp", true, 13 }, { "ico", true, 12 }, { "cur", true, 12 }, { "icns", true, 12 },
+        { "tga", false, 4 }, { "wbmp", false, 4 }, { "tiff", false, 4 }, { "gif", false, 8 }, { "xbm", false, 4 },
+        { "xpm", false, 4 }, { "webp", true, 13 }, { "ico", true, 12 }, { "cur", true, 12 }, { "icns", true, 12 },
         { "mng", true, 13 },
     };
     Kind kind { "", true, 13 }; // a kind not known here: as much as the most a known one holds
     for (const Kind &k : kinds)
         if (format == k.format)
             kind = k;
+    int depth = bytesPerPixel(decodedFormat);
+    qint64 colourTable = 0;
     // An icon or animation found by its content, whatever name Qt's reader gave it.
-    if (Detail::isContainer(path))
+    if (Detail::isContainer(path)) {
         kind = Kind { "", true, 13 };
-    else if (format == "webp")
+    } else if (format == "webp") {
         kind.quarters = webpQuarters(path);
+    } else if (format == "xpm") {
+        const qint64 colours = Detail::xpmColours(path);
+        if (colours < 0)
+            kind = Kind { "", true, 13 };
+        depth = colours > 256 || colours < 0 ? 4 : 1;
+        colourTable = std::max<qint64>(colours, 0) * kXpmColourBytes;
+    }
     const qint64 pixels = qint64(stored.width()) * stored.height();
-    const int depth = bytesPerPixel(decodedFormat);
     const qint64 unit = pixels * (kind.quarters > 4 ? std::max(depth, 4) : depth);
     const qint64 file = kind.readsWholeFile ? QFileInfo(path).size() : 0;
     const QSize target = fitLongSide > 0 ? fittedSize(stored, std::min(fitLongSide, std::max(stored.width(), stored.height())))
                                          : stored;
     const qint64 ours = target == stored ? (depth == 4 ? 0 : pixels * 4)
                                          : Detail::RowSink::cost(stored, target) + qint64(stored.width()) * 8 * kReducedBand;
-    return Detail::headerCost(format, path) + file + unit * kind.quarters / 4 + ours;
+    return Detail::headerCost(format, path) + file + unit * kind.quarters / 4 + colourTable + ours;
 }
 
 // The picture turned as the file's orientation says (Qt's order: mirror, flip, then a quarter turn).
@@ -302,9 +300,24 @@ QString readProblem(const QString &path)
 
 namespace {
 
-// What Qt's reader tells of a picture without decoding it. The reader holds the file's header,
-// its profile included, while it reads it: it reads within the budget, and is closed again
-// before a decode of the picture waits for the budget.
+// The file as Qt's reader of that format is shown it, open: a TIFF without the values of the tags
+// no decode uses (a large XMP packet is never read), any other as it is.
+std::unique_ptr<QIODevice> readerDevice(const QByteArray &format, const QString &path)
+{
+    std::unique_ptr<QIODevice> device;
+    if (format == "tiff")
+        device = std::make_unique<Detail::TiffView>(path, Detail::tiffLook(path).hidden);
+    else
+        device = std::make_unique<QFile>(path);
+    device->open(QIODevice::ReadOnly);
+    return device;
+}
+
+// What a picture's header tells without decoding it: its kind, its size and orientation. A PNG's
+// is read by libpng and a WebP's from its chunks' headers, which keep nothing of the texts and
+// frames around them; any other by Qt's reader, which holds the file's header, its profile
+// included, while it reads it: it reads within the budget, and is closed again before a decode of
+// the picture waits for the budget.
 struct Probe
 {
     QByteArray format;
@@ -328,6 +341,18 @@ Probe probe(const QString &path, const std::atomic<bool> *cancel = nullptr)
         }
         p.format = reader.format();
     }
+    const auto headerOnly = [&](const QSize &size, const QString &why) {
+        p.stored = size;
+        p.readable = size.isValid() && !size.isEmpty();
+        p.error = p.readable ? QString() : why;
+        p.imageFormat = QImage::Format_ARGB32; // as our decoder or Qt's reader gives it
+        return p;
+    };
+    if (p.format == "webp") {
+        const Detail::WebpHeader header = Detail::webpHeader(path);
+        return headerOnly(header.canvas, uiText(QStringLiteral("der Kopf der WebP-Datei ist nicht lesbar"),
+                                                QStringLiteral("the WebP file's header cannot be read")));
+    }
     // A JPEG's reader is shown the markers it needs, not the profile's (hundreds of them in a
     // print profile), which it would keep a copy of; what it reads then is too little to wait
     // for. Any other reader reads the file's header within the budget.
@@ -340,11 +365,18 @@ Probe probe(const QString &path, const std::atomic<bool> *cancel = nullptr)
             return p;
         }
     }
+    if (p.format == "png") {
+        QString why;
+        const QSize size = Detail::pngSize(path, &why);
+        return headerOnly(size, why);
+    }
     QBuffer header(&jpegHeader);
-    QFile file(path);
-    QIODevice *device = jpegHeader.isEmpty() ? static_cast<QIODevice *>(&file) : &header;
-    device->open(QIODevice::ReadOnly);
-    QImageReader reader(device);
+    std::unique_ptr<QIODevice> file;
+    if (jpegHeader.isEmpty())
+        file = readerDevice(p.format, path);
+    else
+        header.open(QIODevice::ReadOnly);
+    QImageReader reader(jpegHeader.isEmpty() ? file.get() : &header, p.format);
     reader.setAutoTransform(true);
     if (!reader.canRead()) {
         p.error = reader.errorString();
@@ -458,6 +490,8 @@ Loaded load(const QString &path, int fitLongSide, int allocationLimitMb, const s
         if (!result.sourceSize.isValid())
             result.sourceSize = result.image.size();
         applyProfile(result.image, decoded.icc);
+        if (!decoded.damage.isEmpty())
+            result.damage = damaged(path, decoded.damage);
         return result;
     case Detail::Decoded::Failed:
         result.error = unreadable(path, decoded.error);
@@ -486,12 +520,20 @@ Loaded load(const QString &path, int fitLongSide, int allocationLimitMb, const s
     if (!reservation.granted())
         return cancelled();
     QImageReader reader(path);
+    // A TIFF none of our decoders reads (floating-point samples, say) without the tags they do
+    // not use either.
+    std::unique_ptr<QIODevice> tiff = format == "tiff" ? readerDevice(format, path) : nullptr;
+    if (tiff)
+        reader.setDevice(tiff.get());
     reader.setAutoTransform(true);
     result.image = reader.read();
     if (result.image.isNull()) {
         result.error = unreadable(path, reader.errorString());
         return result;
     }
+    // Qt's readers of BMP and GIF give what they read of a file cut short without a word.
+    if (const QString why = Detail::cutShort(format, path); !why.isEmpty())
+        result.damage = damaged(path, why);
     // What was decoded is the picture's true size (upright: the reader turned it).
     result.sourceSize = result.image.size();
     if (result.image.sizeInBytes() > limitBytes) {
@@ -848,10 +890,6 @@ bool writePng(const QImage &image, QIODevice &out, QString *error, const QString
     return writeImage(image, out, "png", -1, error, madeFrom);
 }
 
-QString madeFrom(const QString &path)
-{
-    QImageReader reader(path);
-    return reader.canRead() ? reader.text(kMadeFromKey) : QString();
-}
+QString madeFrom(const QString &path) { return Detail::pictureText(path, kMadeFromKey); }
 
 } // namespace Imaging

@@ -29,6 +29,9 @@ struct Loaded
     QSize sourceSize; // the file's own size, upright (EXIF orientation applied); invalid if unknown
     QString error; // why image is null: a sentence that names the file
     bool cancelled = false; // the decode was stopped by its cancel flag
+    // Set when the file is cut short or its picture data are damaged and the picture came back as
+    // far as it could be read (the rest grey or empty): a sentence that names the file and why.
+    QString damage;
 
     bool ok() const { return !image.isNull(); }
 };

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -89,5 +90,26 @@ bool QuestionGuard::eventFilter(QObject *watched, QEvent *event)
         m_held.append({window, dialog ? dialog->result() : 0});
     }
     closeQuestionsIn(window);
+    return true;
+}
+
+ClosingQuestions::ClosingQuestions(QWidget *window)
+    : m_window(window ? window->windowHandle() : nullptr)
+{
+    if (m_window)
+        m_window->installEventFilter(this);
+}
+
+ClosingQuestions::~ClosingQuestions()
+{
+    if (m_window)
+        m_window->removeEventFilter(this);
+}
+
+bool ClosingQuestions::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_window || event->type() != QEvent::Close)
+        return false;
+    event->ignore();
     return true;
 }

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlQuery>
 
 namespace {
 QString withSlash(QString p)
@@ -21,9 +22,17 @@ QString withSlash(QString p)
 }
 
 
-// The folder a new project names until the user sets one (the project template's row). Missing,
-// it stands for the data folder's "exportpfad", as it always did: no disk of the user's is gone.
+// The folder a new project names until the user sets one (the project template's row), the
+// same the start wizard proposes. Missing, it is not yet made: nothing is created for it until
+// the user stores it in the wizard or a run needs it (makeDefaultExportFolder).
 const QString kNewProjectFolder = QStringLiteral("~/Galvora/export/");
+
+// Whether the box names the new project's folder, as the template writes it or written out.
+bool namesNewProjectFolder(const QString& boxText)
+{
+    const QString p = withSlash(boxText.trimmed());
+    return p == kNewProjectFolder || p == withSlash(exportFolderPath(kNewProjectFolder));
+}
 
 // An empty box would name the root folder; that is never taken as the export folder.
 bool folderExists(const QString& p)
@@ -71,11 +80,11 @@ ExportFolderPreparation prepareExportFolder(const QString& boxText, bool create)
         r.failure = unreadableFolderText(p);
         return r;
     }
-    const bool named = QFileInfo(p).isAbsolute() && !QDir(p).isRoot()
-        && (folderExists(p) || create || withSlash(boxText.trimmed()) != kNewProjectFolder);
+    const bool named = QFileInfo(p).isAbsolute() && !QDir(p).isRoot();
     if (named && !folderExists(p) && !create) {
         r.folder = p;
-        r.missing = true;
+        // The new project's folder waits to be made; any other is missing.
+        r.missing = !namesNewProjectFolder(boxText);
         return r;
     }
     if (!named)
@@ -114,8 +123,14 @@ ExportFolderPreparation prepareExportFolder(const QString& boxText, bool create)
 bool exportFolderMissing(const QString& boxText)
 {
     const QString p = withSlash(exportFolderPath(boxText.trimmed()));
-    return QFileInfo(p).isAbsolute() && !QDir(p).isRoot() && !folderExists(p)
-        && withSlash(boxText.trimmed()) != kNewProjectFolder;
+    return QFileInfo(p).isAbsolute() && !QDir(p).isRoot() && !folderExists(p) && !namesNewProjectFolder(boxText);
+}
+
+QString makeDefaultExportFolder(const QString& boxText)
+{
+    if (!namesNewProjectFolder(boxText) || folderExists(withSlash(exportFolderPath(boxText))))
+        return QString();
+    return prepareExportFolder(boxText, true).failure;
 }
 
 std::optional<ExportFolderPreparation> offerMissingExportFolder(const QString& folder)
@@ -157,6 +172,12 @@ QString tbpfadexport_LostFocus(const QString& boxText, bool* chosen)
 {
     if (chosen)
         *chosen = false;
+    // A view of a project prepares nothing: the folder is the one the box names, as it is.
+    if (projectReadOnly()) {
+        const QString folder = exportFolderPath(boxText.trimmed());
+        AktExportpfad = folder.isEmpty() ? folder : withSlash(folder);
+        return boxText;
+    }
     ExportFolderPreparation r = prepareExportFolder(boxText);
     if (r.missing) {
         const std::optional<ExportFolderPreparation> offered = offerMissingExportFolder(r.folder);
@@ -190,4 +211,22 @@ QString cbpfad_Click(const QString& boxText)
     if (text.isEmpty())
         text = boxText;
     return withSlash(text);
+}
+
+QStringList projectPictureFolders()
+{
+    QStringList folders;
+    if (!dbProjekt().isValid())
+        return folders;
+    if (const QString folder = exportFolderPath(AktExportpfad); QFileInfo(folder).isAbsolute())
+        folders << withSlash(folder) + QStringLiteral("vok/");
+    QSqlQuery q(dbProjekt());
+    if (q.exec(QStringLiteral("SELECT DISTINCT pfad FROM Dateien WHERE \"dateityp-id\" = 2"))) {
+        while (q.next()) {
+            const QString folder = q.value(0).toString();
+            if (QFileInfo(folder).isAbsolute() && !folders.contains(withSlash(folder)))
+                folders << withSlash(folder);
+        }
+    }
+    return folders;
 }

@@ -4,6 +4,7 @@
 #include "messages.h"
 #include "projectdb.h"
 #include "prompter.h"
+#include "sha256.h"
 #include "uilanguage.h"
 
 #include <QDir>
@@ -177,131 +178,70 @@ QString registerRowFolder(const QString &pfad, const QString &ordner, const QStr
     return folder;
 }
 
-bool adoptMovedRegisterRows(const QString &exportFolder, QString *error)
+bool adoptRecordedRows(const QString &exportFolder, RegisterScope scope, const FolderOwnership &ownership,
+                       QString *error)
 {
+    // Only a folder whose own record names another place moved there, or was copied with the
+    // project: a folder merely missing (unplugged, renamed for a moment) keeps its rows.
+    if (!ownership.hasRecord() || ownership.place() == FolderOwnership::Place::Same)
+        return true;
     QSqlDatabase db = dbProjektForThread();
     if (!db.isValid())
         return true;
-    const QString target = withSlash(exportFolder);
-    if (!QFileInfo(target).isDir())
+    const QString folder = withSlash(exportFolder);
+    const QString area = scope == RegisterScope::IMode ? folder + QStringLiteral("imode/") : folder;
+    if (!QFileInfo(area).isDir())
         return true;
-    const bool hasFolderColumn = tableColumns(db, QStringLiteral("Dateien")).contains(registerFolderColumn(), Qt::CaseInsensitive);
-    const QString folderValue = hasFolderColumn ? registerFolderColumn() : QStringLiteral("NULL");
-    // Nothing to look at while every other export folder of the rows still exists, as it
-    // mostly does: their folders are few, and only those are looked at first.
+    // The rows the area has already, by folder, name and extension in lower case.
+    QSet<QString> present;
     {
-        QSqlQuery others(db);
-        others.setForwardOnly(true);
-        others.prepare(QStringLiteral("SELECT DISTINCT pfad, ") + folderValue
-                       + QStringLiteral(" FROM Dateien WHERE (\"dateityp-id\" = 1 OR \"dateityp-id\" = 2) AND "
-                                        "pfad IS NOT NULL AND (substr(pfad, 1, ?) <> ? OR coalesce(")
-                       + folderValue + QStringLiteral(", ?) <> ?)"));
-        others.addBindValue(int(target.size()));
-        others.addBindValue(target);
-        others.addBindValue(target);
-        others.addBindValue(target);
-        if (!others.exec())
+        QVariantList binds;
+        QSqlQuery read(db);
+        read.setForwardOnly(true);
+        read.prepare(QStringLiteral("SELECT pfad, dateiname, coalesce(erweiterung, '') FROM Dateien WHERE "
+                                    "(\"dateityp-id\" = 1 OR \"dateityp-id\" = 2) AND ")
+                     + registerScopeCondition(scope, folder, &binds));
+        for (const QVariant &b : std::as_const(binds))
+            read.addBindValue(b);
+        if (!read.exec())
             return true;
-        bool vanished = false;
-        QSet<QString> seen;
-        while (!vanished && others.next()) {
-            const QString folder = registerRowFolder(others.value(0).toString(), others.value(1).toString(), target);
-            if (folder != target && !seen.contains(folder)) {
-                seen.insert(folder);
-                vanished = !QFileInfo::exists(folder);
-            }
-        }
-        if (!vanished)
-            return true;
+        while (read.next())
+            present.insert((read.value(0).toString() + read.value(1).toString() + u'.' + read.value(2).toString()).toLower());
     }
-    struct Row
-    {
-        qint64 rowid;
-        QString relative; // folder below its export folder, ending in "/" or empty
-        QString file;     // name.extension as registered
-    };
-    QHash<QString, QList<Row>> byFolder; // vanished export folder -> its rows
-    QSet<QString> present;               // relative paths of rows exportFolder has, lower case
-    QSqlQuery read(db);
-    read.setForwardOnly(true);
-    if (!read.exec(QStringLiteral("SELECT rowid, pfad, dateiname, erweiterung, ") + folderValue
-                   + QStringLiteral(" FROM Dateien WHERE \"dateityp-id\" = 1 OR \"dateityp-id\" = 2")))
-        return true;
-    QHash<QString, bool> exists;
-    while (read.next()) {
-        const QString pfad = slashEnded(read.value(1).toString());
-        const QString folder = registerRowFolder(pfad, read.value(4).toString(), target);
-        if (!pfad.startsWith(folder))
+    // The files of this project the record names, still holding what was written.
+    QList<RegisteredFileRow> rows;
+    QStringList gone; // their rows at the old place
+    const QString old = withSlash(ownership.record().folder());
+    for (auto it = ownership.record().entries().cbegin(); it != ownership.record().entries().cend(); ++it) {
+        const QString &name = it.key();
+        if (ownership.ownerOf(name) != FolderOwnership::Owner::Written)
             continue;
-        QString file = read.value(2).toString();
-        if (const QString extension = read.value(3).toString(); !extension.isEmpty())
-            file += u'.' + extension;
-        Row row { read.value(0).toLongLong(), pfad.mid(folder.size()), file };
-        if (folder == target) {
-            present.insert((row.relative + row.file).toLower());
+        const QString path = area + name;
+        QString rowFolder, base, extension;
+        if (!registerPathParts(path, rowFolder, base, extension))
             continue;
-        }
-        auto known = exists.constFind(folder);
-        if (known == exists.constEnd())
-            known = exists.insert(folder, QFileInfo::exists(folder));
-        if (!known.value())
-            byFolder[folder] << row;
+        if (present.contains((rowFolder + base + u'.' + extension).toLower()))
+            continue;
+        const QFileInfo info(path);
+        if (!info.isFile() || info.isSymLink())
+            continue;
+        const QString hash = Sha256::ofFile(path);
+        if (!ownership.wrote(name, hash))
+            continue;
+        const int type = name.contains(u'/') ? 2 : 1;
+        rows.append({ path, type, hash, dbDateText(info.lastModified()), folder });
+        gone << old + name;
     }
-    read.finish();
-    // The vanished folder whose files exportFolder holds most of; only their rows move.
-    QString chosen;
-    QList<const Row *> moving;
-    for (auto it = byFolder.cbegin(); it != byFolder.cend(); ++it) {
-        QList<const Row *> found;
-        for (const Row &row : it.value())
-            if (QFileInfo(target + row.relative + row.file).isFile())
-                found << &row;
-        if (found.size() > moving.size()) {
-            chosen = it.key();
-            moving = found;
-        }
-    }
-    if (moving.isEmpty())
+    if (rows.isEmpty())
         return true;
     if (!db.transaction()) {
         if (error)
             *error = db.lastError().text();
         return false;
     }
-    auto fail = [&](const QSqlQuery &q) {
-        if (error)
-            *error = q.lastError().text();
-        db.rollback();
-        return false;
-    };
-    if (QString columnError; !ensureRegisterHashColumn(db, &columnError)) {
-        if (error)
-            *error = columnError;
-        db.rollback();
-        return false;
-    }
-    QSqlQuery move(db), drop(db);
-    move.prepare(QStringLiteral("UPDATE Dateien SET pfad = ?, ") + registerFolderColumn()
-                 + QStringLiteral(" = ? WHERE rowid = ?"));
-    drop.prepare(QStringLiteral("DELETE FROM Dateien WHERE rowid = ?"));
-    for (const Row *row : std::as_const(moving)) {
-        const QString key = (row->relative + row->file).toLower();
-        if (present.contains(key)) {
-            // exportFolder's own row is the newer one.
-            drop.addBindValue(row->rowid);
-            if (!drop.exec())
-                return fail(drop);
-            continue;
-        }
-        present.insert(key);
-        move.addBindValue(sqlText(target + row->relative));
-        move.addBindValue(sqlText(target));
-        move.addBindValue(row->rowid);
-        if (!move.exec())
-            return fail(move);
-    }
-    if (!db.commit()) {
-        if (error)
+    if (!ensureRegisterHashColumn(db, error) || !removeRegisterRows(db, gone, error)
+        || !replaceRegisterRows(db, rows, error) || !db.commit()) {
+        if (error && error->isEmpty())
             *error = db.lastError().text();
         db.rollback();
         return false;

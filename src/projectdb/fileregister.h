@@ -6,6 +6,8 @@
 // on disk, ending in "/"; dateiname and erweiterung are stored in lower case, and names are
 // looked up without regard to letter case.
 
+#include "folderrecord.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
@@ -60,13 +62,14 @@ QString registerFolderColumn();
 // "imode/" or "vok/" (the subfolders every export writes into). Ends in "/".
 QString registerRowFolder(const QString &pfad, const QString &ordner, const QString &exportFolder);
 
-// When the project and its export folder moved or were renamed together, the rows of the old
-// place name a folder that no longer exists: the rows of the vanished folder that holds the
-// most of exportFolder's files by their place below it are moved to exportFolder (pfad and
-// folder column), those whose file is there; a row exportFolder has already is kept instead.
-// The rows of folders that still exist stay where they are. One transaction; true when
-// nothing needed moving.
-bool adoptMovedRegisterRows(const QString &exportFolder, QString *error = nullptr);
+// The rows of a folder that moved, or that was copied with the project: when the record of the
+// scope's folder (the export folder, or its "imode/") names another place (FolderOwnership::
+// place), the files of this project it names (Owner::Written) that still hold what was written
+// get rows of this export folder, and the rows of the old place for them go. Nothing happens for
+// a folder whose record names it, or that has none: the rows of a folder that merely cannot be
+// found stay. One transaction; true when nothing needed doing.
+bool adoptRecordedRows(const QString &exportFolder, RegisterScope scope, const FolderOwnership &ownership,
+                       QString *error = nullptr);
 
 // A row of kind 1 or 2 for one file, as an export records it.
 struct RegisteredFileRow

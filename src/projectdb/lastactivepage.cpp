@@ -19,6 +19,9 @@ void WriteLastActivePage(const QString& aktSeitenKey)
         ReportFormB(noProjectText(), QStringLiteral("WriteLastActivePage"));
         return;
     }
+    // A view leaves the last page as the window that holds the project stored it.
+    if (projectReadOnly())
+        return;
     QSqlQuery q(db);
     q.prepare(
         QStringLiteral("UPDATE Einstellungen SET Wert = ? WHERE rowid = (SELECT rowid FROM Einstellungen "
@@ -51,6 +54,8 @@ void SetLastActivePage()
     }
     if (!q.next()) {
         q.finish();
+        if (projectReadOnly())
+            return; // a view adds no row: the home page stays the current one
         QSqlQuery add(db);
         add.prepare(
             QStringLiteral("INSERT INTO Einstellungen (Einstellung, Wert) VALUES ('LastActivePage', '00')"));

@@ -6,12 +6,14 @@
 #include <QString>
 
 // Stores AktSeitenKey (projectHost().aktSeitenKey()) without its "@", or "00" when it is
-// empty. Nothing is written when the project has no LastActivePage row.
+// empty. Nothing is written when the project has no LastActivePage row, or is a view
+// (projectReadOnly).
 void WriteLastActivePage();
 void WriteLastActivePage(const QString& aktSeitenKey);
 
 // Selects the stored page in the tree (projectHost().selectTreeNode) and makes it current
-// (setAktSeitenKey) when the tree has its node; adds the row with "00" when it is missing.
+// (setAktSeitenKey) when the tree has its node; adds the row with "00" when it is missing
+// (not in a view).
 // The page is not loaded here.
 void SetLastActivePage();
 

@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "projecthost.h"
+#include "sha256.h"
 #include "uilanguage.h"
 
 #include <QDir>
@@ -10,8 +11,14 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
+#include <QRandomGenerator>
+#include <QFile>
+
+#include <sys/stat.h>
 #include <QSqlRecord>
 #include <QThread>
+
+#include <memory>
 
 QString AktExportpfad;
 
@@ -20,6 +27,15 @@ QString g_connection; // name of the open project's connection, "" when none
 QString g_path;
 int g_serial = 0;
 QThread* g_owner = nullptr; // the thread that opened the project
+std::unique_ptr<ProjectLock> g_lock; // the open project's lock, when it has one
+bool g_readOnly = false; // the open project is a view
+
+// The options of every connection to the open project.
+QString connectOptions(bool readOnly)
+{
+    return readOnly ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_READONLY")
+                    : QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
+}
 
 ProjectHost g_nullHost;
 ProjectHost* g_host = nullptr;
@@ -44,26 +60,36 @@ void setError(ProjectOpenError* error, ProjectOpenError::Kind kind, int number, 
     }
 }
 
-// Opens path under a fresh connection name and checks it is a project; "" on failure.
-QString openChecked(const QString& path, ProjectOpenError* error)
+// Whether path can be opened at all (a file; readable, and for changes writable with its
+// folder, where SQLite writes its journal); false with *error set when not.
+bool accessible(const QString& path, bool readOnly, ProjectOpenError* error)
 {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile()) {
         setError(error, ProjectOpenError::NotFound, 53, QStringLiteral("Datei nicht gefunden: ") + path);
-        return QString();
+        return false;
     }
-    if (!info.isReadable() || !info.isWritable() || !QFileInfo(info.absolutePath()).isWritable()) {
+    if (!info.isReadable() || (!readOnly && (!info.isWritable() || !QFileInfo(info.absolutePath()).isWritable()))) {
         setError(
             error, ProjectOpenError::PermissionDenied, 70, QStringLiteral("Zugriff verweigert: ") + path);
-        return QString();
+        return false;
     }
+    return true;
+}
+
+// Opens path under a fresh connection name and checks it is a project; "" on failure.
+QString openChecked(const QString& path, ProjectOpenError* error, bool readOnly = false)
+{
+    const QFileInfo info(path);
+    if (!accessible(path, readOnly, error))
+        return QString();
     const QString name = QStringLiteral("galvora_project_%1").arg(++g_serial);
     QString failure;
     ProjectOpenError::Kind kind = ProjectOpenError::None;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(info.absoluteFilePath());
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        db.setConnectOptions(connectOptions(readOnly));
         if (!db.open()) {
             kind = ProjectOpenError::NotADatabase;
             failure = db.lastError().text();
@@ -184,22 +210,75 @@ QString dbProjektPfad()
     return g_path;
 }
 
-bool openProjectDb(const QString& path, ProjectOpenError* error)
+bool openProjectDb(const QString& path, ProjectOpenError* error, ProjectAccess access)
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    if (!g_path.isEmpty() && dbProjekt().isValid() && QFileInfo(g_path) == QFileInfo(absolute)) {
+    const bool readOnly = access == ProjectAccess::ReadOnly;
+    if (!g_path.isEmpty() && dbProjekt().isValid() && QFileInfo(g_path) == QFileInfo(absolute)
+        && (readOnly || !g_readOnly)) {
         setError(error, ProjectOpenError::None, 0, QString());
         return true;
     }
-    const QString name = openChecked(absolute, error);
+    // The lock first, so that a project another window holds is not even read for changes;
+    // a file that cannot be opened at all is said as such, whoever holds it.
+    std::unique_ptr<ProjectLock> lock;
+    if (access == ProjectAccess::Changes) {
+        if (!accessible(absolute, false, error))
+            return false;
+        lock = std::make_unique<ProjectLock>(absolute);
+        if (lock->state() == ProjectLock::State::Busy) {
+            setError(error, ProjectOpenError::InUse, 0, projectInUseText(absolute, lock->holder()));
+            if (error)
+                error->holder = lock->holder();
+            return false;
+        }
+        if (lock->state() == ProjectLock::State::Unavailable) {
+            setError(error, ProjectOpenError::LockUnavailable, 0, lock->problem());
+            return false;
+        }
+    }
+    const QString name = openChecked(absolute, error, readOnly);
     if (name.isEmpty())
         return false;
     const QString previous = g_connection;
     g_connection = name;
     g_path = absolute;
     g_owner = QThread::currentThread();
+    g_readOnly = readOnly;
     dropConnection(previous);
+    // The lock of the project that was open goes with its connection.
+    g_lock = std::move(lock);
     return true;
+}
+
+bool projectReadOnly()
+{
+    return g_readOnly && !g_connection.isEmpty();
+}
+
+QString projectInUseText(const QString& path, const ProjectHolder& holder)
+{
+    return uiText(QStringLiteral("Das Projekt %1 ist schon zum Ändern geöffnet, in %2."),
+                  QStringLiteral("The project %1 is already open for changes, in %2."))
+        .arg(QDir::toNativeSeparators(path), holder.description());
+}
+
+QString readOnlyRefusalText()
+{
+    if (!projectReadOnly())
+        return QString();
+    const QString project = QDir::toNativeSeparators(g_path);
+    if (const std::optional<ProjectHolder> holder = ProjectLock::currentHolder(g_path))
+        return uiText(QStringLiteral("Das Projekt %1 ist in diesem Fenster nur zum Ansehen geöffnet; zum Ändern hält es "
+                                     "%2. Es wurde nichts geschrieben."),
+                      QStringLiteral("The project %1 is open for viewing only in this window; %2 holds it for changes. "
+                                     "Nothing was written."))
+            .arg(project, holder->description());
+    return uiText(QStringLiteral("Das Projekt %1 ist in diesem Fenster nur zum Ansehen geöffnet; es wurde nichts "
+                                 "geschrieben. Kein anderes Fenster hält es mehr: öffnen Sie es erneut, um es zu ändern."),
+                  QStringLiteral("The project %1 is open for viewing only in this window; nothing was written. No other "
+                                 "window holds it any more: open it again to change it."))
+        .arg(project);
 }
 
 namespace {
@@ -218,7 +297,7 @@ QSqlDatabase dbProjektForThread()
         return QSqlDatabase::database(name, true);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(g_path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    db.setConnectOptions(connectOptions(g_readOnly));
     if (!db.open())
         return QSqlDatabase();
     return db;
@@ -238,7 +317,9 @@ void closeProjectDb()
     g_connection.clear();
     g_path.clear();
     g_owner = nullptr;
+    g_readOnly = false;
     dropConnection(previous);
+    g_lock.reset();
 }
 
 bool probeProjectFile(const QString& path, ProjectOpenError* error)
@@ -559,9 +640,9 @@ QList<PageRecord> childPages(const QString& id)
 PageWriteResult writePage(const PageRecord& page, QString* error)
 {
     QSqlDatabase db = dbProjektForThread();
-    if (!db.isValid()) {
+    if (!db.isValid() || projectReadOnly()) {
         if (error)
-            *error = noProjectText();
+            *error = db.isValid() ? readOnlyRefusalText() : noProjectText();
         return PageWriteResult::Failed;
     }
     const int rows = pageRowCount(page.id);
@@ -600,6 +681,9 @@ PageWriteResult writePage(const PageRecord& page, QString* error)
 
 bool writeExpandedStates(const QHash<QString, bool>& expandedById, QString* error)
 {
+    // A view keeps the tree's states as the window that holds the project stored them.
+    if (projectReadOnly())
+        return true;
     QSqlDatabase db = dbProjekt();
     if (!db.isValid() || !db.transaction()) {
         if (error)
@@ -646,9 +730,9 @@ std::optional<QString> readSetting(const QString& key)
 bool writeSetting(const QString& key, const QString& value, QString* error)
 {
     QSqlDatabase db = dbProjektForThread();
-    if (!db.isValid()) {
+    if (!db.isValid() || projectReadOnly()) {
         if (error)
-            *error = noProjectText();
+            *error = db.isValid() ? readOnlyRefusalText() : noProjectText();
         return false;
     }
     QSqlQuery q(db);
@@ -704,11 +788,115 @@ QStringList tableColumns(QSqlDatabase db, const QString& table)
     return out;
 }
 
-QString projectIdentity()
+QString projectIdentity() { return projectKeys().identity; }
+
+QString recordOwnerTag(const QString &key)
 {
-    const QString key = QStringLiteral("projektkennung");
-    if (const std::optional<QString> stored = readSetting(key); stored && !stored->trimmed().isEmpty())
-        return stored->trimmed();
-    const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    return writeSetting(key, made) ? made : QString();
+    if (key.isEmpty())
+        return QString();
+    Sha256 hash;
+    const QByteArray bytes = QByteArrayLiteral("Galvora-Projekt\n") + key.toLatin1();
+    hash.addData(bytes.constData(), bytes.size());
+    return QString::fromLatin1(hash.hexResult()).left(32);
+}
+
+namespace {
+const QString kIdentityRow = QStringLiteral("projektkennung");
+const QString kKeyRow = QStringLiteral("projektschluessel");
+const QString kPlaceRow = QStringLiteral("projektort");
+const QString kCopiedFromRow = QStringLiteral("kopievon");
+
+QString newKey()
+{
+    QString key;
+    for (int i = 0; i < 4; ++i)
+        key += QString::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, u'0');
+    return key;
+}
+
+// The key of the project file at path, read without changing it; "" when it is no readable
+// project, or the open project's own file.
+QString keyOfProjectAt(const QString &path, const QString &ownFile)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile())
+        return QString();
+    struct stat a, b;
+    if (::stat(QFile::encodeName(path).constData(), &a) == 0 && ::stat(QFile::encodeName(ownFile).constData(), &b) == 0
+        && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+        return QString();
+    QString key;
+    const QString connection = QStringLiteral("galvora-peer-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    {
+        QSqlDatabase peer = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        peer.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        peer.setDatabaseName(path);
+        if (peer.open()) {
+            QSqlQuery q(peer);
+            q.prepare(QStringLiteral("SELECT Wert FROM Einstellungen WHERE Einstellung = ? COLLATE NOCASE "
+                                     "ORDER BY rowid LIMIT 1"));
+            q.addBindValue(kKeyRow);
+            if (q.exec() && q.next())
+                key = q.value(0).toString().trimmed();
+        }
+        peer.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return key;
+}
+} // namespace
+
+ProjectKeys projectKeys(const QString &recordedPlace)
+{
+    ProjectKeys keys;
+    QSqlDatabase db = dbProjektForThread();
+    if (!db.isValid())
+        return keys;
+    const QString file = dbProjektPfad();
+    const QString here = QFileInfo(file).canonicalFilePath().isEmpty() ? QDir::cleanPath(QFileInfo(file).absoluteFilePath())
+                                                                         : QFileInfo(file).canonicalFilePath();
+    auto read = [](const QString &row) { return readSetting(row).value_or(QString()).trimmed(); };
+    QString identity = read(kIdentityRow);
+    QString key = read(kKeyRow);
+    QString copiedFrom = read(kCopiedFromRow);
+    const QString place = read(kPlaceRow);
+    // A project that stands elsewhere than it last stood (or than a folder's record says it
+    // wrote from), while the project there has the same key: this one is a copy.
+    bool copy = false;
+    if (!key.isEmpty()) {
+        for (const QString &other : { place, recordedPlace })
+            if (!copy && !other.isEmpty() && other != here && keyOfProjectAt(other, file) == key)
+                copy = true;
+    }
+    if (copy) {
+        copiedFrom = (key + u' ' + copiedFrom).trimmed();
+        identity.clear();
+        key.clear();
+    }
+    const bool change = identity.isEmpty() || key.isEmpty() || place != here || copy;
+    if (identity.isEmpty())
+        identity = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (key.isEmpty())
+        key = newKey();
+    if (change) {
+        bool ok = db.transaction();
+        ok = ok && writeSetting(kIdentityRow, identity) && writeSetting(kKeyRow, key) && writeSetting(kPlaceRow, here);
+        if (copy) {
+            // The copied rows name the original's files; the copy's runs make their own.
+            QSqlQuery drop(db);
+            ok = ok && writeSetting(kCopiedFromRow, copiedFrom)
+                && drop.exec(QStringLiteral("DELETE FROM Dateien WHERE \"dateityp-id\" = 1 OR \"dateityp-id\" = 2"));
+        }
+        if (!ok || !db.commit()) {
+            db.rollback();
+            return keys;
+        }
+    }
+    keys.identity = identity;
+    keys.owner.tag = recordOwnerTag(key);
+    for (const QString &k : copiedFrom.split(u' ', Qt::SkipEmptyParts))
+        keys.owner.inherited << recordOwnerTag(k);
+    keys.place = here;
+    keys.becameCopy = copy;
+    return keys;
 }

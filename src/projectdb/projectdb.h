@@ -6,6 +6,8 @@
 // invalid while no project is open. Do not open the project file a second time: use
 // dbProjekt() (openProjectDb() with the open path is a no-op that succeeds).
 
+#include "folderrecord.h"
+#include "projectlock.h"
 #include "textlength.h"
 
 #include <QDateTime>
@@ -32,18 +34,40 @@ struct ProjectOpenError {
         NotADatabase, // not an SQLite database, or damaged
         NotAProject, // an SQLite database without the tables Seite, Einstellungen, Dateien
         Damaged, // an SQLite database that fails SQLite's own check (projectDamage)
+        InUse, // another window of the program holds the project for changes (holder says who)
+        LockUnavailable, // no lock can be taken on the project (text says why)
     };
     Kind kind = None;
     int number = 0; // 70 for PermissionDenied (the classic "permission denied"), else 3049/3078
     QString text; // technical description
+    ProjectHolder holder; // InUse: who holds the project, where its lock tells
+};
+
+// How a project is opened.
+enum class ProjectAccess {
+    Changes, // locked for this window (projectlock.h); refused as InUse while another holds it
+    ChangesWithoutLock, // for changes where no lock can be taken, when the user said so
+    ReadOnly, // a view: the file is opened read-only, and nothing is written into it
 };
 
 // Opens path and makes it the open project. The project that was open stays open (and
 // dbProjekt()/dbProjektPfad() keep naming it) when this fails. Opening the path that is
-// open already succeeds without reopening.
-bool openProjectDb(const QString& path, ProjectOpenError* error = nullptr);
-// Closes the open project; afterwards dbProjekt() is invalid and dbProjektPfad() empty.
+// open already succeeds without reopening (a project open for changes stays so when a view
+// of it is asked for; one open as a view is opened anew for changes).
+bool openProjectDb(const QString& path, ProjectOpenError* error = nullptr, ProjectAccess access = ProjectAccess::Changes);
+// Closes the open project and releases its lock; afterwards dbProjekt() is invalid and
+// dbProjektPfad() empty.
 void closeProjectDb();
+
+// True while the open project is a view (ProjectAccess::ReadOnly): another window holds it
+// for changes, and nothing in this one writes into it, its export folder or its server.
+bool projectReadOnly();
+// The text of a change or run refused because the project is a view here: names the project
+// and the window that holds it now (or, when none does any more, that it can be opened again
+// for changes). "" when the open project is no view.
+QString readOnlyRefusalText();
+// The text that says that path is held for changes by holder.
+QString projectInUseText(const QString& path, const ProjectHolder& holder);
 
 // A connection to the open project for the calling thread: dbProjekt() on the thread that
 // opened the project; on any other thread (a worker of a long run) a connection of that
@@ -152,11 +176,35 @@ std::optional<QString> readSetting(const QString& key);
 bool writeSetting(const QString& key, const QString& value, QString* error = nullptr);
 
 // The identity of the open project, settings row "projektkennung": a random UUID made once, the
-// first time it is asked for, and kept with the project wherever it goes (a copy of the project
-// file keeps it too). The pages an export writes carry it in their mark (markPage), so that a
-// run knows its own pages from those of another project in the same folder. "" when there is
-// no project or the row can be neither read nor made.
+// first time it is asked for (projectKeys), and kept with the project wherever it moves; a copy
+// of the project file gets its own. The pages an export writes carry it in their mark
+// (markPage), so that a run knows its own pages from those of another project in the same
+// folder. "" when there is no project or the row can be neither read nor made.
 QString projectIdentity();
+
+// What tells the open project from every other: its identity (public: the pages' marks name
+// it), its owner tag for the folders' records (a hash of the key in the settings row
+// "projektschluessel", which never leaves the project file, and of the keys of the projects it
+// was copied from, row "kopievon") and the place of its project file.
+struct ProjectKeys
+{
+    QString identity;
+    RecordOwner owner;
+    QString place;           // the project file, canonical
+    bool becameCopy = false; // this call found the project to be a copy and gave it its own keys
+};
+// Settles and returns the keys of the open project (empty when there is none): makes what is
+// missing, and keeps the place the project file stands at (row "projektort"). A project that
+// stands elsewhere than it last stood, while the project file there still holds the same key,
+// is a copy (one made with the file manager to start a second site, or a folder copied with its
+// project): it gets an identity and a key of its own, keeps its original's key as inherited, and
+// its register rows of files (kinds 1 and 2, which name its original's files) are dropped; a
+// project whose old place holds no such project moved there. recordedPlace: the project file a
+// folder's record names as the last writer with this project's key (FolderOwnership::lastPlace):
+// when it is another place that still holds a project with this key, this one is a copy too.
+ProjectKeys projectKeys(const QString &recordedPlace = QString());
+// The owner tag records name a project by, made from its key.
+QString recordOwnerTag(const QString &key);
 
 // ---- Small helpers for SQL on the project --------------------------------------------
 

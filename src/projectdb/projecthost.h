@@ -6,6 +6,16 @@
 
 #include <QString>
 
+struct ProjectHolder;
+
+// What the user chose when the project to open is held for changes by another window.
+enum class ProjectInUseChoice {
+    Cancel, // nothing is opened
+    SwitchedToOther, // the other window was asked to the front and said it came: nothing is opened here
+    OpenAnother, // the open dialog, for another project
+    ReadOnly, // the project as a view, from which nothing is saved
+};
+
 class ProjectHost {
 public:
     virtual ~ProjectHost() = default;
@@ -43,6 +53,17 @@ public:
     virtual void setMoveBusy(bool busy) { Q_UNUSED(busy); }
     // Cancelled move: the tree's drop highlight goes back to its selected node.
     virtual void restoreDropHighlight() { }
+    // The project path is held for changes by holder (another window of the program): the
+    // user chooses what happens. Without a window nothing is opened.
+    virtual ProjectInUseChoice projectInUse(const QString& path, const ProjectHolder& holder)
+    {
+        Q_UNUSED(path);
+        Q_UNUSED(holder);
+        return ProjectInUseChoice::Cancel;
+    }
+    // A project was opened, for changes or as a view (projectReadOnly()): the window lets the
+    // user change it, or shows it and offers nothing that would write.
+    virtual void projectAccessChanged() { }
 };
 
 // Installs the host (not owned); nullptr restores the host that does nothing.

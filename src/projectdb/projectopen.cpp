@@ -8,6 +8,7 @@
 #include "projectdb.h"
 #include "projecthost.h"
 #include "prompter.h"
+#include "uilanguage.h"
 #include "update01.h"
 
 #include <QDir>
@@ -54,6 +55,22 @@ QString projectFileFilter()
     return inLanguage(AktSprache, QStringLiteral("Galvora-Datenbanken (*.db)"), QStringLiteral("Galvora databases (*.db)"));
 }
 
+namespace {
+// No lock can be taken on the project: Yes opens it for changes all the same, No as a view;
+// Cancel, or a box that cannot be shown, opens nothing.
+int askWithoutLock(const QString& problem)
+{
+    const QString text = problem + QStringLiteral("\n\n")
+        + uiText(QStringLiteral("Ohne Sperre hält nichts ein zweites Fenster davon ab, das Projekt zugleich zu ändern; was "
+                                "das eine speichert, kann das andere dann überschreiben.\n\nJa: trotzdem zum Ändern "
+                                "öffnen\nNein: nur zum Ansehen öffnen\nAbbrechen: nicht öffnen"),
+                 QStringLiteral("Without a lock nothing keeps a second window from changing the project at the same "
+                                "time; what one saves, the other may then overwrite.\n\nYes: open it for changes "
+                                "anyway\nNo: open it for viewing only\nCancel: do not open it"));
+    return plainMessageBox(text, MsgBox::YesNoCancel | MsgBox::Exclamation | MsgBox::DefaultButton3);
+}
+} // namespace
+
 bool DialogOpenChangeNewDB(const QString& dbFile)
 {
     const QString procedure = QStringLiteral("DialogOpenChangeNewDB");
@@ -70,9 +87,41 @@ bool DialogOpenChangeNewDB(const QString& dbFile)
     path = QFileInfo(path).absoluteFilePath();
 
     const QString previous = dbProjektPfad();
+    const bool previousReadOnly = projectReadOnly();
     ProjectOpenError error;
-    if (!openProjectDb(path, &error)) {
+    // A project that another window holds for changes is not opened for changes here: the
+    // user chooses (that window, another project, a view, or nothing).
+    ProjectAccess access = ProjectAccess::Changes;
+    while (!openProjectDb(path, &error, access)) {
         hideSplashIfVisible();
+        if (error.kind == ProjectOpenError::InUse) {
+            switch (host.projectInUse(path, error.holder)) {
+            case ProjectInUseChoice::ReadOnly:
+                access = ProjectAccess::ReadOnly;
+                continue;
+            case ProjectInUseChoice::OpenAnother:
+                path = chooseProjectFile();
+                if (path.isEmpty())
+                    return false;
+                path = QFileInfo(path).absoluteFilePath();
+                access = ProjectAccess::Changes;
+                continue;
+            default:
+                return false;
+            }
+        }
+        if (error.kind == ProjectOpenError::LockUnavailable) {
+            switch (askWithoutLock(error.text)) {
+            case MsgBox::Yes:
+                access = ProjectAccess::ChangesWithoutLock;
+                continue;
+            case MsgBox::No:
+                access = ProjectAccess::ReadOnly;
+                continue;
+            default:
+                return false;
+            }
+        }
         if (error.kind == ProjectOpenError::PermissionDenied)
             GetMsg(16, AktSprache.trimmed());
         else if (error.kind == ProjectOpenError::Damaged)
@@ -81,18 +130,23 @@ bool DialogOpenChangeNewDB(const QString& dbFile)
             ReportFormA(error.text, error.number, procedure);
         return false;
     }
+    host.projectAccessChanged();
 
     QString loadError;
     if (!host.einstellungenladen(&loadError)) {
         // Back to the project that was open, with its settings, its tree and its page in the
         // window again: the loader emptied the editor, which must not be saved as a page.
         closeProjectDb();
-        if (!previous.isEmpty() && openProjectDb(previous)) {
+        if (!previous.isEmpty()
+            && openProjectDb(previous, nullptr, previousReadOnly ? ProjectAccess::ReadOnly : ProjectAccess::Changes)) {
+            host.projectAccessChanged();
             QString again;
             if (host.einstellungenladen(&again)) {
                 host.ZeigeStruktur();
                 host.loadCurrentPage();
             }
+        } else {
+            host.projectAccessChanged();
         }
         hideSplashIfVisible();
         ReportFormA(loadError, 0, procedure);

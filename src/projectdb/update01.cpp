@@ -291,6 +291,9 @@ bool UpdDatabase()
         ReportFormB(QStringLiteral("Es ist kein Projekt geöffnet."), QStringLiteral("UpdDatabase"));
         return false;
     }
+    // A view changes nothing: the window that holds the project upgrades it.
+    if (projectReadOnly())
+        return true;
     if (!db.transaction()) {
         ReportFormB(db.lastError().text(), QStringLiteral("UpdDatabase"));
         return false;

@@ -776,7 +776,12 @@ QList<FileBatch::Failure> FileBatch::commit()
             const Slot &s = m_slots[it.value()];
             placements.append({ s.target, s.written ? s.temp : s.target, s.hash, s.modified });
         }
-        if (const QString problem = m_beforeRenames(placements); !problem.isEmpty()) {
+        // The hook may write files of its own through writeNow(), which takes the lock.
+        const BeforeRenames hook = m_beforeRenames;
+        lock.unlock();
+        const QString problem = hook(placements);
+        lock.relock();
+        if (!problem.isEmpty()) {
             failures.append({ m_slots.front().target, problem });
             return fail();
         }

@@ -160,10 +160,11 @@ public:
     };
     // Asked by commit() once every file is written and flushed, before the first rename, with
     // what is about to be put into place: a run records there what vouches for its files (the
-    // register rows), so that a run killed during or after its renames leaves none that nothing
-    // vouches for. An answer other than "" is a failure: nothing is renamed, and commit()
-    // returns it for the batch's first target. Called with the batch locked: it must not call
-    // the batch. Kept for later commits; an empty function removes it.
+    // register rows, the folder's record), so that a run killed during or after its renames
+    // leaves none that nothing vouches for. An answer other than "" is a failure: nothing is
+    // renamed, and commit() returns it for the batch's first target. It may write a file of its
+    // own through writeNow(), nothing through the slots. Kept for later commits; an empty
+    // function removes it.
     using BeforeRenames = std::function<QString(const QList<Placement> &placements)>;
     void setBeforeRenames(BeforeRenames hook);
 

@@ -1,5 +1,6 @@
 #include "fileownership.h"
 
+#include "filebatch.h"
 #include "sha256.h"
 #include "uilanguage.h"
 
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cctype>
 
 
 // ---- RegisteredFiles ----
@@ -65,15 +67,54 @@ void RegisteredFiles::addElsewhere(const QString &path, const QStringList &hashe
             row.elsewhere << hash;
 }
 
+QStringList RegisteredFiles::ownPaths() const
+{
+    QStringList out;
+    for (auto it = m_files.cbegin(); it != m_files.cend(); ++it)
+        if (it->own)
+            out << it.key();
+    return out;
+}
+
+void RegisteredFiles::setOwnership(std::shared_ptr<const FolderOwnership> ownership, const QString &folder)
+{
+    m_ownership = std::move(ownership);
+    m_recordFolder = QDir::cleanPath(folder) + u'/';
+}
+
+QString RegisteredFiles::recordName(const QString &path) const
+{
+    const QString clean = QDir::cleanPath(path);
+    return m_ownership && clean.startsWith(m_recordFolder) ? clean.mid(m_recordFolder.size()) : QString();
+}
+
+FolderOwnership::Owner RegisteredFiles::recordOwner(const QString &path) const
+{
+    const QString name = recordName(path);
+    return name.isEmpty() ? FolderOwnership::Owner::Unknown : m_ownership->ownerOf(name);
+}
+
 bool RegisteredFiles::matchesRow(const QString &path) const
 {
+    // The folder's own record first: another project's file is never this one's, and a file
+    // this project wrote there is while it holds what was written.
+    QString hash;
+    const FolderOwnership::Owner owner = recordOwner(path);
+    if (owner == FolderOwnership::Owner::Other)
+        return false;
+    if (owner != FolderOwnership::Owner::Unknown) {
+        hash = Sha256::ofFile(path);
+        if (m_ownership->knows(recordName(path), hash))
+            return true;
+    }
     const auto it = m_files.constFind(key(path));
     if (it == m_files.cend())
         return false;
     // The content decides where the row recorded it; the time of a file changes with a copy,
     // a restore, the clock's time zone.
     if (!it->hashes.isEmpty() || !it->elsewhere.isEmpty()) {
-        const QString hash = Sha256::ofFile(path);
+        if (hash.isEmpty())
+            hash = Sha256::ofFile(path);
         if (!hash.isEmpty() && (it->hashes.contains(hash) || it->elsewhere.contains(hash)))
             return true;
         if (!it->hashes.isEmpty())
@@ -87,6 +128,8 @@ bool RegisteredFiles::matchesRow(const QString &path) const
 
 bool RegisteredFiles::vouchesFor(const QString &path, const QString &contentHash, const QDateTime &modified) const
 {
+    if (recordOwner(path) == FolderOwnership::Owner::Other)
+        return false;
     const auto it = m_files.constFind(key(path));
     if (it == m_files.cend())
         return false;
@@ -105,6 +148,60 @@ QString RegisteredFiles::unchangedHash(const QString &path) const
                                                                                                : QString();
 }
 
+// ---- LeftoverFiles ----
+
+LeftoverFiles::LeftoverFiles(const QString &folder, const QStringList &present, const QSet<QString> &made,
+                             const RegisteredFiles &registered, const QString &identity,
+                             const std::function<bool(const QString &path)> &programs)
+    : m_folder(QDir::cleanPath(folder)), m_registered(registered)
+{
+    QHash<QString, int> sameLetters;
+    QSet<QString> madeLower;
+    for (const QString &name : made)
+        madeLower.insert(name.toLower());
+    for (const QString &name : present)
+        ++sameLetters[name.toLower()];
+    for (const QString &name : present) {
+        if (made.contains(name) || name.startsWith(QLatin1String(".galvora-")) || FileBatch::isTemporaryName(name))
+            continue;
+        const QString path = m_folder + u'/' + name;
+        const FolderOwnership::Owner owner = registered.recordOwner(path);
+        if (owner == FolderOwnership::Owner::Other || owner == FolderOwnership::Owner::Copied)
+            continue;
+        const QString lower = name.toLower();
+        bool earlier = false;
+        if (!madeLower.contains(lower) && sameLetters.value(lower) == 1 && registered.contains(path)) {
+            // A page of an earlier version: the plain mark; or this project's, where no run that
+            // keeps a record went into the folder yet (every page such a run writes is in it).
+            const std::optional<QString> mark = pageMarkOwner(path);
+            const bool recorded = registered.ownership() && registered.ownership()->hasRecord();
+            earlier = mark ? (mark->isEmpty() || (!recorded && *mark == identity)) : (programs && programs(path));
+        }
+        if (owner == FolderOwnership::Owner::Written || earlier)
+            m_candidates << name;
+        if (earlier)
+            m_earlier.insert(name);
+    }
+}
+
+QStringList LeftoverFiles::removeThrough(FileBatch &batch) const
+{
+    if (m_candidates.isEmpty())
+        return {};
+    const FolderOwnership *ownership = m_registered.ownership();
+    const QStringList removed
+        = batch.removeFilesIn(m_folder, m_candidates, [&](const QString &name, const QString &hash, const QDateTime &modified) {
+              const QString path = m_folder + u'/' + name;
+              if (ownership && ownership->wrote(m_registered.recordName(path), hash))
+                  return true;
+              return m_earlier.contains(name) && m_registered.vouchesFor(path, hash, modified);
+          });
+    QStringList names;
+    for (const QString &path : removed)
+        names << QFileInfo(path).fileName();
+    return names;
+}
+
 QString foreignFileProblem(const QString &path, const RegisteredFiles &registered,
                            const std::function<bool(const QString &)> &ours)
 {
@@ -118,10 +215,20 @@ QString foreignFileProblem(const QString &path, const RegisteredFiles &registere
                       QStringLiteral("In the export folder, a folder, a link or something else that is no ordinary "
                                      "file stands at the place of the file %1; it is not replaced."))
             .arg(name);
-    if ((ours && ours(path)) || registered.matchesRow(path))
-        return QString();
     const std::optional<QString> pageOwner = pageMarkOwner(path);
     const std::optional<QString> owner = pageOwner ? pageOwner : pictureMarkOwner(path);
+    const bool othersByRecord = registered.recordOwner(path) == FolderOwnership::Owner::Other;
+    // A file the folder's record names as another project's is this one's only as the program's
+    // bytes as such (a support file), never by a mark, which anyone may copy, or by a row.
+    if (othersByRecord ? (ours && (!owner || owner->isEmpty()) && ours(path))
+                       : ((ours && ours(path)) || registered.matchesRow(path)))
+        return QString();
+    if (othersByRecord)
+        return uiText(QStringLiteral("Die Datei %1 im Exportordner hat ein anderes Projekt geschrieben (so verzeichnet "
+                                     "es der Ordner); sie wird nicht ersetzt."),
+                      QStringLiteral("The file %1 in the export folder was written by another project (the folder "
+                                     "records so); it is not replaced."))
+            .arg(name);
     if (owner && !owner->isEmpty())
         return uiText(QStringLiteral("Die Datei %1 im Exportordner hat ein anderes Projekt geschrieben (sie trägt "
                                      "sein Zeichen), und das Dateiregister dieses Projekts kennt sie nicht mit diesem "
@@ -175,6 +282,36 @@ QString markWords(const QString &identity)
     return identity.isEmpty() ? kMarkWords : kMarkWords + kProjectWord + identity;
 }
 
+// The line of a page's mark that names its project; the plain mark follows it as the page's
+// last line, which is what earlier versions look for.
+QString projectMarkLine(const QString &identity)
+{
+    return QStringLiteral("<!-- ") + markWords(identity) + QStringLiteral(" -->");
+}
+
+// A JPEG comment segment holding words.
+QByteArray commentSegment(const QByteArray &words)
+{
+    QByteArray segment("\xff\xfe");
+    const int length = int(words.size()) + 2;
+    segment += char(length >> 8);
+    segment += char(length & 0xff);
+    segment += words;
+    return segment;
+}
+
+// The words of the JPEG comment segment at offset of bytes, when it is one of a mark (its
+// length in *length); nullopt otherwise.
+std::optional<QString> markSegmentAt(const QByteArray &bytes, qsizetype offset, int *length)
+{
+    if (bytes.size() < offset + 4 || uchar(bytes.at(offset)) != 0xff || uchar(bytes.at(offset + 1)) != 0xfe)
+        return std::nullopt;
+    *length = uchar(bytes.at(offset + 2)) << 8 | uchar(bytes.at(offset + 3));
+    if (*length < 2 || bytes.size() < offset + 2 + *length)
+        return std::nullopt;
+    return markOwner(QString::fromLatin1(bytes.mid(offset + 4, *length - 2)));
+}
+
 bool isOwner(const std::optional<QString> &owner, const QString &identity)
 {
     return owner && (owner->isEmpty() || *owner == identity);
@@ -183,7 +320,8 @@ bool isOwner(const std::optional<QString> &owner, const QString &identity)
 
 QString exportPageMark(const QString &identity)
 {
-    return QStringLiteral("<!-- ") + markWords(identity) + QStringLiteral(" -->");
+    const QString plain = QStringLiteral("<!-- ") + kMarkWords + QStringLiteral(" -->");
+    return identity.isEmpty() ? plain : projectMarkLine(identity) + QStringLiteral("\r\n") + plain;
 }
 
 void markPage(QString &text, const QString &identity)
@@ -194,10 +332,10 @@ void markPage(QString &text, const QString &identity)
         --end;
     if (QStringView(text).left(end).endsWith(mark))
         return;
-    // A snippet's plain mark at the end becomes the project's.
     const QString plain = exportPageMark();
     if (!identity.isEmpty() && QStringView(text).left(end).endsWith(plain)) {
-        text.replace(end - plain.size(), plain.size(), mark);
+        // A snippet's plain mark at the end stays the last line; the project's goes before it.
+        text.insert(end - plain.size(), projectMarkLine(identity) + QStringLiteral("\r\n"));
         return;
     }
     if (!text.isEmpty() && !text.endsWith(u'\n'))
@@ -209,26 +347,29 @@ QByteArray markPicture(const QByteArray &bytes, const QString &identity)
 {
     if (!bytes.startsWith("\xff\xd8"))
         return bytes;
-    // A comment segment right after the start of the JPEG.
-    const QByteArray words = markWords(identity).toLatin1();
-    QByteArray segment("\xff\xfe");
-    const int length = int(words.size()) + 2;
-    segment += char(length >> 8);
-    segment += char(length & 0xff);
-    segment += words;
+    // Comment segments right after the start of the JPEG: the plain mark first, where earlier
+    // versions look for it, then the one that names the project.
+    QByteArray segments = commentSegment(kMarkWords.toLatin1());
+    if (!identity.isEmpty())
+        segments += commentSegment(markWords(identity).toLatin1());
     QByteArray out = bytes;
-    out.insert(2, segment);
+    out.insert(2, segments);
     return out;
 }
 
 QByteArray unmarkedPicture(const QByteArray &bytes)
 {
-    if (!bytes.startsWith("\xff\xd8\xff\xfe") || bytes.size() < 6)
+    if (!bytes.startsWith("\xff\xd8"))
         return bytes;
-    const int length = uchar(bytes.at(4)) << 8 | uchar(bytes.at(5));
-    if (bytes.size() < 4 + length || !markOwner(QString::fromLatin1(bytes.mid(6, length - 2))))
-        return bytes;
-    return bytes.left(2) + bytes.mid(4 + length);
+    QByteArray out = bytes;
+    // The mark's segments (at most the plain one and the project's).
+    for (int i = 0; i < 2; ++i) {
+        int length = 0;
+        if (!markSegmentAt(out, 2, &length))
+            break;
+        out.remove(2, 2 + length);
+    }
+    return out;
 }
 
 std::optional<QString> pictureMarkOwner(const QString &path)
@@ -238,13 +379,22 @@ std::optional<QString> pictureMarkOwner(const QString &path)
         return std::nullopt;
     const QByteArray start = file.read(6);
     if (start.size() == 6 && start.startsWith("\xff\xd8\xff\xfe")) {
-        const int length = uchar(start.at(4)) << 8 | uchar(start.at(5));
-        if (length < 2 || length > 2 + 128)
+        // At most two comment segments of a mark: the plain one, then the project's.
+        constexpr qsizetype kLongest = 2 + 2 * (4 + 128);
+        if (!file.seek(0))
             return std::nullopt;
-        const QByteArray words = file.read(length - 2);
-        if (words.size() != length - 2)
+        const QByteArray head = file.read(kLongest);
+        int length = 0;
+        const std::optional<QString> first = markSegmentAt(head, 2, &length);
+        if (!first || length > 2 + 128)
             return std::nullopt;
-        return markOwner(QString::fromLatin1(words));
+        if (first->isEmpty()) {
+            int second = 0;
+            if (const std::optional<QString> project = markSegmentAt(head, 4 + length, &second);
+                project && !project->isEmpty())
+                return project;
+        }
+        return first;
     }
     if (start == "GIF89a") {
         // The comment extension before the trailer that one earlier version wrote.
@@ -279,13 +429,27 @@ std::optional<QString> pageMarkOwner(const QString &path)
     constexpr qint64 kTail = 4096;
     if (size > 0 && file.seek(qMax<qint64>(0, size - kTail))) {
         const QByteArray tail = file.read(kTail).trimmed();
-        if (tail.endsWith("-->")) {
-            const qsizetype open = tail.lastIndexOf("<!-- ");
-            if (open >= 0) {
-                const QByteArray words = tail.mid(open + 5, tail.size() - open - 5 - 4);
-                if (std::optional<QString> owner = markOwner(QString::fromLatin1(words)))
-                    return owner;
+        // The words of the comment that ends at end of tail (nullopt: none of a mark).
+        auto markEndingAt = [&tail](qsizetype end, qsizetype *open) -> std::optional<QString> {
+            if (end < 4 || QByteArrayView(tail).first(end).last(3) != "-->")
+                return std::nullopt;
+            *open = QByteArrayView(tail).first(end).lastIndexOf("<!-- ");
+            if (*open < 0)
+                return std::nullopt;
+            return markOwner(QString::fromLatin1(tail.mid(*open + 5, end - *open - 5 - 4)));
+        };
+        qsizetype open = -1;
+        if (std::optional<QString> owner = markEndingAt(tail.size(), &open)) {
+            // The plain mark last: the line before it names the project, where one does.
+            if (owner->isEmpty()) {
+                qsizetype end = open;
+                while (end > 0 && std::isspace(uchar(tail.at(end - 1))))
+                    --end;
+                qsizetype before = -1;
+                if (const std::optional<QString> project = markEndingAt(end, &before); project && !project->isEmpty())
+                    return project;
             }
+            return owner;
         }
     }
     // Pages of earlier versions name the program as their generator, in the head or where a

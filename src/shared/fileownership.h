@@ -8,7 +8,10 @@
 #include <QStringList>
 #include <QStringView>
 
+#include "folderrecord.h"
+
 #include <functional>
+#include <memory>
 #include <optional>
 
 // Whose a file at a target is: the one rule every writer of the program asks before it replaces
@@ -51,6 +54,19 @@ public:
     bool vouchesFor(const QString &path, const QString &contentHash, const QDateTime &modified) const;
     // The paths the register lists, cleaned and in lower case.
     QStringList paths() const { return m_files.keys(); }
+    // The paths the rows of this folder list (not another folder's), cleaned and in lower case.
+    QStringList ownPaths() const;
+
+    // The record of the folder a run writes into, as this project reads it (folder: the folder it
+    // describes, absolute). Where it names the writer of a file, it decides before any row: a
+    // file another project wrote is never this one's by a row (matchesRow, vouchesFor), and one
+    // this project wrote, holding what it wrote, is.
+    void setOwnership(std::shared_ptr<const FolderOwnership> ownership, const QString &folder);
+    const FolderOwnership *ownership() const { return m_ownership.get(); }
+    // The writer of the file at path by the record (Unknown outside its folder or without one).
+    FolderOwnership::Owner recordOwner(const QString &path) const;
+    // path's name below the record's folder, exact ("" outside it).
+    QString recordName(const QString &path) const;
 
 private:
     struct Row
@@ -66,36 +82,76 @@ private:
     bool sameTime(const Row &row, const QDateTime &modified) const;
     qint64 m_localTimeShift = 0; // seconds the rows kept without zone read off since
     QHash<QString, Row> m_files; // cleaned path, lower case -> its row
+    std::shared_ptr<const FolderOwnership> m_ownership;
+    QString m_recordFolder; // cleaned, ending in "/"
+};
+
+class FileBatch;
+
+// The files directly in a folder that a run removes because no page makes them any more. Only
+// what this project wrote into this very folder under this exact name and that still holds what
+// it wrote goes: the folder's record says so (RegisteredFiles::ownership); a file of an earlier
+// version, which kept no record, goes when a register row of this folder vouches for its
+// content, no other file has its name in another letter case, and it is a page carrying a mark
+// of earlier versions (or this project's, where no run that keeps a record went there yet) or a
+// support file holding the program's own bytes. A row alone never removes anything, nor does
+// anything remove a file the record names as another project's, or a file of a kind the program
+// does not write there.
+class LeftoverFiles
+{
+public:
+    // folder: absolute; present: the names directly in it; made: the exact names the project
+    // makes now (pages, this run's files), which stay, as does every name that differs from one of
+    // them only in letter case and is no file of this project's by the record.
+    // programs: whether the file at a path holds the program's own bytes for its name (a support
+    // file as the program folder has it), which counts as an earlier version's file like a page.
+    LeftoverFiles(const QString &folder, const QStringList &present, const QSet<QString> &made,
+                  const RegisteredFiles &registered, const QString &identity,
+                  const std::function<bool(const QString &path)> &programs = {});
+    // Removes them through batch's open folder, each only while it holds what was written (read
+    // through the descriptor that opened it); the names removed.
+    QStringList removeThrough(FileBatch &batch) const;
+    // The names that may go, before their contents are read.
+    const QStringList &candidates() const { return m_candidates; }
+
+private:
+    QString m_folder;
+    QStringList m_candidates;
+    QSet<QString> m_earlier; // decided by an earlier version's row and mark
+    const RegisteredFiles &m_registered;
 };
 
 // Why a run may not put a file of its own in place of what is at path ("" when it may): it
 // may when nothing is there, or a regular file (no link) that carries the program's mark or
 // otherwise recognisably is the program's (ours, when given), or whose content the register
 // recorded for that path (RegisteredFiles::matchesRow). Any other file, link or folder of
-// that name is the user's: it is left as it is and named, with the reason.
+// that name is the user's: it is left as it is and named, with the reason. A file the folder's
+// record names as another project's is that project's: neither a mark nor a row makes it this
+// one's, only content ours() recognises that carries no project's mark (a support file).
 QString foreignFileProblem(const QString &path, const RegisteredFiles &registered,
                            const std::function<bool(const QString &)> &ours = {});
 
-// The mark every exported page carries as its last line, in every layout and the i-mode. With
-// the identity of the project that wrote it (projectIdentity of src/projectdb) where one is
-// given: "<!-- erstellt mit Galvora, Projekt <identity> -->"; without, the plain mark that
-// earlier versions wrote.
+// The mark every exported page ends with, in every layout and the i-mode: the plain mark
+// "<!-- erstellt mit Galvora -->" as the last line, which is what earlier versions look for, and
+// with the identity of the project that wrote it (projectIdentity of src/projectdb), where one
+// is given, the line "<!-- erstellt mit Galvora, Projekt <identity> -->" right before it.
 QString exportPageMark(const QString &identity = QString());
-// Appends the mark of identity as a line of its own to a page text; a plain mark at its end
-// (a snippet's) becomes the project's, a text that ends with the project's mark stays.
+// Appends the mark of identity to a page text; where the text ends with the plain mark (a
+// snippet's), the project's line goes before it; a text that ends with the mark stays.
 void markPage(QString &text, const QString &identity = QString());
 
 // Which project's mark the page at path carries: none (nullopt), a mark without a project (""):
-// the plain mark or the generator element of earlier versions, or the identity of the project
-// that wrote it.
+// the plain mark alone or the generator element of earlier versions, or the identity of the
+// project that wrote it (its line before the plain mark, or, as one earlier version wrote it, last).
 std::optional<QString> pageMarkOwner(const QString &path);
 // Whether the file at path is a page an export of this program wrote for the project of
 // identity: it carries that project's mark, or a mark of earlier versions, which named no project.
 bool isOwnExportPage(const QString &path, const QString &identity);
 
-// A generated JPEG with the program's mark (and identity's, where given) in a comment segment,
-// other bytes as they are (GIF pictures stay GIF87a: they are known by the register's content
-// hash); unmarkedPicture gives the bytes without such a comment, as earlier versions wrote them.
+// A generated JPEG with the program's mark in a comment segment right after its start, where
+// earlier versions look for it, and identity's, where given, in a second one after it; other
+// bytes as they are (GIF pictures stay GIF87a: they are known by the register's content hash).
+// unmarkedPicture gives the bytes without those comments.
 QByteArray markPicture(const QByteArray &bytes, const QString &identity = QString());
 QByteArray unmarkedPicture(const QByteArray &bytes);
 // Which project's mark the picture at path carries: none (nullopt), the mark of earlier versions

@@ -16,18 +16,19 @@
 
 const QString FolderLock::kLockFileName = QStringLiteral(".galvora-sperre");
 
-namespace {
-
-// flock without waiting; errno when it fails.
-bool lockNow(int fd)
+bool flockWithoutWaiting(int fd, int how)
 {
     for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        if (::flock(fd, how | LOCK_NB) == 0)
             return true;
         if (errno != EINTR)
             return false;
     }
 }
+
+namespace {
+
+bool lockNow(int fd) { return flockWithoutWaiting(fd, LOCK_EX); }
 
 bool isBusy(int error) { return error == EWOULDBLOCK || error == EAGAIN; }
 

@@ -2,6 +2,11 @@
 
 #include <QString>
 
+// flock(fd, how | LOCK_NB), tried again after a signal: false with errno set when the lock is
+// not taken (EWOULDBLOCK or EAGAIN: another open file holds it). The locks of FolderLock and of
+// the project (src/projectdb/projectlock.h).
+bool flockWithoutWaiting(int fd, int how);
+
 // An exclusive lock on a folder that a run writes into, held for as long as the object lives
 // (the exports: their folder and its vok, the i-mode its imode folder). Taken at once or not
 // at all: a second run into the same folder, in this process or in another one, finds it

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <tuple>
 
 
 using namespace ExportText;
@@ -47,15 +48,80 @@ bool startsWithWord(QStringView text, QLatin1StringView word)
     return text.size() >= word.size() && text.first(word.size()).compare(word, Qt::CaseInsensitive) == 0;
 }
 
+bool isPathSeparator(QChar c) { return c == u'/' || c == u'\\'; }
+
+// This user's home folder as a path from the root ("" when it is the root itself).
+const QString &ownHomeFolder()
+{
+    static const QString home = [] {
+        const QString h = QDir::cleanPath(QDir::homePath());
+        return h == QLatin1String("/") ? QString() : h;
+    }();
+    return home;
+}
+
+// Whether text from its start is a path from the root of a computer's file system that leads
+// into a person's own files: inside a home folder ("/home/anna/…", "/root/…", "/Users/anna/…"
+// as other systems name it, or wherever this user's home folder is), or on a drive written
+// as a "file:" address writes its path ("/C:/…"). A browser reads "\\" as "/". Another path
+// from the root ("/impressum.htm", "/lib/x.js", "/home" alone) is an address of the site.
+bool beginsRootedLocalPath(QStringView t)
+{
+    if (t.size() < 3 || !isPathSeparator(t.at(0)) || isPathSeparator(t.at(1)))
+        return false;
+    if (isAsciiLetter(t.at(1)) && t.size() > 3 && (t.at(2) == u':' || t.at(2) == u'|') && isPathSeparator(t.at(3)))
+        return true;
+    // The first three parts of the path; a query, a fragment or a blank ends it.
+    QStringView parts[3];
+    int count = 0;
+    qsizetype i = 1;
+    while (count < 3) {
+        qsizetype j = i;
+        while (j < t.size() && !isPathSeparator(t.at(j)) && t.at(j) != u'?' && t.at(j) != u'#' && !t.at(j).isSpace())
+            ++j;
+        parts[count++] = t.mid(i, j - i);
+        if (j >= t.size() || !isPathSeparator(t.at(j)))
+            break;
+        i = j + 1;
+    }
+    auto inside = [&](int depth) {
+        for (int k = 1; k <= depth; ++k)
+            if (k >= count || parts[k].isEmpty())
+                return false;
+        return true;
+    };
+    if ((parts[0] == u"home" || parts[0] == u"Users") && inside(2))
+        return true;
+    if (parts[0] == u"root" && inside(1))
+        return true;
+    const QString &home = ownHomeFolder();
+    if (home.isEmpty() || t.size() <= home.size() + 1 || !isPathSeparator(t.at(home.size())))
+        return false;
+    for (qsizetype k = 0; k < home.size(); ++k)
+        if (t.at(k) != home.at(k) && !(home.at(k) == u'/' && t.at(k) == u'\\'))
+            return false;
+    return !t.at(home.size() + 1).isSpace() && t.at(home.size() + 1) != u'?' && t.at(home.size() + 1) != u'#';
+}
+
 // Whether text from its start is a written-out path of this computer: "file:" with a path
-// ("file:///C:/…", "file:\\…", "file:C:…"), a drive path ("C:\…", "C:/…") or a UNC path
-// ("\\server\…"). "file:" alone, or followed by a blank, is a word.
+// ("file:///C:/…", "file:\\…", "file:C:…"), a drive path ("C:\…", "C:/…"), a UNC path
+// ("\\server\…") or a path from the root into a person's files (beginsRootedLocalPath).
+// "file:" alone, followed by a blank, or by nothing but its slashes ("file:///", the scheme
+// that a script compares an address with), is a word.
 bool beginsLocalPath(QStringView t)
 {
     if (startsWithWord(t, QLatin1StringView("file:")) && t.size() > 5) {
         const QChar c = t.at(5);
-        return c == u'/' || c == u'\\' || (isAsciiLetter(c) && t.size() > 6 && (t.at(6) == u':' || t.at(6) == u'|'));
+        if (isPathSeparator(c)) {
+            qsizetype k = 6;
+            while (k < t.size() && isPathSeparator(t.at(k)))
+                ++k;
+            return k < t.size();
+        }
+        return isAsciiLetter(c) && t.size() > 6 && (t.at(6) == u':' || t.at(6) == u'|');
     }
+    if (beginsRootedLocalPath(t))
+        return true;
     if (t.size() >= 3 && isAsciiLetter(t.at(0)) && t.at(1) == u':' && (t.at(2) == u'\\' || t.at(2) == u'/'))
         return true;
     return t.size() >= 4 && t.at(0) == u'\\' && t.at(1) == u'\\' && isAsciiLetterOrDigit(t.at(2))
@@ -95,9 +161,10 @@ bool isListAttribute(QStringView name)
 }
 
 // A text that may hold a local address in some written form ("file:", "&#102;ile:",
-// "file&colon;", "fi\tle:", "C:\", "C:/", "\\server", "\66 ile:"): it holds a reference, a
-// backslash, a drive's colon before a slash, or the letters of "file" in any case with tabs
-// and line breaks between them. One pass over the text; false for most pages.
+// "file&colon;", "fi\tle:", "C:\", "C:/", "\\server", "\66 ile:", "/home/anna/"): it holds a
+// reference, a backslash, a drive's colon before a slash, the letters of "file" in any case
+// with tabs and line breaks between them, or a path into a home folder. One pass over the
+// text; false for most pages.
 bool mayHoldLocalAddress(QStringView text)
 {
     static constexpr char16_t word[] = u"file";
@@ -108,6 +175,8 @@ bool mayHoldLocalAddress(QStringView text)
             return i + 1 < n && (s[i + 1] == u'#' || s[i + 1] == u'c' || s[i + 1] == u'T' || s[i + 1] == u'N');
         if (s[i] == u'\\')
             return true;
+        if (s[i] == u'/')
+            return beginsRootedLocalPath(text.mid(i));
         if (s[i] == u':')
             return i >= 1 && isAsciiLetter(QChar(s[i - 1])) && (i < 2 || !isAsciiLetterOrDigit(QChar(s[i - 2])));
         qsizetype j = i + 1;
@@ -125,18 +194,22 @@ bool mayHoldLocalAddress(QStringView text)
         }
         return matched == 4;
     };
-    // Where one may begin: "&", a backslash, ":" before "/", or "f" in any case before "i" in
-    // any case or a tab or line break.
+    // Where one may begin: "&", a backslash, ":" before "/", "f" in any case before "i" in
+    // any case or a tab or line break, or "/" before the first letter of a home folder's path.
+    static const char16_t homeLetter = ownHomeFolder().size() > 1 ? ownHomeFolder().at(1).unicode() : u'h';
     auto mayBeginAt = [](const char16_t *at) {
         const char16_t next = at[1];
         return unsigned(at[0] == u'&') | unsigned(at[0] == u'\\') | (unsigned(at[0] == u':') & unsigned(next == u'/'))
             | (unsigned((at[0] | 0x20) == u'f')
                & (unsigned((next | 0x20) == u'i') | unsigned(next == u'\t') | unsigned(next == u'\n')
-                  | unsigned(next == u'\r')));
+                  | unsigned(next == u'\r')))
+            | (unsigned(at[0] == u'/')
+               & (unsigned(next == u'h') | unsigned(next == u'r') | unsigned(next == u'U') | unsigned(next == homeLetter)));
     };
     for (qsizetype i = 0; i < n; ++i) {
         i = skipSixteens(s, i, n, mayBeginAt);
-        if (i < n && (s[i] == u'&' || s[i] == u'\\' || s[i] == u':' || (s[i] | 0x20) == u'f') && beginsOneAt(i))
+        if (i < n && (s[i] == u'&' || s[i] == u'\\' || s[i] == u':' || s[i] == u'/' || (s[i] | 0x20) == u'f')
+            && beginsOneAt(i))
             return true;
     }
     return false;
@@ -236,6 +309,26 @@ QStringList addressesOf(const QList<Drop> &drops)
     return out;
 }
 
+// text without the comments of the style language ("/*x*/").
+QString withoutStyleComments(const QString &text)
+{
+    QString out = text;
+    for (qsizetype at = out.indexOf(QLatin1String("/*")); at >= 0; at = out.indexOf(QLatin1String("/*"), at)) {
+        const qsizetype end = out.indexOf(QLatin1String("*/"), at + 2);
+        out.remove(at, end < 0 ? out.size() - at : end + 2 - at);
+    }
+    return out;
+}
+
+// Whether the value of a url() (escapes decoded) names a file of this computer: read as an
+// address, also with a comment before it taken out ("url(/*x*/file:///…)"), or holding a
+// "file:" path anywhere (after a comment, the path of a base put before it).
+bool isLocalStyleAddress(const QString &value)
+{
+    return holdsLocalAddress(value) || localAddressAt(value) >= 0
+        || (value.contains(QLatin1String("/*")) && holdsLocalAddress(withoutStyleComments(value)));
+}
+
 // The url() and strings of a style sheet text css (placed at offset of a page) that are local
 // addresses, added to drops.
 void styleDrops(QStringView css, qsizetype offset, QList<Drop> &drops)
@@ -285,7 +378,7 @@ void styleDrops(QStringView css, qsizetype offset, QList<Drop> &drops)
             continue;
         end = qMin(end, n);
         const QString value = decodeStyleEscapes(css.mid(begin, end - begin).toString()).trimmed();
-        if (inUrl ? holdsLocalAddress(value) : isLocalPathText(value))
+        if (inUrl ? isLocalStyleAddress(value) : isLocalPathText(value))
             drops.append({ offset + begin, offset + end, QString(), { value } });
     }
 }
@@ -337,67 +430,128 @@ QStringList localAddressesIn(QStringView text)
     return found;
 }
 
-QList<std::pair<qsizetype, qsizetype>> serverCodeRanges(QStringView text)
+namespace {
+
+// The kinds of server code a reading looks for.
+enum ServerKind : unsigned {
+    PhpCode = 1,      // <?php … ?>, <?= … ?>, <? … ?>
+    PercentCode = 2,  // <% … %> (ASP, JSP), <%-- … --%>
+    IncludeCode = 4,  // <!--# … -->
+    CfmlTags = 8,     // <cfset …>, </cfif>
+    JspTags = 16,     // <jsp:include …/>
+    AllServerKinds = 31,
+};
+
+// What of the last piece of server code is still open at the text's end.
+enum class OpenCode {
+    None,           // every piece ends
+    Php,            // PHP code, also in a line comment: "?>" ends it
+    PhpComment,     // a /* comment of PHP code
+    PhpString,      // a string or heredoc of PHP code: no end can be added without changing it
+    PhpHalted,      // __halt_compiler(): what follows is data, never output
+    Percent,        // "<%": "%>" ends it
+    PercentComment, // "<%--": "--%>" ends it
+    Include,        // "<!--#": "-->" ends it
+    Tag,            // "<cf…", "<jsp:…": ">" ends it
+};
+
+struct ServerCode
 {
     QList<std::pair<qsizetype, qsizetype>> ranges;
+    OpenCode open = OpenCode::None;
+    QChar quote; // the quote an open include or tag is inside
+};
+
+bool isPhpNameCharacter(QChar c) { return c.isLetterOrNumber() || c == u'_' || c.unicode() >= 0x80; }
+
+// The end of PHP code that begins at i, read as PHP reads it: its first "?>" outside strings,
+// heredocs and block comments (a line comment ends at it too); and what is still open when
+// the text ends first. After __halt_compiler PHP reads nothing more: the rest is data.
+std::pair<qsizetype, OpenCode> phpEnd(QStringView text, qsizetype i)
+{
+    static const QLatin1StringView halt("__halt_compiler");
     const qsizetype n = text.size();
-    auto find = [&](QLatin1StringView what, qsizetype from) {
-        const qsizetype at = text.indexOf(what, from);
-        return at < 0 ? n : at + what.size();
-    };
-    // The end of PHP code that begins at i: its first "?>" outside strings and block comments
-    // (a line comment ends at it too), or the text's end.
-    auto phpEnd = [&](qsizetype i) {
-        while (i < n) {
-            const QChar c = text.at(i);
-            const QChar next = i + 1 < n ? text.at(i + 1) : QChar();
-            if (c == u'?' && next == u'>')
-                return i + 2;
-            if (c == u'\'' || c == u'"' || c == u'`') {
-                for (++i; i < n && text.at(i) != c; ++i)
-                    if (text.at(i) == u'\\')
-                        ++i;
+    while (i < n) {
+        const QChar c = text.at(i);
+        const QChar next = i + 1 < n ? text.at(i + 1) : QChar();
+        if (c == u'?' && next == u'>')
+            return { i + 2, OpenCode::None };
+        if (c == u'\'' || c == u'"' || c == u'`') {
+            qsizetype j = i + 1;
+            for (; j < n && text.at(j) != c; ++j)
+                if (text.at(j) == u'\\')
+                    ++j;
+            if (j >= n)
+                return { n, OpenCode::PhpString };
+            i = j + 1;
+        } else if ((c == u'/' && next == u'/') || (c == u'#' && next != u'[')) {
+            while (i < n && text.at(i) != u'\n' && !(text.at(i) == u'?' && i + 1 < n && text.at(i + 1) == u'>'))
                 ++i;
-            } else if ((c == u'/' && next == u'/') || (c == u'#' && next != u'[')) {
-                while (i < n && text.at(i) != u'\n' && !(text.at(i) == u'?' && i + 1 < n && text.at(i + 1) == u'>'))
-                    ++i;
-            } else if (c == u'/' && next == u'*') {
-                const qsizetype end = text.indexOf(QLatin1StringView("*/"), i + 2);
-                i = end < 0 ? n : end + 2;
-            } else if (c == u'<' && text.mid(i, 3) == u"<<<") {
-                // A heredoc or nowdoc: up to a line that starts with its name (blanks before it).
-                qsizetype j = i + 3;
-                while (j < n && (text.at(j) == u' ' || text.at(j) == u'\t'))
-                    ++j;
-                if (j < n && (text.at(j) == u'\'' || text.at(j) == u'"'))
-                    ++j;
-                const qsizetype nameBegin = j;
-                while (j < n && (text.at(j).isLetterOrNumber() || text.at(j) == u'_'))
-                    ++j;
-                const QStringView name = text.mid(nameBegin, j - nameBegin);
-                i = j;
-                if (name.isEmpty())
-                    continue;
-                for (qsizetype line = text.indexOf(u'\n', j); line >= 0; line = text.indexOf(u'\n', line + 1)) {
-                    qsizetype k = line + 1;
-                    while (k < n && (text.at(k) == u' ' || text.at(k) == u'\t'))
-                        ++k;
-                    if (text.mid(k, name.size()) == name
-                        && (k + name.size() >= n || !(text.at(k + name.size()).isLetterOrNumber() || text.at(k + name.size()) == u'_'))) {
-                        i = k + name.size();
-                        break;
-                    }
-                    i = n;
+        } else if (c == u'/' && next == u'*') {
+            const qsizetype end = text.indexOf(QLatin1StringView("*/"), i + 2);
+            if (end < 0)
+                return { n, OpenCode::PhpComment };
+            i = end + 2;
+        } else if (c == u'<' && text.mid(i, 3) == u"<<<") {
+            // A heredoc or nowdoc: up to a line that starts with its name (blanks before it).
+            qsizetype j = i + 3;
+            while (j < n && (text.at(j) == u' ' || text.at(j) == u'\t'))
+                ++j;
+            if (j < n && (text.at(j) == u'\'' || text.at(j) == u'"'))
+                ++j;
+            const qsizetype nameBegin = j;
+            while (j < n && isPhpNameCharacter(text.at(j)))
+                ++j;
+            const QStringView name = text.mid(nameBegin, j - nameBegin);
+            i = j;
+            if (name.isEmpty())
+                continue;
+            bool closed = false;
+            for (qsizetype line = text.indexOf(u'\n', j); line >= 0 && !closed; line = text.indexOf(u'\n', line + 1)) {
+                qsizetype k = line + 1;
+                while (k < n && (text.at(k) == u' ' || text.at(k) == u'\t'))
+                    ++k;
+                if (text.mid(k, name.size()) == name && (k + name.size() >= n || !isPhpNameCharacter(text.at(k + name.size())))) {
+                    i = k + name.size();
+                    closed = true;
                 }
-            } else {
-                ++i;
             }
+            if (!closed)
+                return { n, OpenCode::PhpString };
+        } else if (c == u'$') {
+            // A variable: its name is no keyword.
+            for (++i; i < n && isPhpNameCharacter(text.at(i));)
+                ++i;
+        } else if (isPhpNameCharacter(c)) {
+            qsizetype j = i;
+            while (j < n && isPhpNameCharacter(text.at(j)))
+                ++j;
+            if (j - i == halt.size() && text.mid(i, j - i).compare(halt, Qt::CaseInsensitive) == 0) {
+                // A method or constant of that name ("->", "::") is none.
+                qsizetype b = i;
+                while (b > 0 && text.at(b - 1).isSpace())
+                    --b;
+                const QStringView before = text.mid(qMax<qsizetype>(0, b - 2), qMin<qsizetype>(2, b));
+                if (before != u"->" && before != u"::")
+                    return { n, OpenCode::PhpHalted };
+            }
+            i = j;
+        } else {
+            ++i;
         }
-        return n;
-    };
+    }
+    return { n, OpenCode::Php };
+}
+
+// The server code of text of the kinds (ServerKind) in order, and what of the last is still
+// open at the text's end.
+ServerCode readServerCode(QStringView text, unsigned kinds)
+{
+    ServerCode code;
+    const qsizetype n = text.size();
     // A tag of a server language that a browser would read as markup (<cfset …>, <jsp:…>):
     // up to its first ">" outside quotes.
-    auto tagEnd = [&](qsizetype i) {
+    auto tagEnd = [&](qsizetype i) -> qsizetype {
         QChar quote;
         for (; i < n; ++i) {
             const QChar c = text.at(i);
@@ -410,6 +564,8 @@ QList<std::pair<qsizetype, qsizetype>> serverCodeRanges(QStringView text)
                 return i + 1;
             }
         }
+        code.open = OpenCode::Tag;
+        code.quote = quote;
         return n;
     };
     for (qsizetype i = text.indexOf(u'<'); i >= 0 && i < n; i = text.indexOf(u'<', i)) {
@@ -420,25 +576,115 @@ QList<std::pair<qsizetype, qsizetype>> serverCodeRanges(QStringView text)
             // <?xml:namespace … />) are no code: a browser and PHP alike read them as markup.
             const bool php = startsWithWord(at.mid(2), QLatin1StringView("php")) || at.mid(2).startsWith(u'=')
                 || (at.size() > 2 && (at.at(2).isSpace()));
-            if (php)
-                end = phpEnd(i + 2);
-        } else if (at.startsWith(u"<%")) {
-            end = find(QLatin1StringView("%>"), i + 2);
-        } else if (at.startsWith(u"<!--#")) {
-            end = find(QLatin1StringView("-->"), i + 5);
-        } else if ((startsWithWord(at, QLatin1StringView("<cf")) && at.size() > 3 && isAsciiLetter(at.at(3)))
-                   || (startsWithWord(at, QLatin1StringView("</cf")) && at.size() > 4 && isAsciiLetter(at.at(4)))
-                   || startsWithWord(at, QLatin1StringView("<jsp:")) || startsWithWord(at, QLatin1StringView("</jsp:"))) {
+            if (php && (kinds & PhpCode)) {
+                OpenCode open;
+                std::tie(end, open) = phpEnd(text, i + 2);
+                code.open = open;
+            }
+        } else if (at.startsWith(u"<%") && (kinds & PercentCode)) {
+            const bool comment = at.startsWith(u"<%--");
+            const QLatin1StringView closer = comment ? QLatin1StringView("--%>") : QLatin1StringView("%>");
+            const qsizetype close = text.indexOf(closer, i + (comment ? 4 : 2));
+            end = close < 0 ? n : close + closer.size();
+            if (close < 0)
+                code.open = comment ? OpenCode::PercentComment : OpenCode::Percent;
+        } else if (at.startsWith(u"<!--#") && (kinds & IncludeCode)) {
+            const qsizetype close = text.indexOf(QLatin1StringView("-->"), i + 5);
+            end = close < 0 ? n : close + 3;
+            if (close < 0) {
+                code.open = OpenCode::Include;
+                if (at.count(u'"') % 2 == 1)
+                    code.quote = u'"';
+            }
+        } else if (((kinds & CfmlTags)
+                    && ((startsWithWord(at, QLatin1StringView("<cf")) && at.size() > 3 && isAsciiLetter(at.at(3)))
+                        || (startsWithWord(at, QLatin1StringView("</cf")) && at.size() > 4 && isAsciiLetter(at.at(4)))))
+                   || ((kinds & JspTags)
+                       && (startsWithWord(at, QLatin1StringView("<jsp:")) || startsWithWord(at, QLatin1StringView("</jsp:"))))) {
             end = tagEnd(i + 1);
         }
         if (end < 0) {
             ++i;
             continue;
         }
-        ranges.append({ i, end });
+        code.ranges.append({ i, end });
         i = end;
     }
-    return ranges;
+    return code;
+}
+
+// The kinds of server code a page of the file-name pattern dateiname runs (isServerPage).
+unsigned serverKindsOf(QStringView dateiname)
+{
+    const qsizetype dot = dateiname.lastIndexOf(u'.');
+    const QStringView extension = dot < 0 ? QStringView() : dateiname.mid(dot + 1);
+    auto is = [&](std::initializer_list<QLatin1StringView> names) {
+        return std::any_of(names.begin(), names.end(),
+                           [&](QLatin1StringView e) { return extension.compare(e, Qt::CaseInsensitive) == 0; });
+    };
+    unsigned kinds = 0;
+    if (dateiname.contains(QLatin1StringView(".php"), Qt::CaseInsensitive) || is({ QLatin1StringView("phtml") }))
+        kinds |= PhpCode;
+    const bool asp = dateiname.contains(QLatin1StringView(".asp"), Qt::CaseInsensitive);
+    const bool jsp = is({ QLatin1StringView("jsp"), QLatin1StringView("jspx") });
+    if (asp || jsp || is({ QLatin1StringView("ascx"), QLatin1StringView("ashx"), QLatin1StringView("asmx") }))
+        kinds |= PercentCode;
+    if (asp || is({ QLatin1StringView("shtml"), QLatin1StringView("shtm"), QLatin1StringView("stm") }))
+        kinds |= IncludeCode;
+    if (is({ QLatin1StringView("cfm"), QLatin1StringView("cfml") }))
+        kinds |= CfmlTags;
+    if (jsp)
+        kinds |= JspTags;
+    return kinds;
+}
+
+} // namespace
+
+QList<std::pair<qsizetype, qsizetype>> serverCodeRanges(QStringView text)
+{
+    return readServerCode(text, AllServerKinds).ranges;
+}
+
+ServerCodeEnd serverCodeEnd(QStringView text, QStringView dateiname)
+{
+    const ServerCode code = readServerCode(text, serverKindsOf(dateiname));
+    const QString quote = code.quote.isNull() ? QString() : QString(code.quote);
+    switch (code.open) {
+    case OpenCode::None:
+        return {};
+    case OpenCode::Php:
+        return { QStringLiteral("\n?>"), QString() };
+    case OpenCode::PhpComment:
+        return { QStringLiteral("*/\n?>"), QString() };
+    case OpenCode::Percent:
+        return { QStringLiteral("%>"), QString() };
+    case OpenCode::PercentComment:
+        return { QStringLiteral("--%>"), QString() };
+    case OpenCode::Include:
+        return { quote + QStringLiteral(" -->"), QString() };
+    case OpenCode::Tag:
+        return { quote + QStringLiteral(">"), QString() };
+    case OpenCode::PhpString:
+        return { QString(),
+                 uiText(QStringLiteral("Der PHP-Code der Seite endet in einer Zeichenkette, die nicht geschlossen wird; "
+                                       "PHP kann die Seite nicht lesen, und das Layout nach ihr wäre Teil der Zeichenkette."),
+                        QStringLiteral("The page's PHP code ends inside a string that is never closed; PHP cannot read "
+                                       "the page, and the layout after it would be part of the string.")) };
+    case OpenCode::PhpHalted:
+        return { QString(),
+                 uiText(QStringLiteral("Der PHP-Code der Seite hält mit __halt_compiler an: PHP gibt nichts mehr aus, was "
+                                       "danach steht, auch das Layout der Seite nicht."),
+                        QStringLiteral("The page's PHP code stops at __halt_compiler: PHP outputs nothing that follows, "
+                                       "not the page's layout either.")) };
+    }
+    return {};
+}
+
+QString closeServerCode(QString &text, QStringView dateiname)
+{
+    const ServerCodeEnd end = serverCodeEnd(text, dateiname);
+    text += end.closing;
+    return end.problem;
 }
 
 namespace {
@@ -499,7 +745,70 @@ QStringList dropLocalScriptAddresses(QString &script, QStringList *kept)
     return addressesOf(drops);
 }
 
-QStringList localAttributeAddresses(QStringView name, const QString &value)
+std::optional<std::pair<qsizetype, qsizetype>> refreshAddress(QStringView content)
+{
+    // As a browser reads it: a time (digits and dots), then ";", "," or a blank, then the
+    // address, with "url=" before it or not (any letter case, blanks around "="), in quotes
+    // or not.
+    const qsizetype n = content.size();
+    auto isBlank = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; };
+    qsizetype p = 0;
+    auto skipBlanks = [&] {
+        while (p < n && isBlank(content.at(p)))
+            ++p;
+    };
+    skipBlanks();
+    const qsizetype time = p;
+    while (p < n && content.at(p).isDigit() && content.at(p).unicode() < 128)
+        ++p;
+    if (p == time && (p >= n || content.at(p) != u'.'))
+        return std::nullopt;
+    while (p < n && ((content.at(p).isDigit() && content.at(p).unicode() < 128) || content.at(p) == u'.'))
+        ++p;
+    if (p < n) {
+        if (content.at(p) != u';' && content.at(p) != u',' && !isBlank(content.at(p)))
+            return std::nullopt;
+        skipBlanks();
+        if (p < n && (content.at(p) == u';' || content.at(p) == u','))
+            ++p;
+        skipBlanks();
+    }
+    if (p >= n)
+        return std::nullopt;
+    const qsizetype rest = p;
+    auto letter = [&](char16_t l) { return p < n && (content.at(p).unicode() | 0x20) == l; };
+    if (letter(u'u')) {
+        ++p;
+        if (!letter(u'r'))
+            return std::pair { rest, n };
+        ++p;
+        if (!letter(u'l'))
+            return std::pair { rest, n };
+        ++p;
+        skipBlanks();
+        if (p >= n || content.at(p) != u'=')
+            return std::pair { rest, n };
+        ++p;
+        skipBlanks();
+    }
+    if (p < n && (content.at(p) == u'\'' || content.at(p) == u'"')) {
+        const qsizetype close = content.indexOf(content.at(p), p + 1);
+        return std::pair { p + 1, close < 0 ? n : close };
+    }
+    return std::pair { p, n };
+}
+
+bool isMarkupScriptType(QStringView type)
+{
+    // A script of no type or a script engine's type runs; one of JSON data is read as a script
+    // too. Any other type makes the element a block of data, which the page's scripts read;
+    // a template ("text/template", "text/x-handlebars-template", "text/html") is markup.
+    const QStringView t = type.trimmed();
+    return t.contains(QLatin1StringView("template"), Qt::CaseInsensitive)
+        || t.contains(QLatin1StringView("html"), Qt::CaseInsensitive);
+}
+
+QStringList localAttributeAddresses(QStringView name, const QString &value, bool refresh)
 {
     if (isLocalAttributeValue(name, value))
         return { value };
@@ -507,6 +816,16 @@ QStringList localAttributeAddresses(QStringView name, const QString &value)
     if (name.compare(u"style", Qt::CaseInsensitive) == 0) {
         styleDrops(value, 0, drops);
         return addressesOf(drops);
+    }
+    if (refresh && name.compare(u"content", Qt::CaseInsensitive) == 0) {
+        // Its address; a content a browser cannot read (no time before it) does nothing, but
+        // would still publish a "file:" path it holds.
+        if (const auto at = refreshAddress(value)) {
+            const QString address = value.mid(at->first, at->second - at->first);
+            if (holdsLocalAddress(address))
+                return { address.trimmed() };
+        }
+        return localAddressAt(value) >= 0 ? QStringList { value } : QStringList();
     }
     const bool handler = name.size() > 2 && name.first(2).compare(u"on", Qt::CaseInsensitive) == 0;
     const QString asRead = addressAsRead(value);
@@ -516,6 +835,84 @@ QStringList localAttributeAddresses(QStringView name, const QString &value)
         scriptDrops(scriptAddress ? QStringView(asRead).mid(asRead.indexOf(u':') + 1) : QStringView(value), 0, drops, nullptr);
     return addressesOf(drops);
 }
+
+namespace {
+// The local addresses of a page text read as a browser reads it (server code read as blanks:
+// masked), added to drops. An attribute that holds one goes as a whole, as a browser that
+// never saw it would read the element: a link without href leads nowhere, where an empty one
+// leads to the page itself.
+void markupDrops(QStringView read, qsizetype offset, QList<Drop> &drops, QStringList *inScripts)
+{
+    bool markupScript = false; // the script element just opened holds a template's markup
+    HtmlTokens::scan(read, [&](const HtmlTokens::Token &t) {
+        const QStringView text = read.mid(t.begin, t.end - t.begin);
+        if (t.kind == HtmlTokens::Kind::Comment) {
+            // A comment with a local address (the picture data of a pasted office document)
+            // shows nothing in any browser: it goes as a whole.
+            if (const QStringList found = localAddressesIn(text); !found.isEmpty())
+                drops.append({ offset + t.begin, offset + t.end, QString(), found });
+            return;
+        }
+        if (t.kind == HtmlTokens::Kind::RawText && HtmlTokens::nameIs(read, t.nameBegin, t.nameEnd, QLatin1StringView("script"))) {
+            if (!markupScript) {
+                scriptDrops(text, offset + t.begin, drops, inScripts);
+            } else if (mayHoldLocalAddress(text)) {
+                // A template's markup, which a script of the page puts into it as HTML.
+                QList<Drop> inner;
+                markupDrops(text, 0, inner, inScripts);
+                if (!inner.isEmpty())
+                    drops.append({ offset + t.begin, offset + t.end, withDrops(text, inner), addressesOf(inner) });
+            }
+            return;
+        }
+        if (t.kind == HtmlTokens::Kind::RawText && HtmlTokens::nameIs(read, t.nameBegin, t.nameEnd, QLatin1StringView("style"))) {
+            styleDrops(text, offset + t.begin, drops);
+            return;
+        }
+        if (t.kind != HtmlTokens::Kind::StartTag)
+            return;
+        auto nameOf = [&](const HtmlTokens::Attribute &a) { return read.mid(a.nameBegin, a.nameEnd - a.nameBegin); };
+        auto valueOf = [&](const HtmlTokens::Attribute &a) {
+            return HtmlTokens::decodeReferences(read.mid(a.valueBegin, a.valueEnd - a.valueBegin));
+        };
+        const bool script = HtmlTokens::nameIs(read, t.nameBegin, t.nameEnd, QLatin1StringView("script"));
+        const bool meta = HtmlTokens::nameIs(read, t.nameBegin, t.nameEnd, QLatin1StringView("meta"));
+        bool refresh = false;
+        markupScript = false;
+        for (const HtmlTokens::Attribute &a : t.attributes) {
+            if (meta && nameOf(a).compare(u"http-equiv", Qt::CaseInsensitive) == 0)
+                refresh = valueOf(a).trimmed().compare(QLatin1StringView("refresh"), Qt::CaseInsensitive) == 0;
+            if (script && nameOf(a).compare(u"type", Qt::CaseInsensitive) == 0)
+                markupScript = isMarkupScriptType(valueOf(a));
+        }
+        QList<QStringView> gone; // the names of the attributes that go
+        for (const HtmlTokens::Attribute &a : t.attributes) {
+            const QStringView name = nameOf(a);
+            // A browser takes the first attribute of a name: a later one goes with it.
+            const bool again = std::any_of(gone.cbegin(), gone.cend(),
+                                           [&](QStringView g) { return g.compare(name, Qt::CaseInsensitive) == 0; });
+            QStringList found;
+            if (!again) {
+                if (!a.hasValue || a.valueEnd == a.valueBegin)
+                    continue;
+                const QStringView raw = read.mid(a.valueBegin, a.valueEnd - a.valueBegin);
+                if (!mayHoldLocalAddress(raw))
+                    continue;
+                found = localAttributeAddresses(name, HtmlTokens::decodeReferences(raw), refresh);
+                if (found.isEmpty())
+                    continue;
+                gone.append(name);
+            }
+            // From the blanks before the name to the end of the value with its quote.
+            qsizetype begin = a.nameBegin;
+            while (begin > t.nameEnd && read.at(begin - 1).isSpace())
+                --begin;
+            const qsizetype end = a.quote ? a.valueEnd + 1 : a.valueEnd;
+            drops.append({ offset + begin, offset + end, QString(), found });
+        }
+    });
+}
+} // namespace
 
 QStringList dropLocalAddresses(QString &html, QStringList *inScripts)
 {
@@ -529,38 +926,7 @@ QStringList dropLocalAddresses(QString &html, QStringList *inScripts)
     const QString masked = server.isEmpty() ? QString() : withoutServerCode(html, server);
     const QString &read = server.isEmpty() ? html : masked;
     QList<Drop> drops;
-    HtmlTokens::scan(read, [&](const HtmlTokens::Token &t) {
-        const QStringView text = QStringView(read).mid(t.begin, t.end - t.begin);
-        if (t.kind == HtmlTokens::Kind::Comment) {
-            // A comment with a local address (the picture data of a pasted office document)
-            // shows nothing in any browser: it goes as a whole.
-            if (const QStringList found = localAddressesIn(text); !found.isEmpty())
-                drops.append({ t.begin, t.end, QString(), found });
-            return;
-        }
-        if (t.kind == HtmlTokens::Kind::RawText && HtmlTokens::nameIs(read, t.nameBegin, t.nameEnd, QLatin1StringView("script"))) {
-            scriptDrops(text, t.begin, drops, inScripts);
-            return;
-        }
-        if (t.kind == HtmlTokens::Kind::RawText && HtmlTokens::nameIs(read, t.nameBegin, t.nameEnd, QLatin1StringView("style"))) {
-            styleDrops(text, t.begin, drops);
-            return;
-        }
-        if (t.kind != HtmlTokens::Kind::StartTag)
-            return;
-        for (const HtmlTokens::Attribute &a : t.attributes) {
-            if (!a.hasValue || a.valueEnd == a.valueBegin)
-                continue;
-            const QStringView raw = QStringView(read).mid(a.valueBegin, a.valueEnd - a.valueBegin);
-            if (!mayHoldLocalAddress(raw))
-                continue;
-            const QStringList found = localAttributeAddresses(QStringView(read).mid(a.nameBegin, a.nameEnd - a.nameBegin),
-                                                              HtmlTokens::decodeReferences(raw));
-            // An unquoted value leaves two quotes, so that the attribute stays an empty one.
-            if (!found.isEmpty())
-                drops.append({ a.valueBegin, a.valueEnd, a.quote ? QString() : QStringLiteral("\"\""), found });
-        }
-    });
+    markupDrops(read, 0, drops, inScripts);
     QStringList dropped;
     QList<Drop> made;
     for (Drop &d : drops) {
@@ -626,33 +992,105 @@ QString resolvedSrcset(const QUrl &base, const QString &value)
     return out;
 }
 
-// A style sheet text with the address of each url() resolved.
+// A style sheet text with the addresses it names resolved against base, as a browser reads
+// them: every url() (escapes of the style language decoded), the string of an @import and the
+// strings of an image-set(). A url() of a fragment alone ("url(#g2)") names an element of the
+// page itself wherever the page is: it stays, as comments do.
 QString resolvedStyle(const QUrl &base, const QString &css)
 {
     QList<Cut> cuts;
     const qsizetype n = css.size();
-    for (qsizetype i = css.indexOf(QLatin1String("url("), 0, Qt::CaseInsensitive); i >= 0;
-         i = css.indexOf(QLatin1String("url("), i + 4, Qt::CaseInsensitive)) {
-        if (i > 0 && (css.at(i - 1).isLetterOrNumber() || css.at(i - 1) == u'-' || css.at(i - 1) == u'\\'))
-            continue;
-        qsizetype b = i + 4;
-        while (b < n && css.at(b).isSpace())
-            ++b;
-        QChar quote;
-        if (b < n && (css.at(b) == u'"' || css.at(b) == u'\''))
-            quote = css.at(b++);
-        qsizetype e = b;
-        while (e < n && (quote.isNull() ? css.at(e) != u')' && !css.at(e).isSpace() : css.at(e) != quote)) {
-            if (css.at(e) == u'\\')
-                ++e;
+    // The address of [b, e), written back in place: in a quoted string or a url() without
+    // quotes, whose parentheses, quotes and blanks would end it.
+    auto resolve = [&](qsizetype b, qsizetype e, bool unquoted) {
+        const QString raw = css.mid(b, e - b);
+        const QString decoded = decodeStyleEscapes(raw).trimmed();
+        if (decoded.isEmpty() || decoded.startsWith(u'#'))
+            return;
+        std::optional<QString> resolved = resolvedAgainst(base, decoded);
+        if (!resolved)
+            return;
+        if (unquoted)
+            resolved->replace(u'(', QLatin1String("%28")).replace(u')', QLatin1String("%29"));
+        if (*resolved != raw)
+            cuts.append({ b, e, *resolved });
+    };
+    auto isNameCharacter = [](QChar c) { return c.isLetterOrNumber() || c == u'-' || c == u'_' || c.unicode() >= 0x80; };
+    // The end of the escape that begins at i ("\\" and a character, or up to six hex digits
+    // and one blank after them).
+    auto escapeEnd = [&](qsizetype i) {
+        qsizetype e = i + 1;
+        auto hex = [](char16_t u) { return (u >= u'0' && u <= u'9') || ((u | 0x20) >= u'a' && (u | 0x20) <= u'f'); };
+        while (e < n && e < i + 7 && hex(css.at(e).unicode()))
             ++e;
+        if (e == i + 1)
+            return qMin(n, i + 2);
+        return e < n && css.at(e).isSpace() ? e + 1 : e;
+    };
+    enum class Function { Other, ImageSet, Url };
+    QList<Function> open; // the functions and parentheses open at i
+    bool import = false;  // after "@import", before its address
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = css.at(i);
+        if (c == u'/' && i + 1 < n && css.at(i + 1) == u'*') {
+            const qsizetype end = css.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 1;
+        } else if (c == u'\\') {
+            i = escapeEnd(i) - 1; // an escaped character is part of a name
+        } else if (c == u'"' || c == u'\'') {
+            qsizetype e = i + 1;
+            while (e < n && css.at(e) != c && css.at(e) != u'\n') {
+                if (css.at(e) == u'\\')
+                    ++e;
+                ++e;
+            }
+            e = qMin(e, n);
+            if (import || (!open.isEmpty() && open.last() != Function::Other))
+                resolve(i + 1, e, false);
+            import = false;
+            i = e;
+        } else if (c == u'@') {
+            qsizetype j = i + 1;
+            while (j < n && isNameCharacter(css.at(j)))
+                ++j;
+            import = QStringView(css).mid(i + 1, j - i - 1).compare(QLatin1StringView("import"), Qt::CaseInsensitive) == 0;
+            i = j - 1;
+        } else if (isNameCharacter(c)) {
+            qsizetype j = i;
+            while (j < n && (isNameCharacter(css.at(j)) || css.at(j) == u'\\'))
+                j = css.at(j) == u'\\' ? escapeEnd(j) : j + 1;
+            if (j >= n || css.at(j) != u'(') {
+                i = j - 1;
+                continue;
+            }
+            const QString name = decodeStyleEscapes(css.mid(i, j - i)).toLower();
+            if (name == QLatin1String("url")) {
+                qsizetype b = j + 1;
+                while (b < n && css.at(b).isSpace())
+                    ++b;
+                if (b >= n || (css.at(b) != u'"' && css.at(b) != u'\'')) {
+                    // An address without quotes: up to ")", blanks or not, escapes read.
+                    qsizetype e = b;
+                    while (e < n && css.at(e) != u')' && !css.at(e).isSpace())
+                        e = css.at(e) == u'\\' ? escapeEnd(e) : e + 1;
+                    resolve(b, e, true);
+                    import = false;
+                    i = e - 1;
+                    continue;
+                }
+                open.append(Function::Url);
+            } else {
+                open.append(name.endsWith(QLatin1String("image-set")) ? Function::ImageSet : Function::Other);
+            }
+            i = j;
+        } else if (c == u'(') {
+            open.append(Function::Other);
+        } else if (c == u')') {
+            if (!open.isEmpty())
+                open.removeLast();
+        } else if (c == u';' || c == u'{' || c == u'}') {
+            import = false;
         }
-        e = qMin(e, n);
-        const QString value = css.mid(b, e - b);
-        if (value.contains(u'\\'))
-            continue; // escapes of the style language: left as written
-        if (const std::optional<QString> resolved = resolvedAgainst(base, value))
-            cuts.append({ b, e, quote.isNull() ? QString(*resolved).replace(u'(', QLatin1String("%28")).replace(u')', QLatin1String("%29")) : *resolved });
     }
     return cuts.isEmpty() ? css : applyCuts(css, cuts);
 }
@@ -660,15 +1098,14 @@ QString resolvedStyle(const QUrl &base, const QString &css)
 // The content of a meta refresh ("5; url=seite.htm") with its address resolved.
 QString resolvedRefresh(const QUrl &base, const QString &content)
 {
-    static const QRegularExpression address(QStringLiteral("^(\\s*[\\d.]*\\s*[;,]?\\s*(?:url\\s*=\\s*)?)(['\"]?)([^'\"]*)"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = address.match(content);
-    if (!m.hasMatch() || m.capturedLength(3) == 0 || m.capturedLength(1) == 0)
+    const auto at = refreshAddress(content);
+    if (!at)
         return content;
-    const std::optional<QString> resolved = resolvedAgainst(base, m.captured(3).trimmed());
+    const QString address = content.mid(at->first, at->second - at->first);
+    const std::optional<QString> resolved = resolvedAgainst(base, address.trimmed());
     if (!resolved)
         return content;
-    return m.captured(1) + m.captured(2) + *resolved + content.mid(m.capturedEnd(3));
+    return content.left(at->first) + *resolved + content.mid(at->second);
 }
 
 // The single addresses a base moves: every address attribute but the lists (read apart) and
@@ -679,6 +1116,67 @@ bool isBaseResolvedAttribute(QStringView name)
                                                  QLatin1StringView("profile") };
     return isAddressAttribute(name) && !isListAttribute(name) && !isOneOf(name, noPlace);
 }
+
+// Whether the tokens read so far stand in SVG or MathML content, as a browser's tree builder
+// puts them: <svg> and <math> open it and their end tags close it; HTML holds again inside
+// the elements that take HTML (SVG's foreignObject, desc and title, MathML's text elements)
+// and after an HTML element that breaks out of it (p, div, table, …). Elements there are
+// that language's, not HTML's: a <base> there is none.
+class ForeignContent
+{
+public:
+    bool inForeign() const { return !m_open.isEmpty() && m_open.last() != Open::Html; }
+
+    void take(QStringView html, const HtmlTokens::Token &t)
+    {
+        const bool start = t.kind == HtmlTokens::Kind::StartTag;
+        if (!start && t.kind != HtmlTokens::Kind::EndTag)
+            return;
+        auto is = [&](QLatin1StringView name) { return HtmlTokens::nameIs(html, t.nameBegin, t.nameEnd, name); };
+        auto isOneOfNames = [&](std::initializer_list<const char *> names) {
+            return std::any_of(names.begin(), names.end(), [&](const char *n) { return is(QLatin1StringView(n)); });
+        };
+        const bool selfClosing = start && t.end - t.begin >= 2 && html.at(t.end - 2) == u'/';
+        if (start && inForeign()
+            && isOneOfNames({ "b", "big", "blockquote", "body", "br", "center", "code", "dd", "div", "dl", "dt", "em",
+                              "embed", "h1", "h2", "h3", "h4", "h5", "h6", "head", "hr", "i", "img", "li", "listing",
+                              "menu", "meta", "nobr", "ol", "p", "pre", "ruby", "s", "small", "span", "strong",
+                              "strike", "sub", "sup", "table", "tt", "u", "ul", "var" })) {
+            while (inForeign())
+                m_open.removeLast();
+            return;
+        }
+        const bool svg = is(QLatin1StringView("svg"));
+        const bool math = is(QLatin1StringView("math"));
+        const bool htmlInside = (!m_open.isEmpty() && m_open.last() == Open::Svg
+                                 && isOneOfNames({ "foreignobject", "desc", "title" }))
+            || (!m_open.isEmpty() && m_open.last() == Open::Math
+                && isOneOfNames({ "mi", "mo", "mn", "ms", "mtext", "annotation-xml" }));
+        if (start) {
+            if (selfClosing)
+                return;
+            if (svg || math)
+                m_open.append(svg ? Open::Svg : Open::Math);
+            else if (htmlInside)
+                m_open.append(Open::Html);
+            return;
+        }
+        if (svg || math) {
+            while (!m_open.isEmpty()) {
+                const Open o = m_open.takeLast();
+                if (o == (svg ? Open::Svg : Open::Math))
+                    break;
+            }
+        } else if (!m_open.isEmpty() && m_open.last() == Open::Html
+                   && isOneOfNames({ "foreignobject", "desc", "title", "mi", "mo", "mn", "ms", "mtext", "annotation-xml" })) {
+            m_open.removeLast();
+        }
+    }
+
+private:
+    enum class Open { Svg, Math, Html };
+    QList<Open> m_open;
+};
 }
 
 std::optional<QString> applyPageBase(QString &html)
@@ -694,14 +1192,17 @@ std::optional<QString> applyPageBase(QString &html)
     };
     auto nameOf = [&](const HtmlTokens::Attribute &a) { return QStringView(read).mid(a.nameBegin, a.nameEnd - a.nameBegin); };
     // The bases: the first with an href sets the base address, the first with a target the
-    // links' default target. Bases in a template's contents are inert; in a noscript's contents
-    // they are text to a browser that runs scripts. Both are left to the others' reading.
+    // links' default target. Bases in a template's contents are inert, in SVG or MathML no
+    // bases at all; in a noscript's contents they are text to a browser that runs scripts.
+    // All these are left to the others' reading.
     QList<Cut> bases;
     std::optional<QString> href;
     std::optional<QString> target;
     int templates = 0;
     bool inNoscript = false;
+    ForeignContent foreign;
     HtmlTokens::scan(read, [&](const HtmlTokens::Token &t) {
+        foreign.take(read, t);
         const bool start = t.kind == HtmlTokens::Kind::StartTag;
         if (t.kind == HtmlTokens::Kind::EndTag || start) {
             if (HtmlTokens::nameIs(read, t.nameBegin, t.nameEnd, QLatin1StringView("template")))
@@ -709,7 +1210,8 @@ std::optional<QString> applyPageBase(QString &html)
             else if (HtmlTokens::nameIs(read, t.nameBegin, t.nameEnd, QLatin1StringView("noscript")))
                 inNoscript = start;
         }
-        if (!start || !HtmlTokens::nameIs(read, t.nameBegin, t.nameEnd, QLatin1StringView("base")) || templates > 0)
+        if (!start || !HtmlTokens::nameIs(read, t.nameBegin, t.nameEnd, QLatin1StringView("base")) || templates > 0
+            || foreign.inForeign())
             return;
         bases.append({ t.begin, t.end, QString() });
         if (inNoscript)
@@ -734,7 +1236,9 @@ std::optional<QString> applyPageBase(QString &html)
         auto attributeValue = [](const HtmlTokens::Attribute &a, const QString &value) {
             return a.quote ? htmlEscape(value) : QLatin1Char('"') + htmlEscape(value) + QLatin1Char('"');
         };
+        ForeignContent foreignHere;
         HtmlTokens::scan(read, [&](const HtmlTokens::Token &t) {
+            foreignHere.take(read, t);
             if (apply && t.kind == HtmlTokens::Kind::RawText && HtmlTokens::nameIs(read, t.nameBegin, t.nameEnd, QLatin1StringView("style"))) {
                 const QString css = read.mid(t.begin, t.end - t.begin);
                 if (const QString resolved = resolvedStyle(baseUrl, css); resolved != css)
@@ -759,7 +1263,10 @@ std::optional<QString> applyPageBase(QString &html)
                 const QString value = valueOf(a);
                 QString resolved = value;
                 if (isBaseResolvedAttribute(name)) {
-                    resolved = resolvedAgainst(baseUrl, value).value_or(value);
+                    // In SVG a reference to a fragment alone names an element of the page
+                    // itself (a gradient, a symbol), wherever the page is.
+                    if (!(foreignHere.inForeign() && addressAsRead(value).startsWith(u'#')))
+                        resolved = resolvedAgainst(baseUrl, value).value_or(value);
                 } else if (name.compare(u"srcset", Qt::CaseInsensitive) == 0 || name.compare(u"imagesrcset", Qt::CaseInsensitive) == 0) {
                     resolved = resolvedSrcset(baseUrl, value);
                 } else if (name.compare(u"ping", Qt::CaseInsensitive) == 0 || name.compare(u"archive", Qt::CaseInsensitive) == 0) {

@@ -20,8 +20,10 @@
 
 // Whether the value of a place that holds an address (an address attribute, url() in a style)
 // names a file of this computer, read as a browser reads an address (blanks at both ends,
-// tabs and line breaks removed): a "file:" address, a drive path ("C:\…", "C:/…") or a UNC
-// path ("\\server\…"). value is the value as the document holds it (references decoded).
+// tabs and line breaks removed): a "file:" address, a drive path ("C:\…", "C:/…"), a UNC
+// path ("\\server\…") or a path from the root into a person's home folder ("/home/anna/…",
+// "/Users/anna/…", "/root/…", this user's own; "/impressum.htm" is the site's). value is the
+// value as the document holds it (references decoded).
 // Such an address would be dead on the web and would publish the user's folders.
 bool holdsLocalAddress(QStringView value);
 
@@ -33,25 +35,52 @@ bool holdsLocalAddress(QStringView value);
 bool isLocalAttributeValue(QStringView name, QStringView value);
 
 // The local addresses the value of the attribute name holds (value as the document holds it:
-// references decoded), for which the whole value goes: the value itself
+// references decoded), for which the whole attribute goes: the value itself
 // (isLocalAttributeValue), the url() and strings of a style attribute, the strings and
-// comments of an event handler or a "javascript:" address; none when it holds none.
-QStringList localAttributeAddresses(QStringView name, const QString &value);
+// comments of an event handler or a "javascript:" address, the address of a meta refresh's
+// content (refresh: the element is a meta with http-equiv "refresh"); none when it holds none.
+QStringList localAttributeAddresses(QStringView name, const QString &value, bool refresh = false);
+
+// Where the address of a meta refresh's content stands ("0; url=seite.htm", "5,URL='x'",
+// "0; x.htm"), read as a browser reads it, as [begin, end) of content (blanks at its end
+// included); std::nullopt when the content names none (a time alone reloads the page).
+std::optional<std::pair<qsizetype, qsizetype>> refreshAddress(QStringView content);
+
+// Whether a script element of the type attribute type holds a template's markup
+// ("text/template", "text/x-handlebars-template", "text/html"), which a script of the page
+// puts into the page as HTML: its local addresses are read as those of HTML.
+bool isMarkupScriptType(QStringView type);
 
 // Where the server code of a page text stands, as [begin, end) ranges in order: PHP code from
 // "<?php", "<?=" or "<? " to its "?>" (read as PHP reads it: strings, comments and heredocs
-// do not end it) or the text's end (other processing instructions, "<?xml …", are no code);
-// "<%…%>"; server-side includes "<!--#…-->"; the tags of CFML ("<cfset …>") and JSP
-// ("<jsp:…>"). Server code is never changed by an export: the addresses it holds are reported.
+// do not end it) or the text's end (other processing instructions, "<?xml …", are no code;
+// after __halt_compiler everything is the code's data); "<%…%>" and "<%--…--%>"; server-side
+// includes "<!--#…-->"; the tags of CFML ("<cfset …>") and JSP ("<jsp:…>"). Server code is
+// never changed by an export: the addresses it holds are reported.
 QList<std::pair<qsizetype, qsizetype>> serverCodeRanges(QStringView text);
 
-// Empties every address of an exported page text that names a file of this computer, and
+// How the server code a page still has open at its end is closed, so that the layout's HTML
+// after the page is HTML again and not code: only code of the kinds a page of the file-name
+// pattern dateiname runs (PHP in ".php" pages, "<%" in ".asp" and ".jsp" pages, "<!--#" in
+// ".shtml" and ".asp" pages, tags in ".cfm" and ".jsp" pages; isServerPage) counts.
+struct ServerCodeEnd
+{
+    QString closing; // what ends it ("\n?>", "*/\n?>", "%>", "--%>", " -->", ">"); "" when nothing is open
+    QString problem; // why it cannot be ended without changing the code ("" when it can): PHP
+                     // code that ends inside a string or heredoc, or stops at __halt_compiler,
+                     // after which PHP outputs nothing
+};
+ServerCodeEnd serverCodeEnd(QStringView text, QStringView dateiname);
+// Appends serverCodeEnd's closing to text; returns its problem.
+QString closeServerCode(QString &text, QStringView dateiname);
+
+// Takes every address of an exported page text that names a file of this computer out, and
 // returns the addresses taken out, in order: what the localisation of the text could not turn
-// into a file in vok. The text is read as a browser reads it (HtmlTokens): the values of
-// attributes (isLocalAttributeValue, references decoded; a style attribute's url() and
-// strings, an event handler's or a "javascript:" address's strings as in a script), the url()
-// and strings of <style> elements, the strings and comments of scripts
-// (dropLocalScriptAddresses). A comment that holds a "file:" path goes as a whole (the picture
+// into a file in vok. The text is read as a browser reads it (HtmlTokens): an attribute whose
+// value holds one goes as a whole (localAttributeAddresses, references decoded: a link then
+// leads nowhere, not to the page itself), the url() and strings of <style> elements are
+// emptied, the strings and comments of scripts (dropLocalScriptAddresses) too, and a
+// template's markup in a script (isMarkupScriptType) is read as HTML. A comment that holds a "file:" path goes as a whole (the picture
 // data a pasted office document keeps in conditional comments). Server code
 // (serverCodeRanges) stays byte for byte, also a comment around it: the local addresses it
 // holds, and those the rest of a script still holds, are added to *inScripts (the caller

@@ -114,8 +114,12 @@ QString composeMessagePrompt(const QString &p1, const QString &p2, const QString
     const QString where = pos.trimmed().toUpper();
     if (where == QLatin1String("L"))
         return (x + b + p1 + b + p2 + b + p3).trimmed();
-    if (where == QLatin1String("R"))
-        return (p1 + b + p2 + x + b + p3).trimmed();
+    if (where == QLatin1String("R")) {
+        // X follows P2 directly ("Fehler" and x give "Fehlerx"); a P2 that ends in a colon
+        // introduces it ("Antwort des Servers: 530"), and its trimmed blank is put back.
+        const QString glue = p2.endsWith(u':') ? QString(b) : QString();
+        return (p1 + b + p2 + glue + x + b + p3).trimmed();
+    }
     if (where == QLatin1String("Z"))
         return (p1 + b + x + b + p2 + b + p3).trimmed();
     return p1.trimmed();

@@ -1,5 +1,6 @@
 #include "setlanguage.h"
 
+#include "accessiblenames.h"
 #include "globals.h"
 #include "messages.h"
 #include "prompter.h"
@@ -368,6 +369,8 @@ void Setlanguage(QWidget *frm)
     } catch (const Failure &f) {
         showFailure(f);
     }
+    // The controls' names follow the captions just set.
+    nameControls(frm);
 }
 
 void retranslate(QWidget *frm)

@@ -1,5 +1,6 @@
 #include "updown.h"
 
+#include "accessiblenames.h"
 #include "colours.h"
 
 #include <QLineEdit>
@@ -24,6 +25,8 @@ UpDown::UpDown(QLineEdit *buddy, int min, int max, int increment, QWidget *paren
         b->setAutoRepeat(true);
         v->addWidget(b);
     }
+    setControlName(up, QStringLiteral("Wert erhöhen"), QStringLiteral("Increase"));
+    setControlName(down, QStringLiteral("Wert verringern"), QStringLiteral("Decrease"));
     connect(up, &QToolButton::clicked, this, [this] { step(1); });
     connect(down, &QToolButton::clicked, this, [this] { step(-1); });
 }

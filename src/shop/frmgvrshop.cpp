@@ -3,6 +3,7 @@
 #include "globals.h"
 #include "helpkey.h"
 #include "messages.h"
+#include "ordertext.h"
 #include "projectdb.h"
 #include "prompter.h"
 #include "readablecolours.h"
@@ -157,7 +158,11 @@ void frmgvrshop::build()
     nav->addWidget(Data1Caption, 1);
     nav->addWidget(Data1Buttons.at(2));
     nav->addWidget(Data1Buttons.at(3));
-    art->addWidget(Data1, 5, 0, 1, 3);
+    lblPreisHinweis = named(new QLabel, QStringLiteral("lblPreisHinweis"));
+    lblPreisHinweis->setWordWrap(true);
+    lblPreisHinweis->hide();
+    art->addWidget(lblPreisHinweis, 5, 0, 1, 3);
+    art->addWidget(Data1, 6, 0, 1, 3);
 
     auto *cmds = new QHBoxLayout;
     cmdAdd = named(new QPushButton(QStringLiteral("&neuer Artikel")), QStringLiteral("cmdAdd"));
@@ -168,7 +173,7 @@ void frmgvrshop::build()
         b->setAutoDefault(false);
         cmds->addWidget(b);
     }
-    art->addLayout(cmds, 6, 0, 1, 3);
+    art->addLayout(cmds, 7, 0, 1, 3);
     auto *insert = new QHBoxLayout;
     cbArtikelEinfuegen = named(new QPushButton(QStringLiteral("Artikel einfügen")), QStringLiteral("cbArtikelEinfügen"));
     cbArtikelEinfuegen->setToolTip(QStringLiteral("fügt an der Cursorposition die Bestellmöglichkeit ein"));
@@ -178,7 +183,7 @@ void frmgvrshop::build()
     cbaktualisieren->setToolTip(QStringLiteral("aktualisiert die auf dieser Seite vorhanden Artikel"));
     for (QPushButton *b : { cbArtikelEinfuegen, CbWarenkorbeinfuegen, cbaktualisieren })
         insert->addWidget(b);
-    art->addLayout(insert, 7, 0, 1, 3);
+    art->addLayout(insert, 8, 0, 1, 3);
     v->addWidget(FrameArtikel);
 
     cmdClose = named(new QPushButton(QStringLiteral("&Schließen")), QStringLiteral("cmdClose"));
@@ -219,6 +224,8 @@ void frmgvrshop::connectHandlers()
                 m_browser->input.*field = box->text();
         });
     }
+    for (QLineEdit *price : { txtFields.at(3), txtFields.at(4) })
+        connect(price, &QLineEdit::textChanged, this, &frmgvrshop::showPriceNote);
 }
 
 void frmgvrshop::changeEvent(QEvent *event)
@@ -227,6 +234,7 @@ void frmgvrshop::changeEvent(QEvent *event)
         retranslate(this);
         if (m_browser)
             Data1Caption->setText(m_browser->caption());
+        showPriceNote();
     }
     QDialog::changeEvent(event);
 }
@@ -282,6 +290,22 @@ ShopSettings frmgvrshop::settingsOnScreen() const
     return s;
 }
 
+void frmgvrshop::showPriceNote()
+{
+    const QString note = publishedPriceNote(txtFields.at(3)->text(), txtFields.at(4)->text(), m_locale,
+                                            normaliseLanguage(lang()) == QLatin1String("ENG"),
+                                            !txtFields.at(0)->text().isEmpty());
+    lblPreisHinweis->setText(note);
+    lblPreisHinweis->setVisible(!note.isEmpty());
+    // The window grows to show the note whole rather than laying it over the boxes.
+    if (layout()) {
+        layout()->activate();
+        const int wanted = layout()->totalHeightForWidth(width());
+        if (wanted > height())
+            resize(width(), wanted);
+    }
+}
+
 void frmgvrshop::showArticle()
 {
     if (!m_browser)
@@ -294,6 +318,7 @@ void frmgvrshop::showArticle()
     txtFields.at(3)->setText(in.euro);
     txtFields.at(4)->setText(in.dollar);
     Data1Caption->setText(m_browser->caption());
+    showPriceNote();
 }
 
 bool frmgvrshop::report(const ArticleBrowser::Outcome &outcome)

@@ -84,6 +84,9 @@ public:
     QList<QLineEdit *> txtFields;
     QWidget *Data1 = nullptr;
     QLabel *Data1Caption = nullptr;
+    // Under the price boxes: how the order form publishes prices it does not take as typed
+    // (publishedPriceNote); hidden while they go out as typed.
+    QLabel *lblPreisHinweis = nullptr;
     QList<QToolButton *> Data1Buttons; // first, previous, next, last
     QPushButton *cbNimmUeberschrift = nullptr; // "cbNimmÜberschrift"
     QPushButton *cbnimmenglisch = nullptr;
@@ -115,6 +118,7 @@ private:
     void applySettings(const ShopSettings &settings);
     // Shows the browser's article in the boxes and the caption.
     void showArticle();
+    void showPriceNote();
     // Reports a failed move or write of the article; true when it went well.
     bool report(const ArticleBrowser::Outcome &outcome);
     bool move(ArticleBrowser::Outcome (ArticleBrowser::*step)());

@@ -50,6 +50,57 @@ std::pair<double, double> orderPrices(const QString &euroText, const QString &do
     return { euro, dollar };
 }
 
+QString publishedPriceNote(const QString &euroText, const QString &dollarText, const QLocale &locale, bool english,
+                           bool storedArticle)
+{
+    if (priceTooLarge(euroText, locale) || priceTooLarge(dollarText, locale, kLargestDollarPrice))
+        return QString();
+    QStringList notes;
+    const std::optional<double> euro = parsePrice(euroText, locale);
+    if (euro ? *euro == 0 : storedArticle)
+        notes << (english ? QStringLiteral("A euro price of 0, an empty one or one that is no number is published as "
+                                           "1.00 EUR.")
+                          : QStringLiteral("Ein Euro-Preis von 0, ein leerer oder einer, der keine Zahl ist, wird als "
+                                           "1.00 EUR veröffentlicht."));
+    // A price goes out with two decimals: one that has more is published rounded.
+    auto rounded = [&](const std::optional<double> &price, const QString &typed, const QString &currency,
+                       const QString &german, const QString &englishName) {
+        if (!price || *price == 0 || priceText(*price).toDouble() == *price)
+            return;
+        notes << (english ? QStringLiteral("The %1 price %2 is published rounded, as %3 %4.")
+                          : QStringLiteral("Der %1-Preis %2 wird gerundet als %3 %4 veröffentlicht."))
+                     .arg(english ? englishName : german, typed.trimmed(), priceText(*price), currency);
+    };
+    rounded(euro, euroText, QStringLiteral("EUR"), QStringLiteral("Euro"), QStringLiteral("euro"));
+    rounded(parsePrice(dollarText, locale, kLargestDollarPrice), dollarText, QStringLiteral("USD"),
+            QStringLiteral("Dollar"), QStringLiteral("dollar"));
+    return notes.join(u' ');
+}
+
+bool nameNeedsIsolation(const QString &name)
+{
+    for (const char32_t c : name.toUcs4()) {
+        switch (QChar::direction(c)) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirAN:
+        case QChar::DirLRE:
+        case QChar::DirLRO:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirPDF:
+        case QChar::DirLRI:
+        case QChar::DirRLI:
+        case QChar::DirFSI:
+        case QChar::DirPDI:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 QString scriptString(const QString &text)
 {
     QString out;
@@ -88,7 +139,9 @@ QString orderFormHtml(const OrderArticle &a, const ShopSettings &s, const QLocal
     const QString sprache = s.deutsch ? QStringLiteral("'DEU'") : QStringLiteral("'ENG'");
 
     QString h = QStringLiteral("<form name='form") + nr + QStringLiteral("' >");
-    h += htmlEscape(a.name) + QStringLiteral(", ");
+    h += (nameNeedsIsolation(a.name) ? QStringLiteral("<bdi>") + htmlEscape(a.name) + QStringLiteral("</bdi>")
+                                     : htmlEscape(a.name))
+        + QStringLiteral(", ");
     h += s.dollar ? dollarText + QStringLiteral(" USD :&nbsp;") : euroText + QStringLiteral(" EUR :&nbsp;");
     if (s.stueckzahlFeld)
         h += QStringLiteral("<input id='anzahl' name='anzahl' value='1' size=3>")

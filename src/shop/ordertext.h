@@ -44,7 +44,21 @@ struct OrderArticle
 // price, the euro price times 1.5 when it is 0 or no number.
 std::pair<double, double> orderPrices(const QString &euroText, const QString &dollarText, const QLocale &locale);
 
-// The order form of one article (lines end in CR LF).
+// What the shop window says under the price boxes when the order form would not show and
+// pass the prices as typed: a euro price of 0 goes out as 1.00 EUR (orderPrices), and so does
+// an empty one or one that is no number of a stored article (a new one with such a price is
+// never written, and so never inserted: "S&peichern" says why); a price with more than two
+// decimals goes out rounded (0.001 as 0.00). Empty when both go out as typed; a price too
+// large is refused elsewhere.
+QString publishedPriceNote(const QString &euroText, const QString &dollarText, const QLocale &locale, bool english,
+                           bool storedArticle);
+
+// Whether a name holds text of another direction (right-to-left letters, Arabic digits) or a
+// direction control (U+202A to U+202E, U+2066 to U+2069): on the page such a name stands in
+// an isolate of its own, so it neither reverses nor reorders the price and button after it.
+bool nameNeedsIsolation(const QString &name);
+
+// The order form of one article (lines end in CR LF). A name that needs it stands in <bdi>.
 QString orderFormHtml(const OrderArticle &article, const ShopSettings &settings, const QLocale &locale);
 // The basket block (closes a paragraph it does not open).
 QString basketBlockHtml(const ShopSettings &settings);

@@ -159,10 +159,12 @@ QString localPathOfFileUrl(const QString &value)
 }
 
 // Whether an attribute value as written is a local address (holdsLocalAddress); one without
-// ":" or "\\" never is.
+// ":" or "\\" that does not begin with "/" or a reference never is.
 bool mayBeLocal(const QString &value)
 {
-    return (value.contains(u':') || value.contains(u'\\')) && holdsLocalAddress(HtmlTokens::decodeReferences(value));
+    const QStringView v = QStringView(value).trimmed();
+    return (v.contains(u':') || v.contains(u'\\') || v.startsWith(u'/') || v.startsWith(u'&'))
+        && holdsLocalAddress(HtmlTokens::decodeReferences(value));
 }
 
 // The name of the file a path of this computer names; a path written for Windows

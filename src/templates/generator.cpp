@@ -336,9 +336,16 @@ bool TemplateRun::generiereSeiten()
     for (const PageRow &row : m_pages.rows())
         files.append({ row.id, outputFileName(row, m_request.namenszusatz) });
     RefusedPages refused = claimPageFiles(targets, files);
+    // A server page whose code cannot be ended before the layout goes on is refused too.
+    auto pageProblem = [](const PageRow &row) {
+        QString problem = pageTextProblem(row.html.size());
+        if (problem.isEmpty() && isServerPage(row.dateiname))
+            problem = serverCodeEnd(row.html, row.dateiname).problem;
+        return problem;
+    };
     for (const QString &id : std::as_const(m_selected))
         if (const PageRow *row = m_pages.byId(id); row && !refused.contains(id))
-            if (const QString problem = pageTextProblem(row->html.size()); !problem.isEmpty())
+            if (const QString problem = pageProblem(*row); !problem.isEmpty())
                 refused.refuse(id, problem);
     m_pages.leaveOut(refused.ids());
     const bool scriptInContent = !placesPageScript(*layout.root);
@@ -427,9 +434,11 @@ bool TemplateRun::generiereSeiten()
                 declareCharset(text, charsetMetaTag());
                 text += crlf;
                 if (!page.serverContentMark.isEmpty()) {
-                    // A server page's source goes in as it stands, only without local addresses.
+                    // A server page's source goes in as it stands, only without local addresses,
+                    // and with its server code ended before the layout goes on.
                     QString source = body;
                     job->dropped += dropLocalAddresses(source, &job->inScripts);
+                    closeServerCode(source, row->dateiname);
                     text.replace(page.serverContentMark, source);
                     job->serverPage = true;
                 }

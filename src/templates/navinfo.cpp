@@ -3,6 +3,7 @@
 #include "htmlescape.h"
 #include "pagetable.h"
 #include "templatetext.h"
+#include "uilanguage.h"
 
 QString LinkInfo::dateiname()
 {
@@ -108,7 +109,8 @@ QString NavInfo::getBlaetternNavigation(int style)
         if (showHome)
             out += QStringLiteral(" <a  style='color:[gvr:Menüaktivfarbe]' href='") + ref(home) + QStringLiteral("'>")
                 + text(home) + QStringLiteral("</a> | ");
-        out += QStringLiteral("<a  style='color:[gvr:Menüaktivfarbe]'  href='#oben'>hoch</a> | ");
+        out += QStringLiteral("<a  style='color:[gvr:Menüaktivfarbe]'  href='#oben'>")
+            + uiText(QStringLiteral("hoch"), QStringLiteral("top")) + QStringLiteral("</a> | ");
         if (showUp)
             out += QStringLiteral(" <a  style='color:[gvr:Menüaktivfarbe]' href='") + ref(m_uebergeordnete)
                 + QStringLiteral("'>") + text(m_uebergeordnete) + QStringLiteral("</a> | ");
@@ -127,8 +129,9 @@ QString NavInfo::getBlaetternNavigation(int style)
             out += QStringLiteral(" <a href='") + ref(home) + QStringLiteral("'>")
                 + QStringLiteral("<img src='vok/nav_home.gif'  align='bottom' alt='") + text(home)
                 + QStringLiteral("' border=0></a> ");
-        out += QStringLiteral(" <a href='#oben'><img src='vok/nav_top.gif'  align='bottom' alt='auf dieser Seite "
-                             "nach oben' border=0></a> ");
+        out += QStringLiteral(" <a href='#oben'><img src='vok/nav_top.gif'  align='bottom' alt='")
+            + uiText(QStringLiteral("auf dieser Seite nach oben"), QStringLiteral("to the top of this page"))
+            + QStringLiteral("' border=0></a> ");
         if (showUp)
             out += QStringLiteral(" <a href='") + ref(m_uebergeordnete) + QStringLiteral("'>")
                 + QStringLiteral("<img src='vok/nav_oben.gif'  align='bottom' alt='") + text(m_uebergeordnete)

@@ -13,6 +13,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include "folderrecord.h"
+
 #include <QtTest>
 
 #include <chrono>
@@ -31,8 +33,11 @@ using Snapshot = QHash<QString, QByteArray>; // folder-relative path -> content
 Snapshot snapshot(const QString &folder)
 {
     Snapshot s;
+    // The folder's record of what the runs wrote holds each run's own mark: the site's files
+    // are compared.
     for (const QString &rel : fixture::filesBelow(folder))
-        s.insert(rel, readFile(folder + rel));
+        if (rel != FolderRecord::fileName())
+            s.insert(rel, readFile(folder + rel));
     return s;
 }
 
@@ -237,7 +242,7 @@ void TestExportCrash::killedRunsLeaveOldOrNewFiles()
         (mode == QLatin1String("page") ? pageKills : timeKills) += code == -1 ? 1 : 0;
 
         for (const QString &rel : fixture::filesBelow(m_folder)) {
-            if (isTemporary(rel))
+            if (isTemporary(rel) || rel == FolderRecord::fileName())
                 continue;
             const QByteArray bytes = readFile(m_folder + rel);
             QVERIFY2((oldFiles.contains(rel) && bytes == oldFiles.value(rel))

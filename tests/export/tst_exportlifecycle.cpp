@@ -6,6 +6,7 @@
 #include "exportfixture.h"
 #include "exportjob.h"
 #include "fileownership.h"
+#include "folderrecord.h"
 #include "pages.h"
 #include "sitesettings.h"
 
@@ -32,12 +33,14 @@ QStringList warnings(const ExportResult &r)
     return out;
 }
 
-// The files directly in folder (not below it) with their bytes.
+// The files directly in folder (not below it) with their bytes; the folder's own record of what
+// the runs wrote there, which names that folder, is no file of the site.
 QHash<QString, QByteArray> topFiles(const QString &folder)
 {
     QHash<QString, QByteArray> out;
     for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
-        out.insert(name, readFile(folder + name));
+        if (name != FolderRecord::fileName())
+            out.insert(name, readFile(folder + name));
     return out;
 }
 
@@ -62,6 +65,10 @@ private slots:
     void pageSavedAfterAZoneChangeIsExported();
     void siteStaysInStepOverItsLife_data();
     void siteStaysInStepOverItsLife();
+    void changedRunWritesEveryPageWhenTheFolderMayDiffer_data();
+    void changedRunWritesEveryPageWhenTheFolderMayDiffer();
+    void previousReleaseKnowsThePages_data();
+    void previousReleaseKnowsThePages();
 
 private:
     ExportRequest request(const QString &layout, ExportRequest::Mode mode, const QString &folder) const;
@@ -291,12 +298,12 @@ bool moveProject(const QString &from, const QString &to)
 bool makePreviousRelease(const QString &site)
 {
     QDirIterator it(site, { QStringLiteral("*.htm"), QStringLiteral("*.php") }, QDir::Files);
-    const QRegularExpression mark(QStringLiteral("<!-- erstellt mit Galvora, Projekt [^ ]+ -->"));
+    const QRegularExpression mark(QStringLiteral("<!-- erstellt mit Galvora, Projekt [^ ]+ -->\r\n"));
     while (it.hasNext()) {
         const QString path = it.next();
         const QDateTime modified = QFileInfo(path).lastModified();
         QString text = QString::fromUtf8(fixture::readFile(path));
-        text.replace(mark, QStringLiteral("<!-- erstellt mit Galvora -->"));
+        text.replace(mark, QString());
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.flush()
             || !f.setFileTime(modified, QFileDevice::FileModificationTime))
@@ -337,7 +344,10 @@ bool makePreviousRelease(const QString &site)
     for (const char *column : { "pruefsumme", "ordner" })
         if (!fixture::exec(QStringLiteral("ALTER TABLE Dateien DROP COLUMN ") + QLatin1String(column)))
             return false;
-    return fixture::exec(QStringLiteral("DELETE FROM Einstellungen WHERE Einstellung IN ('projektkennung', 'lastgentree', 'lastgenordner')"));
+    // It kept no record in the folder.
+    QFile::remove(site + FolderRecord::fileName());
+    return fixture::exec(QStringLiteral("DELETE FROM Einstellungen WHERE Einstellung IN ('projektkennung', 'lastgentree', "
+                                        "'lastgenordner', 'projektschluessel', 'projektort', 'lastgenlauf')"));
 }
 
 bool writeText(const QString &path, const QByteArray &bytes)
@@ -354,7 +364,8 @@ void TestExportLifecycle::siteStaysInStepOverItsLife_data()
     QTest::addColumn<QString>("story");
     for (const QString &layout : layoutEntries())
         for (const char *story : { "moved with the project", "folder shared with another project",
-                                   "previous release, zone changed", "second export folder" })
+                                   "previous release, zone changed", "second export folder",
+                                   "second folder away and back", "project file copied for a second site" })
             QTest::addRow("%s, %s", qPrintable(layout), story) << layout << QString::fromLatin1(story);
 }
 
@@ -381,6 +392,7 @@ void TestExportLifecycle::siteStaysInStepOverItsLife()
     QVERIFY(writeText(site + QStringLiteral("eigen.htm"), userFiles.value(QStringLiteral("eigen.htm"))));
     // Files elsewhere that must stay as they are.
     QString otherFolder;
+    bool away = false; // the other folder is away while the site is written
     QHash<QString, QByteArray> otherFiles;
     auto deleteAndRename = [&] {
         m_session->prompter.answers << MsgBox::Yes;
@@ -448,6 +460,48 @@ void TestExportLifecycle::siteStaysInStepOverItsLife()
         QVERIFY(page);
         page->html = page->html.value_or(QString()) + QStringLiteral("<p>auf Reisen bearbeitet</p>");
         QCOMPARE(writePage(*page), PageWriteResult::Written);
+    } else if (story == QLatin1String("project file copied for a second site")) {
+        // A copy of the project file starts a second site: its own identity from its first run
+        // on, and, exported into the original's folder, it replaces and removes none of the
+        // original's files.
+        otherFiles = topFiles(site);
+        otherFiles.remove(QStringLiteral("eigen.htm"));
+        const QString original = root + QStringLiteral("projekt.db");
+        const QString copy = root + QStringLiteral("zweite-seite.db");
+        closeProjectDb();
+        QVERIFY(QFile::copy(original, copy));
+        QVERIFY(openProjectDb(copy));
+        QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = html || '<p>die Kopie</p>'")));
+        QVERIFY(fixture::exec(QStringLiteral("DELETE FROM Seite WHERE id = '07'")));
+        m_session->clock.setNow(QDateTime::fromSecsSinceEpoch(start + 600));
+        run(layout, whole, site);
+        QVERIFY(projectIdentity() != QLatin1String(fixture::Project::kIdentity));
+        for (auto it = otherFiles.cbegin(); it != otherFiles.cend(); ++it)
+            QVERIFY2(readFile(site + it.key()) == it.value(), qPrintable(it.key()));
+        closeProjectDb();
+        QVERIFY(openProjectDb(original));
+        QCOMPARE(projectIdentity(), QLatin1String(fixture::Project::kIdentity));
+        otherFiles.clear();
+        deleteAndRename();
+    } else if (story == QLatin1String("second folder away and back")) {
+        // A second folder with a page more; the user copies that page's file into the first
+        // folder, where it is the user's. Then the page goes, and the second folder is away
+        // (unplugged) while the first is written: it keeps its rows, and once back, a run there
+        // removes the page's file.
+        otherFolder = root + QStringLiteral("zweit/");
+        QVERIFY(QDir().mkpath(otherFolder + QStringLiteral("vok")));
+        QVERIFY(fixture::writePicture(otherFolder + QStringLiteral("vok/bild1.jpg"), Qt::red));
+        QVERIFY(fixture::addPage({ "08", "Extra", QStringLiteral("<p>extra</p>"), 1, "extra.htm", QVariant(),
+                                   QDateTime::fromSecsSinceEpoch(start + 300) }));
+        m_session->clock.setNow(QDateTime::fromSecsSinceEpoch(start + 600));
+        const ExportResult r = run(layout, whole, otherFolder);
+        QVERIFY2(r.outcome == ExportResult::Completed, qPrintable(failures(r).join(u'\n')));
+        userFiles.insert(QStringLiteral("extra.htm"), readFile(otherFolder + QStringLiteral("extra.htm")));
+        QVERIFY(writeText(site + QStringLiteral("extra.htm"), userFiles.value(QStringLiteral("extra.htm"))));
+        QVERIFY(fixture::exec(QStringLiteral("DELETE FROM Seite WHERE id = '08'")));
+        deleteAndRename();
+        QVERIFY(QDir().rename(otherFolder, root + QStringLiteral("zweit-weg")));
+        away = true;
     } else if (story == QLatin1String("second export folder")) {
         // A second folder, written after the first one with a page more; the first keeps its
         // rows. The user copies that page's file into the first folder: there it is the user's.
@@ -480,11 +534,13 @@ void TestExportLifecycle::siteStaysInStepOverItsLife()
         const QStringList differ = fixture::snapshotDifference(expected, topFiles(site));
         QVERIFY2(differ.isEmpty(), qPrintable(QStringLiteral("%1 pages: ").arg(mode == changed ? "changed" : "all")
                                               + differ.join(u'\n')));
-        if (!otherFolder.isEmpty()) {
+        if (!otherFolder.isEmpty() && !away) {
             const QStringList others = fixture::snapshotDifference(otherFiles, topFiles(otherFolder));
             QVERIFY2(others.isEmpty(), qPrintable(others.join(u'\n')));
         }
     }
+    if (away)
+        QVERIFY(QDir().rename(root + QStringLiteral("zweit-weg"), otherFolder));
     // The second folder, once written again, holds the current pages too, whichever kind of
     // run writes it.
     if (!otherFolder.isEmpty()) {
@@ -493,6 +549,114 @@ void TestExportLifecycle::siteStaysInStepOverItsLife()
         QVERIFY2(r.outcome == ExportResult::Completed, qPrintable(failures(r).join(u'\n')));
         const QStringList differ = fixture::snapshotDifference(freshExport(layout, QStringLiteral("frisch9")), topFiles(otherFolder));
         QVERIFY2(differ.isEmpty(), qPrintable(differ.join(u'\n')));
+    }
+}
+
+void TestExportLifecycle::changedRunWritesEveryPageWhenTheFolderMayDiffer_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("story");
+    for (const QString &layout : layoutEntries().mid(0, 2))
+        for (const char *story : { "last export in the future", "last export without zone, zone changed",
+                                   "unchanged pages gone from the folder", "backup of the project restored" })
+            QTest::addRow("%s, %s", qPrintable(layout), story) << layout << QString::fromLatin1(story);
+}
+
+// Where the time of the last export cannot tell which pages the folder lacks (a clock that ran
+// ahead once, a time an earlier version kept without zone, read in another zone, pages gone
+// from the folder, a backup of the project restored after later runs), a run of changed pages
+// writes every page, says why, and leaves the folder as a fresh export of the current pages.
+void TestExportLifecycle::changedRunWritesEveryPageWhenTheFolderMayDiffer()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, story);
+    const QString site = m_session->project.exportFolder();
+    const QString root = m_session->project.root() + u'/';
+    setZone("Europe/Berlin");
+    const qint64 start = QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC).toSecsSinceEpoch();
+    m_session->clock.setNow(QDateTime::fromSecsSinceEpoch(start));
+    {
+        const ExportResult first = run(layout, ExportRequest::Mode::WholeSite, site);
+        QVERIFY2(first.outcome == ExportResult::Completed, qPrintable(failures(first).join(u'\n')));
+    }
+    auto edit = [](const QString &id, const QString &text) {
+        std::optional<PageRecord> page = readPage(id);
+        QVERIFY(page);
+        page->html = page->html.value_or(QString()) + text;
+        QCOMPARE(writePage(*page), PageWriteResult::Written);
+    };
+    if (story == QLatin1String("last export in the future")) {
+        QVERIFY(writeSetting(QStringLiteral("lastgendate"), dbDateText(QDateTime::fromSecsSinceEpoch(start + 86400))));
+        m_session->clock.setNow(QDateTime::fromSecsSinceEpoch(start + 3600));
+        edit(QStringLiteral("02"), QStringLiteral("<p>nach dem Export</p>"));
+    } else if (story == QLatin1String("last export without zone, zone changed")) {
+        // As the previous release kept it: the local time of that moment, without zone.
+        QVERIFY(writeSetting(QStringLiteral("lastgendate"), QDateTime::fromSecsSinceEpoch(start).toLocalTime().toString(
+                                                                QStringLiteral("yyyy-MM-ddTHH:mm:ss"))));
+        setZone("America/New_York");
+        m_session->clock.setNow(QDateTime::fromSecsSinceEpoch(start + 3600));
+        edit(QStringLiteral("02"), QStringLiteral("<p>auf Reisen</p>"));
+    } else if (story == QLatin1String("unchanged pages gone from the folder")) {
+        QVERIFY(QFile::remove(site + QStringLiteral("03.htm")));
+        QVERIFY(QFile::remove(site + QStringLiteral("team0101.htm")));
+    } else if (story == QLatin1String("backup of the project restored")) {
+        const QString project = root + QStringLiteral("projekt.db");
+        const QString backup = root + QStringLiteral("sicherung.db");
+        QVERIFY(QFile::copy(project, backup));
+        // After the backup: a page edited, a page added, both exported.
+        m_session->clock.setNow(QDateTime::fromSecsSinceEpoch(start + 3600));
+        edit(QStringLiteral("02"), QStringLiteral("<p>nach der Sicherung</p>"));
+        QVERIFY(fixture::addPage({ "08", "Neu", QStringLiteral("<p>neu</p>"), 1, "neu.htm", QVariant(),
+                                   QDateTime::fromSecsSinceEpoch(start + 3600) }));
+        m_session->clock.setNow(QDateTime::fromSecsSinceEpoch(start + 7200));
+        const ExportResult later = run(layout, ExportRequest::Mode::WholeSite, site);
+        QVERIFY2(later.outcome == ExportResult::Completed, qPrintable(failures(later).join(u'\n')));
+        QVERIFY(QFile::exists(site + QStringLiteral("neu.htm")));
+        // The backup comes back in the project's place.
+        closeProjectDb();
+        QVERIFY(QFile::remove(project));
+        QVERIFY(QFile::copy(backup, project));
+        QVERIFY(openProjectDb(project));
+    }
+    m_session->clock.setNow(m_session->clock.now().addSecs(3600));
+    const ExportResult r = run(layout, ExportRequest::Mode::ChangedPages, site);
+    QVERIFY2(r.outcome == ExportResult::Completed, qPrintable(failures(r).join(u'\n')));
+    QCOMPARE(r.pagesWritten, int(allPages(PageRead::Outline).size()));
+    QVERIFY2(warnings(r).join(u'\n').contains(QStringLiteral("alle Seiten")), qPrintable(warnings(r).join(u'\n')));
+    const QStringList differ = fixture::snapshotDifference(freshExport(layout, QStringLiteral("frisch")), topFiles(site));
+    QVERIFY2(differ.isEmpty(), qPrintable(differ.join(u'\n')));
+}
+
+void TestExportLifecycle::previousReleaseKnowsThePages_data()
+{
+    QTest::addColumn<QString>("layout");
+    for (const QString &layout : layoutEntries())
+        QTest::newRow(qPrintable(layout)) << layout;
+}
+
+// The previous release, opened again on a project this release exported (a way back), knows
+// every page and corner picture this release wrote as the program's: a page by the plain mark as
+// its last line (or its generator element), a corner picture by the plain mark in the comment
+// right after the picture's start.
+void TestExportLifecycle::previousReleaseKnowsThePages()
+{
+    QFETCH(QString, layout);
+    const QString site = m_session->project.exportFolder();
+    const ExportResult r = run(layout, ExportRequest::Mode::WholeSite, site);
+    QVERIFY2(r.outcome == ExportResult::Completed, qPrintable(failures(r).join(u'\n')));
+    QVERIFY(!r.writtenFiles.isEmpty());
+    for (const QString &path : r.writtenFiles) {
+        const QByteArray bytes = readFile(path);
+        const bool known = bytes.right(4096).trimmed().endsWith("<!-- erstellt mit Galvora -->")
+            || bytes.contains("<meta name='generator' content='https://www.galvora.example");
+        QVERIFY2(known, qPrintable(path));
+        QCOMPARE(pageMarkOwner(path), std::optional<QString>(projectIdentity()));
+    }
+    const QByteArray comment = QByteArrayLiteral("\xff\xfe\x00\x16") + "erstellt mit Galvora";
+    for (const QString &name : QDir(site + QStringLiteral("vok")).entryList({ QStringLiteral("ecke-*.jpg") })) {
+        const QString path = site + QStringLiteral("vok/") + name;
+        QVERIFY2(readFile(path).mid(2, comment.size()) == comment, qPrintable(name));
+        QCOMPARE(pictureMarkOwner(path), std::optional<QString>(projectIdentity()));
     }
 }
 

@@ -4,16 +4,26 @@
 
 #include "damagedproject.h"
 #include "exportfixture.h"
+#include "languagewords.h"
 #include "exportjob.h"
 #include "filebatch.h"
 #include "htmldocument.h"
+#include "htmlescape.h"
+#include "pagetext.h"
 #include "folderlock.h"
 #include "imodejob.h"
 #include "layoutlist.h"
 #include "sha256.h"
 #include "sitesettings.h"
+#include "apppaths.h"
+#include "globals.h"
+#include "windows1252.h"
+#include "picturehtml.h"
+#include "folderrecord.h"
 
 #include <QDirIterator>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <atomic>
@@ -50,6 +60,49 @@ void addLayoutRows(const std::function<void(const QString &layout)> &addRows)
 }
 
 QStringList failures(const ExportResult &r) { return fixture::failureLines(r); }
+
+// The words a visitor reads on a page: its text (scripts, styles and comments left out) and
+// its alt and title values, references decoded.
+QString visibleWords(QString html)
+{
+    static const QRegularExpression hidden(QStringLiteral("<script\\b.*?</script\\s*>|<style\\b.*?</style\\s*>|<!--.*?-->"),
+                                           QRegularExpression::CaseInsensitiveOption
+                                               | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression attribute(QStringLiteral("\\b(?:alt|title)\\s*=\\s*(?:'([^']*)'|\"([^\"]*)\")"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    html.remove(hidden);
+    QString words;
+    for (auto it = attribute.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        words += m.captured(1) + m.captured(2) + u'\n';
+    }
+    static const QRegularExpression title(QStringLiteral("<title>(.*?)</title>"),
+                                          QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    if (const QRegularExpressionMatch m = title.match(html); m.hasMatch())
+        words += m.captured(1) + u'\n';
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    QString text = words + html.replace(tag, QStringLiteral(" "));
+    static const QRegularExpression number(QStringLiteral("&#(x?)([0-9a-fA-F]+);"));
+    for (QRegularExpressionMatch m = number.match(text); m.hasMatch(); m = number.match(text))
+        text.replace(m.capturedStart(), m.capturedLength(),
+                     QString(QChar(m.captured(2).toUInt(nullptr, m.captured(1).isEmpty() ? 10 : 16))));
+    return text.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "))
+        .replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+        .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+        .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+        .replace(QStringLiteral("&auml;"), QStringLiteral("ä"))
+        .replace(QStringLiteral("&ouml;"), QStringLiteral("ö"))
+        .replace(QStringLiteral("&uuml;"), QStringLiteral("ü"))
+        .replace(QStringLiteral("&szlig;"), QStringLiteral("ß"))
+        .replace(QStringLiteral("&amp;"), QStringLiteral("&"))
+        .simplified();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
 
 } // namespace
 
@@ -100,10 +153,18 @@ private slots:
     void runWithoutALockOnlyWhenTheUserSaysSo();
     void anotherProjectsPagesStay_data();
     void anotherProjectsPagesStay();
+    void generatedWordsFollowTheSiteLanguage_data();
+    void generatedWordsFollowTheSiteLanguage();
+    void pictureNamesOfEveryKindAreFound_data();
+    void pictureNamesOfEveryKindAreFound();
+    void onlyWhatTheProjectWroteIsRemoved_data();
+    void onlyWhatTheProjectWroteIsRemoved();
 
 private:
     ExportRequest request(const QString &layout) const;
     ExportResult run(const ExportRequest &request) const;
+    // A run of the site in layout, or of the i-mode site for kImode.
+    ExportResult runSiteOrImode(const QString &layout) const;
 
     std::unique_ptr<fixture::Session> m_session;
 };
@@ -137,6 +198,17 @@ ExportResult TestExportPromises::run(const ExportRequest &request) const
 {
     ExportJob job(request);
     return job.run();
+}
+
+ExportResult TestExportPromises::runSiteOrImode(const QString &layout) const
+{
+    if (layout == QLatin1String("i-mode")) {
+        ImodeRequest ir;
+        ir.settings = m_session->project.request().settings;
+        ImodeExportJob job(ir);
+        return job.run();
+    }
+    return run(request(layout));
 }
 
 void TestExportPromises::failedWriteReplacesNothing_data()
@@ -1015,7 +1087,8 @@ void TestExportPromises::runWithoutALockOnlyWhenTheUserSaysSo()
         QVERIFY(readFile(folder + QStringLiteral("index.htm")).contains("<p>neu</p>"));
         return;
     }
-    QCOMPARE(r.outcome, ExportResult::FolderBusy);
+    // Refused for want of a lock, not because another run writes there.
+    QCOMPARE(r.outcome, ExportResult::FolderNotLocked);
     const QStringList differing = fixture::snapshotDifference(before, snapshot(folder));
     QVERIFY2(differing.isEmpty(), qPrintable(differing.join(u' ')));
     QCOMPARE(lastgendate(), genBefore);
@@ -1160,10 +1233,14 @@ void TestExportPromises::ownFilesAreKnownWhateverHappened()
             QByteArray bytes = readFile(path);
             const QDateTime modified = QFileInfo(path).lastModified();
             const bool standardPage = !imode && baseLayoutIndex(layout) == 0 && !path.contains(QLatin1String("/vok/"));
-            if (const qsizetype at = bytes.lastIndexOf(mark); at >= 0 && bytes.size() - at < 100 && bytes.endsWith("-->\r\n"))
+            // The mark's lines at the end: the project's, then the plain one.
+            qsizetype at = bytes.lastIndexOf(mark);
+            if (const qsizetype project = bytes.lastIndexOf(mark + ", Projekt"); project >= 0 && at - project < 100)
+                at = project;
+            if (at >= 0 && bytes.size() - at < 200 && bytes.endsWith("-->\r\n"))
                 bytes = bytes.left(at) + (standardPage ? QByteArrayLiteral("<!-- erstellt mit Galvora -->\r\n") : QByteArray());
             else if (bytes.startsWith("\xff\xd8\xff\xfe"))
-                bytes.remove(2, 4 + (uchar(bytes.at(4)) << 8 | uchar(bytes.at(5))) - 2);
+                bytes = unmarkedPicture(bytes);
             else
                 continue;
             QFile f(path);
@@ -1253,16 +1330,7 @@ void TestExportPromises::anotherProjectsPagesStay()
     const bool imode = layout == kImode;
     const QString site = m_session->project.exportFolder();
     const QString folder = imode ? site + QStringLiteral("imode/") : site;
-    auto runOnce = [&] {
-        ExportRequest r = imode ? m_session->project.request() : request(layout);
-        if (imode) {
-            ImodeRequest ir;
-            ir.settings = r.settings;
-            ImodeExportJob job(ir);
-            return job.run();
-        }
-        return run(r);
-    };
+    auto runOnce = [&] { return runSiteOrImode(layout); };
     {
         const ExportResult first = runOnce();
         QVERIFY2(first.outcome == ExportResult::Completed, qPrintable(failures(first).join(u'\n')));
@@ -1284,8 +1352,14 @@ void TestExportPromises::anotherProjectsPagesStay()
         pages.insert(name, bytes);
     }
     QVERIFY(!pages.isEmpty());
-    // The second project: another identity, other pages, and a register of its own.
+    // The second project: another identity, other pages, and a register of its own; another key
+    // too, unless the register vouching for the pages is the project's own (its identity made anew).
     QVERIFY(writeSetting(QStringLiteral("projektkennung"), QStringLiteral("0b0b0b0b-0000-4000-8000-000000000002")));
+    if (before != QLatin1String("vouched"))
+        QVERIFY(writeSetting(QStringLiteral("projektschluessel"), QStringLiteral("zweites-projekt")));
+    // Earlier versions kept no record in the folder.
+    if (before == QLatin1String("plain"))
+        QVERIFY(QFile::remove(folder + FolderRecord::fileName()));
     QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = html || '<p>zweites Projekt</p>'")));
     if (before != QLatin1String("vouched"))
         QVERIFY(fixture::exec(QStringLiteral("DELETE FROM Dateien WHERE \"dateityp-id\" IN (1, 2)")));
@@ -1299,4 +1373,230 @@ void TestExportPromises::anotherProjectsPagesStay()
         });
         QVERIFY2(named != replaced, qPrintable(it.key() + u'\n' + failed.join(u'\n')));
     }
+}
+
+void TestExportPromises::generatedWordsFollowTheSiteLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("layout"); // "i-mode" for the i-mode site
+    for (const QString &language : {QStringLiteral("GER"), QStringLiteral("ENG")}) {
+        for (const QString &layout : layoutEntries())
+            QTest::addRow("%s %s", qPrintable(language), qPrintable(layout)) << language << layout;
+        QTest::addRow("%s i-mode", qPrintable(language)) << language << QStringLiteral("i-mode");
+    }
+}
+
+// A site of pages whose own words belong to neither language, exported under each interface
+// language in every layout and as i-mode: every word the program writes into a page that a
+// visitor reads (links, alt and title texts, the popup page, the pictures' order and
+// magnifier marks) is in that language; the standard layout's link to the page's top reads
+// "oben" on a German site and "top" on an English one.
+void TestExportPromises::generatedWordsFollowTheSiteLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, layout);
+    AktSprache = language;
+    auto restore = qScopeGuard([] { AktSprache = QStringLiteral("GER"); });
+    fixture::Project &project = m_session->project;
+    const QString vok = project.exportFolder() + QStringLiteral("vok/");
+    PictureHtmlStyle style;
+    style.popup = true;
+    style.printOrder = true;
+    style.printPartnerId = QStringLiteral("4711");
+    style.programFolder = AppPaths::programFolder();
+    style.vokFolder = vok;
+    PagePictureHtml pictures(style);
+    pictures.add({ vok + QStringLiteral("bild1.jpg"), QStringLiteral("Lorem"), QStringLiteral("bild1.jpg") });
+    const QString pictureHtml = pictures.finish();
+    QVERIFY(fixture::exec(QStringLiteral("DELETE FROM Seite")));
+    const QDateTime t0(QDate(2024, 4, 1), QTime(10, 0));
+    const QList<std::pair<QString, QString>> pages{ { "00", "Alpha" }, { "01", "Beta" }, { "0101", "Gamma" },
+                                                    { "02", "Delta" } };
+    for (const auto &[id, heading] : pages)
+        QVERIFY(fixture::addPage({ id, heading,
+                                   QStringLiteral("<h3 id=\"ueberschrift\">%1</h3><p>Lorem ipsum <a "
+                                                  "href=\"javascript:popupfenster('vok/bild1.jpg','Lorem')\">Lorem</a></p>")
+                                           .arg(heading)
+                                       + pictureHtml,
+                                   1, "*.htm", QVariant(), t0 }));
+    ExportRequest r = request(layout == QLatin1String("i-mode") ? builtInLayouts().first() : layout);
+    r.settings.titel = QStringLiteral("Alpha");
+    r.settings.metaDescription = r.settings.metaAuthor = QString();
+    r.headerHtml = QStringLiteral("<div>Alpha</div>");
+    QString folder = project.exportFolder();
+    if (layout == QLatin1String("i-mode")) {
+        ImodeRequest ir;
+        ir.settings = r.settings;
+        ir.settings.imodeKopfTyp = 1;
+        ir.settings.imodeKopfText = QStringLiteral("Alpha");
+        ImodeExportJob job(ir);
+        const ExportResult result = job.run();
+        QVERIFY2(result.outcome == ExportResult::Completed, qPrintable(failures(result).join(u'\n')));
+        folder += QStringLiteral("imode/");
+    } else {
+        const ExportResult result = run(r);
+        QVERIFY2(result.outcome == ExportResult::Completed, qPrintable(failures(result).join(u'\n')));
+    }
+    QStringList wrong;
+    QString allWords;
+    const QRegularExpression &other = fixture::otherLanguageWords(language);
+    for (const QString &name : QDir(folder).entryList({ QStringLiteral("*.htm") }, QDir::Files)) {
+        const QByteArray bytes = readFile(folder + name);
+        const QString words = visibleWords(layout == QLatin1String("i-mode") ? fromWindows1252(bytes)
+                                                                               : QString::fromUtf8(bytes));
+        allWords += words;
+        for (auto it = other.globalMatch(words); it.hasNext();)
+            wrong << name + QStringLiteral(": ") + it.next().captured(0);
+    }
+    QVERIFY(!allWords.isEmpty());
+    wrong.removeDuplicates();
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+    if (layout == builtInLayouts().first()) {
+        const QString paging = visibleWords(QString::fromUtf8(readFile(folder + QStringLiteral("01.htm"))));
+        QVERIFY2(paging.contains(language == QLatin1String("ENG") ? QStringLiteral("| top |") : QStringLiteral("| oben |")),
+                 qPrintable(paging));
+    }
+}
+
+void TestExportPromises::pictureNamesOfEveryKindAreFound_data()
+{
+    QTest::addColumn<QString>("layout");
+    QStringList layouts = layoutEntries();
+    layouts << kImode;
+    for (const QString &layout : std::as_const(layouts))
+        QTest::addRow("%s", qPrintable(layout)) << layout;
+}
+
+// Pictures whose names hold characters with a meaning in addresses ("#", "?", "%"), blanks,
+// quotes and letters beyond ASCII, addressed as the editor puts a dropped or chosen picture in
+// (a file address, encoded): every layout and the i-mode find each file, write it into vok
+// under its own name, and the exported page leads to it.
+void TestExportPromises::pictureNamesOfEveryKindAreFound()
+{
+    QFETCH(QString, layout);
+    const bool imode = layout == kImode;
+    const QString fotos = m_session->project.fotos();
+    const QList<std::pair<QString, QColor>> pictures {
+        { QStringLiteral("bild #1.jpg"), Qt::red },       { QStringLiteral("frage?.jpg"), Qt::green },
+        { QStringLiteral("100%.jpg"), Qt::blue },         { QStringLiteral("mit  leer.jpg"), Qt::cyan },
+        { QStringLiteral("Grüße.jpg"), Qt::magenta },     { QStringLiteral("it's \"so\".jpg"), Qt::yellow },
+        { QStringLiteral("a&b=c;d.jpg"), Qt::darkBlue },
+    };
+    QString html = QStringLiteral("<p>");
+    for (const auto &[name, colour] : pictures) {
+        QVERIFY(fixture::writePicture(fotos + name, colour, 16));
+        html += QStringLiteral("<img alt=\"%1\" src=\"%2\">")
+                    .arg(htmlEscape(name), htmlEscape(QUrl::fromLocalFile(fotos + name).toString(QUrl::FullyEncoded)));
+    }
+    html += QStringLiteral("</p>");
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = html || ? WHERE id = '01'"), { html }));
+
+    ExportResult r;
+    if (imode) {
+        ImodeRequest ir;
+        ir.settings = m_session->project.request().settings;
+        ImodeExportJob job(ir);
+        r = job.run();
+    } else {
+        r = run(request(layout));
+    }
+    QVERIFY2(r.outcome == ExportResult::Completed, qPrintable(r.statusText() + failures(r).join(u'\n')));
+    QVERIFY2(r.missingFiles.isEmpty(), qPrintable(r.missingFiles.join(u'\n')));
+
+    // The page that shows them, and where each of its pictures leads.
+    const QString folder = m_session->project.exportFolder() + (imode ? QStringLiteral("imode/") : QString());
+    QHash<QString, QString> found; // alt text -> the file the address leads to
+    for (const QString &name : QDir(folder).entryList({ QStringLiteral("*.htm") }, QDir::Files)) {
+        const HtmlDocument doc(decodePage(readFile(folder + name)));
+        for (const HtmlDocument::Element &img : doc.images()) {
+            const QString alt = img.attribute(QStringLiteral("alt"));
+            if (std::none_of(pictures.cbegin(), pictures.cend(), [&](const auto &p) { return p.first == alt; }))
+                continue;
+            const QUrl target = QUrl::fromLocalFile(folder + name).resolved(QUrl(img.attribute(QStringLiteral("src"))));
+            found.insert(alt, target.isLocalFile() ? target.toLocalFile() : target.toString());
+        }
+    }
+    for (const auto &[name, colour] : pictures) {
+        QVERIFY2(found.contains(name), qPrintable(name));
+        const QString file = found.value(name);
+        QCOMPARE(QFileInfo(file).absolutePath() + u'/', folder + QStringLiteral("vok/"));
+        if (!imode) // the i-mode names its small copies itself
+            QCOMPARE(QFileInfo(file).fileName(), name.toLower());
+        const QImage copy(file);
+        QVERIFY2(!copy.isNull(), qPrintable(file));
+        const QColor seen = copy.pixelColor(copy.width() / 2, copy.height() / 2);
+        QVERIFY2(std::abs(seen.red() - colour.red()) < 40 && std::abs(seen.green() - colour.green()) < 40
+                     && std::abs(seen.blue() - colour.blue()) < 40,
+                 qPrintable(name + QStringLiteral(": ") + seen.name()));
+    }
+}
+
+void TestExportPromises::onlyWhatTheProjectWroteIsRemoved_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("rowsOf");
+    QStringList layouts = layoutEntries().mid(0, 2);
+    layouts << kImode;
+    for (const QString &layout : std::as_const(layouts))
+        for (const char *rows : { "this folder", "a folder that does not exist" })
+            QTest::addRow("%s, rows of %s", qPrintable(layout), rows) << layout << QString::fromLatin1(rows);
+}
+
+// The user's files of every kind in the folder, and register rows that carry their contents'
+// hashes (as a project shared by someone else, or made by hand, may hold them; for this folder,
+// or for one that does not exist here): a complete run removes the file of the deleted page and
+// none of them, a byte-identical copy of that page under another name or in other letters
+// neither; the upload is then told by the folder which files the site has.
+void TestExportPromises::onlyWhatTheProjectWroteIsRemoved()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, rowsOf);
+    const bool imode = layout == kImode;
+    const QString site = m_session->project.exportFolder();
+    const QString folder = imode ? site + QStringLiteral("imode/") : site;
+    auto runOnce = [&] { return runSiteOrImode(layout); };
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET dateiname = 'seite-\u00df.htm' WHERE id = '02'")));
+    {
+        const ExportResult first = runOnce();
+        QVERIFY2(first.outcome == ExportResult::Completed, qPrintable(failures(first).join(u'\n')));
+    }
+    const QString page = QStringLiteral("seite-\u00df.htm");
+    const QByteArray pageBytes = readFile(folder + page);
+    QVERIFY(!pageBytes.isEmpty());
+    QByteArray foreignPage = readFile(folder + QStringLiteral("01.htm"));
+    foreignPage.replace(projectIdentity().toLatin1(), "0c0c0c0c-0000-4000-8000-000000000003");
+    const QHash<QString, QByteArray> userFiles {
+        { QStringLiteral(".nojekyll"), QByteArray() },
+        { QStringLiteral("robots.txt"), QByteArray("User-agent: *\nDisallow:\n") },
+        { QStringLiteral("flyer.pdf"), QByteArray("%PDF-1.4 Flyer des Vereins") },
+        { QStringLiteral("fremd.htm"), foreignPage },
+        { QStringLiteral("galerie-kopie.htm"), pageBytes },
+        { QStringLiteral("Seite-\u00df.htm"), pageBytes },
+    };
+    // Rows that carry each file's hash.
+    const QString rowSite = rowsOf == QLatin1String("this folder") ? site : m_session->project.root() + QStringLiteral("/weg/");
+    const QString rowFolder = imode ? rowSite + QStringLiteral("imode/") : rowSite;
+    for (auto it = userFiles.cbegin(); it != userFiles.cend(); ++it) {
+        QVERIFY(writeFile(folder + it.key(), it.value()));
+        QString name = it.key(), extension;
+        if (const qsizetype dot = name.lastIndexOf(u'.'); dot >= 0) {
+            extension = name.mid(dot + 1);
+            name.truncate(dot);
+        }
+        Sha256 hash;
+        hash.addData(it.value().constData(), it.value().size());
+        QVERIFY(fixture::exec(QStringLiteral("INSERT INTO Dateien (pfad, dateiname, erweiterung, \"dateityp-id\", "
+                                             "\"übertragen\", dateidatum, pruefsumme, ordner) VALUES (?, ?, ?, 1, 1, ?, ?, ?)"),
+                              { rowFolder, name.toLower(), extension.toLower(),
+                                dbDateText(QFileInfo(folder + it.key()).lastModified()),
+                                QString::fromLatin1(hash.hexResult()), rowSite }));
+    }
+    // The page goes.
+    QVERIFY(fixture::exec(QStringLiteral("DELETE FROM Seite WHERE id = '02'")));
+    m_session->clock.advance(3600 * 1000);
+    const ExportResult r = runOnce();
+    QVERIFY2(r.outcome == ExportResult::Completed, qPrintable(failures(r).join(u'\n')));
+    QVERIFY2(!QFile::exists(folder + page), qPrintable(page));
+    for (auto it = userFiles.cbegin(); it != userFiles.cend(); ++it)
+        QVERIFY2(QFile::exists(folder + it.key()) && readFile(folder + it.key()) == it.value(), qPrintable(it.key()));
 }

@@ -126,7 +126,7 @@ void TestExportRun::wholeSiteMatchesGolden()
     const QStringList pages { "01.htm", "team0101.htm", "010101.htm", "01010101.htm", "02.htm", "03.htm",
                               "04.htm", "05.htm", "07.htm", "index.htm", "kontakt.php" };
     QStringList expectedFiles = pages;
-    expectedFiles << "cookiefunctions.js" << "gvrnav.js" << "gvrshop.js" << "picturetransfer.js" << "popupbild.htm"
+    expectedFiles << ".galvora-dateien" << "cookiefunctions.js" << "gvrnav.js" << "gvrshop.js" << "picturetransfer.js" << "popupbild.htm"
                   << "vok/.galvora-kopien" << "vok/bild1.jpg" << "vok/ecke-ol.jpg" << "vok/ecke-or.jpg"
                   << "vok/ecke-ul.jpg" << "vok/ecke-ur.jpg" << "vok/gross.jpg" << "vok/gvrbanner.gif"
                   << "vok/karre.gif" << "vok/kopf.jpg" << "vok/urlaub.jpg";

@@ -20,6 +20,8 @@ private slots:
     void listListing();
     void listingTimes_data();
     void listingTimes();
+    void entryFactsOfOneFile_data();
+    void entryFactsOfOneFile();
     void server_data();
     void server();
     void addresses_data();
@@ -210,6 +212,36 @@ void TestFtpCore::listingTimes()
     const Listing l = parseListing(data, list ? FtpListingForm::List : FtpListingForm::Mlsd);
     QCOMPARE(l.files, QStringList { "a.htm" });
     QCOMPARE(l.times.value(QStringLiteral("a.htm")), time);
+}
+
+void TestFtpCore::entryFactsOfOneFile_data()
+{
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<bool>("known");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("time");
+    QTest::newRow("bare name") << QByteArray("type=file;size=3;modify=20240105123456; a.htm") << true << qint64(3)
+                               << "20240105123456";
+    // Servers name the file by its whole path, which no listing line may hold.
+    QTest::newRow("whole path") << QByteArray("Type=file;Size=12;Modify=20240105123456.789; /www/a b.htm") << true
+                                << qint64(12) << "20240105123456.789";
+    QTest::newRow("without modify") << QByteArray("type=file;size=3; a.htm") << true << qint64(3) << QString();
+    QTest::newRow("a folder") << QByteArray("type=dir;modify=20240105123456; a.htm") << false << qint64(-1) << QString();
+    QTest::newRow("no entry") << QByteArray("End of listing") << false << qint64(-1) << QString();
+    QTest::newRow("nothing") << QByteArray() << false << qint64(-1) << QString();
+}
+
+// What the server says of one file in the reply to MLST is read as its listing gives it.
+void TestFtpCore::entryFactsOfOneFile()
+{
+    QFETCH(QByteArray, entry);
+    QFETCH(bool, known);
+    QFETCH(qint64, size);
+    QFETCH(QString, time);
+    const EntryFacts facts = entryFacts(entry);
+    QCOMPARE(facts.known, known);
+    QCOMPARE(facts.size, size);
+    QCOMPARE(facts.time, time);
 }
 
 void TestFtpCore::server_data()

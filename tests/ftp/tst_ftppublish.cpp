@@ -107,6 +107,8 @@ private slots:
     void interruptedResendIsRepaired();
     void serverCopyOfAnotherSizeIsSent();
     void restoredProjectSendsWhatTheServerChanged();
+    void serverCopyChangedBehindTheProgramIsSent_data();
+    void serverCopyChangedBehindTheProgramIsSent();
     void movedProjectKeepsItsConfirmations();
     void refusedFilesKeepTheirConfirmations();
     void failingFileDoesNotStopTheOthers();
@@ -143,6 +145,8 @@ private slots:
     void refusedPwdMakesNoStrayFolder();
     void refusedRenameDecidesForItsFileOnly_data();
     void refusedRenameDecidesForItsFileOnly();
+    void copiedProjectFolderPublishesItsSite_data();
+    void copiedProjectFolderPublishesItsSite();
 
 private:
     FtpSiteConfig siteConfig(const QString &folder = QStringLiteral("/www")) const;
@@ -367,7 +371,7 @@ void TestFtpPublish::serverGoneIsReported()
     QCOMPARE(r.message, 36);
     QVERIFY(!r.reason.isEmpty());
     QCOMPARE(m_site->clock.waited.count(1000), 5);
-    QVERIFY(r.status.startsWith("Problem : "));
+    QVERIFY(r.status.startsWith("Problem: "));
     reportConnect(r);
     QCOMPARE(m_site->prompter.messageNumbers(), QList<int> { 36 });
     QVERIFY(r.reason.startsWith(QStringLiteral("127.0.0.1:%1 (").arg(server.port())));
@@ -399,7 +403,7 @@ void TestFtpPublish::wrongPasswordIsReported()
     // connections: a server that blocks an address after failures counts one.
     QCOMPARE(server.log().count("PASS "), 1);
     QVERIFY2(r.reason.startsWith(QLatin1String("530 ")), qPrintable(r.reason));
-    QVERIFY2(r.status.startsWith(QStringLiteral("Problem : Anmeldung abgelehnt: 530 ")), qPrintable(r.status));
+    QVERIFY2(r.status.startsWith(QStringLiteral("Problem: Anmeldung abgelehnt: 530 ")), qPrintable(r.status));
     QVERIFY(m_site->clock.waited.isEmpty()); // a refusal is not retried
     QVERIFY(!server.log().contains("MKD"));
     QVERIFY(!r.reason.contains(access.password));
@@ -1250,6 +1254,65 @@ void TestFtpPublish::restoredProjectSendsWhatTheServerChanged()
     QCOMPARE(uploadTo(server).done, 4);
 }
 
+void TestFtpPublish::serverCopyChangedBehindTheProgramIsSent_data()
+{
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<bool>("listsAtTheEnd"); // the upload of a changed page lists after its last rename
+    // The server tells the page's facts with its rename: no listing after the files.
+    QTest::newRow("facts with the rename") << QStringList() << false;
+    QTest::newRow("server without MLST") << QStringList { "--reply", "MLST 500 Unknown command." } << true;
+    QTest::newRow("server without MLSD") << QStringList { "--no-mlsd" } << true;
+    // Read in lock-step since the corners' renames, where asking each file would cost a round trip.
+    QTest::newRow("one command per packet") << QStringList { "--one-command-per-packet", "drop" } << true;
+}
+
+// A page on the server replaced behind the program's back by one of the same size: the next
+// upload sends it again, since the server lists it with another time than the upload that
+// put it there. That upload learnt the time from the server itself, with the rename or from a
+// listing at its end, in the form later listings give it: an unchanged site sends nothing.
+void TestFtpPublish::serverCopyChangedBehindTheProgramIsSent()
+{
+    QFETCH(QStringList, faults);
+    QFETCH(bool, listsAtTheEnd);
+    FtpServerFixture server(faults);
+    QString page;
+    QVERIFY(uploadedThenPageChanged(server, &page));
+    const qsizetype before = server.log().size();
+    const FtpPublisher::Result changed = uploadTo(server);
+    QVERIFY2(changed.ok, qPrintable(changed.problems.join(u'\n') + changed.reason));
+    QCOMPARE(changed.done, 5); // the page and the corners
+    checkServerHoldsTheSite(server);
+    const QByteArray log = server.log().mid(before);
+    const QByteArray afterFiles = log.mid(log.lastIndexOf("RNTO "));
+    QCOMPARE(afterFiles.contains("MLSD") || afterFiles.contains("LIST"), listsAtTheEnd);
+    // Every confirmation holds the server's facts, the page's and those of the first upload.
+    QSqlQuery q(dbProjekt());
+    QVERIFY(q.exec(QStringLiteral("SELECT count(*), count(servergroesse), count(nullif(serverzeit, '')) FROM FtpUploads")));
+    QVERIFY(q.next());
+    QVERIFY(q.value(0).toInt() > 1);
+    QCOMPARE(q.value(1).toInt(), q.value(0).toInt());
+    QCOMPARE(q.value(2).toInt(), q.value(0).toInt());
+    QCOMPARE(uploadTo(server).done, 4); // the corners, which go every time
+
+    // The same size, other bytes, written two days before the page the upload made.
+    const QString onServer = server.serverFile(QStringLiteral("www/index.htm"));
+    QByteArray other = fixture::readFile(onServer);
+    QCOMPARE(other, fixture::readFile(page));
+    const qsizetype at = other.toLower().indexOf("<body") + 1;
+    QVERIFY(at > 0);
+    other[at] = other.at(at) == 'b' ? 'B' : 'b';
+    const QDateTime written = QFileInfo(onServer).lastModified();
+    QVERIFY(writeFile(onServer, other));
+    QFile file(onServer);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.setFileTime(written.addDays(-2), QFileDevice::FileModificationTime));
+    file.close();
+    const FtpPublisher::Result r = uploadTo(server);
+    QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n') + r.reason));
+    QCOMPARE(r.done, 5); // the page and the corners
+    checkServerHoldsTheSite(server);
+}
+
 // The project and its export folder move: the register's rows go with the folder, so the next
 // upload finds every file where it is and its confirmation still holds.
 void TestFtpPublish::movedProjectKeepsItsConfirmations()
@@ -2072,3 +2135,50 @@ int main(int argc, char **argv)
 }
 
 #include "tst_ftppublish.moc"
+
+void TestFtpPublish::copiedProjectFolderPublishesItsSite_data()
+{
+    QTest::addColumn<bool>("allFiles");
+    QTest::newRow("changed files") << false;
+    QTest::newRow("all files") << true;
+}
+
+// The project folder (project file and export folder) copied to start a second site while the
+// original stays: the copy is another project from its first run on, and its first upload, into
+// a server folder of its own, sends its whole site; the original's rows and files stay its own.
+void TestFtpPublish::copiedProjectFolderPublishesItsSite()
+{
+    QFETCH(bool, allFiles);
+    FtpServerFixture server;
+    QVERIFY(uploadTo(server).ok);
+    const QString original = m_site->project.root() + QStringLiteral("/projekt.db");
+    const QString place = m_site->project.root() + QStringLiteral("/zweite-seite/");
+    QVERIFY(QDir().mkpath(place + QStringLiteral("site/vok")));
+    for (const QString &name : QDir(m_site->project.exportFolder()).entryList(QDir::Files | QDir::Hidden))
+        QVERIFY(QFile::copy(m_site->project.exportFolder() + name, place + QStringLiteral("site/") + name));
+    const QString vok = m_site->project.exportFolder() + QStringLiteral("vok/");
+    for (const QString &name : QDir(vok).entryList(QDir::Files | QDir::Hidden))
+        QVERIFY(QFile::copy(vok + name, place + QStringLiteral("site/vok/") + name));
+    const QString identity = projectIdentity();
+    closeProjectDb();
+    QVERIFY(QFile::copy(original, place + QStringLiteral("projekt.db")));
+    QVERIFY(openProjectDb(place + QStringLiteral("projekt.db")));
+    FtpSiteConfig c = siteConfig(QStringLiteral("www2"));
+    c.exportFolder = place + QStringLiteral("site/");
+    FtpPublisher p(c);
+    p.setAccess(server.access());
+    const FtpPublisher::Result r = p.upload(allFiles);
+    QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n') + r.reason));
+    QVERIFY(projectIdentity() != identity);
+    // The server folder holds every file of the copy's site.
+    QStringList local = QDir(c.exportFolder).entryList(QDir::Files);
+    local.removeAll(QStringLiteral(".galvora-sperre"));
+    local.sort();
+    QCOMPARE(serverFiles(server, "www2"), local);
+    QCOMPARE(serverFiles(server, "www2/vok"), serverFiles(server, "www/vok"));
+    // The original, opened again, still has its identity and its rows.
+    closeProjectDb();
+    QVERIFY(openProjectDb(original));
+    QCOMPARE(projectIdentity(), identity);
+    QVERIFY(!registered(QString()).isEmpty());
+}

@@ -171,7 +171,7 @@ void TestFtpTab::refusedPasswordIsAskedAgain()
     FtpTab tab(FtpSiteKind::Site, &status, nullptr, [&] { return s; }, &window);
     m_site->prompter.inputs.enqueue(QStringLiteral("falsch"));
     tab.cbftpverbindung->click();
-    QVERIFY2(status.text().startsWith(QStringLiteral("Problem : Anmeldung abgelehnt: 530")), qPrintable(status.text()));
+    QVERIFY2(status.text().startsWith(QStringLiteral("Problem: Anmeldung abgelehnt: 530")), qPrintable(status.text()));
     QCOMPARE(m_site->prompter.messageNumbers(), QList<int> { FtpPublisher::loginRefusedMessage });
     // The refused password is not kept: the next connect asks again and takes the new one.
     m_site->prompter.inputs.enqueue(FtpServerFixture::password());

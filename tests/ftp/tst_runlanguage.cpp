@@ -1,5 +1,6 @@
 // What a run says, in both interface languages: the export's status line, problems and
-// report boxes (standard and template layout, i-mode, a busy folder, a damaged project) and
+// report boxes (standard and template layout, i-mode, a busy folder, a folder that cannot be
+// locked, a damaged project, a project another window holds) and
 // the FTP statuses, problems and boxes hold no text of the other language, and the German
 // texts read as they always have.
 
@@ -12,10 +13,19 @@
 #include "ftpserverfixture.h"
 #include "imodejob.h"
 #include "languagewords.h"
+#include "projectdb.h"
+#include "secondwindow.h"
 #include "sitesettings.h"
 
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QtTest>
+
+#include <cerrno>
+#include <cstring>
+
+#include <pwd.h>
+#include <unistd.h>
 
 class TestRunLanguage : public QObject
 {
@@ -31,6 +41,11 @@ private:
     // The texts a user reads of each kind of run.
     QStringList exportTexts(int layout);
     QStringList busyFolderTexts();
+    // A folder that cannot be locked, and the user did not run without a lock.
+    QStringList notLockedTexts(bool imode);
+    // The project is held by another window and is a view here: the export, the i-mode and the
+    // upload refuse, each naming that window's process.
+    QStringList viewTexts();
     QStringList damagedProjectTexts();
     QStringList imodeTexts();
     QStringList uploadTexts();
@@ -118,6 +133,67 @@ QStringList TestRunLanguage::busyFolderTexts()
     return reported(job.run());
 }
 
+QStringList TestRunLanguage::notLockedTexts(bool imode)
+{
+    FolderLock::setUnavailableForTests(true);
+    m_site->prompter.answers << MsgBox::No;
+    ExportResult r;
+    if (imode) {
+        ImodeRequest i;
+        i.settings = request(0).settings;
+        ImodeExportJob job(i);
+        r = job.run();
+    } else {
+        ExportJob job(request(0));
+        r = job.run();
+    }
+    FolderLock::setUnavailableForTests(false);
+    // Why no lock could be had is the system's own word.
+    QStringList out = reported(r);
+    for (QString &text : out)
+        text.remove(QString::fromLocal8Bit(std::strerror(ENOLCK)));
+    return out;
+}
+
+QStringList TestRunLanguage::viewTexts()
+{
+    const QString file = dbProjektPfad();
+    const QString folder = m_site->project.exportFolder();
+    const QHash<QString, QByteArray> before = fixture::snapshot(folder);
+    closeProjectDb();
+    SecondWindow holder(file, QStringLiteral("changes"));
+    if (!holder.opened() || !openProjectDb(file, nullptr, ProjectAccess::ReadOnly))
+        return {};
+    QStringList out;
+    {
+        ExportJob job(request(0));
+        out << reported(job.run());
+    }
+    ImodeRequest i;
+    i.settings = request(0).settings;
+    ImodeExportJob imode(i);
+    out << reported(imode.run());
+    FtpServerFixture server;
+    FtpPublisher p(siteConfig());
+    p.setAccess(server.access());
+    const FtpPublisher::Result r = p.upload(false);
+    out << r.status << r.reason;
+    reportConnect(r);
+    out << boxes();
+    // Nothing was written, and the server was never asked.
+    if (!fixture::snapshotDifference(before, fixture::snapshot(folder)).isEmpty() || server.log().contains("USER"))
+        return {};
+    // Who holds it: the holder's process, the names of its user and computer are no words.
+    const struct passwd *user = ::getpwuid(::geteuid());
+    for (QString &text : out) {
+        text.replace(QString::number(holder.pid()), QStringLiteral("<pid>"));
+        text.remove(QSysInfo::machineHostName());
+        if (user)
+            text.remove(QString::fromLocal8Bit(user->pw_name));
+    }
+    return out;
+}
+
 QStringList TestRunLanguage::damagedProjectTexts()
 {
     if (!fixture::damageProject(dbProjektPfad(), QStringLiteral("zeroed")))
@@ -180,7 +256,8 @@ void TestRunLanguage::runsSpeakTheInterfaceLanguage_data()
     const QStringList runs { QStringLiteral("standard layout"), QStringLiteral("template layout"),
                              QStringLiteral("busy folder"),     QStringLiteral("damaged project"),
                              QStringLiteral("i-mode"),          QStringLiteral("upload"),
-                             QStringLiteral("server gone") };
+                             QStringLiteral("server gone"),     QStringLiteral("folder not locked"),
+                             QStringLiteral("i-mode folder not locked"), QStringLiteral("view") };
     const QHash<QString, QPair<QStringList, QStringList>> shown {
         { runs.at(0),
           { { QStringLiteral("Nicht vollständig: Es wurden 12 von 14 Seiten generiert, 2 Fehler."),
@@ -235,6 +312,23 @@ void TestRunLanguage::runsSpeakTheInterfaceLanguage_data()
               QStringLiteral("FTP: Bildverzeichnis wird eingelesen"), QStringLiteral("FTP: Versuch Nr.5"),
               QStringLiteral("Der FTP-Server \"ftp://x y/\" ist kein Servername.") },
             { QStringLiteral("FTP: connecting") } } },
+        { runs.at(7),
+          { { QStringLiteral("Der Ordner konnte nicht gesperrt werden; ohne Sperre wurde nichts geschrieben."),
+              QStringLiteral("kann nicht gesperrt werden: "), QStringLiteral(" Ohne Sperre wurde nichts geschrieben.") },
+            { QStringLiteral("The folder could not be locked; without a lock nothing was written."),
+              QStringLiteral(" Without a lock nothing was written.") } } },
+        { runs.at(8),
+          { { QStringLiteral("Der Ordner konnte nicht gesperrt werden; ohne Sperre wurde nichts geschrieben."),
+              QStringLiteral(" Ohne Sperre wurde nichts geschrieben.") },
+            { QStringLiteral("The folder could not be locked; without a lock nothing was written.") } } },
+        { runs.at(9),
+          { { QStringLiteral("Das Projekt ist in diesem Fenster nur zum Ansehen geöffnet; es wurde nichts geschrieben."),
+              QStringLiteral(" ist in diesem Fenster nur zum Ansehen geöffnet; zum Ändern hält es das Fenster von "
+                             "Galvora (Prozess <pid>, Benutzer , Rechner , seit "),
+              QStringLiteral("Problem: Das Projekt ") },
+            { QStringLiteral("The project is open for viewing only in this window; nothing was written."),
+              QStringLiteral(" is open for viewing only in this window; the window of Galvora (process <pid>, user , "
+                             "computer , since ") } } },
     };
     for (const QString &run : runs) {
         QTest::addRow("%s, German", qPrintable(run)) << run << QStringLiteral("GER") << shown.value(run).first;
@@ -261,12 +355,23 @@ void TestRunLanguage::runsSpeakTheInterfaceLanguage()
         texts = imodeTexts();
     else if (run == QLatin1String("upload"))
         texts = uploadTexts();
+    else if (run == QLatin1String("folder not locked"))
+        texts = notLockedTexts(false);
+    else if (run == QLatin1String("i-mode folder not locked"))
+        texts = notLockedTexts(true);
+    else if (run == QLatin1String("view"))
+        texts = viewTexts();
     else
         texts = serverGoneTexts();
     QVERIFY(!texts.isEmpty());
     const QString all = texts.join(u'\n');
     for (const QString &text : std::as_const(shown))
         QVERIFY2(all.contains(text), qPrintable(text + QStringLiteral("\nnot in:\n") + all));
+    // A run refused for want of a lock, or in a view, is not said to be another export's.
+    if (run != QLatin1String("busy folder"))
+        QVERIFY2(!all.contains(QStringLiteral("Ein anderer Export schreibt gerade"))
+                     && !all.contains(QStringLiteral("Another export is writing")),
+                 qPrintable(all));
     // The user's files and addresses, SQLite's and the server's own words are not the program's.
     const QRegularExpression others[] {
         QRegularExpression(QRegularExpression::escape(m_site->project.root()) + QStringLiteral("\\S*")),

@@ -72,6 +72,7 @@ private slots:
     void picturesNewerSourceAndSecondRun();
     void picturesOfAKilledRunAreTakenOver();
     void unreadablePictureListedOnce();
+    void damagedPictureMadeAndNamed();
     void headModes_data();
     void headModes();
     void headGifMissingReportedOnce();
@@ -194,8 +195,8 @@ void TestImodeRun::fixtureSiteMatchesGolden()
     QStringList expected;
     for (const QString &p : pageFiles)
         expected << QStringLiteral("imode/") + p;
-    expected << "imode/vok/.galvora-kopien" << "imode/vok/bild1.jpg" << "imode/vok/karre.gif"
-             << "imode/vok/urlaub.jpg";
+    expected << "imode/.galvora-dateien" << "imode/vok/.galvora-kopien" << "imode/vok/bild1.jpg"
+             << "imode/vok/karre.gif" << "imode/vok/urlaub.jpg";
     QStringList below = filesBelow(site).filter(QStringLiteral("imode/"));
     expected.sort();
     QCOMPARE(below, expected);
@@ -204,7 +205,7 @@ void TestImodeRun::fixtureSiteMatchesGolden()
 
     QStringList rows;
     for (const QString &e : expected)
-        if (!e.endsWith(QLatin1String(".galvora-kopien")))
+        if (!e.contains(QLatin1String("/.galvora-")))
             rows << (e.contains(QLatin1String("/vok/")) ? QStringLiteral("2 ") : QStringLiteral("1 ")) + e;
     rows << "1 index.htm"; // the site's row; the i-mode row "alt" of the earlier run is gone
     rows.sort();
@@ -542,6 +543,28 @@ void TestImodeRun::unreadablePictureListedOnce()
     const QString imode = m_project->exportFolder() + QStringLiteral("imode/");
     QVERIFY(pageText(imode + QStringLiteral("01.htm")).contains(QStringLiteral("<img>")));
     QVERIFY(QDir(imode + QStringLiteral("vok")).entryList(QDir::Files).isEmpty());
+}
+
+// A picture cut short gives its i-mode picture of what can be read, and is named among the
+// problems, once.
+void TestImodeRun::damagedPictureMadeAndNamed()
+{
+    const QString cut = m_project->fotos() + QStringLiteral("halb.jpg");
+    const QByteArray jpeg = TestPictures::encode(TestPictures::cameraLike(QSize(800, 600)), "jpeg");
+    QVERIFY(TestPictures::writeFile(cut, jpeg.left(jpeg.size() / 2)));
+    const QString html = QStringLiteral("<img src=\"%1\">").arg(QUrl::fromLocalFile(cut).toString());
+    pages({ { "00", "Start", html, 1, QVariant(), QVariant(), QVariant() },
+            { "01", "Eins", html, 1, QVariant(), QVariant(), QVariant() } });
+    const ExportResult r = run(settings());
+    QCOMPARE(r.outcome, ExportResult::Completed);
+    QCOMPARE(r.problems.size(), 1);
+    QCOMPARE(r.problems.first().severity, ExportProblem::Warning);
+    QCOMPARE(r.problems.first().item, cut);
+    QVERIFY2(r.problems.first().message.contains(QStringLiteral("beschädigt oder unvollständig")),
+             qPrintable(r.problems.first().message));
+    const QString imode = m_project->exportFolder() + QStringLiteral("imode/");
+    QVERIFY(pageText(imode + QStringLiteral("01.htm")).contains(QStringLiteral("<img src=\"vok/halb_xs.gif\">")));
+    QCOMPARE(QImageReader(imode + QStringLiteral("vok/halb_xs.gif")).size(), QSize(120, 90));
 }
 
 void TestImodeRun::headModes_data()
@@ -1327,7 +1350,7 @@ void TestImodeRun::runWithoutALockOnlyWhenTheUserSaysSo()
     QCOMPARE(m_prompter->boxes.size(), 1);
     QVERIFY2(m_prompter->boxes.first().text.contains(QDir::toNativeSeparators(site + QStringLiteral("imode/"))),
              qPrintable(m_prompter->boxes.first().text));
-    QCOMPARE(r.outcome, runs ? ExportResult::Completed : ExportResult::FolderBusy);
+    QCOMPARE(r.outcome, runs ? ExportResult::Completed : ExportResult::FolderNotLocked);
     QCOMPARE(fixture::readFile(site + QStringLiteral("imode/index.htm")).contains("Ohne Sperre"), runs);
     if (!runs) {
         const QStringList changed = fixture::snapshotDifference(before, fixture::snapshot(site));

@@ -441,6 +441,13 @@ void TestEditorCore::shadowOriginal()
     QCOMPARE(Shadow::localPath(QStringLiteral("http://example.org/pic.jpg")), QString());
     QCOMPARE(Shadow::addressFor(QStringLiteral("file:///a/pic_shd.jpg"), QStringLiteral("/a/pic.jpg")),
              QStringLiteral("file:///a/pic.jpg"));
+    // A name with characters that mean something in an address goes back encoded, and leads
+    // to the same file again.
+    QCOMPARE(Shadow::addressFor(QStringLiteral("file:///a/bild%20%231_shd.jpg"), QStringLiteral("/a/bild #1.jpg")),
+             QStringLiteral("file:///a/bild%20%231.jpg"));
+    for (const QString &path : {QStringLiteral("/a/frage?.jpg"), QStringLiteral("/a/100% 'x' \"y\".jpg"),
+                                QStringLiteral("/ä/Grüße#2.jpg")})
+        QCOMPARE(Shadow::localPath(Shadow::addressFor(QStringLiteral("file:///a/x_shd.jpg"), path)), path);
 }
 
 QTEST_MAIN(TestEditorCore)

@@ -4,19 +4,27 @@
 // program (started with --exit-child), which shows the main window with the real editor over
 // a small project, edits, closes the window as the scenario says and runs the event loop as
 // the program does.
+//
+// A second close while the question on the way out is open ends nothing: the program ends only
+// with the question answered (children started with --question-child, with the real question).
 
 #include "mainform.h"
 
+#include "fakehtmleditor.h"
 #include "fakes.h"
 #include "globals.h"
 #include "mainformfixture.h"
 #include "messages.h"
+#include "qtprompter.h"
 #include "startup.h"
 #include "testenv.h"
 #include "webeditor.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -110,6 +118,94 @@ int exitChild(QApplication &app, const QStringList &args)
     return code == 0 && dbProjekt().isValid() ? 6 : code;
 }
 
+// The window system's close of the main window, as it reaches the window once Qt let it through
+// (it does while a question is open whenever the first close was the program's own close()).
+void windowSystemClose(Mainform *w)
+{
+    QCloseEvent close;
+    QCoreApplication::sendEvent(w->windowHandle(), &close);
+}
+
+// Exit codes of the question child besides the program's own.
+constexpr int kStillRunning = 7; // the program was still there after the answer
+constexpr int kUnanswered = 8;   // the program ended, or the question went, without an answer
+
+// The child of closeDuringTheQuestion. args: project file, what waits to be saved ("page": the
+// page in the editor; "settings": a setting), the first close and the second one, made while
+// the question is open ("exit": File > Exit, as the menu or a screen reader's press of it
+// triggers it; "system": the window system's close), the answer ("yes", "no", "cancel").
+int questionChild(QApplication &app, const QStringList &args)
+{
+    const QString project = args.value(0);
+    const bool page = args.value(1) == QLatin1String("page");
+    const QString first = args.value(2), second = args.value(3), answer = args.value(4);
+    installQtPrompter();
+    AktSprache = QStringLiteral("GER");
+    if (!OpenLanguageDb() || !openProjectDb(project)) {
+        std::fprintf(stderr, "cannot open the databases\n");
+        return 3;
+    }
+    auto *editor = new FakeHtmlEditor;
+    auto window = std::make_unique<Mainform>(editor, new QWidget);
+    Mainform *w = window.get();
+    if (!showMainform(*w)) {
+        std::fprintf(stderr, "the window did not come up\n");
+        return 4;
+    }
+    if (page)
+        editor->pasteHTML(QStringLiteral("<p>Getippt</p>"));
+    else
+        w->tbtitel->setPlainText(QStringLiteral("Reisebilder"));
+    const auto closeBy = [w](const QString &how) {
+        if (how == QLatin1String("exit"))
+            w->FileExit->trigger();
+        else
+            windowSystemClose(w);
+    };
+    // Once the question is open: the second close, then, a while later, the answer, if the
+    // question is still there to take it.
+    bool answered = false;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, w, [&] {
+        QPointer<QMessageBox> box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        watch.stop();
+        closeBy(second);
+        QTimer::singleShot(500, w, [&, box] {
+            if (!box || !box->isVisible())
+                return;
+            answered = true;
+            const auto button = answer == QLatin1String("yes") ? QMessageBox::Yes
+                : answer == QLatin1String("no")                 ? QMessageBox::No
+                                                                : QMessageBox::Cancel;
+            box->button(button)->click();
+            QTimer::singleShot(500, &app, [&app] { QCoreApplication::exit(kStillRunning); });
+        });
+    });
+    watch.start();
+    QTimer::singleShot(0, w, [&] { closeBy(first); });
+    const int code = runMainform(app, std::move(window));
+    return answered ? code : kUnanswered;
+}
+
+// Runs this test program as a child with args; false when it did not end within a minute
+// (it is killed then).
+bool runChild(QProcess &child, const QStringList &args)
+{
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), args);
+    if (!child.waitForStarted())
+        return false;
+    const bool ended = child.waitForFinished(60000);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished();
+    }
+    return ended;
+}
+
 } // namespace
 
 class TestEditorExit : public QObject
@@ -121,11 +217,8 @@ private slots:
     void closingEndsTheProgram();
     void closingDuringAPasteSaves_data();
     void closingDuringAPasteSaves();
-
-private:
-    // Runs the child over a new project with one page; answers its exit code (-1: still
-    // running after a minute, then killed; -2: crashed) and the page's stored HTML.
-    static int runChild(const QStringList &args, QString *stored);
+    void closeDuringTheQuestion_data();
+    void closeDuringTheQuestion();
 };
 
 void TestEditorExit::closingEndsTheProgram_data()
@@ -159,15 +252,7 @@ void TestEditorExit::closingEndsTheProgram()
     closeProjectDb();
 
     QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--exit-child"), project, tab, how, answer});
-    QVERIFY(child.waitForStarted());
-    const bool ended = child.waitForFinished(60000);
-    if (!ended) {
-        child.kill();
-        child.waitForFinished();
-    }
+    const bool ended = runChild(child, {QStringLiteral("--exit-child"), project, tab, how, answer});
     QVERIFY2(ended, "the program is still running after its window was closed");
     QCOMPARE(child.exitStatus(), QProcess::NormalExit); // no crash
     QCOMPARE(child.exitCode(), 0);
@@ -197,37 +282,77 @@ void TestEditorExit::closingDuringAPasteSaves()
 {
     QFETCH(QString, how);
     QFETCH(QString, before);
-    QString html;
-    QCOMPARE(runChild({QStringLiteral("editor"), how, QStringLiteral("yes"), before}, &html), 0);
+    TestEnvironment env;
+    const QString project = makeProject(env.file(QStringLiteral("p.db")), {{QStringLiteral("00"), QStringLiteral("Start")}});
+    QVERIFY(!project.isEmpty());
+    closeProjectDb();
+
+    QProcess child;
+    QVERIFY2(runChild(child, {QStringLiteral("--exit-child"), project, QStringLiteral("editor"), how, QStringLiteral("yes"), before}),
+             "the program is still running after its window was closed");
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    QVERIFY(openProjectDb(project));
+    const QString html = pageHtml(QStringLiteral("00"));
+    closeProjectDb();
     QVERIFY2(html.contains(QStringLiteral("Getippt")), qPrintable(html.left(300)));
     QVERIFY2(html.contains(QStringLiteral("<p>Absatz 00000 aus")), qPrintable(html.left(300)));
     QVERIFY2(html.contains(kLastPasted), qPrintable(html.right(300)));
 }
 
-int TestEditorExit::runChild(const QStringList &args, QString *stored)
+void TestEditorExit::closeDuringTheQuestion_data()
 {
+    QTest::addColumn<QString>("waiting"); // what waits to be saved: "page" or "settings"
+    QTest::addColumn<QString>("first");   // the close that asks
+    QTest::addColumn<QString>("second");  // the close while the question is open
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("page, File > Exit, window system's close, Yes saves")
+        << "page" << "exit" << "system" << "yes" << 0 << true;
+    QTest::newRow("page, File > Exit, window system's close, No drops")
+        << "page" << "exit" << "system" << "no" << 0 << false;
+    QTest::newRow("page, File > Exit, window system's close, Cancel stays")
+        << "page" << "exit" << "system" << "cancel" << kStillRunning << false;
+    QTest::newRow("page, window system's close, File > Exit, Yes saves")
+        << "page" << "system" << "exit" << "yes" << 0 << true;
+    QTest::newRow("page, window system's close, File > Exit, Cancel stays")
+        << "page" << "system" << "exit" << "cancel" << kStillRunning << false;
+    QTest::newRow("settings, File > Exit, window system's close, Yes saves")
+        << "settings" << "exit" << "system" << "yes" << 0 << true;
+    QTest::newRow("settings, File > Exit, window system's close, Cancel stays")
+        << "settings" << "exit" << "system" << "cancel" << kStillRunning << false;
+}
+
+// File > Exit or the close box with something unsaved, the question open, and then the other
+// close (or the same again): the program ends only once the question is answered, Yes having
+// saved and No having dropped; after Cancel it runs on with its project.
+void TestEditorExit::closeDuringTheQuestion()
+{
+    QFETCH(QString, waiting);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, answer);
+    QFETCH(int, exitCode);
+    QFETCH(bool, stored);
     TestEnvironment env;
     const QString project = makeProject(env.file(QStringLiteral("p.db")), {{QStringLiteral("00"), QStringLiteral("Start")}});
-    if (project.isEmpty())
-        return -3;
+    QVERIFY(!project.isEmpty());
     closeProjectDb();
+
     QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--exit-child"), project} + args);
-    if (!child.waitForStarted())
-        return -3;
-    if (!child.waitForFinished(60000)) {
-        child.kill();
-        child.waitForFinished();
-        return -1;
-    }
-    if (child.exitStatus() != QProcess::NormalExit)
-        return -2;
-    if (!openProjectDb(project))
-        return -3;
-    *stored = pageHtml(QStringLiteral("00"));
+    QVERIFY(runChild(child, {QStringLiteral("--question-child"), project, waiting, first, second, answer}));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), exitCode);
+
+    QVERIFY(openProjectDb(project));
+    if (waiting == QLatin1String("page"))
+        QCOMPARE(pageHtml(QStringLiteral("00")).contains(QStringLiteral("Getippt")), stored);
+    else
+        QCOMPARE(value(QStringLiteral("SELECT Wert FROM Einstellungen WHERE Einstellung = 'Titel'")).toString()
+                     == QLatin1String("Reisebilder"),
+                 stored);
     closeProjectDb();
-    return child.exitCode();
 }
 
 int main(int argc, char **argv)
@@ -237,6 +362,10 @@ int main(int argc, char **argv)
     if (argc > 1 && qstrcmp(argv[1], "--exit-child") == 0) {
         TestEnvironment env;
         return exitChild(app, app.arguments().mid(2));
+    }
+    if (argc > 1 && qstrcmp(argv[1], "--question-child") == 0) {
+        TestEnvironment env;
+        return questionChild(app, app.arguments().mid(2));
     }
     TestEditorExit test;
     return QTest::qExec(&test, argc, argv);

@@ -7,6 +7,7 @@
 #include "editorcommandtables.h"
 #include "fakehtmleditor.h"
 #include "fakes.h"
+#include "form1.h"
 #include "formobjektanzeigen.h"
 #include "formsuchenersetzen.h"
 #include "frmabout.h"
@@ -39,6 +40,8 @@
 #include "testenv.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -53,6 +56,7 @@
 #include <QPlainTextEdit>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextDocumentFragment>
 #include <QTimer>
@@ -145,6 +149,128 @@ QStringList otherLanguage(const QList<QPair<QString, QString>> &texts, const QSt
     return found;
 }
 
+
+// Whether w shows in its window: neither it nor a widget between it and the window is hidden,
+// but for the pages of a tab or stack that are not in front.
+bool shownIn(const QWidget *w, const QWidget *window)
+{
+    for (const QWidget *p = w; p && p != window; p = p->parentWidget())
+        if (p->isHidden() && !qobject_cast<const QStackedWidget *>(p->parentWidget()))
+            return false;
+    return true;
+}
+
+// What a screen reader finds wrong with the window's controls: a text box, list, tree, combo
+// box, spin box or button without a name, or with a name in the other language; two text
+// boxes of the same name.
+QStringList namingProblems(QWidget *window, const QString &language)
+{
+    QStringList problems;
+    QHash<QString, QString> textBoxes; // name -> the box's objectName
+    const QRegularExpression &other = fixture::otherLanguageWords(language);
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        // The parts of a combo or spin box are read as that box.
+        if (qobject_cast<QComboBox *>(w->parentWidget()) || qobject_cast<QAbstractSpinBox *>(w->parentWidget())
+            || !shownIn(w, window))
+            continue;
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+        if (!a)
+            continue;
+        const QAccessible::Role role = a->role();
+        if (role != QAccessible::EditableText && role != QAccessible::List && role != QAccessible::Tree
+            && role != QAccessible::Table && role != QAccessible::ComboBox && role != QAccessible::SpinBox
+            && role != QAccessible::PushButton && role != QAccessible::Slider)
+            continue;
+        QString where = QString::fromLatin1(w->metaObject()->className()) + u' ' + w->objectName();
+        if (w->objectName().isEmpty() && w->parentWidget())
+            where += QStringLiteral("in ") + QString::fromLatin1(w->parentWidget()->metaObject()->className()) + u' '
+                     + w->parentWidget()->objectName() + QStringLiteral(" \"") + a->text(QAccessible::Description)
+                     + u'"';
+        const QString name = a->text(QAccessible::Name).trimmed();
+        if (name.isEmpty()) {
+            problems << where + QStringLiteral(": no name");
+            continue;
+        }
+        // HTML's attribute names are HTML's, also where a frame's caption tells two apart.
+        static const QRegularExpression htmlName(QStringLiteral("\\b(width|bgcolor|border|align|valign)\\b"));
+        if (!exempt(w, name) && other.match(QString(name).remove(htmlName)).hasMatch())
+            problems << where + QStringLiteral(": \"") + name + QStringLiteral("\" is in the other language");
+        if (role == QAccessible::EditableText) {
+            if (textBoxes.contains(name))
+                problems << where + QStringLiteral(": \"") + name + QStringLiteral("\" names ")
+                                + textBoxes.value(name) + QStringLiteral(" too");
+            textBoxes.insert(name, w->objectName());
+        }
+    }
+    return problems;
+}
+
+// Opens the window of that name over the main window w (whose editor is editor), hands it to
+// look, and closes it again.
+void inWindow(Mainform &w, FakeHtmlEditor *editor, const QString &window, const std::function<void(QWidget *)> &look)
+{
+    if (window == QLatin1String("frmHTMLExport")) {
+        frmHTMLExport::SettingsSource source;
+        source.settings = [&w] { return w.siteSettings(); };
+        frmHTMLExport dialog(&w, source);
+        look(&dialog);
+    } else if (window == QLatin1String("frmimode")) {
+        frmimode::SettingsSource source;
+        source.settings = [&w] { return w.siteSettings(); };
+        frmimode dialog(&w, source);
+        look(&dialog);
+    } else if (window == QLatin1String("frmgvrshop")) {
+        w.shop()->mnuShop_Click();
+        if (!w.shop()->shopWindow())
+            return;
+        look(w.shop()->shopWindow());
+        w.shop()->shopWindow()->hide();
+    } else if (window == QLatin1String("FrmAssistent")) {
+        FrmAssistent wizard(w);
+        look(&wizard);
+    } else if (window == QLatin1String("FrmFileScan") || window == QLatin1String("formobjektanzeigen")) {
+        w.pictureMenus()->voksub_Click(2);
+        FrmFileScan *scan = w.pictureMenus()->importWindow();
+        if (!scan)
+            return;
+        QWidget *shown = scan;
+        if (window == QLatin1String("formobjektanzeigen")) {
+            shown = nullptr;
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (top->objectName() == window)
+                    shown = top;
+            if (!shown)
+                return;
+        }
+        look(shown);
+        scan->close();
+    } else if (window == QLatin1String("frmBildkonvertierer")) {
+        frmBildkonvertierer dialog(&w);
+        look(&dialog);
+    } else if (window == QLatin1String("InsertTableDlg")) {
+        InsertTableDlg dialog(editor, &w);
+        look(&dialog);
+    } else if (window == QLatin1String("InsertHTMLDlg")) {
+        InsertHTMLDlg dialog(editor, &w);
+        look(&dialog);
+    } else if (window == QLatin1String("FormSuchenErsetzen")) {
+        FormSuchenErsetzen dialog(w);
+        look(&dialog);
+    } else if (window == QLatin1String("FrmTabelleneigenschaften")) {
+        FrmTabelleneigenschaften dialog(&w);
+        look(&dialog);
+    } else if (window == QLatin1String("frmAbout")) {
+        frmAbout dialog(&w);
+        look(&dialog);
+    } else if (window == QLatin1String("frmMove1")) {
+        frmMove1 dialog(&w);
+        look(&dialog);
+    } else if (window == QLatin1String("Form1")) {
+        Form1 test(&w);
+        look(&test);
+    }
+}
+
 } // namespace
 
 class TestInterfaceLanguage : public QObject
@@ -158,6 +284,8 @@ private slots:
 
     void windowsShowOneLanguage_data();
     void windowsShowOneLanguage();
+    void controlsHaveNames_data();
+    void controlsHaveNames();
     void messagesShowOneLanguage_data();
     void messagesShowOneLanguage();
     void newTextsFollowTheLanguage_data();
@@ -201,22 +329,33 @@ void TestInterfaceLanguage::cleanup()
     AktSprache = QStringLiteral("GER");
 }
 
-void TestInterfaceLanguage::windowsShowOneLanguage_data()
+// Every window of the program, each language: the main window (with the page tree, and with the
+// site header in the editor) and the windows opened over it (inWindow); with menus, its context
+// menu too.
+static void addWindowRows(bool withMenus)
 {
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("window");
-    const QStringList windows{QStringLiteral("Mainform"),       QStringLiteral("Mainform header"),
-                              QStringLiteral("context menu"),
-                              QStringLiteral("frmHTMLExport"),  QStringLiteral("frmimode"),
-                              QStringLiteral("frmgvrshop"),     QStringLiteral("FrmAssistent"),
-                              QStringLiteral("FrmFileScan"),    QStringLiteral("formobjektanzeigen"),
-                              QStringLiteral("frmBildkonvertierer"), QStringLiteral("InsertTableDlg"),
-                              QStringLiteral("InsertHTMLDlg"),  QStringLiteral("FormSuchenErsetzen"),
-                              QStringLiteral("FrmTabelleneigenschaften"), QStringLiteral("frmAbout"),
-                              QStringLiteral("frmMove1")};
+    QStringList windows{QStringLiteral("Mainform"),       QStringLiteral("Mainform header"),
+                        QStringLiteral("frmHTMLExport"),  QStringLiteral("frmimode"),
+                        QStringLiteral("frmgvrshop"),     QStringLiteral("FrmAssistent"),
+                        QStringLiteral("FrmFileScan"),    QStringLiteral("formobjektanzeigen"),
+                        QStringLiteral("frmBildkonvertierer"), QStringLiteral("InsertTableDlg"),
+                        QStringLiteral("InsertHTMLDlg"),  QStringLiteral("FormSuchenErsetzen"),
+                        QStringLiteral("FrmTabelleneigenschaften"), QStringLiteral("frmAbout"),
+                        QStringLiteral("frmMove1")};
+    if (!withMenus)
+        windows << QStringLiteral("Form1"); // the imaging test window, which has no menus of its own
+    if (withMenus)
+        windows.insert(2, QStringLiteral("context menu"));
     for (const QString &language : {QStringLiteral("GER"), QStringLiteral("ENG")})
         for (const QString &window : windows)
             QTest::addRow("%s %s", qPrintable(language), qPrintable(window)) << language << window;
+}
+
+void TestInterfaceLanguage::windowsShowOneLanguage_data()
+{
+    addWindowRows(true);
 }
 
 void TestInterfaceLanguage::windowsShowOneLanguage()
@@ -258,63 +397,66 @@ void TestInterfaceLanguage::windowsShowOneLanguage()
         menu.build([](int) { return 3; }); // everything possible: positioning, picture, table
         for (const QString &caption : menu.captions())
             texts.append({QStringLiteral("item"), caption});
-    } else if (window == QLatin1String("frmHTMLExport")) {
-        frmHTMLExport::SettingsSource source;
-        source.settings = [&w] { return w.siteSettings(); };
-        frmHTMLExport dialog(&w, source);
-        texts = shownTexts(&dialog);
-    } else if (window == QLatin1String("frmimode")) {
-        frmimode::SettingsSource source;
-        source.settings = [&w] { return w.siteSettings(); };
-        frmimode dialog(&w, source);
-        texts = shownTexts(&dialog);
-    } else if (window == QLatin1String("frmgvrshop")) {
-        w.shop()->mnuShop_Click();
-        QVERIFY(w.shop()->shopWindow());
-        texts = shownTexts(w.shop()->shopWindow());
-        w.shop()->shopWindow()->hide();
-    } else if (window == QLatin1String("FrmAssistent")) {
-        FrmAssistent wizard(w);
-        texts = shownTexts(&wizard);
-    } else if (window == QLatin1String("FrmFileScan") || window == QLatin1String("formobjektanzeigen")) {
-        w.pictureMenus()->voksub_Click(2);
-        FrmFileScan *scan = w.pictureMenus()->importWindow();
-        QVERIFY(scan);
-        QWidget *shown = scan;
-        if (window == QLatin1String("formobjektanzeigen")) {
-            shown = nullptr;
-            for (QWidget *top : QApplication::topLevelWidgets())
-                if (top->objectName() == window)
-                    shown = top;
-            QVERIFY(shown);
-        }
-        texts = shownTexts(shown);
-        scan->close();
-    } else if (window == QLatin1String("frmBildkonvertierer")) {
-        frmBildkonvertierer dialog(&w);
-        texts = shownTexts(&dialog);
-    } else if (window == QLatin1String("InsertTableDlg")) {
-        InsertTableDlg dialog(editor, &w);
-        texts = shownTexts(&dialog);
-    } else if (window == QLatin1String("InsertHTMLDlg")) {
-        InsertHTMLDlg dialog(editor, &w);
-        texts = shownTexts(&dialog);
-    } else if (window == QLatin1String("FormSuchenErsetzen")) {
-        FormSuchenErsetzen dialog(w);
-        texts = shownTexts(&dialog);
-    } else if (window == QLatin1String("FrmTabelleneigenschaften")) {
-        FrmTabelleneigenschaften dialog(&w);
-        texts = shownTexts(&dialog);
-    } else if (window == QLatin1String("frmAbout")) {
-        frmAbout dialog(&w);
-        texts = shownTexts(&dialog);
-    } else if (window == QLatin1String("frmMove1")) {
-        frmMove1 dialog(&w);
-        texts = shownTexts(&dialog);
+    } else {
+        inWindow(w, editor, window, [&texts](QWidget *shown) { texts = shownTexts(shown); });
     }
     QVERIFY2(!texts.isEmpty(), qPrintable(window));
     const QStringList wrong = otherLanguage(texts, language);
     QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("\n") + wrong.join(u'\n')));
+    w.SeiteGeaendert = false;
+}
+
+void TestInterfaceLanguage::controlsHaveNames_data()
+{
+    addWindowRows(false);
+}
+
+// Every window read as a screen reader reads it, in the language chosen in the running
+// program: each text box, list, tree, combo box and button has a name in that language (its
+// label's caption), and no two text boxes of a window share one.
+void TestInterfaceLanguage::controlsHaveNames()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, window);
+    QVERIFY(!makeProject(m_env->file(QStringLiteral("p.db")), {{"00", "Start"}, {"01", "Foto"}}).isEmpty());
+    auto *editor = new FakeHtmlEditor;
+    editor->blockFormatNames = kEditorBlockFormats;
+    Mainform w(editor, new QWidget);
+    QVERIFY(showMainform(w));
+    QTRY_VERIFY(w.editorCommands()->EditorReady);
+    // The other language first, so that every name has to follow the change.
+    chooseLanguage(w, language == QLatin1String("ENG") ? QStringLiteral("GER") : QStringLiteral("ENG"));
+    chooseLanguage(w, language);
+    QStringList problems;
+    bool opened = false;
+    if (window == QLatin1String("Mainform") || window == QLatin1String("Mainform header")) {
+        const bool header = window == QLatin1String("Mainform header");
+        w.TabTree->setCurrentIndex(header ? 1 : 0);
+        // Every tab of the page area in front once.
+        for (int tab = 0; tab < w.tabHtml->count(); ++tab) {
+            w.tabHtml->setCurrentIndex(tab);
+            for (const QString &p : namingProblems(&w, language))
+                if (!problems.contains(p))
+                    problems << p;
+        }
+        w.tabHtml->setCurrentIndex(0);
+        w.TabTree->setCurrentIndex(0);
+        opened = true;
+    } else {
+        inWindow(w, editor, window, [&](QWidget *shown) {
+            opened = true;
+            QTabWidget *tabs = shown->findChild<QTabWidget *>();
+            for (int tab = 0; tab < (tabs ? tabs->count() : 1); ++tab) {
+                if (tabs)
+                    tabs->setCurrentIndex(tab);
+                for (const QString &p : namingProblems(shown, language))
+                    if (!problems.contains(p))
+                        problems << p;
+            }
+        });
+    }
+    QVERIFY2(opened, qPrintable(window));
+    QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("\n") + problems.join(u'\n')));
     w.SeiteGeaendert = false;
 }
 

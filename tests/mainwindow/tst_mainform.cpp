@@ -4,6 +4,7 @@
 #include "apppaths.h"
 #include "fakehtmleditor.h"
 #include "fakes.h"
+#include "frmassistent.h"
 #include "frmhtmlexport.h"
 #include "frmmove1.h"
 #include "ftppassword.h"
@@ -14,6 +15,7 @@
 #include "preview.h"
 #include "printpartner.h"
 #include "projectdb.h"
+#include "registry.h"
 #include "damagedproject.h"
 #include "mainformfixture.h"
 #include "testenv.h"
@@ -24,12 +26,14 @@
 #include <QTimer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -86,6 +90,8 @@ private slots:
     void iniLanguage_data();
     void iniLanguage();
     void cancelledStartLeavesUsableWindowWithoutProject();
+    void firstStartProposesAVisibleFolder_data();
+    void firstStartProposesAVisibleFolder();
     void damagedLastProjectIsNotOpened();
     void dropMovesPageAndShowsItByKey();
     void droppedHomePageIsRefused();
@@ -593,6 +599,53 @@ void TestMainform::iniLanguage()
     QCOMPARE(dbProjektPfad(), project);
     QCOMPARE(m_w->AktSeitenKey, QStringLiteral("@00"));
     QVERIFY(m_editor->bodyInnerHTML().contains(QStringLiteral("Text 00")));
+}
+
+void TestMainform::firstStartProposesAVisibleFolder_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("German") << QStringLiteral("GER");
+    QTest::newRow("English") << QStringLiteral("ENG");
+}
+
+// The first start on a fresh home folder: the project made from the template names the
+// visible folder every later wizard proposes, the wizard proposes it, and nothing is made for
+// it (least of all a hidden folder in the program's data) before the user stores it.
+void TestMainform::firstStartProposesAVisibleFolder()
+{
+    QFETCH(QString, language);
+    const QByteArray home = qgetenv("HOME");
+    QVERIFY(QDir().mkpath(m_env->file(QStringLiteral("home"))));
+    qputenv("HOME", m_env->file(QStringLiteral("home")).toUtf8());
+    auto restore = qScopeGuard([&home] { qputenv("HOME", home); });
+    const QString folder = m_env->file(QStringLiteral("home/Galvora/export/"));
+    WriteINI(QStringLiteral("Language"), QStringLiteral("Lang"), language, iniFilePath());
+    Registry::saveSetting(QStringLiteral("Assistent"), QStringLiteral("ja"));
+
+    m_editor = new FakeHtmlEditor;
+    m_w = std::make_unique<Mainform>(m_editor, new QWidget);
+    QString proposed;
+    bool madeAtWizard = true;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto *wizard = qobject_cast<FrmAssistent *>(QApplication::activeModalWidget());
+        if (!wizard)
+            return;
+        poll.stop();
+        proposed = wizard->tbexportpfad->text();
+        madeAtWizard = QFileInfo::exists(folder) || QFileInfo::exists(AppPaths::dataFolder() + QStringLiteral("/exportpfad"));
+        wizard->reject();
+    });
+    poll.start();
+    m_w->Form_Load();
+    QCOMPARE(dbProjektPfad(), AppPaths::dataFolder() + QStringLiteral("/gvrneu.db"));
+    QCOMPARE(proposed, folder);
+    QVERIFY(!madeAtWizard);
+    QCOMPARE(m_w->tbpfadexport->text(), folder);
+    QVERIFY(m_prompter->boxes.isEmpty());
+    QVERIFY(!QFileInfo::exists(folder));
+    QVERIFY(!QFileInfo::exists(AppPaths::dataFolder() + QStringLiteral("/exportpfad")));
 }
 
 void TestMainform::cancelledStartLeavesUsableWindowWithoutProject()

@@ -16,6 +16,8 @@
 #include "webeditor.h"
 
 #include <QClipboard>
+#include <QLabel>
+#include <QDir>
 #include <QFile>
 #include <QMimeData>
 #include <QLineEdit>
@@ -45,6 +47,8 @@ private slots:
     void lettersTypedBeforeAPressStayWithTheirPage();
     void treeKeysShowThePage();
     void pastedOfficeDocumentLeavesOnlyItsText();
+    void pastedPicturesOfThisComputer_data();
+    void pastedPicturesOfThisComputer();
     void saveDuringALargePasteStoresThePageThenThePaste_data();
     void saveDuringALargePasteStoresThePageThenThePaste();
     void leavingThePageDuringALargePasteKeepsIt_data();
@@ -324,6 +328,47 @@ void TestMainformWebEditor::pastedOfficeDocumentLeavesOnlyItsText()
                                    QStringLiteral("lang=")})
         QVERIFY2(!stored.contains(outside), qPrintable(stored));
     QCOMPARE(pageHtml(QStringLiteral("02")), other);
+}
+
+void TestMainformWebEditor::pastedPicturesOfThisComputer_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("inVok"); // the picture lies in the project's vok
+    QTest::addColumn<QString>("status");
+    QTest::newRow("GER, a picture of the home folder")
+        << "GER" << false << "Ein Bild einer Datei dieses Computers wurde nicht eingefügt";
+    QTest::newRow("ENG, a picture of the home folder")
+        << "ENG" << false << "A picture of a file on this computer was not pasted";
+    QTest::newRow("GER, a picture of the project's vok") << "GER" << true << "";
+}
+
+// A clipboard of another program naming a picture of this computer brings it only where it is
+// one of the project's pictures (in the export folder's vok); otherwise its alt text comes, and
+// the status line says why, in the interface language.
+void TestMainformWebEditor::pastedPicturesOfThisComputer()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, inVok);
+    QFETCH(QString, status);
+    chooseLanguage(*m_w, language);
+    const QString site = m_env->file(QStringLiteral("site/"));
+    QVERIFY(QDir().mkpath(site + QStringLiteral("vok")));
+    m_w->tbpfadexport->setText(site);
+    press(QStringLiteral("@01"));
+    const QString picture = inVok ? site + QStringLiteral("vok/bild.jpg") : m_env->file(QStringLiteral("ausweis.jpg"));
+    const QString address = QUrl::fromLocalFile(picture).toString(QUrl::FullyEncoded);
+    auto *data = new QMimeData;
+    data->setHtml(QStringLiteral("<p>Bild: <img alt=\"Ausweis\" src=\"%1\"></p>").arg(address));
+    data->setText(QStringLiteral("Bild:"));
+    const QString stored = pasteAtTheEndAndSave(data);
+    QCOMPARE(stored.contains(address), inVok);
+    QVERIFY2(stored.contains(QStringLiteral("Ausweis")), qPrintable(stored));
+    if (status.isEmpty()) {
+        QTest::qWait(200);
+        QCOMPARE(m_w->StatusBar1.at(2)->text(), QString());
+    } else {
+        QTRY_VERIFY2(m_w->StatusBar1.at(2)->text().startsWith(status), qPrintable(m_w->StatusBar1.at(2)->text()));
+    }
 }
 
 // A save asked for while a very large paste is still read stores the page as it stands at once,

@@ -80,6 +80,8 @@ private slots:
     void previewMadeSmallerOnASmallScreen();
     void previewBesideTheWindowAsItStands();
     void insertOntoPageAppendsToEditor();
+    void damagedPicturesAreNamed_data();
+    void damagedPicturesAreNamed();
     void insertSubPagesRebuildsTree();
     void cancelSaysWhatWentIn();
     void tooManyPicturesAsksNothingElse();
@@ -704,6 +706,44 @@ void TestFrmFileScan::insertOntoPageAppendsToEditor()
     QVERIFY2(!report.contains(QStringLiteral("Fehler")), qPrintable(report));
     QCOMPARE(sha256(fotos("eins.jpg")), before);
     QTRY_VERIFY(!m_window); // the window closes after the run
+}
+
+void TestFrmFileScan::damagedPicturesAreNamed_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    const QImage photo = cameraLike(QSize(800, 600));
+    const QByteArray jpeg = encode(photo, "jpeg");
+    const QByteArray bmp = encode(photo, "bmp");
+    const QByteArray gif = encode(photo, "gif");
+    QTest::newRow("JPEG cut at 10 %") << "halb.jpg" << jpeg.left(jpeg.size() / 10);
+    QTest::newRow("JPEG cut at 99 %") << "halb.jpg" << jpeg.left(jpeg.size() * 99 / 100);
+    QTest::newRow("BMP cut at 50 %") << "halb.bmp" << bmp.left(bmp.size() / 2);
+    QTest::newRow("GIF cut at 50 %") << "halb.gif" << gif.left(gif.size() / 2);
+}
+
+// A picture cut short goes in as far as it can be read, and the report at the end names it.
+void TestFrmFileScan::damagedPicturesAreNamed()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QVERIFY(writeFile(fotos("eins.jpg"), encode(quadrants(QSize(800, 600)), "jpeg")));
+    QVERIFY(writeFile(fotos(name), bytes));
+    FrmFileScan *w = open(ImportRequest::ThisPage);
+    w->tbshare->setText(fotos());
+    w->Command1_Click();
+    QTRY_COMPARE(w->List1->count(), 2);
+    w->List1->selectAll();
+    w->cbauswahlrueber_Click();
+    QSignalSpy done(w, &FrmFileScan::importFinished);
+    w->cbeinfuegen_Click();
+    QVERIFY(done.wait(10000));
+    QCOMPARE(HtmlDocument(m_editor->bodyInnerHTML()).images().size(), 2);
+    QCOMPARE(m_prompter->messageNumbers(), QList<int>({ 369 }));
+    const QString report = m_prompter->boxes.last().text;
+    QVERIFY2(report.contains(QStringLiteral("2 von 2 Bildern wurden eingefügt.")), qPrintable(report));
+    QVERIFY2(report.contains(fotos(name) + QStringLiteral(" ist beschädigt oder unvollständig")), qPrintable(report));
+    QVERIFY2(!report.contains(fotos("eins.jpg")), qPrintable(report));
 }
 
 void TestFrmFileScan::cancelSaysWhatWentIn()

@@ -153,6 +153,40 @@ private slots:
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("bild_xs.jpg"))));
     }
 
+    void damagedSourceIsNamed_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        const QImage photo = TestPictures::cameraLike(QSize(800, 600));
+        const QByteArray jpeg = TestPictures::encode(photo, "jpeg");
+        const QByteArray gif = TestPictures::encode(photo, "gif");
+        QTest::newRow("JPEG cut at 50 %") << "bild.jpg" << jpeg.left(jpeg.size() / 2);
+        QTest::newRow("GIF cut at 50 %") << "bild.gif" << gif.left(gif.size() / 2);
+    }
+
+    // A thumbnail is made of what can be read of a picture cut short, and the table's problems
+    // name the picture.
+    void damagedSourceIsNamed()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        const QString source = dir.filePath(name);
+        QVERIFY(TestPictures::writeFile(source, bytes));
+        ThumbTableOptions options;
+        options.cellsPerRow = QStringLiteral("3");
+        options.exportFolder = dir.path() + QLatin1Char('/');
+        const ThumbTableResult result = buildThumbTable(
+            { { QStringLiteral("0101"), QStringLiteral("Kaputt"), std::nullopt,
+                QStringLiteral("<img src=\"%1\">").arg(QUrl::fromLocalFile(source).toString()) } },
+            options, [](const QString &picture) { return MakeThumbnail(picture, 120, false); });
+        QCOMPARE(result.problems.size(), 1);
+        QVERIFY2(result.problems.first().contains(source + QStringLiteral(" ist beschädigt oder unvollständig")),
+                 qPrintable(result.problems.first()));
+        QVERIFY(result.table.contains(QStringLiteral("_xs.")));
+        QCOMPARE(sizeOf(dir.filePath(thumbnailFileName(name))), QSize(120, 90));
+    }
+
     void sizeText_data()
     {
         QTest::addColumn<QString>("text");

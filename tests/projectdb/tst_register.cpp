@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QThread>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -73,6 +74,7 @@ private slots:
     void exportFolder_data();
     void exportFolder();
     void homeFolder();
+    void newProjectFolderWaitsToBeMade();
     void existingFilesAreNotOverwritten();
     void failingStepIsReported();
     void missingFolderIsOfferedNotReplaced_data();
@@ -338,6 +340,31 @@ void TestRegister::homeFolder()
     qputenv("HOME", home);
     QCOMPARE(got, m_env->file(QStringLiteral("Galvora/export/")));
     QVERIFY(QFileInfo::exists(got + QStringLiteral("gvrnav.js")));
+}
+
+// The folder a new project names is the visible one the wizard proposes: opening the project
+// makes nothing for it, hidden or not, and asks nothing; the first run that needs it makes it.
+void TestRegister::newProjectFolderWaitsToBeMade()
+{
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", m_env->path().toUtf8());
+    auto restore = qScopeGuard([&home] { qputenv("HOME", home); });
+    const QString folder = m_env->file(QStringLiteral("Galvora/export/"));
+    for (const QString &box : {QStringLiteral("~/Galvora/export/"), folder}) {
+        QCOMPARE(tbpfadexport_LostFocus(box), folder);
+        QCOMPARE(AktExportpfad, folder);
+        QVERIFY(!exportFolderMissing(box));
+    }
+    QVERIFY(m_prompter->boxes.isEmpty());
+    QVERIFY(!QFileInfo::exists(folder));
+    QVERIFY(!QFileInfo::exists(AppPaths::dataFolder() + QStringLiteral("/exportpfad")));
+    // Another missing folder is not made by it.
+    QCOMPARE(makeDefaultExportFolder(m_env->file(QStringLiteral("nichtda/"))), QString());
+    QVERIFY(!QFileInfo::exists(m_env->file(QStringLiteral("nichtda"))));
+    QCOMPARE(makeDefaultExportFolder(folder), QString());
+    QVERIFY(QFileInfo(folder + QStringLiteral("vok")).isDir());
+    QCOMPARE(readFile(folder + QStringLiteral("gvrnav.js")), QByteArray("// nav"));
+    QVERIFY(!QFileInfo::exists(AppPaths::dataFolder() + QStringLiteral("/exportpfad")));
 }
 
 void TestRegister::existingFilesAreNotOverwritten()

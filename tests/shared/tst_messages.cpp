@@ -24,6 +24,7 @@ private slots:
     void missingIniFileFallsBackToProgramFolder();
     void brokenFileIsNotRemembered();
     void builtDatabaseHasEveryMessage();
+    void builtMessagesReadWell();
     void reportForms();
 };
 
@@ -38,6 +39,9 @@ void TestMessages::compose_data()
     QTest::newRow("no param, pos R") << "A" << "B" << "C" << "" << "R" << "A B C";
     QTest::newRow("L") << "A" << "B" << "C" << " x " << "L" << "x A B C";
     QTest::newRow("R glues to P2") << "A" << "Fehler" << "C" << "x" << "R" << "A Fehlerx C";
+    // A part that introduces the inserted text keeps the blank its trimming took.
+    QTest::newRow("R after a colon") << "A" << "Server reply:" << "C" << "530 Login incorrect." << "R"
+                                     << "A Server reply: 530 Login incorrect. C";
     QTest::newRow("lower-case r") << "A" << "B" << "C" << " x" << "r" << "A Bx C";
     QTest::newRow("Z") << "A" << "B" << "C" << "x" << "Z" << "A x B C";
     QTest::newRow("Z with empty P2 keeps two blanks") << "A" << "" << "C" << "x" << "z" << "A x  C";
@@ -170,6 +174,37 @@ void TestMessages::brokenFileIsNotRemembered()
     QCOMPARE(prompter.boxes[0].style, int(MsgBox::Critical));
     QVERIFY(prompter.boxes[0].text.endsWith(QStringLiteral("\n ist aufgetreten!")));
     QCOMPARE(ReadINI(QStringLiteral("LastFile"), QStringLiteral("LangFile"), iniFilePath()), QStringLiteral("nio"));
+}
+
+// Every message of the built language database, in both languages, as the box shows it
+// without and with an inserted text: no two blanks anywhere, no blank before a colon.
+void TestMessages::builtMessagesReadWell()
+{
+    TestEnvironment env;
+    FakePrompter prompter;
+    QVERIFY(OpenLanguageDb());
+    QSqlQuery q(dbLanguage());
+    QVERIFY(q.exec(QStringLiteral("SELECT MsgNo, MsgLang, MsgPrompt1, MsgPrompt2, MsgPrompt3 FROM Messages")));
+    QStringList wrong;
+    int rows = 0;
+    while (q.next()) {
+        ++rows;
+        const QString p1 = q.value(2).toString().trimmed();
+        const QString p2 = q.value(3).toString().trimmed();
+        const QString p3 = q.value(4).toString().trimmed();
+        // These are shown only with a detail at "R", which stands in their empty second part
+        // between the two sentences.
+        static const QList<int> shownWithDetail{361, 390, 391, 392, 396, 399};
+        for (const QString &pos : {QString(), QStringLiteral("R")}) {
+            if (pos.isEmpty() && shownWithDetail.contains(q.value(0).toInt()))
+                continue;
+            const QString shown = composeMessagePrompt(p1, p2, p3, pos.isEmpty() ? QString() : QStringLiteral("x"), pos);
+            if (shown.contains(QStringLiteral("  ")) || shown.contains(QStringLiteral(" :")))
+                wrong << QStringLiteral("%1 %2 %3: \"%4\"").arg(q.value(0).toString(), q.value(1).toString(), pos, shown);
+        }
+    }
+    QVERIFY(rows > 100);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
 }
 
 void TestMessages::builtDatabaseHasEveryMessage()

@@ -3,6 +3,8 @@
 
 #include "exportrules.h"
 
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class TestPageAddresses : public QObject
@@ -14,6 +16,8 @@ private slots:
     void serverCodeStays();
     void serverCodeRanges_data();
     void serverCodeRanges();
+    void serverCodeEnds_data();
+    void serverCodeEnds();
     void wordsAreNoAddresses_data();
     void wordsAreNoAddresses();
     void scriptsReadAsScripts_data();
@@ -74,6 +78,68 @@ void TestPageAddresses::serverCodeRanges_data()
     QTest::newRow("jsp and cfml tags") << "<jsp:include page=\"a.jsp\"/><cfif a GT 1>x</cfif>"
                                        << QStringList { "<jsp:include page=\"a.jsp\"/>", "<cfif a GT 1>", "</cfif>" };
     QTest::newRow("plain markup") << "<p>a < b</p><center>x</center>" << QStringList();
+    QTest::newRow("after __halt_compiler all is data")
+        << "a<?php echo 1; __halt_compiler(); ?><p>b ?><?php x" << QStringList { "<?php echo 1; __halt_compiler(); ?><p>b ?><?php x" };
+    QTest::newRow("a variable or method of that name halts nothing")
+        << "<?php $__halt_compiler = $o->__halt_compiler(); ?>b" << QStringList { "<?php $__halt_compiler = $o->__halt_compiler(); ?>" };
+    QTest::newRow("a JSP comment holds %>") << "<%-- a %> b --%>c<% d %>" << QStringList { "<%-- a %> b --%>", "<% d %>" };
+}
+
+void TestPageAddresses::serverCodeEnds_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("closing");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("PHP open after a statement") << "<p>a</p><?php echo '<b>x</b>';" << "a.php" << "\n?>" << false;
+    QTest::newRow("in a line comment") << "<?php echo 1; // Ende" << "a.php" << "\n?>" << false;
+    QTest::newRow("in a hash comment holding a quote") << "<?php echo 1; # it's" << "a.php" << "\n?>" << false;
+    QTest::newRow("a string holding ?>") << "<?php $s = 'a ?> b'; echo $s;" << "a.php" << "\n?>" << false;
+    QTest::newRow("a heredoc holding ?>") << "<?php echo <<<EOT\n  <p>?></p>\n  EOT;\n" << "a.phtml" << "\n?>" << false;
+    QTest::newRow("a statement without its semicolon") << "<?php $a = 1 ?><p>x</p><?= $a" << "a.php5" << "\n?>" << false;
+    QTest::newRow("the open tag alone") << "<p>x</p><?php" << "A.PHP" << "\n?>" << false;
+    QTest::newRow("in a block comment") << "<?php echo 1; /* Ende ?>" << "a.php" << "*/\n?>" << false;
+    QTest::newRow("closed") << "<?php echo 1; ?>\n<p>x</p>" << "a.php" << "" << false;
+    QTest::newRow("a variable named like the halt") << "<?php $__halt_compiler = 1;" << "a.php" << "\n?>" << false;
+    QTest::newRow("inside a string") << "<?php echo 'a" << "a.php" << "" << true;
+    QTest::newRow("inside a heredoc") << "<?php echo <<<EOT\nabc ?>" << "a.php" << "" << true;
+    QTest::newRow("halted") << "<?php echo 1; __halt_compiler(); Daten" << "a.php" << "" << true;
+    QTest::newRow("halted in capitals before a closing tag") << "<?php __HALT_COMPILER() ?><p>x</p>" << "a.php" << "" << true;
+    QTest::newRow("ASP code") << "<p>a</p><% Response.Write(1)" << "a.asp" << "%>" << false;
+    QTest::newRow("an ASP comment holding %>") << "<%-- a %> b" << "a.aspx" << "--%>" << false;
+    QTest::newRow("PHP in an ASP page is no code") << "<?php echo 1;" << "a.asp" << "" << false;
+    QTest::newRow("ASP delimiters in a PHP page are text") << "<?php echo 1; ?><p>5 <% Rabatt</p>" << "a.php" << "" << false;
+    QTest::newRow("an include in a quote") << "<p>a</p><!--#include virtual=\"/k.inc" << "a.shtml" << "\" -->" << false;
+    QTest::newRow("a CFML tag") << "<cfset a = 1" << "a.cfm" << ">" << false;
+    QTest::newRow("a JSP tag in a quote") << "<jsp:include page='a.jsp" << "a.jsp" << "'>" << false;
+}
+
+// The server code a page leaves open is ended as its own language ends it, so that the layout's
+// HTML after it is HTML: PHP's lint finds no error in the page followed by a layout. Code that
+// cannot be ended without changing it refuses the page.
+void TestPageAddresses::serverCodeEnds()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, name);
+    QFETCH(QString, closing);
+    QFETCH(bool, refused);
+    const ServerCodeEnd end = serverCodeEnd(text, name);
+    QCOMPARE(end.closing, closing);
+    QCOMPARE(!end.problem.isEmpty(), refused);
+    QString closed = text;
+    QCOMPARE(closeServerCode(closed, name), end.problem);
+    QCOMPARE(closed, text + closing);
+    if (refused || !name.contains(QLatin1String("ph"), Qt::CaseInsensitive))
+        return;
+    QTemporaryDir dir;
+    QFile page(dir.filePath(QStringLiteral("seite.php")));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write((closed + QStringLiteral("\r\n<div>Layout</div></body></html>")).toUtf8());
+    page.close();
+    QProcess php;
+    php.start(QStringLiteral("php"), { QStringLiteral("-l"), page.fileName() });
+    QVERIFY2(php.waitForFinished(60000), "php-cli is missing");
+    QVERIFY2(php.exitCode() == 0, php.readAllStandardOutput().constData());
 }
 
 void TestPageAddresses::serverCodeRanges()
@@ -105,13 +171,48 @@ void TestPageAddresses::wordsAreNoAddresses_data()
     QTest::newRow("address places: drive, UNC, srcset, xlink")
         << "<a href=\"C:\\Users\\Petra\\x.doc\">a</a><img srcset=\"a.jpg 1x, file:///C:/b.jpg 2x\">"
            "<svg><image xlink:href=\"\\\\server\\share\\c.png\"/></svg><a href=\"x.htm\" title=\"file:///C:/Users/Petra/y\">b</a>"
-        << "<a href=\"\">a</a><img srcset=\"\"><svg><image xlink:href=\"\"/></svg><a href=\"x.htm\" title=\"\">b</a>"
+        << "<a>a</a><img><svg><image/></svg><a href=\"x.htm\">b</a>"
         << QStringList { "C:\\Users\\Petra\\x.doc", "a.jpg 1x, file:///C:/b.jpg 2x", "\\\\server\\share\\c.png",
                          "file:///C:/Users/Petra/y" };
     QTest::newRow("a style url and an office comment")
         << "<?xml:namespace prefix = o ns = \"urn:schemas-microsoft-com:office:office\" /><p style=\"background: url(file:///C:/hg.jpg)\">x</p><!--[if gte vml 1]><v:imagedata src=\"file:///C:\\Users\\P\\clip.png\"/><![endif]--><!-- File: kopf -->"
-        << "<?xml:namespace prefix = o ns = \"urn:schemas-microsoft-com:office:office\" /><p style=\"\">x</p><!-- File: kopf -->"
+        << "<?xml:namespace prefix = o ns = \"urn:schemas-microsoft-com:office:office\" /><p>x</p><!-- File: kopf -->"
         << QStringList { "file:///C:/hg.jpg", "file:///C:\\Users\\P\\clip.png" };
+    const QString scheme = QStringLiteral("<script>var lokal = location.href.indexOf('file://') === 0 || "
+                                          "location.href.startsWith(\"file:///\") || u == `file:\\\\`;</script>");
+    QTest::newRow("a scheme alone is no address") << scheme << scheme << QStringList();
+    QTest::newRow("refreshes to local files, quoted or not, in any case and spacing")
+        << "<meta http-equiv=\"refresh\" content=\"0; url=file:///C:/Users/Hans/a.htm\">"
+           "<META HTTP-EQUIV=Refresh CONTENT=\"5;URL='file:///home/hans/start.htm'\" id=r>"
+           "<meta http-equiv=\" refresh\" content=\" 9 ,  Url =file:///x/y.htm\"><meta http-equiv=refresh content=\"1, C:\\a.htm\">"
+           "<meta http-equiv=\"refresh\" content=\"30; url=seite.htm\"><meta name=\"description\" content=\"Bilder\">"
+           "<meta http-equiv=\"refresh\" content=\"url=file:///C:/b.htm\">"
+        << "<meta http-equiv=\"refresh\"><META HTTP-EQUIV=Refresh id=r><meta http-equiv=\" refresh\"><meta http-equiv=refresh>"
+           "<meta http-equiv=\"refresh\" content=\"30; url=seite.htm\"><meta name=\"description\" content=\"Bilder\">"
+           "<meta http-equiv=\"refresh\">"
+        << QStringList { "file:///C:/Users/Hans/a.htm", "file:///home/hans/start.htm", "file:///x/y.htm", "C:\\a.htm",
+                         "url=file:///C:/b.htm" };
+    QTest::newRow("a url() after a style comment")
+        << "<style>p { background: url(/*x*/file:///home/hans/12.jpg) } q { background: /*y*/url(file:///C:/b.png) }</style>"
+        << "<style>p { background: url() } q { background: /*y*/url() }</style>"
+        << QStringList { "/*x*/file:///home/hans/12.jpg", "file:///C:/b.png" };
+    QTest::newRow("paths into a home folder, and paths of the site")
+        << "<a href=\"/home/hans/Dokumente/geheim.txt\">g</a><img src=\"\\Users\\hans\\b.jpg\" alt=b>"
+           "<a href=\"/C:/Users/Hans/c.doc\">c</a><a href=/root/d.txt>d</a>"
+           "<a href=\"/home\">h</a><a href=\"/home/\">h2</a><a href=\"/impressum.htm\">i</a><script src=\"/lib/x.js\"></script>"
+        << "<a>g</a><img alt=b><a>c</a><a>d</a>"
+           "<a href=\"/home\">h</a><a href=\"/home/\">h2</a><a href=\"/impressum.htm\">i</a><script src=\"/lib/x.js\"></script>"
+        << QStringList { "/home/hans/Dokumente/geheim.txt", "\\Users\\hans\\b.jpg", "/C:/Users/Hans/c.doc", "/root/d.txt" };
+    QTest::newRow("a template's markup in a script")
+        << "<script type=\"text/template\" id=\"t\"><a href=\"file:///C:/Users/Hans/x.doc\">x</a><img src=/home/hans/y.jpg alt=y>"
+           "<p>file:///C:/a</p></script><script type=\"application/ld+json\">{\"logo\": \"file:///C:/l.png\"}</script>"
+        << "<script type=\"text/template\" id=\"t\"><a>x</a><img alt=y><p>file:///C:/a</p></script>"
+           "<script type=\"application/ld+json\">{\"logo\": \"\"}</script>"
+        << QStringList { "file:///C:/Users/Hans/x.doc", "/home/hans/y.jpg", "file:///C:/l.png" };
+    QTest::newRow("an attribute goes as a whole, a second of its name along")
+        << "<a href=\"javascript:open('file:///C:/a.jpg')\" HREF=\"x.htm\" title=t>a</a><a\nhref=file:///C:/b.pdf>b</a>"
+        << "<a title=t>a</a><a>b</a>"
+        << QStringList { "file:///C:/a.jpg", "file:///C:/b.pdf" };
 }
 
 void TestPageAddresses::wordsAreNoAddresses()
@@ -184,6 +285,30 @@ void TestPageAddresses::pageBase_data()
     QTest::newRow("a server page's base goes, its code stays")
         << "<?php $u = '<base href=\"x/\">'; ?><base href=\"http://ex.org/\"><a href=\"<?= $u ?>\">a</a><img src=b.gif>"
         << "<?php $u = '<base href=\"x/\">'; ?><a href=\"<?= $u ?>\">a</a><img src=\"http://ex.org/b.gif\">"
+        << "http://ex.org/";
+    QTest::newRow("a fragment of the page stays, an import, an image-set and an escape move")
+        << "<base href=\"http://ex.org/d/\"><style>@import \"a.css\" screen; @import url( b.css ); .g { fill: url(#g2) }"
+           " .k { background: url(k\\6F pf.jpg) } .i { background-image: -webkit-image-set(\"k.png\" 1x, 'k2.png' 2x) }"
+           " /* url(c.png) */ .s::after { content: \"d.png\" }</style><svg><use xlink:href=\"#i\"/>"
+           "<rect style=\"fill: url(#g2)\"/></svg><a href=\"#top\">t</a>"
+        << "<style>@import \"http://ex.org/d/a.css\" screen; @import url( http://ex.org/d/b.css ); .g { fill: url(#g2) }"
+           " .k { background: url(http://ex.org/d/kopf.jpg) } .i { background-image: -webkit-image-set(\"http://ex.org/d/k.png\" 1x, "
+           "'http://ex.org/d/k2.png' 2x) } /* url(c.png) */ .s::after { content: \"d.png\" }</style><svg><use xlink:href=\"#i\"/>"
+           "<rect style=\"fill: url(#g2)\"/></svg><a href=\"http://ex.org/d/#top\">t</a>"
+        << "http://ex.org/d/";
+    QTest::newRow("a base inside an svg is none, one after it is")
+        << "<svg><base href=\"http://fremd.example/\"/><a xlink:href=\"x.htm\">s</a></svg><a href=a.htm>a</a>"
+        << "<svg><base href=\"http://fremd.example/\"/><a xlink:href=\"x.htm\">s</a></svg><a href=a.htm>a</a>" << "-";
+    QTest::newRow("a base in an svg's foreignObject and after a breakout is one")
+        << "<svg><foreignObject><base href=\"http://ex.org/f/\"></foreignObject></svg><a href=a.htm>a</a>"
+           "<svg><p><base href=\"http://ex.org/g/\"></svg>"
+        << "<svg><foreignObject></foreignObject></svg><a href=\"http://ex.org/f/a.htm\">a</a><svg><p></svg>" << "http://ex.org/f/";
+    QTest::newRow("refreshes in every form")
+        << "<base href=\"http://ex.org/\"><meta http-equiv=refresh content=\"0;URL='n.htm'\"><meta http-equiv=\"Refresh\" "
+           "content=\"1, u.htm\"><meta http-equiv=refresh content=\"2; url = w.htm\"><meta http-equiv=refresh content=\"5\">"
+        << "<meta http-equiv=refresh content=\"0;URL=&#39;http://ex.org/n.htm&#39;\"><meta http-equiv=\"Refresh\" "
+           "content=\"1, http://ex.org/u.htm\"><meta http-equiv=refresh content=\"2; url = http://ex.org/w.htm\">"
+           "<meta http-equiv=refresh content=\"5\">"
         << "http://ex.org/";
 }
 

@@ -397,10 +397,10 @@ void TestSharedHelpers::localAddressesDropped_data()
     QTest::addColumn<QStringList>("dropped");
     const QString gap = QStringLiteral("ffff effect of fine ").repeated(3);
     QTest::newRow("tab between the letters, past sixteen characters")
-        << gap + "<img src=\"fi\tle:///x.gif\">" << gap + "<img src=\"\">" << QStringList { "fi\tle:///x.gif" };
-    QTest::newRow("line break after the f, upper case") << gap + "<img src='F\nILE:/x.gif'>" << gap + "<img src=''>"
+        << gap + "<img src=\"fi\tle:///x.gif\">" << gap + "<img>" << QStringList { "fi\tle:///x.gif" };
+    QTest::newRow("line break after the f, upper case") << gap + "<img src='F\nILE:/x.gif'>" << gap + "<img>"
                                                         << QStringList { "F\nILE:/x.gif" };
-    QTest::newRow("a reference") << gap + "<a href=\"&#102;ile:/x.htm\">a</a>" << gap + "<a href=\"\">a</a>"
+    QTest::newRow("a reference") << gap + "<a href=\"&#102;ile:/x.htm\">a</a>" << gap + "<a>a</a>"
                                  << QStringList { "file:/x.htm" };
     QTest::newRow("a word that holds it") << gap + "<img src=\"profile.gif\">" << gap + "<img src=\"profile.gif\">"
                                           << QStringList();

@@ -278,6 +278,10 @@ void TestShopBrowser::buttonsFillTheBasket()
     QString basket = evaluate(page, QStringLiteral("document.body.innerText")).toString();
     QVERIFY2(basket.contains(kName1), qPrintable(basket));
     QVERIFY2(basket.contains(QLatin1String("12.50 EUR")), qPrintable(basket));
+    // Each name stands apart, so that no direction control in it turns the rest of its row.
+    QCOMPARE(evaluate(page, QStringLiteral("document.querySelector('td bdi') ? document.querySelector('td "
+                                           "bdi').textContent : ''")).toString(),
+             kName1);
 
     QVERIFY(load(view, server.address(QStringLiteral("index.htm"))));
     {

@@ -9,6 +9,7 @@
 #include "auction.h"
 #include "fakehtmleditor.h"
 #include "fakes.h"
+#include "htmlescape.h"
 #include "ordertext.h"
 #include "projectdb.h"
 #include "shopcommands.h"
@@ -86,6 +87,8 @@ private slots:
 
     void orderForm_data();
     void orderForm();
+    void namesOfAnotherDirectionStandApart_data();
+    void namesOfAnotherDirectionStandApart();
     void hostileNamesLeaveNoLiveScript_data();
     void hostileNamesLeaveNoLiveScript();
     void basketBlock();
@@ -211,6 +214,34 @@ void TestShopCore::orderForm()
     const OrderArticle a{ 7, deutsch ? QStringLiteral("Tasse") : QStringLiteral("Cup"), QStringLiteral("12,5"),
                           QString() };
     QCOMPARE(orderFormHtml(a, s, kGerman), expected);
+}
+
+void TestShopCore::namesOfAnotherDirectionStandApart_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("isolated");
+    QTest::newRow("plain name: the form as it always was") << QStringLiteral("Tasse 12") << false;
+    QTest::newRow("umlauts and signs") << QStringLiteral("Tüte & Co. (groß)") << false;
+    QTest::newRow("right-to-left override") << QStringLiteral("Tasse \u202Egnirts") << true;
+    QTest::newRow("left-to-right override") << QStringLiteral("Tasse \u202Dx") << true;
+    QTest::newRow("an isolate of its own") << QStringLiteral("Tasse \u2067x") << true;
+    QTest::newRow("Hebrew") << QStringLiteral("\u05DB\u05D5\u05E1") << true;
+    QTest::newRow("Arabic with Arabic digits") << QStringLiteral("\u0643\u0648\u0628 \u0661\u0662") << true;
+}
+
+// A name that could turn or move the text after it (the price, the quantity, the button)
+// stands apart in <bdi>; every other name is written as before.
+void TestShopCore::namesOfAnotherDirectionStandApart()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, isolated);
+    ShopSettings s;
+    const QString form = orderFormHtml({ 7, name, QStringLiteral("12,5"), QString() }, s, kGerman);
+    const QString shown = htmlEscape(name);
+    const QString expected = (isolated ? QStringLiteral("<bdi>") + shown + QStringLiteral("</bdi>") : shown)
+                             + QStringLiteral(", 12.50 EUR :&nbsp;");
+    QVERIFY2(form.startsWith(QStringLiteral("<form name='form7' >") + expected), qPrintable(form));
+    QCOMPARE(nameNeedsIsolation(name), isolated);
 }
 
 void TestShopCore::hostileNamesLeaveNoLiveScript_data()

@@ -7,6 +7,7 @@
 #include "frmgvrshop.h"
 #include "globals.h"
 #include "messages.h"
+#include "ordertext.h"
 #include "projectdb.h"
 #include "shopmessages.h"
 #include "testenv.h"
@@ -77,6 +78,8 @@ private slots:
     void rebuildShowsTheCountAndTheLastArticle();
     void takesThePageHeading();
     void nameLimitBindsTypingOnly();
+    void pricesNotPublishedAsTypedAreSaid_data();
+    void pricesNotPublishedAsTypedAreSaid();
 
 private:
     frmgvrshop *openWindow();
@@ -274,6 +277,66 @@ void TestShopWindow::insertWritesANewArticleFirst()
     QCOMPARE(m_prompter->boxes.first().text,
              QStringLiteral("Die Warenkorbseite ist keine Seite dieser Website. (korb.htm) Die Bestellknöpfe führen ins "
                             "Leere, bis eine Seite diesen Dateinamen trägt."));
+}
+
+void TestShopWindow::pricesNotPublishedAsTypedAreSaid_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("euro");
+    QTest::addColumn<QString>("dollar");
+    QTest::addColumn<QString>("published"); // the price the order form shows
+    QTest::addColumn<QString>("note");      // "" for none
+    QTest::addColumn<bool>("stored");       // the article was written before
+    QTest::newRow("as typed") << "GER" << "12,5" << "" << "12.50 EUR" << "" << false;
+    QTest::newRow("zero") << "GER" << "0" << "" << "1.00 EUR"
+                          << "Ein Euro-Preis von 0, ein leerer oder einer, der keine Zahl ist, wird als 1.00 EUR "
+                             "veröffentlicht."
+                          << false;
+    QTest::newRow("emptied on a stored article") << "ENG" << "" << "" << "1.00 EUR"
+                           << "A euro price of 0, an empty one or one that is no number is published as 1.00 EUR."
+                           << true;
+    // A new article without a price is never written, so never published: the save says why.
+    QTest::newRow("empty on a new article") << "ENG" << "" << "" << "1.00 EUR" << "" << false;
+    QTest::newRow("a thousandth") << "GER" << "0,001" << "" << "0.00 EUR"
+                                  << "Der Euro-Preis 0,001 wird gerundet als 0.00 EUR veröffentlicht." << false;
+    QTest::newRow("dollar with three decimals") << "ENG" << "2" << "2,126" << "2.00 EUR"
+                                                << "The dollar price 2,126 is published rounded, as 2.13 USD." << false;
+}
+
+// The shop window says how a price it will not publish as typed goes out, as it is typed,
+// in the interface language; the order form publishes exactly that.
+void TestShopWindow::pricesNotPublishedAsTypedAreSaid()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, euro);
+    QFETCH(QString, dollar);
+    QFETCH(QString, published);
+    QFETCH(QString, note);
+    QFETCH(bool, stored);
+    AktSprache = language;
+    frmgvrshop *w = openWindow();
+    QVERIFY(w);
+    w->txtFields.at(1)->setText(QStringLiteral("Tasse"));
+    if (stored) {
+        w->txtFields.at(3)->setText(QStringLiteral("5"));
+        QVERIFY(w->cmdUpdate_Click());
+        QVERIFY(!w->txtFields.at(0)->text().isEmpty());
+    }
+    w->txtFields.at(3)->setText(euro);
+    w->txtFields.at(4)->setText(dollar);
+    QCOMPARE(w->lblPreisHinweis->isVisible(), !note.isEmpty());
+    QCOMPARE(w->lblPreisHinweis->text(), note);
+    const QString form = orderFormHtml({ 7, QStringLiteral("Tasse"), euro, dollar }, w->settingsOnScreen(),
+                                       QLocale(QLocale::German, QLocale::Germany));
+    QVERIFY2(form.contains(QStringLiteral("Tasse, ") + published), qPrintable(form));
+    if (!dollar.isEmpty()) {
+        QVERIFY(w->OptionWaehrngDollar);
+        w->OptionWaehrngDollar->setChecked(true);
+        QVERIFY2(orderFormHtml({ 7, QStringLiteral("Tasse"), euro, dollar }, w->settingsOnScreen(),
+                               QLocale(QLocale::German, QLocale::Germany))
+                     .contains(QStringLiteral("Tasse, 2.13 USD")),
+                 "the note names the dollar price the form shows");
+    }
 }
 
 void TestShopWindow::insertWithoutArticleOrWithBadPriceInsertsNothing()

@@ -1,6 +1,7 @@
 // Every layout publishes a page as it was written: one table of page bodies, each exported
 // through every base layout (the standard layout, the three built-in template layouts and the
-// user layout of the program folder), and the written page read back as a browser reads it
+// user layout of the program folder; the cases about addresses and server pages through the
+// i-mode export too), and the written page read back as a browser reads it
 // (HtmlDocument: the HTML5 parser). What the page showed, its scripts and styles, its form
 // fields and its addresses must come back the same, inside the page's own area, in bytes of
 // the character set the page declares.
@@ -10,12 +11,15 @@
 #include "exportrules.h"
 #include "fakes.h"
 #include "htmldocument.h"
+#include "imodejob.h"
 #include "layoutlist.h"
 #include "messages.h"
 #include "sitecheck.h"
 #include "testenv.h"
+#include "windows1252.h"
 
 #include <QJsonDocument>
+#include <QProcess>
 #include <QJsonObject>
 #include <QWebEngineView>
 
@@ -46,6 +50,8 @@ private slots:
     void randomPagesReadAlike();
     void plaintextKeepsTheLayout_data();
     void plaintextKeepsTheLayout();
+    void serverPagesRunInEveryOutput_data();
+    void serverPagesRunInEveryOutput();
 
 private:
     std::unique_ptr<fixture::Session> m_session;
@@ -69,6 +75,12 @@ QList<Layout> layouts()
              { "seitenleiste.xml", QStringLiteral("Seitenleiste mit Logo (seitenleiste.xml)") } };
 }
 
+// The i-mode export, as an output beside the layouts.
+const QString kImode = QStringLiteral("i-mode");
+
+// The layouts and the i-mode export.
+QList<Layout> outputs() { return layouts() << Layout { "i-mode", kImode }; }
+
 // Page bodies and what must hold of the written page. A probe is one of
 //   text:ID=T        the element ID has the text T
 //   attr:ID:NAME=V   the element ID has the attribute NAME with the value V
@@ -89,6 +101,7 @@ struct Case
     QString body;
     QStringList probes;
     QString pattern = QStringLiteral("*.htm");
+    bool imode = false; // through the i-mode export too
 };
 
 QList<Case> cases()
@@ -284,6 +297,58 @@ QList<Case> cases()
         { "a control character in a script",
           QStringLiteral("<script id=\"cs\">var c = \"a%1b%2c\";</script>").arg(QChar(0x01), QChar(0x80)),
           { QStringLiteral("text:cs=var c = \"a%1b%2c\";").arg(QChar(0x01), QChar(0x80)) } },
+        { "a picture address in escapes", QStringLiteral("<img id=\"pe\" src=\"%FOTOS%Urla%75b%2EJPG\">"),
+          { "attr:pe:src=vok/urlaub.jpg", "nolocal" } },
+        { "a script comparing the address with the scheme alone",
+          QStringLiteral("<p id=\"sl\"></p><script id=\"sc\">document.getElementById('sl').textContent = "
+                         "location.href.indexOf('file://') === 0 || location.href.startsWith(\"file:///\") ? 'lokal' : 'online';</script>"),
+          { "text:sc=document.getElementById('sl').textContent = location.href.indexOf('file://') === 0 || "
+            "location.href.startsWith(\"file:///\") ? 'lokal' : 'online';" },
+          QStringLiteral("*.htm"), true },
+        { "refreshes to local files",
+          QStringLiteral("<meta id=\"r1\" http-equiv=\"refresh\" content=\"0; url=file:///C:/Users/Hans/start.htm\">"
+                         "<META ID=r2 HTTP-EQUIV=Refresh CONTENT=\"5;URL='file:///home/hans/start.htm'\">"
+                         "<meta id=\"r3\" http-equiv=\"refresh\" content=\" 9 ,  Url =file:///x/y.htm\">"
+                         "<meta id=\"r4\" http-equiv=\"refresh\" content=\"30; url=seite.htm\">"),
+          { "noattr:r1:content", "noattr:r2:content", "noattr:r3:content", "attr:r4:content=30; url=seite.htm", "nofile" },
+          QStringLiteral("*.htm"), true },
+        { "a style's url() after a comment",
+          QStringLiteral("<style>#cu { background: url(/*x*/file:///home/hans/12.jpg) } #cv { background: /*y*/"
+                         "url(file:///C:/Users/Hans/b.png) }</style><p id=\"cu\">u</p>"),
+          { "nofile", "without=/home/hans", "text:cu=u" }, QStringLiteral("*.htm"), true },
+        { "links to paths of a home folder",
+          QStringLiteral("<a id=\"hh\" href=\"/home/hans/Dokumente/geheim.txt\">g</a><a id=\"hu\" href=\"\\Users\\hans\\x.pdf\">u"
+                         "</a><img id=\"hi\" src=\"/home/hans/Bilder/k.jpg\"><a id=\"hr\" href=\"/home\">r</a>"
+                         "<a id=\"hs\" href=\"/impressum.htm\">s</a>"),
+          { "without=/home/hans", "without=Users\\hans", "attr:hr:href=/home", "attr:hs:href=/impressum.htm", "text:hh=g" },
+          QStringLiteral("*.htm"), true },
+        { "a template's markup holding local addresses",
+          QStringLiteral("<script id=\"tt\" type=\"text/template\"><a href=\"file:///C:/Users/Hans/x.doc\">x</a>"
+                         "<img src=/home/hans/y.jpg alt=y></script>"),
+          { "text:tt=<a>x</a><img alt=y>", "nofile", "without=/home/hans" }, QStringLiteral("*.htm"), true },
+        { "removed addresses lead nowhere",
+          QStringLiteral("<a id=\"ra\" href=\"javascript:void(open('file:///C:/Users/Hans/a.pdf'))\">a</a>"
+                         "<a id=\"rb\" href=\"file:///C:/Users/Hans/b.doc\">b</a><img id=\"rc\" src=\"file:///C:/Users/Hans/c.doc\">"),
+          { "without=href=\"\"", "without=src=\"\"", "nofile" }, QStringLiteral("*.htm"), true },
+        { "a server page's removed addresses lead nowhere",
+          QStringLiteral("<?php $n = 1; ?><a id=\"rs\" href=\"file:///C:/Users/Hans/a.pdf\">a</a>"
+                         "<a id=\"rt\" href=\"/home/hans/b.doc\">b</a>"),
+          { "without=href=\"\"", "without=/home/hans", "nofile", "bytes=<?php $n = 1; ?>" }, QStringLiteral("*.php"), true },
+        { "a base inside an svg",
+          QStringLiteral("<svg width=\"10\" height=\"10\"><base href=\"https://fremd.example/\"/></svg>"
+                         "<a id=\"sb\" href=\"x.htm\">x</a>"),
+          { "attr:sb:href=x.htm" }, QStringLiteral("*.htm"), true },
+        { "a pasted base meets a fragment, an import, an image-set and an escape",
+          QStringLiteral("<base href=\"https://example.org/blog/\"><style>@import \"a.css\"; #bg { fill: url(#g2) }"
+                         " #bk { background: url(k\\6F pf.jpg) } #bi { background-image: image-set(\"k.png\" 1x) }</style>"
+                         "<svg width=\"10\" height=\"10\"><defs><linearGradient id=\"g2\"><stop offset=\"0\" stop-color=\"red\"/>"
+                         "</linearGradient></defs><rect id=\"bg\" width=\"10\" height=\"10\" style=\"fill: url(#g2)\"/></svg>"),
+          { "bytes=@import \"https://example.org/blog/a.css\"", "bytes=#bg { fill: url(#g2) }", "attr:bg:style=fill: url(#g2)",
+            "bytes=url(https://example.org/blog/kopf.jpg)", "bytes=image-set(\"https://example.org/blog/k.png\" 1x)" },
+          QStringLiteral("*.htm"), true },
+        { "a server page's base",
+          QStringLiteral("<?php echo '<p>x</p>'; ?><base href=\"https://fremd.example/\"><a id=\"sf\" href=\"seite.htm\">s</a>"),
+          { "count:base=0", "attr:sf:href=https://fremd.example/seite.htm" }, QStringLiteral("*.php"), true },
     };
 }
 
@@ -401,36 +466,56 @@ void TestPageFidelity::everyLayoutKeepsThePage_data()
     QTest::addColumn<QStringList>("probes");
     QTest::addColumn<QString>("pattern");
     for (const Case &c : cases())
-        for (const Layout &l : layouts())
+        for (const Layout &l : c.imode ? outputs() : layouts())
             QTest::addRow("%s / %s", c.name, l.name) << l.entry << c.body << c.probes << c.pattern;
 }
 
-// Exports the pages 00 and 01 (body between "vor" and "nach") through the layout entry and
-// returns page 01 as written.
-static QByteArray exportProbe(fixture::Project &project, const QString &layoutEntry, const QString &body,
-                              const QString &header, const QString &heading = QStringLiteral("Probe"),
-                              const QString &pattern = QStringLiteral("*.htm"))
+// The path of page 01 of the file-name pattern as the output (a layout entry, or kImode) writes it.
+static QString pagePath(fixture::Project &project, const QString &output, const QString &pattern)
+{
+    return project.exportFolder() + (output == kImode ? QStringLiteral("imode/") : QString())
+        + QString(pattern).replace(u'*', QStringLiteral("01"));
+}
+
+// Exports the pages 00 and 01 (html) through the output (a layout entry, or kImode) and returns
+// the run's result.
+static ExportResult exportPage(fixture::Project &project, const QString &output, const QString &html,
+                               const QString &header, const QString &heading, const QString &pattern)
 {
     if (!fixture::exec(QStringLiteral("DELETE FROM Seite"))
         || !fixture::addPage({ "00", "Start", QStringLiteral("<p>Start</p>"), 1, "*.htm", QVariant(), QVariant() })
-        || !fixture::addPage({ "01", heading,
-                               QStringLiteral("<p id=\"vor\">Text davor.</p>") + body
-                                   + QStringLiteral("<p id=\"nach\">Text danach.</p>"),
-                               1, pattern, QVariant(), QVariant() }))
-        return QByteArray();
+        || !fixture::addPage({ "01", heading, html, 1, pattern, QVariant(), QVariant() }))
+        return {};
     ExportRequest request = project.request();
+    if (output == kImode) {
+        ImodeRequest imode;
+        imode.settings = request.settings;
+        ImodeExportJob job(imode);
+        return job.run();
+    }
     if (!header.isNull())
         request.headerHtml = header;
     const QStringList entries = builtInLayouts() + userLayoutEntries();
-    request.layoutIndex = int(entries.indexOf(layoutEntry));
-    request.layoutEntry = layoutEntry;
+    request.layoutIndex = int(entries.indexOf(output));
+    request.layoutEntry = output;
     ExportJob job(request);
-    const ExportResult r = job.run();
+    return job.run();
+}
+
+// Exports the pages 00 and 01 (body between "vor" and "nach") through the output and returns
+// page 01 as written.
+static QByteArray exportProbe(fixture::Project &project, const QString &output, const QString &body,
+                              const QString &header, const QString &heading = QStringLiteral("Probe"),
+                              const QString &pattern = QStringLiteral("*.htm"))
+{
+    const ExportResult r = exportPage(project, output, QStringLiteral("<p id=\"vor\">Text davor.</p>") + body
+                                          + QStringLiteral("<p id=\"nach\">Text danach.</p>"),
+                                      header, heading, pattern);
     if (r.outcome != ExportResult::Completed && r.outcome != ExportResult::CompletedWithFailures) {
         qWarning("%s", qPrintable(r.statusText()));
         return QByteArray();
     }
-    return fixture::readFile(project.exportFolder() + QString(pattern).replace(u'*', QStringLiteral("01")));
+    return fixture::readFile(pagePath(project, output, pattern));
 }
 
 void TestPageFidelity::strayTagsOfTheHeaderStayInTheHeader_data()
@@ -568,11 +653,18 @@ void TestPageFidelity::everyLayoutKeepsThePage()
     body.replace(QStringLiteral("%FOTOS%"), m_session->project.fileUrl(m_session->project.fotos()));
     const QByteArray bytes = exportProbe(m_session->project, layoutEntry, body, QString(), QStringLiteral("Probe"), pattern);
     QVERIFY(!bytes.isEmpty());
-    // The page says which character set its bytes are in, early enough for a browser to read it.
-    QCOMPARE(declaredCharset(bytes), QStringLiteral("utf-8"));
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8.decode(bytes);
-    QVERIFY2(!utf8.hasError(), "the page's bytes are no UTF-8");
+    // The page says which character set its bytes are in, early enough for a browser to read it:
+    // UTF-8 for the site, Windows-1252 for the i-mode's phones.
+    QString text;
+    if (layoutEntry == kImode) {
+        QCOMPARE(declaredCharset(bytes), QStringLiteral("windows-1252"));
+        text = fromWindows1252(bytes);
+    } else {
+        QCOMPARE(declaredCharset(bytes), QStringLiteral("utf-8"));
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        text = utf8.decode(bytes);
+        QVERIFY2(!utf8.hasError(), "the page's bytes are no UTF-8");
+    }
 
     const HtmlDocument doc(text);
     const HtmlDocument::Element vor = doc.elementById(QStringLiteral("vor"));
@@ -643,6 +735,88 @@ void TestPageFidelity::randomPagesReadAlike()
     const QString b = evaluateInPage(view2, original, script);
     QVERIFY2(a.contains(QStringLiteral("\"cs\":\"UTF-8\"")), qPrintable(a));
     QCOMPARE(a, b);
+}
+
+void TestPageFidelity::serverPagesRunInEveryOutput_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("code"); // the page's end, after <p id="vor">
+    QTest::addColumn<bool>("refused");
+    const QList<std::pair<const char *, QString>> runnable {
+        { "code open after an echo", QStringLiteral("<?php echo '<p>Hallo</p>';") },
+        { "a line comment at the end", QStringLiteral("<?php\n$n = 3;\necho \"<p>$n Bilder</p>\"; // Ende") },
+        { "a hash comment holding a quote", QStringLiteral("<?php echo \"<p>it's</p>\"; # it's done") },
+        { "a string holding the end tag", QStringLiteral("<?php $s = 'a ?> b'; echo \"<p>$s</p>\";") },
+        { "a heredoc holding the end tag", QStringLiteral("<?php echo <<<EOT\n<p>x ?> y</p>\nEOT;\n") },
+        { "a second piece left open", QStringLiteral("<?php $n = 2; ?><p>eins</p><?= \"<p>$n</p>\";") },
+        { "every piece closed", QStringLiteral("<?php $a = 'b'; ?><p><?= $a ?></p>") },
+    };
+    const QList<std::pair<const char *, QString>> broken {
+        { "a string never closed", QStringLiteral("<?php echo '<p>a</p>") },
+        { "halted", QStringLiteral("<?php echo '<p>a</p>'; __halt_compiler(); Daten ?><p>x</p>") },
+    };
+    for (const Layout &l : outputs()) {
+        for (const auto &[name, code] : runnable)
+            QTest::addRow("%s / %s", name, l.name) << l.entry << code << false;
+        for (const auto &[name, code] : broken)
+            QTest::addRow("%s / %s", name, l.name) << l.entry << code << true;
+    }
+}
+
+// A PHP page written in the usual style, its code open at its end, stays a PHP page in every
+// output: PHP's lint finds no error, PHP runs it to the text the page itself gives and to the
+// layout's end after it (the page's mark). A page whose code cannot be ended without changing it
+// is refused by name and not written.
+void TestPageFidelity::serverPagesRunInEveryOutput()
+{
+    QFETCH(QString, output);
+    QFETCH(QString, code);
+    QFETCH(bool, refused);
+    const QString html = QStringLiteral("<p id=\"vor\">Text davor.</p>") + code;
+    const QString pattern = QStringLiteral("*.php");
+    const QString path = pagePath(m_session->project, output, pattern);
+    const ExportResult r = exportPage(m_session->project, output, html, QString(), QStringLiteral("Probe"), pattern);
+    QVERIFY2(r.outcome == ExportResult::Completed || r.outcome == ExportResult::CompletedWithFailures,
+             qPrintable(r.statusText()));
+    QStringList failures;
+    for (const ExportProblem &p : r.problems)
+        if (p.severity == ExportProblem::Failure)
+            failures << p.text();
+    if (refused) {
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY2(failures.size() == 1 && failures.first().contains(QLatin1String("01")), qPrintable(failures.join(u'\n')));
+        return;
+    }
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
+    // Runs a PHP file; its standard output, or why it failed.
+    auto php = [](const QStringList &arguments, QByteArray *out) {
+        QProcess p;
+        p.start(QStringLiteral("php"), arguments);
+        if (!p.waitForFinished(120000))
+            return QStringLiteral("php-cli is missing or hangs");
+        *out = p.readAllStandardOutput();
+        const QByteArray err = p.readAllStandardError();
+        return p.exitCode() == 0 && err.isEmpty() ? QString() : QString::fromUtf8(*out + err);
+    };
+    QByteArray lint;
+    QString error = php({ QStringLiteral("-l"), path }, &lint);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QByteArray exported;
+    error = php({ QStringLiteral("-f"), path }, &exported);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QString alone = m_session->project.root() + QStringLiteral("/alone.php");
+    QFile f(alone);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(html.toUtf8());
+    f.close();
+    QByteArray own;
+    error = php({ QStringLiteral("-f"), alone }, &own);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QString expected = HtmlDocument(QString::fromUtf8(own)).body().textContent();
+    const QString shown = output == kImode ? fromWindows1252(exported) : QString::fromUtf8(exported);
+    QVERIFY2(HtmlDocument(shown).body().textContent().contains(expected), qPrintable(shown));
+    // The layout after the page is output as HTML, to its end.
+    QVERIFY2(shown.contains(QLatin1String("<!-- erstellt mit Galvora")), qPrintable(shown.right(400)));
 }
 
 QTEST_MAIN(TestPageFidelity)

@@ -126,6 +126,8 @@ void TestTemplateExport::builtInLayoutsMatchGolden()
              << "vok/gross.jpg" << "vok/urlaub.jpg" << "vok/karre.gif";
     QStringList files = filesBelow(site);
     files.removeAll(QStringLiteral("vok/.galvora-kopien"));
+    // The folder's record of what the run wrote, never registered.
+    QVERIFY(files.removeAll(QStringLiteral(".galvora-dateien")) == 1);
     expected.sort();
     QCOMPARE(files, expected);
     // The register lists the run's files; nothing outside the export folder.

@@ -123,7 +123,7 @@ void TestTemplateLocaliser::references_data()
     QTest::newRow("a word processor's link to a local document that is not there")
         << "<a href=\"file:///C:\\Users\\Petra\\Documents\\Preisliste%202024.docx\">p</a>"
            "<img src=\"file:///C:\\Users\\Petra\\Bild.png\">" << ""
-        << "<a href=\"\">p</a><img src=\"vok/bild.png\">";
+        << "<a>p</a><img src=\"vok/bild.png\">";
     QTest::newRow("the first of two src attributes")
         << "<img src='bilder/x.gif' src='bilder/y.gif'>" << "" << "<img src='vok/x.gif' src='bilder/y.gif'>";
 }

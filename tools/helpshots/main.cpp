@@ -206,8 +206,8 @@ bool shootLanguage(const QString &language, const QString &outFolder, const QStr
     w->ZeigeStruktur();
     w->loadCurrentPage();
     settle(1500);
-    // The pictures show the export folder a reader might have, not the scratch folder.
-    const QString shownExportFolder = QStringLiteral("~/Website/export/");
+    // The pictures show the export folder a new project proposes, not the scratch folder.
+    const QString shownExportFolder = QStringLiteral("~/Galvora/export/");
     w->tbpfadexport->setText(shownExportFolder);
 
     const QStringList tabNames{QStringLiteral("editor"),  QStringLiteral("html"),     QStringLiteral("seite"),

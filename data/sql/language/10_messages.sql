@@ -4,8 +4,8 @@
 INSERT INTO Messages (MsgNo, MsgLang, MsgActive, MsgPrompt1, MsgPrompt2, MsgPrompt3, MsgTitle, MsgCButtons) VALUES
 (1, 'GER', 1, 'Es ist ein Fehler aufgetreten:', 'Fehler: ', '', 'Fehler', '16'),
 (1, 'ENG', 1, 'An error has occurred:', 'Error: ', '', 'Error', '16'),
-(2, 'GER', 1, 'Dieser Befehl ist hier nicht möglich.', '', 'Bitte wechseln Sie in den HTML-Editor.', 'Hinweis', '64'),
-(2, 'ENG', 1, 'This command cannot be used here.', '', 'Please switch to the HTML editor.', 'Note', '64'),
+(2, 'GER', 1, 'Dieser Befehl ist hier nicht möglich.', 'Bitte wechseln Sie in den HTML-Editor.', '', 'Hinweis', '64'),
+(2, 'ENG', 1, 'This command cannot be used here.', 'Please switch to the HTML editor.', '', 'Note', '64'),
 (3, 'GER', 1, 'Bitte markieren Sie zuerst den Text,', 'der als Laufschrift erscheinen soll.', '', 'Laufschrift', '64'),
 (3, 'ENG', 1, 'Please select the text first', 'that is to scroll across the page.', '', 'Marquee', '64'),
 (5, 'GER', 1, 'Die gewählte Datei gibt es schon.', 'Bitte wählen Sie einen neuen Namen für das Projekt.', '', 'Neues Projekt', '48'),

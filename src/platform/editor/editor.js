@@ -1120,7 +1120,9 @@
     function fillClipboard(e) {
         const r = currentRange();
         if (!r || r.collapsed || !e.clipboardData) return false;
-        e.clipboardData.setData('text/html', selectionMarkup(r));
+        const markup = selectionMarkup(r);
+        rememberCopiedPictures(markup);
+        e.clipboardData.setData('text/html', markup);
         e.clipboardData.setData('text/plain', window.getSelection().toString());
         e.preventDefault();
         return true;
@@ -1166,6 +1168,80 @@
     const WEB_ADDRESS = /^(?:(?:https?|mailto):|[^a-z]|[a-z+.\-]+(?:[^a-z+.\-:]|$))/i;
     // Browsers skip blanks and control characters in an address.
     function addressForm(value) { return String(value).replace(/[\u0000-\u0020\u00a0\u1680\u180e\u2000-\u2029\u205f\u3000]/g, ''); }
+    // A picture of this computer ("file:") in a paste or a dropped HTML stays only where this
+    // program put it on the clipboard itself (an editor's copy or cut in this run: the editor
+    // puts its own markup there), or where the file is one of the project's pictures: it lies
+    // in one of the folders the program names (the export folder's vok, those of the file
+    // register). Any other came with someone else's clipboard (a web page's copy handler,
+    // another program), and the export would copy the file into the site and publish it: the
+    // picture goes, its alt text stays as text, and the program is told how many went.
+    const pastePictures = { folders: new Set(), copied: new Set(), own: new Set() };
+    let localPicturesDropped = 0;
+    const localPicturesGone = new WeakSet();
+    // The file a "file:" address names on this computer, as the address reads it (its encoding
+    // undone, "." and ".." resolved); null for any other address and for another host's file.
+    function localPicturePath(value) {
+        const v = addressForm(value);
+        if (!/^file:/i.test(v)) return null;
+        try {
+            const url = new URL(v);
+            if (url.hostname !== '' && url.hostname !== 'localhost') return null;
+            return decodeURIComponent(url.pathname).replace(/\/{2,}/g, '/');
+        } catch (e) {
+            return null;
+        }
+    }
+    // Whether value names a file of this computer that a paste may not bring.
+    function isForeignLocalPicture(value) {
+        if (!/^file:/i.test(addressForm(value))) return false;
+        const path = localPicturePath(value);
+        if (path === null) return true;
+        if (pastePictures.own.has(path) || pastePictures.copied.has(path)) return false;
+        return !pastePictures.folders.has(path.slice(0, path.lastIndexOf('/') + 1));
+    }
+    // The pictures of this computer that markup the editor puts on the clipboard names: a paste
+    // of them (here at once, in the program's other editors once it has told them) keeps them.
+    function rememberCopiedPictures(markup) {
+        const reader = new DOMParser().parseFromString('<!DOCTYPE html><body>', 'text/html');
+        reader.body.innerHTML = markup;
+        const paths = [];
+        const take = function (address) {
+            const path = localPicturePath(address);
+            if (path !== null && !pastePictures.own.has(path)) {
+                pastePictures.own.add(path);
+                paths.push(path);
+            }
+        };
+        for (const img of reader.body.querySelectorAll('img[src]')) take(img.getAttribute('src'));
+        for (const el of reader.body.querySelectorAll('[style]')) {
+            for (const m of el.getAttribute('style').matchAll(/url\(\s*["']?([^"')]*)/gi)) take(m[1]);
+        }
+        if (paths.length) notify('copiedPictures', paths);
+    }
+    // The pictures a paste took out go as their alt text; the program hears of them once the
+    // paste is in.
+    function replaceGoneLocalPictures(fragment) {
+        for (const img of Array.from(fragment.querySelectorAll('img'))) {
+            if (!localPicturesGone.has(img)) continue;
+            img.replaceWith(document.createTextNode(img.getAttribute('alt') || ''));
+            ++localPicturesDropped;
+        }
+        if (localPicturesDropped) queueMicrotask(reportLocalPicturesDropped);
+    }
+    let localPicturesReport = false;
+    function reportLocalPicturesDropped() {
+        if (!localPicturesDropped || localPicturesReport) return;
+        if (pasting) { // a large paste still going in: one report for all of it
+            localPicturesReport = true;
+            requestAnimationFrame(function () {
+                localPicturesReport = false;
+                reportLocalPicturesDropped();
+            });
+            return;
+        }
+        notify('localPicturesDropped', { count: localPicturesDropped });
+        localPicturesDropped = 0;
+    }
     function isPictureAddress(value) {
         const v = addressForm(value);
         return WEB_ADDRESS.test(v) || /^file:/i.test(v) || /^data:image\//i.test(v);
@@ -1183,7 +1259,11 @@
             const v = style.getPropertyValue(name);
             for (const m of v.matchAll(/url\(\s*(?:"((?:[^"\\]|\\.)*)"|'((?:[^'\\]|\\.)*)'|([^)]*))\s*\)/gi)) {
                 const address = (m[1] !== undefined ? m[1] : m[2] !== undefined ? m[2] : m[3]).replace(/\\(.)/g, '$1');
-                if (!isPictureAddress(address)) {
+                if (!isPictureAddress(address) || isForeignLocalPicture(address)) {
+                    if (isForeignLocalPicture(address)) {
+                        ++localPicturesDropped;
+                        queueMicrotask(reportLocalPicturesDropped);
+                    }
                     style.removeProperty(name);
                     break;
                 }
@@ -1214,6 +1294,7 @@
             if (e.attrName === 'src') {
                 // Pictures: web, relative, a file of this computer, or picture data.
                 if (node.nodeName !== 'IMG' || !isPictureAddress(e.attrValue)) e.keepAttr = false;
+                else if (isForeignLocalPicture(e.attrValue)) { e.keepAttr = false; localPicturesGone.add(node); }
                 else e.forceKeepAttr = true;
             } else if (e.attrName === 'style') {
                 e.attrValue = safeStyle(e.attrValue);
@@ -1240,6 +1321,7 @@
     // its text.
     function purified(p, html) {
         const fragment = p.sanitize(html);
+        replaceGoneLocalPictures(fragment);
         for (const a of Array.from(fragment.querySelectorAll('a'))) {
             if (!a.hasAttribute('href') && !a.hasAttribute('name')) a.replaceWith(...a.childNodes);
         }
@@ -2106,6 +2188,24 @@
             if (r) { r.collapse(!!toStart); setRange(r); }
             return withStatus({});
         },
+        // The pictures of this computer a paste may bring besides the editor's own copies: the
+        // project's picture folders (each ending in "/") and what the program's other editors
+        // copied.
+        setPastePictures: function (p) {
+            pastePictures.folders = new Set(p.folders || []);
+            pastePictures.copied = new Set(p.copied || []);
+            return true;
+        },
+        // Which of these picture addresses the page shows by now (its file read, or gone from
+        // the page): the program's sign of work after a drop lasts until then.
+        picturesShown: function (addresses) {
+            const shown = [];
+            for (const address of addresses) {
+                const pictures = Array.from(document.images).filter(img => img.getAttribute('src') === address);
+                if (!pictures.length || pictures.some(img => img.complete)) shown.push(address);
+            }
+            return shown;
+        },
         // The caret goes where a drop at this point of the view puts what it brings.
         caretAtPoint: function (x, y) {
             endRun();
@@ -2223,7 +2323,8 @@
     const SELECTION_QUERIES = new Set([C.GETFONTNAME, C.GETFONTSIZE, C.GETBLOCKFMT, C.GETFORECOLOR, C.GETBACKCOLOR,
         C.GETBLOCKFMTNAMES]);
     for (const name of Object.keys(GV.api)) {
-        if (name === 'setDocument' || name === 'snapshot' || name === 'inputMarks') continue;
+        if (name === 'setDocument' || name === 'snapshot' || name === 'inputMarks' || name === 'setPastePictures'
+            || name === 'picturesShown') continue;
         const call = GV.api[name];
         GV.api[name] = function () {
             if (!(name === 'exec' && SELECTION_QUERIES.has(arguments[0]))) completeContent();

@@ -1,5 +1,7 @@
 #include "htmleditor.h"
 
+#include <QUrl>
+
 HtmlElement::HtmlElement(HtmlEditor *editor, qint64 handle)
     : m_editor(editor)
     , m_handle(editor ? handle : 0)
@@ -91,3 +93,21 @@ void HtmlElement::setStyleProperty(const QString &property, const QString &value
 }
 
 HtmlElement HtmlEditor::body() { return HtmlElement(this, bodyHandle()); }
+
+QString pictureFileAddress(const QString &path) { return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded); }
+
+namespace {
+std::function<QStringList()> &pastePictureFolderSource()
+{
+    static std::function<QStringList()> source;
+    return source;
+}
+} // namespace
+
+void setPastePictureFolders(std::function<QStringList()> folders) { pastePictureFolderSource() = std::move(folders); }
+
+QStringList pastePictureFolders()
+{
+    const auto &source = pastePictureFolderSource();
+    return source ? source() : QStringList();
+}

@@ -17,6 +17,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 // Command numbers of the editing control (the published DECMD values).
 enum DecmdCommand : int {
     DECMD_BOLD = 5000,
@@ -304,6 +306,9 @@ signals:
     void onmousedown();
     // The document's content was changed by the user or by a command.
     void contentChanged();
+    // A paste or a dropped HTML named count pictures of this computer that it did not bring
+    // (pastePictureFolders): their alt text went in instead.
+    void localPicturesDropped(int count);
 
 protected:
     friend class HtmlElement;
@@ -346,3 +351,17 @@ private:
 
 // True when a status means "available" (3, 7 or 11).
 inline bool isAvailable(int status) { return status >= DECMDF_ENABLED; }
+
+// The address under which a picture file of this computer goes into a page (the picture
+// command's file, a dropped file): a "file:" URL with every character that means something in
+// an address encoded ("#", "?", "%", blanks, quotes, letters beyond ASCII), so that the editor
+// shows the picture and the exports find its file.
+QString pictureFileAddress(const QString &path);
+
+// The folders (absolute, each ending in "/") whose pictures a paste or a dropped HTML may name by
+// a "file:" address although the editor did not put them on the clipboard itself: the
+// project's picture folders. A picture of this computer from anywhere else goes (its alt text
+// stays): someone else's clipboard chose it, not the user, and the export would publish it.
+// One source for the whole program, asked whenever a paste or a drop may come.
+void setPastePictureFolders(std::function<QStringList()> folders);
+QStringList pastePictureFolders();

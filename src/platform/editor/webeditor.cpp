@@ -25,6 +25,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
@@ -32,6 +33,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QScopedValueRollback>
+#include <QSet>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTimer>
@@ -123,6 +125,14 @@ QString decodeHtml(const QByteArray &data, QByteArray *encodingName)
     return QString::fromLatin1(data);
 }
 
+// The pictures of this computer that the program's editors put on the clipboard in this run
+// (editor.js tells of each copy): a paste of them keeps them, in any of its editors.
+QSet<QString> &copiedPictures()
+{
+    static QSet<QString> paths;
+    return paths;
+}
+
 } // namespace
 
 // The view: passes context menu requests, key and mouse presses to the editor
@@ -189,8 +199,13 @@ protected:
         if (m_editor->m_sendingMark)
             return QWebEngineView::eventFilter(watched, e);
         switch (e->type()) {
+        case QEvent::FocusIn:
+            m_editor->sendPastePictures(); // a paste may follow
+            break;
         case QEvent::KeyPress: {
             m_editor->m_inputPending = true;
+            if (static_cast<QKeyEvent *>(e)->matches(QKeySequence::Paste))
+                m_editor->sendPastePictures();
             const int key = static_cast<QKeyEvent *>(e)->key();
             const bool modifierOnly = key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt
                 || key == Qt::Key_Meta || key == Qt::Key_AltGr || key == Qt::Key_CapsLock;
@@ -200,12 +215,16 @@ protected:
         }
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
+            if (static_cast<QMouseEvent *>(e)->button() == Qt::MiddleButton)
+                m_editor->sendPastePictures(); // the selection's paste
             m_editor->m_inputPending = true;
             m_editor->inputEvent(false);
             break;
         case QEvent::DragEnter:
         case QEvent::DragMove:
         case QEvent::Drop: {
+            if (e->type() == QEvent::DragEnter)
+                m_editor->sendPastePictures();
             auto *drop = static_cast<QDropEvent *>(e);
             const WebEditor::DropKind kind = WebEditor::dropKind(drop->mimeData());
             if (kind == WebEditor::DropKind::Engine)
@@ -221,23 +240,8 @@ protected:
             }
             drop->setDropAction(Qt::CopyAction);
             drop->accept();
-            if (e->type() == QEvent::Drop) {
-                const QPoint at = widget->mapTo(this, drop->position().toPoint());
-                const QPointer<WebEditor> editor(m_editor);
-                auto *data = new QMimeData;
-                for (const QString &format : drop->mimeData()->formats())
-                    data->setData(format, drop->mimeData()->data(format));
-                if (drop->mimeData()->hasImage())
-                    data->setImageData(drop->mimeData()->imageData());
-                // The pictures go in from the event loop, where the editor may ask the engine.
-                QMetaObject::invokeMethod(
-                    m_editor, [editor, at, data] {
-                        if (editor)
-                            editor->dropPictures(at, data);
-                        delete data;
-                    },
-                    Qt::QueuedConnection);
-            }
+            if (e->type() == QEvent::Drop)
+                m_editor->queueDrop(widget->mapTo(this, drop->position().toPoint()), drop->mimeData());
             return true;
         }
         case QEvent::InputMethod:
@@ -411,6 +415,7 @@ void WebEditor::loadShell(const QUrl &base)
     m_shellFailed = false;
     m_inputPending = false; // what was typed went with the shell
     m_inputMarksSent = 0;
+    m_pastePicturesSent.clear(); // the new shell knows none
     m_base = base;
     m_page->allowNextLoad = true;
     m_page->setHtml(resourceText(QStringLiteral(":/galvora/editor/shell.html")), base);
@@ -435,6 +440,7 @@ void WebEditor::shellLoaded(bool ok)
         if (m_loadsPending == 0)
             announceDocument();
     });
+    sendPastePictures();
     // Work that arrived while the shell was loading, in its order.
     const auto queued = std::exchange(m_queued, {});
     for (const auto &q : queued)
@@ -513,6 +519,9 @@ QVariant WebEditor::call(const QString &function, const QVariantList &args) cons
 
 void WebEditor::takePendingInput() const
 {
+    // A drop not in yet is the user's too.
+    if (!m_pendingDrops.isEmpty())
+        const_cast<WebEditor *>(this)->takePendingDrops();
     if (!m_inputPending)
         return;
     m_inputPending = false;
@@ -638,6 +647,12 @@ void WebEditor::hostEvent(const QString &kind, const QVariant &data)
         later([this] { emit contentChanged(); });
     } else if (kind == QLatin1String("paste")) {
         pasteProgress(data.toMap());
+    } else if (kind == QLatin1String("copiedPictures")) {
+        for (const QString &path : data.toStringList())
+            copiedPictures().insert(path);
+    } else if (kind == QLatin1String("localPicturesDropped")) {
+        const int count = data.toMap().value(QStringLiteral("count")).toInt();
+        later([this, count] { emit localPicturesDropped(count); });
     }
 }
 
@@ -648,6 +663,27 @@ int WebEditor::pasteBeingRead() const
 }
 
 void WebEditor::stopPaste() { call(QStringLiteral("stopPaste")); }
+
+void WebEditor::sendPastePictures()
+{
+    if (!alive())
+        return;
+    QStringList folders;
+    for (const QString &folder : pastePictureFolders()) {
+        folders << folder;
+        // The same folder as a path through a link names may name it too.
+        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        if (!canonical.isEmpty() && canonical + u'/' != folder)
+            folders << canonical + u'/';
+    }
+    const QSet<QString> &copied = copiedPictures();
+    const QVariantMap pictures { { QStringLiteral("folders"), folders },
+                                 { QStringLiteral("copied"), QStringList(copied.cbegin(), copied.cend()) } };
+    if (pictures == m_pastePicturesSent)
+        return;
+    m_pastePicturesSent = pictures;
+    post(QStringLiteral("setPastePictures"), { pictures });
+}
 
 void WebEditor::pasteProgress(const QVariantMap &progress)
 {
@@ -718,28 +754,73 @@ WebEditor::DropKind WebEditor::dropKind(const QMimeData *data)
     return DropKind::Engine;
 }
 
-void WebEditor::dropPictures(const QPoint &at, const QMimeData *data)
+QString WebEditor::droppedPicturePath(const QByteArray &png)
 {
-    QStringList files;
+    const QString hash =
+        QString::fromLatin1(QCryptographicHash::hash(png, QCryptographicHash::Sha256).toHex().left(16));
+    const QString german = AppPaths::dataFolder() + QStringLiteral("/abgelegte Bilder/bild-") + hash
+                           + QStringLiteral(".png");
+    const QString english = AppPaths::dataFolder() + QStringLiteral("/dropped pictures/picture-") + hash
+                            + QStringLiteral(".png");
+    // Pages refer to a kept picture by its path: one kept under the other language's name
+    // stays where it is, and the same picture dropped again goes in from there.
+    const QString own = interfaceIsEnglish() ? english : german;
+    const QString other = interfaceIsEnglish() ? german : english;
+    if (!QFileInfo::exists(own) && QFileInfo(other).isFile())
+        return other;
+    return own;
+}
+
+void WebEditor::queueDrop(const QPoint &at, const QMimeData *data)
+{
+    // Only what goes in is taken from the drag's source (it may offer the picture in every
+    // format it can write, each made on request).
+    PendingDrop drop { at, {}, {} };
     for (const QUrl &url : data->urls()) {
         if (url.isLocalFile() && isPictureFile(url.toLocalFile()))
-            files.append(url.toLocalFile());
+            drop.files.append(url.toLocalFile());
     }
-    if (files.isEmpty() && data->hasImage()) {
+    if (drop.files.isEmpty() && data->hasImage())
+        drop.image = qvariant_cast<QImage>(data->imageData());
+    if (drop.files.isEmpty() && drop.image.isNull())
+        return;
+    m_pendingDrops.append(drop);
+    showDropProgress(true);
+    // The pictures go in from the event loop, where the editor may ask the engine.
+    const QPointer<WebEditor> self(this);
+    QMetaObject::invokeMethod(
+        this, [self] {
+            if (self)
+                self->takePendingDrops();
+        },
+        Qt::QueuedConnection);
+}
+
+void WebEditor::takePendingDrops()
+{
+    if (m_takingDrops)
+        return;
+    const QScopedValueRollback taking(m_takingDrops, true);
+    while (!m_pendingDrops.isEmpty())
+        insertDrop(m_pendingDrops.takeFirst());
+    watchPicturesComing();
+}
+
+void WebEditor::insertDrop(const PendingDrop &drop)
+{
+    QStringList files = drop.files;
+    if (files.isEmpty() && !drop.image.isNull()) {
         // Picture data becomes a PNG file of its own, named by its content, in the program's
         // data folder, and goes in as a picture file does.
-        const QImage image = qvariant_cast<QImage>(data->imageData());
         QByteArray png;
         QBuffer buffer(&png);
-        if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        if (!buffer.open(QIODevice::WriteOnly) || !drop.image.save(&buffer, "PNG"))
             return;
-        const QString folder = AppPaths::dataFolder() + QStringLiteral("/abgelegte Bilder");
-        const QString path = folder + QStringLiteral("/bild-")
-            + QString::fromLatin1(QCryptographicHash::hash(png, QCryptographicHash::Sha256).toHex().left(16))
-            + QStringLiteral(".png");
+        const QString path = droppedPicturePath(png);
         if (!QFileInfo::exists(path)) {
             QSaveFile file(path);
-            if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit()) {
+            if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !file.open(QIODevice::WriteOnly)
+                || file.write(png) != png.size() || !file.commit()) {
                 qWarning("HTML editor: the dropped picture could not be written to %s", qPrintable(path));
                 return;
             }
@@ -748,10 +829,62 @@ void WebEditor::dropPictures(const QPoint &at, const QMimeData *data)
     }
     if (files.isEmpty() || !ensureShell())
         return;
-    call(QStringLiteral("caretAtPoint"), { at.x(), at.y() });
+    call(QStringLiteral("caretAtPoint"), { drop.at.x(), drop.at.y() });
     HtmlEditStep step(this);
-    for (const QString &file : std::as_const(files))
-        ExecCommand(DECMD_IMAGE, OLECMDEXECOPT_DONTPROMPTUSER, QStringLiteral("file://") + file);
+    for (const QString &file : std::as_const(files)) {
+        const QString address = pictureFileAddress(file);
+        if (ExecCommand(DECMD_IMAGE, OLECMDEXECOPT_DONTPROMPTUSER, address).isValid())
+            m_picturesComing.insert(address);
+    }
+}
+
+// Asks the engine, without waiting for it, which of the pictures put in it shows by now; the
+// bar goes once it shows them all (or they are gone from the page).
+void WebEditor::watchPicturesComing()
+{
+    if (m_picturesComing.isEmpty() || !alive()) {
+        m_picturesComing.clear();
+        showDropProgress(!m_pendingDrops.isEmpty());
+        return;
+    }
+    const QStringList coming(m_picturesComing.cbegin(), m_picturesComing.cend());
+    const QPointer<WebEditor> self(this);
+    post(QStringLiteral("picturesShown"), { coming }, [self](const QVariant &shown) {
+        if (!self)
+            return;
+        for (const QString &address : shown.toStringList())
+            self->m_picturesComing.remove(address);
+        if (self->m_picturesComing.isEmpty())
+            self->watchPicturesComing();
+        else
+            QTimer::singleShot(250, self, [self] {
+                if (self)
+                    self->watchPicturesComing();
+            });
+    });
+}
+
+void WebEditor::showDropProgress(bool on)
+{
+    if (!on) {
+        if (m_dropProgress)
+            m_dropProgress->hide();
+        return;
+    }
+    if (!m_view)
+        return;
+    if (!m_dropProgress) {
+        m_dropProgress = new QProgressBar(m_view);
+        m_dropProgress->setObjectName(QStringLiteral("dropProgress"));
+        m_dropProgress->setRange(0, 0); // as long as it takes
+        m_dropProgress->setTextVisible(true);
+        m_dropProgress->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    m_dropProgress->setFormat(uiText(QStringLiteral("Bild wird eingefügt …"), QStringLiteral("Inserting picture …")));
+    m_dropProgress->setGeometry(8, m_view->height() - 32, qMin(300, m_view->width() - 16), 24);
+    m_dropProgress->show();
+    m_dropProgress->raise();
+    m_dropProgress->repaint();
 }
 
 void WebEditor::inputEvent(bool key)
@@ -812,7 +945,7 @@ QVariant WebEditor::askArgument(int command)
             uiText(QStringLiteral("Bild einfügen"), QStringLiteral("Insert picture")), QDir::homePath(),
             uiText(QStringLiteral("Bilder (*.jpg *.jpeg *.gif *.png *.bmp);;Alle Dateien (*)"),
                    QStringLiteral("Pictures (*.jpg *.jpeg *.gif *.png *.bmp);;All files (*)")));
-        return file.isEmpty() ? QVariant() : QVariant(QStringLiteral("file://") + file);
+        return file.isEmpty() ? QVariant() : QVariant(pictureFileAddress(file));
     }
     default:
         return QVariant();
@@ -849,6 +982,8 @@ QVariant WebEditor::ExecCommand(int command, int option, const QVariant &argumen
         arg = arg.toString();
     }
 
+    if (command == DECMD_PASTE)
+        sendPastePictures();
     const QVariantMap r = call(QStringLiteral("exec"), { command, arg }).toMap();
     takeResult(r, true);
     if (!r.value(QStringLiteral("ok")).toBool())
@@ -921,6 +1056,7 @@ bool WebEditor::fontDialog()
 void WebEditor::startDocument(const QString &html)
 {
     takePendingInput(); // into the document it was meant for, not into the new one
+    m_picturesComing.clear(); // they went with the document
     m_dirty = false;
     m_documentLost = false;
     ++m_loadsPending;

@@ -13,7 +13,9 @@
 #include "htmleditor.h"
 
 #include <QHash>
+#include <QImage>
 #include <QPointer>
+#include <QSet>
 #include <QUrl>
 
 #include <functional>
@@ -46,6 +48,10 @@ public:
     // count without a new build). Without it such HTML comes in as text.
     static void setSanitizerScript(const QString &path);
     static QString sanitizerScript();
+    // Where dropped picture data (a PNG without a file) is kept: named by its content, in the
+    // data folder's "abgelegte Bilder" under the German interface and "dropped pictures" under
+    // the English one. A picture already kept under either name is found and used again.
+    static QString droppedPicturePath(const QByteArray &png);
 
     // How long call() waits for the engine before it gives up (default 20 s).
     void setCallTimeout(int ms) { m_callTimeoutMs = ms; }
@@ -199,7 +205,30 @@ private:
     // an address the paste filter would not keep is refused; the engine takes the rest.
     enum class DropKind { Engine, Pictures, Refused };
     static DropKind dropKind(const QMimeData *data);
-    void dropPictures(const QPoint &at, const QMimeData *data);
+    // A drop of pictures is taken at once (the files it names, else its picture data) and put
+    // in from the event loop, or before the document is read or replaced, whichever comes
+    // first: no save misses it. From the drop until the engine shows its pictures (it reads a
+    // large file for many seconds), a bar over the view says that a picture is coming.
+    struct PendingDrop
+    {
+        QPoint at;
+        QStringList files;
+        QImage image; // picture data without a file
+    };
+    QList<PendingDrop> m_pendingDrops;
+    bool m_takingDrops = false;
+    QSet<QString> m_picturesComing; // addresses put in that the engine does not show yet
+    QPointer<QProgressBar> m_dropProgress;
+    void queueDrop(const QPoint &at, const QMimeData *data);
+    void takePendingDrops();
+    void insertDrop(const PendingDrop &drop);
+    void watchPicturesComing();
+    void showDropProgress(bool on);
+    // The pictures of this computer a paste may bring besides this editor's own copies
+    // (editor.js): the project's picture folders (pastePictureFolders) and what the program's
+    // editors copied. Sent whenever a paste or a drop may come, when they changed.
+    void sendPastePictures();
+    QVariantMap m_pastePicturesSent;
     QStringList m_menuCaptions;
     QList<int> m_menuStates;
 };

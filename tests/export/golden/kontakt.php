@@ -84,3 +84,4 @@ if ((document.all) || (document.layers)){
 
 
 <!-- erstellt mit Galvora, Projekt 00000000-0000-4000-8000-0000000000a1 -->
+<!-- erstellt mit Galvora -->

@@ -31,3 +31,4 @@
 
 </font>
 <!-- erstellt mit Galvora, Projekt 00000000-0000-4000-8000-0000000000a1 -->
+<!-- erstellt mit Galvora -->

@@ -4,9 +4,14 @@
 
 #include "apppaths.h"
 #include "editorselection.h"
+#include "uilanguage.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QImage>
@@ -17,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -54,6 +60,36 @@ QString titleWhenOpened(const QString &body)
     return browser.title();
 }
 
+// The width of the first picture of the editor's page as the engine shows it, once it has read
+// the picture's file; 0 while it has not or cannot.
+int pictureWidthShown(WebEditor &editor)
+{
+    int width = -1;
+    editor.view()->page()->runJavaScript(
+        QStringLiteral("(function () { const p = document.images[0]; return p && p.complete ? p.naturalWidth : 0; })()"),
+        QWebEngineScript::ApplicationWorld, [&width](const QVariant &v) { width = v.toInt(); });
+    for (int waited = 0; width < 0 && waited < 5000; waited += 20)
+        QTest::qWait(20);
+    return width;
+}
+
+// Drags data onto the editor's page near its top left corner and drops it there, as a drag
+// from another program does; false when the view has no place for it.
+bool dropOn(WebEditor &editor, QMimeData &data)
+{
+    QWidget *target = editor.view()->focusProxy();
+    if (!target)
+        return false;
+    const QPoint at(2, 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return true;
+}
+
 } // namespace
 
 class TestEditorPaste : public QObject
@@ -73,8 +109,14 @@ private slots:
     void whatFollowsThePaste();
 
     void pasteWithoutTheSanitizerIsText();
+    void localPicturesInAPaste_data();
+    void localPicturesInAPaste();
     void drops_data();
     void drops();
+    void droppedPictureFolder_data();
+    void droppedPictureFolder();
+    void readRightAfterADropHasThePicture_data();
+    void readRightAfterADropHasThePicture();
 
 private:
     void load(WebEditor &editor, const QString &body);
@@ -144,7 +186,7 @@ void TestEditorPaste::hostileClipboardBringsNothingActive_data()
     QTest::newRow("picture addresses")
         << "<img src=\"data:image/png;base64,iVBORw0KGgo=\" alt=\"p\"><img src=\"data:text/html,x\"><img src=\"file:///home/a/b.jpg\">"
            "<img src=\"javascript:x()\"><img src=\"bild.jpg\" width=\"20\">"
-        << "<p><img src=\"data:image/png;base64,iVBORw0KGgo=\" alt=\"p\"><img><img src=\"file:///home/a/b.jpg\"><img>"
+        << "<p><img src=\"data:image/png;base64,iVBORw0KGgo=\" alt=\"p\"><img><img>"
            "<img src=\"bild.jpg\" width=\"20\">eins</p>";
     QTest::newRow("script address in a style")
         << "<span style=\"color: red; background: url(javascript:document.title='PWN')\">s</span>"
@@ -355,27 +397,104 @@ void TestEditorPaste::pasteWithoutTheSanitizerIsText()
     QCOMPARE(editor.bodyInnerHTML(), QStringLiteral("<p>fetteins</p>"));
 }
 
+void TestEditorPaste::localPicturesInAPaste_data()
+{
+    QTest::addColumn<QString>("copied");    // a page the editor copies from first ("" for none)
+    QTest::addColumn<QString>("clipboard"); // what another program puts there then ("" for none)
+    QTest::addColumn<QString>("expected");  // the body after the paste before "eins"
+    QTest::addColumn<int>("dropped");       // the pictures the editor says it left out
+
+    const QString project = QStringLiteral("/tmp/galvora-projekt/site/vok/");
+    QTest::newRow("another program's picture of this computer: its alt text")
+        << "" << "<p>Mein <img alt=\"Ausweis\" src=\"file:///home/anna/ausweis.jpg\"> hier</p>"
+        << "<p>Mein Ausweis hier</p><p>eins</p>" << 1;
+    QTest::newRow("in a link and in a style")
+        << "" << "<a href=\"https://example.org/\"><img src=\"FILE:///home/anna/pass.png\" alt=\"P\"></a>"
+                 "<span style=\"color: red; background-image: url('file:///home/anna/konto.png')\">k</span>"
+        << "<p><a href=\"https://example.org/\">P</a><span style=\"color: red;\">k</span>eins</p>" << 2;
+    QTest::newRow("a picture of the project's vok stays")
+        << "" << QStringLiteral("<img alt=\"b\" src=\"file://%1bild%201.jpg\">").arg(project)
+        << QStringLiteral("<p><img alt=\"b\" src=\"file://%1bild%201.jpg\">eins</p>").arg(project) << 0;
+    QTest::newRow("out of the project's vok by dot segments")
+        << "" << QStringLiteral("<img alt=\"a\" src=\"file://%1../../../../home/anna/ausweis.jpg\">").arg(project)
+        << "<p>aeins</p>" << 1;
+    QTest::newRow("a file of another host")
+        << "" << QStringLiteral("<img alt=\"s\" src=\"file://server%1x.jpg\">").arg(project) << "<p>seins</p>" << 1;
+    QTest::newRow("the editor's own copy stays")
+        << "<p><img alt=\"e\" src=\"file:///home/anna/eigen%20%231.jpg\">eigen</p>" << ""
+        << "<p><img alt=\"e\" src=\"file:///home/anna/eigen%20%231.jpg\">eigen</p><p>eins</p>" << 0;
+    QTest::newRow("another program's clipboard after the editor's copy")
+        << "<p><img alt=\"e\" src=\"file:///home/anna/eigen.jpg\">eigen</p>"
+        << "<img alt=\"f\" src=\"file:///home/anna/fremd.jpg\"><img alt=\"e\" src=\"file:///home/anna/eigen.jpg\">"
+        << "<p>f<img alt=\"e\" src=\"file:///home/anna/eigen.jpg\">eins</p>" << 1;
+}
+
+// A picture of this computer comes with a paste only where the editor put it on the clipboard
+// itself, or where it is one of the project's pictures; any other goes (its alt text stays),
+// and the editor says how many went.
+void TestEditorPaste::localPicturesInAPaste()
+{
+    QFETCH(QString, copied);
+    QFETCH(QString, clipboard);
+    QFETCH(QString, expected);
+    QFETCH(int, dropped);
+    setPastePictureFolders([] { return QStringList { QStringLiteral("/tmp/galvora-projekt/site/vok/") }; });
+    auto restore = qScopeGuard([] { setPastePictureFolders({}); });
+    if (!copied.isEmpty()) {
+        load(*m_editor, copied);
+        QGuiApplication::clipboard()->clear();
+        QVERIFY(m_editor->ExecCommand(DECMD_SELECTALL, OLECMDEXECOPT_DODEFAULT).isValid());
+        QVERIFY(m_editor->ExecCommand(DECMD_COPY, OLECMDEXECOPT_DODEFAULT).isValid());
+        // The clipboard holds no data at all for a moment after it was cleared.
+        QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::clipboard()->mimeData()
+                                     && QGuiApplication::clipboard()->mimeData()->hasHtml(),
+                                 5000);
+    }
+    if (!clipboard.isEmpty())
+        putOnClipboard(clipboard, QStringLiteral("Text"));
+    load(*m_editor, QStringLiteral("<p>eins</p>"));
+    QSignalSpy told(m_editor, &HtmlEditor::localPicturesDropped);
+    select(*m_editor, QStringLiteral("caret:eins"));
+    QVERIFY(m_editor->ExecCommand(DECMD_PASTE, OLECMDEXECOPT_DODEFAULT).isValid());
+    QCOMPARE(m_editor->bodyInnerHTML(), expected);
+    if (dropped == 0) {
+        QTest::qWait(200);
+        QCOMPARE(told.size(), 0);
+    } else {
+        QTRY_COMPARE(told.size(), 1);
+        QCOMPARE(told.first().first().toInt(), dropped);
+    }
+}
+
 void TestEditorPaste::drops_data()
 {
     QTest::addColumn<QString>("what"); // file, data, script
-    QTest::newRow("picture file") << "file";
-    QTest::newRow("picture data") << "data";
-    QTest::newRow("script address") << "script";
-    QTest::newRow("hostile HTML") << "html";
+    QTest::addColumn<QString>("name"); // of the picture file
+    QTest::newRow("picture file") << "file" << "Urlaub 1.png";
+    // Characters that mean something in an address, quotes and letters beyond ASCII.
+    QTest::newRow("picture file with #") << "file" << "bild #1.png";
+    QTest::newRow("picture file with ?") << "file" << "frage?.png";
+    QTest::newRow("picture file with % and quotes") << "file" << "100% 'a' \"b\".png";
+    QTest::newRow("picture file with umlauts") << "file" << "Grüße&Küsse.png";
+    QTest::newRow("picture data") << "data" << "Urlaub 1.png";
+    QTest::newRow("script address") << "script" << "Urlaub 1.png";
+    QTest::newRow("hostile HTML") << "html" << "Urlaub 1.png";
 }
 
 // A dropped picture file, or picture data, goes in as the picture command puts a picture in:
-// one step, a change of the page, at the point of the drop. An address the paste filter would
+// one step, a change of the page, at the point of the drop, under an address that leads to the
+// file whatever its name holds, so that the editor shows it. An address the paste filter would
 // not keep brings nothing.
 void TestEditorPaste::drops()
 {
     QFETCH(QString, what);
+    QFETCH(QString, name);
     QTemporaryDir dir;
     AppPaths::setDataFolder(dir.filePath(QStringLiteral("daten")));
     auto restore = qScopeGuard([] { AppPaths::setDataFolder(QString()); });
     QImage picture(30, 20, QImage::Format_RGB32);
     picture.fill(Qt::darkGreen);
-    const QString file = dir.filePath(QStringLiteral("Urlaub 1.png"));
+    const QString file = dir.filePath(name);
     QVERIFY(picture.save(file));
 
     load(*m_editor, QStringLiteral("<p>eins</p>"));
@@ -389,15 +508,7 @@ void TestEditorPaste::drops()
         data.setUrls({ QUrl(QStringLiteral("javascript:document.title='PWN'")) });
     else
         data.setHtml(QStringLiteral("<i>k</i><noscript><p title=\"</noscript><img src=x onerror=document.title='PWN'>\"></p></noscript>"));
-    QWidget *target = m_editor->view()->focusProxy();
-    QVERIFY(target);
-    const QPoint at(2, 2);
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
+    QVERIFY(dropOn(*m_editor, data));
     QTest::qWait(300);
 
     const QString body = m_editor->bodyInnerHTML();
@@ -409,18 +520,95 @@ void TestEditorPaste::drops()
         QCOMPARE(body, QStringLiteral("<p><i>k</i>eins</p>"));
         return;
     }
-    const QRegularExpression img(QStringLiteral("^<p><img src=\"file://([^\"]+)\">eins</p>$"));
+    const QRegularExpression img(QStringLiteral("^<p><img src=\"(file:[^\"]+)\">eins</p>$"));
     const QRegularExpressionMatch m = img.match(body);
     QVERIFY2(m.hasMatch(), qPrintable(body));
-    const QString path = m.captured(1);
+    const QUrl address(m.captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&")), QUrl::StrictMode);
+    QVERIFY2(address.isValid() && address.isLocalFile(), qPrintable(m.captured(1)));
+    const QString path = address.toLocalFile();
     if (what == QLatin1String("file"))
         QCOMPARE(path, file);
     else
         QVERIFY2(path.startsWith(dir.filePath(QStringLiteral("daten"))) && QImage(path).pixelColor(1, 1) == QColor(Qt::darkGreen),
                  qPrintable(path));
+    // The editor found the file and shows the picture.
+    QTRY_COMPARE(pictureWidthShown(*m_editor), picture.width());
     QVERIFY(m_editor->IsDirty());
     QVERIFY(m_editor->ExecCommand(DECMD_UNDO, 0).toBool());
     QCOMPARE(m_editor->bodyInnerHTML(), QStringLiteral("<p>eins</p>"));
+}
+
+void TestEditorPaste::droppedPictureFolder_data()
+{
+    QTest::addColumn<bool>("english");    // the interface language
+    QTest::addColumn<QString>("keptUnder"); // where the same picture was kept before ("" nowhere)
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("German interface") << false << "" << "abgelegte Bilder/bild-";
+    QTest::newRow("English interface") << true << "" << "dropped pictures/picture-";
+    QTest::newRow("English, kept under the German name before") << true << "abgelegte Bilder/bild-"
+                                                                << "abgelegte Bilder/bild-";
+    QTest::newRow("German, kept under the English name before") << false << "dropped pictures/picture-"
+                                                                 << "dropped pictures/picture-";
+}
+
+// Dropped picture data is kept in a folder named in the interface language; a picture kept
+// before under the other name is found there again, so the pages that show it stay as they are.
+void TestEditorPaste::droppedPictureFolder()
+{
+    QFETCH(bool, english);
+    QFETCH(QString, keptUnder);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    AppPaths::setDataFolder(dir.path());
+    setEnglishProbe([english] { return english; });
+    auto restore = qScopeGuard([] {
+        AppPaths::setDataFolder(QString());
+        setEnglishProbe({});
+    });
+    const QByteArray png("not really a PNG, but bytes named by their content");
+    const QString name = QString::fromLatin1(QCryptographicHash::hash(png, QCryptographicHash::Sha256).toHex().left(16))
+                         + QStringLiteral(".png");
+    if (!keptUnder.isEmpty()) {
+        QVERIFY(QDir().mkpath(QFileInfo(dir.filePath(keptUnder + name)).absolutePath()));
+        QFile kept(dir.filePath(keptUnder + name));
+        QVERIFY(kept.open(QIODevice::WriteOnly));
+        kept.write(png);
+    }
+    QCOMPARE(WebEditor::droppedPicturePath(png), dir.filePath(expected + name));
+}
+
+void TestEditorPaste::readRightAfterADropHasThePicture_data()
+{
+    QTest::addColumn<bool>("asData"); // picture data instead of a file
+    QTest::newRow("picture file") << false;
+    QTest::newRow("picture data") << true;
+}
+
+// From the drop until the editor shows the picture, a bar over the view says that it is
+// coming; whatever reads the page in the meantime (a save) gets the page with the picture.
+void TestEditorPaste::readRightAfterADropHasThePicture()
+{
+    QFETCH(bool, asData);
+    QTemporaryDir dir;
+    AppPaths::setDataFolder(dir.filePath(QStringLiteral("daten")));
+    auto restore = qScopeGuard([] { AppPaths::setDataFolder(QString()); });
+    QImage picture(1600, 1200, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QString file = dir.filePath(QStringLiteral("gross.png"));
+    QVERIFY(picture.save(file));
+    load(*m_editor, QStringLiteral("<p>eins</p>"));
+    QMimeData data;
+    if (asData)
+        data.setImageData(picture);
+    else
+        data.setUrls({ QUrl::fromLocalFile(file) });
+    QVERIFY(dropOn(*m_editor, data));
+    // At once, before the event loop has run.
+    auto *bar = m_editor->view()->findChild<QWidget *>(QStringLiteral("dropProgress"));
+    QVERIFY(bar && bar->isVisible());
+    QVERIFY2(m_editor->bodyInnerHTML().startsWith(QStringLiteral("<p><img src=\"file:")), qPrintable(m_editor->bodyInnerHTML()));
+    QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), 20000);
+    QCOMPARE(pictureWidthShown(*m_editor), picture.width());
 }
 
 QTEST_MAIN(TestEditorPaste)

@@ -1280,11 +1280,11 @@ void TestWebEditor::dialogsGoThroughThePrompter()
     QCOMPARE(prompter.boxes.size(), 1);
     QCOMPARE(prompter.boxes.at(0).text, QStringLiteral("Der Suchtext wurde nicht gefunden."));
 
-    // A picture from a file; cancelling inserts nothing.
+    // A picture from a file, under its encoded address; cancelling inserts nothing.
     select(*m_editor, QStringLiteral("caret:eins"));
     prompter.files.enqueue(QStringLiteral("/tmp/bilder/x 1.jpg"));
     QVERIFY(m_editor->ExecCommand(DECMD_IMAGE, OLECMDEXECOPT_DODEFAULT).toBool());
-    QVERIFY(m_editor->bodyInnerHTML().startsWith(QStringLiteral("<p><img src=\"file:///tmp/bilder/x 1.jpg\">eins")));
+    QVERIFY(m_editor->bodyInnerHTML().startsWith(QStringLiteral("<p><img src=\"file:///tmp/bilder/x%201.jpg\">eins")));
     prompter.files.enqueue(QString());
     QCOMPARE(m_editor->ExecCommand(DECMD_IMAGE, OLECMDEXECOPT_DODEFAULT), QVariant(false));
     QCOMPARE(m_editor->images().size(), 1);

@@ -6,7 +6,10 @@
 #include "imaging.h"
 #include "testpictures.h"
 
+#include <QBuffer>
+#include <QElapsedTimer>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -90,6 +93,8 @@ private slots:
     void initTestCase();
     void decodeHoldsWhatItReserved_data();
     void decodeHoldsWhatItReserved();
+    void measuringHoldsOnlyTheHeader_data();
+    void measuringHoldsOnlyTheHeader();
 
 private:
     QTemporaryDir m_dir;
@@ -119,6 +124,9 @@ void TestDecodeMemory::decodeHoldsWhatItReserved_data()
     QTest::newRow("animation holding a PNG") << "anim.mng" << mngHolding(QSize(2000, 1500), encode(photo, "png")) << 580;
     QTest::newRow("GIF") << "photo.gif" << encode(photo, "gif") << 580;
     QTest::newRow("PPM") << "photo.ppm" << encode(photo, "ppm") << 580;
+    QTest::newRow("XBM") << "photo.xbm" << encode(photo.convertToFormat(QImage::Format_Mono), "xbm") << 580;
+    QTest::newRow("XPM") << "photo.xpm" << encode(photo.convertToFormat(QImage::Format_Indexed8), "xpm") << 580;
+    QTest::newRow("XPM true colour") << "deep.xpm" << encode(photo.scaled(1000, 750), "xpm") << 580;
     // The colour profiles, with the tables Little CMS or Qt make of them.
     QTest::newRow("CMYK JPEG with a large profile") << "cmyk.jpg" << cmykJpeg(inks, true, cmykIccProfile(6 * 1024 * 1024)) << 580;
     QTest::newRow("RGB JPEG with a large profile") << "rgb.jpg" << jpegWithProfile(photo, rgbIccProfile(12 * 1024 * 1024)) << 580;
@@ -127,6 +135,12 @@ void TestDecodeMemory::decodeHoldsWhatItReserved_data()
                                                         << cmykJpeg(inks, true, cmykTableProfile(20), true) << 580;
     QTest::newRow("CMYK TIFF with a large table") << "table.tif" << cmykTiff(inks, cmykTableProfile(33)) << 580;
     QTest::newRow("CMYK TIFF with a large profile") << "cmyk.tif" << cmykTiff(inks, cmykIccProfile(6 * 1024 * 1024)) << 580;
+    // Metadata the conversion does not use, before the picture data: never unpacked or read.
+    QTest::newRow("PNG with packed texts before its picture")
+        << "texts.png" << pngWithTexts(encode(photo, "png"), "zTXt", 8, 4 * 1024 * 1024, true) << 580;
+    QTest::newRow("PNG with one large text") << "itxt.png" << pngWithTexts(encode(photo, "png"), "iTXt", 1, 24 * 1024 * 1024, true) << 580;
+    QTest::newRow("TIFF with a large XMP packet") << "xmp.tif" << tiffWithTag(photo, 700, 24 * 1024 * 1024) << 580;
+    QTest::newRow("TIFF with a large description") << "text.tif" << tiffWithTag(photo, 270, 24 * 1024 * 1024) << 580;
     // The band decoders.
     QTest::newRow("progressive JPEG") << "progressive.jpg" << progressiveJpeg(photo, false) << 580;
     QTest::newRow("interlaced 16-bit PNG") << "interlaced.png" << png16(photo, true) << 580;
@@ -159,6 +173,69 @@ void TestDecodeMemory::decodeHoldsWhatItReserved()
     QVERIFY2(held <= qint64(high) * 1024 * 1024,
              qPrintable(QStringLiteral("read within %1 MB, held %2 MB").arg(high).arg(double(held) / 1048576, 0, 'f', 1)));
     qDebug("%s: read within %d MB, held %.1f MB", qPrintable(name), high, double(held) / 1048576);
+}
+
+void TestDecodeMemory::measuringHoldsOnlyTheHeader_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("mark"); // what madeFrom reads; empty: the size is measured
+    const QImage photo = cameraLike(QSize(2000, 1500));
+    QTest::newRow("PNG with packed texts before its picture")
+        << "texts.png" << pngWithTexts(encode(photo, "png"), "zTXt", 8, 4 * 1024 * 1024, true) << QString();
+    QTest::newRow("PNG with packed texts after its picture")
+        << "after.png" << pngWithTexts(encode(photo, "png"), "zTXt", 8, 4 * 1024 * 1024, false) << QString();
+    QTest::newRow("PNG with one large text") << "itxt.png" << pngWithTexts(encode(photo, "png"), "iTXt", 1, 24 * 1024 * 1024, true)
+                                             << QString();
+    QTest::newRow("TIFF with a large XMP packet") << "xmp.tif" << tiffWithTag(photo, 700, 24 * 1024 * 1024) << QString();
+    QTest::newRow("TIFF with a large Photoshop block")
+        << "psd.tif" << tiffWithTag(photo, 34377, 24 * 1024 * 1024) << QString();
+    QTest::newRow("animated WebP named .jpg") << "anim.jpg" << animatedWebp(photo, 2) << QString();
+    QTest::newRow("lossless WebP") << "still.webp" << encode(photo, "webp", 100) << QString();
+    // The program's mark after large texts: found, and nothing else unpacked.
+    QByteArray mark;
+    QBuffer markedPng(&mark);
+    markedPng.open(QIODevice::WriteOnly);
+    QVERIFY(Imaging::writePng(photo, markedPng, nullptr, QStringLiteral("urlaub.jpg")));
+    mark = pngWithTexts(mark, "zTXt", 8, 4 * 1024 * 1024, true);
+    QTest::newRow("mark after packed texts") << "mark.png" << mark << "urlaub.jpg";
+    QByteArray jpegMark;
+    QBuffer markedJpeg(&jpegMark);
+    markedJpeg.open(QIODevice::WriteOnly);
+    QVERIFY(Imaging::writeJpeg(photo, markedJpeg, 30, nullptr, Qt::white, QStringLiteral("urlaub.jpg")));
+    // A hundred comments of 64 KB right after the start, before the program's own.
+    jpegMark.insert(2, (QByteArray("\xff\xfe\xff\xff", 4) + QByteArray(65533, 'c')).repeated(100));
+    QTest::newRow("mark after large comments") << "mark.jpg" << jpegMark << "urlaub.jpg";
+}
+
+// Measuring a picture (its size for the plan, the program's mark of a derived picture) holds no
+// more than reading its header takes (what it reserves of the budget): texts, metadata and frames
+// around the header are passed by, never unpacked or read whole.
+void TestDecodeMemory::measuringHoldsOnlyTheHeader()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, mark);
+    const QString path = m_dir.filePath(name);
+    QVERIFY(writeFile(path, bytes));
+    bytes = QByteArray();
+    const QByteArray format = QImageReader(path).format();
+    // What a decode finds; and once before counting: the readers' plug-ins load the first time only.
+    const QSize expected = Imaging::load(path).sourceSize;
+    QVERIFY(expected.isValid());
+    mark.isEmpty() ? void(Imaging::pictureSize(path)) : void(Imaging::madeFrom(path));
+    const long long before = g_live.load();
+    g_peak = before;
+    QElapsedTimer clock;
+    clock.start();
+    if (mark.isEmpty())
+        QCOMPARE(Imaging::pictureSize(path), expected);
+    else
+        QCOMPARE(Imaging::madeFrom(path), mark);
+    const long long held = g_peak.load() - before;
+    const qint64 header = Imaging::Detail::headerCost(format, path);
+    QVERIFY2(held <= header, qPrintable(QStringLiteral("header %1 KB, held %2 KB").arg(header / 1024).arg(held / 1024)));
+    qDebug("%s: header %lld KB, held %lld KB, %lld ms", qPrintable(name), header / 1024, held / 1024, clock.elapsed());
 }
 
 QTEST_GUILESS_MAIN(TestDecodeMemory)

@@ -50,6 +50,14 @@ private slots:
     void profilesCountInTheBudget();
     void loadRefuses_data();
     void loadRefuses();
+    void largeLegacyPicturesConvert_data();
+    void largeLegacyPicturesConvert();
+    void damagedPictureIsNamed_data();
+    void damagedPictureIsNamed();
+    void metadataPassedBy_data();
+    void metadataPassedBy();
+    void madeFromReadsTheMark_data();
+    void madeFromReadsTheMark();
     void turnWithinTheLimit_data();
     void turnWithinTheLimit();
     void turnOfAPictureDecodedWhole();
@@ -635,6 +643,172 @@ void TestImaging::loadRefuses_data()
     QTest::newRow("empty file") << "empty.png" << QByteArray("") << 256;
     QTest::newRow("over the limit") << "big.png" << encode(quadrants(QSize(2000, 2000)), "png") << 8;
     QTest::newRow("progressive JPEG of 20000 scans") << "scans.jpg" << manyScansJpeg(quadrants(QSize(64, 64)), 20000) << 100;
+    // Their readers stop at the cut, or at the first damaged check sum.
+    const QByteArray png = encode(cameraLike(QSize(400, 300)), "png");
+    QTest::newRow("PNG cut at 50 %") << "cut.png" << png.left(png.size() / 2) << 256;
+    const QByteArray tiff = tiff16(cameraLike(QSize(400, 300)), 16);
+    QTest::newRow("TIFF cut at 50 %") << "cut.tif" << tiff.left(tiff.size() / 2) << 256;
+}
+
+void TestImaging::largeLegacyPicturesConvert_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    const QImage picture = quadrants(QSize(4000, 3000));
+    QTest::newRow("12-MP XBM") << "gross.xbm" << encode(picture.convertToFormat(QImage::Format_Mono), "xbm");
+    QTest::newRow("12-MP XPM of four colours") << "gross.xpm" << encode(picture.convertToFormat(QImage::Format_Indexed8), "xpm");
+}
+
+// XBM and XPM files are counted with what Qt's readers hold of them (bits, a byte a pixel and a
+// table of colours), so a 12-MP one converts within the budget.
+void TestImaging::largeLegacyPicturesConvert()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    const QString path = m_dir.filePath(name);
+    QVERIFY(writeFile(path, bytes));
+    const Imaging::Loaded loaded = Imaging::load(path, 580);
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    QCOMPARE(loaded.sourceSize, QSize(4000, 3000));
+    QCOMPARE(loaded.image.size(), QSize(580, 435));
+}
+
+namespace {
+
+// The bytes with every 997th of their middle third flipped.
+QByteArray flipped(QByteArray bytes)
+{
+    for (qsizetype i = bytes.size() / 3; i < bytes.size() * 2 / 3; i += 997)
+        bytes[i] = char(bytes.at(i) ^ 0x5a);
+    return bytes;
+}
+
+QByteArray cut(const QByteArray &bytes, int percent) { return bytes.left(bytes.size() * percent / 100); }
+
+} // namespace
+
+void TestImaging::damagedPictureIsNamed_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("damaged");
+    const QImage photo = cameraLike(QSize(800, 600));
+    const QByteArray jpeg = encode(photo, "jpeg");
+    const QByteArray progressive = progressiveJpeg(photo, false);
+    const QByteArray bmp = encode(photo, "bmp");
+    const QByteArray rle = rleBmp(QSize(800, 600));
+    const QByteArray gif = encode(photo, "gif");
+    for (const int percent : { 10, 50, 99 }) {
+        QTest::addRow("JPEG cut at %d %%", percent) << "cut.jpg" << cut(jpeg, percent) << true;
+        QTest::addRow("GIF cut at %d %%", percent) << "cut.gif" << cut(gif, percent) << true;
+    }
+    QTest::newRow("progressive JPEG cut at 50 %") << "cut.jpg" << cut(progressive, 50) << true;
+    QTest::newRow("JPEG with flipped bytes") << "flipped.jpg" << flipped(jpeg) << true;
+    QTest::newRow("BMP cut at 50 %") << "cut.bmp" << cut(bmp, 50) << true;
+    QTest::newRow("BMP cut at 99 %") << "cut.bmp" << cut(bmp, 99) << true;
+    QTest::newRow("run-length BMP cut at 50 %") << "cut.bmp" << cut(rle, 50) << true;
+    QTest::newRow("run-length BMP cut before its end") << "cut.bmp" << rle.chopped(2) << true;
+    // Whole pictures, also those that readers complain of without a loss.
+    QTest::newRow("whole JPEG") << "whole.jpg" << jpeg << false;
+    QTest::newRow("whole progressive JPEG") << "whole.jpg" << progressive << false;
+    QTest::newRow("JPEG with bytes before its end marker")
+        << "junk.jpg" << jpeg.chopped(2) + QByteArray("\0\0\xff\xd9", 4) << false;
+    // After its JFIF block, which Qt writes with 16 bytes.
+    QTest::newRow("JPEG with bytes between its header's markers")
+        << "junk.jpg" << jpeg.left(20) + QByteArray(100, 0) + jpeg.mid(20) << false;
+    QTest::newRow("whole BMP") << "whole.bmp" << bmp << false;
+    QTest::newRow("whole run-length BMP") << "whole.bmp" << rle << false;
+    QTest::newRow("whole GIF") << "whole.gif" << gif << false;
+    QTest::newRow("GIF without its trailer") << "whole.gif" << gif.chopped(1) << false;
+}
+
+// A file cut short or with damaged picture data is read as far as it goes, and named: what
+// libjpeg warns of, where Qt's readers of BMP and GIF say nothing.
+void TestImaging::damagedPictureIsNamed()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, damaged);
+    const QString path = m_dir.filePath(name);
+    QVERIFY(writeFile(path, bytes));
+    for (const int fit : { 0, 580 }) {
+        const Imaging::Loaded loaded = Imaging::load(path, fit);
+        QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+        QCOMPARE(loaded.sourceSize, QSize(800, 600));
+        QCOMPARE(!loaded.damage.isEmpty(), damaged);
+        if (damaged)
+            QVERIFY2(loaded.damage.startsWith(QDir::toNativeSeparators(path) + QStringLiteral(" ist beschädigt oder unvollständig")),
+                     qPrintable(loaded.damage));
+    }
+}
+
+void TestImaging::metadataPassedBy_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("upright");
+    QTest::addColumn<QColor>("upperLeft");
+    const QImage picture = quadrants(QSize(400, 300));
+    const QByteArray png = encode(picture, "png");
+    QTest::newRow("PNG with packed texts before its picture")
+        << "texts.png" << pngWithTexts(png, "zTXt", 4, 1024 * 1024, true) << QSize(400, 300) << QColor(Qt::red);
+    QTest::newRow("PNG with texts after its picture")
+        << "after.png" << pngWithTexts(png, "iTXt", 4, 1024 * 1024, false) << QSize(400, 300) << QColor(Qt::red);
+    QTest::newRow("TIFF with a large XMP packet")
+        << "xmp.tif" << tiffWithTag(picture, 700, 8 * 1024 * 1024) << QSize(400, 300) << QColor(Qt::red);
+    QTest::newRow("TIFF with a large description, turned")
+        << "text.tif" << tiffWithTag(picture, 270, 8 * 1024 * 1024, 6) << QSize(300, 400) << QColor(Qt::blue);
+    QTest::newRow("TIFF with a large Photoshop block, turned")
+        << "psd.tif" << tiffWithTag(picture, 34377, 8 * 1024 * 1024, 6) << QSize(300, 400) << QColor(Qt::blue);
+}
+
+// What no decode uses is passed by, and the picture comes out as without it: its size, its
+// orientation, its pixels; measured as it is read.
+void TestImaging::metadataPassedBy()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, upright);
+    QFETCH(QColor, upperLeft);
+    const QString path = m_dir.filePath(name);
+    QVERIFY(writeFile(path, bytes));
+    QCOMPARE(Imaging::pictureSize(path), upright);
+    const Imaging::Loaded loaded = Imaging::load(path);
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    QVERIFY(loaded.damage.isEmpty());
+    QCOMPARE(loaded.image.size(), upright);
+    QVERIFY(near(loaded.image.pixelColor(3, 3), upperLeft, 40));
+    QCOMPARE(Imaging::load(path, 100).image.size(), Imaging::fittedSize(upright, 100));
+}
+
+void TestImaging::madeFromReadsTheMark_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QString>("source");
+    for (const char *format : { "jpeg", "png" }) {
+        QTest::addRow("%s, short name", format) << QByteArray(format) << QStringLiteral("bild.jpg");
+        QTest::addRow("%s, long name with umlauts", format)
+            << QByteArray(format) << QStringLiteral("Urlaub am Wörthersee mit Übernachtung in der Hütte, Tag 3.jpg");
+        QTest::addRow("%s, name in other scripts", format) << QByteArray(format) << QStringLiteral("東京タワー.png");
+    }
+}
+
+// The program's mark of a derived picture reads back as written, whatever the source's name.
+void TestImaging::madeFromReadsTheMark()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(QString, source);
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    const QImage picture = quadrants(QSize(40, 30));
+    QVERIFY(format == "jpeg" ? Imaging::writeJpeg(picture, out, 30, nullptr, Qt::white, source)
+                             : Imaging::writePng(picture, out, nullptr, source));
+    const QString path = m_dir.filePath(QStringLiteral("marked.") + format);
+    QVERIFY(writeFile(path, bytes));
+    QCOMPARE(Imaging::madeFrom(path), source);
+    QVERIFY(writeFile(path, encode(picture, format.constData())));
+    QCOMPARE(Imaging::madeFrom(path), QString());
 }
 
 void TestImaging::loadRefuses()

@@ -1,0 +1,23 @@
+#pragma once
+
+class QString;
+class QWidget;
+
+// The names a screen reader reads for a window's controls: every text box, list, tree, combo
+// box and button has one, in the interface language.
+//
+// nameControls: a label that stands before a control in the window's layouts (the label of a
+// form row, the cell before it in a grid row, the item before it in a row or column) and has no
+// buddy yet becomes that control's buddy, so the control is named by the caption the user sees,
+// and follows it when the window is translated. A control without such a label is named by the
+// check or option button before it, or by the push button after it (a search box by "Suchen");
+// a button that shows only a picture is named by its tooltip;
+// text boxes that a caption would name alike are told apart by their frames' captions ("Zelle:
+// bgcolor"). Controls named by none of these take the name given with setControlName in the
+// interface language. Setlanguage and retranslate call it, so the
+// names follow every change of the language; a window calls it itself for controls it makes later.
+void nameControls(QWidget *window);
+
+// The name of a control that no label names (a tree, a list under a tab, a button that shows only
+// a picture), in both interface languages; applied now and on each nameControls.
+void setControlName(QWidget *control, const QString &german, const QString &english);
