@@ -1689,8 +1689,11 @@
         let at = currentRange();
         at = at ? at.cloneRange() : endOfBody();
         endRun();
-        startPaste({ id: ++pastes, source: Array.isArray(parts) ? listedParts(parts) : parts, ready: [],
-            blocky: false, at: at, caret: at.cloneRange(), budget: PASTE_FRAME_MS, landing: null, step: null });
+        // A small paste (a few parts, listed) goes in at once, however long its sanitizing takes
+        // on a busy machine: what is typed or read right after it finds it in the page.
+        const small = Array.isArray(parts);
+        startPaste({ id: ++pastes, source: small ? listedParts(parts) : parts, ready: [], blocky: false, at: at,
+            caret: at.cloneRange(), budget: small ? Infinity : PASTE_FRAME_MS, landing: null, step: null });
     }
     function onPaste(e) {
         const what = transferred(e.clipboardData);
