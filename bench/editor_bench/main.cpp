@@ -77,7 +77,7 @@ bool startEditor(WebEditor &editor, QTextStream &out)
     return false;
 }
 
-// Pastes paragraphs as HTML from the clipboard and reads the body back at once.
+// Pastes paragraphs as HTML from the clipboard and reads the body back until it holds them.
 int pasteBench(int kilobytes)
 {
     QTextStream out(stdout);
@@ -102,7 +102,15 @@ int pasteBench(int kilobytes)
         QElapsedTimer clock;
         clock.start();
         editor.ExecCommand(DECMD_PASTE, OLECMDEXECOPT_DODEFAULT);
-        const QString body = editor.bodyInnerHTML();
+        // A large paste is read off the page first; until then a read gets the page before it.
+        QString body = editor.bodyInnerHTML();
+        while (!body.contains(last) && clock.elapsed() < 600000) {
+            QElapsedTimer pause;
+            pause.start();
+            while (pause.elapsed() < 20)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            body = editor.bodyInnerHTML();
+        }
         times << clock.nsecsElapsed() / 1e6;
         if (!body.contains(last)) {
             out << "the body read back lacks the paste\n";

@@ -215,14 +215,23 @@ QString foreignFileProblem(const QString &path, const RegisteredFiles &registere
                       QStringLiteral("In the export folder, a folder, a link or something else that is no ordinary "
                                      "file stands at the place of the file %1; it is not replaced."))
             .arg(name);
-    const std::optional<QString> pageOwner = pageMarkOwner(path);
-    const std::optional<QString> owner = pageOwner ? pageOwner : pictureMarkOwner(path);
+    // The mark is read only where it decides: most files a run replaces are its own, which
+    // ours() or the register tells without it.
+    std::optional<std::optional<QString>> markRead;
+    const auto markOwner = [&]() -> const std::optional<QString> & {
+        if (!markRead) {
+            const std::optional<QString> pageOwner = pageMarkOwner(path);
+            markRead = pageOwner ? pageOwner : pictureMarkOwner(path);
+        }
+        return *markRead;
+    };
     const bool othersByRecord = registered.recordOwner(path) == FolderOwnership::Owner::Other;
     // A file the folder's record names as another project's is this one's only as the program's
     // bytes as such (a support file), never by a mark, which anyone may copy, or by a row.
-    if (othersByRecord ? (ours && (!owner || owner->isEmpty()) && ours(path))
+    if (othersByRecord ? (ours && (!markOwner() || markOwner()->isEmpty()) && ours(path))
                        : ((ours && ours(path)) || registered.matchesRow(path)))
         return QString();
+    const std::optional<QString> &owner = markOwner();
     if (othersByRecord)
         return uiText(QStringLiteral("Die Datei %1 im Exportordner hat ein anderes Projekt geschrieben (so verzeichnet "
                                      "es der Ordner); sie wird nicht ersetzt."),
