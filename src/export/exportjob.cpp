@@ -19,6 +19,7 @@
 #include "uilanguage.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSqlError>
@@ -347,7 +348,11 @@ QStringList ExportContext::removeLeftoverFiles()
         if (const QString name = key.mid(folderKey.size()); !made.contains(name))
             m_register.drop(folder + u'/' + name);
     }
-    const QStringList present = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    // Listed unsorted, each entry's kind taken from the listing: a folder of thousands of pages
+    // is read without a look at each file.
+    QStringList present;
+    for (QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System); it.hasNext();)
+        present << it.nextFileInfo().fileName();
     // A support file of an earlier version is known by the program's bytes for its name.
     const LeftoverFiles leftovers(folder, present, made, *m_replaceable, m_identity, [](const QString &path) {
         const QString source = AppPaths::programFolder() + u'/' + QFileInfo(path).fileName();
