@@ -348,8 +348,8 @@ QStringList ExportContext::removeLeftoverFiles()
         if (const QString name = key.mid(folderKey.size()); !made.contains(name))
             m_register.drop(folder + u'/' + name);
     }
-    // Listed unsorted, each entry's kind taken from the listing: a folder of thousands of pages
-    // is read without a look at each file.
+    // Listed unsorted: the names are only looked up, and sorting thousands of them costs more
+    // than the listing.
     QStringList present;
     for (QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System); it.hasNext();)
         present << it.nextFileInfo().fileName();
