@@ -19,7 +19,6 @@
 #include "uilanguage.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSqlError>
@@ -348,11 +347,7 @@ QStringList ExportContext::removeLeftoverFiles()
         if (const QString name = key.mid(folderKey.size()); !made.contains(name))
             m_register.drop(folder + u'/' + name);
     }
-    // Listed unsorted: the names are only looked up, and sorting thousands of them costs more
-    // than the listing.
-    QStringList present;
-    for (QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System); it.hasNext();)
-        present << it.nextFileInfo().fileName();
+    const QStringList present = LeftoverFiles::namesIn(folder);
     // A support file of an earlier version is known by the program's bytes for its name.
     const LeftoverFiles leftovers(folder, present, made, *m_replaceable, m_identity, [](const QString &path) {
         const QString source = AppPaths::programFolder() + u'/' + QFileInfo(path).fileName();
@@ -370,10 +365,7 @@ QStringList ExportContext::removeLeftoverFiles()
                                          "from the export folder: "))
                        + names.join(QStringLiteral(", ")));
     }
-    QStringList left = present;
-    for (const QString &name : removed)
-        left.removeAll(name);
-    m_runRecord.removed(removed, left);
+    m_runRecord.removed(removed, present);
     return removed;
 }
 

@@ -671,7 +671,7 @@ void ImodeExportJob::Run::removeLeftoverPages()
             made.insert(QFileInfo(e.path).fileName());
     QString folder = m_imode;
     folder.chop(1);
-    const QStringList present = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList present = LeftoverFiles::namesIn(folder);
     const QStringList removed = LeftoverFiles(folder, present, made, m_registered, m_identity).removeThrough(m_batch);
     if (!removed.isEmpty()) {
         QStringList names = removed;
@@ -683,10 +683,7 @@ void ImodeExportJob::Run::removeLeftoverPages()
                                          "removed from the folder imode: "))
                        + names.join(QStringLiteral(", ")));
     }
-    QStringList left = present;
-    for (const QString &name : removed)
-        left.removeAll(name);
-    m_runRecord.removed(removed, left);
+    m_runRecord.removed(removed, present);
 }
 
 void ImodeExportJob::Run::removeLeftovers()

@@ -5,6 +5,7 @@
 #include "uilanguage.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -182,6 +183,14 @@ LeftoverFiles::LeftoverFiles(const QString &folder, const QStringList &present, 
         if (earlier)
             m_earlier.insert(name);
     }
+}
+
+QStringList LeftoverFiles::namesIn(const QString &folder)
+{
+    QStringList names;
+    for (QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System); it.hasNext();)
+        names << it.nextFileInfo().fileName();
+    return names;
 }
 
 QStringList LeftoverFiles::removeThrough(FileBatch &batch) const

@@ -113,6 +113,9 @@ public:
     QStringList removeThrough(FileBatch &batch) const;
     // The names that may go, before their contents are read.
     const QStringList &candidates() const { return m_candidates; }
+    // The names of the files directly in folder (hidden ones too), unsorted: they are only
+    // looked up, and sorting thousands of them costs more than the listing.
+    static QStringList namesIn(const QString &folder);
 
 private:
     QString m_folder;

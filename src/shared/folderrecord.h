@@ -162,7 +162,7 @@ public:
     // Whether the record differs from what the folder holds.
     bool changed() const { return m_record != m_onDisk; }
     // The run removed these files (names below the folder); entries of files directly in the
-    // folder that are not among present (its names now) go too.
+    // folder that are not among present (its names as listed before the removal) go too.
     void removed(const QStringList &names, const QStringList &present);
     // The run completed: run becomes this project's last complete run into the folder.
     void completed(const QString &run);
