@@ -250,17 +250,24 @@ RunRecord::RunRecord(std::shared_ptr<const FolderOwnership> ownership, const QSt
         m_record.setWriter(me, { place, own.lastRun() });
 }
 
+QString RunRecord::siteName(const QString &path) const
+{
+    const QString clean = QDir::cleanPath(path);
+    if (!clean.startsWith(m_folder))
+        return QString();
+    const QString name = clean.mid(m_folder.size());
+    if (name.startsWith(QLatin1String(".galvora-")) || name.contains(QLatin1String("/.galvora-")))
+        return QString();
+    return name;
+}
+
 void RunRecord::placing(const QList<std::pair<QString, QString>> &targets)
 {
     if (!isActive() || m_ownership->me().tag.isEmpty())
         return;
     for (const auto &[target, hash] : targets) {
-        const QString clean = QDir::cleanPath(target);
-        if (!clean.startsWith(m_folder) || hash.isEmpty())
-            continue;
-        const QString name = clean.mid(m_folder.size());
-        // The program's own records (this one, vok's record of copies) are no files of the site.
-        if (name.startsWith(QLatin1String(".galvora-")) || name.contains(QLatin1String("/.galvora-")))
+        const QString name = siteName(target);
+        if (name.isEmpty() || hash.isEmpty())
             continue;
         QStringList hashes { hash };
         const auto it = m_record.entries().constFind(name);
@@ -285,11 +292,8 @@ void RunRecord::kept(const QList<std::pair<QString, QString>> &files)
     if (!isActive() || m_ownership->me().tag.isEmpty())
         return;
     for (const auto &[path, hash] : files) {
-        const QString clean = QDir::cleanPath(path);
-        if (!clean.startsWith(m_folder) || hash.isEmpty())
-            continue;
-        const QString name = clean.mid(m_folder.size());
-        if (name.startsWith(QLatin1String(".galvora-")) || name.contains(QLatin1String("/.galvora-")))
+        const QString name = siteName(path);
+        if (name.isEmpty() || hash.isEmpty())
             continue;
         const auto it = m_record.entries().constFind(name);
         if (it != m_record.entries().cend() && (it->owner != m_ownership->me().tag || it->hashes.contains(hash)))

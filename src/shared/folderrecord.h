@@ -171,6 +171,10 @@ public:
     bool write(FileBatch &batch, QString *error);
 
 private:
+    // The name below the folder of a file of the site at path; "" for one outside the folder
+    // and for the program's own records (this one, vok's record of copies).
+    QString siteName(const QString &path) const;
+
     std::shared_ptr<const FolderOwnership> m_ownership;
     QString m_folder; // cleaned, ending in "/"
     FolderRecord m_record;
