@@ -99,6 +99,27 @@ QString fileStatus(const QString &name, const FtpReply &r)
 
 QString sendingStatus(const QString &name) { return QStringLiteral("FTP: ") + name + uiText(QStringLiteral(" wird übertragen"), QStringLiteral(" is being uploaded")); }
 
+// The last status line of an upload or a deletion: "Fertig!" only when nothing failed, else
+// what the server took and how many problems the report lists ("Nichts übertragen: 14 Fehler",
+// "5 Dateien übertragen, 9 Fehler"), so a glance at it never takes a refused upload for done.
+QString outcomeStatus(const FtpPublisher::Result &r, FtpPublisher::Step step)
+{
+    if (r.problems.isEmpty())
+        return uiText(QStringLiteral("Fertig!"), QStringLiteral("Done!"));
+    const QString errors = uiCount(r.problems.size(), QStringLiteral("%1 Fehler"), QStringLiteral("%1 Fehler"),
+                                   QStringLiteral("%1 error"), QStringLiteral("%1 errors"));
+    const bool upload = step == FtpPublisher::Step::Upload;
+    if (r.done == 0)
+        return (upload ? uiText(QStringLiteral("Nichts übertragen: "), QStringLiteral("Nothing uploaded: "))
+                       : uiText(QStringLiteral("Nichts gelöscht: "), QStringLiteral("Nothing deleted: ")))
+            + errors;
+    const QString files = upload ? uiCount(r.done, QStringLiteral("%1 Datei übertragen"), QStringLiteral("%1 Dateien übertragen"),
+                                           QStringLiteral("%1 file uploaded"), QStringLiteral("%1 files uploaded"))
+                                 : uiCount(r.done, QStringLiteral("%1 Datei gelöscht"), QStringLiteral("%1 Dateien gelöscht"),
+                                           QStringLiteral("%1 file deleted"), QStringLiteral("%1 files deleted"));
+    return files + QStringLiteral(", ") + errors;
+}
+
 // The report line of a file the user's cancel kept from the server.
 QString notSent(const QString &name) { return name + uiText(QStringLiteral(": abgebrochen, nicht übertragen"), QStringLiteral(": cancelled, not uploaded")); }
 
@@ -285,11 +306,11 @@ FtpReply FtpPublisher::enterFolder(const QString &folder)
     return again;
 }
 
-FtpPublisher::Result FtpPublisher::finish(Result r, const QString &cancelledStatus)
+FtpPublisher::Result FtpPublisher::finish(Result r, const QString &cancelledStatus, Step step)
 {
     r.cancelled = m_cancel;
     r.ok = r.problems.isEmpty() && !r.cancelled;
-    r.status = r.cancelled ? cancelledStatus : uiText(QStringLiteral("Fertig!"), QStringLiteral("Done!"));
+    r.status = r.cancelled ? cancelledStatus : outcomeStatus(r, step);
     emit statusChanged(r.status);
     m_running = false;
     return r;
@@ -639,7 +660,7 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
     if (!confirmed.isEmpty() && !dropConfirmations(htmlTarget, vokTarget, confirmed, &error)) {
         // An old confirmation could outlive an interrupted transfer: nothing is sent.
         r.problems << uiText(QStringLiteral("Projekt: "), QStringLiteral("Project: ")) + error;
-        return finish(r, uiText(QStringLiteral("FTP: Die Übertragung wurde abgebrochen!"), QStringLiteral("FTP: the upload was cancelled!")));
+        return finish(r, uiText(QStringLiteral("FTP: Die Übertragung wurde abgebrochen!"), QStringLiteral("FTP: the upload was cancelled!")), Step::Upload);
     }
     for (const LocalFile &f : std::as_const(confirmed))
         m_server[int(f.folder)].confirmed.remove(f.serverName);
@@ -811,7 +832,7 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
                              QStringLiteral("The upload was cancelled: %1 of %2 files uploaded."))
                           .arg(r.done)
                           .arg(r.planned);
-    return finish(r, uiText(QStringLiteral("FTP: Die Übertragung wurde abgebrochen!"), QStringLiteral("FTP: the upload was cancelled!")));
+    return finish(r, uiText(QStringLiteral("FTP: Die Übertragung wurde abgebrochen!"), QStringLiteral("FTP: the upload was cancelled!")), Step::Upload);
 }
 
 void FtpPublisher::recordFactsOfSent(const QStringList sent[2], Result *result)
@@ -905,7 +926,7 @@ FtpPublisher::Result FtpPublisher::deleteFiles(FtpFolderKind kind, const QString
     }
     emit itemsChanged(kind);
     r.done = int(deleted.size());
-    return finish(r, uiText(QStringLiteral("FTP: Das Löschen wurde abgebrochen!"), QStringLiteral("FTP: the deletion was cancelled!")));
+    return finish(r, uiText(QStringLiteral("FTP: Das Löschen wurde abgebrochen!"), QStringLiteral("FTP: the deletion was cancelled!")), Step::Delete);
 }
 
 FtpPublisher::Result FtpPublisher::uploadSingle(FtpFolderKind kind, const QString &localPath)

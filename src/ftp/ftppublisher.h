@@ -35,6 +35,9 @@ public:
     // the reason says so and who holds it.
     static constexpr int projectViewMessage = -1;
 
+    // The step a status line tells the end of.
+    enum class Step { Upload, Delete };
+
     struct Result
     {
         bool ok = false;         // everything the step set out to do was confirmed
@@ -122,8 +125,9 @@ private:
     QString target(FtpFolderKind kind) const;
     Result fail(Result r, const QString &reason, int message);
     // The end of a step: cancelled as the user left it, ok when nothing failed; the status is
-    // "Fertig!", or cancelledStatus after a cancel.
-    Result finish(Result r, const QString &cancelledStatus);
+    // "Fertig!" when nothing failed, else how many files went and how many problems there
+    // were, or cancelledStatus after a cancel.
+    Result finish(Result r, const QString &cancelledStatus, Step step);
     // Adds a server file to the list of its folder unless it is there.
     void addItem(FtpFolderKind kind, const QString &name);
     // Adds the server files of names that are not in the list of the folder yet.

@@ -30,6 +30,8 @@ private slots:
     void textsInBothLanguages();
     void refusedPasswordIsAskedAgain();
     void latin1NameShownAndDeleted();
+    void statusLineTellsTheOutcome_data();
+    void statusLineTellsTheOutcome();
 
 private:
     SiteSettings settings(int port) const;
@@ -207,6 +209,48 @@ void TestFtpTab::latin1NameShownAndDeleted()
     QCOMPARE(status.text(), QStringLiteral("Fertig!"));
     QVERIFY(::access(bytes.constData(), F_OK) != 0);
     QCOMPARE(FtpTab::itempos(tab.ListFTPvok, QString::fromUtf8("Grüße.jpg")), -1);
+}
+
+void TestFtpTab::statusLineTellsTheOutcome_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QStringList>("refused");
+    QTest::addColumn<QString>("shown"); // <sent>: files on the server, <errors>: problems in the box
+    QTest::newRow("every file refused") << "GER" << QStringList { "." } << "Nichts übertragen: <errors> Fehler";
+    QTest::newRow("two files refused") << "GER" << QStringList { "index.htm", "bild1.jpg" }
+                                       << "<sent> Dateien übertragen, <errors> Fehler";
+    QTest::newRow("nothing refused") << "GER" << QStringList {} << "Fertig!";
+    QTest::newRow("every file refused, English") << "ENG" << QStringList { "." } << "Nothing uploaded: <errors> errors";
+    QTest::newRow("two files refused, English") << "ENG" << QStringList { "index.htm", "bild1.jpg" }
+                                                << "<sent> files uploaded, <errors> errors";
+}
+
+// The last status line of an upload says what reached the server: "Fertig!" only when the
+// server took every file.
+void TestFtpTab::statusLineTellsTheOutcome()
+{
+    QFETCH(QString, language);
+    QFETCH(QStringList, refused);
+    QFETCH(QString, shown);
+    AktSprache = language;
+    QStringList faults;
+    for (const QString &name : std::as_const(refused))
+        faults << QStringLiteral("--refuse") << name;
+    FtpServerFixture server(faults);
+    QWidget window;
+    QLabel status;
+    FtpTab tab(FtpSiteKind::Site, &status, nullptr, [&] { return settings(server.port()); }, &window);
+    if (refused.isEmpty())
+        m_site->prompter.answers.enqueue(MsgBox::No); // message 31: no new connect
+    tab.cbftp->click();
+    const QStringList onServer = QDir(server.serverFile("www")).entryList(QDir::Files)
+        + QDir(server.serverFile("www/vok")).entryList(QDir::Files);
+    const QString box = m_site->prompter.boxes.isEmpty() ? QString() : m_site->prompter.boxes.last().text;
+    const int problems = int(box.count(QStringLiteral(": 550 ")));
+    QCOMPARE(problems == 0, refused.isEmpty());
+    QCOMPARE(status.text(), shown.replace(QStringLiteral("<sent>"), QString::number(onServer.size()))
+                                .replace(QStringLiteral("<errors>"), QString::number(problems)));
+    AktSprache = QStringLiteral("GER");
 }
 
 QTEST_MAIN(TestFtpTab)
