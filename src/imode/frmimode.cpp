@@ -7,6 +7,7 @@
 #include "globals.h"
 #include "helpkey.h"
 #include "setlanguage.h"
+#include "imodeheadpicture.h"
 #include "imodejob.h"
 #include "imodelogo.h"
 #include "imodepreview.h"
@@ -16,6 +17,7 @@
 #include "uilanguage.h"
 
 #include <QCloseEvent>
+#include <QScreen>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -67,6 +69,7 @@ frmimode::frmimode(QWidget *parent, SettingsSource source) : QDialog(parent), m_
     Label9 = label(QStringLiteral("Label9"), QStringLiteral("Seitenkopf:"));
     Image1 = label(QStringLiteral("Image1"), QString());
     Image1->setTextFormat(Qt::PlainText);
+    Image1->setWordWrap(true);
 
     ftp = new FtpTab(FtpSiteKind::IMode, labelSeite, ProgressBar1, [this] { return currentSettings(); }, this);
 
@@ -116,6 +119,24 @@ void frmimode::zeigen(QWidget *parent, SettingsSource source)
         window.exec();
 }
 
+void frmimode::showEvent(QShowEvent *event)
+{
+    // Never larger than the screen's free area, and wholly on it: every button stays reachable.
+    if (QScreen *on = screen()) {
+        const QRect available = on->availableGeometry();
+        const QSize frame = frameGeometry().size() - size();
+        const QSize room = (available.size() - frame).expandedTo(minimumSize());
+        if (width() > room.width() || height() > room.height())
+            resize(size().boundedTo(room));
+        const QRect placed = frameGeometry();
+        const QPoint inside(std::clamp(placed.left(), available.left(), std::max(available.left(), available.right() + 1 - placed.width())),
+                            std::clamp(placed.top(), available.top(), std::max(available.top(), available.bottom() + 1 - placed.height())));
+        if (inside != placed.topLeft())
+            move(inside);
+    }
+    QDialog::showEvent(event);
+}
+
 void frmimode::Form_Load()
 {
     m_loaded = dbProjekt().isValid() && !dbProjektPfad().isEmpty();
@@ -137,9 +158,15 @@ void frmimode::showHead(const SiteSettings &s)
     case 1:
         Image1->setText(s.imodeKopfText.trimmed());
         break;
-    case 2:
-        Image1->setPixmap(QPixmap(s.imodeKopfGif.trimmed()));
+    case 2: {
+        // Reduced to the size it is shown at while it is read; one that cannot be read is named.
+        const ImodeHeadPicture::Shown head = ImodeHeadPicture::load(s.imodeKopfGif.trimmed());
+        if (!head.image.isNull())
+            Image1->setPixmap(QPixmap::fromImage(head.image));
+        else
+            Image1->setText(head.refused);
         break;
+    }
     default:
         break;
     }

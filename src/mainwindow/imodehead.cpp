@@ -2,6 +2,7 @@
 
 #include "frmimode.h"
 #include "globals.h"
+#include "imodeheadpicture.h"
 #include "imodelogo.h"
 #include "mainform.h"
 #include "prompter.h"
@@ -72,11 +73,23 @@ void ImodeHead::cbimodegifladen_Click()
         return;
     }
     m_w.Lblimodegif->setText(file);
-    const QPixmap picture(file, "GIF");
-    if (picture.isNull())
-        m_w.picImodeKopf->clear();
-    else
-        m_w.picImodeKopf->setPixmap(picture);
+    const QString refused = showHeadPicture(m_w.picImodeKopf, file);
+    if (!refused.isEmpty())
+        plainMessageBox(refused, MsgBox::OkOnly | MsgBox::Exclamation);
+}
+
+QString ImodeHead::showHeadPicture(QLabel *label, const QString &path)
+{
+    const ImodeHeadPicture::Shown shown = ImodeHeadPicture::load(path);
+    label->clear();
+    if (!shown.image.isNull()) {
+        label->setPixmap(QPixmap::fromImage(shown.image));
+    } else if (!shown.refused.isEmpty()) {
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setText(shown.refused);
+    }
+    return shown.refused;
 }
 
 void ImodeHead::cbimode_Click()

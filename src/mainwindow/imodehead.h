@@ -22,8 +22,12 @@ public:
 
     // "...": the open dialog for the head GIF; its path goes into Lblimodegif, the picture
     // into picImodeKopf ("Bitte Datei auswählen." and no picture when cancelled, no picture
-    // and no message for a file that is no picture).
+    // and no message for a file that is no picture; a picture that cannot be read, as one too
+    // large for the decode budget, is named in a box and in picImodeKopf).
     void cbimodegifladen_Click();
+    // Shows the head picture at path in label reduced to the size it is shown at
+    // (ImodeHeadPicture), or why it cannot be shown; nothing for no picture. The refusal, if any.
+    static QString showHeadPicture(QLabel *label, const QString &path);
     // "i-mode": saves a changed page, then shows the i-mode export window.
     void cbimode_Click();
 

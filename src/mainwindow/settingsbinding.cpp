@@ -2,6 +2,7 @@
 
 #include "files.h"
 #include "globals.h"
+#include "imodehead.h"
 #include "layoutlist.h"
 #include "mainform.h"
 
@@ -9,7 +10,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 
@@ -174,10 +174,7 @@ bool SettingsBinding::apply(const SiteSettings &s)
                                                                                                           : -1);
     setLine(m_w.tbimodekopftext, s.imodeKopfText);
     m_w.Lblimodegif->setText(shownImodeGif(s.imodeKopfGif));
-    if (FileExists(s.imodeKopfGif))
-        m_w.picImodeKopf->setPixmap(QPixmap(s.imodeKopfGif));
-    else
-        m_w.picImodeKopf->clear();
+    ImodeHead::showHeadPicture(m_w.picImodeKopf, s.imodeKopfGif);
     setLine(m_w.tbPrinzoraID, s.prinzoraId);
     setLine(m_w.tbVorschauBreite, s.vorschauBreite);
     setLine(m_w.tbVorschauAnzahl, s.vorschauAnzahl);

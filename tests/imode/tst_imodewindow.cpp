@@ -11,12 +11,15 @@
 #include "imodepreview.h"
 #include "mainform.h"
 #include "messages.h"
+#include "settingsbinding.h"
+#include "testpictures.h"
 #include "testenv.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QtTest>
 
@@ -39,6 +42,9 @@ private slots:
     void imodeButtonWithoutProject();
     void headPreviewShowsTheChosenHead_data();
     void headPreviewShowsTheChosenHead();
+    void headPictureWithinTheBound_data();
+    void headPictureWithinTheBound();
+    void windowFitsTheScreen();
 
 private:
     std::unique_ptr<TestEnvironment> m_env;
@@ -309,6 +315,112 @@ void TestImodeWindow::headPreviewShowsTheChosenHead()
         QVERIFY(shown.isEmpty());
         QVERIFY(w.Image1->text().isEmpty());
     }
+}
+
+void TestImodeWindow::headPictureWithinTheBound_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QSize>("shown"); // invalid: refused, and said
+    QTest::newRow("2000 × 1500") << QSize(2000, 1500) << QSize(120, 90);
+    QTest::newRow("100 × 30") << QSize(100, 30) << QSize(100, 30);
+    // Qt's reader holds a GIF twice at its whole size: more than the program's decode limit.
+    QTest::newRow("5650 × 5650") << QSize(5650, 5650) << QSize();
+    QTest::newRow("8000 × 8000") << QSize(8000, 8000) << QSize();
+}
+
+// The head GIF is measured first and read reduced to the size it is shown at, in the settings
+// (chosen, and at every project open) and in the i-mode window; one the program cannot read
+// within its limit is named, not dropped without a word.
+void TestImodeWindow::headPictureWithinTheBound()
+{
+    QFETCH(QSize, size);
+    QFETCH(QSize, shown);
+    const QString gif = m_env->file(QStringLiteral("kopf.gif"));
+    QVERIFY(TestPictures::writeFile(gif, TestPictures::oneColourGif(size, qRgb(200, 0, 0))));
+    QVERIFY(QFileInfo(gif).size() < 64 * 1024);
+    const QString sizeText = QStringLiteral("%1 × %2").arg(size.width()).arg(size.height());
+    auto check = [&](QLabel *label, const char *where) {
+        const QPixmap held = label->pixmap();
+        if (shown.isValid()) {
+            QVERIFY2(held.size() == shown, where);
+            QCOMPARE(held.toImage().pixel(shown.width() / 2, shown.height() / 2) | 0xff000000u, qRgb(200, 0, 0));
+        } else {
+            QVERIFY2(held.isNull(), where);
+            QVERIFY2(label->text().contains(gif) && label->text().contains(sizeText), qPrintable(label->text()));
+        }
+    };
+
+    Mainform w(new FakeHtmlEditor, new QWidget);
+    m_prompter->files.enqueue(gif);
+    w.imodeHead()->cbimodegifladen_Click();
+    QCOMPARE(w.Lblimodegif->text(), gif);
+    check(w.picImodeKopf, "chosen");
+    if (shown.isValid()) {
+        QVERIFY(m_prompter->boxes.isEmpty());
+    } else {
+        QCOMPARE(m_prompter->boxes.size(), 1);
+        QVERIFY(m_prompter->boxes.last().text.contains(sizeText));
+    }
+
+    // A project whose settings name it, opened.
+    w.picImodeKopf->clear();
+    SiteSettings settings = SiteSettings::initial();
+    settings.imodeKopfTyp = 2;
+    settings.imodeKopfGif = gif;
+    SettingsBinding(w).apply(settings);
+    check(w.picImodeKopf, "opened");
+
+    fixture::Project project;
+    QVERIFY(project.fill());
+    frmimode::SettingsSource source;
+    source.settings = [&] {
+        SiteSettings s = project.settings();
+        s.imodeKopfTyp = 2;
+        s.imodeKopfGif = gif;
+        return s;
+    };
+    frmimode window(nullptr, source);
+    QVERIFY(window.isLoaded());
+    check(window.Image1, "i-mode window");
+}
+
+// A large head picture leaves the i-mode window on the screen, every button within reach.
+void TestImodeWindow::windowFitsTheScreen()
+{
+    const QString gif = m_env->file(QStringLiteral("kopf.gif"));
+    QVERIFY(TestPictures::writeFile(gif, TestPictures::oneColourGif(QSize(2000, 1500), qRgb(0, 0, 200))));
+    fixture::Project project;
+    QVERIFY(project.fill());
+    frmimode::SettingsSource source;
+    source.settings = [&] {
+        SiteSettings s = project.settings();
+        s.imodeKopfTyp = 2;
+        s.imodeKopfGif = gif;
+        return s;
+    };
+    frmimode w(nullptr, source);
+    QVERIFY(w.isLoaded());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QRect available = w.screen()->availableGeometry();
+    QVERIFY2(available.contains(w.frameGeometry()),
+             qPrintable(QStringLiteral("window %1,%2 %3×%4 on %5×%6")
+                            .arg(w.frameGeometry().x())
+                            .arg(w.frameGeometry().y())
+                            .arg(w.frameGeometry().width())
+                            .arg(w.frameGeometry().height())
+                            .arg(available.width())
+                            .arg(available.height())));
+    const QList<QPushButton *> buttons = w.findChildren<QPushButton *>();
+    QVERIFY(buttons.size() >= 7);
+    for (QPushButton *b : buttons) {
+        if (!b->isVisibleTo(&w))
+            continue;
+        const QRect onScreen(b->mapToGlobal(QPoint(0, 0)), b->size());
+        QVERIFY2(available.contains(onScreen), qPrintable(b->objectName()));
+        QVERIFY2(w.rect().contains(QRect(b->mapTo(&w, QPoint(0, 0)), b->size())), qPrintable(b->objectName()));
+    }
+    QVERIFY(w.Image1->pixmap().width() <= 120);
 }
 
 QTEST_MAIN(TestImodeWindow)
