@@ -92,7 +92,51 @@ struct JpegFailure
     // (libjpeg goes on, and what it could not read comes out grey).
     bool damaged = false;
     char damage[JMSG_LENGTH_MAX] = {};
+    // libjpeg's codes of the error and of the first damage, and the number each message names.
+    int messageCode = 0, damageCode = 0;
+    int messageNumber = 0, damageNumber = 0;
 };
+
+// What libjpeg said, in the interface language where its code is one that damaged or wrong
+// files give; any other in libjpeg's own words.
+QString jpegReason(int code, int number, const char *technical)
+{
+    switch (code) {
+    case JWRN_JPEG_EOF:
+    case JERR_INPUT_EOF:
+        return uiText(QStringLiteral("die Datei endet vor dem Ende des Bildes"), QStringLiteral("the file ends before the picture does"));
+    case JWRN_HIT_MARKER:
+        return uiText(QStringLiteral("die Bilddaten brechen vorzeitig ab"), QStringLiteral("the picture data break off early"));
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+        return uiText(QStringLiteral("die Bilddaten sind beschädigt (ungültiger Code)"),
+                      QStringLiteral("the picture data are corrupt (an invalid code)"));
+    case JWRN_MUST_RESYNC:
+        return uiText(QStringLiteral("die Bilddaten sind beschädigt (eine Wiederaufsetzmarke fehlt)"),
+                      QStringLiteral("the picture data are corrupt (a restart marker is missing)"));
+    case JWRN_EXTRANEOUS_DATA:
+        return uiText(QStringLiteral("die Bilddaten sind beschädigt (%1 überzählige Bytes)"),
+                      QStringLiteral("the picture data are corrupt (%1 extraneous bytes)"))
+            .arg(number);
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_BOGUS_PROGRESSION:
+        return uiText(QStringLiteral("die Durchgänge des Bildes passen nicht zusammen"),
+                      QStringLiteral("the picture's scans do not fit together"));
+    case JERR_NO_SOI:
+        return uiText(QStringLiteral("keine JPEG-Datei"), QStringLiteral("not a JPEG file"));
+    case JERR_NO_IMAGE:
+        return uiText(QStringLiteral("die Datei enthält kein Bild"), QStringLiteral("the file holds no picture"));
+    case JERR_INPUT_EMPTY:
+        return uiText(QStringLiteral("die Datei ist leer"), QStringLiteral("the file is empty"));
+    default:
+        return QString::fromLocal8Bit(technical);
+    }
+}
+
+QString jpegMessage(const JpegFailure &failure)
+{
+    return jpegReason(failure.messageCode, failure.messageNumber, failure.message);
+}
 
 // What a JPEG decode works on. It lives in the caller's frame, so libjpeg's jump out of the
 // functions that call it (which hold nothing that needs destroying) leaves it intact.
@@ -129,6 +173,8 @@ void jpegFail(j_common_ptr info)
 {
     auto *failure = reinterpret_cast<JpegFailure *>(info->err);
     failure->manager.format_message(info, failure->message);
+    failure->messageCode = info->err->msg_code;
+    failure->messageNumber = info->err->msg_parm.i[0];
     std::longjmp(failure->jump, 1);
 }
 
@@ -161,6 +207,8 @@ void jpegWarning(j_common_ptr info, int level)
     case JWRN_BOGUS_PROGRESSION:
         if (!failure->damaged) {
             failure->manager.format_message(info, failure->damage);
+            failure->damageCode = info->err->msg_code;
+            failure->damageNumber = info->err->msg_parm.i[0];
             failure->damaged = true;
         }
         break;
@@ -432,10 +480,33 @@ void pngRead(png_structp png, png_bytep data, size_t length)
         png_error(png, "unexpected end of file");
 }
 
+// What libpng or libtiff said of a file, in the interface language where it is one of the
+// errors that cut or damaged files give; any other in the library's own words.
+QString libraryReason(const QString &technical)
+{
+    const auto has = [&](const char *words) { return technical.contains(QLatin1String(words), Qt::CaseInsensitive); };
+    if (has("unexpected end of file") || has("Read Error") || has("Not enough image data"))
+        return uiText(QStringLiteral("die Datei endet vor dem Ende des Bildes"), QStringLiteral("the file ends before the picture does"));
+    if (has("CRC error"))
+        return uiText(QStringLiteral("eine Prüfsumme stimmt nicht; die Datei ist beschädigt"),
+                      QStringLiteral("a checksum does not match; the file is damaged"));
+    if (technical.startsWith(QLatin1String("IDAT")) || has("incorrect data check") || has("invalid distance")
+        || has("invalid block type") || has("invalid code") || has("Decoding error"))
+        return uiText(QStringLiteral("die komprimierten Bilddaten sind beschädigt"), QStringLiteral("the compressed picture data are corrupt"));
+    if (has("Not a PNG file"))
+        return uiText(QStringLiteral("keine PNG-Datei"), QStringLiteral("not a PNG file"));
+    if (has("directory count") || has("Can not read TIFF directory") || has("Cannot read TIFF directory"))
+        return uiText(QStringLiteral("das Verzeichnis der TIFF-Datei ist nicht lesbar"),
+                      QStringLiteral("the TIFF file's directory cannot be read"));
+    if (has("Not a TIFF") || has("Cannot read TIFF header"))
+        return uiText(QStringLiteral("keine TIFF-Datei"), QStringLiteral("not a TIFF file"));
+    return technical;
+}
+
 void pngError(png_structp png, png_const_charp message)
 {
     auto *error = static_cast<QString *>(png_get_error_ptr(png));
-    *error = QString::fromLatin1(message);
+    *error = libraryReason(QString::fromLatin1(message));
     png_longjmp(png, 1);
 }
 
@@ -561,7 +632,7 @@ int tiffError(TIFF *, void *user, const char *, const char *format, va_list argu
     char text[512];
     std::vsnprintf(text, sizeof text, format, arguments);
     if (error->isEmpty())
-        *error = QString::fromLocal8Bit(text);
+        *error = libraryReason(QString::fromLocal8Bit(text));
     return 1;
 }
 
@@ -1212,7 +1283,7 @@ bool openJpeg(JpegState &s, const DecodeRequest &request, QString *error)
     s.icc = jpegMarkers(s.file, JpegWalk::Profile).profile;
     if (jpegHeader(s, request.fitLongSide))
         return true;
-    *error = QString::fromLocal8Bit(s.failure.message);
+    *error = jpegMessage(s.failure);
     return false;
 }
 
@@ -1271,12 +1342,12 @@ Decoded decodeJpeg(const DecodeRequest &request)
     if (!jpegBody(s, request.rows ? request.nextPass : std::function<bool(const QByteArray &)>())) {
         out.outcome = s.cancelled ? Decoded::Cancelled : Decoded::Failed;
         out.error = s.tooManyScans ? uiText(QStringLiteral("mehr als %1 Scans"), QStringLiteral("more than %1 scans")).arg(kMostJpegScans)
-                                   : QString::fromLocal8Bit(s.failure.message);
+                                   : jpegMessage(s.failure);
         return out;
     }
     out.icc = std::exchange(s.icc, QByteArray());
     if (s.failure.damaged)
-        out.damage = QString::fromLocal8Bit(s.failure.damage);
+        out.damage = jpegReason(s.failure.damageCode, s.failure.damageNumber, s.failure.damage);
     return finished(out, s.sink->result());
 }
 
@@ -1536,6 +1607,11 @@ Decoded decodeTiff(const DecodeRequest &request)
             out.error = s.error.isEmpty() ? outOfMemory() : s.error;
         return std::move(out);
     };
+    // A profile the directory names but libtiff could not read (its bytes lie past the end of a
+    // file cut short) leaves the colours converted without it: said, as a damaged file.
+    if (look.profile > 0 && s.icc.size() < look.profile)
+        out.damage = uiText(QStringLiteral("das Farbprofil ist unvollständig; die Farben wurden ohne es umgerechnet"),
+                            QStringLiteral("the colour profile is incomplete; the colours were converted without it"));
     out.icc = std::exchange(s.icc, QByteArray());
     uint16_t extraCount = 0;
     uint16_t *extra = nullptr;

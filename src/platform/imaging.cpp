@@ -318,6 +318,36 @@ std::unique_ptr<QIODevice> readerDevice(const QByteArray &format, const QString 
 // frames around them; any other by Qt's reader, which holds the file's header, its profile
 // included, while it reads it: it reads within the budget, and is closed again before a decode of
 // the picture waits for the budget.
+// Why Qt's reader took no picture, in the interface language where its error says it; its own
+// words otherwise.
+QString readerReason(const QImageReader &reader)
+{
+    switch (reader.error()) {
+    case QImageReader::UnsupportedFormatError:
+        return uiText(QStringLiteral("kein bekanntes Bildformat"), QStringLiteral("no known picture format"));
+    case QImageReader::InvalidDataError:
+        return uiText(QStringLiteral("die Bilddaten sind ungültig oder unvollständig"),
+                      QStringLiteral("the picture data are invalid or incomplete"));
+    default:
+        return reader.errorString();
+    }
+}
+
+// EXIF's orientation (1 to 8) as Qt's readers turn a picture by it; none for any other value.
+QImageIOHandler::Transformations exifTransformation(int orientation)
+{
+    switch (orientation) {
+    case 2: return QImageIOHandler::TransformationMirror;
+    case 3: return QImageIOHandler::TransformationRotate180;
+    case 4: return QImageIOHandler::TransformationFlip;
+    case 5: return QImageIOHandler::TransformationFlipAndRotate90;
+    case 6: return QImageIOHandler::TransformationRotate90;
+    case 7: return QImageIOHandler::TransformationMirrorAndRotate90;
+    case 8: return QImageIOHandler::TransformationRotate270;
+    default: return QImageIOHandler::TransformationNone;
+    }
+}
+
 struct Probe
 {
     QByteArray format;
@@ -336,7 +366,7 @@ Probe probe(const QString &path, const std::atomic<bool> *cancel = nullptr)
         // Which reader takes it, by its first bytes.
         QImageReader reader(path);
         if (!reader.canRead()) {
-            p.error = reader.errorString();
+            p.error = readerReason(reader);
             return p;
         }
         p.format = reader.format();
@@ -368,6 +398,8 @@ Probe probe(const QString &path, const std::atomic<bool> *cancel = nullptr)
     if (p.format == "png") {
         QString why;
         const QSize size = Detail::pngSize(path, &why);
+        // Qt's reader does not turn a PNG by its EXIF chunk; browsers do.
+        p.transformation = exifTransformation(Detail::pngExifOrientation(path));
         return headerOnly(size, why);
     }
     QBuffer header(&jpegHeader);
@@ -379,7 +411,7 @@ Probe probe(const QString &path, const std::atomic<bool> *cancel = nullptr)
     QImageReader reader(jpegHeader.isEmpty() ? file.get() : &header, p.format);
     reader.setAutoTransform(true);
     if (!reader.canRead()) {
-        p.error = reader.errorString();
+        p.error = readerReason(reader);
         return p;
     }
     p.stored = Detail::decodedSize(path, reader.size());
@@ -528,7 +560,7 @@ Loaded load(const QString &path, int fitLongSide, int allocationLimitMb, const s
     reader.setAutoTransform(true);
     result.image = reader.read();
     if (result.image.isNull()) {
-        result.error = unreadable(path, reader.errorString());
+        result.error = unreadable(path, readerReason(reader));
         return result;
     }
     // Qt's readers of BMP and GIF give what they read of a file cut short without a word.

@@ -358,6 +358,53 @@ QString pictureText(const QString &path, const QString &key)
     return QString();
 }
 
+int pngExifOrientation(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.read(8) != QByteArray("\x89PNG\r\n\x1a\n", 8))
+        return 0;
+    for (;;) {
+        const QByteArray head = file.read(8);
+        if (head.size() < 8)
+            return 0;
+        const qint64 length = bigEndian32(bytes(head));
+        const QByteArray type = head.mid(4);
+        if (type == "IDAT" || type == "IEND")
+            return 0;
+        if (type != "eXIf") {
+            if (!file.seek(file.pos() + length + 4))
+                return 0;
+            continue;
+        }
+        // A TIFF header and its first directory; the orientation (tag 274) is a SHORT held in
+        // its entry.
+        const QByteArray exif = file.read(std::min<qint64>(length, 64 * 1024));
+        const bool little = exif.startsWith("II");
+        if (exif.size() < 8 || (!little && !exif.startsWith("MM")))
+            return 0;
+        const auto number = [&](qint64 at, int size) -> qint64 {
+            if (at < 0 || at + size > exif.size())
+                return -1;
+            qint64 value = 0;
+            for (int i = 0; i < size; ++i)
+                value |= qint64(uchar(exif.at(at + (little ? i : size - 1 - i)))) << (8 * i);
+            return value;
+        };
+        const qint64 directory = number(4, 4);
+        const qint64 entries = number(directory, 2);
+        if (number(2, 2) != 42 || entries < 0)
+            return 0;
+        for (qint64 i = 0; i < entries; ++i) {
+            const qint64 entry = directory + 2 + 12 * i;
+            if (number(entry, 2) != 274)
+                continue;
+            const qint64 value = number(entry + 2, 2) == 3 && number(entry + 4, 4) == 1 ? number(entry + 8, 2) : -1;
+            return value >= 1 && value <= 8 ? int(value) : 0;
+        }
+        return 0;
+    }
+}
+
 TiffLook tiffLook(const QString &path)
 {
     TiffLook look;

@@ -39,6 +39,11 @@ QString cutShort(const QByteArray &format, const QString &path);
 // each and unpacks no more than a short text: a file full of large texts costs nothing.
 QString pictureText(const QString &path, const QString &key);
 
+// The orientation a PNG's EXIF chunk (eXIf, before the picture data) gives, as browsers turn the
+// picture by it: EXIF's value 1 to 8, 0 when there is none or it cannot be read. Reads the chunks'
+// heads and at most the first 64 KB of the EXIF chunk.
+int pngExifOrientation(const QString &path);
+
 // Where the values of a TIFF's first directory lie and what reading them takes.
 struct TiffLook
 {

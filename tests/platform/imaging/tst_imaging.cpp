@@ -1,6 +1,8 @@
 #include "colourprofiles.h"
 #include "imagedecoders.h"
 #include "imaging.h"
+#include "languagewords.h"
+#include "uilanguage.h"
 #include "testpictures.h"
 #include "unprivileged.h"
 
@@ -73,6 +75,9 @@ private slots:
     void savePngKeepsPixels();
 
 private:
+    // The sentence made in each interface language names the file, and its reason holds no word
+    // of the other language.
+    void checkSaidIn(const QString &path, const std::function<QString()> &sentence);
     QTemporaryDir m_dir;
 };
 
@@ -703,6 +708,10 @@ void TestImaging::damagedPictureIsNamed_data()
         QTest::addRow("GIF cut at %d %%", percent) << "cut.gif" << cut(gif, percent) << true;
     }
     QTest::newRow("progressive JPEG cut at 50 %") << "cut.jpg" << cut(progressive, 50) << true;
+    // libtiff writes the profile after the directory, at the end: the cut takes only the profile.
+    const QByteArray cmyk = cmykTiff(photo.convertToFormat(QImage::Format_RGBA8888), cmykIccProfile(64 * 1024));
+    QTest::newRow("CMYK TIFF with its profile cut at 99 %") << "cut.tif" << cut(cmyk, 99) << true;
+    QTest::newRow("whole CMYK TIFF with its profile") << "whole.tif" << cmyk << false;
     QTest::newRow("JPEG with flipped bytes") << "flipped.jpg" << flipped(jpeg) << true;
     QTest::newRow("BMP cut at 50 %") << "cut.bmp" << cut(bmp, 50) << true;
     QTest::newRow("BMP cut at 99 %") << "cut.bmp" << cut(bmp, 99) << true;
@@ -740,6 +749,8 @@ void TestImaging::damagedPictureIsNamed()
             QVERIFY2(loaded.damage.startsWith(QDir::toNativeSeparators(path) + QStringLiteral(" ist beschädigt oder unvollständig")),
                      qPrintable(loaded.damage));
     }
+    if (damaged)
+        checkSaidIn(path, [&] { return Imaging::load(path).damage; });
 }
 
 void TestImaging::metadataPassedBy_data()
@@ -754,6 +765,13 @@ void TestImaging::metadataPassedBy_data()
         << "texts.png" << pngWithTexts(png, "zTXt", 4, 1024 * 1024, true) << QSize(400, 300) << QColor(Qt::red);
     QTest::newRow("PNG with texts after its picture")
         << "after.png" << pngWithTexts(png, "iTXt", 4, 1024 * 1024, false) << QSize(400, 300) << QColor(Qt::red);
+    // Turned by its EXIF chunk as browsers show it.
+    QTest::newRow("PNG with EXIF orientation 6")
+        << "exif6.png" << pngWithExifOrientation(png, 6) << QSize(300, 400) << QColor(Qt::blue);
+    QTest::newRow("PNG with EXIF orientation 8, little-endian")
+        << "exif8.png" << pngWithExifOrientation(png, 8, true) << QSize(300, 400) << QColor(Qt::green);
+    QTest::newRow("PNG with EXIF orientation 1")
+        << "exif1.png" << pngWithExifOrientation(png, 1) << QSize(400, 300) << QColor(Qt::red);
     QTest::newRow("TIFF with a large XMP packet")
         << "xmp.tif" << tiffWithTag(picture, 700, 8 * 1024 * 1024) << QSize(400, 300) << QColor(Qt::red);
     QTest::newRow("TIFF with a large description, turned")
@@ -822,6 +840,23 @@ void TestImaging::loadRefuses()
     const Imaging::Loaded loaded = Imaging::load(path, 0, limitMb);
     QVERIFY(!loaded.ok());
     QVERIFY(!loaded.error.isEmpty());
+    // Why a cut file is refused is said in the interface language, not in its decoder's words.
+    if (name.startsWith(QLatin1String("cut.")))
+        checkSaidIn(path, [&] { return Imaging::load(path, 0, limitMb).error; });
+}
+
+void TestImaging::checkSaidIn(const QString &path, const std::function<QString()> &sentence)
+{
+    for (const bool english : { false, true }) {
+        setEnglishProbe([english] { return english; });
+        QString said = sentence();
+        setEnglishProbe(nullptr);
+        QVERIFY(said.contains(QDir::toNativeSeparators(path)));
+        // The reason, in parentheses after the sentence that names the file.
+        said = said.mid(said.indexOf(u'(') + 1).remove(QRegularExpression(QStringLiteral("\\b(JPEG|PNG|TIFF)\\b")));
+        const QRegularExpressionMatch other = fixture::otherLanguageWords(english ? QStringLiteral("ENG") : QStringLiteral("GER")).match(said);
+        QVERIFY2(!other.hasMatch(), qPrintable(said));
+    }
 }
 
 void TestImaging::turnWithinTheLimit_data()
