@@ -1484,6 +1484,7 @@ struct TiffState
     qint64 raster = 0; // ours for a band, where it is not read row by row
     qint64 largestChunk = 0;
     QByteArray icc;
+    std::vector<uchar> rawTile; // libtiff's buffer of an uncompressed tile, where it is ours (it outlives the TIFF)
 
     ~TiffState()
     {
@@ -1648,6 +1649,18 @@ Decoded decodeTiff(const DecodeRequest &request)
                                   out.outcome))
             return failed();
         return finished(out, sink.result());
+    }
+    // libtiff's reading of whole tiles, which TIFFRGBAImage uses, refuses an uncompressed tile
+    // whose raw buffer is not exactly its size, and rounds a buffer of its own up to whole
+    // kilobytes: it is given one of the tile's size, as its own tools read such files.
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    if (TIFFIsTiled(tiff) && compression == COMPRESSION_NONE) {
+        const tmsize_t tileBytes = TIFFTileSize(tiff);
+        if (tileBytes > 0 && tileBytes % 1024 != 0 && s.largestChunk <= qint64(tileBytes)) {
+            s.rawTile.resize(size_t(tileBytes));
+            TIFFReadBufferSetup(tiff, s.rawTile.data(), tileBytes);
+        }
     }
     char message[1024] = {};
     TIFFRGBAImage image;

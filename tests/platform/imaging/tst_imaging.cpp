@@ -765,6 +765,8 @@ void TestImaging::metadataPassedBy_data()
         << "texts.png" << pngWithTexts(png, "zTXt", 4, 1024 * 1024, true) << QSize(400, 300) << QColor(Qt::red);
     QTest::newRow("PNG with texts after its picture")
         << "after.png" << pngWithTexts(png, "iTXt", 4, 1024 * 1024, false) << QSize(400, 300) << QColor(Qt::red);
+    // Tiles of 768 bytes, as libtiff's own tools read them.
+    QTest::newRow("uncompressed TIFF in 16-pixel tiles") << "tiles.tif" << plainTiledTiff(picture, 16) << QSize(400, 300) << QColor(Qt::red);
     // Turned by its EXIF chunk as browsers show it.
     QTest::newRow("PNG with EXIF orientation 6")
         << "exif6.png" << pngWithExifOrientation(png, 6) << QSize(300, 400) << QColor(Qt::blue);
