@@ -104,7 +104,7 @@ QString jpegReason(int code, int number, const char *technical)
     switch (code) {
     case JWRN_JPEG_EOF:
     case JERR_INPUT_EOF:
-        return uiText(QStringLiteral("die Datei endet vor dem Ende des Bildes"), QStringLiteral("the file ends before the picture does"));
+        return endsEarly();
     case JWRN_HIT_MARKER:
         return uiText(QStringLiteral("die Bilddaten brechen vorzeitig ab"), QStringLiteral("the picture data break off early"));
     case JWRN_HUFF_BAD_CODE:
@@ -486,7 +486,7 @@ QString libraryReason(const QString &technical)
 {
     const auto has = [&](const char *words) { return technical.contains(QLatin1String(words), Qt::CaseInsensitive); };
     if (has("unexpected end of file") || has("Read Error") || has("Not enough image data"))
-        return uiText(QStringLiteral("die Datei endet vor dem Ende des Bildes"), QStringLiteral("the file ends before the picture does"));
+        return endsEarly();
     if (has("CRC error"))
         return uiText(QStringLiteral("eine Prüfsumme stimmt nicht; die Datei ist beschädigt"),
                       QStringLiteral("a checksum does not match; the file is damaged"));
@@ -1699,6 +1699,309 @@ Decoded decodeTiff(const DecodeRequest &request)
     TIFFRGBAImageEnd(&image);
     if (!ok)
         return failed();
+    return finished(out, sink.result());
+}
+
+namespace {
+
+// ---- GIF ---------------------------------------------------------------------------------
+
+// A GIF's first picture as it is read: the file, its size and colours, where its data begin.
+struct GifState
+{
+    QFile file;
+    QSize stored;
+    QList<QRgb> colours; // the picture's table (its own or the file's), premultiplied
+    bool alpha = false; // one entry is transparent
+    QRgb missing = 0; // what pixels the data do not reach become
+    bool interlaced = false;
+    int codeSize = 0; // LZW's smallest code size
+    QByteArray block; // the data sub-block being read, and where in it
+    int at = 0;
+    bool ended = false; // the data's closing empty sub-block (or the file's end) was met
+};
+
+bool readGifBytes(QFile &file, char *into, qint64 count) { return file.read(into, count) == count; }
+
+// The colour table of entries entries, premultiplied.
+bool readGifTable(QFile &file, int entries, QList<QRgb> *colours)
+{
+    QByteArray table(qsizetype(entries) * 3, Qt::Uninitialized);
+    if (!readGifBytes(file, table.data(), table.size()))
+        return false;
+    colours->resize(entries);
+    for (int i = 0; i < entries; ++i)
+        (*colours)[i] = qRgb(uchar(table[i * 3]), uchar(table[i * 3 + 1]), uchar(table[i * 3 + 2]));
+    return true;
+}
+
+bool skipGifBlocks(QFile &file)
+{
+    for (;;) {
+        char length = 0;
+        if (!file.getChar(&length))
+            return false;
+        if (length == 0)
+            return true;
+        if (!file.seek(file.pos() + uchar(length)))
+            return false;
+    }
+}
+
+// Reads the header up to the first picture's data. Refuses (false, *error set) what is no GIF;
+// false with *notHandled for the kinds Qt's reader draws on a screen of its own (a first picture
+// that does not cover the screen exactly, no colour table), which are decoded whole.
+bool openGif(GifState &s, const QString &path, QString *error, bool *notHandled)
+{
+    s.file.setFileName(path);
+    if (!s.file.open(QIODevice::ReadOnly)) {
+        *error = s.file.errorString();
+        return false;
+    }
+    uchar head[13];
+    if (!readGifBytes(s.file, reinterpret_cast<char *>(head), 13)
+        || (std::memcmp(head, "GIF87a", 6) != 0 && std::memcmp(head, "GIF89a", 6) != 0)) {
+        *error = uiText(QStringLiteral("keine GIF-Datei"), QStringLiteral("not a GIF file"));
+        return false;
+    }
+    const QSize screen(head[6] | head[7] << 8, head[8] | head[9] << 8);
+    QList<QRgb> global;
+    if ((head[10] & 0x80) && !readGifTable(s.file, 2 << (head[10] & 7), &global)) {
+        *error = endsEarly();
+        return false;
+    }
+    const int background = head[11];
+    int transparent = -1;
+    for (;;) {
+        char kind = 0;
+        if (!s.file.getChar(&kind)) {
+            *error = endsEarly();
+            return false;
+        }
+        if (kind == 0x21) {
+            char label = 0;
+            if (!s.file.getChar(&label)) {
+                *error = endsEarly();
+                return false;
+            }
+            if (uchar(label) == 0xf9) {
+                uchar control[6];
+                if (!readGifBytes(s.file, reinterpret_cast<char *>(control), 6) || control[0] != 4) {
+                    *notHandled = true;
+                    return false;
+                }
+                transparent = (control[1] & 1) ? control[4] : -1;
+                if (control[5] != 0) {
+                    *notHandled = true;
+                    return false;
+                }
+                continue;
+            }
+            if (!skipGifBlocks(s.file)) {
+                *error = endsEarly();
+                return false;
+            }
+            continue;
+        }
+        if (kind != 0x2c) {
+            *notHandled = true; // no picture before the end, or no block of the format
+            return false;
+        }
+        uchar descriptor[9];
+        if (!readGifBytes(s.file, reinterpret_cast<char *>(descriptor), 9)) {
+            *error = endsEarly();
+            return false;
+        }
+        const int left = descriptor[0] | descriptor[1] << 8, top = descriptor[2] | descriptor[3] << 8;
+        const QSize size(descriptor[4] | descriptor[5] << 8, descriptor[6] | descriptor[7] << 8);
+        s.interlaced = descriptor[8] & 0x40;
+        if ((descriptor[8] & 0x80) && !readGifTable(s.file, 2 << (descriptor[8] & 7), &s.colours)) {
+            *error = endsEarly();
+            return false;
+        }
+        if (s.colours.isEmpty())
+            s.colours = global;
+        if (left != 0 || top != 0 || size != screen || size.isEmpty() || s.colours.isEmpty()) {
+            *notHandled = true;
+            return false;
+        }
+        s.stored = size;
+        char codeSize = 0;
+        if (!s.file.getChar(&codeSize)) {
+            *error = endsEarly();
+            return false;
+        }
+        s.codeSize = uchar(codeSize);
+        if (s.codeSize < 2 || s.codeSize > 11) {
+            *error = uiText(QStringLiteral("die Bilddaten sind beschädigt"), QStringLiteral("the picture data are corrupt"));
+            return false;
+        }
+        // Indices beyond the table are black.
+        s.colours.resize(256, qRgb(0, 0, 0));
+        s.alpha = transparent >= 0;
+        if (s.alpha)
+            s.colours[transparent] = 0;
+        s.missing = s.alpha ? 0 : s.colours.value(background, qRgb(0, 0, 0));
+        return true;
+    }
+}
+
+// The next byte of the picture's LZW data, -1 at their end.
+int nextGifByte(GifState &s)
+{
+    while (s.at >= s.block.size()) {
+        char length = 0;
+        if (s.ended || !s.file.getChar(&length) || length == 0) {
+            s.ended = true;
+            return -1;
+        }
+        s.block = s.file.read(uchar(length));
+        s.at = 0;
+        if (s.block.isEmpty()) {
+            s.ended = true;
+            return -1;
+        }
+    }
+    return uchar(s.block.at(s.at++));
+}
+
+} // namespace
+
+Decoded decodeGif(const DecodeRequest &request)
+{
+    Decoded out;
+    std::unique_ptr<GifState> state;
+    bool notHandled = false;
+    const auto costOf = [&](const GifState &s) {
+        const QSize target = targetSize(s.stored, request.fitLongSide);
+        // Our row of colours and one of indices, the LZW tables; an interlaced picture's indices whole.
+        const qint64 whole = s.interlaced ? qint64(s.stored.width()) * s.stored.height() : 0;
+        return kHeaderBytes + qint64(s.stored.width()) * 5 + whole + RowSink::cost(s.stored, target, bool(request.rows));
+    };
+    if (!reserveAndOpen(out, request, kHeaderBytes, state,
+                        [&](GifState &s) { return openGif(s, request.path, &out.error, &notHandled); }, costOf)) {
+        if (notHandled)
+            out.outcome = Decoded::NotHandled;
+        return out;
+    }
+    out.outcome = Decoded::Failed;
+    GifState &s = *state;
+    const int width = s.stored.width(), height = s.stored.height();
+    RowSink sink(s.stored, targetSize(s.stored, request.fitLongSide), s.alpha, request.rows);
+    std::vector<uchar> indices(size_t(width) * (s.interlaced ? size_t(height) : 1));
+    std::vector<QRgb> row(static_cast<size_t>(width));
+    if (!sink.ok()) {
+        out.error = outOfMemory();
+        return out;
+    }
+    const auto colourRow = [&](const uchar *from, int count) {
+        for (int x = 0; x < count; ++x)
+            row[size_t(x)] = s.colours[from[x]];
+        std::fill(row.begin() + count, row.end(), s.missing);
+        sink.addRow(row.data());
+    };
+    // Where each decoded row lies: top to bottom, or the four passes of an interlaced picture.
+    static const int passStart[] = { 0, 4, 2, 1 }, passStep[] = { 8, 8, 4, 2 };
+    int pass = 0, y = 0, x = 0, rowsDone = 0;
+    std::vector<char> written(s.interlaced ? size_t(height) : 0); // each row is in one pass only
+    const auto rowDone = [&] {
+        ++rowsDone;
+        x = 0;
+        if (!s.interlaced) {
+            colourRow(indices.data(), width);
+            ++y;
+            return;
+        }
+        written[size_t(y)] = 1;
+        y += passStep[pass];
+        while (pass < 3 && y >= height)
+            y = passStart[++pass];
+    };
+    // LZW: each code is a string of the table: its last index, and the code of the rest.
+    const int clear = 1 << s.codeSize, end = clear + 1;
+    std::vector<uint16_t> prefix(4096);
+    std::vector<uchar> suffix(4096), first(4096), stack(4097);
+    for (int i = 0; i < clear; ++i) {
+        suffix[size_t(i)] = uchar(i);
+        first[size_t(i)] = uchar(i);
+    }
+    int size = s.codeSize + 1, next = end + 1, previous = -1;
+    quint32 bits = 0;
+    int count = 0;
+    bool broken = false;
+    while (rowsDone < height) {
+        if ((rowsDone & 63) == 0 && x == 0 && cancelled(request.cancel)) {
+            out.outcome = Decoded::Cancelled;
+            return out;
+        }
+        while (count < size) {
+            const int byte = nextGifByte(s);
+            if (byte < 0)
+                break;
+            bits |= quint32(byte) << count;
+            count += 8;
+        }
+        if (count < size)
+            break; // the data end before the picture
+        const int code = int(bits & ((1u << size) - 1));
+        bits >>= size;
+        count -= size;
+        if (code == clear) {
+            size = s.codeSize + 1;
+            next = end + 1;
+            previous = -1;
+            continue;
+        }
+        if (code == end)
+            break;
+        int depth = 0, string = code;
+        if (previous < 0) {
+            if (code >= clear) {
+                broken = true;
+                break;
+            }
+        } else if (code > next || (code == next && next >= 4096)) {
+            broken = true;
+            break;
+        } else {
+            if (code == next) {
+                // The string not in the table yet: the previous one and its own first index.
+                stack[size_t(depth++)] = first[size_t(previous)];
+                string = previous;
+            }
+            if (next < 4096) {
+                // The new entry: the previous string and the first index of this code's string.
+                prefix[size_t(next)] = uint16_t(previous);
+                first[size_t(next)] = first[size_t(previous)];
+                suffix[size_t(next)] = code == next ? first[size_t(previous)] : first[size_t(code)];
+                ++next;
+                if (next == (1 << size) && size < 12)
+                    ++size;
+            }
+        }
+        while (string >= clear) {
+            stack[size_t(depth++)] = suffix[size_t(string)];
+            string = prefix[size_t(string)];
+        }
+        stack[size_t(depth++)] = uchar(string);
+        previous = code;
+        while (depth > 0 && rowsDone < height) {
+            indices[(s.interlaced ? size_t(y) * size_t(width) : 0) + size_t(x++)] = stack[size_t(--depth)];
+            if (x == width)
+                rowDone();
+        }
+    }
+    if (rowsDone < height)
+        out.damage = broken ? uiText(QStringLiteral("die Bilddaten sind beschädigt"), QStringLiteral("the picture data are corrupt"))
+                            : endsEarly();
+    // What the data did not reach (the rest of the row being read, the rows after it) is missing.
+    if (s.interlaced) {
+        for (int r = 0; r < height; ++r)
+            colourRow(indices.data() + size_t(r) * size_t(width), written[size_t(r)] ? width : r == y && rowsDone < height ? x : 0);
+    } else {
+        for (int r = y; r < height; ++r)
+            colourRow(indices.data(), r == y ? x : 0);
+    }
     return finished(out, sink.result());
 }
 

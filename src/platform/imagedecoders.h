@@ -14,7 +14,7 @@
 #include <memory>
 
 // The decoders of the imaging layer that read a picture a band of rows at a time (JPEG through
-// libjpeg, TIFF through libtiff, PNG through libpng), each reserving from the decode budget what
+// libjpeg, TIFF through libtiff, PNG through libpng, GIF by our own LZW reader), each reserving from the decode budget what
 // its decode really takes. Internal to the imaging layer.
 namespace Imaging::Detail {
 
@@ -125,6 +125,9 @@ struct Decoded
 Decoded decodeJpeg(const DecodeRequest &request);
 Decoded decodePng(const DecodeRequest &request);
 Decoded decodeTiff(const DecodeRequest &request);
+// A GIF's first picture, where it covers the file's screen and has colours (any other is
+// NotHandled): its LZW data a row at a time (an interlaced one's indices whole, a byte a pixel).
+Decoded decodeGif(const DecodeRequest &request);
 
 // A PNG's size as libpng reads it from its header, every chunk before the picture data but the
 // colour profile and transparency passed by unread; invalid with the reason in *error when it

@@ -514,6 +514,8 @@ Loaded load(const QString &path, int fitLongSide, int allocationLimitMb, const s
         decoded = Detail::decodePng(request);
     else if (format == "tiff")
         decoded = Detail::decodeTiff(request);
+    else if (format == "gif")
+        decoded = Detail::decodeGif(request);
     else if ((request.offset = Detail::iconPngOffset(path)) > 0)
         decoded = Detail::decodePng(request); // the icon's picture, by our own reader
     switch (decoded.outcome) {

@@ -42,8 +42,8 @@ struct Loaded
 // result never carries a profile that does not match its pixels.
 // With fitLongSide > 0 and a picture whose longer side exceeds it, the picture comes back
 // fitted to that side (fittedSize), reduced by area averaging, so fine detail turns to its mean
-// instead of aliasing. JPEG, PNG and TIFF are decoded a band of rows at a time and reduced as
-// the rows come (JPEG at 1/2 to 1/8 in the decoder first), 16-bit pictures at 8 bits; other
+// instead of aliasing. JPEG, PNG, TIFF and GIF are decoded a band of rows at a time and reduced
+// as the rows come (JPEG at 1/2 to 1/8 in the decoder first), 16-bit pictures at 8 bits; other
 // kinds are decoded whole. allocationLimitMb caps what one decode may take (at most
 // kAllocationLimitMb).
 // A decode whose *cancel is set stops at its next band of rows (or while it waits for the

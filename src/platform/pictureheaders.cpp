@@ -21,11 +21,6 @@ quint32 littleEndian24(const uchar *p) { return quint32(p[2]) << 16 | quint32(p[
 
 const uchar *bytes(const QByteArray &data) { return reinterpret_cast<const uchar *>(data.constData()); }
 
-QString endsEarly()
-{
-    return uiText(QStringLiteral("die Datei endet vor dem Ende des Bildes"),
-                  QStringLiteral("the file ends before the picture does"));
-}
 
 // A file read forward a block at a time, a byte or a skip at a time.
 class Forward
@@ -493,6 +488,12 @@ qint64 TiffView::readData(char *data, qint64 maxSize)
             if (byte >= at && byte < at + read)
                 data[byte - at] = 0;
     return read;
+}
+
+QString endsEarly()
+{
+    return uiText(QStringLiteral("die Datei endet vor dem Ende des Bildes"),
+                  QStringLiteral("the file ends before the picture does"));
 }
 
 } // namespace Imaging::Detail

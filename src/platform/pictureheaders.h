@@ -33,6 +33,8 @@ qint64 xpmColours(const QString &path);
 // whole, and for any other format (JPEG says so while it is decoded; a cut PNG, TIFF or WebP is
 // refused by its reader).
 QString cutShort(const QByteArray &format, const QString &path);
+// "the file ends before the picture does", in the interface language.
+QString endsEarly();
 
 // The text under key in a JPEG's comments ("key: value", as Qt writes texts) or a PNG's text
 // chunks before its picture data (tEXt, zTXt, iTXt); empty when there is none. Reads the key of

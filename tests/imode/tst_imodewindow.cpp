@@ -320,12 +320,15 @@ void TestImodeWindow::headPreviewShowsTheChosenHead()
 void TestImodeWindow::headPictureWithinTheBound_data()
 {
     QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("interlaced");
     QTest::addColumn<QSize>("shown"); // invalid: refused, and said
-    QTest::newRow("2000 × 1500") << QSize(2000, 1500) << QSize(120, 90);
-    QTest::newRow("100 × 30") << QSize(100, 30) << QSize(100, 30);
-    // Qt's reader holds a GIF twice at its whole size: more than the program's decode limit.
-    QTest::newRow("5650 × 5650") << QSize(5650, 5650) << QSize();
-    QTest::newRow("8000 × 8000") << QSize(8000, 8000) << QSize();
+    QTest::newRow("2000 × 1500") << QSize(2000, 1500) << false << QSize(120, 90);
+    QTest::newRow("100 × 30") << QSize(100, 30) << false << QSize(100, 30);
+    QTest::newRow("5650 × 5650") << QSize(5650, 5650) << false << QSize(120, 120);
+    QTest::newRow("8000 × 8000, beyond Qt's own limit") << QSize(8000, 8000) << false << QSize(120, 120);
+    QTest::newRow("5650 × 5650, interlaced") << QSize(5650, 5650) << true << QSize(120, 120);
+    // Its passes need the whole picture's colour indices: more than the decode limit.
+    QTest::newRow("11000 × 11000, interlaced") << QSize(11000, 11000) << true << QSize();
 }
 
 // The head GIF is measured first and read reduced to the size it is shown at, in the settings
@@ -334,10 +337,11 @@ void TestImodeWindow::headPictureWithinTheBound_data()
 void TestImodeWindow::headPictureWithinTheBound()
 {
     QFETCH(QSize, size);
+    QFETCH(bool, interlaced);
     QFETCH(QSize, shown);
     const QString gif = m_env->file(QStringLiteral("kopf.gif"));
-    QVERIFY(TestPictures::writeFile(gif, TestPictures::oneColourGif(size, qRgb(200, 0, 0))));
-    QVERIFY(QFileInfo(gif).size() < 64 * 1024);
+    QVERIFY(TestPictures::writeFile(gif, TestPictures::oneColourGif(size, qRgb(200, 0, 0), interlaced)));
+    QVERIFY(QFileInfo(gif).size() < 128 * 1024);
     const QString sizeText = QStringLiteral("%1 × %2").arg(size.width()).arg(size.height());
     auto check = [&](QLabel *label, const char *where) {
         const QPixmap held = label->pixmap();

@@ -145,6 +145,8 @@ void TestDecodeMemory::decodeHoldsWhatItReserved_data()
     QTest::newRow("progressive JPEG") << "progressive.jpg" << progressiveJpeg(photo, false) << 580;
     QTest::newRow("interlaced 16-bit PNG") << "interlaced.png" << png16(photo, true) << 580;
     QTest::newRow("planar 16-bit CMYK TIFF") << "planar.tif" << cmykTiff(inks, QByteArray(), 0, true, -1, true) << 580;
+    QTest::newRow("interlaced GIF") << "interlaced.gif" << gifOf(photo, true) << 580;
+    QTest::newRow("GIF of 5650 × 5650") << "large.gif" << oneColourGif(QSize(5650, 5650), qRgb(200, 0, 0)) << 120;
 }
 
 // The smallest limit a picture is read within is what its decode reserved (to the megabyte); the

@@ -56,6 +56,8 @@ private slots:
     void largeLegacyPicturesConvert();
     void damagedPictureIsNamed_data();
     void damagedPictureIsNamed();
+    void gifReadInRows_data();
+    void gifReadInRows();
     void metadataPassedBy_data();
     void metadataPassedBy();
     void madeFromReadsTheMark_data();
@@ -751,6 +753,36 @@ void TestImaging::damagedPictureIsNamed()
     }
     if (damaged)
         checkSaidIn(path, [&] { return Imaging::load(path).damage; });
+}
+
+void TestImaging::gifReadInRows_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QImage photo = cameraLike(QSize(300, 200));
+    QTest::newRow("photo") << gifOf(photo, false);
+    QTest::newRow("interlaced photo") << gifOf(photo, true);
+    QTest::newRow("interlaced, 13 rows") << gifOf(cameraLike(QSize(37, 13)), true);
+    QTest::newRow("one row") << gifOf(cameraLike(QSize(50, 1)), true);
+    QTest::newRow("transparent entry") << gifOf(quadrants(QSize(64, 48)), false, 1);
+    QTest::newRow("compressed, one colour") << oneColourGif(QSize(333, 77), qRgb(10, 200, 30));
+}
+
+// A GIF is read a row at a time into the reducer, each pixel as Qt's reader gives it.
+void TestImaging::gifReadInRows()
+{
+    QFETCH(QByteArray, bytes);
+    const QString path = m_dir.filePath(QStringLiteral("bild.gif"));
+    QVERIFY(writeFile(path, bytes));
+    const QImage qt = QImage(path).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QVERIFY(!qt.isNull());
+    const Imaging::Loaded loaded = Imaging::load(path);
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    QVERIFY(loaded.damage.isEmpty());
+    QCOMPARE(loaded.image.convertToFormat(QImage::Format_ARGB32_Premultiplied), qt);
+    const Imaging::Loaded fitted = Imaging::load(path, 20);
+    QCOMPARE(fitted.image.size(), Imaging::fittedSize(qt.size(), 20));
+    QCOMPARE(fitted.image.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+             Imaging::fit(qt, 20).convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
 void TestImaging::metadataPassedBy_data()
