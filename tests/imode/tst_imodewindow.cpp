@@ -317,6 +317,23 @@ void TestImodeWindow::headPreviewShowsTheChosenHead()
     }
 }
 
+namespace {
+
+// The settings of the project with the picture at path as the head of the i-mode pages.
+frmimode::SettingsSource pictureHead(fixture::Project &project, const QString &path)
+{
+    frmimode::SettingsSource source;
+    source.settings = [&project, path] {
+        SiteSettings s = project.settings();
+        s.imodeKopfTyp = 2;
+        s.imodeKopfGif = path;
+        return s;
+    };
+    return source;
+}
+
+} // namespace
+
 void TestImodeWindow::headPictureWithinTheBound_data()
 {
     QTest::addColumn<QSize>("size");
@@ -376,14 +393,7 @@ void TestImodeWindow::headPictureWithinTheBound()
 
     fixture::Project project;
     QVERIFY(project.fill());
-    frmimode::SettingsSource source;
-    source.settings = [&] {
-        SiteSettings s = project.settings();
-        s.imodeKopfTyp = 2;
-        s.imodeKopfGif = gif;
-        return s;
-    };
-    frmimode window(nullptr, source);
+    frmimode window(nullptr, pictureHead(project, gif));
     QVERIFY(window.isLoaded());
     check(window.Image1, "i-mode window");
 }
@@ -395,14 +405,7 @@ void TestImodeWindow::windowFitsTheScreen()
     QVERIFY(TestPictures::writeFile(gif, TestPictures::oneColourGif(QSize(2000, 1500), qRgb(0, 0, 200))));
     fixture::Project project;
     QVERIFY(project.fill());
-    frmimode::SettingsSource source;
-    source.settings = [&] {
-        SiteSettings s = project.settings();
-        s.imodeKopfTyp = 2;
-        s.imodeKopfGif = gif;
-        return s;
-    };
-    frmimode w(nullptr, source);
+    frmimode w(nullptr, pictureHead(project, gif));
     QVERIFY(w.isLoaded());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
