@@ -1711,7 +1711,7 @@ struct GifState
 {
     QFile file;
     QSize stored;
-    QList<QRgb> colours; // the picture's table (its own or the file's), premultiplied
+    QList<QRgb> colours; // the picture's table (its own or the file's), 256 entries, premultiplied
     bool alpha = false; // one entry is transparent
     QRgb missing = 0; // what pixels the data do not reach become
     bool interlaced = false;
@@ -1894,9 +1894,10 @@ Decoded decodeGif(const DecodeRequest &request)
         out.error = outOfMemory();
         return out;
     }
+    const QRgb *palette = s.colours.constData();
     const auto colourRow = [&](const uchar *from, int count) {
         for (int x = 0; x < count; ++x)
-            row[size_t(x)] = s.colours[from[x]];
+            row[size_t(x)] = palette[from[x]];
         std::fill(row.begin() + count, row.end(), s.missing);
         sink.addRow(row.data());
     };

@@ -313,11 +313,6 @@ std::unique_ptr<QIODevice> readerDevice(const QByteArray &format, const QString 
     return device;
 }
 
-// What a picture's header tells without decoding it: its kind, its size and orientation. A PNG's
-// is read by libpng and a WebP's from its chunks' headers, which keep nothing of the texts and
-// frames around them; any other by Qt's reader, which holds the file's header, its profile
-// included, while it reads it: it reads within the budget, and is closed again before a decode of
-// the picture waits for the budget.
 // Why Qt's reader took no picture, in the interface language where its error says it; its own
 // words otherwise.
 QString readerReason(const QImageReader &reader)
@@ -348,6 +343,11 @@ QImageIOHandler::Transformations exifTransformation(int orientation)
     }
 }
 
+// What a picture's header tells without decoding it: its kind, its size and orientation. A PNG's
+// is read by libpng and a WebP's from its chunks' headers, which keep nothing of the texts and
+// frames around them; any other by Qt's reader, which holds the file's header, its profile
+// included, while it reads it: it reads within the budget, and is closed again before a decode of
+// the picture waits for the budget.
 struct Probe
 {
     QByteArray format;

@@ -21,7 +21,6 @@ quint32 littleEndian24(const uchar *p) { return quint32(p[2]) << 16 | quint32(p[
 
 const uchar *bytes(const QByteArray &data) { return reinterpret_cast<const uchar *>(data.constData()); }
 
-
 // A file read forward a block at a time, a byte or a skip at a time.
 class Forward
 {
