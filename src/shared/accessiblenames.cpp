@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVariant>
@@ -264,15 +265,20 @@ void nameControls(QWidget *window)
         named << control;
     }
     // A button that shows only a picture or a glyph ("...") is named by its tooltip; the
-    // button that shows a toolbar's hidden buttons by what it does.
+    // buttons Qt adds to toolbars and tab bars by what they do (the tab bars' own names keep
+    // the language of the bar's making).
     for (QAbstractButton *b : window->findChildren<QAbstractButton *>()) {
-        if (!b->accessibleName().isEmpty())
-            continue;
         QString name;
-        if (!holdsWord(plainCaption(b->text())) && !b->toolTip().trimmed().isEmpty())
-            name = plainCaption(b->toolTip());
-        else if (b->objectName() == QLatin1String("qt_toolbar_ext_button"))
+        if (b->objectName() == QLatin1String("qt_toolbar_ext_button") && b->accessibleName().isEmpty())
             name = english ? QStringLiteral("More buttons") : QStringLiteral("Weitere Schaltflächen");
+        else if (b->objectName() == QLatin1String("ScrollLeftButton") && qobject_cast<QTabBar *>(b->parentWidget()))
+            name = english ? QStringLiteral("Scroll left") : QStringLiteral("Nach links scrollen");
+        else if (b->objectName() == QLatin1String("ScrollRightButton") && qobject_cast<QTabBar *>(b->parentWidget()))
+            name = english ? QStringLiteral("Scroll right") : QStringLiteral("Nach rechts scrollen");
+        else if (!b->accessibleName().isEmpty())
+            continue;
+        else if (!holdsWord(plainCaption(b->text())) && !b->toolTip().trimmed().isEmpty())
+            name = plainCaption(b->toolTip());
         if (!name.isEmpty()) {
             b->setAccessibleName(name);
             b->setProperty(kMadeName, true);

@@ -548,6 +548,7 @@ void TestInterfaceLanguage::controlsSayWhatTheyDo_data()
         {"Mainform", "cbfarbe", 5, "Farbe für Menütext wählen", "Choose the menu text colour"},
         {"Mainform", "cbfarbe", 0, "Farbe für Fließtext wählen", "Choose the body text colour"},
         {"Mainform", "cbpfad", -1, "Export-Verzeichnis wählen", "Choose the export folder"},
+        {"Mainform", "ScrollLeftButton", -1, "Nach links scrollen", "Scroll left"},
         {"frmgvrshop", "cbNimmÜberschrift", -1, "Überschrift als deutsche Bezeichnung übernehmen",
          "Take the heading as the German name"},
         {"frmgvrshop", "cbnimmenglisch", -1, "Überschrift als englische Bezeichnung übernehmen",
