@@ -466,6 +466,17 @@ void TestInterfaceLanguage::windowsShowOneLanguage()
     w.SeiteGeaendert = false;
 }
 
+// The main window in language, chosen in the running program after the other one, so that
+// every name has to follow the change; the font boxes show the font at the cursor, as in a
+// page's text.
+static void toLanguage(Mainform &w, const QString &language)
+{
+    chooseLanguage(w, language == QLatin1String("ENG") ? QStringLiteral("GER") : QStringLiteral("ENG"));
+    chooseLanguage(w, language);
+    w.editorCommands()->FontCombo->setCurrentIndex(1);
+    w.editorCommands()->FontSizeCombo->setCurrentIndex(2);
+}
+
 void TestInterfaceLanguage::controlsHaveNames_data()
 {
     addWindowRows(false);
@@ -484,12 +495,7 @@ void TestInterfaceLanguage::controlsHaveNames()
     Mainform w(editor, new QWidget);
     QVERIFY(showMainform(w));
     QTRY_VERIFY(w.editorCommands()->EditorReady);
-    // The other language first, so that every name has to follow the change.
-    chooseLanguage(w, language == QLatin1String("ENG") ? QStringLiteral("GER") : QStringLiteral("ENG"));
-    chooseLanguage(w, language);
-    // The font boxes show the font of the text at the cursor, as in a page's text.
-    w.editorCommands()->FontCombo->setCurrentIndex(1);
-    w.editorCommands()->FontSizeCombo->setCurrentIndex(2);
+    toLanguage(w, language);
     QStringList problems;
     bool opened = false;
     if (window == QLatin1String("Mainform") || window == QLatin1String("Mainform header")) {
@@ -582,10 +588,7 @@ void TestInterfaceLanguage::controlsSayWhatTheyDo()
     Mainform w(editor, new QWidget);
     QVERIFY(showMainform(w));
     QTRY_VERIFY(w.editorCommands()->EditorReady);
-    chooseLanguage(w, language == QLatin1String("ENG") ? QStringLiteral("GER") : QStringLiteral("ENG"));
-    chooseLanguage(w, language);
-    w.editorCommands()->FontCombo->setCurrentIndex(1);
-    w.editorCommands()->FontSizeCombo->setCurrentIndex(2);
+    toLanguage(w, language);
     QString heard;
     bool found = false;
     const auto look = [&](QWidget *shown) {
