@@ -22,6 +22,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTabBar>
+#include <QToolBar>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVariant>
@@ -89,6 +90,21 @@ private:
     QString shown() const { return box()->isEditable() ? box()->lineEdit()->text() : box()->currentText(); }
 };
 
+// A toolbar named by its title as it is now, which the translation changes. (Qt's own interface
+// keeps the title the bar had when a screen reader first asked.)
+class TitledToolBar : public QAccessibleWidget
+{
+public:
+    explicit TitledToolBar(QToolBar *bar) : QAccessibleWidget(bar, QAccessible::ToolBar) { }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return widget()->windowTitle();
+        return QAccessibleWidget::text(t);
+    }
+};
+
 // A window made of a plain widget (the picture import, its preview, the search window) is
 // announced as a window; Qt's own interface reads it as a mere filler.
 bool isPlainWindow(const QWidget *w)
@@ -107,6 +123,8 @@ QAccessibleInterface *accessibleInterface(const QString &, QObject *object)
         return nullptr;
     if (auto *box = qobject_cast<QComboBox *>(object))
         return new NamedComboBox(box);
+    if (auto *bar = qobject_cast<QToolBar *>(object))
+        return new TitledToolBar(bar);
     auto *w = static_cast<QWidget *>(object);
     return isPlainWindow(w) ? new QAccessibleWidget(w, QAccessible::Window) : nullptr;
 }

@@ -19,7 +19,8 @@ class QWidget;
 void nameControls(QWidget *window);
 
 // Makes screen readers hear the names nameControls gives: a combo box by its name (not by the
-// entry it shows), and a window made of a plain widget as a window. nameControls installs it
+// entry it shows), a toolbar by its title as translated, and a window made of a plain widget
+// as a window. nameControls installs it
 // too; the program installs it at start, before any window is read.
 void installAccessibleNames();
 

@@ -467,10 +467,12 @@ void TestInterfaceLanguage::windowsShowOneLanguage()
 }
 
 // The main window in language, chosen in the running program after the other one, so that
-// every name has to follow the change; the font boxes show the font at the cursor, as in a
-// page's text.
+// every name has to follow the change, also where a screen reader read the window before; the
+// font boxes show the font at the cursor, as in a page's text.
 static void toLanguage(Mainform &w, const QString &language)
 {
+    for (QWidget *c : w.findChildren<QWidget *>())
+        QAccessible::queryAccessibleInterface(c);
     chooseLanguage(w, language == QLatin1String("ENG") ? QStringLiteral("GER") : QStringLiteral("ENG"));
     chooseLanguage(w, language);
     w.editorCommands()->FontCombo->setCurrentIndex(1);
@@ -555,6 +557,7 @@ void TestInterfaceLanguage::controlsSayWhatTheyDo_data()
         {"Mainform", "cbfarbe", 0, "Farbe für Fließtext wählen", "Choose the body text colour"},
         {"Mainform", "cbpfad", -1, "Export-Verzeichnis wählen", "Choose the export folder"},
         {"Mainform", "ScrollLeftButton", -1, "Nach links scrollen", "Scroll left"},
+        {"Mainform", "Toolbar2", -1, "Seite", "Page"},
         {"frmgvrshop", "cbNimmÜberschrift", -1, "Überschrift als deutsche Bezeichnung übernehmen",
          "Take the heading as the German name"},
         {"frmgvrshop", "cbnimmenglisch", -1, "Überschrift als englische Bezeichnung übernehmen",
