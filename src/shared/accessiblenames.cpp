@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -32,6 +33,7 @@ namespace {
 const char *const kGermanName = "galvoraNameGER";
 const char *const kEnglishName = "galvoraNameENG";
 const char *const kMadeName = "galvoraNameMade"; // a name nameControls made from captions
+const char *const kOwner = "galvoraNameOwner";   // the control whose part this one is
 
 // A combo box as a screen reader reads it: named by its own name or its label, its value the
 // entry it shows. (Qt's own interface names a combo box by its value on this platform, so that
@@ -342,11 +344,23 @@ void nameControls(QWidget *window)
             w->setProperty(kMadeName, true);
         }
     }
+    // Parts of a control are named after it, as a screen reader reads it now.
+    for (QWidget *w : widgets) {
+        QWidget *owner = w->property(kOwner).value<QPointer<QWidget>>();
+        QAccessibleInterface *heard = owner ? QAccessible::queryAccessibleInterface(owner) : nullptr;
+        QString name = heard ? heard->text(QAccessible::Name).trimmed() : QString();
+        while (name.endsWith(u':'))
+            name.chop(1);
+        if (!name.trimmed().isEmpty())
+            w->setAccessibleName(name.trimmed() + QStringLiteral(": ") + w->property(english ? kEnglishName : kGermanName).toString());
+    }
 }
 
-void setControlName(QWidget *control, const QString &german, const QString &english)
+void setControlName(QWidget *control, const QString &german, const QString &english, QWidget *owner)
 {
     control->setProperty(kGermanName, german);
     control->setProperty(kEnglishName, english);
+    if (owner)
+        control->setProperty(kOwner, QVariant::fromValue(QPointer<QWidget>(owner)));
     control->setAccessibleName(inLanguage(AktSprache, german, english));
 }

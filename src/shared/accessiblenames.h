@@ -25,5 +25,7 @@ void nameControls(QWidget *window);
 void installAccessibleNames();
 
 // The name of a control that no label names (a tree, a list under a tab, a button that shows only
-// a picture), in both interface languages; applied now and on each nameControls.
-void setControlName(QWidget *control, const QString &german, const QString &english);
+// a picture), in both interface languages; applied now and on each nameControls. With owner,
+// a part of another control (the arrows of a spin button) is named after it too ("Radius: Wert
+// erhöhen"), once nameControls has named the owner.
+void setControlName(QWidget *control, const QString &german, const QString &english, QWidget *owner = nullptr);

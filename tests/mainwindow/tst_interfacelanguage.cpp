@@ -184,12 +184,15 @@ QString placeOf(const QWidget *w, const QAccessibleInterface *a)
 }
 
 // What a control does, as far as the window tells: controls of one name and index (the
-// element of an array) do one thing, a button and the action it shows do that action's.
+// element of an array) in one place do one thing, a button and the action it shows do that
+// action's.
 QString deedOf(const QWidget *w)
 {
     if (auto *tool = qobject_cast<const QToolButton *>(w); tool && tool->defaultAction())
         return tool->defaultAction()->objectName();
-    return w->objectName() + u'/' + w->property("index").toString();
+    QString deed = w->objectName() + u'/' + w->property("index").toString();
+    const QWidget *parent = w->parentWidget();
+    return parent && !parent->isWindow() ? deedOf(parent) + u'>' + deed : deed;
 }
 
 // What a screen reader finds wrong with the window's controls: a window announced as a mere
@@ -558,6 +561,7 @@ void TestInterfaceLanguage::controlsSayWhatTheyDo_data()
         {"Mainform", "cbpfad", -1, "Export-Verzeichnis wählen", "Choose the export folder"},
         {"Mainform", "ScrollLeftButton", -1, "Nach links scrollen", "Scroll left"},
         {"Mainform", "Toolbar2", -1, "Seite", "Page"},
+        {"Mainform", "UpDownUp", -1, "Radius: Wert erhöhen", "Radius: Increase"},
         {"frmgvrshop", "cbNimmÜberschrift", -1, "Überschrift als deutsche Bezeichnung übernehmen",
          "Take the heading as the German name"},
         {"frmgvrshop", "cbnimmenglisch", -1, "Überschrift als englische Bezeichnung übernehmen",
