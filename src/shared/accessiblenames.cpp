@@ -3,11 +3,11 @@
 #include "globals.h"
 
 #include <QAbstractButton>
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,8 +23,8 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTabBar>
-#include <QToolBar>
 #include <QTextEdit>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVariant>
 
@@ -351,8 +351,9 @@ void nameControls(QWidget *window)
         QString name = heard ? heard->text(QAccessible::Name).trimmed() : QString();
         while (name.endsWith(u':'))
             name.chop(1);
+        const QString own = w->property(english ? kEnglishName : kGermanName).toString();
         if (!name.trimmed().isEmpty())
-            w->setAccessibleName(name.trimmed() + QStringLiteral(": ") + w->property(english ? kEnglishName : kGermanName).toString());
+            w->setAccessibleName(name.trimmed() + QStringLiteral(": ") + own);
     }
 }
 
