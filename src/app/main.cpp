@@ -1,3 +1,4 @@
+#include "accessiblenames.h"
 #include "globals.h"
 #include "ini.h"
 #include "messages.h"
@@ -20,6 +21,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Galvora"));
     installQtPrompter();
+    installAccessibleNames();
 
 #ifdef GALVORA_HAVE_MAINWINDOW
     return runGalvora(app);

@@ -182,22 +182,23 @@ void EditorCommands::buildToolbars()
         const char *tip;
         const char *text;
         const char *icon; // of the desktop's theme, with our own picture where it has none
+        const char *german, *english; // what a screen reader calls it
     };
     // Text glyphs stand in as icons where every font has them; the justify buttons take
     // pictures, their glyphs are in hardly any font.
     const Button buttons[] = {
-        {"Bold", "Bold", "B", nullptr},
-        {"Italic", "Italic", "I", nullptr},
-        {"Underline", "Underline", "U", nullptr},
-        {"Color", "Color", "A", nullptr},
-        {nullptr, nullptr, nullptr, nullptr},
-        {"Numbers", "Numbers", "1.", nullptr},
-        {"Bullets", "Bullets", "•", nullptr},
-        {"Outdent", "Outdent", "⇤", nullptr},
-        {"Indent", "Indent", "⇥", nullptr},
-        {"LeftJustify", "Left Justify", "Left Justify", "format-justify-left"},
-        {"Center", "Center", "Center", "format-justify-center"},
-        {"RightJustify", "Right Justify", "Right Justify", "format-justify-right"},
+        {"Bold", "Bold", "B", nullptr, "Fett", "Bold"},
+        {"Italic", "Italic", "I", nullptr, "Kursiv", "Italic"},
+        {"Underline", "Underline", "U", nullptr, "Unterstrichen", "Underline"},
+        {"Color", "Color", "A", nullptr, "Schriftfarbe", "Font colour"},
+        {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+        {"Numbers", "Numbers", "1.", nullptr, "Nummerierte Liste", "Numbered list"},
+        {"Bullets", "Bullets", "•", nullptr, "Aufzählung", "Bulleted list"},
+        {"Outdent", "Outdent", "⇤", nullptr, "Einzug verkleinern", "Decrease indent"},
+        {"Indent", "Indent", "⇥", nullptr, "Einzug vergrößern", "Increase indent"},
+        {"LeftJustify", "Left Justify", "Left Justify", "format-justify-left", "Linksbündig", "Align left"},
+        {"Center", "Center", "Center", "format-justify-center", "Zentriert", "Centre"},
+        {"RightJustify", "Right Justify", "Right Justify", "format-justify-right", "Rechtsbündig", "Align right"},
     };
     for (const Button &b : buttons) {
         if (!b.key) {
@@ -216,6 +217,7 @@ void EditorCommands::buildToolbars()
         f.setItalic(key == QLatin1String("Italic"));
         f.setUnderline(key == QLatin1String("Underline"));
         a->setFont(f);
+        setControlName(Toolbar1->widgetForAction(a), QString::fromUtf8(b.german), QString::fromUtf8(b.english));
     }
 
     vok_eins = addPictureButton(m_w, QStringLiteral("vok_eins"), QStringLiteral("ein Bild einfügen"),
@@ -540,6 +542,10 @@ void EditorCommands::afterTranslation()
     // The translation may enable the formatting buttons; the editor decides again.
     DHTMLEdit1_DisplayChanged();
     tabShown(m_w.tabHtml->currentIndex());
+    // A button that shows a picture is listed by its tooltip where the bar has no room for it.
+    for (QAction *a : Toolbar1->actions())
+        if (!a->icon().isNull())
+            a->setText(a->toolTip());
     // Unnamed block-format items stay hidden whatever the translation said.
     for (int i = 0; i < FormatSub.size(); ++i) {
         if (i < m_formatNames.size())

@@ -1,5 +1,6 @@
 #include "frmtabelleneigenschaften.h"
 
+#include "accessiblenames.h"
 #include "colours.h"
 #include "messages.h"
 #include "prompter.h"
@@ -80,6 +81,9 @@ FrmTabelleneigenschaften::FrmTabelleneigenschaften(QWidget *parent) : QDialog(pa
         button->setObjectName(QStringLiteral("cbfarbe"));
         button->setProperty("index", int(cbfarbe.size()));
         button->setProperty("Tag", box->objectName());
+        // Told apart by their frames' captions where alike ("Zelle: Farbe für bgcolor wählen").
+        setControlName(button, QStringLiteral("Farbe für %1 wählen").arg(label),
+                       QStringLiteral("Choose the %1 colour").arg(label));
         button->setMaximumWidth(32);
         cbfarbe << button;
         auto *line = new QHBoxLayout;

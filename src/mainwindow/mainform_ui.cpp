@@ -318,21 +318,27 @@ QWidget *Mainform::buildLayoutTab()
         int caption;
         const char *text;
         const char *buttonField;
+        const char *german, *english; // what a screen reader calls the button
     } colours[] = {
-        {tbText, 1, "Fließtextfarbe:", "tbtext"},
-        {Tbtabelle, 2, "Rahmenfarbe:", "tbtabelle"},
-        {tbRahmeninaktiv, 7, "Rahmenfarbe inaktiv:", "tbRahmeninaktiv"},
-        {tbhintergrund, 3, "Hintergrundfarbe innen:", "tbhintergrund"},
-        {tbhintergrundaussen, 6, "Hintergrundfarbe außen:", "tbhintergrundaussen"},
-        {tbmenuetext, 4, "Menütextfarbe:", "tbmenütext"},
-        {tbmenue, 5, "Menüaktivfarbe:", "tbmenü"},
-        {tbHyperlink, 8, "Hyperlinkfarbe", "tbHyperlink"},
+        {tbText, 1, "Fließtextfarbe:", "tbtext", "Farbe für Fließtext wählen", "Choose the body text colour"},
+        {Tbtabelle, 2, "Rahmenfarbe:", "tbtabelle", "Rahmenfarbe wählen", "Choose the frame colour"},
+        {tbRahmeninaktiv, 7, "Rahmenfarbe inaktiv:", "tbRahmeninaktiv", "Farbe für inaktiven Rahmen wählen",
+         "Choose the inactive frame colour"},
+        {tbhintergrund, 3, "Hintergrundfarbe innen:", "tbhintergrund", "Hintergrundfarbe innen wählen",
+         "Choose the inner background colour"},
+        {tbhintergrundaussen, 6, "Hintergrundfarbe außen:", "tbhintergrundaussen", "Hintergrundfarbe außen wählen",
+         "Choose the outer background colour"},
+        {tbmenuetext, 4, "Menütextfarbe:", "tbmenütext", "Farbe für Menütext wählen", "Choose the menu text colour"},
+        {tbmenue, 5, "Menüaktivfarbe:", "tbmenü", "Farbe für aktiven Menüeintrag wählen",
+         "Choose the active menu colour"},
+        {tbHyperlink, 8, "Hyperlinkfarbe", "tbHyperlink", "Farbe für Hyperlinks wählen", "Choose the hyperlink colour"},
     };
     for (int j = 0; j < 8; ++j) {
         auto *caption = element(new QLabel(QString::fromUtf8(colours[j].text)), QStringLiteral("Labelfarbe"),
                                 colours[j].caption);
         auto *button = element(new QPushButton(QStringLiteral("...")), QStringLiteral("cbfarbe"), j);
         button->setProperty("field", QString::fromUtf8(colours[j].buttonField));
+        setControlName(button, QString::fromUtf8(colours[j].german), QString::fromUtf8(colours[j].english));
         button->setFixedWidth(button->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
         colours[j].box->setMaximumWidth(100);
         Labelfarbe << caption;

@@ -88,6 +88,7 @@ const QList<QPair<QString, QString>> kImodeGifPlaceholders{
 
 void SettingsBinding::translate()
 {
+    setTooltips();
     const QStringList layouts = builtInLayouts();
     for (int i = 0; i < layouts.size() && i < m_w.ComboGrundlayout->count(); ++i)
         m_w.ComboGrundlayout->setItemText(i, inLanguage(AktSprache, layouts.at(i), kEnglishLayouts.value(i, layouts.at(i))));
@@ -119,16 +120,17 @@ QString SettingsBinding::storedImodeGif(const QString &shown)
 
 void SettingsBinding::setTooltips()
 {
-    m_w.tbschriftart->setToolTip(QStringLiteral("[gvr:Schriftart]"));
-    m_w.tbhintergrund->setToolTip(QStringLiteral("[gvr:Hintergrundfarbe]"));
-    m_w.tbhintergrundaussen->setToolTip(QStringLiteral("[gvr:Hintergrundfarbeaussen]"));
-    m_w.tbText->setToolTip(QStringLiteral("[gvr:Textfarbe]"));
-    m_w.tbmenuetext->setToolTip(QStringLiteral("[gvr:Menütextfarbe]"));
-    m_w.Tbtabelle->setToolTip(QStringLiteral("[gvr:Tabellenfarbe]"));
-    m_w.tbmenue->setToolTip(QStringLiteral("[gvr:Menüaktivfarbe]"));
-    m_w.ComboInhalt->setToolTip(QStringLiteral("[gvr:Inhaltbreite]"));
-    m_w.tbRahmeninaktiv->setToolTip(QStringLiteral("[gvr:Tabellenfarbeinaktiv]"));
-    m_w.tbtitel->setToolTip(QStringLiteral("[gvr:Titel]"));
+    // The placeholder a box fills in the layouts, named as a layout writes it, and what it is.
+    const std::pair<QWidget *, const char *> boxes[] = {
+        {m_w.tbschriftart, "Schriftart"},          {m_w.tbhintergrund, "Hintergrundfarbe"},
+        {m_w.tbhintergrundaussen, "Hintergrundfarbeaussen"}, {m_w.tbText, "Textfarbe"},
+        {m_w.tbmenuetext, "Menütextfarbe"},        {m_w.Tbtabelle, "Tabellenfarbe"},
+        {m_w.tbmenue, "Menüaktivfarbe"},           {m_w.ComboInhalt, "Inhaltbreite"},
+        {m_w.tbRahmeninaktiv, "Tabellenfarbeinaktiv"}, {m_w.tbtitel, "Titel"}};
+    const QString text = inLanguage(AktSprache, QStringLiteral("Platzhalter %1: die Layouts setzen dort diesen Wert ein"),
+                                    QStringLiteral("Placeholder %1: the layouts put this value in its place"));
+    for (const auto &[box, key] : boxes)
+        box->setToolTip(text.arg(QStringLiteral("[gvr:") + QString::fromUtf8(key) + u']'));
 }
 
 bool SettingsBinding::apply(const SiteSettings &s)

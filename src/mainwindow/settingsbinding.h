@@ -14,8 +14,9 @@ public:
     // The fixed lists of the width, base-layout and paging boxes, and the placeholder tooltips.
     void fillLists();
     void setTooltips();
-    // The captions of the base-layout and paging lists and the i-mode picture's placeholder
-    // in the interface language. The lists keep the names the settings store as item data.
+    // The captions of the base-layout and paging lists, the i-mode picture's placeholder and
+    // the placeholder tooltips in the interface language. The lists keep the names the
+    // settings store as item data.
     void translate();
 
     // The i-mode picture label holds the picture's file, or a placeholder. The settings keep a

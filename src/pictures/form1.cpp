@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include "accessiblenames.h"
 #include "apppaths.h"
 #include "globals.h"
 #include "imaging.h"
@@ -118,6 +119,10 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent)
     Command3 = button(QStringLiteral("Command3"), QStringLiteral("x"), &Form1::Command3_Click);
     Command4 = button(QStringLiteral("Command4"), QStringLiteral("x"), &Form1::Command4_Click);
     Command5 = button(QStringLiteral("Command5"), QStringLiteral("finde xml"), &Form1::Command5_Click);
+    setControlName(Command2, QStringLiteral("Bildfläche vergrößern"), QStringLiteral("Enlarge the picture area"));
+    setControlName(Command3, QStringLiteral("Schrift mit Bildfüllung zeichnen"),
+                   QStringLiteral("Draw lettering filled with a picture"));
+    setControlName(Command4, QStringLiteral("Rechteck zeichnen"), QStringLiteral("Draw a rectangle"));
     buttons->addStretch();
     column->addLayout(buttons);
 

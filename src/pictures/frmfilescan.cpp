@@ -234,6 +234,10 @@ void FrmFileScan::buildControls()
     auto *middle = new QVBoxLayout;
     cbhinein = named(new QPushButton(QStringLiteral(">>>>")), QStringLiteral("cbhinein"));
     cbzurueck = named(new QPushButton(QStringLiteral("<<<<")), QStringLiteral("cbzurück"));
+    setControlName(cbhinein, QStringLiteral("Markierte Dateien zur Auswahl übernehmen"),
+                   QStringLiteral("Add the selected files to the choice"));
+    setControlName(cbzurueck, QStringLiteral("Markierte Bilder aus der Auswahl entfernen"),
+                   QStringLiteral("Take the selected pictures out of the choice"));
     middle->addStretch();
     middle->addWidget(cbhinein);
     middle->addWidget(cbzurueck);
@@ -303,7 +307,7 @@ void FrmFileScan::buildControls()
     cbrotieren = named(new QPushButton(QStringLiteral("markiertes Bild um 90° drehen")), QStringLiteral("cbrotieren"));
     sel->addWidget(cbrotieren);
     right->addLayout(sel);
-    right->addWidget(named(new QLabel(QStringLiteral("Hinweis: Hier klappt auch Drag & Drop mit Thumbs+, ACDSee usw.")),
+    right->addWidget(named(new QLabel(QStringLiteral("Hinweis: Hier klappt auch Drag & Drop aus einem Dateimanager oder Bildbetrachter.")),
                            QStringLiteral("Label8")));
     auto *buttons = new QHBoxLayout;
     cbeinfuegen = named(new QPushButton(QStringLiteral("&4. Bilder einfügen")), QStringLiteral("cbeinfügen"));

@@ -28,7 +28,9 @@ std::optional<QString> AddNewPageId(const QString& aktSeitenKey, int childCount)
 
 QString newPageNodeText(const QString& newKey)
 {
-    return uiText(QStringLiteral("neue Seite:"), QStringLiteral("new page:")) + newKey;
+    const int place = newKey.right(2).toInt();
+    const QString name = uiText(QStringLiteral("neue Seite"), QStringLiteral("new page"));
+    return place > 1 ? name + u' ' + QString::number(place) : name;
 }
 
 DeleteOutcome DelPage(const QString& key, const QString& pageName)

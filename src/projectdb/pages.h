@@ -12,7 +12,9 @@
 // children in the tree. Shows message 19 (page on the fourth level) or 20 (99 children) and
 // gives nullopt when no child can be added; nullopt without a message for an empty key.
 std::optional<QString> AddNewPageId(const QString& aktSeitenKey, int childCount);
-// Text of the new page's tree node, also its first heading: "neue Seite:" + key.
+// Text of the new page's tree node, also its first heading, in the interface language: "neue
+// Seite" for a first child, "neue Seite 2" for the second and so on (its place among its
+// siblings, the last two digits of its key); the key itself is no word for the user.
 QString newPageNodeText(const QString& newKey);
 
 enum class DeleteOutcome {

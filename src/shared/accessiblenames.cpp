@@ -6,6 +6,8 @@
 #include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,9 +18,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QTabBar>
 #include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
 #include <QVariant>
 
 namespace {
@@ -26,6 +33,110 @@ namespace {
 const char *const kGermanName = "galvoraNameGER";
 const char *const kEnglishName = "galvoraNameENG";
 const char *const kMadeName = "galvoraNameMade"; // a name nameControls made from captions
+const char *const kOwner = "galvoraNameOwner";   // the control whose part this one is
+
+// A combo box as a screen reader reads it: named by its own name or its label, its value the
+// entry it shows. (Qt's own interface names a combo box by its value on this platform, so that
+// the font box was read as "DejaVu Serif" and the size box as "3".)
+class NamedComboBox : public QAccessibleWidget
+{
+public:
+    explicit NamedComboBox(QComboBox *box) : QAccessibleWidget(box, QAccessible::ComboBox) { }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return shown();
+        const QString text = QAccessibleWidget::text(t);
+        return t == QAccessible::Name && text.isEmpty() ? shown() : text;
+    }
+    // Its list, and the line it is typed into when it takes typing.
+    int childCount() const override { return box()->isEditable() ? 2 : 1; }
+    QAccessibleInterface *child(int index) const override
+    {
+        if (index == 0)
+            return QAccessible::queryAccessibleInterface(box()->view());
+        if (index == 1 && box()->isEditable())
+            return QAccessible::queryAccessibleInterface(box()->lineEdit());
+        return nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (!child)
+            return -1;
+        if (child->object() == box()->view())
+            return 0;
+        return box()->isEditable() && child->object() == box()->lineEdit() ? 1 : -1;
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        const QLineEdit *line = box()->isEditable() ? box()->lineEdit() : nullptr;
+        return line && QRect(line->mapToGlobal(QPoint(0, 0)), line->size()).contains(x, y) ? child(1) : nullptr;
+    }
+    // The line of a combo box that takes typing has the focus whenever the box has it.
+    QAccessibleInterface *focusChild() const override { return box()->isEditable() ? child(1) : nullptr; }
+    QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+    void doAction(const QString &action) override
+    {
+        if (action != showMenuAction() && action != pressAction())
+            return;
+        if (box()->view()->isVisible())
+            box()->hidePopup();
+        else
+            box()->showPopup();
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+    QComboBox *box() const { return static_cast<QComboBox *>(widget()); }
+    QString shown() const { return box()->isEditable() ? box()->lineEdit()->text() : box()->currentText(); }
+};
+
+// A toolbar named by its title as it is now, which the translation changes. (Qt's own interface
+// keeps the title the bar had when a screen reader first asked.)
+class TitledToolBar : public QAccessibleWidget
+{
+public:
+    explicit TitledToolBar(QToolBar *bar) : QAccessibleWidget(bar, QAccessible::ToolBar) { }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return widget()->windowTitle();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+// A window made of a plain widget (the picture import, its preview, the search window) is
+// announced as a window; Qt's own interface reads it as a mere filler.
+bool isPlainWindow(const QWidget *w)
+{
+    if (!w->isWindow())
+        return false;
+    const QMetaObject *type = w->metaObject();
+    while (type && !QByteArray(type->className()).startsWith('Q'))
+        type = type->superClass();
+    return type == &QWidget::staticMetaObject;
+}
+
+QAccessibleInterface *accessibleInterface(const QString &, QObject *object)
+{
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    if (auto *box = qobject_cast<QComboBox *>(object))
+        return new NamedComboBox(box);
+    if (auto *bar = qobject_cast<QToolBar *>(object))
+        return new TitledToolBar(bar);
+    auto *w = static_cast<QWidget *>(object);
+    return isPlainWindow(w) ? new QAccessibleWidget(w, QAccessible::Window) : nullptr;
+}
+
+// A caption that holds a word, not only a glyph standing for one ("B", "...", ">>>>").
+bool holdsWord(const QString &caption)
+{
+    static const QRegularExpression word(QStringLiteral("\\p{L}{2}"), QRegularExpression::UseUnicodePropertiesOption);
+    return word.match(caption).hasMatch();
+}
 
 // The controls a label can name.
 bool isNamedControl(const QWidget *w)
@@ -136,10 +247,20 @@ bool isTextBox(const QWidget *w)
 
 } // namespace
 
+void installAccessibleNames()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(accessibleInterface);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
 void nameControls(QWidget *window)
 {
     if (!window)
         return;
+    installAccessibleNames();
     const bool english = normaliseLanguage(AktSprache) == QLatin1String("ENG");
     const QList<QWidget *> widgets = window->findChildren<QWidget *>();
     // Names this function gave are made again from the captions as they are now.
@@ -163,13 +284,27 @@ void nameControls(QWidget *window)
         label->setBuddy(control);
         named << control;
     }
-    // A button that shows only a picture is named by its tooltip.
-    for (QAbstractButton *b : window->findChildren<QAbstractButton *>())
-        if (b->text().trimmed().isEmpty() && b->accessibleName().isEmpty() && !b->toolTip().trimmed().isEmpty()) {
-            b->setAccessibleName(plainCaption(b->toolTip()));
+    // A button that shows only a picture or a glyph ("...") is named by its tooltip; the
+    // buttons Qt adds to toolbars and tab bars by what they do (the tab bars' own names keep
+    // the language of the bar's making).
+    for (QAbstractButton *b : window->findChildren<QAbstractButton *>()) {
+        QString name;
+        if (b->objectName() == QLatin1String("qt_toolbar_ext_button") && b->accessibleName().isEmpty())
+            name = english ? QStringLiteral("More buttons") : QStringLiteral("Weitere Schaltflächen");
+        else if (b->objectName() == QLatin1String("ScrollLeftButton") && qobject_cast<QTabBar *>(b->parentWidget()))
+            name = english ? QStringLiteral("Scroll left") : QStringLiteral("Nach links scrollen");
+        else if (b->objectName() == QLatin1String("ScrollRightButton") && qobject_cast<QTabBar *>(b->parentWidget()))
+            name = english ? QStringLiteral("Scroll right") : QStringLiteral("Nach rechts scrollen");
+        else if (!b->accessibleName().isEmpty())
+            continue;
+        else if (!holdsWord(plainCaption(b->text())) && !b->toolTip().trimmed().isEmpty())
+            name = plainCaption(b->toolTip());
+        if (!name.isEmpty()) {
+            b->setAccessibleName(name);
             b->setProperty(kMadeName, true);
         }
-    QHash<QString, QList<QWidget *>> textBoxes;
+    }
+    QHash<QString, QList<QWidget *>> alike;
     for (QWidget *w : widgets) {
         if (!isNamedControl(w) || qobject_cast<QComboBox *>(w->parentWidget())
             || qobject_cast<QAbstractSpinBox *>(w->parentWidget()))
@@ -187,26 +322,46 @@ void nameControls(QWidget *window)
             }
         }
         if (!name.isEmpty() && isTextBox(w))
-            textBoxes[name] << w;
+            alike[QStringLiteral("box ") + name] << w;
+    }
+    for (QPushButton *b : window->findChildren<QPushButton *>()) {
+        const QString name = b->accessibleName().isEmpty() ? plainCaption(b->text()) : b->accessibleName();
+        if (!name.isEmpty())
+            alike[QStringLiteral("button ") + name] << b;
     }
     // Text boxes of one window that a caption would name alike ("bgcolor" of the table, the row
-    // and the cell) are told apart by their frames' captions.
-    for (auto it = textBoxes.cbegin(); it != textBoxes.cend(); ++it) {
+    // and the cell), and alike buttons ("übernehmen" of each), are told apart by their frames'
+    // captions.
+    for (auto it = alike.cbegin(); it != alike.cend(); ++it) {
         if (it.value().size() < 2)
             continue;
+        const QString name = it.key().section(u' ', 1);
         for (QWidget *w : it.value()) {
             const QString frame = frameCaption(w);
-            if (frame.isEmpty() || w->property(english ? kEnglishName : kGermanName).isValid())
+            if (frame.isEmpty() || (isTextBox(w) && w->property(english ? kEnglishName : kGermanName).isValid()))
                 continue;
-            w->setAccessibleName(frame + QStringLiteral(": ") + it.key());
+            w->setAccessibleName(frame + QStringLiteral(": ") + name);
             w->setProperty(kMadeName, true);
         }
     }
+    // Parts of a control are named after it, as a screen reader reads it now.
+    for (QWidget *w : widgets) {
+        QWidget *owner = w->property(kOwner).value<QPointer<QWidget>>();
+        QAccessibleInterface *heard = owner ? QAccessible::queryAccessibleInterface(owner) : nullptr;
+        QString name = heard ? heard->text(QAccessible::Name).trimmed() : QString();
+        while (name.endsWith(u':'))
+            name.chop(1);
+        const QString own = w->property(english ? kEnglishName : kGermanName).toString();
+        if (!name.trimmed().isEmpty())
+            w->setAccessibleName(name.trimmed() + QStringLiteral(": ") + own);
+    }
 }
 
-void setControlName(QWidget *control, const QString &german, const QString &english)
+void setControlName(QWidget *control, const QString &german, const QString &english, QWidget *owner)
 {
     control->setProperty(kGermanName, german);
     control->setProperty(kEnglishName, english);
+    if (owner)
+        control->setProperty(kOwner, QVariant::fromValue(QPointer<QWidget>(owner)));
     control->setAccessibleName(inLanguage(AktSprache, german, english));
 }

@@ -17,16 +17,19 @@ UpDown::UpDown(QLineEdit *buddy, int min, int max, int increment, QWidget *paren
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
     auto *up = new QToolButton;
+    up->setObjectName(QStringLiteral("UpDownUp"));
     up->setArrowType(Qt::UpArrow);
     auto *down = new QToolButton;
+    down->setObjectName(QStringLiteral("UpDownDown"));
     down->setArrowType(Qt::DownArrow);
     for (QToolButton *b : {up, down}) {
         b->setFixedSize(18, 11);
         b->setAutoRepeat(true);
         v->addWidget(b);
     }
-    setControlName(up, QStringLiteral("Wert erhöhen"), QStringLiteral("Increase"));
-    setControlName(down, QStringLiteral("Wert verringern"), QStringLiteral("Decrease"));
+    // "Radius: Wert erhöhen": each spin button says whose value it steps.
+    setControlName(up, QStringLiteral("Wert erhöhen"), QStringLiteral("Increase"), buddy);
+    setControlName(down, QStringLiteral("Wert verringern"), QStringLiteral("Decrease"), buddy);
     connect(up, &QToolButton::clicked, this, [this] { step(1); });
     connect(down, &QToolButton::clicked, this, [this] { step(-1); });
 }

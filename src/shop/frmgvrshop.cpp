@@ -1,5 +1,6 @@
 #include "frmgvrshop.h"
 
+#include "accessiblenames.h"
 #include "globals.h"
 #include "helpkey.h"
 #include "messages.h"
@@ -138,6 +139,10 @@ void frmgvrshop::build()
     limitTyping(txtFields.at(2), kNameLength);
     cbNimmUeberschrift = named(new QPushButton(QStringLiteral("n&imm Überschrift")), QStringLiteral("cbNimmÜberschrift"));
     cbnimmenglisch = named(new QPushButton(QStringLiteral("nimm Überschrift")), QStringLiteral("cbnimmenglisch"));
+    setControlName(cbNimmUeberschrift, QStringLiteral("Überschrift als deutsche Bezeichnung übernehmen"),
+                   QStringLiteral("Take the heading as the German name"));
+    setControlName(cbnimmenglisch, QStringLiteral("Überschrift als englische Bezeichnung übernehmen"),
+                   QStringLiteral("Take the heading as the English name"));
     art->addWidget(cbNimmUeberschrift, 1, 2);
     art->addWidget(cbnimmenglisch, 2, 2);
 
@@ -145,9 +150,14 @@ void frmgvrshop::build()
     auto *nav = new QHBoxLayout(Data1);
     nav->setContentsMargins(0, 0, 0, 0);
     const QStringList arrows{ QStringLiteral("|<"), QStringLiteral("<"), QStringLiteral(">"), QStringLiteral(">|") };
+    const QStringList germanMoves{ QStringLiteral("Erster Artikel"), QStringLiteral("Vorheriger Artikel"),
+                                   QStringLiteral("Nächster Artikel"), QStringLiteral("Letzter Artikel") };
+    const QStringList englishMoves{ QStringLiteral("First article"), QStringLiteral("Previous article"),
+                                    QStringLiteral("Next article"), QStringLiteral("Last article") };
     for (int i = 0; i < 4; ++i) {
         auto *b = named(new QToolButton, QStringLiteral("Data1Button"));
         b->setText(arrows.at(i));
+        setControlName(b, germanMoves.at(i), englishMoves.at(i));
         b->setProperty("index", i);
         Data1Buttons << b;
     }

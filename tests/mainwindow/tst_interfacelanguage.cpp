@@ -23,6 +23,7 @@
 #include "ftppassword.h"
 #include "globals.h"
 #include "imaging.h"
+#include "ini.h"
 #include "inserthtmldlg.h"
 #include "inserttabledlg.h"
 #include "languagewords.h"
@@ -60,6 +61,7 @@
 #include <QTabWidget>
 #include <QTextDocumentFragment>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -139,12 +141,20 @@ QList<QPair<QString, QString>> shownTexts(QWidget *window)
     return texts;
 }
 
+// A placeholder's key is the layouts' name for it ("[gvr:Menütextfarbe]"), the same in
+// either language.
+QString withoutPlaceholders(QString text)
+{
+    static const QRegularExpression placeholder(QStringLiteral("\\[gvr:[^\\]]*\\]"));
+    return text.remove(placeholder);
+}
+
 QStringList otherLanguage(const QList<QPair<QString, QString>> &texts, const QString &language)
 {
     const QRegularExpression &other = fixture::otherLanguageWords(language);
     QStringList found;
     for (const auto &[where, text] : texts)
-        if (other.match(text).hasMatch())
+        if (other.match(withoutPlaceholders(text)).hasMatch())
             found << where + QStringLiteral(": \"") + text + u'"';
     return found;
 }
@@ -160,14 +170,48 @@ bool shownIn(const QWidget *w, const QWidget *window)
     return true;
 }
 
-// What a screen reader finds wrong with the window's controls: a text box, list, tree, combo
-// box, spin box or button without a name, or with a name in the other language; two text
-// boxes of the same name.
+// Where a control stands, for a message: its class, name and index, or its parent's.
+QString placeOf(const QWidget *w, const QAccessibleInterface *a)
+{
+    QString where = QString::fromLatin1(w->metaObject()->className()) + u' ' + w->objectName();
+    if (w->property("index").isValid())
+        where += u'(' + w->property("index").toString() + u')';
+    if (w->objectName().isEmpty() && w->parentWidget())
+        where += QStringLiteral("in ") + QString::fromLatin1(w->parentWidget()->metaObject()->className()) + u' '
+                 + w->parentWidget()->objectName() + QStringLiteral(" \"") + a->text(QAccessible::Description)
+                 + u'"';
+    return where;
+}
+
+// What a control does, as far as the window tells: controls of one name and index (the
+// element of an array) in one place do one thing, a button and the action it shows do that
+// action's.
+QString deedOf(const QWidget *w)
+{
+    if (auto *tool = qobject_cast<const QToolButton *>(w); tool && tool->defaultAction())
+        return tool->defaultAction()->objectName();
+    QString deed = w->objectName() + u'/' + w->property("index").toString();
+    const QWidget *parent = w->parentWidget();
+    return parent && !parent->isWindow() ? deedOf(parent) + u'>' + deed : deed;
+}
+
+// What a screen reader finds wrong with the window's controls: a window announced as a mere
+// part of one; a text box, list, tree, combo box, spin box or button without a name, with a
+// name in the other language, a name that is no word ("B", "1.", "...", ">>>>"), or a name that
+// is only the value the control shows ("DejaVu Serif", "3"); two controls of one name that do
+// different things where they show together; a description that is only a placeholder's key.
 QStringList namingProblems(QWidget *window, const QString &language)
 {
     QStringList problems;
-    QHash<QString, QString> textBoxes; // name -> the box's objectName
+    if (QAccessibleInterface *a = QAccessible::queryAccessibleInterface(window);
+        a && a->role() != QAccessible::Window && a->role() != QAccessible::Dialog)
+        problems << window->objectName() + QStringLiteral(": the window is announced as role %1").arg(int(a->role()));
+    QHash<QString, QPair<QString, QString>> names; // name -> the first control's place and deed
     const QRegularExpression &other = fixture::otherLanguageWords(language);
+    static const QSet<QAccessible::Role> controls{
+        QAccessible::EditableText, QAccessible::List,        QAccessible::Tree,       QAccessible::Table,
+        QAccessible::ComboBox,     QAccessible::SpinBox,     QAccessible::PushButton, QAccessible::CheckBox,
+        QAccessible::RadioButton,  QAccessible::ButtonMenu,  QAccessible::Slider,     QAccessible::ButtonDropDown};
     for (QWidget *w : window->findChildren<QWidget *>()) {
         // The parts of a combo or spin box are read as that box.
         if (qobject_cast<QComboBox *>(w->parentWidget()) || qobject_cast<QAbstractSpinBox *>(w->parentWidget())
@@ -177,30 +221,40 @@ QStringList namingProblems(QWidget *window, const QString &language)
         if (!a)
             continue;
         const QAccessible::Role role = a->role();
-        if (role != QAccessible::EditableText && role != QAccessible::List && role != QAccessible::Tree
-            && role != QAccessible::Table && role != QAccessible::ComboBox && role != QAccessible::SpinBox
-            && role != QAccessible::PushButton && role != QAccessible::Slider)
+        if (!controls.contains(role))
             continue;
-        QString where = QString::fromLatin1(w->metaObject()->className()) + u' ' + w->objectName();
-        if (w->objectName().isEmpty() && w->parentWidget())
-            where += QStringLiteral("in ") + QString::fromLatin1(w->parentWidget()->metaObject()->className()) + u' '
-                     + w->parentWidget()->objectName() + QStringLiteral(" \"") + a->text(QAccessible::Description)
-                     + u'"';
+        const QString where = placeOf(w, a);
         const QString name = a->text(QAccessible::Name).trimmed();
         if (name.isEmpty()) {
             problems << where + QStringLiteral(": no name");
             continue;
         }
+        const QString quoted = QStringLiteral(": \"") + name + QStringLiteral("\" ");
         // HTML's attribute names are HTML's, also where a frame's caption tells two apart.
         static const QRegularExpression htmlName(QStringLiteral("\\b(width|bgcolor|border|align|valign)\\b"));
         if (!exempt(w, name) && other.match(QString(name).remove(htmlName)).hasMatch())
-            problems << where + QStringLiteral(": \"") + name + QStringLiteral("\" is in the other language");
-        if (role == QAccessible::EditableText) {
-            if (textBoxes.contains(name))
-                problems << where + QStringLiteral(": \"") + name + QStringLiteral("\" names ")
-                                + textBoxes.value(name) + QStringLiteral(" too");
-            textBoxes.insert(name, w->objectName());
-        }
+            problems << where + quoted + QStringLiteral("is in the other language");
+        static const QRegularExpression word(QStringLiteral("\\p{L}{2}"),
+                                             QRegularExpression::UseUnicodePropertiesOption);
+        if (!word.match(name).hasMatch())
+            problems << where + quoted + QStringLiteral("is no word");
+        if ((role == QAccessible::ComboBox || role == QAccessible::SpinBox)
+            && name == a->text(QAccessible::Value).trimmed())
+            problems << where + quoted + QStringLiteral("is only its value");
+        static const QRegularExpression placeholderOnly(QStringLiteral("^\\s*\\[[^\\]]*\\]\\s*$"));
+        if (placeholderOnly.match(a->text(QAccessible::Description)).hasMatch())
+            problems << where + QStringLiteral(": its description \"") + a->text(QAccessible::Description)
+                            + QStringLiteral("\" is only a placeholder's key");
+        // Alike controls are heard together where they show together: in one role, on the
+        // pages in front.
+        if (!w->isVisibleTo(window))
+            continue;
+        const QString heard = QString::number(int(role)) + u' ' + name;
+        const auto first = names.constFind(heard);
+        if (first == names.cend())
+            names.insert(heard, {where, deedOf(w)});
+        else if (first->second != deedOf(w))
+            problems << where + quoted + QStringLiteral("names ") + first->first + QStringLiteral(" too");
     }
     return problems;
 }
@@ -286,6 +340,10 @@ private slots:
     void windowsShowOneLanguage();
     void controlsHaveNames_data();
     void controlsHaveNames();
+    void controlsSayWhatTheyDo_data();
+    void controlsSayWhatTheyDo();
+    void placeholderTooltipsSayWhatTheyAre_data();
+    void placeholderTooltipsSayWhatTheyAre();
     void messagesShowOneLanguage_data();
     void messagesShowOneLanguage();
     void newTextsFollowTheLanguage_data();
@@ -401,9 +459,27 @@ void TestInterfaceLanguage::windowsShowOneLanguage()
         inWindow(w, editor, window, [&texts](QWidget *shown) { texts = shownTexts(shown); });
     }
     QVERIFY2(!texts.isEmpty(), qPrintable(window));
-    const QStringList wrong = otherLanguage(texts, language);
+    QStringList wrong = otherLanguage(texts, language);
+    // The windows name no other maker's programs for what any file manager or viewer does.
+    static const QRegularExpression products(QStringLiteral("Thumbs\\+|ACDSee"));
+    for (const auto &[where, text] : std::as_const(texts))
+        if (products.match(text).hasMatch())
+            wrong << where + QStringLiteral(": \"") + text + QStringLiteral("\" names another maker's program");
     QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("\n") + wrong.join(u'\n')));
     w.SeiteGeaendert = false;
+}
+
+// The main window in language, chosen in the running program after the other one, so that
+// every name has to follow the change, also where a screen reader read the window before; the
+// font boxes show the font at the cursor, as in a page's text.
+static void toLanguage(Mainform &w, const QString &language)
+{
+    for (QWidget *c : w.findChildren<QWidget *>())
+        QAccessible::queryAccessibleInterface(c);
+    chooseLanguage(w, language == QLatin1String("ENG") ? QStringLiteral("GER") : QStringLiteral("ENG"));
+    chooseLanguage(w, language);
+    w.editorCommands()->FontCombo->setCurrentIndex(1);
+    w.editorCommands()->FontSizeCombo->setCurrentIndex(2);
 }
 
 void TestInterfaceLanguage::controlsHaveNames_data()
@@ -424,9 +500,7 @@ void TestInterfaceLanguage::controlsHaveNames()
     Mainform w(editor, new QWidget);
     QVERIFY(showMainform(w));
     QTRY_VERIFY(w.editorCommands()->EditorReady);
-    // The other language first, so that every name has to follow the change.
-    chooseLanguage(w, language == QLatin1String("ENG") ? QStringLiteral("GER") : QStringLiteral("ENG"));
-    chooseLanguage(w, language);
+    toLanguage(w, language);
     QStringList problems;
     bool opened = false;
     if (window == QLatin1String("Mainform") || window == QLatin1String("Mainform header")) {
@@ -456,7 +530,133 @@ void TestInterfaceLanguage::controlsHaveNames()
         });
     }
     QVERIFY2(opened, qPrintable(window));
+    for (const QString &p : std::as_const(problems)) // the whole list, which a failure's message cuts
+        qWarning().noquote() << p;
     QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("\n") + problems.join(u'\n')));
+    w.SeiteGeaendert = false;
+}
+
+void TestInterfaceLanguage::controlsSayWhatTheyDo_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("control"); // its objectName, or that of the toolbar action it shows
+    QTest::addColumn<int>("index");       // its index in its array, or -1
+    QTest::addColumn<QString>("name");
+    const struct {
+        const char *window, *control;
+        int index;
+        const char *german, *english;
+    } rows[] = {
+        {"Mainform", "Bold", -1, "Fett", "Bold"},
+        {"Mainform", "Color", -1, "Schriftfarbe", "Font colour"},
+        {"Mainform", "Numbers", -1, "Nummerierte Liste", "Numbered list"},
+        {"Mainform", "Outdent", -1, "Einzug verkleinern", "Decrease indent"},
+        {"Mainform", "LeftJustify", -1, "Linksbündig", "Align left"},
+        {"Mainform", "Center", -1, "Zentriert", "Centre"},
+        {"Mainform", "FontCombo", -1, "Schriftart", "Font"},
+        {"Mainform", "FontSizeCombo", -1, "Schriftgröße", "Font size"},
+        {"Mainform", "cbfarbe", 5, "Farbe für Menütext wählen", "Choose the menu text colour"},
+        {"Mainform", "cbfarbe", 0, "Farbe für Fließtext wählen", "Choose the body text colour"},
+        {"Mainform", "cbpfad", -1, "Export-Verzeichnis wählen", "Choose the export folder"},
+        {"Mainform", "ScrollLeftButton", -1, "Nach links scrollen", "Scroll left"},
+        {"Mainform", "Toolbar2", -1, "Seite", "Page"},
+        {"Mainform", "UpDownUp", -1, "Radius: Wert erhöhen", "Radius: Increase"},
+        {"frmgvrshop", "cbNimmÜberschrift", -1, "Überschrift als deutsche Bezeichnung übernehmen",
+         "Take the heading as the German name"},
+        {"frmgvrshop", "cbnimmenglisch", -1, "Überschrift als englische Bezeichnung übernehmen",
+         "Take the heading as the English name"},
+        {"frmgvrshop", "Data1Button", 0, "Erster Artikel", "First article"},
+        {"frmgvrshop", "Data1Button", 3, "Letzter Artikel", "Last article"},
+        {"FrmFileScan", "cbhinein", -1, "Markierte Dateien zur Auswahl übernehmen",
+         "Add the selected files to the choice"},
+        {"FrmFileScan", "cbzurück", -1, "Markierte Bilder aus der Auswahl entfernen",
+         "Take the selected pictures out of the choice"},
+    };
+    for (const auto &row : rows)
+        for (const bool english : {false, true})
+            QTest::addRow("%s %s %s %d", english ? "ENG" : "GER", row.window, row.control, row.index)
+                << QString::fromLatin1(english ? "ENG" : "GER") << QString::fromUtf8(row.window)
+                << QString::fromUtf8(row.control) << row.index
+                << QString::fromUtf8(english ? row.english : row.german);
+}
+
+// The controls that show a glyph, a value or a caption shared with another are named by what
+// they do, in the language chosen in the running program.
+void TestInterfaceLanguage::controlsSayWhatTheyDo()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, window);
+    QFETCH(QString, control);
+    QFETCH(int, index);
+    QFETCH(QString, name);
+    QVERIFY(!makeProject(m_env->file(QStringLiteral("p.db")), {{"00", "Start"}, {"01", "Foto"}}).isEmpty());
+    auto *editor = new FakeHtmlEditor;
+    Mainform w(editor, new QWidget);
+    QVERIFY(showMainform(w));
+    QTRY_VERIFY(w.editorCommands()->EditorReady);
+    toLanguage(w, language);
+    QString heard;
+    bool found = false;
+    const auto look = [&](QWidget *shown) {
+        for (QWidget *c : shown->findChildren<QWidget *>()) {
+            const auto *tool = qobject_cast<QToolButton *>(c);
+            const QString key = tool && tool->defaultAction() ? tool->defaultAction()->objectName() : c->objectName();
+            if (key != control || (index >= 0 && c->property("index") != QVariant(index)))
+                continue;
+            found = true;
+            heard = QAccessible::queryAccessibleInterface(c)->text(QAccessible::Name);
+        }
+    };
+    if (window == QLatin1String("Mainform"))
+        look(&w);
+    else
+        inWindow(w, editor, window, look);
+    QVERIFY2(found, qPrintable(control));
+    QCOMPARE(heard, name);
+    w.SeiteGeaendert = false;
+}
+
+void TestInterfaceLanguage::placeholderTooltipsSayWhatTheyAre_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("placeholder");
+    for (const QString &language : {QStringLiteral("GER"), QStringLiteral("ENG")}) {
+        QTest::addRow("%s menu text colour", qPrintable(language))
+            << language << QStringLiteral("tbmenütext") << QStringLiteral("[gvr:Menütextfarbe]");
+        QTest::addRow("%s content width", qPrintable(language))
+            << language << QStringLiteral("ComboInhalt") << QStringLiteral("[gvr:Inhaltbreite]");
+        QTest::addRow("%s title", qPrintable(language)) << language << QStringLiteral("tbtitel")
+                                                         << QStringLiteral("[gvr:Titel]");
+    }
+}
+
+// The boxes that fill a layout's placeholder say so in their descriptions, in the language
+// chosen, and name the placeholder as a layout writes it; the window is loaded as at start.
+void TestInterfaceLanguage::placeholderTooltipsSayWhatTheyAre()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, box);
+    QFETCH(QString, placeholder);
+    const QString project = makeProject(m_env->file(QStringLiteral("p.db")), {{"00", "Start"}, {"01", "Foto"}});
+    QVERIFY(!project.isEmpty());
+    closeProjectDb();
+    WriteINI(QStringLiteral("LastFile"), QStringLiteral("File1"), project, iniFilePath());
+    Mainform w(new FakeHtmlEditor, new QWidget);
+    w.Form_Load();
+    QCOMPARE(dbProjektPfad(), project);
+    chooseLanguage(w, language == QLatin1String("ENG") ? QStringLiteral("GER") : QStringLiteral("ENG"));
+    chooseLanguage(w, language);
+    QWidget *shown = w.findChild<QWidget *>(box);
+    QVERIFY(shown);
+    const QString description = QAccessible::queryAccessibleInterface(shown)->text(QAccessible::Description);
+    QVERIFY2(description.contains(placeholder), qPrintable(description));
+    const QString told = withoutPlaceholders(description);
+    const QRegularExpression &own = fixture::otherLanguageWords(language == QLatin1String("ENG") ? QStringLiteral("GER")
+                                                                                                  : QStringLiteral("ENG"));
+    QVERIFY2(own.match(told).hasMatch(), qPrintable(description));
+    QVERIFY2(!fixture::otherLanguageWords(language).match(told).hasMatch(), qPrintable(description));
     w.SeiteGeaendert = false;
 }
 

@@ -753,9 +753,10 @@ void TestMainform::newPageIsSavedOnNextPress()
     m_w->seiteneu->trigger();
     QCOMPARE(m_w->AktSeitenKey, QStringLiteral("@0201"));
     QVERIFY(m_w->SeiteGeaendert);
-    QVERIFY(m_editor->bodyInnerHTML().contains(QStringLiteral("neue Seite:@0201")));
+    QVERIFY(m_editor->bodyInnerHTML().contains(QStringLiteral(">neue Seite<")));
+    QVERIFY(!m_w->windowTitle().contains(u'@'));
     press(QStringLiteral("@01"));
-    QCOMPARE(pageHeading(QStringLiteral("0201")), QStringLiteral("neue Seite:@0201"));
+    QCOMPARE(pageHeading(QStringLiteral("0201")), QStringLiteral("neue Seite"));
     QVERIFY(m_w->pageTree()->node(QStringLiteral("@0201")));
 }
 

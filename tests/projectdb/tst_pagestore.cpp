@@ -133,14 +133,15 @@ void TestPageStore::newPageId_data()
     QTest::addColumn<int>("children");
     QTest::addColumn<QString>("expected"); // "" for none
     QTest::addColumn<int>("message"); // 0 for none
-    QTest::newRow("home page's first child") << "@00" << 0 << "01" << 0;
-    QTest::newRow("fifth child of 0103") << "@0103" << 4 << "010305" << 0;
-    QTest::newRow("tenth child") << "@01" << 9 << "0110" << 0;
-    QTest::newRow("99th child") << "@01" << 98 << "0199" << 0;
-    QTest::newRow("child on the fourth level") << "@010203" << 0 << "01020301" << 0;
-    QTest::newRow("no fifth level") << "@01020304" << 0 << "" << 19;
-    QTest::newRow("no 100th child") << "@01" << 99 << "" << 20;
-    QTest::newRow("no current page") << "" << 0 << "" << 0;
+    QTest::addColumn<QString>("name"); // the new page's first name, German
+    QTest::newRow("home page's first child") << "@00" << 0 << "01" << 0 << "neue Seite";
+    QTest::newRow("fifth child of 0103") << "@0103" << 4 << "010305" << 0 << "neue Seite 5";
+    QTest::newRow("tenth child") << "@01" << 9 << "0110" << 0 << "neue Seite 10";
+    QTest::newRow("99th child") << "@01" << 98 << "0199" << 0 << "neue Seite 99";
+    QTest::newRow("child on the fourth level") << "@010203" << 0 << "01020301" << 0 << "neue Seite";
+    QTest::newRow("no fifth level") << "@01020304" << 0 << "" << 19 << "";
+    QTest::newRow("no 100th child") << "@01" << 99 << "" << 20 << "";
+    QTest::newRow("no current page") << "" << 0 << "" << 0 << "";
 }
 
 void TestPageStore::newPageId()
@@ -149,11 +150,16 @@ void TestPageStore::newPageId()
     QFETCH(int, children);
     QFETCH(QString, expected);
     QFETCH(int, message);
+    QFETCH(QString, name);
     const auto id = AddNewPageId(key, children);
     QCOMPARE(id.value_or(QString()), expected);
     QCOMPARE(m_prompter->messageNumbers(), message ? QList<int> { message } : QList<int>());
-    if (id)
-        QCOMPARE(newPageNodeText(QStringLiteral("@") + *id), QStringLiteral("neue Seite:@") + *id);
+    if (!id)
+        return;
+    // The page is named by its place among its siblings, never by its key, in the interface language.
+    QCOMPARE(newPageNodeText(QStringLiteral("@") + *id), name);
+    AktSprache = QStringLiteral("ENG");
+    QCOMPARE(newPageNodeText(QStringLiteral("@") + *id), QString(name).replace(QStringLiteral("neue Seite"), QStringLiteral("new page")));
 }
 
 void TestPageStore::deletePage_data()

@@ -138,3 +138,7 @@ INSERT INTO Messages (MsgNo, MsgLang, MsgActive, MsgPrompt1, MsgPrompt2, MsgProm
 INSERT INTO Messages (MsgNo, MsgLang, MsgActive, MsgPrompt1, MsgPrompt2, MsgPrompt3, MsgTitle, MsgCButtons) VALUES
 (315, 'GER', 1, 'Seite „%1“ (ID %2):', '', '', '', '0'),
 (315, 'ENG', 1, 'Page "%1" (ID %2):', '', '', '', '0');
+-- The button that chooses the i-mode head picture shows only "..."; its tooltip says what it does.
+INSERT INTO tbl_Language (FormName, ControlType, controlname, "Index", Language, CaptionText, ToolTipText, controlenabled, controlvisible) VALUES
+('Mainform', 'Button', 'cbimodegifladen', NULL, 'GER', '...', 'Kopfbild für i-mode wählen', 1, 1),
+('Mainform', 'Button', 'cbimodegifladen', NULL, 'ENG', '...', 'Choose the i-mode head picture', 1, 1);

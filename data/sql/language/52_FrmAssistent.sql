@@ -45,4 +45,6 @@ INSERT INTO tbl_Language (FormName, ControlType, controlname, "Index", Language,
 ('FrmAssistent', 'Button', 'cbschliessen', NULL, 'GER', 'Speichern und Schließen', '', 1, 1),
 ('FrmAssistent', 'Button', 'cbschliessen', NULL, 'ENG', 'Save and close', '', 1, 1),
 ('FrmAssistent', 'Button', 'cbabbrechen', NULL, 'GER', 'Abbrechen', '', 1, 1),
-('FrmAssistent', 'Button', 'cbabbrechen', NULL, 'ENG', 'Cancel', '', 1, 1);
+('FrmAssistent', 'Button', 'cbabbrechen', NULL, 'ENG', 'Cancel', '', 1, 1),
+('FrmAssistent', 'Button', 'cbpfad', NULL, 'GER', '...', 'Export-Verzeichnis wählen', 1, 1),
+('FrmAssistent', 'Button', 'cbpfad', NULL, 'ENG', '...', 'Choose the export folder', 1, 1);
