@@ -163,6 +163,7 @@ private:
     ExportResult::Outcome m_nothingWritten = ExportResult::Completed; // set when a layout wrote nothing
     bool m_writeFailed = false; // the run's files were not put into place
     QStringList m_templateMissing;
+    QStringList m_usersFiles; // support files kept as the user's (absolute): the site's, but never the program's
 };
 
 // Writes the register rows of a site export in one transaction: the rows of type 1 and 2

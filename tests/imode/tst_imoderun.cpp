@@ -15,12 +15,18 @@
 #include "testpictures.h"
 #include "windows1252.h"
 
+#include <QDeadlineTimer>
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QtTest>
 
 #include <atomic>
 #include <cerrno>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -108,6 +114,7 @@ private slots:
     void damagedProjectIsRefused();
     void linksNeverLeadAWriteOutside_data();
     void linksNeverLeadAWriteOutside();
+    void namedPipeAtLeftoverNameBlocksNoRun();
 
 private:
     ExportResult run(const SiteSettings &settings);
@@ -1440,6 +1447,40 @@ void TestImodeRun::linksNeverLeadAWriteOutside()
     QVERIFY(r.outcome != ExportResult::Completed);
     const QString failures = failureLines(r).join(u'\n');
     QVERIFY2(failures.contains(QDir::toNativeSeparators(path) + QLatin1Char(' ')), qPrintable(failures));
+}
+
+// A named pipe put at the file of a deleted page makes no run wait: the run completes and
+// leaves it where it is.
+void TestImodeRun::namedPipeAtLeftoverNameBlocksNoRun()
+{
+    const QString imode = m_project->exportFolder() + QStringLiteral("imode/");
+    QCOMPARE(run(settings()).outcome, ExportResult::Completed);
+    QVERIFY(fixture::exec(QStringLiteral("DELETE FROM Seite WHERE id = '07'")));
+    const QString pipe = imode + QStringLiteral("07.htm");
+    QVERIFY(QFile::remove(pipe));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    m_clock->advance(60000);
+
+    // A run that waits on the pipe is let go by a writer after a generous bound, and fails.
+    std::atomic<bool> done = false, released = false;
+    std::thread watchdog([&] {
+        const QDeadlineTimer deadline(120000);
+        while (!done) {
+            if (deadline.hasExpired())
+                if (const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK); fd >= 0) {
+                    ::close(fd);
+                    released = true;
+                }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    const ExportResult r = run(settings());
+    done = true;
+    watchdog.join();
+    QVERIFY2(!released, "the run waited on the named pipe");
+    QVERIFY2(r.outcome == ExportResult::Completed, qPrintable(failureLines(r).join(u'\n')));
+    struct stat st;
+    QVERIFY(::lstat(QFile::encodeName(pipe).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
 }
 
 QTEST_MAIN(TestImodeRun)
