@@ -711,9 +711,9 @@ void TestExportLifecycle::pageFileOfAnyLetterCaseStays()
         QVERIFY2(readFile(site + file).contains("Galerie"), qPrintable(file));
         QVERIFY2(fixture::registerRows(site).contains(QStringLiteral("1 ") + file.toLower()),
                  qPrintable(fixture::registerRows(site).join(u'\n')));
-        // Page 02 changes between the runs.
+        // Another page changes between the runs; page 02 stays as it was written.
         m_session->clock.advance(60000);
-        QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = html || '<p>neu</p>', changingdate = ? WHERE id = '02'"),
+        QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = html || '<p>neu</p>', changingdate = ? WHERE id = '03'"),
                               { dbDateText(m_session->clock.now()) }));
         m_session->clock.advance(60000);
     }
