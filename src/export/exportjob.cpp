@@ -289,18 +289,13 @@ bool ExportContext::copySupportFile(const QString &programRelative, const QStrin
     if (onlyWhenMissing) {
         // Only a release's own bytes are the program's: an earlier release's are replaced, the
         // user's stay and are named.
-        switch (findSupportFile(target, source)) {
-        case FoundSupportFile::ThisRelease:
+        const SupportFileStep step = supportFileStep(target, source);
+        if (step == SupportFileStep::Register)
             registerFile(target, registerType);
+        else if (step == SupportFileStep::KeepUsers)
+            keepUsersFile(target);
+        if (step != SupportFileStep::Copy)
             return true;
-        case FoundSupportFile::Users:
-            addProblem(ExportProblem::Warning, kStageWrite, target, usersSupportFileText(target));
-            m_usersFiles << target;
-            return true;
-        case FoundSupportFile::Missing:
-        case FoundSupportFile::EarlierRelease:
-            break;
-        }
     } else if (!mayReplace(target, [&source](const QString &path) { return sameFileContent(path, source); })) {
         // A file of that name that is not the export's stays, named in the problems.
         return true;
@@ -326,6 +321,12 @@ bool ExportContext::writeFile(const QString &path, const QByteArray &bytes, int 
 }
 
 void ExportContext::registerFile(const QString &path, int type) { m_register.add(path, type); }
+
+void ExportContext::keepUsersFile(const QString &path)
+{
+    addProblem(ExportProblem::Warning, kStageWrite, path, usersSupportFileText(path));
+    m_usersFiles << path;
+}
 
 bool ExportContext::mayReplace(const QString &path, const std::function<bool(const QString &)> &ours)
 {

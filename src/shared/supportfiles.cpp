@@ -49,21 +49,21 @@ QString hashOf(int fd)
 
 } // namespace
 
-FoundSupportFile findSupportFile(const QString &target, const QString &source)
+SupportFileStep supportFileStep(const QString &target, const QString &source)
 {
     struct stat st;
     if (::lstat(QFile::encodeName(target).constData(), &st) != 0)
-        return FoundSupportFile::Missing;
+        return SupportFileStep::Copy;
     const int fd = openRegularFile(target, false);
     if (fd < 0)
-        return FoundSupportFile::Users;
+        return SupportFileStep::KeepUsers;
     const QString hash = hashOf(fd);
     if (hash.isEmpty())
-        return FoundSupportFile::Users;
+        return SupportFileStep::KeepUsers;
     if (hash == Sha256::ofFile(source))
-        return FoundSupportFile::ThisRelease;
-    return isEarlierReleaseFile(QFileInfo(target).fileName(), hash) ? FoundSupportFile::EarlierRelease
-                                                                    : FoundSupportFile::Users;
+        return SupportFileStep::Register;
+    return isEarlierReleaseFile(QFileInfo(target).fileName(), hash) ? SupportFileStep::Copy
+                                                                    : SupportFileStep::KeepUsers;
 }
 
 bool isEarlierReleaseFile(const QString &name, const QString &hash)

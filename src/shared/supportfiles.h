@@ -7,16 +7,15 @@
 // bytes are what a release of the program ships for that name, this release's (the program
 // folder's file) or an earlier one's (known by their SHA-256). Anything else there is the
 // user's: it stays as it is, is named, and is never registered or recorded as the program's.
-enum class FoundSupportFile {
-    Missing,        // nothing at the target: the run copies the file
-    ThisRelease,    // this release's bytes: registered as it is
-    EarlierRelease, // an earlier release's bytes: replaced by this release's
-    Users,          // edited, another file, a link or no ordinary file: the user's
+enum class SupportFileStep {
+    Copy,      // nothing at the target, or an earlier release's bytes: this release's file goes there
+    Register,  // this release's bytes: registered as it is
+    KeepUsers, // edited, another file, a link or no ordinary file: the user's, kept and named
 };
 
-// What stands at target for the support file whose bytes in this release are source's. The
+// What a run does at target for the support file whose bytes in this release are source's. The
 // target is looked into without following a link and without waiting on a special file.
-FoundSupportFile findSupportFile(const QString &target, const QString &source);
+SupportFileStep supportFileStep(const QString &target, const QString &source);
 
 // Whether hash (SHA-256, lower-case hex) is what an earlier release shipped for the support
 // file of that name.

@@ -591,18 +591,15 @@ public:
         if (onlyWhenMissing) {
             // Only a release's own bytes are the program's: an earlier release's are replaced,
             // the user's stay and are named.
-            switch (findSupportFile(target, source)) {
-            case FoundSupportFile::ThisRelease:
+            const SupportFileStep step = supportFileStep(target, source);
+            if (step == SupportFileStep::Register) {
                 registerFile(target, registerType);
-                return true;
-            case FoundSupportFile::Users:
+            } else if (step == SupportFileStep::KeepUsers) {
                 addProblem(Warning, Stage::Support, target, usersSupportFileText(target));
                 m_report.usersFiles << target;
-                return true;
-            case FoundSupportFile::Missing:
-            case FoundSupportFile::EarlierRelease:
-                break;
             }
+            if (step != SupportFileStep::Copy)
+                return true;
         }
         QString error;
         if (!m_batch.makeFolder(QFileInfo(target).path(), &error) || !m_batch.addCopy(source, target, &error)) {

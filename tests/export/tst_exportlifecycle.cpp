@@ -11,18 +11,13 @@
 #include "sitesettings.h"
 
 #include <QtTest>
-#include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QRegularExpression>
 #include <QSqlQuery>
 
-#include <atomic>
 #include <ctime>
-#include <thread>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -753,23 +748,9 @@ void TestExportLifecycle::specialFileAtLeftoverNameBlocksNoRun()
         QVERIFY(QFile::link(pipe, site + gone));
     m_session->clock.advance(60000);
 
-    // A run that waits on the pipe is let go by a writer after a generous bound, and fails.
-    std::atomic<bool> done = false, released = false;
-    std::thread watchdog([&] {
-        const QDeadlineTimer deadline(120000);
-        while (!done) {
-            if (deadline.hasExpired())
-                if (const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK); fd >= 0) {
-                    ::close(fd);
-                    released = true;
-                }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    });
-    const ExportResult r = run(layout, ExportRequest::Mode::WholeSite, site);
-    done = true;
-    watchdog.join();
-    QVERIFY2(!released, "the run waited on the named pipe");
+    // A run that waits on the pipe is let go after a generous bound, and fails.
+    ExportResult r;
+    QVERIFY2(fixture::runsWithoutWaitingOn(pipe, [&] { r = run(layout, ExportRequest::Mode::WholeSite, site); }), "the run waited on the named pipe");
     QVERIFY2(r.outcome == ExportResult::Completed, qPrintable(failures(r).join(u'\n')));
     struct stat st;
     QVERIFY(::lstat(QFile::encodeName(site + gone).constData(), &st) == 0);

@@ -15,18 +15,14 @@
 #include "testpictures.h"
 #include "windows1252.h"
 
-#include <QDeadlineTimer>
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QtTest>
 
 #include <atomic>
 #include <cerrno>
-#include <thread>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -1461,23 +1457,9 @@ void TestImodeRun::namedPipeAtLeftoverNameBlocksNoRun()
     QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     m_clock->advance(60000);
 
-    // A run that waits on the pipe is let go by a writer after a generous bound, and fails.
-    std::atomic<bool> done = false, released = false;
-    std::thread watchdog([&] {
-        const QDeadlineTimer deadline(120000);
-        while (!done) {
-            if (deadline.hasExpired())
-                if (const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK); fd >= 0) {
-                    ::close(fd);
-                    released = true;
-                }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    });
-    const ExportResult r = run(settings());
-    done = true;
-    watchdog.join();
-    QVERIFY2(!released, "the run waited on the named pipe");
+    // A run that waits on the pipe is let go after a generous bound, and fails.
+    ExportResult r;
+    QVERIFY2(fixture::runsWithoutWaitingOn(pipe, [&] { r = run(settings()); }), "the run waited on the named pipe");
     QVERIFY2(r.outcome == ExportResult::Completed, qPrintable(failureLines(r).join(u'\n')));
     struct stat st;
     QVERIFY(::lstat(QFile::encodeName(pipe).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
