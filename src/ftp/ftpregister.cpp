@@ -1,12 +1,11 @@
 #include "ftpregister.h"
 
-#include "sitenames.h"
-
 #include "fileregister.h"
 #include "ftpsession.h"
 #include "files.h"
 #include "projectdb.h"
 #include "sha256.h"
+#include "sitenames.h"
 #include "update01.h"
 #include "uploadplan.h"
 #include "uilanguage.h"

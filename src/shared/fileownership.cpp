@@ -11,8 +11,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <unistd.h>
 #include <cctype>
+
+#include <unistd.h>
 
 
 namespace {
