@@ -5,6 +5,7 @@
 #include "fileregister.h"
 #include "files.h"
 #include "folderlock.h"
+#include "supportfiles.h"
 
 #include "generator.h"
 
@@ -278,16 +279,27 @@ bool ExportContext::copySupportFile(const QString &programRelative, const QStrin
                                     bool onlyWhenMissing)
 {
     const QString target = m_folder + targetRelative;
-    if (onlyWhenMissing && (m_batch.isPending(target) || QFileInfo(target).isFile())) {
+    if (onlyWhenMissing && m_batch.isPending(target)) {
         registerFile(target, registerType);
         return true;
     }
     const QString source = AppPaths::programFolder() + QLatin1Char('/') + programRelative;
     if (!QFileInfo(source).isFile())
         return false;
-    // A file of that name that is not the export's stays, named in the problems.
-    if (!mayReplace(target, [&source](const QString &path) { return sameFileContent(path, source); }))
+    if (onlyWhenMissing) {
+        // Only a release's own bytes are the program's: an earlier release's are replaced, the
+        // user's stay and are named.
+        const SupportFileStep step = supportFileStep(target, source);
+        if (step == SupportFileStep::Register)
+            registerFile(target, registerType);
+        else if (step == SupportFileStep::KeepUsers)
+            keepUsersFile(target);
+        if (step != SupportFileStep::Copy)
+            return true;
+    } else if (!mayReplace(target, [&source](const QString &path) { return sameFileContent(path, source); })) {
+        // A file of that name that is not the export's stays, named in the problems.
         return true;
+    }
     QString error;
     if (!m_batch.makeFolder(QFileInfo(target).path(), &error) || !m_batch.addCopy(source, target, &error)) {
         addProblem(ExportProblem::Failure, kStageWrite, target, error);
@@ -310,6 +322,12 @@ bool ExportContext::writeFile(const QString &path, const QByteArray &bytes, int 
 
 void ExportContext::registerFile(const QString &path, int type) { m_register.add(path, type); }
 
+void ExportContext::keepUsersFile(const QString &path)
+{
+    addProblem(ExportProblem::Warning, kStageWrite, path, usersSupportFileText(path));
+    m_usersFiles << path;
+}
+
 bool ExportContext::mayReplace(const QString &path, const std::function<bool(const QString &)> &ours)
 {
     if (!m_replaceable || m_batch.isPending(path))
@@ -328,15 +346,22 @@ QStringList ExportContext::removeLeftoverFiles()
     // What the project's pages make now: every page's file (also of pages not written in this
     // run, or refused) and the files of this run. A run of changed pages does not know which
     // support files the other pages need: it keeps them all.
-    QSet<QString> made;
+    SiteNames made;
     made.reserve(m_siteFiles.size() + m_register.entries().size() + reservedPageNames().size());
     for (const QString &name : std::as_const(m_siteFiles))
-        made.insert(name.toLower());
+        made.insert(name);
     if (m_register.addsOnly())
         for (const QString &name : reservedPageNames())
             made.insert(name);
     for (const RegisterList::Entry &e : m_register.entries())
-        made.insert(QFileInfo(e.path).fileName().toLower());
+        made.insert(QFileInfo(e.path).fileName());
+    // A support file the user changed is still the site's; a record that named it the program's
+    // (as earlier runs recorded every support file they found) no longer does.
+    QStringList disowned;
+    for (const QString &path : std::as_const(m_usersFiles)) {
+        made.insert(QFileInfo(path).fileName());
+        disowned << QDir::cleanPath(path).mid(QDir::cleanPath(m_folder).size() + 1);
+    }
     const QString folder = QDir::cleanPath(m_folder);
     const QString folderKey = folder.toLower() + u'/';
     // Every row of a file directly in the export folder (the i-mode's and the pictures are below
@@ -365,7 +390,7 @@ QStringList ExportContext::removeLeftoverFiles()
                                          "from the export folder: "))
                        + names.join(QStringLiteral(", ")));
     }
-    m_runRecord.removed(removed, present);
+    m_runRecord.removed(removed + disowned, present);
     return removed;
 }
 
@@ -748,6 +773,7 @@ void ExportJob::runTemplateLayout(ExportContext &ctx)
     }
     for (const TemplateRunReport::RegisterEntry &e : report.registerEntries)
         ctx.registerFile(e.path, e.type);
+    ctx.m_usersFiles << report.usersFiles;
     r.writtenFiles = report.writtenPages;
     r.pagesWritten = report.pagesWritten;
     r.startPageFile = report.startPageFile;

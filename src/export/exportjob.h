@@ -104,6 +104,9 @@ public:
     bool writeFile(const QString &path, const QByteArray &bytes, int registerType);
     // Registers a file below the export folder that the run wrote or found (type 1 or 2).
     void registerFile(const QString &path, int type);
+    // A support file found changed or replaced: kept as the user's, named, and neither registered
+    // nor recorded as the program's.
+    void keepUsersFile(const QString &path);
     // The run's files in flight; put into place when the run ends.
     FileBatch &batch() { return m_batch; }
 
@@ -163,6 +166,7 @@ private:
     ExportResult::Outcome m_nothingWritten = ExportResult::Completed; // set when a layout wrote nothing
     bool m_writeFailed = false; // the run's files were not put into place
     QStringList m_templateMissing;
+    QStringList m_usersFiles; // support files kept as the user's (absolute): the site's, but never the program's
 };
 
 // Writes the register rows of a site export in one transaction: the rows of type 1 and 2

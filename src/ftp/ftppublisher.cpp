@@ -415,7 +415,7 @@ bool FtpPublisher::takeListing(FtpFolderKind kind, const FtpReply &listed, QList
 
 FtpPublisher::Result FtpPublisher::connectServer() { return connectAndList(false); }
 
-QList<LocalFile> FtpPublisher::cornersToSend(const QList<LocalFile> &files)
+QList<LocalFile> FtpPublisher::cornersToSend(const QList<LocalFile> &files) const
 {
     QHash<QString, int> perName;
     for (const LocalFile &f : files)
@@ -424,7 +424,8 @@ QList<LocalFile> FtpPublisher::cornersToSend(const QList<LocalFile> &files)
     QList<LocalFile> corners;
     for (const LocalFile &f : files)
         if (f.folder == FtpFolderKind::Vok && f.problem.isEmpty() && isCornerPicture(f.serverName)
-            && perName.value(f.serverName.toLower()) == 1)
+            && perName.value(f.serverName.toLower()) == 1
+            && !m_confirmedAtConnect[int(FtpFolderKind::Vok)].contains(f.serverName))
             corners << f;
     return corners;
 }
@@ -517,8 +518,9 @@ FtpPublisher::Result FtpPublisher::connectAndList(bool sendCorners)
         return true;
     };
     bool taken = false;
-    // An upload sends the corner pictures, which go every time whatever the listings say, while
-    // the listings are taken; only into folders that were both listed.
+    // An upload sends the corner pictures whose present content the server never confirmed (a
+    // run drew them anew), which go whatever the listings say, while the listings are taken;
+    // only into folders that were both listed.
     const QList<LocalFile> corners = sendCorners && listed[0].ok() && listed[1].ok() && !m_cancel
         ? cornersToSend(files)
         : QList<LocalFile>();
@@ -679,14 +681,14 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
     // The files the server confirmed without their listing facts, which their folder's listing
     // gives at the end, by folder.
     QStringList unlisted[2];
-    // The corner pictures, which keep no confirmation, go last: what came before them is
-    // written while they go.
+    // The corner pictures go last: the confirmations of what came before them are written while
+    // they go.
     QList<LocalFile> remaining = p.send;
-    const auto corners = std::stable_partition(remaining.begin(), remaining.end(),
-                                               [](const LocalFile &f) { return !isCornerPicture(f.serverName); });
+    std::stable_partition(remaining.begin(), remaining.end(),
+                          [](const LocalFile &f) { return !isCornerPicture(f.serverName); });
     bool askFacts[2];
     for (FtpFolderKind kind : { FtpFolderKind::Html, FtpFolderKind::Vok })
-        askFacts[int(kind)] = factsWithRenames(std::count_if(remaining.begin(), corners, [&](const LocalFile &f) {
+        askFacts[int(kind)] = factsWithRenames(std::count_if(remaining.begin(), remaining.end(), [&](const LocalFile &f) {
                                                    return f.folder == kind;
                                                }),
                                                m_server[int(kind)].listed.size());
@@ -710,11 +712,9 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
                 server.times.remove(f.serverName);
             else
                 server.times.insert(f.serverName, facts.time);
-            if (!isCornerPicture(f.serverName)) {
-                server.confirmed.insert(f.serverName, { hash, f.identity, facts.size, facts.time });
-                if (!facts.known)
-                    unlisted[int(f.folder)] << f.serverName;
-            }
+            server.confirmed.insert(f.serverName, { hash, f.identity, facts.size, facts.time });
+            if (!facts.known)
+                unlisted[int(f.folder)] << f.serverName;
             ++r.done;
             progress.confirm(f);
             showProgress(0);
@@ -741,7 +741,7 @@ FtpPublisher::Result FtpPublisher::upload(bool allFiles)
         for (const LocalFile &f : remaining)
             commands << FtpCommand { FtpCommand::Upload, m_config.folder(f.folder), f.serverName, f.diskPath,
                                      temporaryUploadName(f.serverName),
-                                     askFacts[int(f.folder)] && !isCornerPicture(f.serverName) };
+                                     askFacts[int(f.folder)] };
         QList<FtpReply> replies(remaining.size());
         bool progressed = false;
         runBatch(commands, [&](int i, const FtpReply &reply) {

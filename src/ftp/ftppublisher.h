@@ -107,12 +107,13 @@ private:
     void removeTemporaries(Result *result);
     FtpReply runOne(const FtpCommand &command);
     FtpReply enterFolder(const QString &folder);
-    // The connect; an upload's connect also sends the corner pictures (sendCorners), which go
-    // every time, while it takes the listings (their replies: m_sentAtConnect).
+    // The connect; an upload's connect also sends the corner pictures (sendCorners) whose content
+    // no confirmation holds, while it takes the listings (their replies: m_sentAtConnect).
     Result connectAndList(bool sendCorners);
     UploadPlan plan(bool allFiles, Result *connectResult, bool sendCorners);
-    // The corner pictures of the local files that can go (no problem, no second file for the name).
-    static QList<LocalFile> cornersToSend(const QList<LocalFile> &files);
+    // The corner pictures of the local files that can go (no problem, no second file for the name)
+    // and go anyway (no confirmation of their present content).
+    QList<LocalFile> cornersToSend(const QList<LocalFile> &files) const;
     // Enters (or makes) the folder and lists it, then takes the listing.
     bool listFolder(FtpFolderKind kind, QList<LocalFile> *files, Result *result);
     // Records a folder's listing against the local files; false (with *result) when it failed.

@@ -5,6 +5,7 @@
 #include "files.h"
 #include "projectdb.h"
 #include "sha256.h"
+#include "sitenames.h"
 #include "update01.h"
 #include "uploadplan.h"
 #include "uilanguage.h"
@@ -481,21 +482,42 @@ bool recordListing(const FtpSiteConfig &config, FtpFolderKind kind, const QStrin
                    const QList<LocalFile> &files, ServerFolder *server, QList<ListItem> *items, QString *error)
 {
     items->clear();
-    QSet<QString> known;
-    for (const LocalFile &f : files)
-        if (f.folder == kind)
-            known << f.serverName;
     // What the site has is what its folder holds, whichever files the last run registered (a
     // run of changed pages, a run with refused pages): a server file that the local folder
-    // holds too is no leftover.
-    QSet<QString> local;
+    // holds too, in whatever letters the server compares, is no leftover.
+    SiteNames site;
+    for (const LocalFile &f : files)
+        if (f.folder == kind)
+            site.insert(f.serverName);
+    // The local folder's files that are no file of the site, by the name the server compares.
+    QHash<QString, QString> unregistered;
     if (const QString root = siteRoot(config); !root.isEmpty()) {
-        const QDir folder(kind == FtpFolderKind::Vok ? root + QStringLiteral("/vok") : root);
-        for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
-            local << name.toLower();
+        const QString path = kind == FtpFolderKind::Vok ? root + QStringLiteral("/vok") : root;
+        for (const QString &name : QDir(path).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            if (!site.contains(name))
+                unregistered.insert(SiteNames::key(name), path + u'/' + name);
     }
-    for (const QString &name : names)
-        items->append({ name, !known.contains(name) && !local.contains(name.toLower()) });
+    // A file the user put at the name of a file the site no longer has stays the user's in the
+    // local folder; but where the server still holds what an upload of the site put there (the
+    // confirmation, borne out by the listing) and the local file is not that content, the
+    // server's copy is the site's old file: a leftover, offered to the user for deletion.
+    auto leftoverBeside = [&](const QString &name, const QString &localPath) {
+        const auto confirmed = server->confirmed.constFind(name);
+        if (confirmed == server->confirmed.cend())
+            return false;
+        const Facts facts = factsOf(*server, name, *confirmed);
+        if (facts.size != server->sizes.value(name, facts.size) || facts.time != server->times.value(name, facts.time))
+            return false;
+        const QString local = Sha256::ofFile(localPath);
+        return !local.isEmpty() && local != confirmed->hash;
+    };
+    for (const QString &name : names) {
+        bool leftover = !site.contains(name);
+        if (leftover)
+            if (const auto local = unregistered.constFind(SiteNames::key(name)); local != unregistered.cend())
+                leftover = leftoverBeside(name, *local);
+        items->append({ name, leftover });
+    }
     // The listing as the register keeps it: "name/extension", sorted.
     auto keyOf = [](const QString &name, const QString &extension) { return name + u'/' + extension; };
     QStringList listed;
@@ -596,9 +618,7 @@ bool recordUploads(const FtpSiteConfig &config, const QString &target, const QSt
         for (const ConfirmedUpload &u : uploads) {
             const QString &t = u.folder == FtpFolderKind::Html ? target : vokTarget;
             const FileIdentity &id = u.identity;
-            // The corner pictures go every time: their confirmation would never be asked for.
-            if (!isCornerPicture(u.serverName)
-                && !run(q,
+            if (!run(q,
                         QStringLiteral("INSERT OR REPLACE INTO FtpUploads (ziel, datei, hash, groesse, zeitNs, inode, "
                                        "servergroesse, serverzeit) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                         { t, u.serverName, u.hash, identityValue(id.size, id), identityValue(id.modifiedNs, id),
@@ -609,7 +629,7 @@ bool recordUploads(const FtpSiteConfig &config, const QString &target, const QSt
                 return false;
             if (!u.listed && !addListingRow(addRow, config, u.folder, u.serverName, error))
                 return false;
-            if (u.rowId != 0 && !isCornerPicture(u.serverName)
+            if (u.rowId != 0
                 && !run(unmark, QStringLiteral("UPDATE Dateien SET \"übertragen\" = 0 WHERE rowid = ?"), { u.rowId },
                         error))
                 return false;

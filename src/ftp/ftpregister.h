@@ -61,7 +61,8 @@ struct LocalFile
     QString problem;      // why it cannot be sent ("" when it can)
 };
 
-// The round-corner pictures of the standard layout go with every upload.
+// The round-corner pictures of the standard layout ("ecke-*.jpg"), which an upload that connects
+// first sends while the listings are taken, where no confirmation holds their content.
 bool isCornerPicture(const QString &name);
 
 // The content hashes known by file identity, so that an unchanged file is not read again.
@@ -75,7 +76,7 @@ bool readLocalFiles(const FtpSiteConfig &config, QList<LocalFile> *files, QStrin
 
 struct ServerFolder;
 // Hashes the files of a folder whose skipping depends on their content (listed with their
-// size and confirmed before, not a corner picture); a known identity is not read again. A file
+// size and confirmed before); a known identity is not read again. A file
 // that cannot be read gets its problem.
 void fillHashes(QList<LocalFile> *files, FtpFolderKind kind, const ServerFolder &server, HashCache *cache);
 
@@ -112,7 +113,7 @@ bool refreshConfirmations(const QString &target, const QString &vokTarget, QList
 struct ListItem
 {
     QString name;
-    bool leftover = false; // neither registered nor in the local folder of the site: preselected for deletion
+    bool leftover = false; // no file of the site: preselected for deletion
 };
 
 // Records a listing of one folder of the site (names in listing order; the listing rows of

@@ -40,7 +40,7 @@ bool isTemporaryUploadName(const QString &name)
 
 bool mayBeUnchanged(const LocalFile &file, const ServerFolder &server)
 {
-    if (isCornerPicture(file.serverName) || !server.listed.contains(file.serverName))
+    if (!server.listed.contains(file.serverName))
         return false;
     const auto size = server.sizes.constFind(file.serverName);
     if (size == server.sizes.constEnd() || size.value() != file.identity.size)

@@ -25,13 +25,12 @@ struct ServerFolder
 QString temporaryUploadName(const QString &name);
 bool isTemporaryUploadName(const QString &name);
 
-// Whether a file may stay as the server has it, content aside: not a round-corner picture,
-// listed with the size of the local file, and an upload of it confirmed before that the
+// Whether a file may stay as the server has it, content aside: listed with the size of the
+// local file, and an upload of it confirmed before that the
 // listing still bears out (the size and time the confirmation recorded from the server, where
 // it recorded them and the listing gives them).
 bool mayBeUnchanged(const LocalFile &file, const ServerFolder &server);
-// A file goes again unless it may stay and the confirmed upload had its present content; the
-// round-corner pictures go every time.
+// A file goes again unless it may stay and the confirmed upload had its present content.
 bool needsSending(const LocalFile &file, const ServerFolder &server);
 
 struct UploadPlan

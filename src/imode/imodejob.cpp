@@ -663,7 +663,7 @@ QString ImodeExportJob::Run::sitePageLink(const QString &path) const
 void ImodeExportJob::Run::removeLeftoverPages()
 {
     // What stays: the file of every page (refused ones too) and every file of this run.
-    QSet<QString> made;
+    SiteNames made;
     for (const ExportPage &p : m_tree.pages())
         made.insert(PagePaths::fileName(p.id, p.dateiname));
     for (const RegisterList::Entry &e : m_register.entries())

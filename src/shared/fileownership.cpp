@@ -1,6 +1,7 @@
 #include "fileownership.h"
 
 #include "filebatch.h"
+#include "files.h"
 #include "sha256.h"
 #include "uilanguage.h"
 
@@ -12,6 +13,24 @@
 #include <algorithm>
 #include <cctype>
 
+#include <unistd.h>
+
+
+namespace {
+// Opens the regular file at path (no link, no special file, never waiting on one): the files a
+// run looks into are whatever stands in the export folder, a named pipe included.
+bool openLooked(QFile &file, const QString &path)
+{
+    const int fd = openRegularFile(path, false);
+    if (fd < 0)
+        return false;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+} // namespace
 
 // ---- RegisteredFiles ----
 
@@ -151,27 +170,24 @@ QString RegisteredFiles::unchangedHash(const QString &path) const
 
 // ---- LeftoverFiles ----
 
-LeftoverFiles::LeftoverFiles(const QString &folder, const QStringList &present, const QSet<QString> &made,
+LeftoverFiles::LeftoverFiles(const QString &folder, const QStringList &present, const SiteNames &made,
                              const RegisteredFiles &registered, const QString &identity,
                              const std::function<bool(const QString &path)> &programs)
     : m_folder(QDir::cleanPath(folder)), m_registered(registered)
 {
     QHash<QString, int> sameLetters;
-    QSet<QString> madeLower;
-    for (const QString &name : made)
-        madeLower.insert(name.toLower());
     for (const QString &name : present)
-        ++sameLetters[name.toLower()];
+        ++sameLetters[SiteNames::key(name)];
     for (const QString &name : present) {
+        // A name a page or support file makes, in whatever letters, is the site's.
         if (made.contains(name) || name.startsWith(QLatin1String(".galvora-")) || FileBatch::isTemporaryName(name))
             continue;
         const QString path = m_folder + u'/' + name;
         const FolderOwnership::Owner owner = registered.recordOwner(path);
         if (owner == FolderOwnership::Owner::Other || owner == FolderOwnership::Owner::Copied)
             continue;
-        const QString lower = name.toLower();
         bool earlier = false;
-        if (!madeLower.contains(lower) && sameLetters.value(lower) == 1 && registered.contains(path)) {
+        if (sameLetters.value(SiteNames::key(name)) == 1 && registered.contains(path)) {
             // A page of an earlier version: the plain mark; or this project's, where no run that
             // keeps a record went into the folder yet (every page such a run writes is in it).
             const std::optional<QString> mark = pageMarkOwner(path);
@@ -392,8 +408,8 @@ QByteArray unmarkedPicture(const QByteArray &bytes)
 
 std::optional<QString> pictureMarkOwner(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openLooked(file, path))
         return std::nullopt;
     const QByteArray start = file.read(6);
     if (start.size() == 6 && start.startsWith("\xff\xd8\xff\xfe")) {
@@ -431,16 +447,16 @@ bool isOwnMarkedPicture(const QString &path, const QString &identity)
 
 bool holdsBytes(const QString &path, const QByteArray &bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() != bytes.size())
+    QFile file;
+    if (!openLooked(file, path) || file.size() != bytes.size())
         return false;
     return file.readAll() == bytes;
 }
 
 std::optional<QString> pageMarkOwner(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openLooked(file, path))
         return std::nullopt;
     // The mark at the end of every page.
     const qint64 size = file.size();

@@ -9,6 +9,7 @@
 #include <QStringView>
 
 #include "folderrecord.h"
+#include "sitenames.h"
 
 #include <functional>
 #include <memory>
@@ -100,12 +101,11 @@ class FileBatch;
 class LeftoverFiles
 {
 public:
-    // folder: absolute; present: the names directly in it; made: the exact names the project
-    // makes now (pages, this run's files), which stay, as does every name that differs from one of
-    // them only in letter case and is no file of this project's by the record.
+    // folder: absolute; present: the names directly in it; made: the names the project makes
+    // now (pages, support files, this run's files), which stay in whatever letters they are.
     // programs: whether the file at a path holds the program's own bytes for its name (a support
     // file as the program folder has it), which counts as an earlier version's file like a page.
-    LeftoverFiles(const QString &folder, const QStringList &present, const QSet<QString> &made,
+    LeftoverFiles(const QString &folder, const QStringList &present, const SiteNames &made,
                   const RegisteredFiles &registered, const QString &identity,
                   const std::function<bool(const QString &path)> &programs = {});
     // Removes them through batch's open folder, each only while it holds what was written (read

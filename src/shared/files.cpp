@@ -115,13 +115,10 @@ bool copyFileSafely(const QString &from, const QString &to, QString *error)
     return true;
 }
 
-namespace {
-
-// The regular file path opened for reading without ever blocking (a named pipe or a device put
-// at its name is no file whose content is compared); -1 when it is none.
-int openRegularFile(const QString &path)
+int openRegularFile(const QString &path, bool followLink)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW));
     struct stat st;
     if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
         ::close(fd);
@@ -129,8 +126,6 @@ int openRegularFile(const QString &path)
     }
     return fd;
 }
-
-} // namespace
 
 bool sameFileContent(const QString &a, const QString &b)
 {

@@ -29,6 +29,11 @@ inline bool isBareFileName(const QString &name) { return bareFileNameProblem(nam
 // file behind; false with a description in *error on failure.
 bool copyFileSafely(const QString &from, const QString &to, QString *error = nullptr);
 
+// The regular file at path opened for reading without ever blocking: a named pipe or a device
+// put at its name is no file whose content is read, and, unless followLink, neither is a link;
+// -1 when it is none. The caller closes the descriptor.
+int openRegularFile(const QString &path, bool followLink = true);
+
 // True when the two files hold the same bytes (false when either cannot be read).
 bool sameFileContent(const QString &a, const QString &b);
 

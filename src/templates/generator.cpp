@@ -7,6 +7,7 @@
 #include "folderlock.h"
 #include "files.h"
 #include "filelocaliser.h"
+#include "supportfiles.h"
 #include "orderedpipeline.h"
 #include "pagelinks.h"
 #include "template.h"
@@ -125,12 +126,13 @@ void removeRunLeftovers(FileBatch &batch, const QString &folder)
     batch.removeLeftoversIn(folder + QStringLiteral("/vok"));
 }
 
-QString erzeugeStylesheet(const SeitenAttribute &attrs, const QString &programFolder, const QString &exportFolder,
-                          FileBatch *batch)
+QByteArray stylesheetBytes(const SeitenAttribute &attrs, const QString &programFolder, QString *error)
 {
     QFile in(programFolder + QStringLiteral("/gvrdefault.css"));
-    if (!in.open(QIODevice::ReadOnly))
-        return in.fileName() + QStringLiteral(": ") + in.errorString();
+    if (!in.open(QIODevice::ReadOnly)) {
+        *error = in.fileName() + QStringLiteral(": ") + in.errorString();
+        return QByteArray();
+    }
     // The template is Windows-1252 text; one saved as UTF-8 is read as UTF-8.
     const QByteArray bytes = in.readAll();
     auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -147,19 +149,30 @@ QString erzeugeStylesheet(const SeitenAttribute &attrs, const QString &programFo
     QString out;
     for (QString line : lines) {
         for (const SeitenAttribut &a : attrs) {
-            if (!replaceAllBounded(line, a.Platzhalter(), a.Wert()))
-                return uiText(QStringLiteral("Eine Zeile des Stylesheets würde zu lang."),
-                              QStringLiteral("A line of the stylesheet would become too long."));
+            if (!replaceAllBounded(line, a.Platzhalter(), a.Wert())) {
+                *error = uiText(QStringLiteral("Eine Zeile des Stylesheets würde zu lang."),
+                                QStringLiteral("A line of the stylesheet would become too long."));
+                return QByteArray();
+            }
         }
         out += line + crlf;
     }
-    const QString target = exportFolder + QStringLiteral("/gvrstyle.css");
+    return encodePage(out);
+}
+
+QString erzeugeStylesheet(const SeitenAttribute &attrs, const QString &programFolder, const QString &exportFolder,
+                          FileBatch *batch)
+{
     QString error;
+    const QByteArray bytes = stylesheetBytes(attrs, programFolder, &error);
+    if (!error.isEmpty())
+        return error;
+    const QString target = exportFolder + QStringLiteral("/gvrstyle.css");
     if (batch)
-        batch->add(target, encodePage(out), &error);
+        batch->add(target, bytes, &error);
     else {
         QSaveFile file(target);
-        if (!file.open(QIODevice::WriteOnly) || file.write(encodePage(out)) < 0 || !file.commit())
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0 || !file.commit())
             error = file.errorString();
     }
     return error.isEmpty() ? QString() : target + QStringLiteral(": ") + error;
@@ -222,17 +235,6 @@ bool TemplateRun::mayReplace(const QString &path, const std::function<bool(const
     return false;
 }
 
-bool TemplateRun::isOwnStylesheet(const QString &path) const
-{
-    // Every stylesheet the run writes begins with the first line of the template.
-    auto firstLine = [](const QString &file) {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readLine(4096).trimmed() : QByteArray();
-    };
-    const QByteArray own = firstLine(m_request.programFolder + QStringLiteral("/gvrdefault.css"));
-    return !own.isEmpty() && firstLine(path) == own;
-}
-
 namespace {
 // True when a layout writes the page's own script: its nodes name the head block
 // ("[gvr:Scripts]", which holds it) or the script itself.
@@ -290,16 +292,20 @@ bool TemplateRun::generiereSeiten()
                              .arg(error));
 
     // Stylesheet, navigation pictures and support scripts.
+    // The stylesheet replaces a file of its name only where that holds what the program wrote
+    // there (the folder's record, the register) or what this run writes; a user's edit stays.
     const QString stylesheet = exportFolder + QStringLiteral("/gvrstyle.css");
-    if (mayReplace(stylesheet, [this](const QString &path) { return isOwnStylesheet(path); })) {
-        const auto stylesheetValues
-            = siteValues(m_request.site, appClock().now().date(), SiteValuesFor::Stylesheet);
-        const QString cssError
-            = erzeugeStylesheet(*stylesheetValues, m_request.programFolder, exportFolder, m_request.batch);
-        if (cssError.isEmpty())
+    const auto stylesheetValues = siteValues(m_request.site, appClock().now().date(), SiteValuesFor::Stylesheet);
+    QString cssError;
+    const QByteArray css = stylesheetBytes(*stylesheetValues, m_request.programFolder, &cssError);
+    if (!cssError.isEmpty()) {
+        m_out.addProblem(TemplateOutput::Failure, Stage::Stylesheet, QStringLiteral("gvrstyle.css"), cssError);
+    } else if (mayReplace(stylesheet, [&css](const QString &path) { return holdsBytes(path, css); })) {
+        if (m_request.batch->add(stylesheet, css, &cssError))
             m_out.registerFile(stylesheet, 1);
         else
-            m_out.addProblem(TemplateOutput::Failure, Stage::Stylesheet, QStringLiteral("gvrstyle.css"), cssError);
+            m_out.addProblem(TemplateOutput::Failure, Stage::Stylesheet, QStringLiteral("gvrstyle.css"),
+                             stylesheet + QStringLiteral(": ") + cssError);
     }
     copySupportFiles();
 
@@ -575,13 +581,26 @@ public:
                          bool onlyWhenMissing) override
     {
         const QString target = m_folder + u'/' + targetRelative;
-        if (onlyWhenMissing && (m_batch.isPending(target) || QFileInfo(target).isFile())) {
+        if (onlyWhenMissing && m_batch.isPending(target)) {
             registerFile(target, registerType);
             return true;
         }
         const QString source = m_program + u'/' + programRelative;
         if (!QFileInfo(source).isFile())
             return false;
+        if (onlyWhenMissing) {
+            // Only a release's own bytes are the program's: an earlier release's are replaced,
+            // the user's stay and are named.
+            const SupportFileStep step = supportFileStep(target, source);
+            if (step == SupportFileStep::Register) {
+                registerFile(target, registerType);
+            } else if (step == SupportFileStep::KeepUsers) {
+                addProblem(Warning, Stage::Support, target, usersSupportFileText(target));
+                m_report.usersFiles << target;
+            }
+            if (step != SupportFileStep::Copy)
+                return true;
+        }
         QString error;
         if (!m_batch.makeFolder(QFileInfo(target).path(), &error) || !m_batch.addCopy(source, target, &error)) {
             addProblem(Failure, Stage::Support, target, error);

@@ -112,8 +112,6 @@ private:
     // over the request's replaceableFiles, ours recognising the program's file); otherwise
     // the file stays and the run names it in a failure.
     bool mayReplace(const QString &path, const std::function<bool(const QString &)> &ours);
-    // Whether the stylesheet at path was written from this program's template.
-    bool isOwnStylesheet(const QString &path) const;
 
     TemplateLayoutRequest m_request;
     PageTable m_pages;
@@ -191,6 +189,7 @@ struct TemplateRunReport
         int type; // 1 page, stylesheet, script; 2 picture in vok
     };
     QList<RegisterEntry> registerEntries; // every file of this run, each once, in order
+    QStringList usersFiles;      // support files found edited or replaced: kept, neither registered nor the program's
     using Copy = TemplateFileCopy;
     QList<Copy> outsideCopies;   // every file copied from outside the export folder (also a warning each)
     QStringList missingFiles;    // files pages refer to that exist nowhere
@@ -242,8 +241,11 @@ private:
 QStringList navigationPictures();
 QStringList supportScripts();
 
-// Writes the site's stylesheet: gvrdefault.css of the program folder, every line with the
-// site placeholders replaced in their order, as gvrstyle.css into the export folder (into
+// The site's stylesheet: gvrdefault.css of the program folder, every line with the site
+// placeholders replaced in their order, encoded as the run writes it; empty with *error when
+// the template cannot be read or a line would grow too long.
+QByteArray stylesheetBytes(const SeitenAttribute &attrs, const QString &programFolder, QString *error);
+// Writes the site's stylesheet (stylesheetBytes) as gvrstyle.css into the export folder (into
 // batch when one is given). Returns an error text, empty on success.
 QString erzeugeStylesheet(const SeitenAttribute &attrs, const QString &programFolder, const QString &exportFolder,
                           FileBatch *batch = nullptr);

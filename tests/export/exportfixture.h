@@ -23,6 +23,15 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QDeadlineTimer>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace fixture {
 
@@ -190,6 +199,29 @@ struct Session
 
     bool ready() { return project.isOpen() && project.fill() && OpenLanguageDb(); }
 };
+
+// Calls run while a watchdog lets a wait on the named pipe at pipe go (a writer opens it) once a
+// generous bound has passed, so that a run that would wait for ever fails instead; false when
+// the watchdog had to.
+inline bool runsWithoutWaitingOn(const QString &pipe, const std::function<void()> &run)
+{
+    std::atomic<bool> done = false, released = false;
+    std::thread watchdog([&] {
+        const QDeadlineTimer deadline(120000);
+        while (!done) {
+            if (deadline.hasExpired())
+                if (const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK); fd >= 0) {
+                    ::close(fd);
+                    released = true;
+                }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    run();
+    done = true;
+    watchdog.join();
+    return !released;
+}
 
 // A file's bytes; empty when it cannot be read.
 inline QByteArray readFile(const QString &path)

@@ -17,6 +17,8 @@
 
 #include <ctime>
 
+#include <sys/stat.h>
+
 namespace {
 
 using fixture::readFile;
@@ -69,6 +71,10 @@ private slots:
     void changedRunWritesEveryPageWhenTheFolderMayDiffer();
     void previousReleaseKnowsThePages_data();
     void previousReleaseKnowsThePages();
+    void pageFileOfAnyLetterCaseStays_data();
+    void pageFileOfAnyLetterCaseStays();
+    void specialFileAtLeftoverNameBlocksNoRun_data();
+    void specialFileAtLeftoverNameBlocksNoRun();
 
 private:
     ExportRequest request(const QString &layout, ExportRequest::Mode mode, const QString &folder) const;
@@ -658,6 +664,97 @@ void TestExportLifecycle::previousReleaseKnowsThePages()
         QVERIFY2(readFile(path).mid(2, comment.size()) == comment, qPrintable(name));
         QCOMPARE(pictureMarkOwner(path), std::optional<QString>(projectIdentity()));
     }
+}
+
+void TestExportLifecycle::pageFileOfAnyLetterCaseStays_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<bool>("changedOnly");
+    const QStringList layouts = layoutEntries();
+    for (const QString &layout : { layouts.at(0), layouts.at(2), layouts.last() })
+        for (const char *pattern : { "Kontakt.htm", "KONTAKT.HTM", "Über-uns.htm", "Seite-*.htm" })
+            for (const bool changedOnly : { false, true })
+                QTest::addRow("%s, %s, %s", qPrintable(layout), pattern, changedOnly ? "changed pages" : "all pages")
+                    << layout << QString::fromUtf8(pattern) << changedOnly;
+}
+
+// A page whose file name holds capitals or umlauts keeps its file over the runs that follow the
+// one that wrote it, in every layout, in runs of all pages and of changed pages: it is the
+// site's, in whatever letters the file system or the server compares it.
+void TestExportLifecycle::pageFileOfAnyLetterCaseStays()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, pattern);
+    QFETCH(bool, changedOnly);
+    const QString site = m_session->project.exportFolder();
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET dateiname = ? WHERE id = '02'"), { pattern }));
+    m_session->clock.setNow(QDateTime(QDate(2024, 5, 1), QTime(12, 0)));
+    QString file;
+    for (int round = 0; round < 3; ++round) {
+        const bool whole = round == 0 || !changedOnly;
+        const ExportResult r = run(layout, whole ? ExportRequest::Mode::WholeSite : ExportRequest::Mode::ChangedPages, site);
+        QVERIFY2(r.outcome == ExportResult::Completed, qPrintable(failures(r).join(u'\n')));
+        QVERIFY2(!warnings(r).join(u'\n').contains(QStringLiteral("entfernt")), qPrintable(warnings(r).join(u'\n')));
+        if (round == 0) {
+            // The standard layout keeps the name's letters, the template layouts write it in lower case.
+            file = QString(pattern).replace(u'*', QStringLiteral("02"));
+            if (baseLayoutIndex(layout) != 0)
+                file = file.toLower();
+        }
+        QVERIFY2(QFileInfo(site + file).isFile(), qPrintable(QStringLiteral("round %1: %2").arg(round).arg(file)));
+        QVERIFY2(readFile(site + file).contains("Galerie"), qPrintable(file));
+        QVERIFY2(fixture::registerRows(site).contains(QStringLiteral("1 ") + file.toLower()),
+                 qPrintable(fixture::registerRows(site).join(u'\n')));
+        // Another page changes between the runs; page 02 stays as it was written.
+        m_session->clock.advance(60000);
+        QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = html || '<p>neu</p>', changingdate = ? WHERE id = '03'"),
+                              { dbDateText(m_session->clock.now()) }));
+        m_session->clock.advance(60000);
+    }
+}
+
+void TestExportLifecycle::specialFileAtLeftoverNameBlocksNoRun_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<bool>("link");
+    const QStringList layouts = layoutEntries();
+    for (const QString &layout : { layouts.at(0), layouts.at(2) })
+        for (const bool link : { false, true })
+            QTest::addRow("%s, %s", qPrintable(layout), link ? "link to a named pipe" : "named pipe") << layout << link;
+}
+
+// A named pipe (or a link to one) put at the file of a deleted page makes no run wait: the run
+// completes and leaves it where it is.
+void TestExportLifecycle::specialFileAtLeftoverNameBlocksNoRun()
+{
+    QFETCH(QString, layout);
+    QFETCH(bool, link);
+    const QString site = m_session->project.exportFolder();
+    {
+        const ExportResult first = run(layout, ExportRequest::Mode::WholeSite, site);
+        QVERIFY2(first.outcome == ExportResult::Completed, qPrintable(failures(first).join(u'\n')));
+    }
+    QString gone;
+    for (const QString &name : topFiles(site).keys())
+        if (name.startsWith(QLatin1String("07")))
+            gone = name;
+    QVERIFY(!gone.isEmpty());
+    QVERIFY(fixture::exec(QStringLiteral("DELETE FROM Seite WHERE id = '07'")));
+    const QString pipe = link ? m_session->project.root() + QStringLiteral("/pipe") : site + gone;
+    QVERIFY(QFile::remove(site + gone));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    if (link)
+        QVERIFY(QFile::link(pipe, site + gone));
+    m_session->clock.advance(60000);
+
+    // A run that waits on the pipe is let go after a generous bound, and fails.
+    ExportResult r;
+    QVERIFY2(fixture::runsWithoutWaitingOn(pipe, [&] { r = run(layout, ExportRequest::Mode::WholeSite, site); }), "the run waited on the named pipe");
+    QVERIFY2(r.outcome == ExportResult::Completed, qPrintable(failures(r).join(u'\n')));
+    struct stat st;
+    QVERIFY(::lstat(QFile::encodeName(site + gone).constData(), &st) == 0);
+    QVERIFY(link ? S_ISLNK(st.st_mode) : S_ISFIFO(st.st_mode));
 }
 
 QTEST_GUILESS_MAIN(TestExportLifecycle)

@@ -21,6 +21,7 @@
 #include "picturehtml.h"
 #include "folderrecord.h"
 
+#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -113,6 +114,10 @@ class TestExportPromises : public QObject
 private slots:
     void init();
     void cleanup();
+    void usersEditOfSupportFileStays_data();
+    void usersEditOfSupportFileStays();
+    void earlierReleasesSupportFileIsRenewed_data();
+    void earlierReleasesSupportFileIsRenewed();
     void failedWriteReplacesNothing_data();
     void failedWriteReplacesNothing();
     void secondPageWithAnIdIsRefused_data();
@@ -1092,6 +1097,80 @@ void TestExportPromises::runWithoutALockOnlyWhenTheUserSaysSo()
     const QStringList differing = fixture::snapshotDifference(before, snapshot(folder));
     QVERIFY2(differing.isEmpty(), qPrintable(differing.join(u' ')));
     QCOMPARE(lastgendate(), genBefore);
+}
+
+void TestExportPromises::usersEditOfSupportFileStays_data()
+{
+    QTest::addColumn<QString>("file");
+    addLayoutRows([](const QString &layout) {
+        QStringList files { "cookiefunctions.js", "gvrshop.js" };
+        if (baseLayoutIndex(layout) != 0)
+            files << "gvrstyle.css";
+        for (const QString &file : files)
+            QTest::addRow("%s, %s", qPrintable(layout), qPrintable(file)) << file << layout;
+    });
+}
+
+// A support file the user changed after a run wrote it (the stylesheet keeping its first line)
+// stays byte for byte over the runs that follow, is named, and is never recorded as what the
+// program wrote there, so that no later run takes it for the program's.
+void TestExportPromises::usersEditOfSupportFileStays()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, file);
+    const QString folder = m_session->project.exportFolder();
+    const QString path = folder + file;
+    {
+        const ExportResult first = run(request(layout));
+        QVERIFY2(first.outcome == ExportResult::Completed, qPrintable(failures(first).join(u'\n')));
+    }
+    const QByteArray edited = readFile(path) + QByteArray("\r\n/* von Hand ergänzt */\r\n");
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(edited), edited.size());
+    }
+    const QString editedHash = QString::fromLatin1(QCryptographicHash::hash(edited, QCryptographicHash::Sha256).toHex());
+    for (int round = 0; round < 2; ++round) {
+        const ExportResult r = run(request(layout));
+        QCOMPARE(readFile(path), edited);
+        bool named = false;
+        for (const ExportProblem &p : r.problems)
+            named = named || p.text().contains(QDir::toNativeSeparators(path));
+        QVERIFY2(named, qPrintable(failures(r).join(u'\n')));
+        const FolderRecord record = readFolderRecord(folder);
+        QVERIFY(!record.entries().value(file).hashes.contains(editedHash));
+        QVERIFY(!fixture::registerRows(folder).contains(QStringLiteral("1 ") + file));
+    }
+}
+
+void TestExportPromises::earlierReleasesSupportFileIsRenewed_data()
+{
+    QTest::addColumn<QString>("file");
+    addLayoutRows([](const QString &layout) {
+        for (const char *file : { "gvrshop.js", "popupbild.htm" })
+            QTest::addRow("%s, %s", qPrintable(layout), file) << QString::fromLatin1(file) << layout;
+    });
+}
+
+// A support file the program writes only where it is missing, found with the bytes an earlier
+// release shipped, is replaced by this release's, so that an upgraded site gets it.
+void TestExportPromises::earlierReleasesSupportFileIsRenewed()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, file);
+    const QString folder = m_session->project.exportFolder();
+    const QByteArray earlier = readFile(QStringLiteral(GALVORA_TEST_SOURCE_DIR "/earlier/") + file);
+    QVERIFY(!earlier.isEmpty());
+    {
+        QFile f(folder + file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(earlier), earlier.size());
+    }
+    const ExportResult r = run(request(layout));
+    QVERIFY2(r.outcome == ExportResult::Completed, qPrintable(failures(r).join(u'\n')));
+    QCOMPARE(readFile(folder + file), readFile(AppPaths::programFolder() + u'/' + file));
+    QVERIFY(fixture::registerRows(folder).contains(QStringLiteral("1 ") + file));
 }
 
 QTEST_GUILESS_MAIN(TestExportPromises)

@@ -328,8 +328,11 @@ void TestFtpCore::plan_data()
     QTest::addColumn<QStringList>("sent");
     const QStringList everything { "index.htm", "Bild.jpg", "ecke-ol.jpg" };
     QTest::newRow("nothing on the server") << QStringList {} << QStringList {} << false << everything;
-    QTest::newRow("listed, confirmed, same content: only the corners")
+    QTest::newRow("listed, confirmed, same content: nothing, the corners neither")
         << everything << QStringList { "index.htm=h1", "Bild.jpg=h2", "ecke-ol.jpg=h3" } << false
+        << QStringList {};
+    QTest::newRow("listed, a corner drawn anew")
+        << everything << QStringList { "index.htm=h1", "Bild.jpg=h2", "ecke-ol.jpg=alt" } << false
         << QStringList { "ecke-ol.jpg" };
     QTest::newRow("listed but never confirmed") << everything << QStringList {} << false << everything;
     QTest::newRow("confirmed but gone from the server")

@@ -47,6 +47,17 @@ QList<Registered> registered(const QString &where)
     return out;
 }
 
+// The names the server received files for (STOR lines of its log; temporary names as their
+// target).
+QStringList storedNames(const QByteArray &log)
+{
+    QStringList out;
+    for (const QByteArray &line : log.split('\n'))
+        if (line.startsWith("STOR "))
+            out << QString::fromUtf8(line.mid(5)).remove(QStringLiteral(".galvora-upload"));
+    return out;
+}
+
 // The names of a folder's list that the connect marked as leftovers, in list order.
 QStringList leftoversOf(const FtpPublisher &p, FtpFolderKind kind)
 {
@@ -84,6 +95,8 @@ private slots:
     void stallQuestion();
     void deleteTwoOfFive();
     void siteFilesAreNoLeftovers();
+    void pageFilesOfAnyLetterCaseAreNoLeftovers();
+    void usersFileAtAGonePagesNameLeavesTheServerCopyALeftover();
     void filesOfGonePagesAreMarked_data();
     void filesOfGonePagesAreMarked();
     void siteAndImodeStayApart();
@@ -151,6 +164,8 @@ private slots:
 private:
     FtpSiteConfig siteConfig(const QString &folder = QStringLiteral("/www")) const;
     QStringList serverFiles(const FtpServerFixture &server, const QString &folder) const;
+    // Exports the site again in another table colour: the corner pictures and the pages change.
+    bool exportRecoloured();
     // Uploads the site, then changes the exported index.htm (*page); false when either failed.
     bool uploadedThenPageChanged(const FtpServerFixture &server, QString *page);
     // The server's site folder holds exactly the registered files, byte for byte, and nothing
@@ -270,15 +285,16 @@ void TestFtpPublish::secondUploadSendsOnlyWhatChanged()
     };
     const QStringList corners = serverFiles(server, "www/vok").filter(QRegularExpression("^ecke-.*\\.jpg$"));
     QCOMPARE(corners.size(), 4);
+    // The server's copies are equal: nothing goes, the corner pictures neither.
     auto [second, items] = uploadAgain();
     QVERIFY(second.ok);
-    QCOMPARE(second.done, 4);
+    QCOMPARE(second.done, 0);
     for (const ListItem &i : items)
         QVERIFY2(!i.leftover, qPrintable(i.name));
 
-    // A re-export with unchanged content sends nothing more.
+    // A re-export with unchanged content (the corners drawn anew) sends nothing.
     QVERIFY(m_site->exportAgain());
-    QCOMPARE(uploadAgain().first.done, 4);
+    QCOMPARE(uploadAgain().first.done, 0);
 
     // One page and one picture changed under their names: those two more.
     const QString page = m_site->project.exportFolder() + QStringLiteral("index.htm");
@@ -290,14 +306,21 @@ void TestFtpPublish::secondUploadSendsOnlyWhatChanged()
     }
     QVERIFY(fixture::writePicture(m_site->project.exportFolder() + QStringLiteral("vok/bild1.jpg"), Qt::darkCyan));
     auto [third, items3] = uploadAgain();
-    QCOMPARE(third.done, 6);
+    QCOMPARE(third.done, 2);
     QCOMPARE(fixture::readFile(server.serverFile("www/index.htm")), fixture::readFile(page));
 
     // A file deleted on the server is sent again; "Alle Dateien" sends everything.
     QVERIFY(QFile::remove(server.serverFile("www/index.htm")));
-    QCOMPARE(uploadAgain().first.done, 5);
+    QCOMPARE(uploadAgain().first.done, 1);
     const int all = uploadAgain(true).first.done;
     QCOMPARE(all, int(registered(QString()).size()));
+
+    // Other colours draw other corner pictures: they go again.
+    QVERIFY(exportRecoloured());
+    const qsizetype before = server.log().size();
+    QVERIFY(uploadAgain().first.ok);
+    QCOMPARE(storedNames(server.log().mid(before)).filter(QRegularExpression("^ecke-.*\\.jpg$")).size(), 4);
+    checkServerHoldsTheSite(server);
 }
 
 void TestFtpPublish::refusedFileIsReportedWithItsReply()
@@ -687,12 +710,10 @@ void TestFtpPublish::filesOfGonePagesAreMarked()
         ExportJob job(request);
         QVERIFY(job.run().succeeded());
     }
-    // What the upload has to send: the files whose bytes the server does not hold, and the
-    // corners, which go every time.
+    // What the upload has to send: the files whose bytes the server does not hold.
     int changed = 0;
     for (const Registered &f : registered(QString()))
-        if (f.serverName.startsWith(QLatin1String("ecke-"))
-            || fixture::readFile(server.serverFile(QStringLiteral("www/") + (f.vok ? QStringLiteral("vok/") : QString())
+        if (fixture::readFile(server.serverFile(QStringLiteral("www/") + (f.vok ? QStringLiteral("vok/") : QString())
                                                    + f.serverName))
                 != fixture::readFile(f.diskPath))
             ++changed;
@@ -808,7 +829,7 @@ void TestFtpPublish::siteAndImodeStayApart()
     QVERIFY(q.value(0).toInt() > 1);
     FtpPublisher again(siteConfig());
     again.setAccess(server.access());
-    QCOMPARE(again.upload(false).done, 4); // the corners only
+    QCOMPARE(again.upload(false).done, 0);
 }
 
 void TestFtpPublish::registerCannotReachOutside_data()
@@ -1052,17 +1073,17 @@ void TestFtpPublish::serverWithoutMlsd()
             leftovers << i.name;
     QCOMPARE(leftovers, QStringList { "alte seite.htm" });
 
-    // A second upload reads the listings again and sends only the corners.
+    // A second upload reads the listings again and sends nothing.
     FtpPublisher again(siteConfig());
     again.setAccess(server.access());
     const FtpPublisher::Result second = again.upload(false);
     QVERIFY(second.ok);
-    QCOMPARE(second.done, 4);
+    QCOMPARE(second.done, 0);
     for (const ListItem &i : again.items(FtpFolderKind::Vok))
         QVERIFY2(!i.leftover, qPrintable(i.name));
     log = server.log();
     QCOMPARE(log.count("MLSD"), 2);
-    QCOMPARE(log.count("LIST"), 6); // no closing listing: the corners keep no confirmation
+    QCOMPARE(log.count("LIST"), 6); // no closing listing: nothing was sent
 }
 
 void TestFtpPublish::passiveModeGoesToTheServerItself()
@@ -1210,7 +1231,7 @@ void TestFtpPublish::serverCopyOfAnotherSizeIsSent()
     QVERIFY(onServer.resize(onServer.size() / 2));
     const FtpPublisher::Result r = uploadTo(server);
     QVERIFY(r.ok);
-    QCOMPARE(r.done, 5); // the page and the corners
+    QCOMPARE(r.done, 1); // the page
     checkServerHoldsTheSite(server);
 }
 
@@ -1249,9 +1270,9 @@ void TestFtpPublish::restoredProjectSendsWhatTheServerChanged()
     const FtpPublisher::Result r = uploadTo(server);
     QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n')));
     QCOMPARE(fixture::readFile(server.serverFile(QStringLiteral("www/index.htm"))), older);
-    QCOMPARE(r.done, 5); // the page and the corners
+    QCOMPARE(r.done, 1); // the page
     // Unchanged since, the server keeps it.
-    QCOMPARE(uploadTo(server).done, 4);
+    QCOMPARE(uploadTo(server).done, 0);
 }
 
 void TestFtpPublish::serverCopyChangedBehindTheProgramIsSent_data()
@@ -1262,8 +1283,8 @@ void TestFtpPublish::serverCopyChangedBehindTheProgramIsSent_data()
     QTest::newRow("facts with the rename") << QStringList() << false;
     QTest::newRow("server without MLST") << QStringList { "--reply", "MLST 500 Unknown command." } << true;
     QTest::newRow("server without MLSD") << QStringList { "--no-mlsd" } << true;
-    // Read in lock-step since the corners' renames, where asking each file would cost a round trip.
-    QTest::newRow("one command per packet") << QStringList { "--one-command-per-packet", "drop" } << true;
+    // Read in lock-step: the page, the only file sent, is asked for with its rename all the same.
+    QTest::newRow("one command per packet") << QStringList { "--one-command-per-packet", "drop" } << false;
 }
 
 // A page on the server replaced behind the program's back by one of the same size: the next
@@ -1280,7 +1301,7 @@ void TestFtpPublish::serverCopyChangedBehindTheProgramIsSent()
     const qsizetype before = server.log().size();
     const FtpPublisher::Result changed = uploadTo(server);
     QVERIFY2(changed.ok, qPrintable(changed.problems.join(u'\n') + changed.reason));
-    QCOMPARE(changed.done, 5); // the page and the corners
+    QCOMPARE(changed.done, 1); // the page
     checkServerHoldsTheSite(server);
     const QByteArray log = server.log().mid(before);
     const QByteArray afterFiles = log.mid(log.lastIndexOf("RNTO "));
@@ -1292,7 +1313,7 @@ void TestFtpPublish::serverCopyChangedBehindTheProgramIsSent()
     QVERIFY(q.value(0).toInt() > 1);
     QCOMPARE(q.value(1).toInt(), q.value(0).toInt());
     QCOMPARE(q.value(2).toInt(), q.value(0).toInt());
-    QCOMPARE(uploadTo(server).done, 4); // the corners, which go every time
+    QCOMPARE(uploadTo(server).done, 0);
 
     // The same size, other bytes, written two days before the page the upload made.
     const QString onServer = server.serverFile(QStringLiteral("www/index.htm"));
@@ -1309,7 +1330,7 @@ void TestFtpPublish::serverCopyChangedBehindTheProgramIsSent()
     file.close();
     const FtpPublisher::Result r = uploadTo(server);
     QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n') + r.reason));
-    QCOMPARE(r.done, 5); // the page and the corners
+    QCOMPARE(r.done, 1); // the page
     checkServerHoldsTheSite(server);
 }
 
@@ -1329,7 +1350,7 @@ void TestFtpPublish::movedProjectKeepsItsConfirmations()
     p.setAccess(server.access());
     const FtpPublisher::Result r = p.upload(false);
     QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n')));
-    QCOMPARE(r.done, 4); // the corners, which go every time
+    QCOMPARE(r.done, 0);
     QCOMPARE(confirmationCount(), confirmed);
 }
 
@@ -1353,13 +1374,13 @@ void TestFtpPublish::refusedFilesKeepTheirConfirmations()
     const FtpPublisher::Result refused = p.upload(false);
     QVERIFY(!refused.ok);
     QCOMPARE(confirmationCount(), confirmed);
-    // Back where they are, nothing but the corners goes.
+    // Back where they are, nothing goes.
     QVERIFY(fixture::exec(QStringLiteral("UPDATE Dateien SET pfad = ? || substr(pfad, ?), ordner = NULL "
                                          "WHERE \"dateityp-id\" IN (1, 2)"),
                           { m_site->project.exportFolder(), int(elsewhere.size()) + 1 }));
     const FtpPublisher::Result r = uploadTo(server);
     QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n')));
-    QCOMPARE(r.done, 4);
+    QCOMPARE(r.done, 0);
 }
 
 void TestFtpPublish::failingFileDoesNotStopTheOthers()
@@ -1381,19 +1402,6 @@ void TestFtpPublish::failingFileDoesNotStopTheOthers()
     QVERIFY(!serverFiles(server, "www").contains("gross.htm"));
 }
 
-namespace {
-// The names the server received files for (STOR lines of its log; temporary names as their
-// target).
-QStringList storedNames(const QByteArray &log)
-{
-    QStringList out;
-    for (const QByteArray &line : log.split('\n'))
-        if (line.startsWith("STOR "))
-            out << QString::fromUtf8(line.mid(5)).remove(QStringLiteral(".galvora-upload"));
-    return out;
-}
-} // namespace
-
 void TestFtpPublish::killedUploadResendsOnlyUnfinished()
 {
     FtpServerFixture server({ "--stall", "bild1.jpg", "--stall-after", "10" });
@@ -1413,9 +1421,9 @@ void TestFtpPublish::killedUploadResendsOnlyUnfinished()
     QVERIFY(child.waitForFinished());
     QVERIFY(openProjectDb(project));
     QStringList completed = serverFiles(server, "www") + serverFiles(server, "www/vok");
-    // Not the picture being sent when it was killed, nor the corners, which go every time.
+    // Not the picture being sent when it was killed.
     completed.removeIf([](const QString &n) {
-        return n.endsWith(".galvora-upload") || isCornerPicture(n) || n == QLatin1String("bild1.jpg");
+        return n.endsWith(".galvora-upload") || n == QLatin1String("bild1.jpg");
     });
     QVERIFY(completed.size() >= 5);
 
@@ -1623,7 +1631,7 @@ void TestFtpPublish::identityDecidesWhatIsRead()
     p.setAccess(server.access());
     const FtpPublisher::Result r = p.upload(false);
     QVERIFY(r.ok);
-    QCOMPARE(r.done, 4); // the corners only
+    QCOMPARE(r.done, 0);
     QVERIFY(fixture::readFile(server.serverFile("www/index.htm")) != bytes);
     QSqlQuery q(dbProjekt());
     QVERIFY(q.exec("SELECT groesse, zeitNs, inode FROM FtpUploads WHERE datei = 'bild1.jpg'"));
@@ -1665,28 +1673,44 @@ bool TestFtpPublish::uploadedThenPageChanged(const FtpServerFixture &server, QSt
     return f.open(QIODevice::Append) && f.write("<!-- neu -->") > 0;
 }
 
+bool TestFtpPublish::exportRecoloured()
+{
+    ExportRequest recoloured = m_site->project.request();
+    recoloured.settings.tabellenfarbe = QStringLiteral("123456");
+    ExportJob job(recoloured);
+    return job.run().succeeded();
+}
+
 void TestFtpPublish::cornersGoWhileConnecting()
 {
     FtpServerFixture server;
-    QString page;
-    QVERIFY(uploadedThenPageChanged(server, &page));
+    QVERIFY(uploadTo(server).ok);
+    QVERIFY(exportRecoloured());
     const qsizetype before = server.log().size();
     const FtpPublisher::Result r = uploadTo(server); // connects first
     QVERIFY2(r.ok, qPrintable(r.problems.join(u'\n') + r.reason));
-    QCOMPARE(r.done, 5);
-    // The four corner pictures went once each, while the listings were taken, before the page.
+    // The four corner pictures, drawn anew, went once each, while the listings were taken, before
+    // every other file.
     const QStringList sent = storedNames(server.log().mid(before));
     QCOMPARE(sent.filter(QRegularExpression("^ecke-.*\\.jpg$")).size(), 4);
-    QCOMPARE(sent.size(), 5);
-    QCOMPARE(sent.last(), QStringLiteral("index.htm"));
+    QCOMPARE(sent.mid(0, 4).filter(QRegularExpression("^ecke-.*\\.jpg$")).size(), 4);
     checkServerHoldsTheSite(server);
+    // Unchanged since, they stay as the server has them; a changed page goes alone.
+    QString page;
+    const qsizetype later = server.log().size();
+    QVERIFY(uploadedThenPageChanged(server, &page));
+    QCOMPARE(storedNames(server.log().mid(later)), QStringList {});
+    const qsizetype last = server.log().size();
+    QCOMPARE(uploadTo(server).done, 1);
+    QCOMPARE(storedNames(server.log().mid(last)), QStringList { "index.htm" });
 }
 
 void TestFtpPublish::cancelWhileConnectingStopsTheUpload()
 {
     FtpServerFixture server;
-    QString page;
-    QVERIFY(uploadedThenPageChanged(server, &page));
+    QVERIFY(uploadTo(server).ok);
+    QVERIFY(exportRecoloured());
+    const QString page = m_site->project.exportFolder() + QStringLiteral("index.htm");
     QVERIFY(server.restart({ "--slow", "ecke-", "--slow-seconds", "2" }));
     const qsizetype before = server.log().size();
     FtpPublisher p(siteConfig());
@@ -1921,7 +1945,7 @@ void TestFtpPublish::listingForms_data()
 void TestFtpPublish::listingForms()
 {
     // A server without MLSD whose LIST comes in a form of its own: every file is read, so the
-    // second upload sends only the corner pictures and the server's own file is a leftover.
+    // second upload sends nothing and the server's own file is a leftover.
     QFETCH(QString, form);
     FtpServerFixture server({ "--no-mlsd", "--list-form", form });
     QVERIFY(QDir().mkpath(server.serverFile("www/alter ordner")));
@@ -1934,7 +1958,7 @@ void TestFtpPublish::listingForms()
     again.setAccess(server.access());
     const FtpPublisher::Result second = again.upload(false);
     QVERIFY2(second.ok, qPrintable(second.problems.join(u'\n') + second.reason));
-    QCOMPARE(second.done, 4);
+    QCOMPARE(second.done, 0);
     QCOMPARE(leftoversOf(again, FtpFolderKind::Html), QStringList { "alte seite.htm" });
     QCOMPARE(leftoversOf(again, FtpFolderKind::Vok), QStringList {});
 }
@@ -2077,7 +2101,7 @@ void TestFtpPublish::refusedPwdMakesNoStrayFolder()
     again.setAccess(server.access());
     const FtpPublisher::Result second = again.upload(false);
     QVERIFY2(second.ok, qPrintable(second.problems.join(u'\n')));
-    QCOMPARE(second.done, 4);
+    QCOMPARE(second.done, 0);
     QVERIFY(!QFileInfo::exists(server.serverFile("www/www")));
 }
 
@@ -2123,6 +2147,54 @@ void TestFtpPublish::refusedRenameDecidesForItsFileOnly()
     QCOMPARE(r.notes.size(), way == "STOR " ? 1 : 0);
 }
 
+// Pages whose file names hold capitals and umlauts: after the runs that follow the one that
+// wrote them, the server's copies are no leftovers, nor is a name the server holds in other
+// letters or with its umlaut decomposed.
+void TestFtpPublish::pageFilesOfAnyLetterCaseAreNoLeftovers()
+{
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET dateiname = 'Kontakt.htm' WHERE id = '02'")));
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET dateiname = ? WHERE id = '01'"), { QString::fromUtf8("Über-uns.htm") }));
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET dateiname = 'Seite-*.htm' WHERE id = '03'")));
+    QVERIFY(m_site->exportAgain());
+    FtpServerFixture server;
+    QVERIFY(uploadTo(server).ok);
+    for (const char *name : { "Kontakt.htm", "Über-uns.htm", "Seite-03.htm" })
+        QVERIFY2(QFile::exists(server.serverFile(QStringLiteral("www/") + QString::fromUtf8(name))), name);
+    // The server holds one of them in other letters too, and one with a decomposed umlaut.
+    QVERIFY(writeFile(server.serverFile(QStringLiteral("www/KONTAKT.HTM")), "k"));
+    QVERIFY(writeFile(server.serverFile(QStringLiteral("www/") + QString::fromUtf8("Über-uns.htm").normalized(QString::NormalizationForm_D)), "u"));
+    m_site->clock.advance(60000);
+    QVERIFY(m_site->exportAgain());
+    QVERIFY(QFile::exists(m_site->project.exportFolder() + QStringLiteral("Kontakt.htm")));
+    FtpPublisher p(siteConfig());
+    p.setAccess(server.access());
+    QVERIFY(p.connectServer().ok);
+    QCOMPARE(leftoversOf(p, FtpFolderKind::Html), QStringList {});
+}
+
+// A file the user put at the name of a page deleted since stays in the folder, but the server
+// still holds the deleted page: that copy is offered as a leftover (deleted only when the user
+// says so); the user's own file elsewhere in the folder is not.
+void TestFtpPublish::usersFileAtAGonePagesNameLeavesTheServerCopyALeftover()
+{
+    FtpServerFixture server;
+    QVERIFY(uploadTo(server).ok);
+    const QString folder = m_site->project.exportFolder();
+    QVERIFY(writeFile(folder + QStringLiteral("07.htm"), "<p>meine eigene Seite</p>"));
+    QVERIFY(writeFile(folder + QStringLiteral("eigen.htm"), "<p>eigen</p>"));
+    QVERIFY(writeFile(server.serverFile(QStringLiteral("www/eigen.htm")), "<p>eigen</p>"));
+    QVERIFY(fixture::exec(QStringLiteral("DELETE FROM Seite WHERE id = '07'")));
+    m_site->clock.advance(60000);
+    QVERIFY(m_site->exportAgain());
+    QCOMPARE(fixture::readFile(folder + QStringLiteral("07.htm")), QByteArray("<p>meine eigene Seite</p>"));
+    FtpPublisher p(siteConfig());
+    p.setAccess(server.access());
+    QVERIFY(p.connectServer().ok);
+    QCOMPARE(leftoversOf(p, FtpFolderKind::Html), QStringList { "07.htm" });
+    QVERIFY(QFile::exists(server.serverFile(QStringLiteral("www/07.htm"))));
+}
+
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -2130,7 +2202,7 @@ int main(int argc, char **argv)
     if (!child.isEmpty())
         return uploadAsChild(child);
     TestFtpPublish test;
-    QTEST_SET_MAIN_SOURCE_PATH
+QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }
 

@@ -22,6 +22,8 @@
 #include <atomic>
 #include <cerrno>
 
+#include <sys/stat.h>
+
 namespace {
 
 using fixture::failureLines;
@@ -108,6 +110,7 @@ private slots:
     void damagedProjectIsRefused();
     void linksNeverLeadAWriteOutside_data();
     void linksNeverLeadAWriteOutside();
+    void namedPipeAtLeftoverNameBlocksNoRun();
 
 private:
     ExportResult run(const SiteSettings &settings);
@@ -1440,6 +1443,26 @@ void TestImodeRun::linksNeverLeadAWriteOutside()
     QVERIFY(r.outcome != ExportResult::Completed);
     const QString failures = failureLines(r).join(u'\n');
     QVERIFY2(failures.contains(QDir::toNativeSeparators(path) + QLatin1Char(' ')), qPrintable(failures));
+}
+
+// A named pipe put at the file of a deleted page makes no run wait: the run completes and
+// leaves it where it is.
+void TestImodeRun::namedPipeAtLeftoverNameBlocksNoRun()
+{
+    const QString imode = m_project->exportFolder() + QStringLiteral("imode/");
+    QCOMPARE(run(settings()).outcome, ExportResult::Completed);
+    QVERIFY(fixture::exec(QStringLiteral("DELETE FROM Seite WHERE id = '07'")));
+    const QString pipe = imode + QStringLiteral("07.htm");
+    QVERIFY(QFile::remove(pipe));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    m_clock->advance(60000);
+
+    // A run that waits on the pipe is let go after a generous bound, and fails.
+    ExportResult r;
+    QVERIFY2(fixture::runsWithoutWaitingOn(pipe, [&] { r = run(settings()); }), "the run waited on the named pipe");
+    QVERIFY2(r.outcome == ExportResult::Completed, qPrintable(failureLines(r).join(u'\n')));
+    struct stat st;
+    QVERIFY(::lstat(QFile::encodeName(pipe).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
 }
 
 QTEST_MAIN(TestImodeRun)
