@@ -50,30 +50,33 @@ QMap<QString, QByteArray> snapshot(const QString &folder)
     return files;
 }
 
-// Answers the question when it comes: act gets the window. False when it never came.
-class QuestionAnswer
+// Acts on a modal window of type Window when it comes (the question, the export window): act
+// gets the window. seen() is false when it never came.
+template <class Window>
+class WhenShown
 {
 public:
-    explicit QuestionAnswer(std::function<void(FrmProjektBelegt &)> act) : m_act(std::move(act))
+    explicit WhenShown(std::function<void(Window &)> act) : m_act(std::move(act))
     {
         m_poll.setInterval(10);
         QObject::connect(&m_poll, &QTimer::timeout, [this] {
-            auto *question = qobject_cast<FrmProjektBelegt *>(QApplication::activeModalWidget());
-            if (!question)
+            auto *window = qobject_cast<Window *>(QApplication::activeModalWidget());
+            if (!window)
                 return;
             m_poll.stop();
             m_seen = true;
-            m_act(*question);
+            m_act(*window);
         });
         m_poll.start();
     }
     bool seen() const { return m_seen; }
 
 private:
-    std::function<void(FrmProjektBelegt &)> m_act;
+    std::function<void(Window &)> m_act;
     QTimer m_poll;
     bool m_seen = false;
 };
+using QuestionAnswer = WhenShown<FrmProjektBelegt>;
 
 } // namespace
 
@@ -94,6 +97,8 @@ private slots:
     void viewCommandsWriteNothing();
 
 private:
+    // The main window shown, with the project (held by another window) opened as a view.
+    void openAsView();
     std::unique_ptr<TestEnvironment> m_env;
     std::unique_ptr<FakePrompter> m_prompter;
     std::unique_ptr<Mainform> m_w;
@@ -174,20 +179,26 @@ void TestProjectWindows::startOnAHeldProjectGoesToTheOtherWindow()
     QCOMPARE(fileHash(m_project), before);
 }
 
-void TestProjectWindows::viewOfAHeldProjectSavesNothing()
+void TestProjectWindows::openAsView()
 {
-    SecondWindow holder(m_project, QStringLiteral("changes"));
-    QVERIFY(holder.opened());
     m_w = std::make_unique<Mainform>(new FakeHtmlEditor, new QWidget);
     m_w->resize(900, 600);
     m_w->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_w.get()));
-    const QByteArray before = fileHash(m_project);
-
     QuestionAnswer answer([](FrmProjektBelegt &question) { QTest::mouseClick(question.cbAnsehen, Qt::LeftButton); });
     QVERIFY(DialogOpenChangeNewDB(m_project));
     QVERIFY(answer.seen());
     QVERIFY(projectReadOnly());
+}
+
+void TestProjectWindows::viewOfAHeldProjectSavesNothing()
+{
+    SecondWindow holder(m_project, QStringLiteral("changes"));
+    QVERIFY(holder.opened());
+    const QByteArray before = fileHash(m_project);
+    openAsView();
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(m_w->AktSeitenKey, QStringLiteral("@00"));
 
     // Everything that would write is out of reach, and the window says what it shows.
@@ -346,13 +357,9 @@ void TestProjectWindows::viewCommandsWriteNothing()
     const auto restoreHome = qScopeGuard([&] { qputenv("HOME", oldHome); });
     SecondWindow holder(m_project, QStringLiteral("changes"));
     QVERIFY(holder.opened());
-    m_w = std::make_unique<Mainform>(new FakeHtmlEditor, new QWidget);
-    m_w->resize(900, 600);
-    m_w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_w.get()));
-    QuestionAnswer answer([](FrmProjektBelegt &question) { QTest::mouseClick(question.cbAnsehen, Qt::LeftButton); });
-    QVERIFY(DialogOpenChangeNewDB(m_project));
-    QVERIFY(projectReadOnly());
+    openAsView();
+    if (QTest::currentTestFailed())
+        return;
     const QMap<QString, QByteArray> before = snapshot(home);
     const QMap<QString, QByteArray> dataBefore = snapshot(m_env->file(QStringLiteral("data")));
     const QByteArray project = fileHash(m_project);
@@ -360,21 +367,12 @@ void TestProjectWindows::viewCommandsWriteNothing()
 
     const QString viewText = QStringLiteral("nur zum Ansehen");
     if (command == QLatin1String("export")) {
-        bool ran = false;
-        QTimer poll;
-        poll.setInterval(10);
-        connect(&poll, &QTimer::timeout, this, [&] {
-            auto *window = qobject_cast<frmHTMLExport *>(QApplication::activeModalWidget());
-            if (!window)
-                return;
-            poll.stop();
-            ran = true;
-            window->cbHTML->click();
-            window->close();
+        WhenShown<frmHTMLExport> exportWindow([](frmHTMLExport &window) {
+            window.cbHTML->click();
+            window.close();
         });
-        poll.start();
         m_w->NetSub.at(0)->trigger();
-        QVERIFY(ran);
+        QVERIFY(exportWindow.seen());
         // Refused with the view's message, before anything was made.
         QVERIFY(!m_prompter->boxes.isEmpty());
         QVERIFY2(m_prompter->boxes.first().text.contains(viewText), qPrintable(m_prompter->boxes.first().text));
