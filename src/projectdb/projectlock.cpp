@@ -46,8 +46,8 @@ struct OpenProjectFile
 {
     dev_t dev = 0;
     ino_t ino = 0;
-    int fd = -1;
-    bool writable = false;
+    int fd = -1;     // read-only: a view opens nothing for writing
+    int lockFd = -1; // for writing, made when the lock is first tried (a write lock needs it)
     int users = 0;
     bool locked = false;
 };
@@ -71,12 +71,7 @@ int acquireFile(const QString &path, int *error)
             ++file.users;
             return id;
         }
-    bool writable = true;
-    int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
-        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        writable = false;
-    }
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         *error = errno;
         return -1;
@@ -90,7 +85,6 @@ int acquireFile(const QString &path, int *error)
     file.dev = st.st_dev;
     file.ino = st.st_ino;
     file.fd = fd;
-    file.writable = writable;
     file.users = 1;
     g_files.emplace(g_nextFile, file);
     return g_nextFile++;
@@ -110,6 +104,8 @@ void releaseFile(int id)
     if (!file || --file->users > 0)
         return;
     ::close(file->fd); // no connection of this process is on the file any more
+    if (file->lockFd >= 0)
+        ::close(file->lockFd);
     g_files.erase(id);
 }
 
@@ -426,11 +422,21 @@ void ProjectLock::lock(const QString &projectFile)
         const std::lock_guard<std::mutex> guard(g_filesMutex);
         OpenProjectFile *file = openFile(m_file);
         ino = file->ino;
+        if (file->lockFd < 0 && !file->locked) {
+            const int fd = ::open(QFile::encodeName(projectFile).constData(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+            struct stat st;
+            if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_dev == file->dev && st.st_ino == file->ino)
+                file->lockFd = fd;
+            else if (fd >= 0)
+                ::close(fd); // another file took the name meanwhile
+            else
+                error = errno;
+        }
         if (file->locked) {
             m_state = State::Busy; // held by this very process, for another window's object
-        } else if (!file->writable) {
-            error = EACCES;
-        } else if (setLockByte(file->fd, F_WRLCK, F_OFD_SETLK)) {
+        } else if (file->lockFd < 0) {
+            error = error ? error : EBUSY;
+        } else if (setLockByte(file->lockFd, F_WRLCK, F_OFD_SETLK)) {
             file->locked = true;
             m_state = State::Held;
         } else {
@@ -502,7 +508,7 @@ ProjectLock::~ProjectLock()
     if (m_state == State::Held) {
         const std::lock_guard<std::mutex> guard(g_filesMutex);
         if (OpenProjectFile *file = openFile(m_file)) {
-            setLockByte(file->fd, F_UNLCK, F_OFD_SETLK);
+            setLockByte(file->lockFd, F_UNLCK, F_OFD_SETLK);
             file->locked = false;
         }
     }

@@ -10,10 +10,11 @@
 // has to be judged stale by a process number or an age.
 //
 // SQLite keeps POSIX locks on the same file, and the kernel drops all of them when the process
-// closes any descriptor of the file. So the process opens each project file once (one
-// descriptor per file, shared by every ProjectLock on it) and closes it only when the last
-// object using it goes: projectdb keeps an object on the open project, also on a view, for as
-// long as its connection lives.
+// closes any descriptor of the file. So the process opens each project file once (a read-only
+// descriptor per file, shared by every ProjectLock on it, and a writable one only once a lock
+// for changes is tried: a view opens nothing for writing) and closes them only when the last
+// object using the file goes: projectdb keeps an object on the open project, also on a view,
+// for as long as its connection lives.
 //
 // The holder writes who it is (process, computer, user, since when, the address its window
 // answers on, setContact) into the hidden file lockFileFor() beside the project, so that a

@@ -22,6 +22,7 @@
 #include <QSysInfo>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,6 +74,7 @@ private slots:
     void secondWindowCannotChangeTheProject_data();
     void secondWindowCannotChangeTheProject();
     void killedHolderHoldsNothing();
+    void viewOpensNothingForWriting();
     void heldProjectAsksTheUser_data();
     void heldProjectAsksTheUser();
     void foreignFileAtTheHoldersNameIsLeftAlone_data();
@@ -220,6 +222,29 @@ void TestProjectLock::killedHolderHoldsNothing()
     QCOMPARE(again.holderPid(), QCoreApplication::applicationPid());
     closeProjectDb();
     QVERIFY(!QFileInfo::exists(lockFile)); // a window that closes takes its lock file with it
+}
+
+void TestProjectLock::viewOpensNothingForWriting()
+{
+    makeProject();
+    closeProjectDb();
+    SecondWindow holder(m_project, QStringLiteral("changes"));
+    QVERIFY(holder.opened());
+    QVERIFY(openProjectDb(m_project, nullptr, ProjectAccess::ReadOnly));
+    QVERIFY(ProjectLock::currentHolder(m_project));
+    // Every descriptor of this process on the project is open for reading only.
+    int seen = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        if (QFileInfo(fds.filePath(fd)).symLinkTarget() != m_project)
+            continue;
+        ++seen;
+        QFile info(QStringLiteral("/proc/self/fdinfo/") + fd);
+        QVERIFY(info.open(QIODevice::ReadOnly));
+        const QByteArray flags = info.readAll().split('\n').value(1).split('\t').last().trimmed();
+        QCOMPARE(flags.toInt(nullptr, 8) & O_ACCMODE, O_RDONLY);
+    }
+    QVERIFY(seen > 0);
 }
 
 void TestProjectLock::heldProjectAsksTheUser_data()
