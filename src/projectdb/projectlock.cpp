@@ -10,9 +10,11 @@
 #include <QSysInfo>
 #include <QThread>
 
+#include <array>
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <utility>
 #include <cerrno>
 #include <cstring>
 
@@ -287,32 +289,76 @@ int openFolderOf(const QString &file)
     return ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
-// The holder of the project file projectFile (inode ino) as the text beside it names it. A
+// This user's runtime folder (XDG_RUNTIME_DIR: its own, private to it), or -1.
+int openRuntimeFolder()
+{
+    const QByteArray dir = qgetenv("XDG_RUNTIME_DIR");
+    if (!dir.startsWith('/'))
+        return -1;
+    const int fd = ::open(dir.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    struct stat st;
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0)
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
+
+// Where the holder's text lies: beside the project file (for every window that reaches the file
+// under that name) and in the holder's runtime folder under the file's device and inode (for
+// its user's windows that reach it under another name: a hard link, a bind mount). Each place
+// is an open folder (or -1) and a name in it; the caller closes the folders.
+struct TextPlace
+{
+    int folder = -1;
+    QByteArray name;
+};
+
+std::array<TextPlace, 2> textPlaces(const QString &projectFile, dev_t dev, ino_t ino)
+{
+    const QString beside = ProjectLock::lockFileFor(projectFile);
+    return { TextPlace { openFolderOf(beside), QFile::encodeName(QFileInfo(beside).fileName()) },
+             TextPlace { openRuntimeFolder(),
+                         QByteArrayLiteral("galvora-sperre-") + QByteArray::number(quint64(dev), 16) + '-'
+                             + QByteArray::number(quint64(ino), 16) } };
+}
+
+void closePlaces(std::array<TextPlace, 2> &places)
+{
+    for (TextPlace &place : places)
+        if (place.folder >= 0)
+            ::close(std::exchange(place.folder, -1));
+}
+
+// The holder of the project file projectFile (device dev, inode ino) as its text names it. A
 // holder that has just taken the lock may not have written its text yet: a few short waits for
 // it. A text that names another file, or a process of this computer that no longer runs, is an
 // earlier holder's: it names nobody.
-ProjectHolder readHolder(const QString &projectFile, ino_t ino)
+ProjectHolder readHolder(const QString &projectFile, dev_t dev, ino_t ino)
 {
-    const QString textFile = ProjectLock::lockFileFor(projectFile);
-    const int folder = openFolderOf(textFile);
-    if (folder < 0)
-        return ProjectHolder();
-    const QByteArray name = QFile::encodeName(QFileInfo(textFile).fileName());
+    std::array<TextPlace, 2> places = textPlaces(projectFile, dev, ino);
     HolderText t;
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        struct stat st;
-        if (const std::optional<QByteArray> bytes = readTextFile(folder, name.constData(), &st)) {
+    bool found = false;
+    for (int attempt = 0; attempt < 5 && !found; ++attempt) {
+        for (const TextPlace &place : places) {
+            struct stat st;
+            const std::optional<QByteArray> bytes =
+                place.folder >= 0 ? readTextFile(place.folder, place.name.constData(), &st) : std::nullopt;
+            if (!bytes)
+                continue;
             t = parseHolder(*bytes);
-            if (t.holder.known() && t.inode == quint64(ino))
+            found = t.holder.known() && t.inode == quint64(ino);
+            if (found)
                 break;
         }
-        QThread::msleep(10);
+        if (!found)
+            QThread::msleep(10);
     }
-    ::close(folder);
-    if (t.inode != quint64(ino))
+    closePlaces(places);
+    if (!found)
         return ProjectHolder();
     ProjectHolder h = t.holder;
-    if (h.known() && h.onThisHost() && ::kill(pid_t(h.pid), 0) != 0 && errno == ESRCH)
+    if (h.onThisHost() && ::kill(pid_t(h.pid), 0) != 0 && errno == ESRCH)
         return ProjectHolder();
     return h;
 }
@@ -417,10 +463,12 @@ void ProjectLock::lock(const QString &projectFile)
         m_problem = unavailableText(projectFile, systemError(error));
         return;
     }
+    dev_t dev = 0;
     ino_t ino = 0;
     {
         const std::lock_guard<std::mutex> guard(g_filesMutex);
         OpenProjectFile *file = openFile(m_file);
+        dev = file->dev;
         ino = file->ino;
         if (file->lockFd < 0 && !file->locked) {
             const int fd = ::open(QFile::encodeName(projectFile).constData(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -450,7 +498,7 @@ void ProjectLock::lock(const QString &projectFile)
         return;
     }
     if (m_state == State::Busy) {
-        m_holder = readHolder(projectFile, ino);
+        m_holder = readHolder(projectFile, dev, ino);
         return;
     }
     m_problem = unavailableText(projectFile, systemError(error));
@@ -458,50 +506,56 @@ void ProjectLock::lock(const QString &projectFile)
 
 void ProjectLock::writeHolderFile(const QString &projectFile)
 {
+    dev_t dev = 0;
     ino_t ino = 0;
     {
         const std::lock_guard<std::mutex> guard(g_filesMutex);
-        ino = openFile(m_file)->ino;
+        const OpenProjectFile *file = openFile(m_file);
+        dev = file->dev;
+        ino = file->ino;
     }
-    const QString textFile = lockFileFor(projectFile);
-    const int folder = openFolderOf(textFile);
-    if (folder < 0)
-        return;
-    const QByteArray name = QFile::encodeName(QFileInfo(textFile).fileName());
-    // Only a file made here, new: an earlier holder's left text is removed first (removing a
-    // name never writes into the file it named); anything else at the name stays as it is, and
-    // the project is then held without a description.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const int fd = ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            struct stat st;
-            if (::fstat(fd, &st) == 0 && writeAll(fd, holderText(ino))) {
-                m_folderFd = folder;
-                m_name = name;
-                m_textDev = st.st_dev;
-                m_textIno = st.st_ino;
+    std::array<TextPlace, 2> places = textPlaces(projectFile, dev, ino);
+    const QByteArray text = holderText(ino);
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        TextPlace &place = places.at(i);
+        if (place.folder < 0)
+            continue;
+        // Only a file made here, new: an earlier holder's left text is removed first (removing
+        // a name never writes into the file it named); anything else at the name stays as it
+        // is, and the project is then held without a description there.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const int fd = ::openat(place.folder, place.name.constData(),
+                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+            if (fd >= 0) {
+                struct stat st;
+                if (::fstat(fd, &st) == 0 && writeAll(fd, text)) {
+                    m_texts.at(i) = WrittenText { std::exchange(place.folder, -1), place.name, quint64(st.st_dev),
+                                                  quint64(st.st_ino) };
+                } else {
+                    ::unlinkat(place.folder, place.name.constData(), 0);
+                }
                 ::close(fd);
-                return;
+                break;
             }
-            ::close(fd);
-            ::unlinkat(folder, name.constData(), 0);
-            break;
+            if (errno != EEXIST || !leftHolderFile(place.folder, place.name.constData())
+                || ::unlinkat(place.folder, place.name.constData(), 0) != 0)
+                break;
         }
-        if (errno != EEXIST || !leftHolderFile(folder, name.constData()) || ::unlinkat(folder, name.constData(), 0) != 0)
-            break;
     }
-    ::close(folder);
+    closePlaces(places);
 }
 
 ProjectLock::~ProjectLock()
 {
-    if (m_folderFd >= 0) {
+    for (const WrittenText &text : m_texts) {
+        if (text.folder < 0)
+            continue;
         // The text goes while the lock is still held and the name still leads to it.
         struct stat named;
-        if (::fstatat(m_folderFd, m_name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
-            && quint64(named.st_dev) == m_textDev && quint64(named.st_ino) == m_textIno)
-            ::unlinkat(m_folderFd, m_name.constData(), 0);
-        ::close(m_folderFd);
+        if (::fstatat(text.folder, text.name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+            && quint64(named.st_dev) == text.dev && quint64(named.st_ino) == text.ino)
+            ::unlinkat(text.folder, text.name.constData(), 0);
+        ::close(text.folder);
     }
     if (m_file < 0)
         return;
@@ -532,17 +586,19 @@ std::optional<ProjectHolder> ProjectLock::currentHolder(const QString &projectFi
     if (id < 0)
         return std::nullopt;
     bool held = false;
+    dev_t dev = 0;
     ino_t ino = 0;
     {
         const std::lock_guard<std::mutex> guard(g_filesMutex);
         const OpenProjectFile *file = openFile(id);
+        dev = file->dev;
         ino = file->ino;
         held = file->locked || lockedElsewhere(file->fd);
     }
     releaseFile(id);
     if (!held)
         return std::nullopt;
-    return readHolder(projectFile, ino);
+    return readHolder(projectFile, dev, ino);
 }
 
 void ProjectLock::setContact(const QString &contact) { g_contact = contact; }

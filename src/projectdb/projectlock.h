@@ -23,11 +23,14 @@
 // written when it was there before), an earlier holder's is replaced only when it is a single
 // regular file in the holder format, and a text counts only when it names this very file. A
 // second window that reaches the file under another name, where no such text lies beside it,
-// names "another window of Galvora".
+// names "another window of Galvora", unless it runs for the same user on this computer: the
+// holder also leaves its text in its user's runtime folder (XDG_RUNTIME_DIR, private to the
+// user) under the file's device and inode.
 
 #include <QDateTime>
 #include <QString>
 
+#include <array>
 #include <optional>
 
 // Who holds a project, as its holder's file tells.
@@ -98,10 +101,16 @@ private:
     void lock(const QString &projectFile);
     void writeHolderFile(const QString &projectFile);
 
-    int m_file = -1;      // index of the shared descriptor of the project file
-    int m_folderFd = -1;  // the folder of the holder's file this object wrote
-    QByteArray m_name;    // that file's name in the folder
-    quint64 m_textDev = 0, m_textIno = 0;
+    // A holder's text this object wrote: its open folder, its name there, the file.
+    struct WrittenText
+    {
+        int folder = -1;
+        QByteArray name;
+        quint64 dev = 0, ino = 0;
+    };
+
+    int m_file = -1; // index of the shared descriptor of the project file
+    std::array<WrittenText, 2> m_texts;
     State m_state = State::Unavailable;
     ProjectHolder m_holder;
     QString m_problem;

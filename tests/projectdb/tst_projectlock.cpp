@@ -90,6 +90,7 @@ private:
     // The project p.db with the pages of the example, open for changes here.
     void makeProject();
     QString m_project;
+    QByteArray m_runtime; // the XDG_RUNTIME_DIR the test started with
     std::unique_ptr<TestEnvironment> m_env;
     std::unique_ptr<FakePrompter> m_prompter;
 };
@@ -97,6 +98,12 @@ private:
 void TestProjectLock::init()
 {
     m_env = std::make_unique<TestEnvironment>();
+    // The user's runtime folder, private to it, where a holder also leaves its text.
+    const QString runtime = m_env->file(QStringLiteral("runtime"));
+    QVERIFY(QDir().mkpath(runtime));
+    QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    m_runtime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     m_prompter = std::make_unique<FakePrompter>();
     m_prompter->defaultAnswer = MsgBox::Cancel;
     ProjectLock::setUnavailableForTests(false);
@@ -109,6 +116,10 @@ void TestProjectLock::cleanup()
     ProjectLock::setUnavailableForTests(false);
     m_prompter.reset();
     m_env.reset();
+    if (m_runtime.isEmpty())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", m_runtime);
 }
 
 void TestProjectLock::makeProject()
@@ -125,19 +136,17 @@ void TestProjectLock::secondWindowCannotChangeTheProject_data()
 {
     QTest::addColumn<QString>("how"); // how the second window names the project
     QTest::addColumn<bool>("otherHome");
-    QTest::addColumn<bool>("named"); // the refusal names the holder (its text lies beside that name)
-    QTest::newRow("same path, same home") << QString() << false << true;
-    QTest::newRow("another home, the file through a link") << QStringLiteral("file-link") << true << true;
-    QTest::newRow("another home, the folder through a link") << QStringLiteral("folder-link") << true << true;
-    QTest::newRow("another home, a hard link") << QStringLiteral("hard-link") << true << false;
-    QTest::newRow("a hard link beside it") << QStringLiteral("hard-link-beside") << false << false;
+    QTest::newRow("same path, same home") << QString() << false;
+    QTest::newRow("another home, the file through a link") << QStringLiteral("file-link") << true;
+    QTest::newRow("another home, the folder through a link") << QStringLiteral("folder-link") << true;
+    QTest::newRow("another home, a hard link") << QStringLiteral("hard-link") << true;
+    QTest::newRow("a hard link beside it") << QStringLiteral("hard-link-beside") << false;
 }
 
 void TestProjectLock::secondWindowCannotChangeTheProject()
 {
     QFETCH(QString, how);
     QFETCH(bool, otherHome);
-    QFETCH(bool, named);
     makeProject();
     const QString home = m_env->file(QStringLiteral("home2"));
     QVERIFY(QDir().mkpath(home));
@@ -159,7 +168,7 @@ void TestProjectLock::secondWindowCannotChangeTheProject()
     SecondWindow second(name, QStringLiteral("changes"), otherHome ? home : QString());
     QVERIFY2(!second.opened(), "the second window opened the project for changes");
     QCOMPARE(second.errorKind(), int(ProjectOpenError::InUse));
-    QCOMPARE(second.holderPid(), named ? QCoreApplication::applicationPid() : 0);
+    QCOMPARE(second.holderPid(), QCoreApplication::applicationPid());
 
     // The first window moves "Seite 3" before "Seite 1" and changes a page.
     QVERIFY(MovePage(QStringLiteral("03"), QStringLiteral("00"), 1));
@@ -221,7 +230,8 @@ void TestProjectLock::killedHolderHoldsNothing()
     QVERIFY(!again.opened());
     QCOMPARE(again.holderPid(), QCoreApplication::applicationPid());
     closeProjectDb();
-    QVERIFY(!QFileInfo::exists(lockFile)); // a window that closes takes its lock file with it
+    QVERIFY(!QFileInfo::exists(lockFile)); // a window that closes takes its texts with it
+    QVERIFY(QDir(m_env->file(QStringLiteral("runtime"))).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
 }
 
 void TestProjectLock::viewOpensNothingForWriting()
@@ -323,14 +333,15 @@ void TestProjectLock::foreignFileAtTheHoldersNameIsLeftAlone()
     struct stat before;
     QCOMPARE(::lstat(name.constData(), &before), 0);
 
-    // The lock is the project file's: the project is held all the same, only undescribed.
+    // The lock is the project file's: the project is held all the same, described only in the
+    // user's runtime folder.
     ProjectOpenError error;
     QVERIFY2(openProjectDb(m_project, &error), qPrintable(error.text));
     QVERIFY(!projectReadOnly());
     SecondWindow second(m_project, QStringLiteral("changes"));
     QVERIFY(!second.opened());
     QCOMPARE(second.errorKind(), int(ProjectOpenError::InUse));
-    QCOMPARE(second.holderPid(), 0);
+    QCOMPARE(second.holderPid(), QCoreApplication::applicationPid());
     closeProjectDb();
 
     // Nothing at that name was written, replaced or removed.
@@ -467,6 +478,8 @@ void TestProjectLock::lockFileTextIsOnlyADescription()
     QFETCH(bool, here);
     makeProject();
     closeProjectDb();
+    // Only the text beside the project speaks for the holder here.
+    qunsetenv("XDG_RUNTIME_DIR");
     SecondWindow holder(m_project, QStringLiteral("changes"));
     QVERIFY(holder.opened());
     QProcess gone;
