@@ -54,9 +54,20 @@ struct OpenProjectFile
     bool locked = false;
 };
 
-std::mutex g_filesMutex;
-std::map<int, OpenProjectFile> g_files;
-int g_nextFile = 0;
+// The open project files of this process. Never destroyed: a lock held by a static object of
+// another file (the open project's) is released after this file's statics are gone.
+struct OpenFiles
+{
+    std::mutex mutex;
+    std::map<int, OpenProjectFile> files;
+    int next = 0;
+};
+
+OpenFiles &openFiles()
+{
+    static auto *files = new OpenFiles;
+    return *files;
+}
 
 // The shared descriptor of path's file (-1 with *error set when it cannot be opened).
 int acquireFile(const QString &path, int *error)
@@ -67,8 +78,8 @@ int acquireFile(const QString &path, int *error)
         *error = errno;
         return -1;
     }
-    const std::lock_guard<std::mutex> guard(g_filesMutex);
-    for (auto &[id, file] : g_files)
+    const std::lock_guard<std::mutex> guard(openFiles().mutex);
+    for (auto &[id, file] : openFiles().files)
         if (file.dev == st.st_dev && file.ino == st.st_ino) {
             ++file.users;
             return id;
@@ -88,27 +99,27 @@ int acquireFile(const QString &path, int *error)
     file.ino = st.st_ino;
     file.fd = fd;
     file.users = 1;
-    g_files.emplace(g_nextFile, file);
-    return g_nextFile++;
+    openFiles().files.emplace(openFiles().next, file);
+    return openFiles().next++;
 }
 
-// Only while g_filesMutex is held.
+// Only while openFiles().mutex is held.
 OpenProjectFile *openFile(int id)
 {
-    const auto it = g_files.find(id);
-    return it == g_files.end() ? nullptr : &it->second;
+    const auto it = openFiles().files.find(id);
+    return it == openFiles().files.end() ? nullptr : &it->second;
 }
 
 void releaseFile(int id)
 {
-    const std::lock_guard<std::mutex> guard(g_filesMutex);
+    const std::lock_guard<std::mutex> guard(openFiles().mutex);
     OpenProjectFile *file = openFile(id);
     if (!file || --file->users > 0)
         return;
     ::close(file->fd); // no connection of this process is on the file any more
     if (file->lockFd >= 0)
         ::close(file->lockFd);
-    g_files.erase(id);
+    openFiles().files.erase(id);
 }
 
 bool setLockByte(int fd, short type, int command)
@@ -466,7 +477,7 @@ void ProjectLock::lock(const QString &projectFile)
     dev_t dev = 0;
     ino_t ino = 0;
     {
-        const std::lock_guard<std::mutex> guard(g_filesMutex);
+        const std::lock_guard<std::mutex> guard(openFiles().mutex);
         OpenProjectFile *file = openFile(m_file);
         dev = file->dev;
         ino = file->ino;
@@ -509,7 +520,7 @@ void ProjectLock::writeHolderFile(const QString &projectFile)
     dev_t dev = 0;
     ino_t ino = 0;
     {
-        const std::lock_guard<std::mutex> guard(g_filesMutex);
+        const std::lock_guard<std::mutex> guard(openFiles().mutex);
         const OpenProjectFile *file = openFile(m_file);
         dev = file->dev;
         ino = file->ino;
@@ -560,7 +571,7 @@ ProjectLock::~ProjectLock()
     if (m_file < 0)
         return;
     if (m_state == State::Held) {
-        const std::lock_guard<std::mutex> guard(g_filesMutex);
+        const std::lock_guard<std::mutex> guard(openFiles().mutex);
         if (OpenProjectFile *file = openFile(m_file)) {
             setLockByte(file->lockFd, F_UNLCK, F_OFD_SETLK);
             file->locked = false;
@@ -574,7 +585,7 @@ bool ProjectLock::sameFile(const QString &projectFile) const
     struct stat st;
     if (m_file < 0 || ::stat(QFile::encodeName(projectFile).constData(), &st) != 0)
         return false;
-    const std::lock_guard<std::mutex> guard(g_filesMutex);
+    const std::lock_guard<std::mutex> guard(openFiles().mutex);
     const OpenProjectFile *file = openFile(m_file);
     return file && file->dev == st.st_dev && file->ino == st.st_ino;
 }
@@ -589,7 +600,7 @@ std::optional<ProjectHolder> ProjectLock::currentHolder(const QString &projectFi
     dev_t dev = 0;
     ino_t ino = 0;
     {
-        const std::lock_guard<std::mutex> guard(g_filesMutex);
+        const std::lock_guard<std::mutex> guard(openFiles().mutex);
         const OpenProjectFile *file = openFile(id);
         dev = file->dev;
         ino = file->ino;
