@@ -107,10 +107,10 @@ void ProjectGuard::showHeaderAccess(bool view)
 {
     // The header tab says the header is edited there; in a view it is only shown.
     QLabel *label = m_w.LabelKopfbereich;
-    const QString shown = uiText(QStringLiteral("Der Kopfbereich, der auf jeder Seite angezeigt wird, wird hier nur "
-                                                "angezeigt: das Projekt ist nur zum Ansehen geöffnet."),
-                                 QStringLiteral("The header that is shown on every page is only shown here: the project "
-                                                "is open for viewing only."));
+    const QString shown = uiText(QStringLiteral("Hier sehen Sie den Kopfbereich, der auf jeder Seite steht. Das Projekt "
+                                                "ist nur zum Ansehen geöffnet: er kann hier nicht geändert werden."),
+                                 QStringLiteral("Here you see the header that is shown on every page. The project is "
+                                                "open for viewing only: it cannot be changed here."));
     if (view) {
         if (label->text() != shown) {
             m_headerText = label->text(); // the translated text, back when the project is open for changes

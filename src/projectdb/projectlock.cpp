@@ -78,6 +78,10 @@ int acquireFile(const QString &path, int *error)
         *error = errno;
         return -1;
     }
+    if (!S_ISREG(st.st_mode)) { // nothing opens a special file
+        *error = EINVAL;
+        return -1;
+    }
     const std::lock_guard<std::mutex> guard(openFiles().mutex);
     for (auto &[id, file] : openFiles().files)
         if (file.dev == st.st_dev && file.ino == st.st_ino) {
@@ -482,14 +486,20 @@ void ProjectLock::lock(const QString &projectFile)
         dev = file->dev;
         ino = file->ino;
         if (file->lockFd < 0 && !file->locked) {
-            const int fd = ::open(QFile::encodeName(projectFile).constData(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+            // The name still leads to that file (no special file swapped in) before it is opened.
+            const QByteArray name = QFile::encodeName(projectFile);
             struct stat st;
+            int fd = -1;
+            if (::stat(name.constData(), &st) != 0)
+                error = errno;
+            else if (st.st_dev != file->dev || st.st_ino != file->ino)
+                error = EBUSY;
+            else if ((fd = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)) < 0)
+                error = errno;
             if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_dev == file->dev && st.st_ino == file->ino)
                 file->lockFd = fd;
             else if (fd >= 0)
                 ::close(fd); // another file took the name meanwhile
-            else
-                error = errno;
         }
         if (file->locked) {
             m_state = State::Busy; // held by this very process, for another window's object
