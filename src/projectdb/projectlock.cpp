@@ -515,7 +515,7 @@ void ProjectLock::lock(const QString &projectFile)
         }
     }
     if (m_state == State::Held) {
-        writeHolderFile(projectFile);
+        writeHolderFile(projectFile, dev, ino);
         return;
     }
     if (m_state == State::Busy) {
@@ -525,18 +525,10 @@ void ProjectLock::lock(const QString &projectFile)
     m_problem = unavailableText(projectFile, systemError(error));
 }
 
-void ProjectLock::writeHolderFile(const QString &projectFile)
+void ProjectLock::writeHolderFile(const QString &projectFile, quint64 dev, quint64 ino)
 {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    {
-        const std::lock_guard<std::mutex> guard(openFiles().mutex);
-        const OpenProjectFile *file = openFile(m_file);
-        dev = file->dev;
-        ino = file->ino;
-    }
-    std::array<TextPlace, 2> places = textPlaces(projectFile, dev, ino);
-    const QByteArray text = holderText(ino);
+    std::array<TextPlace, 2> places = textPlaces(projectFile, dev_t(dev), ino_t(ino));
+    const QByteArray text = holderText(ino_t(ino));
     for (std::size_t i = 0; i < places.size(); ++i) {
         TextPlace &place = places.at(i);
         if (place.folder < 0)

@@ -99,7 +99,8 @@ public:
 
 private:
     void lock(const QString &projectFile);
-    void writeHolderFile(const QString &projectFile);
+    // The holder's text of the file (device dev, inode ino) this object has locked.
+    void writeHolderFile(const QString &projectFile, quint64 dev, quint64 ino);
 
     // A holder's text this object wrote: its open folder, its name there, the file.
     struct WrittenText
