@@ -15,6 +15,7 @@
 #include "setlanguage.h"
 #include "preview.h"
 #include "projectdb.h"
+#include "prompter.h"
 #include "shell.h"
 
 #include <QCloseEvent>
@@ -240,6 +241,11 @@ void frmHTMLExport::cbHTML_Click()
         return;
     SiteSettings settings = currentSettings();
     const bool wholeSiteRun = Lblseitenvorschauid->text() == QLatin1String("#");
+    // A view of the project writes no site: refused before any folder or file is made.
+    if (wholeSiteRun && projectReadOnly()) {
+        plainMessageBox(readOnlyRefusalText(), MsgBox::Exclamation);
+        return;
+    }
     // The new project's folder is made when the first run writes into it (a failure is the run's
     // own: the folder cannot be opened). A missing export folder is said, and made or replaced
     // only as the user chooses.

@@ -176,7 +176,7 @@ QString FtpPublisher::serverPath(FtpFolderKind kind, const QString &name) const
 void FtpPublisher::askStall(int connection, int command, qint64 *since)
 {
     MessageBoxRequest box;
-    box.title = uiText(QStringLiteral("FTP Übertragung stockt"), QStringLiteral("FTP upload stalls"));
+    box.title = uiText(QStringLiteral("FTP-Übertragung stockt"), QStringLiteral("FTP upload stalls"));
     box.style = MsgBox::YesNo | MsgBox::Question;
     const bool imode = m_config.site == FtpSiteKind::IMode;
     box.text = imode ? uiText(QStringLiteral("Das Übertragen dieser Datei dauert schon länger als 60 Sekunden. Soll "

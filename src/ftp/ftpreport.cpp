@@ -76,7 +76,7 @@ bool reportUpload(const FtpPublisher::Result &result)
         QStringList lines = result.problems + result.notes;
         if (!result.reason.isEmpty())
             lines.prepend(result.reason);
-        plainMessageBox(uiText(QStringLiteral("Hinweis: Probleme bei der FTP Übertragung:"),
+        plainMessageBox(uiText(QStringLiteral("Hinweis: Probleme bei der FTP-Übertragung:"),
                                QStringLiteral("Note: problems with the FTP upload:"))
                         + kCrLf + lines.join(kCrLf));
         return false;

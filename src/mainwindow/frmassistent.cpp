@@ -11,6 +11,7 @@
 #include "prompter.h"
 #include "readablecolours.h"
 #include "shell.h"
+#include "uilanguage.h"
 
 #include <QEvent>
 #include <QAbstractTextDocumentLayout>
@@ -136,6 +137,11 @@ QWidget *FrmAssistent::buildSettings()
 {
     auto *page = new QWidget;
     auto *v = new QVBoxLayout(page);
+    lblNurAnsehen = named(new QLabel, "lblNurAnsehen");
+    lblNurAnsehen->setTextFormat(Qt::PlainText);
+    lblNurAnsehen->setWordWrap(true);
+    lblNurAnsehen->hide();
+    v->addWidget(lblNurAnsehen);
     auto *general = named(new QGroupBox(QStringLiteral("Lasche \"Export\"")), "Frameallgemein");
     auto *g = new QFormLayout(general);
     tbtitel = named(new QPlainTextEdit, "tbtitel");
@@ -147,7 +153,7 @@ QWidget *FrmAssistent::buildSettings()
     tbbasisurl = named(new QPlainTextEdit, "tbbasisurl");
     tbbasisurl->setTabChangesFocus(true);
     tbbasisurl->setFixedHeight(tbbasisurl->fontMetrics().lineSpacing() + 12);
-    tbbasisurl->setToolTip(QStringLiteral("Geben Sie hier ihre Domäne an"));
+    tbbasisurl->setToolTip(QStringLiteral("Geben Sie hier Ihre Domain an"));
     g->addRow(text("Label2_alt", QStringLiteral("Basis-URL:")), tbbasisurl);
     g->addRow(text("Label10", QStringLiteral("Adresse, mit der die Homepage im Browser aufgerufen wird. Dieser Eintrag "
                                              "ist besonders für eBay-Artikel und Bildbestellungen wichtig.")));
@@ -207,6 +213,22 @@ void FrmAssistent::Form_Load()
     setPlain(tbbasisurl, m_loadedUrl);
     loadGuide();
     cbweiter1->setDefault(true);
+    // A view of the project: the settings are shown, nothing can be typed or saved.
+    const bool view = projectReadOnly();
+    for (QPlainTextEdit *box : {tbtitel, tbbasisurl})
+        box->setReadOnly(view);
+    for (QLineEdit *box : {tbexportpfad, tbFTPServer})
+        box->setReadOnly(view);
+    cbpfad->setEnabled(!view);
+    cbschliessen->setEnabled(!view);
+    CheckAssistentaqnzeigen->setEnabled(!view);
+    lblNurAnsehen->setText(view ? uiText(QStringLiteral("Das Projekt ist in diesem Fenster nur zum Ansehen geöffnet: die "
+                                                        "Einstellungen werden nur angezeigt, hier wird nichts gespeichert."),
+                                         QStringLiteral("The project is open for viewing only in this window: the settings "
+                                                        "are only shown, nothing is saved here."))
+                                : QString());
+    lblNurAnsehen->setAccessibleName(lblNurAnsehen->text());
+    lblNurAnsehen->setVisible(view);
 }
 
 // The quick guide of the help folder of the interface language.

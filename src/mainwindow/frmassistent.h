@@ -33,6 +33,7 @@ public:
 
     QTabWidget *TabAssistent = nullptr;
     QLabel *Label4 = nullptr;
+    QLabel *lblNurAnsehen = nullptr; // a view of the project: its fields can only be looked at
     QPushButton *cbweiter1 = nullptr;
     QPushButton *cbweiter2 = nullptr;
     QLineEdit *tbexportpfad = nullptr;

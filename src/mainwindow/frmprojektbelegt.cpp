@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kAnswerMs = 3000;
+constexpr int kAnswerMs = WindowCallServer::kShowMs + 3000;
 
 QPushButton *button(const QString &name, const QString &caption, QWidget *parent)
 {

@@ -394,8 +394,10 @@ void Mainform::openLastProject()
     ::DialogOpenChangeNewDB(file);
     if (!dbProjekt().isValid())
         SeiteGeaendert = false; // no project, no page: nothing waits to be saved
-    // The project is open in another window, and the user went there: this one ends.
-    if (!dbProjekt().isValid() && m_guard->switchedAway())
+    // The project is open in another window and the user opened nothing here (went to that
+    // window, cancelled, or gave up on another project): this one ends, rather than stay
+    // without a project.
+    if (!dbProjekt().isValid() && m_guard->asked())
         close();
 }
 

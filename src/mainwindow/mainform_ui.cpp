@@ -395,7 +395,7 @@ QWidget *Mainform::buildExportTab()
     tbtitel = multiLineBox(QStringLiteral("tbtitel"), 2, 255);
     form->addRow(label(QStringLiteral("lbltitel"), QStringLiteral("Titel:")), tbtitel);
     tbbasisurl = multiLineBox(QStringLiteral("tbbasisurl"), 1, 255);
-    tbbasisurl->setToolTip(QStringLiteral("Geben Sie hier ihre Domäne an"));
+    tbbasisurl->setToolTip(QStringLiteral("Geben Sie hier Ihre Domain an"));
     form->addRow(label(QStringLiteral("lblbasisurl"), QStringLiteral("Basis-URL:")), tbbasisurl);
     const QStringList metaNames{QStringLiteral("Beschreibung:"), QStringLiteral("Autor:"),
                                 QStringLiteral("Schlüsselwörter:")};

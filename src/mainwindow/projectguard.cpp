@@ -31,7 +31,11 @@ QString unmarked(QString title)
 
 ProjectGuard::ProjectGuard(Mainform &window) : m_w(window)
 {
-    m_call = std::make_unique<WindowCallServer>([this] { comeToFront(); });
+    m_call = std::make_unique<WindowCallServer>([this] { comeToFront(); },
+                                                [this] {
+                                                    return m_w.isVisible() && !m_w.isMinimized()
+                                                        && QApplication::activeWindow() != nullptr;
+                                                });
     ProjectLock::setContact(m_call->contact());
     m_viewLabel = new QLabel(&m_w);
     m_viewLabel->setObjectName(QStringLiteral("lblNurAnsehen"));
@@ -54,9 +58,8 @@ ProjectGuard::~ProjectGuard() { ProjectLock::setContact(QString()); }
 
 ProjectInUseChoice ProjectGuard::projectInUse(const QString &path, const ProjectHolder &holder)
 {
-    const ProjectInUseChoice choice = FrmProjektBelegt::ask(&m_w, path, holder);
-    m_switchedAway = choice == ProjectInUseChoice::SwitchedToOther;
-    return choice;
+    m_asked = true;
+    return FrmProjektBelegt::ask(&m_w, path, holder);
 }
 
 void ProjectGuard::showAccess()
@@ -80,6 +83,7 @@ void ProjectGuard::showAccess()
     }
     if (EditorCommands *editor = m_w.editorCommands())
         editor->tabShown(m_w.tabHtml->currentIndex());
+    showHeaderAccess(view);
 
     if (view) {
         const std::optional<ProjectHolder> holder = ProjectLock::currentHolder(dbProjektPfad());
@@ -97,6 +101,26 @@ void ProjectGuard::showAccess()
     }
     m_viewLabel->setVisible(view);
     markTitle();
+}
+
+void ProjectGuard::showHeaderAccess(bool view)
+{
+    // The header tab says the header is edited there; in a view it is only shown.
+    QLabel *label = m_w.LabelKopfbereich;
+    const QString shown = uiText(QStringLiteral("Hier sehen Sie den Kopfbereich, der auf jeder Seite steht. Das Projekt "
+                                                "ist nur zum Ansehen geöffnet: er kann hier nicht geändert werden."),
+                                 QStringLiteral("Here you see the header that is shown on every page. The project is "
+                                                "open for viewing only: it cannot be changed here."));
+    if (view) {
+        if (label->text() != shown) {
+            m_headerText = label->text(); // the translated text, back when the project is open for changes
+            label->setText(shown);
+        }
+    } else if (!m_headerText.isEmpty()) {
+        label->setText(m_headerText);
+        m_headerText.clear();
+    }
+    label->setAccessibleName(label->text());
 }
 
 void ProjectGuard::markTitle()

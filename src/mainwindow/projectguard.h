@@ -10,6 +10,8 @@
 //   new page, delete, moves in the tree, settings, pictures, shop, the editor's commands) is
 //   disabled, and the status bar and the title say that the project is open for viewing only
 //   and which window holds it. The exports and the upload refuse themselves, naming that window.
+// At the start, a question that ends with nothing opened (the other window, Cancel, another
+// project not chosen) ends the program; with a project open before, that project stays.
 
 #include "projecthost.h"
 
@@ -25,20 +27,23 @@ public:
     explicit ProjectGuard(Mainform &window);
     ~ProjectGuard();
 
-    // The question FrmProjektBelegt; SwitchedToOther is remembered (switchedAway).
+    // The question FrmProjektBelegt; that it was asked is remembered (asked).
     ProjectInUseChoice projectInUse(const QString &path, const ProjectHolder &holder);
     // Shows the open project as a view or for changes, as it is open; again after anything that
     // sets the window's enabled states anew (the translation, a tab switch).
     void showAccess();
-    // The user went to the other window instead of opening the project here.
-    bool switchedAway() const { return m_switchedAway; }
+    // The question was asked in this window (at the start: the program ends when it opened
+    // nothing).
+    bool asked() const { return m_asked; }
 
 private:
     void comeToFront();
     void markTitle();
+    void showHeaderAccess(bool view);
 
     Mainform &m_w;
     std::unique_ptr<WindowCallServer> m_call;
     QLabel *m_viewLabel = nullptr;
-    bool m_switchedAway = false;
+    QString m_headerText; // the header tab's own text while a view shows another
+    bool m_asked = false;
 };

@@ -3,19 +3,24 @@
 #include "uilanguage.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTimer>
 #include <QUuid>
+
+#include <memory>
 
 namespace {
 const QByteArray kRequest = QByteArrayLiteral("raise\n");
 const QByteArray kAnswer = QByteArrayLiteral("ok\n");
+const QByteArray kHidden = QByteArrayLiteral("hidden\n");
 const QString kPrefix = QStringLiteral("galvora-window-");
 } // namespace
 
-WindowCallServer::WindowCallServer(std::function<void()> raise, QObject *parent)
-    : QObject(parent), m_server(new QLocalServer(this)), m_raise(std::move(raise))
+WindowCallServer::WindowCallServer(std::function<void()> raise, std::function<bool()> shown, QObject *parent)
+    : QObject(parent), m_server(new QLocalServer(this)), m_raise(std::move(raise)), m_shown(std::move(shown))
 {
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     const QString name = kPrefix + QString::number(QCoreApplication::applicationPid()) + u'-'
@@ -45,9 +50,21 @@ void WindowCallServer::serve()
             socket->read(kRequest.size());
             if (m_raise)
                 m_raise();
-            socket->write(kAnswer);
-            socket->flush();
-            socket->disconnectFromServer();
+            // The answer waits until the window is in front of the user, or says it is not.
+            const auto waited = std::make_shared<QElapsedTimer>();
+            waited->start();
+            auto *poll = new QTimer(socket);
+            poll->setInterval(20);
+            connect(poll, &QTimer::timeout, socket, [this, socket, poll, waited] {
+                const bool shown = !m_shown || m_shown();
+                if (!shown && waited->elapsed() < kShowMs)
+                    return;
+                poll->stop();
+                socket->write(shown ? kAnswer : kHidden);
+                socket->flush();
+                socket->disconnectFromServer();
+            });
+            poll->start();
         });
     }
 }
@@ -72,8 +89,13 @@ bool askWindowToFront(const QString &contact, int timeoutMs, QString *why)
     if (!socket.waitForBytesWritten(timeoutMs))
         return fail(unreachable);
     QByteArray answer;
-    while (answer.size() < kAnswer.size() && socket.waitForReadyRead(timeoutMs))
-        answer += socket.read(kAnswer.size() - answer.size());
+    while (!answer.endsWith('\n') && answer.size() < kHidden.size() && socket.waitForReadyRead(timeoutMs))
+        answer += socket.read(kHidden.size() - answer.size());
+    if (answer == kHidden)
+        return fail(uiText(QStringLiteral("Das andere Fenster hat sich nicht gezeigt, vielleicht liegt es auf einer anderen "
+                                          "Arbeitsfläche. Wechseln Sie bitte selbst dorthin, oder wählen Sie hier."),
+                           QStringLiteral("The other window did not show itself; it may be on another workspace. Please "
+                                          "go there yourself, or choose here.")));
     if (answer != kAnswer)
         return fail(uiText(QStringLiteral("Das andere Fenster antwortet nicht."), QStringLiteral("The other window does not answer.")));
     return true;

@@ -90,6 +90,10 @@ ExportFolderPreparation prepareExportFolder(const QString& boxText, bool create)
     if (!named)
         p = AppPaths::dataFolder() + QStringLiteral("/exportpfad/");
     r.folder = p;
+    if (projectReadOnly()) {
+        r.failure = readOnlyRefusalText();
+        return r;
+    }
     if (!QDir().mkpath(p)) {
         r.failure = uiText(QStringLiteral("Der Ordner %1 kann nicht angelegt werden."),
                            QStringLiteral("The folder %1 cannot be created."))

@@ -214,8 +214,8 @@ bool openProjectDb(const QString& path, ProjectOpenError* error, ProjectAccess a
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();
     const bool readOnly = access == ProjectAccess::ReadOnly;
-    if (!g_path.isEmpty() && dbProjekt().isValid() && QFileInfo(g_path) == QFileInfo(absolute)
-        && (readOnly || !g_readOnly)) {
+    const bool sameFile = QFileInfo(g_path) == QFileInfo(absolute) || (g_lock && g_lock->sameFile(absolute));
+    if (!g_path.isEmpty() && dbProjekt().isValid() && sameFile && (readOnly || !g_readOnly)) {
         setError(error, ProjectOpenError::None, 0, QString());
         return true;
     }
@@ -236,6 +236,10 @@ bool openProjectDb(const QString& path, ProjectOpenError* error, ProjectAccess a
             setError(error, ProjectOpenError::LockUnavailable, 0, lock->problem());
             return false;
         }
+    } else {
+        // Without the lock the file is still kept open here for as long as the connection
+        // lives, so that looking at its lock never drops SQLite's (projectlock.h).
+        lock = std::make_unique<ProjectLock>(absolute, ProjectLock::Purpose::View);
     }
     const QString name = openChecked(absolute, error, readOnly);
     if (name.isEmpty())
@@ -256,11 +260,29 @@ bool projectReadOnly()
     return g_readOnly && !g_connection.isEmpty();
 }
 
+namespace {
+// A file name as the question shows it: a character that would turn or hide the text after it
+// (a control, a bidi override, a zero width) is shown by its number instead.
+QString visibleText(const QString& text)
+{
+    QString out;
+    for (const QChar c : text) {
+        const QChar::Category category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Other_Format || category == QChar::Separator_Line
+            || category == QChar::Separator_Paragraph)
+            out += QStringLiteral("[U+%1]").arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0'));
+        else
+            out += c;
+    }
+    return out;
+}
+} // namespace
+
 QString projectInUseText(const QString& path, const ProjectHolder& holder)
 {
-    return uiText(QStringLiteral("Das Projekt %1 ist schon zum Ändern geöffnet, in %2."),
-                  QStringLiteral("The project %1 is already open for changes, in %2."))
-        .arg(QDir::toNativeSeparators(path), holder.description());
+    return uiText(QStringLiteral("Das Projekt %1 ist schon %2 zum Ändern geöffnet."),
+                  QStringLiteral("The project %1 is already open for changes %2."))
+        .arg(visibleText(QDir::toNativeSeparators(path)), holder.inWindow());
 }
 
 QString readOnlyRefusalText()

@@ -1,6 +1,5 @@
 #include "projectlock.h"
 
-#include "folderlock.h"
 #include "uilanguage.h"
 
 #include <QCoreApplication>
@@ -11,7 +10,11 @@
 #include <QSysInfo>
 #include <QThread>
 
+#include <array>
 #include <atomic>
+#include <map>
+#include <mutex>
+#include <utility>
 #include <cerrno>
 #include <cstring>
 
@@ -31,10 +34,124 @@ const QString kSuffix = QStringLiteral(".galvora-sperre");
 constexpr qsizetype kMaxName = 255; // bytes of a file name on the file systems Linux has
 constexpr qsizetype kMaxText = 4096;
 constexpr int kMaxValue = 200;
+// The byte of the project file that carries the lock: above SQLite's lock bytes
+// (0x40000000 to 0x400001FF) and below 2^31, where every lock protocol reaches.
+constexpr off_t kLockByte = 0x7FFFFFF0;
 
-bool isBusy(int error) { return error == EWOULDBLOCK || error == EAGAIN; }
+bool isBusy(int error) { return error == EWOULDBLOCK || error == EAGAIN || error == EACCES; }
 
 QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// ---- One descriptor per project file in this process ---------------------------------------
+
+struct OpenProjectFile
+{
+    dev_t dev = 0;
+    ino_t ino = 0;
+    int fd = -1;     // read-only: a view opens nothing for writing
+    int lockFd = -1; // for writing, made when the lock is first tried (a write lock needs it)
+    int users = 0;
+    bool locked = false;
+};
+
+// The open project files of this process. Never destroyed: a lock held by a static object of
+// another file (the open project's) is released after this file's statics are gone.
+struct OpenFiles
+{
+    std::mutex mutex;
+    std::map<int, OpenProjectFile> files;
+    int next = 0;
+};
+
+OpenFiles &openFiles()
+{
+    static auto *files = new OpenFiles;
+    return *files;
+}
+
+// The shared descriptor of path's file (-1 with *error set when it cannot be opened).
+int acquireFile(const QString &path, int *error)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (::stat(name.constData(), &st) != 0) {
+        *error = errno;
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) { // nothing opens a special file
+        *error = EINVAL;
+        return -1;
+    }
+    const std::lock_guard<std::mutex> guard(openFiles().mutex);
+    for (auto &[id, file] : openFiles().files)
+        if (file.dev == st.st_dev && file.ino == st.st_ino) {
+            ++file.users;
+            return id;
+        }
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        *error = errno;
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        *error = EINVAL;
+        return -1;
+    }
+    OpenProjectFile file;
+    file.dev = st.st_dev;
+    file.ino = st.st_ino;
+    file.fd = fd;
+    file.users = 1;
+    openFiles().files.emplace(openFiles().next, file);
+    return openFiles().next++;
+}
+
+// Only while openFiles().mutex is held.
+OpenProjectFile *openFile(int id)
+{
+    const auto it = openFiles().files.find(id);
+    return it == openFiles().files.end() ? nullptr : &it->second;
+}
+
+void releaseFile(int id)
+{
+    const std::lock_guard<std::mutex> guard(openFiles().mutex);
+    OpenProjectFile *file = openFile(id);
+    if (!file || --file->users > 0)
+        return;
+    ::close(file->fd); // no connection of this process is on the file any more
+    if (file->lockFd >= 0)
+        ::close(file->lockFd);
+    openFiles().files.erase(id);
+}
+
+bool setLockByte(int fd, short type, int command)
+{
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kLockByte;
+    lock.l_len = 1;
+    int r;
+    do
+        r = ::fcntl(fd, command, &lock);
+    while (r != 0 && errno == EINTR);
+    return r == 0;
+}
+
+// Another process holds the lock of the file open as fd.
+bool lockedElsewhere(int fd)
+{
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kLockByte;
+    lock.l_len = 1;
+    return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+}
+
+// ---- The holder's text ------------------------------------------------------------------------
 
 QString thisUser()
 {
@@ -46,36 +163,67 @@ QString thisUser()
     return QString::number(::geteuid());
 }
 
-// A value as it goes into the file and comes out of it: one line, printable, not too long, and
-// without the brackets of markup (it is shown in boxes that would take it for rich text; no
-// process, user or computer name has them).
+// A character that changes how the text around it is shown, or is not shown itself: controls,
+// format characters (the bidi overrides and isolates, zero widths), line and paragraph breaks.
+bool invisible(QChar c)
+{
+    switch (c.category()) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A value as it goes into the file and comes out of it: one line, no invisible character, not
+// too long, and without the brackets of markup.
 QString oneLine(const QString &value)
 {
     QString out;
     for (const QChar c : value)
-        if (c.unicode() >= 0x20 && c.unicode() != 0x7f && c != u'<' && c != u'>')
+        if (!invisible(c) && c != u'<' && c != u'>')
             out += c;
     return out.left(kMaxValue);
 }
 
-QByteArray holderText()
+// A name as the holder's description shows it: ASCII letters, digits and the signs names of
+// computers, users and programs have, nothing that could make it read as more of the sentence.
+QString plainName(const QString &value, QLatin1StringView signs)
+{
+    QString out;
+    for (const QChar c : value)
+        if ((c.unicode() < 0x80 && c.isLetterOrNumber()) || signs.contains(c))
+            out += c;
+    return out.left(kMaxValue);
+}
+
+const QLatin1StringView kHostSigns(".-_");
+const QLatin1StringView kUserSigns(".-_@$");
+const QLatin1StringView kProgramSigns(" .-_");
+
+QByteArray holderText(ino_t inode)
 {
     const QString program = QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Galvora")
                                                                           : QCoreApplication::applicationName();
     QString text;
-    text += QStringLiteral("program=") + oneLine(program) + u'\n';
+    text += QStringLiteral("program=") + plainName(program, kProgramSigns) + u'\n';
     text += QStringLiteral("pid=") + QString::number(::getpid()) + u'\n';
-    text += QStringLiteral("host=") + oneLine(QSysInfo::machineHostName()) + u'\n';
-    text += QStringLiteral("user=") + oneLine(thisUser()) + u'\n';
+    text += QStringLiteral("host=") + plainName(QSysInfo::machineHostName(), kHostSigns) + u'\n';
+    text += QStringLiteral("user=") + plainName(thisUser(), kUserSigns) + u'\n';
     text += QStringLiteral("since=") + QDateTime::currentDateTimeUtc().toString(Qt::ISODate) + u'\n';
     text += QStringLiteral("contact=") + oneLine(g_contact) + u'\n';
+    text += QStringLiteral("inode=") + QString::number(quint64(inode)) + u'\n';
     return text.toUtf8();
 }
 
 bool writeAll(int fd, const QByteArray &text)
 {
-    if (::ftruncate(fd, 0) != 0)
-        return false;
     qsizetype done = 0;
     while (done < text.size()) {
         const ssize_t n = ::pwrite(fd, text.constData() + done, size_t(text.size() - done), off_t(done));
@@ -88,78 +236,196 @@ bool writeAll(int fd, const QByteArray &text)
     return true;
 }
 
-ProjectHolder parseHolder(const QByteArray &bytes)
+struct HolderText
 {
-    ProjectHolder h;
+    ProjectHolder holder;
+    quint64 inode = 0;
+    bool wellFormed = false; // every line is one of the holder's, and it names a process
+};
+
+HolderText parseHolder(const QByteArray &bytes)
+{
+    HolderText t;
+    ProjectHolder &h = t.holder;
+    bool strange = false;
     for (const QByteArray &line : bytes.split('\n')) {
-        const qsizetype eq = line.indexOf('=');
-        if (eq <= 0)
+        if (line.isEmpty())
             continue;
+        const qsizetype eq = line.indexOf('=');
+        if (eq <= 0) {
+            strange = true;
+            continue;
+        }
         const QByteArray key = line.left(eq);
         const QString value = oneLine(QString::fromUtf8(line.mid(eq + 1)));
         if (key == "pid")
             h.pid = std::max<qint64>(0, value.toLongLong());
         else if (key == "host")
-            h.host = value;
+            h.host = plainName(value, kHostSigns);
         else if (key == "user")
-            h.user = value;
+            h.user = plainName(value, kUserSigns);
         else if (key == "program")
-            h.program = value;
+            h.program = plainName(value, kProgramSigns);
         else if (key == "contact")
             h.contact = value;
         else if (key == "since")
             h.since = QDateTime::fromString(value, Qt::ISODate).toUTC();
+        else if (key == "inode")
+            t.inode = value.toULongLong();
+        else
+            strange = true;
     }
-    return h;
+    t.wellFormed = !strange && h.known();
+    return t;
 }
 
-// The holder as the locked file fd names it. A holder that has just taken the lock may not
-// have written its text yet: a few short waits for it. A text that names a process of this
-// computer that no longer runs is an earlier holder's (the present one could not write the
-// file): it names nobody.
-ProjectHolder readHolder(int fd)
+// The text of the regular file name in folder (not through a link), at most kMaxText bytes;
+// nullopt when there is none. *st: that file.
+std::optional<QByteArray> readTextFile(int folder, const char *name, struct stat *st)
 {
-    ProjectHolder h;
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    const int fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt;
+    std::optional<QByteArray> text;
+    if (::fstat(fd, st) == 0 && S_ISREG(st->st_mode) && st->st_size <= kMaxText) {
         QByteArray bytes(kMaxText, Qt::Uninitialized);
         const ssize_t n = ::pread(fd, bytes.data(), size_t(bytes.size()), 0);
-        if (n > 0) {
+        if (n >= 0) {
             bytes.truncate(n);
-            h = parseHolder(bytes);
-            if (h.known())
+            text = bytes;
+        }
+    }
+    ::close(fd);
+    return text;
+}
+
+int openFolderOf(const QString &file)
+{
+    return ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// This user's runtime folder (XDG_RUNTIME_DIR: its own, private to it), or -1.
+int openRuntimeFolder()
+{
+    const QByteArray dir = qgetenv("XDG_RUNTIME_DIR");
+    if (!dir.startsWith('/'))
+        return -1;
+    const int fd = ::open(dir.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    struct stat st;
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0)
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
+
+// Where the holder's text lies: beside the project file (for every window that reaches the file
+// under that name) and in the holder's runtime folder under the file's device and inode (for
+// its user's windows that reach it under another name: a hard link, a bind mount). Each place
+// is an open folder (or -1) and a name in it; the caller closes the folders.
+struct TextPlace
+{
+    int folder = -1;
+    QByteArray name;
+};
+
+std::array<TextPlace, 2> textPlaces(const QString &projectFile, dev_t dev, ino_t ino)
+{
+    const QString beside = ProjectLock::lockFileFor(projectFile);
+    return { TextPlace { openFolderOf(beside), QFile::encodeName(QFileInfo(beside).fileName()) },
+             TextPlace { openRuntimeFolder(),
+                         QByteArrayLiteral("galvora-sperre-") + QByteArray::number(quint64(dev), 16) + '-'
+                             + QByteArray::number(quint64(ino), 16) } };
+}
+
+void closePlaces(std::array<TextPlace, 2> &places)
+{
+    for (TextPlace &place : places)
+        if (place.folder >= 0)
+            ::close(std::exchange(place.folder, -1));
+}
+
+// The holder of the project file projectFile (device dev, inode ino) as its text names it. A
+// holder that has just taken the lock may not have written its text yet: a few short waits for
+// it. A text that names another file, or a process of this computer that no longer runs, is an
+// earlier holder's: it names nobody.
+ProjectHolder readHolder(const QString &projectFile, dev_t dev, ino_t ino)
+{
+    std::array<TextPlace, 2> places = textPlaces(projectFile, dev, ino);
+    HolderText t;
+    bool found = false;
+    for (int attempt = 0; attempt < 5 && !found; ++attempt) {
+        for (const TextPlace &place : places) {
+            struct stat st;
+            const std::optional<QByteArray> bytes =
+                place.folder >= 0 ? readTextFile(place.folder, place.name.constData(), &st) : std::nullopt;
+            if (!bytes)
+                continue;
+            t = parseHolder(*bytes);
+            found = t.holder.known() && t.inode == quint64(ino);
+            if (found)
                 break;
         }
-        QThread::msleep(10);
+        if (!found)
+            QThread::msleep(10);
     }
-    if (h.known() && h.onThisHost() && ::kill(pid_t(h.pid), 0) != 0 && errno == ESRCH)
+    closePlaces(places);
+    if (!found)
+        return ProjectHolder();
+    ProjectHolder h = t.holder;
+    if (h.onThisHost() && ::kill(pid_t(h.pid), 0) != 0 && errno == ESRCH)
         return ProjectHolder();
     return h;
 }
 
-bool sameFile(const struct stat &a, const struct stat &b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+// The file name in folder is a holder's text that an earlier holder left: a single regular
+// file in the holder's format, still the one of its name. Anything else there is not ours to
+// remove (a link, a hard link to a user's file, a folder, another program's file).
+bool leftHolderFile(int folder, const char *name)
+{
+    struct stat st;
+    const std::optional<QByteArray> text = readTextFile(folder, name, &st);
+    if (!text || st.st_nlink != 1 || !parseHolder(*text).wellFormed)
+        return false;
+    struct stat named;
+    return ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == st.st_dev
+        && named.st_ino == st.st_ino;
+}
 
 QString unavailableText(const QString &file, const QString &why)
 {
-    return uiText(QStringLiteral("Die Sperrdatei %1 kann nicht verwendet werden: %2"),
-                  QStringLiteral("The lock file %1 cannot be used: %2"))
+    return uiText(QStringLiteral("Das Projekt %1 kann nicht gesperrt werden: %2"),
+                  QStringLiteral("The project %1 cannot be locked: %2"))
         .arg(QDir::toNativeSeparators(file), why);
 }
 
 } // namespace
 
-bool ProjectHolder::onThisHost() const { return host.isEmpty() || host == QSysInfo::machineHostName(); }
-
-QString ProjectHolder::description() const
+bool ProjectHolder::onThisHost() const
 {
-    const QString program = this->program.isEmpty() ? QStringLiteral("Galvora") : this->program;
+    return host.isEmpty() || host == plainName(QSysInfo::machineHostName(), kHostSigns);
+}
+
+QString ProjectHolder::description() const { return text(false); }
+
+QString ProjectHolder::inWindow() const { return text(true); }
+
+QString ProjectHolder::text(bool in) const
+{
+    const QString shownProgram = plainName(program, kProgramSigns).trimmed();
+    const QString name = shownProgram.isEmpty() ? QStringLiteral("Galvora") : shownProgram;
     if (!known())
-        return uiText(QStringLiteral("ein anderes Fenster von %1"), QStringLiteral("another window of %1")).arg(program);
+        return (in ? uiText(QStringLiteral("in einem anderen Fenster von %1"), QStringLiteral("in another window of %1"))
+                   : uiText(QStringLiteral("ein anderes Fenster von %1"), QStringLiteral("another window of %1")))
+            .arg(name);
     QStringList facts;
     facts << uiText(QStringLiteral("Prozess %1"), QStringLiteral("process %1")).arg(pid);
-    if (!user.isEmpty())
-        facts << uiText(QStringLiteral("Benutzer %1"), QStringLiteral("user %1")).arg(user);
-    if (!host.isEmpty())
-        facts << uiText(QStringLiteral("Rechner %1"), QStringLiteral("computer %1")).arg(host);
+    const QString shownUser = plainName(user, kUserSigns);
+    const QString shownHost = plainName(host, kHostSigns);
+    if (!shownUser.isEmpty())
+        facts << uiText(QStringLiteral("Benutzer %1"), QStringLiteral("user %1")).arg(shownUser);
+    if (!shownHost.isEmpty())
+        facts << uiText(QStringLiteral("Rechner %1"), QStringLiteral("computer %1")).arg(shownHost);
     if (since.isValid()) {
         const QDateTime local = since.toLocalTime();
         const bool today = local.date() == QDate::currentDate();
@@ -167,8 +433,9 @@ QString ProjectHolder::description() const
                                                   : uiText(QStringLiteral("dd.MM.yyyy HH:mm"), QStringLiteral("yyyy-MM-dd HH:mm")));
         facts << uiText(QStringLiteral("seit %1"), QStringLiteral("since %1")).arg(when);
     }
-    return uiText(QStringLiteral("das Fenster von %1 (%2)"), QStringLiteral("the window of %1 (%2)"))
-        .arg(program, facts.join(QStringLiteral(", ")));
+    return (in ? uiText(QStringLiteral("im Fenster von %1 (%2)"), QStringLiteral("in the window of %1 (%2)"))
+               : uiText(QStringLiteral("das Fenster von %1 (%2)"), QStringLiteral("the window of %1 (%2)")))
+        .arg(name, facts.join(QStringLiteral(", ")));
 }
 
 QString ProjectLock::lockFileFor(const QString &projectFile)
@@ -185,108 +452,166 @@ QString ProjectLock::lockFileFor(const QString &projectFile)
     return file.absolutePath() + u'/' + name;
 }
 
-ProjectLock::ProjectLock(const QString &projectFile) { lock(projectFile); }
+ProjectLock::ProjectLock(const QString &projectFile, Purpose purpose)
+{
+    if (purpose == Purpose::Changes) {
+        lock(projectFile);
+        return;
+    }
+    int error = 0;
+    m_file = acquireFile(projectFile, &error);
+    if (m_file >= 0)
+        m_state = State::Pinned;
+    else
+        m_problem = unavailableText(projectFile, systemError(error));
+}
 
 void ProjectLock::lock(const QString &projectFile)
 {
-    const QString file = lockFileFor(projectFile);
     if (g_unavailable) {
-        m_problem = unavailableText(file, systemError(ENOLCK));
+        m_problem = unavailableText(projectFile, systemError(ENOLCK));
         return;
     }
-    const QFileInfo info(file);
-    const int folder = ::open(QFile::encodeName(info.absolutePath()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) {
-        m_problem = unavailableText(file, systemError(errno));
-        return;
-    }
-    const QByteArray name = QFile::encodeName(info.fileName());
     int error = 0;
-    // A lock taken on a file that its holder removed meanwhile (it was just done) is no lock:
-    // the file of that name is opened again.
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        bool writable = true;
-        int fd = ::openat(folder, name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
-        if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
-            // Another user's lock file: its lock is taken just the same.
-            fd = ::openat(folder, name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-            writable = false;
+    m_file = acquireFile(projectFile, &error);
+    if (m_file < 0) {
+        m_problem = unavailableText(projectFile, systemError(error));
+        return;
+    }
+    dev_t dev = 0;
+    ino_t ino = 0;
+    {
+        const std::lock_guard<std::mutex> guard(openFiles().mutex);
+        OpenProjectFile *file = openFile(m_file);
+        dev = file->dev;
+        ino = file->ino;
+        if (file->lockFd < 0 && !file->locked) {
+            // The name still leads to that file (no special file swapped in) before it is opened.
+            const QByteArray name = QFile::encodeName(projectFile);
+            struct stat st;
+            int fd = -1;
+            if (::stat(name.constData(), &st) != 0)
+                error = errno;
+            else if (st.st_dev != file->dev || st.st_ino != file->ino)
+                error = EBUSY;
+            else if ((fd = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)) < 0)
+                error = errno;
+            if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_dev == file->dev && st.st_ino == file->ino)
+                file->lockFd = fd;
+            else if (fd >= 0)
+                ::close(fd); // another file took the name meanwhile
         }
-        if (fd < 0) {
+        if (file->locked) {
+            m_state = State::Busy; // held by this very process, for another window's object
+        } else if (file->lockFd < 0) {
+            error = error ? error : EBUSY;
+        } else if (setLockByte(file->lockFd, F_WRLCK, F_OFD_SETLK)) {
+            file->locked = true;
+            m_state = State::Held;
+        } else {
             error = errno;
-            break;
-        }
-        struct stat held;
-        if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
-            ::close(fd);
-            m_problem = unavailableText(file, uiText(QStringLiteral("keine gewöhnliche Datei"), QStringLiteral("not a regular file")));
-            ::close(folder);
-            return;
-        }
-        if (!flockWithoutWaiting(fd, LOCK_EX)) {
-            error = errno;
-            if (isBusy(error)) {
+            if (isBusy(error))
                 m_state = State::Busy;
-                m_holder = readHolder(fd);
+        }
+    }
+    if (m_state == State::Held) {
+        writeHolderFile(projectFile, dev, ino);
+        return;
+    }
+    if (m_state == State::Busy) {
+        m_holder = readHolder(projectFile, dev, ino);
+        return;
+    }
+    m_problem = unavailableText(projectFile, systemError(error));
+}
+
+void ProjectLock::writeHolderFile(const QString &projectFile, quint64 dev, quint64 ino)
+{
+    std::array<TextPlace, 2> places = textPlaces(projectFile, dev_t(dev), ino_t(ino));
+    const QByteArray text = holderText(ino_t(ino));
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        TextPlace &place = places.at(i);
+        if (place.folder < 0)
+            continue;
+        // Only a file made here, new: an earlier holder's left text is removed first (removing
+        // a name never writes into the file it named); anything else at the name stays as it
+        // is, and the project is then held without a description there.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const int fd = ::openat(place.folder, place.name.constData(),
+                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+            if (fd >= 0) {
+                struct stat st;
+                if (::fstat(fd, &st) == 0 && writeAll(fd, text)) {
+                    m_texts.at(i) = WrittenText { std::exchange(place.folder, -1), place.name, quint64(st.st_dev),
+                                                  quint64(st.st_ino) };
+                } else {
+                    ::unlinkat(place.folder, place.name.constData(), 0);
+                }
+                ::close(fd);
+                break;
             }
-            ::close(fd);
-            break;
+            if (errno != EEXIST || !leftHolderFile(place.folder, place.name.constData())
+                || ::unlinkat(place.folder, place.name.constData(), 0) != 0)
+                break;
         }
-        struct stat named;
-        if (::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(held, named)) {
-            ::close(fd);
-            error = EWOULDBLOCK;
-            continue;
-        }
-        // A file this user cannot write names an earlier holder: one of our own takes its
-        // place (it is removed while locked, so nobody takes it meanwhile). Where it cannot be
-        // removed, its lock still holds; only its text is an earlier holder's.
-        if (!writable && ::unlinkat(folder, name.constData(), 0) == 0) {
-            ::close(fd);
-            continue;
-        }
-        if (writable)
-            writeAll(fd, holderText());
-        m_fd = fd;
-        m_folderFd = folder;
-        m_name = name;
-        m_state = State::Held;
-        return;
     }
-    ::close(folder);
-    if (m_state == State::Busy || isBusy(error)) {
-        m_state = State::Busy;
-        return;
-    }
-    m_problem = unavailableText(file, systemError(error));
+    closePlaces(places);
 }
 
 ProjectLock::~ProjectLock()
 {
-    if (m_folderFd >= 0) {
-        // The file goes while it is still locked and still the one of its name.
-        struct stat held, named;
-        if (::fstat(m_fd, &held) == 0 && ::fstatat(m_folderFd, m_name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
-            && sameFile(held, named))
-            ::unlinkat(m_folderFd, m_name.constData(), 0);
-        ::close(m_folderFd);
+    for (const WrittenText &text : m_texts) {
+        if (text.folder < 0)
+            continue;
+        // The text goes while the lock is still held and the name still leads to it.
+        struct stat named;
+        if (::fstatat(text.folder, text.name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+            && quint64(named.st_dev) == text.dev && quint64(named.st_ino) == text.ino)
+            ::unlinkat(text.folder, text.name.constData(), 0);
+        ::close(text.folder);
     }
-    if (m_fd >= 0)
-        ::close(m_fd); // closing the last descriptor releases the lock
+    if (m_file < 0)
+        return;
+    if (m_state == State::Held) {
+        const std::lock_guard<std::mutex> guard(openFiles().mutex);
+        if (OpenProjectFile *file = openFile(m_file)) {
+            setLockByte(file->lockFd, F_UNLCK, F_OFD_SETLK);
+            file->locked = false;
+        }
+    }
+    releaseFile(m_file);
+}
+
+bool ProjectLock::sameFile(const QString &projectFile) const
+{
+    struct stat st;
+    if (m_file < 0 || ::stat(QFile::encodeName(projectFile).constData(), &st) != 0)
+        return false;
+    const std::lock_guard<std::mutex> guard(openFiles().mutex);
+    const OpenProjectFile *file = openFile(m_file);
+    return file && file->dev == st.st_dev && file->ino == st.st_ino;
 }
 
 std::optional<ProjectHolder> ProjectLock::currentHolder(const QString &projectFile)
 {
-    const QByteArray file = QFile::encodeName(lockFileFor(projectFile));
-    const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
+    int error = 0;
+    const int id = acquireFile(projectFile, &error);
+    if (id < 0)
         return std::nullopt;
-    std::optional<ProjectHolder> holder;
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !flockWithoutWaiting(fd, LOCK_SH) && isBusy(errno))
-        holder = readHolder(fd);
-    ::close(fd); // a shared lock taken to look is released with it
-    return holder;
+    bool held = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    {
+        const std::lock_guard<std::mutex> guard(openFiles().mutex);
+        const OpenProjectFile *file = openFile(id);
+        dev = file->dev;
+        ino = file->ino;
+        held = file->locked || lockedElsewhere(file->fd);
+    }
+    releaseFile(id);
+    if (!held)
+        return std::nullopt;
+    return readHolder(projectFile, dev, ino);
 }
 
 void ProjectLock::setContact(const QString &contact) { g_contact = contact; }

@@ -190,7 +190,7 @@ void frmgvrshop::build()
     CbWarenkorbeinfuegen = named(new QPushButton(QStringLiteral("Warenkorb einfügen")),
                                  QStringLiteral("CbWarenkorbeinfügen"));
     cbaktualisieren = named(new QPushButton(QStringLiteral("Artikel aktualisieren")), QStringLiteral("cbaktualisieren"));
-    cbaktualisieren->setToolTip(QStringLiteral("aktualisiert die auf dieser Seite vorhanden Artikel"));
+    cbaktualisieren->setToolTip(QStringLiteral("aktualisiert die auf dieser Seite vorhandenen Artikel"));
     for (QPushButton *b : { cbArtikelEinfuegen, CbWarenkorbeinfuegen, cbaktualisieren })
         insert->addWidget(b);
     art->addLayout(insert, 8, 0, 1, 3);

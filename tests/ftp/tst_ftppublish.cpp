@@ -614,7 +614,7 @@ void TestFtpPublish::stallQuestion()
     minute.start(1000);
     const FtpPublisher::Result r = p.upload(false);
     minute.stop();
-    QCOMPARE(m_site->prompter.boxes.first().title, QStringLiteral("FTP Übertragung stockt"));
+    QCOMPARE(m_site->prompter.boxes.first().title, QStringLiteral("FTP-Übertragung stockt"));
     if (answer == MsgBox::No) {
         // Asked again only after another minute, not at every look; the file arrives.
         QVERIFY(m_site->prompter.boxes.size() <= 2);

@@ -305,7 +305,7 @@ void TestRunLanguage::runsSpeakTheInterfaceLanguage_data()
               QStringLiteral("FTP: index.htm  erfolgreich übertragen."), QStringLiteral("02.htm: Datei fehlt: "),
               QStringLiteral("Der Server ließ diese Dateien nicht umbenennen; sie wurden direkt unter ihrem Namen "
                              "geschrieben: "),
-              QStringLiteral("Hinweis: Probleme bei der FTP Übertragung:\r\n") },
+              QStringLiteral("Hinweis: Probleme bei der FTP-Übertragung:\r\n") },
             { QStringLiteral("FTP: connected!"), QStringLiteral("Note: problems with the FTP upload:\r\n") } } },
         { runs.at(6),
           { { QStringLiteral("FTP: Verbindung wird hergestellt"), QStringLiteral("FTP: HTML-Verzeichnis wird eingelesen"),

@@ -22,6 +22,7 @@
 #include <QSysInfo>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +33,12 @@ QString thisUser()
 {
     const struct passwd *p = ::getpwuid(::geteuid());
     return p ? QString::fromLocal8Bit(p->pw_name) : QString();
+}
+
+quint64 inodeOf(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
 }
 
 QByteArray fileHash(const QString &path)
@@ -67,10 +74,12 @@ private slots:
     void secondWindowCannotChangeTheProject_data();
     void secondWindowCannotChangeTheProject();
     void killedHolderHoldsNothing();
+    void viewOpensNothingForWriting();
     void heldProjectAsksTheUser_data();
     void heldProjectAsksTheUser();
-    void unusableLockFileIsNeverFollowed_data();
-    void unusableLockFileIsNeverFollowed();
+    void foreignFileAtTheHoldersNameIsLeftAlone_data();
+    void foreignFileAtTheHoldersNameIsLeftAlone();
+    void usersOwnFileIsNotWrittenThroughAHardLink();
     void noLockAsksWhetherToOpen_data();
     void noLockAsksWhetherToOpen();
     void anotherUsersLeftLockIsTakenOver();
@@ -81,6 +90,7 @@ private:
     // The project p.db with the pages of the example, open for changes here.
     void makeProject();
     QString m_project;
+    QByteArray m_runtime; // the XDG_RUNTIME_DIR the test started with
     std::unique_ptr<TestEnvironment> m_env;
     std::unique_ptr<FakePrompter> m_prompter;
 };
@@ -88,6 +98,12 @@ private:
 void TestProjectLock::init()
 {
     m_env = std::make_unique<TestEnvironment>();
+    // The user's runtime folder, private to it, where a holder also leaves its text.
+    const QString runtime = m_env->file(QStringLiteral("runtime"));
+    QVERIFY(QDir().mkpath(runtime));
+    QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    m_runtime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     m_prompter = std::make_unique<FakePrompter>();
     m_prompter->defaultAnswer = MsgBox::Cancel;
     ProjectLock::setUnavailableForTests(false);
@@ -100,6 +116,10 @@ void TestProjectLock::cleanup()
     ProjectLock::setUnavailableForTests(false);
     m_prompter.reset();
     m_env.reset();
+    if (m_runtime.isEmpty())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", m_runtime);
 }
 
 void TestProjectLock::makeProject()
@@ -119,6 +139,8 @@ void TestProjectLock::secondWindowCannotChangeTheProject_data()
     QTest::newRow("same path, same home") << QString() << false;
     QTest::newRow("another home, the file through a link") << QStringLiteral("file-link") << true;
     QTest::newRow("another home, the folder through a link") << QStringLiteral("folder-link") << true;
+    QTest::newRow("another home, a hard link") << QStringLiteral("hard-link") << true;
+    QTest::newRow("a hard link beside it") << QStringLiteral("hard-link-beside") << false;
 }
 
 void TestProjectLock::secondWindowCannotChangeTheProject()
@@ -128,16 +150,22 @@ void TestProjectLock::secondWindowCannotChangeTheProject()
     makeProject();
     const QString home = m_env->file(QStringLiteral("home2"));
     QVERIFY(QDir().mkpath(home));
-    QString named = m_project;
+    QString name = m_project;
     if (how == QLatin1String("file-link")) {
-        named = home + QStringLiteral("/mein-projekt.db");
-        QVERIFY(QFile::link(m_project, named));
+        name = home + QStringLiteral("/mein-projekt.db");
+        QVERIFY(QFile::link(m_project, name));
     } else if (how == QLatin1String("folder-link")) {
         QVERIFY(QFile::link(m_env->file(QStringLiteral("projekte")), home + QStringLiteral("/Projekte")));
-        named = home + QStringLiteral("/Projekte/p.db");
+        name = home + QStringLiteral("/Projekte/p.db");
+    } else if (how.startsWith(QLatin1String("hard-link"))) {
+        name = how == QLatin1String("hard-link") ? home + QStringLiteral("/mein-projekt.db")
+                                                 : m_env->file(QStringLiteral("projekte/p-kopie.db"));
+        QCOMPARE(::link(QFile::encodeName(m_project).constData(), QFile::encodeName(name).constData()), 0);
     }
+    // In this process too, no other name of the file takes its lock.
+    QCOMPARE(ProjectLock(name).state(), ProjectLock::State::Busy);
 
-    SecondWindow second(named, QStringLiteral("changes"), otherHome ? home : QString());
+    SecondWindow second(name, QStringLiteral("changes"), otherHome ? home : QString());
     QVERIFY2(!second.opened(), "the second window opened the project for changes");
     QCOMPARE(second.errorKind(), int(ProjectOpenError::InUse));
     QCOMPARE(second.holderPid(), QCoreApplication::applicationPid());
@@ -154,7 +182,7 @@ void TestProjectLock::secondWindowCannotChangeTheProject()
     const QByteArray before = fileHash(m_project);
 
     // The second window as a view: it sees what the first saved, and writes nothing.
-    SecondWindow view(named, QStringLiteral("view"), otherHome ? home : QString());
+    SecondWindow view(name, QStringLiteral("view"), otherHome ? home : QString());
     QVERIFY(view.opened());
     QCOMPARE(view.ask(QStringLiteral("read 02")), (QStringList{QStringLiteral("1"), QStringLiteral("Seite"),
                                                                QStringLiteral("1"), QStringLiteral("bearbeitet")}));
@@ -202,7 +230,31 @@ void TestProjectLock::killedHolderHoldsNothing()
     QVERIFY(!again.opened());
     QCOMPARE(again.holderPid(), QCoreApplication::applicationPid());
     closeProjectDb();
-    QVERIFY(!QFileInfo::exists(lockFile)); // a window that closes takes its lock file with it
+    QVERIFY(!QFileInfo::exists(lockFile)); // a window that closes takes its texts with it
+    QVERIFY(QDir(m_env->file(QStringLiteral("runtime"))).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+}
+
+void TestProjectLock::viewOpensNothingForWriting()
+{
+    makeProject();
+    closeProjectDb();
+    SecondWindow holder(m_project, QStringLiteral("changes"));
+    QVERIFY(holder.opened());
+    QVERIFY(openProjectDb(m_project, nullptr, ProjectAccess::ReadOnly));
+    QVERIFY(ProjectLock::currentHolder(m_project));
+    // Every descriptor of this process on the project is open for reading only.
+    int seen = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        if (QFileInfo(fds.filePath(fd)).symLinkTarget() != m_project)
+            continue;
+        ++seen;
+        QFile info(QStringLiteral("/proc/self/fdinfo/") + fd);
+        QVERIFY(info.open(QIODevice::ReadOnly));
+        const QByteArray flags = info.readAll().split('\n').value(1).split('\t').last().trimmed();
+        QCOMPARE(flags.toInt(nullptr, 8) & O_ACCMODE, O_RDONLY);
+    }
+    QVERIFY(seen > 0);
 }
 
 void TestProjectLock::heldProjectAsksTheUser_data()
@@ -245,15 +297,17 @@ void TestProjectLock::heldProjectAsksTheUser()
     QCOMPARE(fileHash(m_project), before);
 }
 
-void TestProjectLock::unusableLockFileIsNeverFollowed_data()
+void TestProjectLock::foreignFileAtTheHoldersNameIsLeftAlone_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("a link to another file") << QStringLiteral("link");
+    QTest::newRow("a link to a user's file") << QStringLiteral("link");
+    QTest::newRow("a hard link to a user's file") << QStringLiteral("hard-link");
+    QTest::newRow("a user's own file of that name") << QStringLiteral("file");
     QTest::newRow("a folder") << QStringLiteral("folder");
     QTest::newRow("a named pipe") << QStringLiteral("fifo");
 }
 
-void TestProjectLock::unusableLockFileIsNeverFollowed()
+void TestProjectLock::foreignFileAtTheHoldersNameIsLeftAlone()
 {
     QFETCH(QString, kind);
     makeProject();
@@ -265,21 +319,44 @@ void TestProjectLock::unusableLockFileIsNeverFollowed()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("export PATH\n");
     }
+    const QByteArray name = QFile::encodeName(lockFile);
     if (kind == QLatin1String("link"))
         QVERIFY(QFile::link(victim, lockFile));
+    else if (kind == QLatin1String("hard-link"))
+        QCOMPARE(::link(QFile::encodeName(victim).constData(), name.constData()), 0);
+    else if (kind == QLatin1String("file"))
+        QVERIFY(QFile::copy(victim, lockFile));
     else if (kind == QLatin1String("folder"))
         QVERIFY(QDir().mkdir(lockFile));
     else
-        QCOMPARE(::mkfifo(QFile::encodeName(lockFile).constData(), 0600), 0);
+        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+    struct stat before;
+    QCOMPARE(::lstat(name.constData(), &before), 0);
 
+    // The lock is the project file's: the project is held all the same, described only in the
+    // user's runtime folder.
     ProjectOpenError error;
-    QVERIFY(!openProjectDb(m_project, &error));
-    QCOMPARE(error.kind, ProjectOpenError::LockUnavailable);
-    QVERIFY2(error.text.contains(lockFile), qPrintable(error.text));
+    QVERIFY2(openProjectDb(m_project, &error), qPrintable(error.text));
+    QVERIFY(!projectReadOnly());
+    SecondWindow second(m_project, QStringLiteral("changes"));
+    QVERIFY(!second.opened());
+    QCOMPARE(second.errorKind(), int(ProjectOpenError::InUse));
+    QCOMPARE(second.holderPid(), QCoreApplication::applicationPid());
+    closeProjectDb();
+
+    // Nothing at that name was written, replaced or removed.
     QFile f(victim);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("export PATH\n"));
-    QVERIFY(QFileInfo(lockFile).isSymLink() || QFileInfo(lockFile).isDir() || QFileInfo::exists(lockFile));
+    struct stat after;
+    QCOMPARE(::lstat(name.constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+    if (S_ISREG(after.st_mode)) {
+        QFile at(lockFile);
+        QVERIFY(at.open(QIODevice::ReadOnly));
+        QCOMPARE(at.readAll(), QByteArray("export PATH\n"));
+    }
 }
 
 void TestProjectLock::noLockAsksWhetherToOpen_data()
@@ -304,7 +381,7 @@ void TestProjectLock::noLockAsksWhetherToOpen()
     m_prompter->answers.enqueue(answer);
     QCOMPARE(DialogOpenChangeNewDB(m_project), opened);
     QCOMPARE(m_prompter->boxes.size(), 1);
-    QVERIFY2(m_prompter->boxes.first().text.contains(ProjectLock::lockFileFor(m_project)),
+    QVERIFY2(m_prompter->boxes.first().text.contains(m_project),
              qPrintable(m_prompter->boxes.first().text));
     QCOMPARE(dbProjekt().isValid(), opened);
     QCOMPARE(projectReadOnly(), readOnly);
@@ -338,18 +415,58 @@ void TestProjectLock::anotherUsersLeftLockIsTakenOver()
              qPrintable(run.message()));
 }
 
+void TestProjectLock::usersOwnFileIsNotWrittenThroughAHardLink()
+{
+    // As the user the window runs as: a hard link to that user's own file (which the user may
+    // write) at the name of the holder's text; the window holds the project without writing a
+    // byte into the file.
+    UnprivilegedRun run;
+    const QString project = run.file(QStringLiteral("p.db"));
+    QVERIFY(copyTemplate(project));
+    const QString lockFile = ProjectLock::lockFileFor(project);
+    const QString bashrc = run.file(QStringLiteral(".bashrc"));
+    {
+        QFile f(bashrc);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("export PATH\n");
+    }
+    QCOMPARE(::link(QFile::encodeName(bashrc).constData(), QFile::encodeName(lockFile).constData()), 0);
+    QVERIFY2(run.exec([&] {
+        QVERIFY(QFile(bashrc).open(QIODevice::ReadWrite)); // the user may write it
+        ProjectOpenError error;
+        QVERIFY2(openProjectDb(project, &error), qPrintable(error.text));
+        QVERIFY(!projectReadOnly());
+        closeProjectDb();
+        QFile f(bashrc);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("export PATH\n"));
+        QVERIFY(QFileInfo::exists(lockFile));
+    }),
+             qPrintable(run.message()));
+}
+
 void TestProjectLock::lockFileTextIsOnlyADescription_data()
 {
     QTest::addColumn<QByteArray>("text"); // what the held lock file says; %pid: the holder's, %dead: a process gone
     QTest::addColumn<bool>("known");
     QTest::addColumn<QString>("user");
     QTest::addColumn<bool>("here");
-    QTest::newRow("markup in a name is no markup") << QByteArray("program=Galvora\npid=%pid\nhost=%host\nuser=<b>anna</b>\n")
-                                                  << true << QStringLiteral("banna/b") << true;
+    QTest::newRow("markup in a name is no markup")
+        << QByteArray("program=Galvora\npid=%pid\nhost=%host\nuser=<b>anna</b>\ninode=%ino\n") << true
+        << QStringLiteral("bannab") << true;
+    QTest::newRow("a right-to-left override in the user")
+        << QByteArray("program=Galvora\npid=%pid\nhost=%host\nuser=anna\xe2\x80\xaetxt.exe\ninode=%ino\n") << true
+        << QStringLiteral("annatxt.exe") << true;
+    QTest::newRow("a host that reads as more of the sentence")
+        << QByteArray("program=Galvora\npid=%dead\nhost=atlas), Benutzer root (seit\xe2\x80\x8f 10:00\nuser=anna\ninode=%ino\n")
+        << true << QStringLiteral("anna") << false;
     QTest::newRow("a process of this computer that no longer runs names nobody")
-        << QByteArray("program=Galvora\npid=%dead\nhost=%host\nuser=anna\n") << false << QString() << true;
-    QTest::newRow("another computer") << QByteArray("program=Galvora\npid=%dead\nhost=anderswo\nuser=anna\n") << true
-                                      << QStringLiteral("anna") << false;
+        << QByteArray("program=Galvora\npid=%dead\nhost=%host\nuser=anna\ninode=%ino\n") << false << QString() << true;
+    QTest::newRow("another computer")
+        << QByteArray("program=Galvora\npid=%dead\nhost=anderswo\nuser=anna\ninode=%ino\n") << true
+        << QStringLiteral("anna") << false;
+    QTest::newRow("a text of another file names nobody")
+        << QByteArray("program=Galvora\npid=%pid\nhost=%host\nuser=anna\ninode=1\n") << false << QString() << true;
     QTest::newRow("nothing readable") << QByteArray("\x01\x02 kein Text") << false << QString() << true;
 }
 
@@ -361,6 +478,8 @@ void TestProjectLock::lockFileTextIsOnlyADescription()
     QFETCH(bool, here);
     makeProject();
     closeProjectDb();
+    // Only the text beside the project speaks for the holder here.
+    qunsetenv("XDG_RUNTIME_DIR");
     SecondWindow holder(m_project, QStringLiteral("changes"));
     QVERIFY(holder.opened());
     QProcess gone;
@@ -370,7 +489,8 @@ void TestProjectLock::lockFileTextIsOnlyADescription()
     QVERIFY(gone.waitForFinished());
     text.replace("%pid", QByteArray::number(holder.pid()))
         .replace("%dead", QByteArray::number(dead))
-        .replace("%host", QSysInfo::machineHostName().toUtf8());
+        .replace("%host", QSysInfo::machineHostName().toUtf8())
+        .replace("%ino", QByteArray::number(inodeOf(m_project)));
     {
         QFile f(ProjectLock::lockFileFor(m_project));
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -385,7 +505,12 @@ void TestProjectLock::lockFileTextIsOnlyADescription()
     QCOMPARE(error.holder.onThisHost(), here);
     QVERIFY2(!error.text.contains(u'<'), qPrintable(error.text));
     if (!known)
-        QVERIFY2(error.text.contains(QStringLiteral("ein anderes Fenster von Galvora")), qPrintable(error.text));
+        QVERIFY2(error.text.contains(QStringLiteral("in einem anderen Fenster von Galvora")), qPrintable(error.text));
+    // Shown as plain text: nothing that turns or hides what follows it, nothing that reads as
+    // another part of the sentence.
+    for (const QChar c : error.text)
+        QVERIFY2(c.category() != QChar::Other_Format && c.category() != QChar::Other_Control, qPrintable(error.text));
+    QVERIFY2(!error.text.contains(QStringLiteral("Benutzer root")), qPrintable(error.text));
 }
 
 QTEST_GUILESS_MAIN(TestProjectLock)

@@ -16,5 +16,5 @@ INSERT INTO tbl_Language (FormName, ControlType, controlname, "Index", Language,
 ('Mainform', 'Toolbar', 'Toolbar2', '4', 'ENG', 'to the Internet', 'Create and export the HTML', 1, 1),
 ('Mainform', 'Toolbar', 'Toolbar2', '5', 'GER', '', 'Seitenvorschau', 1, 1),
 ('Mainform', 'Toolbar', 'Toolbar2', '5', 'ENG', '', 'Page preview', 1, 1),
-('Mainform', 'TextBox', 'tbbasisurl', NULL, 'GER', '', 'Geben Sie hier ihre Domäne an', 1, 1),
+('Mainform', 'TextBox', 'tbbasisurl', NULL, 'GER', '', 'Geben Sie hier Ihre Domain an', 1, 1),
 ('Mainform', 'TextBox', 'tbbasisurl', NULL, 'ENG', '', 'Enter your domain here', 1, 1);
