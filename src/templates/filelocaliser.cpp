@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <tuple>
 
 QString rewriteAttributeValues(const QString &text, QLatin1String name,
                                const std::function<QString(const QString &)> &process)
@@ -222,9 +223,42 @@ QString FileLocaliser::localise(const QString &page, const QString &baseLink)
 
 QString FileLocaliser::localiseAddresses(const QString &page, const AddressAttributes &found, const QString &baseLink)
 {
-    return rewriteAddressAttributes(
+    QString text = rewriteAddressAttributes(
         page, found, [&](const QString &value) { return localiseSrc(value, baseLink); },
         [&](const QString &value) { return localiseHref(value, baseLink); });
+    return text.contains(QLatin1String("srcdoc"), Qt::CaseInsensitive) ? localiseFrameDocuments(text, baseLink) : text;
+}
+
+QString FileLocaliser::localiseFrameDocuments(const QString &text, const QString &baseLink)
+{
+    // A frame's srcdoc is a page of its own: its addresses are localised as the page's, and
+    // it is written back escaped for its attribute.
+    QList<std::tuple<qsizetype, qsizetype, QString>> cuts;
+    HtmlTokens::scan(text, [&](const HtmlTokens::Token &t) {
+        if (t.kind != HtmlTokens::Kind::StartTag || !HtmlTokens::nameIs(text, t.nameBegin, t.nameEnd, QLatin1StringView("iframe")))
+            return;
+        for (const HtmlTokens::Attribute &a : t.attributes) {
+            if (!a.hasValue || !HtmlTokens::nameIs(text, a.nameBegin, a.nameEnd, QLatin1StringView("srcdoc")))
+                continue;
+            const QString inner = HtmlTokens::decodeReferences(QStringView(text).mid(a.valueBegin, a.valueEnd - a.valueBegin));
+            const QString localised = localiseAddresses(inner, findAddressAttributes(inner), baseLink);
+            if (localised != inner)
+                cuts.append({ a.valueBegin, a.valueEnd,
+                              a.quote ? htmlEscape(localised) : u'"' + htmlEscape(localised) + u'"' });
+            break;
+        }
+    });
+    if (cuts.isEmpty())
+        return text;
+    QString out;
+    qsizetype from = 0;
+    for (const auto &[b, e, written] : std::as_const(cuts)) {
+        out += QStringView(text).mid(from, b - from);
+        out += written;
+        from = e;
+    }
+    out += QStringView(text).mid(from);
+    return out;
 }
 
 QString FileLocaliser::localiseSrc(const QString &value, const QString &baseLink)

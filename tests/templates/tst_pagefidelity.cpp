@@ -93,6 +93,7 @@ QList<Layout> outputs() { return layouts() << Layout { "i-mode", kImode }; }
 //   without=T        the page's text does not hold T (in any letter case)
 //   inside:ID:TAG    the element ID stands in a TAG element
 //   body:NAME=V      the page's body element has the attribute NAME with the value V
+//   attrhas:ID:NAME=V the attribute NAME of the element ID holds V
 // Every page is written between <p id="vor"> and <p id="nach">, which must both come back as
 // children of one element, "Text danach." intact. pattern is the page's file-name pattern.
 struct Case
@@ -102,6 +103,7 @@ struct Case
     QStringList probes;
     QString pattern = QStringLiteral("*.htm");
     bool imode = false; // through the i-mode export too
+    QString script = QString(); // the page's script field (null: none)
 };
 
 QList<Case> cases()
@@ -349,6 +351,37 @@ QList<Case> cases()
         { "a server page's base",
           QStringLiteral("<?php echo '<p>x</p>'; ?><base href=\"https://fremd.example/\"><a id=\"sf\" href=\"seite.htm\">s</a>"),
           { "count:base=0", "attr:sf:href=https://fremd.example/seite.htm" }, QStringLiteral("*.php"), true },
+        { "an iframe's srcdoc holding pictures and local addresses",
+          QStringLiteral("<iframe id=\"sd\" srcdoc=\"<img src='%FOTOS%Urlaub.JPG'><img src='file:///home/hans/Bilder/fehlt.jpg'>"
+                         "<a href='C:\\Users\\Hans\\Preise.pdf'>Preise</a>\"></iframe>"),
+          { "attrhas:sd:srcdoc=vok/urlaub.jpg", "attrhas:sd:srcdoc=Preise</a>", "nofile", "without=Users\\Hans",
+            "without=/home/hans" } },
+        { "an iframe's srcdoc holding local addresses",
+          QStringLiteral("<iframe id=\"sd\" srcdoc=\"<img src='file:///home/hans/Bilder/urlaub.jpg'>"
+                         "<a href='C:\\Users\\Hans\\Preise.pdf'>Preise</a>\"></iframe>"),
+          { "attrhas:sd:srcdoc=Preise</a>", "nofile", "without=Users\\Hans", "without=/home/hans" },
+          QStringLiteral("*.htm"), true },
+        { "a style attribute's local url() takes only its declaration",
+          QStringLiteral("<p id=\"sa\" style=\"color: red; font-size: 30px; border: 4px solid blue; "
+                         "background: url(file:///home/hans/Bilder/hg.jpg)\">x</p><ul><li id=\"sl\" style=\"list-style: "
+                         "url(%FOTOS%Urlaub.JPG); color: green\">l</li></ul><p id=\"sc\" style=\"cursor: url('C:\\Users\\Hans\\c.cur'), "
+                         "auto; color: blue; background: url(C:\\Users\\Hans\\hg.jpg)\">c</p>"),
+          { "attr:sa:style=color: red; font-size: 30px; border: 4px solid blue;", "attr:sl:style= color: green",
+            "attr:sc:style= color: blue;", "nofile", "without=Users\\Hans", "without=/home/hans" },
+          QStringLiteral("*.htm"), true },
+        { "a PHP page's text holding the mark of another server",
+          QStringLiteral("<p id=\"rb\">Rabatt 50 <% auf alles</p><img id=\"ri\" src=\"file:///home/hans/Bilder/x.jpg\">"
+                         "<a id=\"rl\" href=\"C:\\Users\\Hans\\Preise.pdf\">Preise</a>"),
+          { "text:rb=Rabatt 50 <% auf alles", "noattr:ri:src", "noattr:rl:href", "nofile", "without=Users\\Hans" },
+          QStringLiteral("rabatt*.php"), true },
+        { "a script field whose script has no end tag", QStringLiteral("<p id=\"st\">Seitentext</p>"), { "text:st=Seitentext" },
+          QStringLiteral("*.htm"), false, QStringLiteral("<script>var geladen = 1;") },
+        { "a script field whose counter has no end tag", QStringLiteral("<p id=\"st\">Seitentext</p>"), { "text:st=Seitentext" },
+          QStringLiteral("*.htm"), false, QStringLiteral("<script type=\"text/javascript\" src=\"zaehler.js\">") },
+        { "a script field with an open style", QStringLiteral("<p id=\"st\">Seitentext</p>"), { "text:st=Seitentext" },
+          QStringLiteral("*.htm"), false, QStringLiteral("<style>p { color: #333 }") },
+        { "a script field with an open comment", QStringLiteral("<p id=\"st\">Seitentext</p>"), { "text:st=Seitentext" },
+          QStringLiteral("*.htm"), false, QStringLiteral("<script src=\"z.js\"></script><!-- Zähler") },
     };
 }
 
@@ -443,6 +476,12 @@ QString probeFailure(const HtmlDocument &doc, const QString &text, const QString
         const qsizetype eq = rest.indexOf(u'=');
         return differs(id + u' ' + rest.left(eq), e.attribute(rest.left(eq)), rest.mid(eq + 1));
     }
+    if (kind == QLatin1String("attrhas")) {
+        const qsizetype eq = rest.indexOf(u'=');
+        return e.attribute(rest.left(eq)).contains(rest.mid(eq + 1))
+            ? QString()
+            : QStringLiteral("%1 %2=\"%3\" does not hold %4").arg(id, rest.left(eq), e.attribute(rest.left(eq)), rest.mid(eq + 1));
+    }
     if (kind == QLatin1String("noattr"))
         return e.attribute(rest).isEmpty() ? QString()
                                            : QStringLiteral("%1 still has %2=\"%3\"").arg(id, rest, e.attribute(rest));
@@ -465,9 +504,10 @@ void TestPageFidelity::everyLayoutKeepsThePage_data()
     QTest::addColumn<QString>("body");
     QTest::addColumn<QStringList>("probes");
     QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("script");
     for (const Case &c : cases())
         for (const Layout &l : c.imode ? outputs() : layouts())
-            QTest::addRow("%s / %s", c.name, l.name) << l.entry << c.body << c.probes << c.pattern;
+            QTest::addRow("%s / %s", c.name, l.name) << l.entry << c.body << c.probes << c.pattern << c.script;
 }
 
 // The path of page 01 of the file-name pattern as the output (a layout entry, or kImode) writes it.
@@ -480,11 +520,12 @@ static QString pagePath(fixture::Project &project, const QString &output, const 
 // Exports the pages 00 and 01 (html) through the output (a layout entry, or kImode) and returns
 // the run's result.
 static ExportResult exportPage(fixture::Project &project, const QString &output, const QString &html,
-                               const QString &header, const QString &heading, const QString &pattern)
+                               const QString &header, const QString &heading, const QString &pattern,
+                               const QString &script = QString())
 {
     if (!fixture::exec(QStringLiteral("DELETE FROM Seite"))
         || !fixture::addPage({ "00", "Start", QStringLiteral("<p>Start</p>"), 1, "*.htm", QVariant(), QVariant() })
-        || !fixture::addPage({ "01", heading, html, 1, pattern, QVariant(), QVariant() }))
+        || !fixture::addPage({ "01", heading, html, 1, pattern, script.isNull() ? QVariant() : QVariant(script), QVariant() }))
         return {};
     ExportRequest request = project.request();
     if (output == kImode) {
@@ -506,11 +547,11 @@ static ExportResult exportPage(fixture::Project &project, const QString &output,
 // page 01 as written.
 static QByteArray exportProbe(fixture::Project &project, const QString &output, const QString &body,
                               const QString &header, const QString &heading = QStringLiteral("Probe"),
-                              const QString &pattern = QStringLiteral("*.htm"))
+                              const QString &pattern = QStringLiteral("*.htm"), const QString &script = QString())
 {
     const ExportResult r = exportPage(project, output, QStringLiteral("<p id=\"vor\">Text davor.</p>") + body
                                           + QStringLiteral("<p id=\"nach\">Text danach.</p>"),
-                                      header, heading, pattern);
+                                      header, heading, pattern, script);
     if (r.outcome != ExportResult::Completed && r.outcome != ExportResult::CompletedWithFailures) {
         qWarning("%s", qPrintable(r.statusText()));
         return QByteArray();
@@ -649,9 +690,10 @@ void TestPageFidelity::everyLayoutKeepsThePage()
     QFETCH(QString, body);
     QFETCH(QStringList, probes);
     QFETCH(QString, pattern);
+    QFETCH(QString, script);
     QVERIFY(fixture::writePicture(m_session->project.fotos() + QStringLiteral("Urlaub.JPG"), Qt::green));
     body.replace(QStringLiteral("%FOTOS%"), m_session->project.fileUrl(m_session->project.fotos()));
-    const QByteArray bytes = exportProbe(m_session->project, layoutEntry, body, QString(), QStringLiteral("Probe"), pattern);
+    const QByteArray bytes = exportProbe(m_session->project, layoutEntry, body, QString(), QStringLiteral("Probe"), pattern, script);
     QVERIFY(!bytes.isEmpty());
     // The page says which character set its bytes are in, early enough for a browser to read it:
     // UTF-8 for the site, Windows-1252 for the i-mode's phones.
@@ -750,6 +792,7 @@ void TestPageFidelity::serverPagesRunInEveryOutput_data()
         { "a heredoc holding the end tag", QStringLiteral("<?php echo <<<EOT\n<p>x ?> y</p>\nEOT;\n") },
         { "a second piece left open", QStringLiteral("<?php $n = 2; ?><p>eins</p><?= \"<p>$n</p>\";") },
         { "every piece closed", QStringLiteral("<?php $a = 'b'; ?><p><?= $a ?></p>") },
+        { "a short tag open at the end", QStringLiteral("<p>Kopf</p><?echo '<p>aus PHP</p>';\n$x = 1;\n") },
     };
     const QList<std::pair<const char *, QString>> broken {
         { "a string never closed", QStringLiteral("<?php echo '<p>a</p>") },
@@ -798,23 +841,28 @@ void TestPageFidelity::serverPagesRunInEveryOutput()
         const QByteArray err = p.readAllStandardError();
         return p.exitCode() == 0 && err.isEmpty() ? QString() : QString::fromUtf8(*out + err);
     };
-    QByteArray lint;
-    QString error = php({ QStringLiteral("-l"), path }, &lint);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
-    QByteArray exported;
-    error = php({ QStringLiteral("-f"), path }, &exported);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
     const QString alone = m_session->project.root() + QStringLiteral("/alone.php");
     QFile f(alone);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(html.toUtf8());
     f.close();
-    QByteArray own;
-    error = php({ QStringLiteral("-f"), alone }, &own);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
-    const QString expected = HtmlDocument(QString::fromUtf8(own)).body().textContent();
-    const QString shown = output == kImode ? fromWindows1252(exported) : QString::fromUtf8(exported);
-    QVERIFY2(HtmlDocument(shown).body().textContent().contains(expected), qPrintable(shown));
+    // PHP reads short tags ("<?echo") as code or as text by its setting: the page runs either way.
+    QString shown;
+    for (const QString &shortTags : { QStringLiteral("short_open_tag=On"), QStringLiteral("short_open_tag=Off") }) {
+        const QStringList setting { QStringLiteral("-d"), shortTags };
+        QByteArray lint;
+        QString error = php(setting + QStringList { QStringLiteral("-l"), path }, &lint);
+        QVERIFY2(error.isEmpty(), qPrintable(shortTags + u' ' + error));
+        QByteArray exported;
+        error = php(setting + QStringList { QStringLiteral("-f"), path }, &exported);
+        QVERIFY2(error.isEmpty(), qPrintable(shortTags + u' ' + error));
+        QByteArray own;
+        error = php(setting + QStringList { QStringLiteral("-f"), alone }, &own);
+        QVERIFY2(error.isEmpty(), qPrintable(shortTags + u' ' + error));
+        const QString expected = HtmlDocument(QString::fromUtf8(own)).body().textContent();
+        shown = output == kImode ? fromWindows1252(exported) : QString::fromUtf8(exported);
+        QVERIFY2(HtmlDocument(shown).body().textContent().contains(expected), qPrintable(shortTags + u' ' + shown));
+    }
     // The layout after the page is output as HTML, to its end.
     QVERIFY2(shown.contains(QLatin1String("<!-- erstellt mit Galvora")), qPrintable(shown.right(400)));
 }
