@@ -24,6 +24,9 @@
 #include <QWebEngineView>
 
 #include <QRegularExpression>
+
+#include <algorithm>
+#include <tuple>
 #include <QStringDecoder>
 #include <QtTest>
 
@@ -52,6 +55,8 @@ private slots:
     void plaintextKeepsTheLayout();
     void serverPagesRunInEveryOutput_data();
     void serverPagesRunInEveryOutput();
+    void scriptFieldLeftOpenIsEnded_data();
+    void scriptFieldLeftOpenIsEnded();
 
 private:
     std::unique_ptr<fixture::Session> m_session;
@@ -103,7 +108,6 @@ struct Case
     QStringList probes;
     QString pattern = QStringLiteral("*.htm");
     bool imode = false; // through the i-mode export too
-    QString script = QString(); // the page's script field (null: none)
 };
 
 QList<Case> cases()
@@ -374,14 +378,6 @@ QList<Case> cases()
                          "<a id=\"rl\" href=\"C:\\Users\\Hans\\Preise.pdf\">Preise</a>"),
           { "text:rb=Rabatt 50 <% auf alles", "noattr:ri:src", "noattr:rl:href", "nofile", "without=Users\\Hans" },
           QStringLiteral("rabatt*.php"), true },
-        { "a script field whose script has no end tag", QStringLiteral("<p id=\"st\">Seitentext</p>"), { "text:st=Seitentext" },
-          QStringLiteral("*.htm"), false, QStringLiteral("<script>var geladen = 1;") },
-        { "a script field whose counter has no end tag", QStringLiteral("<p id=\"st\">Seitentext</p>"), { "text:st=Seitentext" },
-          QStringLiteral("*.htm"), false, QStringLiteral("<script type=\"text/javascript\" src=\"zaehler.js\">") },
-        { "a script field with an open style", QStringLiteral("<p id=\"st\">Seitentext</p>"), { "text:st=Seitentext" },
-          QStringLiteral("*.htm"), false, QStringLiteral("<style>p { color: #333 }") },
-        { "a script field with an open comment", QStringLiteral("<p id=\"st\">Seitentext</p>"), { "text:st=Seitentext" },
-          QStringLiteral("*.htm"), false, QStringLiteral("<script src=\"z.js\"></script><!-- Zähler") },
     };
 }
 
@@ -504,10 +500,9 @@ void TestPageFidelity::everyLayoutKeepsThePage_data()
     QTest::addColumn<QString>("body");
     QTest::addColumn<QStringList>("probes");
     QTest::addColumn<QString>("pattern");
-    QTest::addColumn<QString>("script");
     for (const Case &c : cases())
         for (const Layout &l : c.imode ? outputs() : layouts())
-            QTest::addRow("%s / %s", c.name, l.name) << l.entry << c.body << c.probes << c.pattern << c.script;
+            QTest::addRow("%s / %s", c.name, l.name) << l.entry << c.body << c.probes << c.pattern;
 }
 
 // The path of page 01 of the file-name pattern as the output (a layout entry, or kImode) writes it.
@@ -547,11 +542,11 @@ static ExportResult exportPage(fixture::Project &project, const QString &output,
 // page 01 as written.
 static QByteArray exportProbe(fixture::Project &project, const QString &output, const QString &body,
                               const QString &header, const QString &heading = QStringLiteral("Probe"),
-                              const QString &pattern = QStringLiteral("*.htm"), const QString &script = QString())
+                              const QString &pattern = QStringLiteral("*.htm"))
 {
     const ExportResult r = exportPage(project, output, QStringLiteral("<p id=\"vor\">Text davor.</p>") + body
                                           + QStringLiteral("<p id=\"nach\">Text danach.</p>"),
-                                      header, heading, pattern, script);
+                                      header, heading, pattern);
     if (r.outcome != ExportResult::Completed && r.outcome != ExportResult::CompletedWithFailures) {
         qWarning("%s", qPrintable(r.statusText()));
         return QByteArray();
@@ -690,10 +685,9 @@ void TestPageFidelity::everyLayoutKeepsThePage()
     QFETCH(QString, body);
     QFETCH(QStringList, probes);
     QFETCH(QString, pattern);
-    QFETCH(QString, script);
     QVERIFY(fixture::writePicture(m_session->project.fotos() + QStringLiteral("Urlaub.JPG"), Qt::green));
     body.replace(QStringLiteral("%FOTOS%"), m_session->project.fileUrl(m_session->project.fotos()));
-    const QByteArray bytes = exportProbe(m_session->project, layoutEntry, body, QString(), QStringLiteral("Probe"), pattern, script);
+    const QByteArray bytes = exportProbe(m_session->project, layoutEntry, body, QString(), QStringLiteral("Probe"), pattern);
     QVERIFY(!bytes.isEmpty());
     // The page says which character set its bytes are in, early enough for a browser to read it:
     // UTF-8 for the site, Windows-1252 for the i-mode's phones.
@@ -865,6 +859,46 @@ void TestPageFidelity::serverPagesRunInEveryOutput()
     }
     // The layout after the page is output as HTML, to its end.
     QVERIFY2(shown.contains(QLatin1String("<!-- erstellt mit Galvora")), qPrintable(shown.right(400)));
+}
+
+void TestPageFidelity::scriptFieldLeftOpenIsEnded_data()
+{
+    QTest::addColumn<QString>("layoutEntry");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("closing");
+    const QList<std::tuple<const char *, QString, QString>> fields {
+        { "a script without its end tag", QStringLiteral("<script>var geladen = 1;"), QStringLiteral("</script>") },
+        { "a counter without its end tag", QStringLiteral("<script type=\"text/javascript\" src=\"zaehler.js\">"),
+          QStringLiteral("</script>") },
+        { "an open style", QStringLiteral("<style>p { color: #333 }"), QStringLiteral("</style>") },
+        { "an open comment", QStringLiteral("<script src=\"z.js\"></script><!-- Zähler"), QStringLiteral("-->") },
+    };
+    for (const Layout &l : layouts())
+        for (const auto &[name, script, closing] : fields)
+            QTest::addRow("%s / %s", name, l.name) << l.entry << script << closing;
+}
+
+// The page's script field goes into the head (or before the content): what it leaves open is
+// ended there, so that the layout and the page's text after it show, and the run says so.
+void TestPageFidelity::scriptFieldLeftOpenIsEnded()
+{
+    QFETCH(QString, layoutEntry);
+    QFETCH(QString, script);
+    QFETCH(QString, closing);
+    const ExportResult r = exportPage(m_session->project, layoutEntry,
+                                      QStringLiteral("<p id=\"vor\">Text davor.</p><p id=\"nach\">Text danach.</p>"),
+                                      QString(), QStringLiteral("Probe"), QStringLiteral("*.htm"), script);
+    QVERIFY2(r.outcome == ExportResult::Completed, qPrintable(r.statusText()));
+    QStringList warnings;
+    for (const ExportProblem &p : r.problems)
+        warnings << p.text();
+    QVERIFY2(std::any_of(warnings.cbegin(), warnings.cend(), [&](const QString &w) { return w.contains(closing); }),
+             qPrintable(warnings.join(u'\n')));
+    const QByteArray bytes = fixture::readFile(pagePath(m_session->project, layoutEntry, QStringLiteral("*.htm")));
+    QVERIFY(bytes.contains((script + closing).toUtf8()));
+    const HtmlDocument doc(QString::fromUtf8(bytes));
+    QCOMPARE(doc.elementById(QStringLiteral("vor")).textContent(), QStringLiteral("Text davor."));
+    QCOMPARE(doc.elementById(QStringLiteral("nach")).textContent(), QStringLiteral("Text danach."));
 }
 
 QTEST_MAIN(TestPageFidelity)
