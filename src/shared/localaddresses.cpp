@@ -229,7 +229,9 @@ bool mayHoldLocalAddress(QStringView text)
         if (s[i] == u'\\')
             return true;
         if (s[i] == u'/')
-            return beginsRootedLocalPath(text.mid(i));
+            return (i == 0 || s[i - 1] != u'<') && beginsRootedLocalPath(text.mid(i));
+        if (s[i] == u'p')
+            return i >= 4 && text.mid(i - 4, 5) == u"/tmp/" && beginsRootedLocalPath(text.mid(i - 4));
         if (s[i] == u':')
             return i >= 1 && isAsciiLetter(QChar(s[i - 1])) && (i < 2 || !isAsciiLetterOrDigit(QChar(s[i - 2])));
         qsizetype j = i + 1;
@@ -247,8 +249,9 @@ bool mayHoldLocalAddress(QStringView text)
         }
         return matched == 4;
     };
-    // Where one may begin: "&", a backslash, ":" before "/", "f" in any case before "i" in
-    // any case or a tab or line break, or "/" before the first letter of a home folder's path.
+    // Where one may begin: "&", a backslash, ":" before "/" or "%", "f" in any case before "i"
+    // in any case or a tab or line break, "/" before the first letter of a home folder's or a
+    // mounted drive's path, or the "p/" of "/tmp/" (an end tag's "</t" is none).
     static const char16_t homeLetter = ownHomeFolder().size() > 1 ? ownHomeFolder().at(1).unicode() : u'h';
     auto mayBeginAt = [](const char16_t *at) {
         const char16_t next = at[1];
@@ -259,13 +262,17 @@ bool mayHoldLocalAddress(QStringView text)
                   | unsigned(next == u'\r')))
             | (unsigned(at[0] == u'/')
                & (unsigned(next == u'h') | unsigned(next == u'r') | unsigned(next == u'U') | unsigned(next == u'm')
-                  | unsigned(next == u't') | unsigned(next == homeLetter)));
+                  | unsigned(next == homeLetter)))
+            | (unsigned(at[0] == u'p') & unsigned(next == u'/'));
     };
-    for (qsizetype i = 0; i < n; ++i) {
+    // Past the runs of sixteen places where none may begin, then through the sixteen places
+    // where one may, one by one.
+    for (qsizetype i = 0; i < n;) {
         i = skipSixteens(s, i, n, mayBeginAt);
-        if (i < n && (s[i] == u'&' || s[i] == u'\\' || s[i] == u':' || s[i] == u'/' || (s[i] | 0x20) == u'f')
-            && beginsOneAt(i))
-            return true;
+        for (const qsizetype end = qMin(n, i + 16); i < end; ++i)
+            if ((s[i] == u'&' || s[i] == u'\\' || s[i] == u':' || s[i] == u'/' || s[i] == u'p' || (s[i] | 0x20) == u'f')
+                && beginsOneAt(i))
+                return true;
     }
     return false;
 }

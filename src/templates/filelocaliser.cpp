@@ -75,6 +75,8 @@ AddressAttributes findAddressAttributes(const QString &html)
         for (const HtmlTokens::Attribute &a : t.attributes) {
             if (!a.hasValue)
                 continue;
+            if (!found.frameDocuments && HtmlTokens::nameIs(html, a.nameBegin, a.nameEnd, QLatin1StringView("srcdoc")))
+                found.frameDocuments = true;
             if (!srcSeen && HtmlTokens::nameIs(html, a.nameBegin, a.nameEnd, QLatin1StringView("src"))) {
                 srcSeen = true;
                 srcs.append({ a.valueBegin, a.valueEnd, a.quote != 0 });
@@ -226,7 +228,7 @@ QString FileLocaliser::localiseAddresses(const QString &page, const AddressAttri
     QString text = rewriteAddressAttributes(
         page, found, [&](const QString &value) { return localiseSrc(value, baseLink); },
         [&](const QString &value) { return localiseHref(value, baseLink); });
-    return text.contains(QLatin1String("srcdoc"), Qt::CaseInsensitive) ? localiseFrameDocuments(text, baseLink) : text;
+    return found.frameDocuments ? localiseFrameDocuments(text, baseLink) : text;
 }
 
 QString FileLocaliser::localiseFrameDocuments(const QString &text, const QString &baseLink)

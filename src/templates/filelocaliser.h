@@ -38,6 +38,7 @@ struct AddressAttributes
     };
     QList<Value> srcs;
     QList<Value> hrefs;
+    bool frameDocuments = false; // an element has a srcdoc, a page of its own
 };
 AddressAttributes findAddressAttributes(const QString &html);
 QString rewriteAddressAttributes(const QString &html, const AddressAttributes &found,
