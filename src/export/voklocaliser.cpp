@@ -119,8 +119,11 @@ QString VokLocaliser::localSource(const HtmlDocument::Element &element, const QS
     if (!url.isLocalFile())
         return QString();
     const QString path = url.toLocalFile();
-    // A relative address ("/etc/x", "../../x") never leads out of the folder it is relative to.
-    if (!hasScheme(element.attribute(attribute)) && !m_sources.isInside(path)) {
+    // A relative address ("/etc/x", "../../x") never leads out of the folder it is relative to;
+    // a path written out into a person's files or a mounted drive ("/home/anna/…",
+    // "/media/anna/…") names the file as a "file:" address does.
+    const QString written = element.attribute(attribute);
+    if (!hasScheme(written) && !m_sources.isInside(path) && !holdsLocalAddress(written)) {
         m_sources.refuse(path, uiText(QStringLiteral("die Adresse führt aus dem Exportordner hinaus"),
                                       QStringLiteral("the address leads out of the export folder")));
         return QString();

@@ -342,6 +342,19 @@ QString FileLocaliser::resolveSrc(const QString &value)
         return isBareFileName(name.toLower()) ? vokReference(name.toLower()) : value;
     }
 
+    // A path written out into a person's files or a mounted drive ("/home/anna/…",
+    // "/media/anna/…") names the file as a "file:" address does: copied, or missing.
+    if (value.startsWith(u'/') && holdsLocalAddress(htmlUnescapeAttribute(value))) {
+        const QString path = QUrl::fromPercentEncoding(htmlUnescapeAttribute(value).toUtf8());
+        const QString name = fileNameOfPath(path);
+        if (name.isEmpty())
+            return value;
+        if (QFileInfo(path).exists())
+            return placed(path);
+        noteMissing(path);
+        return isBareFileName(name.toLower()) ? vokReference(name.toLower()) : value;
+    }
+
     // The query and fragment of a relative address name no file: the file is looked up without
     // them, and they stay behind its new address.
     const qsizetype pathEnd = addressPathEnd(value);
@@ -382,7 +395,13 @@ QString FileLocaliser::resolveHref(const QString &value)
 {
     const qsizetype p = localAddressAt(value);
     const QString pre = value.left(p);
-    const QString rest = value.mid(p + 5 + 2);
+    // The path after "file:": its authority ("//", "//localhost") is no part of it.
+    QString rest = value.mid(p + 5);
+    if (rest.startsWith(QLatin1String("//"))) {
+        rest.remove(0, 2);
+        if (rest.startsWith(QLatin1String("localhost/"), Qt::CaseInsensitive))
+            rest.remove(0, 9);
+    }
     const qsizetype quote = rest.indexOf(u'\'');
     const QString post = quote >= 0 ? rest.mid(quote) : QString();
     QString path = quote >= 0 ? rest.left(quote) : rest;

@@ -24,6 +24,7 @@
 #include <QWebEngineView>
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <tuple>
@@ -147,6 +148,10 @@ QList<Case> cases()
           QStringLiteral("<p id=\"cc\" title=\"a%1b\">a%1b%2c%3d</p>").arg(QChar(0x96), QChar(0x01), QChar(0x80)),
           { QStringLiteral("text:cc=a%1b%2c%3d").arg(QChar(0x96), QChar(0x01), QChar(0x80)),
             QStringLiteral("attr:cc:title=a%1b").arg(QChar(0x96)) } },
+        { "pictures named by paths of this computer's folders",
+          QStringLiteral("<img id=\"mt\" src=\"%TMP%Sommer.jpg\"><a id=\"ml\" href=\"file:%TMP%Sommer.jpg\">gross</a>"
+                         "<img id=\"mm\" src=\"/media/hans/USB-STICK/fehlt.jpg\">"),
+          { "attr:mt:src=vok/sommer.jpg", "attrhas:ml:href=vok/sommer.jpg", "without=/media/hans", "nolocal" } },
         { "a noncharacter of the last plane",
           QStringLiteral("<p id=\"nk\" title=\"a%1b\">a%1b</p>").arg(QString::fromUcs4(U"\U0010FFFE", 1)),
           { QStringLiteral("text:nk=a%1b").arg(QString::fromUcs4(U"\U0010FFFE", 1)),
@@ -691,6 +696,10 @@ void TestPageFidelity::everyLayoutKeepsThePage()
     QFETCH(QString, pattern);
     QVERIFY(fixture::writePicture(m_session->project.fotos() + QStringLiteral("Urlaub.JPG"), Qt::green));
     body.replace(QStringLiteral("%FOTOS%"), m_session->project.fileUrl(m_session->project.fotos()));
+    // A folder of the computer's temporary files, named by its path from the root.
+    QTemporaryDir tmp(QStringLiteral("/tmp/galvora-fidelity-XXXXXX"));
+    QVERIFY(tmp.isValid() && fixture::writePicture(tmp.filePath(QStringLiteral("Sommer.jpg")), Qt::red));
+    body.replace(QStringLiteral("%TMP%"), tmp.path() + u'/');
     const QByteArray bytes = exportProbe(m_session->project, layoutEntry, body, QString(), QStringLiteral("Probe"), pattern);
     QVERIFY(!bytes.isEmpty());
     // The page says which character set its bytes are in, early enough for a browser to read it:
@@ -714,9 +723,15 @@ void TestPageFidelity::everyLayoutKeepsThePage()
     QCOMPARE(nach.textContent(), QStringLiteral("Text danach."));
     QVERIFY2(vor.parent() == nach.parent(), "the page's content left its area of the layout");
     QStringList failures;
-    for (const QString &probe : std::as_const(probes))
+    for (const QString &probe : std::as_const(probes)) {
         if (const QString f = probeFailure(doc, text, probe); !f.isEmpty())
             failures << f;
+        // A page's picture in vok is there.
+        static const QRegularExpression inVok(QStringLiteral("^attr:[^:]+:(src|href)=vok/([^/?#]+)$"));
+        if (const QRegularExpressionMatch m = inVok.match(probe); m.hasMatch() && layoutEntry != kImode
+            && !QFileInfo::exists(m_session->project.exportFolder() + QStringLiteral("vok/") + m.captured(2)))
+            failures << QStringLiteral("vok/%1 was not written").arg(m.captured(2));
+    }
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("\n  "))));
 }
 
