@@ -20,10 +20,13 @@
 
 // Whether the value of a place that holds an address (an address attribute, url() in a style)
 // names a file of this computer, read as a browser reads an address (blanks at both ends,
-// tabs and line breaks removed): a "file:" address, a drive path ("C:\…", "C:/…"), a UNC
-// path ("\\server\…") or a path from the root into a person's home folder ("/home/anna/…",
-// "/Users/anna/…", "/root/…", this user's own; "/impressum.htm" is the site's). value is the
-// value as the document holds it (references decoded).
+// tabs and line breaks removed): a "file:" address, a drive path ("C:\…", "C:/…", "C:%5C…",
+// "\\?\C:\…", a drive's own folder "C:Bilder\…"), a UNC path ("\\server\…", "\\?\UNC\…")
+// or a path from the root into a person's home folder ("/home/anna/…", "/Users/anna/…",
+// "/root/…", this user's own) or onto a mounted drive ("/media/anna/…", "/run/media/anna/…",
+// "/mnt/…", "/tmp/…"); "/impressum.htm" and "/media/logo.png" are the site's. In a script's
+// string "file://localhost/" and "file:///C:/" are the scheme alone. value is the value as the
+// document holds it (references decoded).
 // Such an address would be dead on the web and would publish the user's folders.
 bool holdsLocalAddress(QStringView value);
 
