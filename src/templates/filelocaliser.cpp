@@ -331,21 +331,13 @@ QString FileLocaliser::resolveSrc(const QString &value)
         return vokReference(name);
     };
 
-    if (value.startsWith(QLatin1String("file:"))) {
-        const QString path = localPathOfFileUrl(htmlUnescapeAttribute(value));
-        const QString name = fileNameOfPath(path);
-        if (name.isEmpty())
-            return value;
-        if (QFileInfo(path).exists())
-            return placed(path);
-        noteMissing(path);
-        return isBareFileName(name.toLower()) ? vokReference(name.toLower()) : value;
-    }
-
-    // A path written out into a person's files or a mounted drive ("/home/anna/…",
-    // "/media/anna/…") names the file as a "file:" address does: copied, or missing.
-    if (value.startsWith(u'/') && holdsLocalAddress(htmlUnescapeAttribute(value))) {
-        const QString path = QUrl::fromPercentEncoding(htmlUnescapeAttribute(value).toUtf8());
+    // A "file:" address, or a path written out into a person's files or onto a mounted drive
+    // ("/home/anna/…", "/media/anna/…"), which names the file as a "file:" address does:
+    // copied, or missing.
+    const bool fileAddress = value.startsWith(QLatin1String("file:"));
+    if (fileAddress || (value.startsWith(u'/') && holdsLocalAddress(htmlUnescapeAttribute(value)))) {
+        const QString path = fileAddress ? localPathOfFileUrl(htmlUnescapeAttribute(value))
+                                         : QUrl::fromPercentEncoding(htmlUnescapeAttribute(value).toUtf8());
         const QString name = fileNameOfPath(path);
         if (name.isEmpty())
             return value;

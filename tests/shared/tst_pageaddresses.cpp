@@ -194,8 +194,10 @@ void TestPageAddresses::wordsAreNoAddresses_data()
         << "<?xml:namespace prefix = o ns = \"urn:schemas-microsoft-com:office:office\" /><p>x</p><!-- File: kopf -->"
         << QStringList { "file:///C:/hg.jpg", "file:///C:\\Users\\P\\clip.png" };
     const QString scheme = QStringLiteral("<script>var lokal = location.href.indexOf('file://') === 0 || "
-                                          "location.href.startsWith(\"file:///\") || u == `file:\\\\`;</script>");
-    QTest::newRow("a scheme alone is no address") << scheme << scheme << QStringList();
+                                          "location.href.startsWith(\"file:///\") || u == `file:\\\\` || "
+                                          "u.startsWith('file://localhost/') || u.startsWith('file:///C:/') || "
+                                          "u == \"file://localhost\" || u.indexOf('file:///c:') === 0;</script>");
+    QTest::newRow("a scheme alone, with a host or a drive, is no address") << scheme << scheme << QStringList();
     QTest::newRow("refreshes to local files, quoted or not, in any case and spacing")
         << "<meta http-equiv=\"refresh\" content=\"0; url=file:///C:/Users/Hans/a.htm\">"
            "<META HTTP-EQUIV=Refresh CONTENT=\"5;URL='file:///home/hans/start.htm'\" id=r>"
@@ -243,9 +245,6 @@ void TestPageAddresses::wordsAreNoAddresses_data()
         << QStringList { "\\\\?\\C:\\Users\\Hans\\a.pdf", "\\\\?\\UNC\\server\\share\\b.pdf",
                          "C:%5CUsers%5CHans%5Cc.jpg", "C:Bilder\\d.jpg", "file:///C:/e.jpg", "/media/hans/USB/f.jpg",
                          "/run/media/hans/SD/g.jpg", "/mnt/c/h.jpg", "/tmp/i.jpg" };
-    const QString hostScheme = QStringLiteral("<script>var lokal = u.startsWith('file://localhost/') || u.startsWith('file:///C:/')"
-                                              " || u == \"file://localhost\" || u.indexOf('file:///c:') === 0;</script>");
-    QTest::newRow("the scheme with a host or drive alone is no address") << hostScheme << hostScheme << QStringList();
     QTest::newRow("a srcdoc is a page of its own")
         << "<iframe srcdoc=\"<img src='file:///home/hans/Bilder/urlaub.jpg'><a href='C:\\Users\\Hans\\Preise.pdf'>Preise</a>"
            "<p title=&quot;a&amp;b&quot;>x</p>\"></iframe><iframe srcdoc='<p>ok</p>'></iframe>"
