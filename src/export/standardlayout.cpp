@@ -265,7 +265,7 @@ void StandardLayout::parse(PageJob &job) const
     const ExportPage &page = *job.page;
     QString html = page.htmlText();
     // A server page's base would move the layout around it too: it goes, its code stays.
-    job.baseDropped = applyPageBase(html);
+    job.baseDropped = applyPageBase(html, page.dateiname.value_or(QString()));
     if (PagePaths::isRawPage(page.dateiname)) {
         job.content = html;
         return;
@@ -319,10 +319,15 @@ void StandardLayout::settle(PageJob &job)
                                                  QStringLiteral("picturetransfer.js"), 1, false);
 
     job.header = header(job.prefix);
+    const QString dateiname = page.dateiname.value_or(QString());
     if (page.script) {
         job.script = *page.script;
+        // What the script field leaves open (a script without its end tag, a style, a comment)
+        // would take the layout after it, the page's text and menu, as its own.
+        if (const QString closing = closeOpenMarkup(job.script, dateiname); !closing.isEmpty())
+            m_ctx.addProblem(ExportProblem::Warning, kStageRender, job.fileName, scriptFieldClosed(closing));
         QStringList inScripts;
-        for (const QString &address : dropLocalAddresses(job.script, &inScripts))
+        for (const QString &address : dropLocalAddresses(job.script, &inScripts, dateiname))
             m_ctx.addProblem(ExportProblem::Warning, kStageRender, job.fileName, localAddressDropped(address));
         for (const QString &address : std::as_const(inScripts))
             m_ctx.addProblem(ExportProblem::Warning, kStageRender, job.fileName, localAddressInScript(address));
@@ -334,7 +339,7 @@ void StandardLayout::settle(PageJob &job)
         // but without addresses of files of this computer, and with its server code ended
         // before the layout goes on (a page whose code cannot be ended is refused before).
         QStringList inScripts;
-        for (const QString &address : dropLocalAddresses(job.content, &inScripts))
+        for (const QString &address : dropLocalAddresses(job.content, &inScripts, dateiname))
             m_ctx.addProblem(ExportProblem::Warning, kStageRender, job.fileName, localAddressDropped(address));
         for (const QString &address : std::as_const(inScripts))
             m_ctx.addProblem(ExportProblem::Warning, kStageRender, job.fileName, localAddressInScript(address));

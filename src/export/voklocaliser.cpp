@@ -4,6 +4,7 @@
 #include "files.h"
 #include "windows1252.h"
 #include "htmldocument.h"
+#include "htmlescape.h"
 #include "pagepaths.h"
 #include "uilanguage.h"
 
@@ -46,8 +47,9 @@ QStringList dropLocalAddresses(HtmlDocument &doc, QStringList *inScripts)
         if (e.tagName() == QLatin1String("script")) {
             // A template's markup is HTML that a script of the page puts in.
             QString script = e.textContent();
+            // The document is an HTML page: none of its text is server code.
             const QStringList fromScript = isMarkupScriptType(e.attribute(QStringLiteral("type")))
-                ? dropLocalAddresses(script, inScripts)
+                ? dropLocalAddresses(script, inScripts, QStringView())
                 : dropLocalScriptAddresses(script, inScripts);
             if (!fromScript.isEmpty()) {
                 dropped += fromScript;
@@ -65,6 +67,22 @@ QStringList dropLocalAddresses(HtmlDocument &doc, QStringList *inScripts)
             }
         }
         for (const auto &[name, value] : e.attributes()) {
+            // A frame's srcdoc is a page of its own, a style attribute a list of declarations:
+            // only what names a local file goes.
+            const bool srcdoc = name.compare(QLatin1String("srcdoc"), Qt::CaseInsensitive) == 0;
+            if (srcdoc || name.compare(QLatin1String("style"), Qt::CaseInsensitive) == 0) {
+                QString kept = value;
+                const QStringList found
+                    = srcdoc ? dropLocalAddresses(kept, inScripts, QStringView()) : dropLocalStyleDeclarations(kept);
+                if (found.isEmpty())
+                    continue;
+                dropped += found;
+                if (kept.trimmed().isEmpty() && !srcdoc)
+                    e.removeAttribute(name);
+                else
+                    e.setAttribute(name, kept);
+                continue;
+            }
             if (const QStringList found = localAttributeAddresses(name, value, refresh); !found.isEmpty()) {
                 e.removeAttribute(name);
                 dropped += found;
@@ -101,8 +119,11 @@ QString VokLocaliser::localSource(const HtmlDocument::Element &element, const QS
     if (!url.isLocalFile())
         return QString();
     const QString path = url.toLocalFile();
-    // A relative address ("/etc/x", "../../x") never leads out of the folder it is relative to.
-    if (!hasScheme(element.attribute(attribute)) && !m_sources.isInside(path)) {
+    // A relative address ("/etc/x", "../../x") never leads out of the folder it is relative to;
+    // a path written out into a person's files or a mounted drive ("/home/anna/…",
+    // "/media/anna/…") names the file as a "file:" address does.
+    const QString written = element.attribute(attribute);
+    if (!hasScheme(written) && !m_sources.isInside(path) && !holdsLocalAddress(written)) {
         m_sources.refuse(path, uiText(QStringLiteral("die Adresse führt aus dem Exportordner hinaus"),
                                       QStringLiteral("the address leads out of the export folder")));
         return QString();
@@ -267,10 +288,26 @@ void VokLocaliser::findebilder(HtmlDocument &doc, const QString &basePrefix)
     for (const HtmlDocument::Element &img : doc.images())
         copyPicture(img, QStringLiteral("src"));
     // A background picture (of the body, a table, a cell) is one too.
-    for (const HtmlDocument::Element &e : doc.elementsByTagName(QStringLiteral("*")))
+    QList<HtmlDocument::Element> frames; // the frames with a srcdoc
+    for (const HtmlDocument::Element &e : doc.elementsByTagName(QStringLiteral("*"))) {
         if (e.hasAttribute(QStringLiteral("background")))
             copyPicture(e, QStringLiteral("background"));
+        if (e.hasAttribute(QStringLiteral("srcdoc")) && e.tagName() == QLatin1String("iframe"))
+            frames.append(e);
+    }
     localiseLinks(doc, basePrefix);
+    // A frame's srcdoc is a page of its own: its pictures are copied and its links localised
+    // as the page's, in a document of the same base; written back only when that changed it.
+    for (HtmlDocument::Element frame : frames) {
+        const QString srcdoc = frame.attribute(QStringLiteral("srcdoc"));
+        HtmlDocument inner(QStringLiteral("<html><head><base href=\"") + htmlEscape(doc.baseUrl().toString(QUrl::FullyEncoded))
+                               + QStringLiteral("\"></head><body>") + srcdoc,
+                           doc.documentUrl());
+        const QString before = inner.bodyInnerHtml();
+        findebilder(inner, basePrefix);
+        if (const QString after = inner.bodyInnerHtml(); after != before)
+            frame.setAttribute(QStringLiteral("srcdoc"), after);
+    }
     // What still names a file of this computer (a source that is no picture, cannot be read or
     // has no name) would publish a dead address and the user's folders: it goes.
     QStringList inScripts;

@@ -611,10 +611,10 @@ QString ImodeExportJob::Run::content(const ExportPage &page, const QString &file
         // Source text (a server page): written as it stands, but without addresses of files
         // of this computer.
         text = page.htmlText();
-        if (const std::optional<QString> base = applyPageBase(text))
+        if (const std::optional<QString> base = applyPageBase(text, *page.dateiname))
             addProblem(ExportProblem::Warning, kStageRender, fileName, pageBaseDropped(*base));
         QStringList inScripts;
-        dropped = dropLocalAddresses(text, &inScripts);
+        dropped = dropLocalAddresses(text, &inScripts, *page.dateiname);
         for (const QString &address : std::as_const(inScripts))
             addProblem(ExportProblem::Warning, kStageRender, fileName, localAddressInScript(address));
         // Its server code ends before the i-mode page goes on (a page whose code cannot be
@@ -624,7 +624,7 @@ QString ImodeExportJob::Run::content(const ExportPage &page, const QString &file
     } else {
         // The page's end ends the document: no end tag of ours becomes the text of a plaintext.
         QString html = page.htmlText();
-        if (const std::optional<QString> base = applyPageBase(html))
+        if (const std::optional<QString> base = applyPageBase(html, page.dateiname.value_or(QString())))
             addProblem(ExportProblem::Warning, kStageRender, fileName, pageBaseDropped(*base));
         HtmlDocument doc(QStringLiteral("<html><head><base href=\"") + m_baseHref + QStringLiteral("\"></head><body>")
                          + html);

@@ -24,6 +24,7 @@ namespace {
 
 bool isAsciiLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 bool isAsciiLetterOrDigit(QChar c) { return isAsciiLetter(c) || (c >= u'0' && c <= u'9'); }
+bool isHexDigit(QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
 
 // value as a browser reads an address: C0 controls and spaces at both ends removed, tabs and
 // line breaks removed everywhere.
@@ -94,6 +95,10 @@ bool beginsRootedLocalPath(QStringView t)
         return true;
     if (parts[0] == u"root" && inside(1))
         return true;
+    // The places a system mounts drives and cards at, and its folder of temporary files.
+    if ((parts[0] == u"media" && inside(2)) || ((parts[0] == u"mnt" || parts[0] == u"tmp") && inside(1))
+        || (parts[0] == u"run" && count > 1 && parts[1] == u"media" && inside(2)))
+        return true;
     const QString &home = ownHomeFolder();
     if (home.isEmpty() || t.size() <= home.size() + 1 || !isPathSeparator(t.at(home.size())))
         return false;
@@ -108,24 +113,72 @@ bool beginsRootedLocalPath(QStringView t)
 // ("\\server\…") or a path from the root into a person's files (beginsRootedLocalPath).
 // "file:" alone, followed by a blank, or by nothing but its slashes ("file:///", the scheme
 // that a script compares an address with), is a word.
+// Whether t begins with a drive and its separator: "C:\\", "C:/", or the separator written
+// in escapes of an address ("C:%5C", "C:%2F").
+bool beginsDrivePath(QStringView t)
+{
+    if (t.size() < 3 || !isAsciiLetter(t.at(0)) || t.at(1) != u':')
+        return false;
+    if (isPathSeparator(t.at(2)))
+        return true;
+    return t.size() >= 5 && t.at(2) == u'%'
+        && (t.mid(3, 2).compare(u"5c", Qt::CaseInsensitive) == 0 || t.mid(3, 2).compare(u"2f", Qt::CaseInsensitive) == 0);
+}
+
+// Whether what follows "file:" and its slashes names no file: nothing, or only the local host
+// or a drive ("file://localhost/", "file:///C:/"), with which a script compares an address.
+bool namesNoFileAfterScheme(QStringView rest)
+{
+    qsizetype k = 0;
+    auto skipSeparators = [&] {
+        while (k < rest.size() && isPathSeparator(rest.at(k)))
+            ++k;
+    };
+    skipSeparators();
+    if (rest.mid(k, 9).compare(u"localhost", Qt::CaseInsensitive) == 0
+        && (k + 9 == rest.size() || isPathSeparator(rest.at(k + 9)))) {
+        k += 9;
+        skipSeparators();
+    }
+    if (k + 1 < rest.size() && isAsciiLetter(rest.at(k)) && (rest.at(k + 1) == u':' || rest.at(k + 1) == u'|')
+        && (k + 2 == rest.size() || isPathSeparator(rest.at(k + 2)))) {
+        k += 2;
+        skipSeparators();
+    }
+    return k >= rest.size();
+}
+
 bool beginsLocalPath(QStringView t)
 {
     if (startsWithWord(t, QLatin1StringView("file:")) && t.size() > 5) {
         const QChar c = t.at(5);
-        if (isPathSeparator(c)) {
-            qsizetype k = 6;
-            while (k < t.size() && isPathSeparator(t.at(k)))
-                ++k;
-            return k < t.size();
-        }
+        if (isPathSeparator(c))
+            return !namesNoFileAfterScheme(t.mid(5));
         return isAsciiLetter(c) && t.size() > 6 && (t.at(6) == u':' || t.at(6) == u'|');
     }
     if (beginsRootedLocalPath(t))
         return true;
-    if (t.size() >= 3 && isAsciiLetter(t.at(0)) && t.at(1) == u':' && (t.at(2) == u'\\' || t.at(2) == u'/'))
+    if (beginsDrivePath(t))
         return true;
+    // A path of the long form of Windows ("\\?\C:\…", "\\?\UNC\server\…", "\\.\C:\…").
+    if (t.size() >= 4 && t.at(0) == u'\\' && t.at(1) == u'\\' && (t.at(2) == u'?' || t.at(2) == u'.')
+        && t.at(3) == u'\\') {
+        const QStringView rest = t.mid(4);
+        return beginsDrivePath(rest)
+            || (startsWithWord(rest, QLatin1StringView("UNC\\")) && rest.size() > 4 && isAsciiLetterOrDigit(rest.at(4)));
+    }
     return t.size() >= 4 && t.at(0) == u'\\' && t.at(1) == u'\\' && isAsciiLetterOrDigit(t.at(2))
         && t.indexOf(u'\\', 3) > 0;
+}
+
+// Whether an address (of an address place) is a path relative to the current folder of a
+// drive ("C:Bilder\x.jpg"): a drive letter and a colon, then a path holding a backslash.
+bool isDriveRelativePath(QStringView t)
+{
+    if (t.size() < 4 || !isAsciiLetter(t.at(0)) || t.at(1) != u':' || isPathSeparator(t.at(2)) || t.at(2).isSpace())
+        return false;
+    const qsizetype backslash = t.indexOf(u'\\', 2);
+    return backslash > 2;
 }
 
 // Whether name is one of names, without regard to ASCII letter case.
@@ -176,7 +229,9 @@ bool mayHoldLocalAddress(QStringView text)
         if (s[i] == u'\\')
             return true;
         if (s[i] == u'/')
-            return beginsRootedLocalPath(text.mid(i));
+            return (i == 0 || s[i - 1] != u'<') && beginsRootedLocalPath(text.mid(i));
+        if (s[i] == u'p')
+            return i >= 4 && text.mid(i - 4, 5) == u"/tmp/" && beginsRootedLocalPath(text.mid(i - 4));
         if (s[i] == u':')
             return i >= 1 && isAsciiLetter(QChar(s[i - 1])) && (i < 2 || !isAsciiLetterOrDigit(QChar(s[i - 2])));
         qsizetype j = i + 1;
@@ -194,23 +249,30 @@ bool mayHoldLocalAddress(QStringView text)
         }
         return matched == 4;
     };
-    // Where one may begin: "&", a backslash, ":" before "/", "f" in any case before "i" in
-    // any case or a tab or line break, or "/" before the first letter of a home folder's path.
+    // Where one may begin: "&", a backslash, ":" before "/" or "%", "f" in any case before "i"
+    // in any case or a tab or line break, "/" before the first letter of a home folder's or a
+    // mounted drive's path, or the "p/" of "/tmp/" (an end tag's "</t" is none).
     static const char16_t homeLetter = ownHomeFolder().size() > 1 ? ownHomeFolder().at(1).unicode() : u'h';
     auto mayBeginAt = [](const char16_t *at) {
         const char16_t next = at[1];
-        return unsigned(at[0] == u'&') | unsigned(at[0] == u'\\') | (unsigned(at[0] == u':') & unsigned(next == u'/'))
+        return unsigned(at[0] == u'&') | unsigned(at[0] == u'\\')
+            | (unsigned(at[0] == u':') & (unsigned(next == u'/') | unsigned(next == u'%')))
             | (unsigned((at[0] | 0x20) == u'f')
                & (unsigned((next | 0x20) == u'i') | unsigned(next == u'\t') | unsigned(next == u'\n')
                   | unsigned(next == u'\r')))
             | (unsigned(at[0] == u'/')
-               & (unsigned(next == u'h') | unsigned(next == u'r') | unsigned(next == u'U') | unsigned(next == homeLetter)));
+               & (unsigned(next == u'h') | unsigned(next == u'r') | unsigned(next == u'U') | unsigned(next == u'm')
+                  | unsigned(next == homeLetter)))
+            | (unsigned(at[0] == u'p') & unsigned(next == u'/'));
     };
-    for (qsizetype i = 0; i < n; ++i) {
+    // Past the runs of sixteen places where none may begin, then through the sixteen places
+    // where one may, one by one.
+    for (qsizetype i = 0; i < n;) {
         i = skipSixteens(s, i, n, mayBeginAt);
-        if (i < n && (s[i] == u'&' || s[i] == u'\\' || s[i] == u':' || s[i] == u'/' || (s[i] | 0x20) == u'f')
-            && beginsOneAt(i))
-            return true;
+        for (const qsizetype end = qMin(n, i + 16); i < end; ++i)
+            if ((s[i] == u'&' || s[i] == u'\\' || s[i] == u':' || s[i] == u'/' || s[i] == u'p' || (s[i] | 0x20) == u'f')
+                && beginsOneAt(i))
+                return true;
     }
     return false;
 }
@@ -261,7 +323,9 @@ bool isLocalPathText(QStringView decoded) { return beginsLocalPath(addressAsRead
 bool holdsLocalAddress(QStringView value)
 {
     const QString address = addressAsRead(value);
-    return startsWithWord(address, QLatin1StringView("file:")) || beginsLocalPath(address);
+    if (startsWithWord(address, QLatin1StringView("file:")))
+        return true;
+    return beginsLocalPath(address) || isDriveRelativePath(address);
 }
 
 bool isLocalAttributeValue(QStringView name, QStringView value)
@@ -360,9 +424,29 @@ void styleDrops(QStringView css, qsizetype offset, QList<Drop> &drops)
             while (b >= 0 && css.at(b).isSpace())
                 --b;
             inUrl = b >= 3 && css.at(b) == u'(' && QStringView(css).mid(b - 3, 3).compare(u"url", Qt::CaseInsensitive) == 0;
-        } else if ((c == u'u' || c == u'U') && css.mid(i, 4).compare(QLatin1String("url("), Qt::CaseInsensitive) == 0
-                   && (i == 0 || !(css.at(i - 1).isLetterOrNumber() || css.at(i - 1) == u'-'))) {
-            qsizetype j = i + 4;
+        } else if ((c == u'u' || c == u'U' || c == u'\\') && (i == 0 || !(css.at(i - 1).isLetterOrNumber() || css.at(i - 1) == u'-'))) {
+            // A function's name, its letters written or in escapes ("u\72l(").
+            qsizetype nameEnd = i;
+            while (nameEnd < n && (css.at(nameEnd).isLetterOrNumber() || css.at(nameEnd) == u'\\')) {
+                if (css.at(nameEnd) == u'\\') {
+                    ++nameEnd;
+                    const qsizetype hexBegin = nameEnd;
+                    while (nameEnd < n && nameEnd < hexBegin + 6 && isHexDigit(css.at(nameEnd)))
+                        ++nameEnd;
+                    if (nameEnd == hexBegin && nameEnd < n)
+                        ++nameEnd;
+                    else if (nameEnd < n && css.at(nameEnd) == u' ')
+                        ++nameEnd;
+                } else {
+                    ++nameEnd;
+                }
+            }
+            if (nameEnd >= n || css.at(nameEnd) != u'('
+                || decodeStyleEscapes(css.mid(i, nameEnd - i).toString()).compare(QLatin1String("url"), Qt::CaseInsensitive) != 0) {
+                i = qMax(i, nameEnd - 1);
+                continue;
+            }
+            qsizetype j = nameEnd + 1;
             while (j < n && css.at(j).isSpace())
                 ++j;
             if (j < n && (css.at(j) == u'"' || css.at(j) == u'\''))
@@ -377,9 +461,12 @@ void styleDrops(QStringView css, qsizetype offset, QList<Drop> &drops)
         if (begin < 0)
             continue;
         end = qMin(end, n);
-        const QString value = decodeStyleEscapes(css.mid(begin, end - begin).toString()).trimmed();
-        if (inUrl ? isLocalStyleAddress(value) : isLocalPathText(value))
-            drops.append({ offset + begin, offset + end, QString(), { value } });
+        // A path written for Windows ("C:\Users\…") is read with its backslashes as they stand
+        // too: read as escapes they would hide it, and publish it whole.
+        const QString written = css.mid(begin, end - begin).toString().trimmed();
+        const QString value = decodeStyleEscapes(written).trimmed();
+        if (inUrl ? isLocalStyleAddress(value) || isLocalStyleAddress(written) : isLocalPathText(value) || isLocalPathText(written))
+            drops.append({ offset + begin, offset + end, QString(), { written.contains(u'\\') && !holdsLocalAddress(value) ? written : value } });
     }
 }
 }
@@ -392,6 +479,56 @@ QStringList dropLocalStyleAddresses(QString &css)
         return {};
     css = withDrops(css, drops);
     return addressesOf(drops);
+}
+
+QStringList dropLocalStyleDeclarations(QString &style)
+{
+    QList<Drop> drops;
+    styleDrops(style, 0, drops);
+    if (drops.isEmpty())
+        return {};
+    // The declarations, separated by ";" outside strings, parentheses and comments; each that
+    // holds a local address goes with its ";".
+    QList<Drop> declarations;
+    const qsizetype n = style.size();
+    qsizetype begin = 0;
+    int parens = 0;
+    QChar quote;
+    auto take = [&](qsizetype end) {
+        QStringList found;
+        for (const Drop &d : std::as_const(drops))
+            if (d.begin >= begin && d.end <= end)
+                found += d.addresses;
+        if (!found.isEmpty())
+            declarations.append({ begin, end, QString(), found });
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = style.at(i);
+        if (!quote.isNull()) {
+            if (c == u'\\')
+                ++i;
+            else if (c == quote)
+                quote = QChar();
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u'\\') {
+            ++i;
+        } else if (c == u'/' && i + 1 < n && style.at(i + 1) == u'*') {
+            const qsizetype end = style.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 1;
+        } else if (c == u'(') {
+            ++parens;
+        } else if (c == u')') {
+            parens = qMax(0, parens - 1);
+        } else if (c == u';' && parens == 0) {
+            take(i + 1);
+            begin = i + 1;
+        }
+    }
+    if (begin < n)
+        take(n);
+    style = withDrops(style, declarations);
+    return addressesOf(declarations);
 }
 
 namespace {
@@ -460,6 +597,7 @@ struct ServerCode
     QList<std::pair<qsizetype, qsizetype>> ranges;
     OpenCode open = OpenCode::None;
     QChar quote; // the quote an open include or tag is inside
+    bool jspStart = false; // the open tag is a JSP start tag, which "/>" ends
 };
 
 bool isPhpNameCharacter(QChar c) { return c.isLetterOrNumber() || c == u'_' || c.unicode() >= 0x80; }
@@ -574,8 +712,12 @@ ServerCode readServerCode(QStringView text, unsigned kinds)
         if (at.startsWith(u"<?")) {
             // Other processing instructions (<?xml …?>, an office document's
             // <?xml:namespace … />) are no code: a browser and PHP alike read them as markup.
-            const bool php = startsWithWord(at.mid(2), QLatin1StringView("php")) || at.mid(2).startsWith(u'=')
-                || (at.size() > 2 && (at.at(2).isSpace()));
+            // A short tag before a name or a variable ("<?echo", "<?$x") is PHP's with short
+            // tags on; "<?xml" stays the XML declaration a browser reads.
+            const QChar first = at.size() > 2 ? at.at(2) : QChar();
+            const bool php = startsWithWord(at.mid(2), QLatin1StringView("php")) || first == u'=' || first.isSpace()
+                || ((isAsciiLetter(first) || first == u'$' || first == u'_')
+                    && !startsWithWord(at.mid(2), QLatin1StringView("xml")));
             if (php && (kinds & PhpCode)) {
                 OpenCode open;
                 std::tie(end, open) = phpEnd(text, i + 2);
@@ -602,6 +744,8 @@ ServerCode readServerCode(QStringView text, unsigned kinds)
                    || ((kinds & JspTags)
                        && (startsWithWord(at, QLatin1StringView("<jsp:")) || startsWithWord(at, QLatin1StringView("</jsp:"))))) {
             end = tagEnd(i + 1);
+            if (end == n && code.open == OpenCode::Tag)
+                code.jspStart = startsWithWord(at, QLatin1StringView("<jsp:"));
         }
         if (end < 0) {
             ++i;
@@ -638,32 +782,196 @@ unsigned serverKindsOf(QStringView dateiname)
     return kinds;
 }
 
+// The kinds of server code of a page of the file-name pattern dateiname; every kind when the
+// pattern is not known.
+unsigned serverKindsOf(std::optional<QStringView> dateiname)
+{
+    return dateiname ? serverKindsOf(*dateiname) : unsigned(AllServerKinds);
+}
+
+// html with its server code written as blanks (same length, so positions carry over), so that
+// its reading as markup never reaches into the code.
+QString withoutServerCode(const QString &html, const QList<std::pair<qsizetype, qsizetype>> &ranges)
+{
+    QString masked = html;
+    for (const auto &[b, e] : ranges)
+        for (qsizetype k = b; k < e; ++k)
+            masked[k] = u' ';
+    return masked;
+}
+
+// The end tags of the CFML tags that need one ("<cfoutput>", "<cfif …>") that the code of
+// text leaves open, innermost first.
+QString openCfmlTagsEnd(QStringView text, const QList<std::pair<qsizetype, qsizetype>> &ranges)
+{
+    static const QLatin1StringView paired[] = {
+        QLatin1StringView("cfoutput"), QLatin1StringView("cfif"),      QLatin1StringView("cfloop"),
+        QLatin1StringView("cfquery"),  QLatin1StringView("cfsavecontent"), QLatin1StringView("cfmail"),
+        QLatin1StringView("cfswitch"), QLatin1StringView("cftry"),     QLatin1StringView("cfform"),
+        QLatin1StringView("cfscript"), QLatin1StringView("cftransaction"),
+    };
+    QStringList open;
+    for (const auto &[b, e] : ranges) {
+        const QStringView tag = text.mid(b, e - b);
+        const bool end = tag.startsWith(u"</");
+        if (!tag.startsWith(u"<") || (!end && tag.endsWith(u"/>")))
+            continue;
+        qsizetype k = end ? 2 : 1;
+        const qsizetype nameBegin = k;
+        while (k < tag.size() && isAsciiLetterOrDigit(tag.at(k)))
+            ++k;
+        const QString name = tag.mid(nameBegin, k - nameBegin).toString().toLower();
+        if (!isOneOf(name, paired))
+            continue;
+        if (!end) {
+            open.append(name);
+        } else if (const qsizetype at = open.lastIndexOf(name); at >= 0) {
+            open.resize(at);
+        }
+    }
+    QString closing;
+    for (qsizetype k = open.size() - 1; k >= 0; --k)
+        closing += QStringLiteral("</") + open.at(k) + u'>';
+    return closing;
+}
+
 } // namespace
 
-QList<std::pair<qsizetype, qsizetype>> serverCodeRanges(QStringView text)
+QString openMarkupEnd(QStringView html)
 {
-    return readServerCode(text, AllServerKinds).ranges;
+    if (!html.contains(u'<'))
+        return QString();
+    const qsizetype n = html.size();
+    HtmlTokens::Kind kind = HtmlTokens::Kind::Text;
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    qsizetype nameBegin = 0;
+    qsizetype nameEnd = 0;
+    HtmlTokens::scan(html, [&](const HtmlTokens::Token &t) {
+        kind = t.kind;
+        begin = t.begin;
+        end = t.end;
+        nameBegin = t.nameBegin;
+        nameEnd = t.nameEnd;
+    });
+    // The elements whose contents run to their end tag.
+    auto endTagOf = [](QStringView name) {
+        static const QLatin1StringView raw[] = {
+            QLatin1StringView("script"),  QLatin1StringView("style"),    QLatin1StringView("textarea"),
+            QLatin1StringView("title"),   QLatin1StringView("xmp"),      QLatin1StringView("iframe"),
+            QLatin1StringView("noembed"), QLatin1StringView("noframes"),
+        };
+        return isOneOf(name, raw) ? QStringLiteral("</") + name.toString().toLower() + u'>' : QString();
+    };
+    QString closing;
+    if (end == n) {
+        const QStringView text = html.mid(begin, end - begin);
+        switch (kind) {
+        case HtmlTokens::Kind::Comment:
+            if (text.startsWith(u"<!--")) {
+                const bool closed = text == u"<!-->" || text == u"<!--->"
+                    || (text.size() >= 7 && (text.endsWith(u"-->") || text.endsWith(u"--!>")));
+                if (!closed)
+                    closing = QStringLiteral("-->");
+            } else if (text.size() > 1
+                       && (isAsciiLetter(text.at(1)) || (text.at(1) == u'/' && text.size() > 2 && isAsciiLetter(text.at(2))))) {
+                // A tag the text ends in: its quote, its ">" and the end tag of its contents.
+                const bool endTag = text.at(1) == u'/';
+                qsizetype k = endTag ? 2 : 1;
+                while (k < text.size() && !text.at(k).isSpace() && text.at(k) != u'/' && text.at(k) != u'>')
+                    ++k;
+                const QStringView name = text.mid(endTag ? 2 : 1, k - (endTag ? 2 : 1));
+                QChar quote;
+                for (; k < text.size(); ++k) {
+                    if (!quote.isNull()) {
+                        if (text.at(k) == quote)
+                            quote = QChar();
+                    } else if (text.at(k) == u'=') {
+                        qsizetype m = k + 1;
+                        while (m < text.size() && text.at(m).isSpace())
+                            ++m;
+                        if (m < text.size() && (text.at(m) == u'"' || text.at(m) == u'\'')) {
+                            quote = text.at(m);
+                            k = m;
+                        }
+                    }
+                }
+                closing = (quote.isNull() ? QString() : QString(quote)) + u'>' + (endTag ? QString() : endTagOf(name));
+            } else if (!text.endsWith(u'>')) {
+                closing = QStringLiteral(">");
+            }
+            break;
+        case HtmlTokens::Kind::RawText:
+        case HtmlTokens::Kind::RcData:
+        case HtmlTokens::Kind::StartTag:
+            closing = endTagOf(html.mid(nameBegin, nameEnd - nameBegin));
+            break;
+        default:
+            break;
+        }
+    }
+    // A noscript's contents run to its end tag.
+    const QList<std::pair<qsizetype, qsizetype>> noscripts = HtmlTokens::noscriptContents(html);
+    if (!noscripts.isEmpty() && noscripts.last().second == n)
+        closing += QStringLiteral("</noscript>");
+    return closing;
+}
+
+QString closeOpenMarkup(QString &html, std::optional<QStringView> dateiname)
+{
+    const QList<std::pair<qsizetype, qsizetype>> server = readServerCode(html, serverKindsOf(dateiname)).ranges;
+    const QString closing = openMarkupEnd(server.isEmpty() ? html : withoutServerCode(html, server));
+    html += closing;
+    return closing;
+}
+
+QList<std::pair<qsizetype, qsizetype>> serverCodeRanges(QStringView text, std::optional<QStringView> dateiname)
+{
+    return readServerCode(text, serverKindsOf(dateiname)).ranges;
 }
 
 ServerCodeEnd serverCodeEnd(QStringView text, QStringView dateiname)
 {
-    const ServerCode code = readServerCode(text, serverKindsOf(dateiname));
+    const unsigned kinds = serverKindsOf(dateiname);
+    const ServerCode code = readServerCode(text, kinds);
     const QString quote = code.quote.isNull() ? QString() : QString(code.quote);
+    // What ends the code, then what ends the page's markup around it (a comment, a tag, a
+    // script or style the page leaves open would take the layout after it as its own).
+    QString codeEnd;
     switch (code.open) {
     case OpenCode::None:
-        return {};
+        break;
     case OpenCode::Php:
-        return { QStringLiteral("\n?>"), QString() };
+        codeEnd = QStringLiteral("\n?>");
+        break;
     case OpenCode::PhpComment:
-        return { QStringLiteral("*/\n?>"), QString() };
+        codeEnd = QStringLiteral("*/\n?>");
+        break;
     case OpenCode::Percent:
-        return { QStringLiteral("%>"), QString() };
+        codeEnd = QStringLiteral("%>");
+        break;
     case OpenCode::PercentComment:
-        return { QStringLiteral("--%>"), QString() };
+        codeEnd = QStringLiteral("--%>");
+        break;
     case OpenCode::Include:
-        return { quote + QStringLiteral(" -->"), QString() };
+        codeEnd = quote + QStringLiteral(" -->");
+        break;
     case OpenCode::Tag:
-        return { quote + QStringLiteral(">"), QString() };
+        // A JSP action without its end tag is an error of the page: it ends itself.
+        codeEnd = quote + (code.jspStart ? QStringLiteral("/>") : QStringLiteral(">"));
+        break;
+    case OpenCode::PhpString:
+    case OpenCode::PhpHalted:
+        break;
+    }
+    if (code.open != OpenCode::PhpString && code.open != OpenCode::PhpHalted) {
+        if (kinds & CfmlTags)
+            codeEnd += openCfmlTagsEnd(text, code.ranges);
+        QString masked = withoutServerCode(text.toString(), code.ranges);
+        masked += QString(codeEnd.size(), u' ');
+        return { codeEnd + openMarkupEnd(masked), QString() };
+    }
+    switch (code.open) {
     case OpenCode::PhpString:
         return { QString(),
                  uiText(QStringLiteral("Der PHP-Code der Seite endet in einer Zeichenkette, die nicht geschlossen wird; "
@@ -695,18 +1003,6 @@ bool overlapsAny(qsizetype begin, qsizetype end, const QList<std::pair<qsizetype
             return true;
     return false;
 }
-
-// html with its server code written as blanks (same length, so positions carry over), so that
-// its reading as markup never reaches into the code.
-QString withoutServerCode(const QString &html, const QList<std::pair<qsizetype, qsizetype>> &ranges)
-{
-    QString masked = html;
-    for (const auto &[b, e] : ranges)
-        for (qsizetype k = b; k < e; ++k)
-            masked[k] = u' ';
-    return masked;
-}
-
 }
 
 namespace {
@@ -898,7 +1194,25 @@ void markupDrops(QStringView read, qsizetype offset, QList<Drop> &drops, QString
                 const QStringView raw = read.mid(a.valueBegin, a.valueEnd - a.valueBegin);
                 if (!mayHoldLocalAddress(raw))
                     continue;
-                found = localAttributeAddresses(name, HtmlTokens::decodeReferences(raw), refresh);
+                // A frame's srcdoc is a page of its own, a style attribute a list of
+                // declarations: only what names a local file goes, the rest stays as written.
+                const bool srcdoc = name.compare(u"srcdoc", Qt::CaseInsensitive) == 0;
+                if (srcdoc || name.compare(u"style", Qt::CaseInsensitive) == 0) {
+                    QString value = HtmlTokens::decodeReferences(raw);
+                    const QStringList inner = srcdoc ? dropLocalAddresses(value, inScripts, QStringView())
+                                                     : dropLocalStyleDeclarations(value);
+                    if (inner.isEmpty())
+                        continue;
+                    if (!value.trimmed().isEmpty() || srcdoc) {
+                        const QString written = htmlEscape(value);
+                        drops.append({ offset + a.valueBegin, offset + a.valueEnd,
+                                       a.quote ? written : u'"' + written + u'"', inner });
+                        continue;
+                    }
+                    found = inner;
+                } else {
+                    found = localAttributeAddresses(name, HtmlTokens::decodeReferences(raw), refresh);
+                }
                 if (found.isEmpty())
                     continue;
                 gone.append(name);
@@ -914,12 +1228,12 @@ void markupDrops(QStringView read, qsizetype offset, QList<Drop> &drops, QString
 }
 } // namespace
 
-QStringList dropLocalAddresses(QString &html, QStringList *inScripts)
+QStringList dropLocalAddresses(QString &html, QStringList *inScripts, std::optional<QStringView> dateiname)
 {
     if (!mayHoldLocalAddress(html))
         return {};
     // Server code is never changed: the local addresses it holds are reported.
-    const QList<std::pair<qsizetype, qsizetype>> server = serverCodeRanges(html);
+    const QList<std::pair<qsizetype, qsizetype>> server = serverCodeRanges(html, dateiname);
     for (const auto &[b, e] : server)
         if (inScripts)
             *inScripts += localAddressesIn(QStringView(html).mid(b, e - b));
@@ -1179,12 +1493,12 @@ private:
 };
 }
 
-std::optional<QString> applyPageBase(QString &html)
+std::optional<QString> applyPageBase(QString &html, std::optional<QStringView> dateiname)
 {
     if (!HtmlTokens::holdsTagText(html, QLatin1StringView("base")))
         return std::nullopt;
     // Server code is never changed: it is read as blanks.
-    const QList<std::pair<qsizetype, qsizetype>> server = serverCodeRanges(html);
+    const QList<std::pair<qsizetype, qsizetype>> server = serverCodeRanges(html, dateiname);
     const QString masked = server.isEmpty() ? QString() : withoutServerCode(html, server);
     const QString &read = server.isEmpty() ? html : masked;
     auto valueOf = [&](const HtmlTokens::Attribute &a) {
@@ -1306,6 +1620,15 @@ QString pageBaseDropped(const QString &href)
                   QStringLiteral("The page's base address “%1” (<base>) was removed; the page's relative addresses "
                                  "still start from it."))
         .arg(href);
+}
+
+QString scriptFieldClosed(const QString &closing)
+{
+    return uiText(QStringLiteral("Das Skriptfeld der Seite lässt etwas offen, das das Layout nach ihm verbergen würde; "
+                                 "„%1“ wurde an sein Ende gesetzt."),
+                  QStringLiteral("The page's script field leaves something open that would hide the layout after it; "
+                                 "“%1” was added at its end."))
+        .arg(closing);
 }
 
 QString localAddressDropped(const QString &value)

@@ -20,10 +20,13 @@
 
 // Whether the value of a place that holds an address (an address attribute, url() in a style)
 // names a file of this computer, read as a browser reads an address (blanks at both ends,
-// tabs and line breaks removed): a "file:" address, a drive path ("C:\…", "C:/…"), a UNC
-// path ("\\server\…") or a path from the root into a person's home folder ("/home/anna/…",
-// "/Users/anna/…", "/root/…", this user's own; "/impressum.htm" is the site's). value is the
-// value as the document holds it (references decoded).
+// tabs and line breaks removed): a "file:" address, a drive path ("C:\…", "C:/…", "C:%5C…",
+// "\\?\C:\…", a drive's own folder "C:Bilder\…"), a UNC path ("\\server\…", "\\?\UNC\…")
+// or a path from the root into a person's home folder ("/home/anna/…", "/Users/anna/…",
+// "/root/…", this user's own) or onto a mounted drive ("/media/anna/…", "/run/media/anna/…",
+// "/mnt/…", "/tmp/…"); "/impressum.htm" and "/media/logo.png" are the site's. In a script's
+// string "file://localhost/" and "file:///C:/" are the scheme alone. value is the value as the
+// document holds it (references decoded).
 // Such an address would be dead on the web and would publish the user's folders.
 bool holdsLocalAddress(QStringView value);
 
@@ -52,20 +55,38 @@ std::optional<std::pair<qsizetype, qsizetype>> refreshAddress(QStringView conten
 bool isMarkupScriptType(QStringView type);
 
 // Where the server code of a page text stands, as [begin, end) ranges in order: PHP code from
-// "<?php", "<?=" or "<? " to its "?>" (read as PHP reads it: strings, comments and heredocs
-// do not end it) or the text's end (other processing instructions, "<?xml …", are no code;
-// after __halt_compiler everything is the code's data); "<%…%>" and "<%--…--%>"; server-side
-// includes "<!--#…-->"; the tags of CFML ("<cfset …>") and JSP ("<jsp:…>"). Server code is
-// never changed by an export: the addresses it holds are reported.
-QList<std::pair<qsizetype, qsizetype>> serverCodeRanges(QStringView text);
+// "<?php", "<?=", "<? " or a short tag before a name or variable ("<?echo", "<?$a") to its "?>"
+// (read as PHP reads it: strings, comments and heredocs do not end it) or the text's end
+// ("<?xml …", the XML declaration, and other processing instructions are no code; after
+// __halt_compiler everything is the code's data); "<%…%>" and "<%--…--%>"; server-side
+// includes "<!--#…-->"; the tags of CFML ("<cfset …>") and JSP ("<jsp:…>"). Only the kinds a
+// page of the file-name pattern dateiname runs count (isServerPage: PHP in ".php" pages,
+// "<%" in ".asp" and ".jsp" pages, …; none in an ".htm" page, where "<% Rabatt" is text);
+// every kind when the pattern is not known. Server code is never changed by an export: the
+// addresses it holds are reported.
+QList<std::pair<qsizetype, qsizetype>> serverCodeRanges(QStringView text,
+                                                        std::optional<QStringView> dateiname = std::nullopt);
+
+// What ends the markup html leaves open at its end, read as a browser's tokenizer reads it, so
+// that the HTML after it is markup again: a comment ("-->"; ">" for "<?…" and "<!…"), a tag
+// (its quote and ">"), the contents of script, style, textarea, title, xmp, iframe, noembed,
+// noframes and noscript (their end tag). "" when nothing is open; a plaintext cannot be ended.
+QString openMarkupEnd(QStringView html);
+// Appends what openMarkupEnd finds open to html, its server code of the kinds of dateiname
+// (serverCodeRanges) read as no markup; returns what was appended.
+QString closeOpenMarkup(QString &html, std::optional<QStringView> dateiname = std::nullopt);
 
 // How the server code a page still has open at its end is closed, so that the layout's HTML
 // after the page is HTML again and not code: only code of the kinds a page of the file-name
 // pattern dateiname runs (PHP in ".php" pages, "<%" in ".asp" and ".jsp" pages, "<!--#" in
 // ".shtml" and ".asp" pages, tags in ".cfm" and ".jsp" pages; isServerPage) counts.
+// After the code, the markup the page leaves open outside its code is ended too
+// (openMarkupEnd: a comment, a tag, a script or style), and the CFML tags that need an end
+// tag ("</cfoutput>").
 struct ServerCodeEnd
 {
-    QString closing; // what ends it ("\n?>", "*/\n?>", "%>", "--%>", " -->", ">"); "" when nothing is open
+    QString closing; // what ends it ("\n?>", "*/\n?>", "%>", "--%>", " -->", ">", "/>" for a JSP
+                     // action, then "-->", "</script>", …); "" when nothing is open
     QString problem; // why it cannot be ended without changing the code ("" when it can): PHP
                      // code that ends inside a string or heredoc, or stops at __halt_compiler,
                      // after which PHP outputs nothing
@@ -85,7 +106,12 @@ QString closeServerCode(QString &text, QStringView dateiname);
 // (serverCodeRanges) stays byte for byte, also a comment around it: the local addresses it
 // holds, and those the rest of a script still holds, are added to *inScripts (the caller
 // names them in its report). Text stays as written.
-QStringList dropLocalAddresses(QString &html, QStringList *inScripts = nullptr);
+// A frame's srcdoc is read as a page of its own (its local addresses go, the rest of it stays,
+// written back escaped), a style attribute loses only its declarations that name a local file
+// (dropLocalStyleDeclarations). dateiname: the page's file-name pattern, whose kinds of server
+// code count (serverCodeRanges; every kind when not known).
+QStringList dropLocalAddresses(QString &html, QStringList *inScripts = nullptr,
+                               std::optional<QStringView> dateiname = std::nullopt);
 
 // The same for the text of a script, read as a script engine reads it (strings, template
 // strings with their substitutions, comments, regular expression literals told from
@@ -108,6 +134,10 @@ QString localAddressInScript(const QString &value);
 // Empties every url() of a style sheet text that names a file of this computer, and every
 // string that as a whole is a local path, and returns them, in order.
 QStringList dropLocalStyleAddresses(QString &css);
+// Takes the declarations of a style attribute's text that name a file of this computer (a
+// url() of any property or custom property, a whole-path string) out whole, with their ";",
+// and returns their local addresses, in order; the other declarations stay as written.
+QStringList dropLocalStyleDeclarations(QString &style);
 
 // The problem line for an element that lost the local address value.
 QString localAddressDropped(const QString &value);
@@ -124,10 +154,14 @@ QString localAddressDropped(const QString &value);
 // contents is taken out without effect. Returns the href applied, as written; std::nullopt
 // when none was (no base, a base without href, one a browser ignores): then the page reads as
 // it did, and nothing needs to be reported.
-std::optional<QString> applyPageBase(QString &html);
+std::optional<QString> applyPageBase(QString &html, std::optional<QStringView> dateiname = std::nullopt);
 
 // The problem line for a page whose base element was taken out.
 QString pageBaseDropped(const QString &href);
+
+// The problem line for a page whose script field (in the head) left markup open, which closing
+// (openMarkupEnd) ended before the layout goes on.
+QString scriptFieldClosed(const QString &closing);
 
 // The files a run copies into "vok": a source is copied only when it is a regular file whose
 // content reads as a picture, and a relative address only when it leads to a file inside the

@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <tuple>
 
 QString rewriteAttributeValues(const QString &text, QLatin1String name,
                                const std::function<QString(const QString &)> &process)
@@ -74,6 +75,8 @@ AddressAttributes findAddressAttributes(const QString &html)
         for (const HtmlTokens::Attribute &a : t.attributes) {
             if (!a.hasValue)
                 continue;
+            if (!found.frameDocuments && HtmlTokens::nameIs(html, a.nameBegin, a.nameEnd, QLatin1StringView("srcdoc")))
+                found.frameDocuments = true;
             if (!srcSeen && HtmlTokens::nameIs(html, a.nameBegin, a.nameEnd, QLatin1StringView("src"))) {
                 srcSeen = true;
                 srcs.append({ a.valueBegin, a.valueEnd, a.quote != 0 });
@@ -222,9 +225,42 @@ QString FileLocaliser::localise(const QString &page, const QString &baseLink)
 
 QString FileLocaliser::localiseAddresses(const QString &page, const AddressAttributes &found, const QString &baseLink)
 {
-    return rewriteAddressAttributes(
+    QString text = rewriteAddressAttributes(
         page, found, [&](const QString &value) { return localiseSrc(value, baseLink); },
         [&](const QString &value) { return localiseHref(value, baseLink); });
+    return found.frameDocuments ? localiseFrameDocuments(text, baseLink) : text;
+}
+
+QString FileLocaliser::localiseFrameDocuments(const QString &text, const QString &baseLink)
+{
+    // A frame's srcdoc is a page of its own: its addresses are localised as the page's, and
+    // it is written back escaped for its attribute.
+    QList<std::tuple<qsizetype, qsizetype, QString>> cuts;
+    HtmlTokens::scan(text, [&](const HtmlTokens::Token &t) {
+        if (t.kind != HtmlTokens::Kind::StartTag || !HtmlTokens::nameIs(text, t.nameBegin, t.nameEnd, QLatin1StringView("iframe")))
+            return;
+        for (const HtmlTokens::Attribute &a : t.attributes) {
+            if (!a.hasValue || !HtmlTokens::nameIs(text, a.nameBegin, a.nameEnd, QLatin1StringView("srcdoc")))
+                continue;
+            const QString inner = HtmlTokens::decodeReferences(QStringView(text).mid(a.valueBegin, a.valueEnd - a.valueBegin));
+            const QString localised = localiseAddresses(inner, findAddressAttributes(inner), baseLink);
+            if (localised != inner)
+                cuts.append({ a.valueBegin, a.valueEnd,
+                              a.quote ? htmlEscape(localised) : u'"' + htmlEscape(localised) + u'"' });
+            break;
+        }
+    });
+    if (cuts.isEmpty())
+        return text;
+    QString out;
+    qsizetype from = 0;
+    for (const auto &[b, e, written] : std::as_const(cuts)) {
+        out += QStringView(text).mid(from, b - from);
+        out += written;
+        from = e;
+    }
+    out += QStringView(text).mid(from);
+    return out;
 }
 
 QString FileLocaliser::localiseSrc(const QString &value, const QString &baseLink)
@@ -295,8 +331,13 @@ QString FileLocaliser::resolveSrc(const QString &value)
         return vokReference(name);
     };
 
-    if (value.startsWith(QLatin1String("file:"))) {
-        const QString path = localPathOfFileUrl(htmlUnescapeAttribute(value));
+    // A "file:" address, or a path written out into a person's files or onto a mounted drive
+    // ("/home/anna/…", "/media/anna/…"), which names the file as a "file:" address does:
+    // copied, or missing.
+    const bool fileAddress = value.startsWith(QLatin1String("file:"));
+    if (fileAddress || (value.startsWith(u'/') && holdsLocalAddress(htmlUnescapeAttribute(value)))) {
+        const QString path = fileAddress ? localPathOfFileUrl(htmlUnescapeAttribute(value))
+                                         : QUrl::fromPercentEncoding(htmlUnescapeAttribute(value).toUtf8());
         const QString name = fileNameOfPath(path);
         if (name.isEmpty())
             return value;
@@ -346,7 +387,13 @@ QString FileLocaliser::resolveHref(const QString &value)
 {
     const qsizetype p = localAddressAt(value);
     const QString pre = value.left(p);
-    const QString rest = value.mid(p + 5 + 2);
+    // The path after "file:": its authority ("//", "//localhost") is no part of it.
+    QString rest = value.mid(p + 5);
+    if (rest.startsWith(QLatin1String("//"))) {
+        rest.remove(0, 2);
+        if (rest.startsWith(QLatin1String("localhost/"), Qt::CaseInsensitive))
+            rest.remove(0, 9);
+    }
     const qsizetype quote = rest.indexOf(u'\'');
     const QString post = quote >= 0 ? rest.mid(quote) : QString();
     QString path = quote >= 0 ? rest.left(quote) : rest;

@@ -38,6 +38,7 @@ struct AddressAttributes
     };
     QList<Value> srcs;
     QList<Value> hrefs;
+    bool frameDocuments = false; // an element has a srcdoc, a page of its own
 };
 AddressAttributes findAddressAttributes(const QString &html);
 QString rewriteAddressAttributes(const QString &html, const AddressAttributes &found,
@@ -96,6 +97,8 @@ public:
     // The same without emptying what still names a local file (the caller does that with
     // dropLocalAddresses), for addresses found beforehand in page.
     QString localiseAddresses(const QString &page, const AddressAttributes &found, const QString &baseLink);
+    // The srcdoc of every frame of text localised as a page of its own.
+    QString localiseFrameDocuments(const QString &text, const QString &baseLink);
     // The values the last localise() emptied.
     const QStringList &droppedAddresses() const { return m_dropped; }
 

@@ -331,6 +331,7 @@ bool TemplateRun::generiereSeiten()
         QStringList inScripts; // local addresses scripts still hold
         bool serverPage = false; // written as source text
         std::optional<QString> baseDropped; // the href of the page's base, taken out
+        QString scriptClosed; // what ended the markup the page's script left open
         std::atomic<bool> done { false };
     };
     PageTargets targets(exportFolder, m_request.projectFile);
@@ -371,6 +372,9 @@ bool TemplateRun::generiereSeiten()
                 if (job.baseDropped)
                     m_out.addProblem(TemplateOutput::Warning, Stage::Render, pageItem(row->id),
                                      pageBaseDropped(*job.baseDropped));
+                if (!job.scriptClosed.isEmpty())
+                    m_out.addProblem(TemplateOutput::Warning, Stage::Render, pageItem(row->id),
+                                     scriptFieldClosed(job.scriptClosed));
                 for (const QString &address : job.inScripts)
                     m_out.addProblem(TemplateOutput::Warning, Stage::Pictures, pageItem(row->id),
                                      localAddressInScript(address));
@@ -413,17 +417,21 @@ bool TemplateRun::generiereSeiten()
             };
             // A layout without a place for the page's script gets it at the start of the
             // content, so that the page's buttons and redirects work there too.
-            QString body = scriptInContent && !row->script.trimmed().isEmpty() ? row->script + row->html : row->html;
+            // What the page's script leaves open (a script without its end tag, a style, a
+            // comment) would take the layout after it, or the page's text, as its own.
+            QString script = row->script;
+            job->scriptClosed = closeOpenMarkup(script, row->dateiname);
+            QString body = scriptInContent && !script.trimmed().isEmpty() ? script + row->html : row->html;
             // A server page's base would move the layout around it too: it goes as well (its
             // code stays as written).
-            job->baseDropped = applyPageBase(body);
+            job->baseDropped = applyPageBase(body, row->dateiname);
             // The page's own body attributes (onload) go on the layout's body; its background
             // picture goes to vok like the page's other pictures, in the page's turn.
             QList<std::pair<QString, QString>> bodyAttributes;
             if (!isServerPage(row->dateiname))
                 bodyAttributes = pageBodyAttributes(row->html);
             QString text = layout.root->getHtmlZeile(page, row->id, QStringLiteral("00"), row->ueberschrift, body,
-                                                     row->typeNumber(), row->dateiname, row->script);
+                                                     row->typeNumber(), row->dateiname, script);
             if (!page.failed() && page.localise)
                 for (auto &[name, value] : bodyAttributes)
                     if (name == QLatin1String("background"))
@@ -434,7 +442,7 @@ bool TemplateRun::generiereSeiten()
             } else {
                 if (page.serverContentMark.isEmpty())
                     addBodyAttributes(text, bodyAttributes);
-                job->dropped = dropLocalAddresses(text, &job->inScripts);
+                job->dropped = dropLocalAddresses(text, &job->inScripts, row->dateiname);
                 wandelUmlauteInHtml(text);
                 dropCharsetDeclarations(text);
                 declareCharset(text, charsetMetaTag());
@@ -443,7 +451,7 @@ bool TemplateRun::generiereSeiten()
                     // A server page's source goes in as it stands, only without local addresses,
                     // and with its server code ended before the layout goes on.
                     QString source = body;
-                    job->dropped += dropLocalAddresses(source, &job->inScripts);
+                    job->dropped += dropLocalAddresses(source, &job->inScripts, row->dateiname);
                     closeServerCode(source, row->dateiname);
                     text.replace(page.serverContentMark, source);
                     job->serverPage = true;

@@ -26,6 +26,10 @@ private slots:
     void pageBase();
     void serverPageKinds_data();
     void serverPageKinds();
+    void onlyThePagesServerCodeCounts_data();
+    void onlyThePagesServerCodeCounts();
+    void openMarkupIsEnded_data();
+    void openMarkupIsEnded();
 };
 
 void TestPageAddresses::serverCodeStays_data()
@@ -82,6 +86,7 @@ void TestPageAddresses::serverCodeRanges_data()
         << "a<?php echo 1; __halt_compiler(); ?><p>b ?><?php x" << QStringList { "<?php echo 1; __halt_compiler(); ?><p>b ?><?php x" };
     QTest::newRow("a variable or method of that name halts nothing")
         << "<?php $__halt_compiler = $o->__halt_compiler(); ?>b" << QStringList { "<?php $__halt_compiler = $o->__halt_compiler(); ?>" };
+    QTest::newRow("short tags before a name and a variable") << "a<?echo 1; ?>b<?$x?>c" << QStringList { "<?echo 1; ?>", "<?$x?>" };
     QTest::newRow("a JSP comment holds %>") << "<%-- a %> b --%>c<% d %>" << QStringList { "<%-- a %> b --%>", "<% d %>" };
 }
 
@@ -107,11 +112,18 @@ void TestPageAddresses::serverCodeEnds_data()
     QTest::newRow("halted in capitals before a closing tag") << "<?php __HALT_COMPILER() ?><p>x</p>" << "a.php" << "" << true;
     QTest::newRow("ASP code") << "<p>a</p><% Response.Write(1)" << "a.asp" << "%>" << false;
     QTest::newRow("an ASP comment holding %>") << "<%-- a %> b" << "a.aspx" << "--%>" << false;
-    QTest::newRow("PHP in an ASP page is no code") << "<?php echo 1;" << "a.asp" << "" << false;
+    QTest::newRow("PHP in an ASP page is no code, its bogus comment ends") << "<?php echo 1;" << "a.asp" << ">" << false;
     QTest::newRow("ASP delimiters in a PHP page are text") << "<?php echo 1; ?><p>5 <% Rabatt</p>" << "a.php" << "" << false;
     QTest::newRow("an include in a quote") << "<p>a</p><!--#include virtual=\"/k.inc" << "a.shtml" << "\" -->" << false;
     QTest::newRow("a CFML tag") << "<cfset a = 1" << "a.cfm" << ">" << false;
-    QTest::newRow("a JSP tag in a quote") << "<jsp:include page='a.jsp" << "a.jsp" << "'>" << false;
+    QTest::newRow("a JSP tag in a quote") << "<jsp:include page='a.jsp" << "a.jsp" << "'/>" << false;
+    QTest::newRow("a short tag before a name") << "<p>Kopf</p><?echo 'aus PHP';\n$x = 1;\n" << "kurz.php" << "\n?>" << false;
+    QTest::newRow("a short tag before a variable") << "<p>a</p><?$x = 1; echo $x;" << "a.php" << "\n?>" << false;
+    QTest::newRow("an HTML comment left open") << "<?php echo 1; ?><p>x</p><!-- Kommentar" << "a.php" << "-->" << false;
+    QTest::newRow("code open inside a comment") << "<!-- alt: <?php echo 1;" << "a.php" << "\n?>-->" << false;
+    QTest::newRow("a script left open") << "<?php $n = 1; ?><script>var n = <?= $n ?>;" << "a.php" << "</script>" << false;
+    QTest::newRow("a tag left open in its quote") << "<?php $n = 1; ?><img alt=\"Bild" << "a.php" << "\">" << false;
+    QTest::newRow("cfoutput left open") << "<cfoutput>#now()#<cfif a GT 1>x" << "a.cfm" << "</cfif></cfoutput>" << false;
 }
 
 // The server code a page leaves open is ended as its own language ends it, so that the layout's
@@ -136,10 +148,13 @@ void TestPageAddresses::serverCodeEnds()
     QVERIFY(page.open(QIODevice::WriteOnly));
     page.write((closed + QStringLiteral("\r\n<div>Layout</div></body></html>")).toUtf8());
     page.close();
-    QProcess php;
-    php.start(QStringLiteral("php"), { QStringLiteral("-l"), page.fileName() });
-    QVERIFY2(php.waitForFinished(60000), "php-cli is missing");
-    QVERIFY2(php.exitCode() == 0, php.readAllStandardOutput().constData());
+    for (const char *shortTags : { "short_open_tag=On", "short_open_tag=Off" }) {
+        QProcess php;
+        php.start(QStringLiteral("php"), { QStringLiteral("-d"), QString::fromLatin1(shortTags), QStringLiteral("-l"),
+                                           page.fileName() });
+        QVERIFY2(php.waitForFinished(60000), "php-cli is missing");
+        QVERIFY2(php.exitCode() == 0, (shortTags + (" " + php.readAllStandardOutput())).constData());
+    }
 }
 
 void TestPageAddresses::serverCodeRanges()
@@ -179,8 +194,10 @@ void TestPageAddresses::wordsAreNoAddresses_data()
         << "<?xml:namespace prefix = o ns = \"urn:schemas-microsoft-com:office:office\" /><p>x</p><!-- File: kopf -->"
         << QStringList { "file:///C:/hg.jpg", "file:///C:\\Users\\P\\clip.png" };
     const QString scheme = QStringLiteral("<script>var lokal = location.href.indexOf('file://') === 0 || "
-                                          "location.href.startsWith(\"file:///\") || u == `file:\\\\`;</script>");
-    QTest::newRow("a scheme alone is no address") << scheme << scheme << QStringList();
+                                          "location.href.startsWith(\"file:///\") || u == `file:\\\\` || "
+                                          "u.startsWith('file://localhost/') || u.startsWith('file:///C:/') || "
+                                          "u == \"file://localhost\" || u.indexOf('file:///c:') === 0;</script>");
+    QTest::newRow("a scheme alone, with a host or a drive, is no address") << scheme << scheme << QStringList();
     QTest::newRow("refreshes to local files, quoted or not, in any case and spacing")
         << "<meta http-equiv=\"refresh\" content=\"0; url=file:///C:/Users/Hans/a.htm\">"
            "<META HTTP-EQUIV=Refresh CONTENT=\"5;URL='file:///home/hans/start.htm'\" id=r>"
@@ -209,6 +226,31 @@ void TestPageAddresses::wordsAreNoAddresses_data()
         << "<script type=\"text/template\" id=\"t\"><a>x</a><img alt=y><p>file:///C:/a</p></script>"
            "<script type=\"application/ld+json\">{\"logo\": \"\"}</script>"
         << QStringList { "file:///C:/Users/Hans/x.doc", "/home/hans/y.jpg", "file:///C:/l.png" };
+    QTest::newRow("a style attribute loses only its declarations naming a local file")
+        << "<p style=\"color: red; font-size: 30px; border: 4px solid blue; background: url(file:///home/hans/Bilder/hg.jpg)\">x</p>"
+           "<li style='list-style: url(file:///C:/p.png); cursor: url(\"C:\\Users\\Hans\\c.cur\"), auto; "
+           "--hg: url(C:\\Users\\Hans\\hg.jpg); color: red; content: \"a;b\"'>l</li>"
+           "<p style=\"mask: url('c:\\users\\hans\\eigene bilder\\m.svg')\">m</p>"
+        << "<p style=\"color: red; font-size: 30px; border: 4px solid blue;\">x</p><li style=' color: red; content: &quot;a;b&quot;'>l</li><p>m</p>"
+        << QStringList { "file:///home/hans/Bilder/hg.jpg", "file:///C:/p.png", "C:\\Users\\Hans\\c.cur",
+                         "C:\\Users\\Hans\\hg.jpg", "c:\\users\\hans\\eigene bilder\\m.svg" };
+    QTest::newRow("local paths in the other forms of Windows, in escapes and on mounted drives")
+        << "<a href=\"\\\\?\\C:\\Users\\Hans\\a.pdf\">a</a><a href=\"\\\\?\\UNC\\server\\share\\b.pdf\">b</a>"
+           "<img src=\"C:%5CUsers%5CHans%5Cc.jpg\" alt=c><img src=\"C:Bilder\\d.jpg\" alt=d>"
+           "<p style=\"background: u\\72l(file:///C:/e.jpg)\">e</p><img src=\"/media/hans/USB/f.jpg\" alt=f>"
+           "<img src=\"/run/media/hans/SD/g.jpg\" alt=g><img src=\"/mnt/c/h.jpg\" alt=h><img src=\"/tmp/i.jpg\" alt=i>"
+           "<img src=\"/media/logo.png\" alt=j>"
+        << "<a>a</a><a>b</a><img alt=c><img alt=d><p>e</p><img alt=f><img alt=g><img alt=h><img alt=i>"
+           "<img src=\"/media/logo.png\" alt=j>"
+        << QStringList { "\\\\?\\C:\\Users\\Hans\\a.pdf", "\\\\?\\UNC\\server\\share\\b.pdf",
+                         "C:%5CUsers%5CHans%5Cc.jpg", "C:Bilder\\d.jpg", "file:///C:/e.jpg", "/media/hans/USB/f.jpg",
+                         "/run/media/hans/SD/g.jpg", "/mnt/c/h.jpg", "/tmp/i.jpg" };
+    QTest::newRow("a srcdoc is a page of its own")
+        << "<iframe srcdoc=\"<img src='file:///home/hans/Bilder/urlaub.jpg'><a href='C:\\Users\\Hans\\Preise.pdf'>Preise</a>"
+           "<p title=&quot;a&amp;b&quot;>x</p>\"></iframe><iframe srcdoc='<p>ok</p>'></iframe>"
+        << "<iframe srcdoc=\"&lt;img&gt;&lt;a&gt;Preise&lt;/a&gt;&lt;p title=&quot;a&amp;b&quot;&gt;x&lt;/p&gt;\"></iframe>"
+           "<iframe srcdoc='<p>ok</p>'></iframe>"
+        << QStringList { "file:///home/hans/Bilder/urlaub.jpg", "C:\\Users\\Hans\\Preise.pdf" };
     QTest::newRow("an attribute goes as a whole, a second of its name along")
         << "<a href=\"javascript:open('file:///C:/a.jpg')\" HREF=\"x.htm\" title=t>a</a><a\nhref=file:///C:/b.pdf>b</a>"
         << "<a title=t>a</a><a>b</a>"
@@ -337,6 +379,66 @@ void TestPageAddresses::serverPageKinds()
     QFETCH(QString, name);
     QFETCH(bool, server);
     QCOMPARE(isServerPage(name), server);
+}
+
+void TestPageAddresses::onlyThePagesServerCodeCounts_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QStringList>("dropped");
+    QTest::addColumn<QStringList>("reported");
+    QTest::newRow("ASP delimiters in a PHP page are text")
+        << "<p>Rabatt 50 <% auf alles</p><img src=\"file:///home/hans/Bilder/x.jpg\"><a href=\"C:\\Users\\Hans\\Preise.pdf\">Preise</a>"
+        << "rabatt.php" << "<p>Rabatt 50 <% auf alles</p><img><a>Preise</a>"
+        << QStringList { "file:///home/hans/Bilder/x.jpg", "C:\\Users\\Hans\\Preise.pdf" } << QStringList();
+    QTest::newRow("a template's markup in an HTML page holding <%= %>")
+        << "<script type=\"text/template\"><img src=\"file:///C:/Users/Hans/a.jpg\" alt=\"<%= name %>\"></script>"
+        << "seite.htm" << "<script type=\"text/template\"><img alt=\"<%= name %>\"></script>"
+        << QStringList { "file:///C:/Users/Hans/a.jpg" } << QStringList();
+    QTest::newRow("a short tag is code of a PHP page")
+        << "<?echo 'file:///C:/Users/Hans/x.jpg'; ?><p>x</p>" << "kurz.php"
+        << "<?echo 'file:///C:/Users/Hans/x.jpg'; ?><p>x</p>" << QStringList() << QStringList { "file:///C:/Users/Hans/x.jpg" };
+}
+
+// A page's text is read as the server its name sends it through reads it: code only of the
+// kinds that server runs, the rest as HTML, whose local addresses go.
+void TestPageAddresses::onlyThePagesServerCodeCounts()
+{
+    QFETCH(QString, html);
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    QFETCH(QStringList, dropped);
+    QFETCH(QStringList, reported);
+    QStringList inScripts;
+    QCOMPARE(dropLocalAddresses(html, &inScripts, name), dropped);
+    QCOMPARE(html, expected);
+    QCOMPARE(inScripts, reported);
+}
+
+void TestPageAddresses::openMarkupIsEnded_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("closing");
+    QTest::newRow("a script") << "<script>var geladen = 1;" << "</script>";
+    QTest::newRow("a counter without its end tag") << "<script src=\"zaehler.js\">" << "</script>";
+    QTest::newRow("a counter's tag cut short") << "<script type=\"text/javascript\" src=\"zaehler.js" << "\"></script>";
+    QTest::newRow("a style") << "<STYLE>p { color: red }" << "</style>";
+    QTest::newRow("a comment") << "<script>a()</script><!-- Zähler" << "-->";
+    QTest::newRow("a noscript") << "<noscript><img src=\"z.gif\">" << "</noscript>";
+    QTest::newRow("a title") << "<title>Kopf" << "</title>";
+}
+
+// What a page's script field leaves open is ended, so that the layout after it (the page's
+// text and menu) is markup again; a browser reads the field with its end as closed.
+void TestPageAddresses::openMarkupIsEnded()
+{
+    QFETCH(QString, html);
+    QFETCH(QString, closing);
+    QString field = html;
+    QCOMPARE(closeOpenMarkup(field), closing);
+    QCOMPARE(field, html + closing);
+    QCOMPARE(openMarkupEnd(field + QStringLiteral("<p>Text</p>")), QString());
 }
 
 QTEST_GUILESS_MAIN(TestPageAddresses)

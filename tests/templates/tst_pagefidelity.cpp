@@ -24,6 +24,10 @@
 #include <QWebEngineView>
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <tuple>
 #include <QStringDecoder>
 #include <QtTest>
 
@@ -52,6 +56,8 @@ private slots:
     void plaintextKeepsTheLayout();
     void serverPagesRunInEveryOutput_data();
     void serverPagesRunInEveryOutput();
+    void scriptFieldLeftOpenIsEnded_data();
+    void scriptFieldLeftOpenIsEnded();
 
 private:
     std::unique_ptr<fixture::Session> m_session;
@@ -93,6 +99,7 @@ QList<Layout> outputs() { return layouts() << Layout { "i-mode", kImode }; }
 //   without=T        the page's text does not hold T (in any letter case)
 //   inside:ID:TAG    the element ID stands in a TAG element
 //   body:NAME=V      the page's body element has the attribute NAME with the value V
+//   attrhas:ID:NAME=V the attribute NAME of the element ID holds V
 // Every page is written between <p id="vor"> and <p id="nach">, which must both come back as
 // children of one element, "Text danach." intact. pattern is the page's file-name pattern.
 struct Case
@@ -141,6 +148,14 @@ QList<Case> cases()
           QStringLiteral("<p id=\"cc\" title=\"a%1b\">a%1b%2c%3d</p>").arg(QChar(0x96), QChar(0x01), QChar(0x80)),
           { QStringLiteral("text:cc=a%1b%2c%3d").arg(QChar(0x96), QChar(0x01), QChar(0x80)),
             QStringLiteral("attr:cc:title=a%1b").arg(QChar(0x96)) } },
+        { "pictures named by paths of this computer's folders",
+          QStringLiteral("<img id=\"mt\" src=\"%TMP%Sommer.jpg\"><a id=\"ml\" href=\"file:%TMP%Sommer.jpg\">gross</a>"
+                         "<img id=\"mm\" src=\"/media/hans/USB-STICK/fehlt.jpg\">"),
+          { "attr:mt:src=vok/sommer.jpg", "attrhas:ml:href=vok/sommer.jpg", "without=/media/hans", "nolocal" } },
+        { "a noncharacter of the last plane",
+          QStringLiteral("<p id=\"nk\" title=\"a%1b\">a%1b</p>").arg(QString::fromUcs4(U"\U0010FFFE", 1)),
+          { QStringLiteral("text:nk=a%1b").arg(QString::fromUcs4(U"\U0010FFFE", 1)),
+            QStringLiteral("attr:nk:title=a%1b").arg(QString::fromUcs4(U"\U0010FFFE", 1)) } },
         { "an unquoted picture address", QStringLiteral("<img id=\"u\" src=%FOTOS%Urlaub.JPG alt=u>"),
           { "attr:u:src=vok/urlaub.jpg", "nolocal" } },
         { "character sets declared by a pasted page",
@@ -349,6 +364,29 @@ QList<Case> cases()
         { "a server page's base",
           QStringLiteral("<?php echo '<p>x</p>'; ?><base href=\"https://fremd.example/\"><a id=\"sf\" href=\"seite.htm\">s</a>"),
           { "count:base=0", "attr:sf:href=https://fremd.example/seite.htm" }, QStringLiteral("*.php"), true },
+        { "an iframe's srcdoc holding pictures and local addresses",
+          QStringLiteral("<iframe id=\"sd\" srcdoc=\"<img src='%FOTOS%Urlaub.JPG'><img src='file:///home/hans/Bilder/fehlt.jpg'>"
+                         "<a href='C:\\Users\\Hans\\Preise.pdf'>Preise</a>\"></iframe>"),
+          { "attrhas:sd:srcdoc=vok/urlaub.jpg", "attrhas:sd:srcdoc=Preise</a>", "nofile", "without=Users\\Hans",
+            "without=/home/hans" } },
+        { "an iframe's srcdoc holding local addresses",
+          QStringLiteral("<iframe id=\"sd\" srcdoc=\"<img src='file:///home/hans/Bilder/urlaub.jpg'>"
+                         "<a href='C:\\Users\\Hans\\Preise.pdf'>Preise</a>\"></iframe>"),
+          { "attrhas:sd:srcdoc=Preise</a>", "nofile", "without=Users\\Hans", "without=/home/hans" },
+          QStringLiteral("*.htm"), true },
+        { "a style attribute's local url() takes only its declaration",
+          QStringLiteral("<p id=\"sa\" style=\"color: red; font-size: 30px; border: 4px solid blue; "
+                         "background: url(file:///home/hans/Bilder/hg.jpg)\">x</p><ul><li id=\"sl\" style=\"list-style: "
+                         "url(%FOTOS%Urlaub.JPG); color: green\">l</li></ul><p id=\"sc\" style=\"cursor: url('C:\\Users\\Hans\\c.cur'), "
+                         "auto; color: blue; background: url(C:\\Users\\Hans\\hg.jpg)\">c</p>"),
+          { "attr:sa:style=color: red; font-size: 30px; border: 4px solid blue;", "attr:sl:style= color: green",
+            "attr:sc:style= color: blue;", "nofile", "without=Users\\Hans", "without=/home/hans" },
+          QStringLiteral("*.htm"), true },
+        { "a PHP page's text holding the mark of another server",
+          QStringLiteral("<p id=\"rb\">Rabatt 50 <% auf alles</p><img id=\"ri\" src=\"file:///home/hans/Bilder/x.jpg\">"
+                         "<a id=\"rl\" href=\"C:\\Users\\Hans\\Preise.pdf\">Preise</a>"),
+          { "text:rb=Rabatt 50 <% auf alles", "noattr:ri:src", "noattr:rl:href", "nofile", "without=Users\\Hans" },
+          QStringLiteral("rabatt*.php"), true },
     };
 }
 
@@ -443,6 +481,12 @@ QString probeFailure(const HtmlDocument &doc, const QString &text, const QString
         const qsizetype eq = rest.indexOf(u'=');
         return differs(id + u' ' + rest.left(eq), e.attribute(rest.left(eq)), rest.mid(eq + 1));
     }
+    if (kind == QLatin1String("attrhas")) {
+        const qsizetype eq = rest.indexOf(u'=');
+        return e.attribute(rest.left(eq)).contains(rest.mid(eq + 1))
+            ? QString()
+            : QStringLiteral("%1 %2=\"%3\" does not hold %4").arg(id, rest.left(eq), e.attribute(rest.left(eq)), rest.mid(eq + 1));
+    }
     if (kind == QLatin1String("noattr"))
         return e.attribute(rest).isEmpty() ? QString()
                                            : QStringLiteral("%1 still has %2=\"%3\"").arg(id, rest, e.attribute(rest));
@@ -480,11 +524,12 @@ static QString pagePath(fixture::Project &project, const QString &output, const 
 // Exports the pages 00 and 01 (html) through the output (a layout entry, or kImode) and returns
 // the run's result.
 static ExportResult exportPage(fixture::Project &project, const QString &output, const QString &html,
-                               const QString &header, const QString &heading, const QString &pattern)
+                               const QString &header, const QString &heading, const QString &pattern,
+                               const QString &script = QString())
 {
     if (!fixture::exec(QStringLiteral("DELETE FROM Seite"))
         || !fixture::addPage({ "00", "Start", QStringLiteral("<p>Start</p>"), 1, "*.htm", QVariant(), QVariant() })
-        || !fixture::addPage({ "01", heading, html, 1, pattern, QVariant(), QVariant() }))
+        || !fixture::addPage({ "01", heading, html, 1, pattern, script.isNull() ? QVariant() : QVariant(script), QVariant() }))
         return {};
     ExportRequest request = project.request();
     if (output == kImode) {
@@ -651,6 +696,10 @@ void TestPageFidelity::everyLayoutKeepsThePage()
     QFETCH(QString, pattern);
     QVERIFY(fixture::writePicture(m_session->project.fotos() + QStringLiteral("Urlaub.JPG"), Qt::green));
     body.replace(QStringLiteral("%FOTOS%"), m_session->project.fileUrl(m_session->project.fotos()));
+    // A folder of the computer's temporary files, named by its path from the root.
+    QTemporaryDir tmp(QStringLiteral("/tmp/galvora-fidelity-XXXXXX"));
+    QVERIFY(tmp.isValid() && fixture::writePicture(tmp.filePath(QStringLiteral("Sommer.jpg")), Qt::red));
+    body.replace(QStringLiteral("%TMP%"), tmp.path() + u'/');
     const QByteArray bytes = exportProbe(m_session->project, layoutEntry, body, QString(), QStringLiteral("Probe"), pattern);
     QVERIFY(!bytes.isEmpty());
     // The page says which character set its bytes are in, early enough for a browser to read it:
@@ -674,9 +723,15 @@ void TestPageFidelity::everyLayoutKeepsThePage()
     QCOMPARE(nach.textContent(), QStringLiteral("Text danach."));
     QVERIFY2(vor.parent() == nach.parent(), "the page's content left its area of the layout");
     QStringList failures;
-    for (const QString &probe : std::as_const(probes))
+    for (const QString &probe : std::as_const(probes)) {
         if (const QString f = probeFailure(doc, text, probe); !f.isEmpty())
             failures << f;
+        // A page's picture in vok is there.
+        static const QRegularExpression inVok(QStringLiteral("^attr:[^:]+:(src|href)=vok/([^/?#]+)$"));
+        if (const QRegularExpressionMatch m = inVok.match(probe); m.hasMatch() && layoutEntry != kImode
+            && !QFileInfo::exists(m_session->project.exportFolder() + QStringLiteral("vok/") + m.captured(2)))
+            failures << QStringLiteral("vok/%1 was not written").arg(m.captured(2));
+    }
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("\n  "))));
 }
 
@@ -750,6 +805,7 @@ void TestPageFidelity::serverPagesRunInEveryOutput_data()
         { "a heredoc holding the end tag", QStringLiteral("<?php echo <<<EOT\n<p>x ?> y</p>\nEOT;\n") },
         { "a second piece left open", QStringLiteral("<?php $n = 2; ?><p>eins</p><?= \"<p>$n</p>\";") },
         { "every piece closed", QStringLiteral("<?php $a = 'b'; ?><p><?= $a ?></p>") },
+        { "a short tag open at the end", QStringLiteral("<p>Kopf</p><?echo '<p>aus PHP</p>';\n$x = 1;\n") },
     };
     const QList<std::pair<const char *, QString>> broken {
         { "a string never closed", QStringLiteral("<?php echo '<p>a</p>") },
@@ -798,25 +854,70 @@ void TestPageFidelity::serverPagesRunInEveryOutput()
         const QByteArray err = p.readAllStandardError();
         return p.exitCode() == 0 && err.isEmpty() ? QString() : QString::fromUtf8(*out + err);
     };
-    QByteArray lint;
-    QString error = php({ QStringLiteral("-l"), path }, &lint);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
-    QByteArray exported;
-    error = php({ QStringLiteral("-f"), path }, &exported);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
     const QString alone = m_session->project.root() + QStringLiteral("/alone.php");
     QFile f(alone);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(html.toUtf8());
     f.close();
-    QByteArray own;
-    error = php({ QStringLiteral("-f"), alone }, &own);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
-    const QString expected = HtmlDocument(QString::fromUtf8(own)).body().textContent();
-    const QString shown = output == kImode ? fromWindows1252(exported) : QString::fromUtf8(exported);
-    QVERIFY2(HtmlDocument(shown).body().textContent().contains(expected), qPrintable(shown));
+    // PHP reads short tags ("<?echo") as code or as text by its setting: the page runs either way.
+    QString shown;
+    for (const QString &shortTags : { QStringLiteral("short_open_tag=On"), QStringLiteral("short_open_tag=Off") }) {
+        const QStringList setting { QStringLiteral("-d"), shortTags };
+        QByteArray lint;
+        QString error = php(setting + QStringList { QStringLiteral("-l"), path }, &lint);
+        QVERIFY2(error.isEmpty(), qPrintable(shortTags + u' ' + error));
+        QByteArray exported;
+        error = php(setting + QStringList { QStringLiteral("-f"), path }, &exported);
+        QVERIFY2(error.isEmpty(), qPrintable(shortTags + u' ' + error));
+        QByteArray own;
+        error = php(setting + QStringList { QStringLiteral("-f"), alone }, &own);
+        QVERIFY2(error.isEmpty(), qPrintable(shortTags + u' ' + error));
+        const QString expected = HtmlDocument(QString::fromUtf8(own)).body().textContent();
+        shown = output == kImode ? fromWindows1252(exported) : QString::fromUtf8(exported);
+        QVERIFY2(HtmlDocument(shown).body().textContent().contains(expected), qPrintable(shortTags + u' ' + shown));
+    }
     // The layout after the page is output as HTML, to its end.
     QVERIFY2(shown.contains(QLatin1String("<!-- erstellt mit Galvora")), qPrintable(shown.right(400)));
+}
+
+void TestPageFidelity::scriptFieldLeftOpenIsEnded_data()
+{
+    QTest::addColumn<QString>("layoutEntry");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("closing");
+    const QList<std::tuple<const char *, QString, QString>> fields {
+        { "a script without its end tag", QStringLiteral("<script>var geladen = 1;"), QStringLiteral("</script>") },
+        { "a counter without its end tag", QStringLiteral("<script type=\"text/javascript\" src=\"zaehler.js\">"),
+          QStringLiteral("</script>") },
+        { "an open style", QStringLiteral("<style>p { color: #333 }"), QStringLiteral("</style>") },
+        { "an open comment", QStringLiteral("<script src=\"z.js\"></script><!-- Zähler"), QStringLiteral("-->") },
+    };
+    for (const Layout &l : layouts())
+        for (const auto &[name, script, closing] : fields)
+            QTest::addRow("%s / %s", name, l.name) << l.entry << script << closing;
+}
+
+// The page's script field goes into the head (or before the content): what it leaves open is
+// ended there, so that the layout and the page's text after it show, and the run says so.
+void TestPageFidelity::scriptFieldLeftOpenIsEnded()
+{
+    QFETCH(QString, layoutEntry);
+    QFETCH(QString, script);
+    QFETCH(QString, closing);
+    const ExportResult r = exportPage(m_session->project, layoutEntry,
+                                      QStringLiteral("<p id=\"vor\">Text davor.</p><p id=\"nach\">Text danach.</p>"),
+                                      QString(), QStringLiteral("Probe"), QStringLiteral("*.htm"), script);
+    QVERIFY2(r.outcome == ExportResult::Completed, qPrintable(r.statusText()));
+    QStringList warnings;
+    for (const ExportProblem &p : r.problems)
+        warnings << p.text();
+    QVERIFY2(std::any_of(warnings.cbegin(), warnings.cend(), [&](const QString &w) { return w.contains(closing); }),
+             qPrintable(warnings.join(u'\n')));
+    const QByteArray bytes = fixture::readFile(pagePath(m_session->project, layoutEntry, QStringLiteral("*.htm")));
+    QVERIFY(bytes.contains((script + closing).toUtf8()));
+    const HtmlDocument doc(QString::fromUtf8(bytes));
+    QCOMPARE(doc.elementById(QStringLiteral("vor")).textContent(), QStringLiteral("Text davor."));
+    QCOMPARE(doc.elementById(QStringLiteral("nach")).textContent(), QStringLiteral("Text danach."));
 }
 
 QTEST_MAIN(TestPageFidelity)

@@ -130,7 +130,8 @@ Ns nsOf(GumboNamespaceEnum ns)
 }
 
 // Characters gumbo turns into U+FFFD although a browser keeps them: the control characters
-// but tab, line feed, form feed and carriage return, and the noncharacters of the basic plane.
+// but tab, line feed, form feed and carriage return, and the noncharacters (those of the basic
+// plane here, the last two of every other plane by supplementaryStandInIndex).
 // Before a parse each is put as a character of a private plane (U+F0000 + index), and taken
 // back in the nodes.
 constexpr char32_t kStandInBase = 0xF0000;
@@ -146,13 +147,26 @@ int standInIndex(char16_t c)
     return -1;
 }
 
-char16_t fromStandInIndex(int index)
+// The index of a noncharacter of the planes 1 to 16 (U+1FFFE, U+1FFFF, …, U+10FFFF): from 0xC2.
+int supplementaryStandInIndex(char32_t c)
+{
+    if (c < 0x10000 || c > 0x10FFFF || (c & 0xFFFE) != 0xFFFE)
+        return -1;
+    return 0xC2 + int((c >> 16) - 1) * 2 + int(c & 1);
+}
+
+constexpr int kLastStandInIndex = 0xC2 + 16 * 2 - 1;
+
+QString fromStandInIndex(int index)
 {
     if (index < 0xA0)
-        return char16_t(index);
+        return QString(QChar(char16_t(index)));
     if (index < 0xC0)
-        return char16_t(0xFDD0 + index - 0xA0);
-    return char16_t(0xFFFE + index - 0xC0);
+        return QString(QChar(char16_t(0xFDD0 + index - 0xA0)));
+    if (index < 0xC2)
+        return QString(QChar(char16_t(0xFFFE + index - 0xC0)));
+    const char32_t c = (char32_t((index - 0xC2) / 2 + 1) << 16) | 0xFFFE | char32_t((index - 0xC2) % 2);
+    return QString::fromUcs4(&c, 1);
 }
 
 // html with its characters of standInIndex put as stand-ins; html itself when it holds none,
@@ -162,18 +176,28 @@ QString withStandIns(const QString &html, bool *used)
     *used = false;
     const QChar high = QChar::highSurrogate(kStandInBase);
     bool any = false;
-    for (const QChar c : html) {
+    for (qsizetype i = 0; i < html.size(); ++i) {
+        const QChar c = html.at(i);
         if (standInIndex(c.unicode()) >= 0)
             any = true;
         else if (c == high)
             return html;
+        else if (c.isHighSurrogate() && i + 1 < html.size() && html.at(i + 1).isLowSurrogate()
+                 && supplementaryStandInIndex(QChar::surrogateToUcs4(c, html.at(i + 1))) >= 0)
+            any = true;
     }
     if (!any)
         return html;
     QString out;
     out.reserve(html.size() + 16);
-    for (const QChar c : html) {
-        const int index = standInIndex(c.unicode());
+    for (qsizetype i = 0; i < html.size(); ++i) {
+        const QChar c = html.at(i);
+        int index = standInIndex(c.unicode());
+        if (index < 0 && c.isHighSurrogate() && i + 1 < html.size() && html.at(i + 1).isLowSurrogate()) {
+            index = supplementaryStandInIndex(QChar::surrogateToUcs4(c, html.at(i + 1)));
+            if (index >= 0)
+                ++i;
+        }
         if (index < 0) {
             out += c;
             continue;
@@ -200,8 +224,8 @@ QString takeBack(const char *utf8, bool standIns)
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text.at(i) == high && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
             const char32_t c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
-            if (c - kStandInBase <= 0xC1) {
-                out += QChar(fromStandInIndex(int(c - kStandInBase)));
+            if (c - kStandInBase <= char32_t(kLastStandInIndex)) {
+                out += fromStandInIndex(int(c - kStandInBase));
                 ++i;
                 continue;
             }
