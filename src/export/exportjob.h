@@ -243,6 +243,17 @@ struct FolderStart
     bool foreignRecord = false;
 };
 FolderStart readFolderStart(FileBatch &batch, const QString &folder);
+// Where the run meets pages it cannot prove its own but that may be: pages the folder's record
+// names as written by the project this one was copied from (the careful move to another disk,
+// a backup opened beside the original), or, in a folder without a record of this release, pages
+// carrying this project's mark (which any project may carry). names: the pages the run writes,
+// below folder. Asks once, through the Prompter, whether this project takes the pages over: on
+// Yes, start names them its own for this run (RecordOwner::takesOver, takesOverMarked) and true;
+// else (a failing box, no window) *refusal names the way on, and they stay as they are.
+bool askTakeOver(FolderStart &start, const QString &folder, const QStringList &names, QString *refusal);
+// The note of a run naming the files that look left over but stay for lack of proof
+// (LeftoverFiles::unproven).
+QString unprovenLeftoversText(const QStringList &names);
 // The warning of a run that finds something that is no record at the record's name in path.
 QString foreignRecordText(const QString &path);
 

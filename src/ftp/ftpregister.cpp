@@ -494,8 +494,14 @@ bool recordListing(const FtpSiteConfig &config, FtpFolderKind kind, const QStrin
         for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
             local << name.toLower();
     }
+    // Files the last export left in the folder only for lack of proof that they are its own, and
+    // named as looking left over: their server copies are leftovers as well.
+    const QSet<QString> unproven = kind == FtpFolderKind::Vok
+        ? QSet<QString>()
+        : unprovenLeftovers(scopeOf(config),
+                            config.exportFolder + (config.site == FtpSiteKind::IMode ? QStringLiteral("/imode") : QString()));
     for (const QString &name : names)
-        items->append({ name, !known.contains(name) && !local.contains(name.toLower()) });
+        items->append({ name, !known.contains(name) && (!local.contains(name.toLower()) || unproven.contains(name.toLower())) });
     // The listing as the register keeps it: "name/extension", sorted.
     auto keyOf = [](const QString &name, const QString &extension) { return name + u'/' + extension; };
     QStringList listed;
