@@ -150,6 +150,14 @@ ExportPage exportPageFrom(PageRecord r)
     p.dateiname = std::move(r.dateiname);
     p.script = std::move(r.script);
     p.changingdate = r.changingdate;
+    // A time an earlier version kept without zone names its moment only in the zone it was saved
+    // in, which the computer may have left for one further east: the page counts as changed as
+    // late as that local time can be anywhere (twelve hours west of UTC), so that a run of
+    // changed pages leaves no edit out.
+    if (r.changingdateWithoutZone && p.changingdate.isValid()) {
+        const QDateTime local = p.changingdate.toLocalTime();
+        p.changingdate = QDateTime(local.date(), local.time(), Qt::UTC).addSecs(12 * 3600);
+    }
     return p;
 }
 

@@ -234,15 +234,20 @@ void TestExportLifecycle::folderHoldsWhatThePagesMake()
 void TestExportLifecycle::pageSavedAfterAZoneChangeIsExported_data()
 {
     QTest::addColumn<QString>("layout");
-    for (const QString &layout : layoutEntries())
-        QTest::newRow(qPrintable(layout)) << layout;
+    QTest::addColumn<bool>("withoutZone");
+    for (const QString &layout : layoutEntries()) {
+        QTest::addRow("%s, saved in the west", qPrintable(layout)) << layout << false;
+        QTest::addRow("%s, saved by an earlier version, run in the east", qPrintable(layout)) << layout << true;
+    }
 }
 
 // A page saved an hour after the last export, but after the computer's zone moved six hours
-// west (travel), is written by the next run of changed pages.
+// west (travel), is written by the next run of changed pages; so is one an earlier version
+// saved then as a local time without zone, when the run goes in a zone further east.
 void TestExportLifecycle::pageSavedAfterAZoneChangeIsExported()
 {
     QFETCH(QString, layout);
+    QFETCH(bool, withoutZone);
     const QString site = m_session->project.exportFolder();
     setZone("Europe/Berlin");
     const qint64 exported = QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC).toSecsSinceEpoch();
@@ -251,12 +256,20 @@ void TestExportLifecycle::pageSavedAfterAZoneChangeIsExported()
         const ExportResult first = run(layout, ExportRequest::Mode::WholeSite, site);
         QVERIFY2(first.outcome == ExportResult::Completed, qPrintable(failures(first).join(u'\n')));
     }
-    setZone("America/New_York");
-    m_session->clock.setNow(QDateTime::fromSecsSinceEpoch(exported + 3600));
-    std::optional<PageRecord> page = readPage(QStringLiteral("02"));
-    QVERIFY(page);
-    page->html = page->html.value_or(QString()) + QStringLiteral("<p>auf Reisen bearbeitet</p>");
-    QCOMPARE(writePage(*page), PageWriteResult::Written);
+    if (withoutZone) {
+        // Saved in Berlin at 13:00 (11:00 UTC) by an earlier version; read in Tokyo, that
+        // local time would be 04:00 UTC, before the export.
+        QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = html || '<p>auf Reisen bearbeitet</p>', "
+                                             "changingdate = '2024-05-01T13:00:00' WHERE id = '02'")));
+        setZone("Asia/Tokyo");
+    } else {
+        setZone("America/New_York");
+        m_session->clock.setNow(QDateTime::fromSecsSinceEpoch(exported + 3600));
+        std::optional<PageRecord> page = readPage(QStringLiteral("02"));
+        QVERIFY(page);
+        page->html = page->html.value_or(QString()) + QStringLiteral("<p>auf Reisen bearbeitet</p>");
+        QCOMPARE(writePage(*page), PageWriteResult::Written);
+    }
 
     m_session->clock.setNow(QDateTime::fromSecsSinceEpoch(exported + 7200));
     const ExportResult r = run(layout, ExportRequest::Mode::ChangedPages, site);
