@@ -554,6 +554,7 @@ ExportResult ExportJob::run()
         // identity where the folder keeps no record): the user says once whether it takes them.
         QString refusal;
         if (askTakeOver(start, ctx.m_folder, ctx.m_siteFiles, &refusal)) {
+            ctx.m_identity = start.keys.identity;
             ctx.m_replaceable->setOwnership(start.ownership, ctx.m_folder);
             ctx.m_runRecord = RunRecord(start.ownership, ctx.m_folder, start.keys.place, start.foreignRecord);
         }
@@ -1046,6 +1047,18 @@ bool askTakeOver(FolderStart &start, const QString &folder, const QStringList &n
     }
     start.keys.owner.takesOver = copied;
     start.keys.owner.takesOverMarked = marked > 0;
+    // Taking its original's place, the copy goes on with the identity its original's pages name,
+    // so that pages it did not change keep their bytes and are not sent again.
+    for (const QString &name : names) {
+        const auto it = own.record().entries().constFind(name);
+        if (it == own.record().entries().cend() || !copied.contains(it->owner))
+            continue;
+        if (const std::optional<QString> mark = pageMarkOwner(base + name); mark && !mark->isEmpty()) {
+            if (*mark != start.keys.identity && writeSetting(QStringLiteral("projektkennung"), *mark))
+                start.keys.identity = *mark;
+            break;
+        }
+    }
     start.ownership = std::make_shared<const FolderOwnership>(own.record(), folder, start.keys.owner);
     return true;
 }

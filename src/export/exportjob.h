@@ -248,7 +248,8 @@ FolderStart readFolderStart(FileBatch &batch, const QString &folder);
 // a backup opened beside the original), or, in a folder without a record of this release, pages
 // carrying this project's mark (which any project may carry). names: the pages the run writes,
 // below folder. Asks once, through the Prompter, whether this project takes the pages over: on
-// Yes, start names them its own for this run (RecordOwner::takesOver, takesOverMarked) and true;
+// Yes, start names them its own for this run (RecordOwner::takesOver, takesOverMarked; a copy
+// goes on with the identity its original's pages name, settings row "projektkennung") and true;
 // else (a failing box, no window) *refusal names the way on, and they stay as they are.
 bool askTakeOver(FolderStart &start, const QString &folder, const QStringList &names, QString *refusal);
 // The note of a run naming the files that look left over but stay for lack of proof

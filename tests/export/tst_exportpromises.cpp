@@ -1889,7 +1889,9 @@ void TestExportPromises::copyTakesTheSiteOverWhenTheUserSays()
     closeProjectDb();
     QVERIFY(QFile::copy(original, copy));
     QVERIFY(openProjectDb(copy));
-    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = html || '<p>die Kopie</p>'")));
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = html || '<p>die Kopie</p>', changingdate = ? "
+                                         "WHERE id = '00'"),
+                          { dbDateText(m_session->clock.now().addSecs(60)) }));
     const QHash<QString, QByteArray> before = siteSnapshot(site);
     if (window)
         m_session->prompter.answers << MsgBox::Yes;
@@ -1904,6 +1906,9 @@ void TestExportPromises::copyTakesTheSiteOverWhenTheUserSays()
     }
     QVERIFY2(r.outcome == ExportResult::Completed, qPrintable(failures(r).join(u'\n')));
     QVERIFY(readFile(site + QStringLiteral("index.htm")).contains("die Kopie"));
+    // Its pages name the identity its original's did: the pages it did not change keep their
+    // bytes, and the upload does not send them again.
+    QCOMPARE(fixture::snapshotDifference(before, siteSnapshot(site)), QStringList { QStringLiteral("index.htm") });
     const QString tag = recordOwnerTag(readSetting(QStringLiteral("projektschluessel")).value_or(QString()));
     QCOMPARE(readFolderRecord(site).entries().value(QStringLiteral("index.htm")).owner, tag);
     // A page the copy adds while it holds the site goes when it goes; nothing is asked again.
