@@ -374,12 +374,8 @@ QStringList ExportContext::removeLeftoverFiles()
                                          "from the export folder: "))
                        + names.join(QStringLiteral(", ")));
     }
-    QStringList unproven = leftovers.unproven();
-    unproven.sort();
-    if (!unproven.isEmpty())
-        addProblem(ExportProblem::Warning, kStageEnd, QString(), unprovenLeftoversText(unproven));
-    if (QString error; !keepUnprovenLeftovers(RegisterScope::Site, folder, unproven, &error))
-        addProblem(ExportProblem::Warning, kStageEnd, QStringLiteral("Einstellungen"), error);
+    for (const ExportProblem &p : keepUnproven(RegisterScope::Site, folder, leftovers.unproven()))
+        addProblem(p.severity, p.stage, p.item, p.message);
     m_runRecord.removed(removed, present);
     return removed;
 }
@@ -922,6 +918,17 @@ QString foreignRecordText(const QString &path)
                   QStringLiteral("%1 is no record of this program; it stays as it is, and so the run removes no "
                                  "file of earlier exports."))
         .arg(QDir::toNativeSeparators(path));
+}
+
+QList<ExportProblem> keepUnproven(RegisterScope scope, const QString &folder, QStringList names)
+{
+    names.sort();
+    QList<ExportProblem> notes;
+    if (!names.isEmpty())
+        notes.append({ ExportProblem::Warning, kStageEnd, QString(), unprovenLeftoversText(names) });
+    if (QString error; !keepUnprovenLeftovers(scope, folder, names, &error))
+        notes.append({ ExportProblem::Warning, kStageEnd, QStringLiteral("Einstellungen"), error });
+    return notes;
 }
 
 QString unprovenLeftoversText(const QStringList &names)

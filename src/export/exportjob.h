@@ -255,6 +255,9 @@ bool askTakeOver(FolderStart &start, const QString &folder, const QStringList &n
 // The note of a run naming the files that look left over but stay for lack of proof
 // (LeftoverFiles::unproven).
 QString unprovenLeftoversText(const QStringList &names);
+// What a run says of those files in folder (the export folder or imode/): the note naming them,
+// sorted, once they are kept for the upload (keepUnprovenLeftovers; a failure to keep them too).
+QList<ExportProblem> keepUnproven(RegisterScope scope, const QString &folder, QStringList names);
 // The warning of a run that finds something that is no record at the record's name in path.
 QString foreignRecordText(const QString &path);
 

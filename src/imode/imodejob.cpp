@@ -692,12 +692,8 @@ void ImodeExportJob::Run::removeLeftoverPages()
                                          "removed from the folder imode: "))
                        + names.join(QStringLiteral(", ")));
     }
-    QStringList unproven = leftovers.unproven();
-    unproven.sort();
-    if (!unproven.isEmpty())
-        addProblem(ExportProblem::Warning, kStageEnd, QString(), unprovenLeftoversText(unproven));
-    if (QString error; !keepUnprovenLeftovers(RegisterScope::IMode, folder, unproven, &error))
-        addProblem(ExportProblem::Warning, kStageEnd, QStringLiteral("Einstellungen"), error);
+    for (const ExportProblem &p : keepUnproven(RegisterScope::IMode, folder, leftovers.unproven()))
+        addProblem(p.severity, p.stage, p.item, p.message);
     m_runRecord.removed(removed, present);
 }
 

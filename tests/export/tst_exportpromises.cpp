@@ -203,6 +203,8 @@ private:
     // A run of the site in layout (or of the i-mode site for kImode) into the export folder
     // site; registerFails: the register write at its end fails, as after a run killed then.
     ExportResult runInto(const QString &layout, const QString &site, bool registerFails = false) const;
+    // A run of r, or of the i-mode site with r's settings and the head logo, for imode.
+    ExportResult runRequest(const ExportRequest &r, bool imode, bool registerFails, const QImage &logo = QImage()) const;
     ExportRequest request(const QString &layout) const;
     ExportResult run(const ExportRequest &request) const;
     // A run of the site in layout, or of the i-mode site for kImode.
@@ -253,18 +255,16 @@ ExportResult TestExportPromises::runSiteOrImode(const QString &layout) const
     return run(request(layout));
 }
 
-ExportResult TestExportPromises::runInto(const QString &layout, const QString &site, bool registerFails) const
+ExportResult TestExportPromises::runRequest(const ExportRequest &r, bool imode, bool registerFails, const QImage &logo) const
 {
     const RegisterWriter failing = [](const RegisterList &, const QString &, QString *error) {
         *error = QStringLiteral("database is locked");
         return false;
     };
-    ExportRequest r = layout == QLatin1String("i-mode") ? m_session->project.request() : request(layout);
-    r.exportFolder = site;
-    r.settings.exportpfad = site;
-    if (layout == QLatin1String("i-mode")) {
+    if (imode) {
         ImodeRequest ir;
         ir.settings = r.settings;
+        ir.logo = logo;
         ImodeExportJob job(ir);
         if (registerFails)
             job.setRegisterWriter(failing);
@@ -274,6 +274,15 @@ ExportResult TestExportPromises::runInto(const QString &layout, const QString &s
     if (registerFails)
         job.setRegisterWriter(failing);
     return job.run();
+}
+
+ExportResult TestExportPromises::runInto(const QString &layout, const QString &site, bool registerFails) const
+{
+    const bool imode = layout == QLatin1String("i-mode");
+    ExportRequest r = imode ? m_session->project.request() : request(layout);
+    r.exportFolder = site;
+    r.settings.exportpfad = site;
+    return runRequest(r, imode, registerFails);
 }
 
 void TestExportPromises::failedWriteReplacesNothing_data()
@@ -1209,25 +1218,10 @@ void TestExportPromises::ownFilesAreKnownWhateverHappened()
         r.settings.tabellenfarbe = colour;
         r.settings.imodeKopfTyp = 0;
         r.settings.imodeKopfText = QStringLiteral("Logo ") + colour;
-        const RegisterWriter failing = [](const RegisterList &, const QString &, QString *error) {
-            *error = QStringLiteral("database is locked");
-            return false;
-        };
-        if (imode) {
-            ImodeRequest ir;
-            ir.settings = r.settings;
-            // The head logo as the main window would hand it over, in the table colour.
-            ir.logo = QImage(120, 20, QImage::Format_RGB32);
-            ir.logo.fill(QColor(QStringLiteral("#") + colour));
-            ImodeExportJob job(ir);
-            if (registerFails)
-                job.setRegisterWriter(failing);
-            return job.run();
-        }
-        ExportJob job(r);
-        if (registerFails)
-            job.setRegisterWriter(failing);
-        return job.run();
+        // The head logo as the main window would hand it over, in the table colour.
+        QImage logo(120, 20, QImage::Format_RGB32);
+        logo.fill(QColor(QStringLiteral("#") + colour));
+        return runRequest(r, imode, registerFails, logo);
     };
     const auto whole = ExportRequest::Mode::WholeSite;
     {
