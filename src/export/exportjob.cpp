@@ -992,10 +992,10 @@ bool askTakeOver(FolderStart &start, const QString &folder, const QStringList &n
     QStringList copied;
     int marked = 0;
     for (const QString &name : names) {
-        if (own.hasRecord()) {
-            const auto it = own.record().entries().constFind(name);
-            if (it != own.record().entries().cend() && own.ownerOf(name) == FolderOwnership::Owner::Other
-                && me.inherited.contains(it->owner) && !copied.contains(it->owner))
+        const auto it = own.record().entries().constFind(name);
+        if (it != own.record().entries().cend()) {
+            if (own.ownerOf(name) == FolderOwnership::Owner::Other && me.inherited.contains(it->owner)
+                && !copied.contains(it->owner))
                 copied << it->owner;
         } else if (const std::optional<QString> mark = pageMarkOwner(base + name);
                    mark && !mark->isEmpty() && *mark == start.keys.identity) {
@@ -1027,13 +1027,14 @@ bool askTakeOver(FolderStart &start, const QString &folder, const QStringList &n
                                 "(after a move to another disk, say, or on opening a backup).\n\nShall this project "
                                 "take the pages over? Its pages then replace those, and the folder records them as "
                                 "its own; the other project no longer replaces them afterwards."))
-        : uiText(QStringLiteral("Der Exportordner hat kein Verzeichnis der geschriebenen Dateien (es fehlt, ist leer "
-                                "oder stammt von einer früheren Version). %1 Seiten darin tragen das Zeichen dieses "
-                                "Projekts, das aber jedes Projekt tragen kann.\n\nSind es Seiten dieses Projekts, und "
-                                "soll es sie ersetzen?"),
-                 QStringLiteral("The export folder has no record of the files written (it is missing, empty or from "
-                                "an earlier version). %1 pages in it carry this project's mark, which any project "
-                                "may carry, though.\n\nAre they this project's pages, and shall it replace them?"))
+        : uiText(QStringLiteral("%1 Seiten im Exportordner tragen das Zeichen dieses Projekts, doch kein Verzeichnis "
+                                "der geschriebenen Dateien nennt sie (es fehlt, ist leer, älter oder stammt von einer "
+                                "früheren Version), und das Zeichen kann jedes Projekt tragen.\n\nSind es Seiten "
+                                "dieses Projekts, und soll es sie ersetzen?"),
+                 QStringLiteral("%1 pages in the export folder carry this project's mark, but no record of the files "
+                                "written names them (it is missing, empty, older or from an earlier version), and any "
+                                "project may carry the mark.\n\nAre they this project's pages, and shall it replace "
+                                "them?"))
               .arg(marked);
     if (plainMessageBox(question, MsgBox::YesNo | MsgBox::Question | MsgBox::DefaultButton2) != MsgBox::Yes) {
         *refusal = !copied.isEmpty()
@@ -1044,11 +1045,11 @@ bool askTakeOver(FolderStart &start, const QString &folder, const QStringList &n
                      QStringLiteral("The pages in this export folder were written by the project this one is a copy "
                                     "of; they were not replaced. For this project to take them over, export in the "
                                     "program window and answer Yes when asked whether it takes the pages over."))
-            : uiText(QStringLiteral("Die Seiten mit dem Zeichen dieses Projekts wurden nicht ersetzt, weil der Ordner "
-                                    "kein Verzeichnis hat, das sie ihm zuschreibt. Sind es seine, exportieren Sie im "
+            : uiText(QStringLiteral("Die Seiten mit dem Zeichen dieses Projekts wurden nicht ersetzt, weil kein "
+                                    "Verzeichnis des Ordners sie ihm zuschreibt. Sind es seine, exportieren Sie im "
                                     "Programmfenster und antworten auf die Frage, ob es die Seiten übernimmt, mit Ja."),
-                     QStringLiteral("The pages carrying this project's mark were not replaced, since the folder has "
-                                    "no record that gives them to it. If they are its own, export in the program "
+                     QStringLiteral("The pages carrying this project's mark were not replaced, since no record of "
+                                    "the folder gives them to it. If they are its own, export in the program "
                                     "window and answer Yes when asked whether it takes the pages over."));
         return false;
     }

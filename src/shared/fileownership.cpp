@@ -295,9 +295,11 @@ QString foreignFileProblem(const QString &path, const RegisteredFiles &registere
         return *markRead;
     };
     const bool othersByRecord = registered.recordOwner(path) == FolderOwnership::Owner::Other;
-    // A project's mark is public: without a record of this release in the folder, a file
-    // carrying one is nobody's proven file (pages of earlier versions carry the plain mark).
-    if (const FolderOwnership *ownership = registered.ownership(); ownership && !ownership->marksProve()) {
+    // A project's mark is public: a file carrying one that the folder's record does not name
+    // (none of this release stands, or an older one) is nobody's proven file, unless the user
+    // said this project takes such pages over (pages of earlier versions carry the plain mark).
+    if (const FolderOwnership *ownership = registered.ownership();
+        ownership && !ownership->me().takesOverMarked && registered.recordOwner(path) == FolderOwnership::Owner::Unknown) {
         if (const std::optional<QString> &owner = markOwner(); owner && !owner->isEmpty())
             return unprovenMarkText(path);
     }

@@ -144,13 +144,14 @@ private:
 // recorded for that path (RegisteredFiles::matchesRow). Any other file, link or folder of
 // that name is the user's: it is left as it is and named, with the reason. A file the folder's
 // record names as another project's is that project's: neither a mark nor a row makes it this
-// one's, only content ours() recognises that carries no project's mark (a support file). In a
-// folder without a record of this release, a file carrying a project's mark is never replaced
-// unless the user said this project takes the pages over (FolderOwnership::marksProve).
+// one's, only content ours() recognises that carries no project's mark (a support file). A file
+// carrying a project's mark that the record does not name (no record of this release stands, or
+// an older one) is never replaced unless the user said this project takes such pages over
+// (RecordOwner::takesOverMarked).
 QString foreignFileProblem(const QString &path, const RegisteredFiles &registered,
                            const std::function<bool(const QString &)> &ours = {});
-// Why a file carrying a project's mark is not replaced in a folder without a record of this
-// release (FolderOwnership::marksProve): the mark names a project in public; with the way on.
+// Why a file carrying a project's mark that the folder's record does not name is not replaced:
+// the mark names a project in public; with the way on.
 QString unprovenMarkText(const QString &path);
 
 // The mark every exported page ends with, in every layout and the i-mode: the plain mark

@@ -75,7 +75,8 @@ struct RecordOwner
     QStringList inherited;
     // For one run, where the user said this project takes the site over: the tags whose files
     // count as this project's in this very folder too (the project it was copied from), and
-    // whether a page carrying this project's mark counts as its own in a folder without a record.
+    // whether a page carrying this project's mark counts as its own where the record does not
+    // name it (no record of this release, an older one).
     QStringList takesOver;
     bool takesOverMarked = false;
     bool isEmpty() const { return tag.isEmpty(); }
@@ -115,9 +116,7 @@ public:
     // Whether the record proves a removal of name holding hash: a record of this folder (not of
     // another place) says this project wrote it here itself (not taken over) with that content.
     bool proves(const QString &name, const QString &hash) const;
-    // Whether a page carrying this project's mark may be taken for its own: only where a record
-    // of this release stands (a mark names a project in public), or the user said so.
-    bool marksProve() const { return m_hasRecord || m_me.takesOverMarked; }
+
     // Whether the record vouches for hash at name as this project's content (Written or Copied).
     bool knows(const QString &name, const QString &hash) const;
     // The mark of the last complete run of this project the record names ("" when none).

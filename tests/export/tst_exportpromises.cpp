@@ -1777,7 +1777,7 @@ void TestExportPromises::hostileProjectChangesNothing_data()
 
 // A project that carries another's identity (public: every page's mark names it) and the hashes
 // of that project's published pages, but not its key, exports into its folder whose record is
-// gone: it neither replaces nor removes a file of that site.
+// gone: neither that run nor the next one replaces or removes a file of that site.
 void TestExportPromises::hostileProjectChangesNothing()
 {
     QFETCH(QString, layout);
@@ -1797,11 +1797,15 @@ void TestExportPromises::hostileProjectChangesNothing()
         QVERIFY(writeFile(recordFile, QByteArray()));
     else if (record == QLatin1String("a named pipe"))
         QCOMPARE(::mkfifo(QFile::encodeName(recordFile).constData(), 0644), 0);
-    m_session->clock.advance(3600 * 1000);
-    const ExportResult r = runInto(layout, site);
-    const QStringList differ = fixture::snapshotDifference(before, siteSnapshot(site));
-    QVERIFY2(differ.isEmpty(), qPrintable(differ.join(u'\n') + u'\n' + failures(r).join(u'\n')));
-    QVERIFY2(failures(r).join(u'\n').contains(QStringLiteral("index.htm")), qPrintable(failures(r).join(u'\n')));
+    // Its first run leaves a record of its own; the next one finds that record, which names
+    // none of the other project's files.
+    for (int run = 0; run < 2; ++run) {
+        m_session->clock.advance(3600 * 1000);
+        const ExportResult r = runInto(layout, site);
+        const QStringList differ = fixture::snapshotDifference(before, siteSnapshot(site));
+        QVERIFY2(differ.isEmpty(), qPrintable(differ.join(u'\n') + u'\n' + failures(r).join(u'\n')));
+        QVERIFY2(failures(r).join(u'\n').contains(QStringLiteral("index.htm")), qPrintable(failures(r).join(u'\n')));
+    }
 }
 
 void TestExportPromises::forgedRecordRemovesNothing_data()
