@@ -13,6 +13,7 @@
 #include "apppaths.h"
 #include "clock.h"
 #include "pagepaths.h"
+#include "prompter.h"
 #include "projectdb.h"
 #include "sha256.h"
 #include "standardlayout.h"
@@ -150,6 +151,14 @@ ExportPage exportPageFrom(PageRecord r)
     p.dateiname = std::move(r.dateiname);
     p.script = std::move(r.script);
     p.changingdate = r.changingdate;
+    // A time an earlier version kept without zone names its moment only in the zone it was saved
+    // in, which the computer may have left for one further east: the page counts as changed as
+    // late as that local time can be anywhere (twelve hours west of UTC), so that a run of
+    // changed pages leaves no edit out.
+    if (r.changingdateWithoutZone && p.changingdate.isValid()) {
+        const QDateTime local = p.changingdate.toLocalTime();
+        p.changingdate = QDateTime(local.date(), local.time(), Qt::UTC).addSecs(12 * 3600);
+    }
     return p;
 }
 
@@ -374,7 +383,7 @@ QStringList ExportContext::removeLeftoverFiles()
     }
     const QStringList present = LeftoverFiles::namesIn(folder);
     // A support file of an earlier version is known by the program's bytes for its name.
-    const LeftoverFiles leftovers(folder, present, made, *m_replaceable, m_identity, [](const QString &path) {
+    LeftoverFiles leftovers(folder, present, made, *m_replaceable, m_identity, [](const QString &path) {
         const QString source = AppPaths::programFolder() + u'/' + QFileInfo(path).fileName();
         return reservedPageNames().contains(QFileInfo(path).fileName()) && QFileInfo(source).isFile()
             && sameFileContent(path, source);
@@ -390,6 +399,8 @@ QStringList ExportContext::removeLeftoverFiles()
                                          "from the export folder: "))
                        + names.join(QStringLiteral(", ")));
     }
+    for (const ExportProblem &p : keepUnproven(RegisterScope::Site, folder, leftovers.unproven()))
+        addProblem(p.severity, p.stage, p.item, p.message);
     m_runRecord.removed(removed + disowned, present);
     return removed;
 }
@@ -512,8 +523,9 @@ ExportResult ExportJob::run()
     // folder's record says this project wrote there, and the register's rows; the rows of the
     // folder's old place when the folder moved, or was copied with the project.
     ctx.m_projectFile = dbProjektPfad();
+    FolderStart start;
     if (!m_request.isPreview()) {
-        const FolderStart start = readFolderStart(ctx.m_batch, ctx.m_folder);
+        start = readFolderStart(ctx.m_batch, ctx.m_folder);
         if (QString error; !adoptRecordedRows(ctx.m_folder, RegisterScope::Site, *start.ownership, &error))
             ctx.addProblem(ExportProblem::Warning, kStageRead, QStringLiteral("Dateien"), error);
         ctx.m_replaceable = registeredFiles(ctx.m_folder);
@@ -559,6 +571,16 @@ ExportResult ExportJob::run()
         for (const ExportPage &p : ctx.m_tree.pages())
             ctx.m_siteFiles << (layout == 0 ? PagePaths::fileName(p.id, p.dateiname)
                                             : TemplateGenerator::outputFileName(fileNameRow(p), m_request.namenszusatz));
+        // Pages this project cannot prove its own but may be (its original's, or marked with its
+        // identity where the folder keeps no record): the user says once whether it takes them.
+        QString refusal;
+        if (askTakeOver(start, ctx.m_folder, ctx.m_siteFiles, &refusal)) {
+            ctx.m_identity = start.keys.identity;
+            ctx.m_replaceable->setOwnership(start.ownership, ctx.m_folder);
+            ctx.m_runRecord = RunRecord(start.ownership, ctx.m_folder, start.keys.place, start.foreignRecord);
+        }
+        if (!refusal.isEmpty())
+            ctx.addProblem(ExportProblem::Warning, kStageRead, ctx.m_folder, refusal);
         // After a page was moved, deleted, renamed or added, the menus and paging of pages not
         // changed since the last run lead to the wrong pages, and files have new names: a run
         // of changed pages then writes every page.
@@ -924,6 +946,30 @@ QString foreignRecordText(const QString &path)
         .arg(QDir::toNativeSeparators(path));
 }
 
+QList<ExportProblem> keepUnproven(RegisterScope scope, const QString &folder, QStringList names)
+{
+    names.sort();
+    QList<ExportProblem> notes;
+    if (!names.isEmpty())
+        notes.append({ ExportProblem::Warning, kStageEnd, QString(), unprovenLeftoversText(names) });
+    if (QString error; !keepUnprovenLeftovers(scope, folder, names, &error))
+        notes.append({ ExportProblem::Warning, kStageEnd, QStringLiteral("Einstellungen"), error });
+    return notes;
+}
+
+QString unprovenLeftoversText(const QStringList &names)
+{
+    return uiText(QStringLiteral("Diese Dateien sehen nach Resten früherer Exporte aus und gehören zu keiner Seite mehr, "
+                                 "doch nichts belegt, dass dieses Projekt sie hier geschrieben hat: sie bleiben im "
+                                 "Ordner. Löschen Sie sie selbst, wenn sie nicht mehr gebraucht werden; der Upload "
+                                 "bietet ihre Kopien auf dem Server zum Löschen an: "),
+                  QStringLiteral("These files look left over from earlier exports and belong to no page any more, but "
+                                 "nothing proves that this project wrote them here: they stay in the folder. Delete "
+                                 "them yourself when they are no longer needed; the upload offers their copies on the "
+                                 "server for deletion: "))
+        + names.join(QStringLiteral(", "));
+}
+
 QString recordPlacements(RunRecord &record, FileBatch &batch, const QList<FileBatch::Placement> &placements)
 {
     if (!record.isActive())
@@ -957,6 +1003,98 @@ FolderStart readFolderStart(FileBatch &batch, const QString &folder)
         start.keys = projectKeys(place);
     start.ownership = std::make_shared<const FolderOwnership>(record, folder, start.keys.owner);
     return start;
+}
+
+bool askTakeOver(FolderStart &start, const QString &folder, const QStringList &names, QString *refusal)
+{
+    refusal->clear();
+    const FolderOwnership &own = *start.ownership;
+    const RecordOwner &me = own.me();
+    if (me.isEmpty())
+        return false;
+    const QString base = QDir::cleanPath(folder) + u'/';
+    // The pages of the project this one was copied from, by the folder's record; or, where the
+    // folder keeps no record of this release, pages carrying this project's mark.
+    QStringList copied;
+    int marked = 0;
+    for (const QString &name : names) {
+        const auto it = own.record().entries().constFind(name);
+        if (it != own.record().entries().cend()) {
+            if (own.ownerOf(name) == FolderOwnership::Owner::Other && me.inherited.contains(it->owner)
+                && !copied.contains(it->owner))
+                copied << it->owner;
+        } else if (const std::optional<QString> mark = pageMarkOwner(base + name);
+                   mark && !mark->isEmpty() && *mark == start.keys.identity) {
+            ++marked;
+        }
+    }
+    if (copied.isEmpty() && marked == 0)
+        return false;
+    if (start.foreignRecord) {
+        // No answer could be kept where something else stands at the record's name.
+        *refusal = uiText(QStringLiteral("Die Seiten mit dem Zeichen dieses Projekts wurden nicht ersetzt, weil an der "
+                                         "Stelle des Verzeichnisses der geschriebenen Dateien etwas anderes steht. Sind "
+                                         "es Seiten dieses Projekts, entfernen Sie %1; dann fragt der nächste Export, ob "
+                                         "es sie übernimmt."),
+                          QStringLiteral("The pages carrying this project's mark were not replaced, since something "
+                                         "else stands at the place of the record of the files written. If they are "
+                                         "this project's pages, remove %1; the next export then asks whether it "
+                                         "takes them over."))
+                       .arg(QDir::toNativeSeparators(base + FolderRecord::fileName()));
+        return false;
+    }
+    const QString question = !copied.isEmpty()
+        ? uiText(QStringLiteral("Die Seiten in diesem Exportordner hat das Projekt geschrieben, von dem dieses Projekt "
+                                "eine Kopie ist (etwa nach dem Umzug auf eine andere Platte oder beim Öffnen einer "
+                                "Sicherung).\n\nSoll dieses Projekt die Seiten übernehmen? Dann ersetzen seine Seiten "
+                                "die dortigen, und der Ordner verzeichnet sie als seine; das andere Projekt ersetzt "
+                                "sie danach nicht mehr."),
+                 QStringLiteral("The pages in this export folder were written by the project this one is a copy of "
+                                "(after a move to another disk, say, or on opening a backup).\n\nShall this project "
+                                "take the pages over? Its pages then replace those, and the folder records them as "
+                                "its own; the other project no longer replaces them afterwards."))
+        : uiText(QStringLiteral("%1 Seiten im Exportordner tragen das Zeichen dieses Projekts, doch kein Verzeichnis "
+                                "der geschriebenen Dateien nennt sie (es fehlt, ist leer, älter oder stammt von einer "
+                                "früheren Version), und das Zeichen kann jedes Projekt tragen.\n\nSind es Seiten "
+                                "dieses Projekts, und soll es sie ersetzen?"),
+                 QStringLiteral("%1 pages in the export folder carry this project's mark, but no record of the files "
+                                "written names them (it is missing, empty, older or from an earlier version), and any "
+                                "project may carry the mark.\n\nAre they this project's pages, and shall it replace "
+                                "them?"))
+              .arg(marked);
+    if (plainMessageBox(question, MsgBox::YesNo | MsgBox::Question | MsgBox::DefaultButton2) != MsgBox::Yes) {
+        *refusal = !copied.isEmpty()
+            ? uiText(QStringLiteral("Die Seiten in diesem Exportordner hat das Projekt geschrieben, von dem dieses eine "
+                                    "Kopie ist; sie wurden nicht ersetzt. Soll dieses Projekt sie übernehmen, "
+                                    "exportieren Sie im Programmfenster und antworten auf die Frage, ob es die Seiten "
+                                    "übernimmt, mit Ja."),
+                     QStringLiteral("The pages in this export folder were written by the project this one is a copy "
+                                    "of; they were not replaced. For this project to take them over, export in the "
+                                    "program window and answer Yes when asked whether it takes the pages over."))
+            : uiText(QStringLiteral("Die Seiten mit dem Zeichen dieses Projekts wurden nicht ersetzt, weil kein "
+                                    "Verzeichnis des Ordners sie ihm zuschreibt. Sind es seine, exportieren Sie im "
+                                    "Programmfenster und antworten auf die Frage, ob es die Seiten übernimmt, mit Ja."),
+                     QStringLiteral("The pages carrying this project's mark were not replaced, since no record of "
+                                    "the folder gives them to it. If they are its own, export in the program "
+                                    "window and answer Yes when asked whether it takes the pages over."));
+        return false;
+    }
+    start.keys.owner.takesOver = copied;
+    start.keys.owner.takesOverMarked = marked > 0;
+    // Taking its original's place, the copy goes on with the identity its original's pages name,
+    // so that pages it did not change keep their bytes and are not sent again.
+    for (const QString &name : names) {
+        const auto it = own.record().entries().constFind(name);
+        if (it == own.record().entries().cend() || !copied.contains(it->owner))
+            continue;
+        if (const std::optional<QString> mark = pageMarkOwner(base + name); mark && !mark->isEmpty()) {
+            if (*mark != start.keys.identity && writeSetting(QStringLiteral("projektkennung"), *mark))
+                start.keys.identity = *mark;
+            break;
+        }
+    }
+    start.ownership = std::make_shared<const FolderOwnership>(own.record(), folder, start.keys.owner);
+    return true;
 }
 
 void fillMissingHashes(RegisterList &entries)

@@ -511,9 +511,17 @@ bool recordListing(const FtpSiteConfig &config, FtpFolderKind kind, const QStrin
         const QString local = Sha256::ofFile(localPath);
         return !local.isEmpty() && local != confirmed->hash;
     };
+    // Files the last export left in the folder only for lack of proof that they are its own, and
+    // named as looking left over: their server copies are leftovers as well.
+    SiteNames unproven;
+    if (kind != FtpFolderKind::Vok)
+        for (const QString &name : unprovenLeftovers(
+                 scopeOf(config),
+                 config.exportFolder + (config.site == FtpSiteKind::IMode ? QStringLiteral("/imode") : QString())))
+            unproven.insert(name);
     for (const QString &name : names) {
         bool leftover = !site.contains(name);
-        if (leftover)
+        if (leftover && !unproven.contains(name))
             if (const auto local = unregistered.constFind(SiteNames::key(name)); local != unregistered.cend())
                 leftover = leftoverBeside(name, *local);
         items->append({ name, leftover });

@@ -321,7 +321,15 @@ ExportResult ImodeExportJob::Run::execute()
     m_pictures = std::make_unique<ImodePictures>(m_imode, &m_register, &m_batch);
     // What the register knows of imode/: its pages, and the pictures whose content it recorded.
     // imode/ keeps its own record of what the i-mode runs wrote there.
-    const FolderStart start = readFolderStart(m_batch, m_imode);
+    FolderStart start = readFolderStart(m_batch, m_imode);
+    {
+        // Pages it cannot prove its own but may be: the user says once whether it takes them.
+        QStringList names;
+        for (const PageRecord &rec : std::as_const(records))
+            names << PagePaths::fileName(rec.id, rec.dateiname);
+        if (QString refusal; !askTakeOver(start, m_imode, names, &refusal) && !refusal.isEmpty())
+            addProblem(ExportProblem::Warning, kStageRead, m_imode, refusal);
+    }
     if (QString error; !adoptRecordedRows(m_folder, RegisterScope::IMode, *start.ownership, &error))
         addProblem(ExportProblem::Warning, kStageRead, QStringLiteral("Dateien"), error);
     m_registered = registeredFiles(m_imode, m_folder);
@@ -672,7 +680,8 @@ void ImodeExportJob::Run::removeLeftoverPages()
     QString folder = m_imode;
     folder.chop(1);
     const QStringList present = LeftoverFiles::namesIn(folder);
-    const QStringList removed = LeftoverFiles(folder, present, made, m_registered, m_identity).removeThrough(m_batch);
+    LeftoverFiles leftovers(folder, present, made, m_registered, m_identity);
+    const QStringList removed = leftovers.removeThrough(m_batch);
     if (!removed.isEmpty()) {
         QStringList names = removed;
         names.sort();
@@ -683,6 +692,8 @@ void ImodeExportJob::Run::removeLeftoverPages()
                                          "removed from the folder imode: "))
                        + names.join(QStringLiteral(", ")));
     }
+    for (const ExportProblem &p : keepUnproven(RegisterScope::IMode, folder, leftovers.unproven()))
+        addProblem(p.severity, p.stage, p.item, p.message);
     m_runRecord.removed(removed, present);
 }
 

@@ -249,6 +249,33 @@ bool adoptRecordedRows(const QString &exportFolder, RegisterScope scope, const F
     return true;
 }
 
+namespace {
+QString unprovenSetting(RegisterScope scope)
+{
+    return scope == RegisterScope::IMode ? QStringLiteral("lastgenrestimode") : QStringLiteral("lastgenrest");
+}
+} // namespace
+
+bool keepUnprovenLeftovers(RegisterScope scope, const QString &folder, const QStringList &names, QString *error)
+{
+    const QString key = unprovenSetting(scope);
+    const QString value = names.isEmpty() ? QString() : (QStringList { QDir::cleanPath(folder) } + names).join(u'\n');
+    if (readSetting(key).value_or(QString()) == value)
+        return true;
+    return writeSetting(key, value, error);
+}
+
+QSet<QString> unprovenLeftovers(RegisterScope scope, const QString &folder)
+{
+    const QStringList lines = readSetting(unprovenSetting(scope)).value_or(QString()).split(u'\n');
+    QSet<QString> names;
+    if (lines.size() < 2 || lines.first() != QDir::cleanPath(folder))
+        return names;
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        names.insert(lines.at(i).toLower());
+    return names;
+}
+
 bool replaceRegisterRows(QSqlDatabase db, const QList<RegisteredFileRow> &rows, QString *error)
 {
     auto fail = [error](const QSqlQuery &q) {

@@ -9,6 +9,7 @@
 #include "folderrecord.h"
 
 #include <QSqlDatabase>
+#include <QSet>
 #include <QString>
 #include <QVariantList>
 
@@ -70,6 +71,14 @@ QString registerRowFolder(const QString &pfad, const QString &ordner, const QStr
 // found stay. One transaction; true when nothing needed doing.
 bool adoptRecordedRows(const QString &exportFolder, RegisterScope scope, const FolderOwnership &ownership,
                        QString *error = nullptr);
+
+// The files of the scope's folder (the export folder, or its "imode/") that the last complete
+// run into it found looking left over but left there for lack of proof (LeftoverFiles): kept in
+// a settings row per scope with that folder, so that the upload lists their server copies as
+// leftovers while the folder still holds them. keepUnprovenLeftovers replaces what was kept;
+// unprovenLeftovers gives the names (lower case) when folder is the one they were kept for.
+bool keepUnprovenLeftovers(RegisterScope scope, const QString &folder, const QStringList &names, QString *error = nullptr);
+QSet<QString> unprovenLeftovers(RegisterScope scope, const QString &folder);
 
 // A row of kind 1 or 2 for one file, as an export records it.
 struct RegisteredFileRow

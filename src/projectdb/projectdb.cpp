@@ -434,7 +434,7 @@ private:
     QHash<qint64, QDateTime> m_start; // local minute -> its first second in UTC
 };
 
-QDateTime plainDateValue(const QVariant& stored, LocalMinutes* local)
+QDateTime plainDateValue(const QVariant& stored, LocalMinutes* local, bool* withoutZone = nullptr)
 {
     if (stored.isNull())
         return QDateTime();
@@ -459,17 +459,26 @@ QDateTime plainDateValue(const QVariant& stored, LocalMinutes* local)
                     }
                 }
                 // A local time of an earlier version: the zone the computer has now.
-                if (zone.isEmpty())
+                if (zone.isEmpty()) {
+                    if (withoutZone)
+                        *withoutZone = true;
                     return local ? local->toUtc(date, time) : QDateTime(date, time).toUTC();
+                }
             }
         }
         if (t.size() == 10 && t.at(4) == u'-' && t.at(7) == u'-') {
             const QDate date(digitsAt(t, 0, 4), digitsAt(t, 5, 2), digitsAt(t, 8, 2));
-            if (date.isValid())
+            if (date.isValid()) {
+                if (withoutZone)
+                    *withoutZone = true;
                 return QDateTime(date, QTime(0, 0)).toUTC();
+            }
         }
     }
-    return dbDateValue(stored).toUTC();
+    const QDateTime value = dbDateValue(stored);
+    if (withoutZone)
+        *withoutZone = value.timeSpec() == Qt::LocalTime;
+    return value.toUTC();
 }
 } // namespace
 
@@ -520,7 +529,12 @@ PageRecord pageFromQuery(const QSqlQuery& q, PageRead read = PageRead::Whole, Lo
     p.dateiname = optionalText(q.value(4));
     p.expanded = q.value(5).toInt() != 0;
     p.script = optionalText(q.value(6));
-    p.changingdate = read == PageRead::Whole ? dbDateValue(q.value(7)) : plainDateValue(q.value(7), local);
+    if (read == PageRead::Whole) {
+        p.changingdate = dbDateValue(q.value(7));
+        p.changingdateWithoutZone = p.changingdate.timeSpec() == Qt::LocalTime;
+    } else {
+        p.changingdate = plainDateValue(q.value(7), local, &p.changingdateWithoutZone);
+    }
     return p;
 }
 

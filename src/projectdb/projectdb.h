@@ -121,6 +121,9 @@ struct PageRecord {
     std::optional<QString> dateiname; // Null or empty counts as "*.htm" (dateinameOrDefault())
     std::optional<QString> script;
     QDateTime changingdate; // invalid when Null
+    // changingdate was kept as a local time without zone (by an earlier version), read in the
+    // zone the computer has now: the moment it names depends on the zone it was saved in.
+    bool changingdateWithoutZone = false;
     bool expanded = false;
 
     int typ() const { return seitentypId.value_or(1); }

@@ -2,6 +2,7 @@
 
 #include "filebatch.h"
 #include "files.h"
+#include "pagenames.h"
 #include "sha256.h"
 #include "uilanguage.h"
 
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 
@@ -158,6 +160,18 @@ bool RegisteredFiles::vouchesFor(const QString &path, const QString &contentHash
     return sameTime(*it, modified);
 }
 
+bool RegisteredFiles::hasRowWithoutHash(const QString &path) const
+{
+    const auto it = m_files.constFind(key(path));
+    return it != m_files.cend() && it->own && it->hashes.isEmpty();
+}
+
+bool RegisteredFiles::rowHolds(const QString &path, const QString &contentHash) const
+{
+    const auto it = m_files.constFind(key(path));
+    return !contentHash.isEmpty() && it != m_files.cend() && it->own && it->hashes.contains(contentHash);
+}
+
 QString RegisteredFiles::unchangedHash(const QString &path) const
 {
     const auto it = m_files.constFind(key(path));
@@ -173,32 +187,59 @@ QString RegisteredFiles::unchangedHash(const QString &path) const
 LeftoverFiles::LeftoverFiles(const QString &folder, const QStringList &present, const SiteNames &made,
                              const RegisteredFiles &registered, const QString &identity,
                              const std::function<bool(const QString &path)> &programs)
-    : m_folder(QDir::cleanPath(folder)), m_registered(registered)
+    : m_folder(QDir::cleanPath(folder)), m_identity(identity), m_programs(programs), m_registered(registered)
 {
-    QHash<QString, int> sameLetters;
-    for (const QString &name : present)
-        ++sameLetters[SiteNames::key(name)];
+    const FolderOwnership *ownership = registered.ownership();
     for (const QString &name : present) {
         // A name a page or support file makes, in whatever letters, is the site's.
         if (made.contains(name) || name.startsWith(QLatin1String(".galvora-")) || FileBatch::isTemporaryName(name))
             continue;
         const QString path = m_folder + u'/' + name;
         const FolderOwnership::Owner owner = registered.recordOwner(path);
-        if (owner == FolderOwnership::Owner::Other || owner == FolderOwnership::Owner::Copied)
+        if (owner == FolderOwnership::Owner::Other)
             continue;
-        bool earlier = false;
-        if (sameLetters.value(SiteNames::key(name)) == 1 && registered.contains(path)) {
-            // A page of an earlier version: the plain mark; or this project's, where no run that
-            // keeps a record went into the folder yet (every page such a run writes is in it).
-            const std::optional<QString> mark = pageMarkOwner(path);
-            const bool recorded = registered.ownership() && registered.ownership()->hasRecord();
-            earlier = mark ? (mark->isEmpty() || (!recorded && *mark == identity)) : (programs && programs(path));
-        }
-        if (owner == FolderOwnership::Owner::Written || earlier)
+        // Proof is asked for by content when the file is opened: the record of this very folder
+        // says this project wrote it here, and the project's own register row agrees.
+        const auto entry = ownership ? ownership->record().entries().constFind(name)
+                                     : QHash<QString, FolderRecord::Entry>::const_iterator();
+        if (ownership && owner == FolderOwnership::Owner::Written && ownership->place() == FolderOwnership::Place::Same
+            && entry != ownership->record().entries().cend() && !entry->takenOver
+            && entry->owner == ownership->me().tag && registered.contains(path)) {
             m_candidates << name;
-        if (earlier)
-            m_earlier.insert(name);
+            continue;
+        }
+        if (looksLeftOver(name, owner == FolderOwnership::Owner::Written))
+            m_unproven << name;
     }
+}
+
+bool LeftoverFiles::looksLeftOver(const QString &name, bool recorded) const
+{
+    // A page carrying this project's mark or one of earlier versions (or any project's where the
+    // record gives it to this one, as for the pages of a site it took over), a support file
+    // holding the program's bytes, or a file an earlier version's row (without a hash) knows by
+    // its time. A record or a row with a hash alone names nothing: both may have been made up.
+    const QString path = m_folder + u'/' + name;
+    // Only an ordinary file is read (a named pipe would hold the run).
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    // A file the record gives to this project, changed since it was written, is the user's now.
+    if (const FolderOwnership *ownership = m_registered.ownership()) {
+        const FolderOwnership::Owner owner = ownership->ownerOf(name);
+        if ((owner == FolderOwnership::Owner::Written || owner == FolderOwnership::Owner::Copied)
+            && !ownership->record().entries().value(name).hashes.contains(Sha256::ofFile(path)))
+            return false;
+    }
+    if (name.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive) || name.endsWith(QLatin1String(".html"), Qt::CaseInsensitive)
+        || isServerPage(name)) {
+        if (const std::optional<QString> mark = pageMarkOwner(path);
+            mark && (mark->isEmpty() || *mark == m_identity || recorded))
+            return true;
+    }
+    if (m_programs && m_programs(path))
+        return true;
+    return m_registered.hasRowWithoutHash(path) && m_registered.matchesRow(path);
 }
 
 QStringList LeftoverFiles::namesIn(const QString &folder)
@@ -209,22 +250,40 @@ QStringList LeftoverFiles::namesIn(const QString &folder)
     return names;
 }
 
-QStringList LeftoverFiles::removeThrough(FileBatch &batch) const
+QStringList LeftoverFiles::removeThrough(FileBatch &batch)
 {
     if (m_candidates.isEmpty())
         return {};
     const FolderOwnership *ownership = m_registered.ownership();
     const QStringList removed
-        = batch.removeFilesIn(m_folder, m_candidates, [&](const QString &name, const QString &hash, const QDateTime &modified) {
+        = batch.removeFilesIn(m_folder, m_candidates, [&](const QString &name, const QString &hash, const QDateTime &) {
               const QString path = m_folder + u'/' + name;
-              if (ownership && ownership->wrote(m_registered.recordName(path), hash))
-                  return true;
-              return m_earlier.contains(name) && m_registered.vouchesFor(path, hash, modified);
+              return ownership && ownership->proves(m_registered.recordName(path), hash)
+                  && m_registered.rowHolds(path, hash);
           });
     QStringList names;
     for (const QString &path : removed)
         names << QFileInfo(path).fileName();
+    // A candidate that no longer holds what was written stays, named where it looks left over.
+    for (const QString &name : std::as_const(m_candidates))
+        if (!names.contains(name) && looksLeftOver(name, true))
+            m_unproven << name;
+    m_candidates.clear();
     return names;
+}
+
+QString unprovenMarkText(const QString &path)
+{
+    return uiText(QStringLiteral("Die Datei %1 im Exportordner trägt das Zeichen eines Projekts, doch der Ordner hat "
+                                 "kein Verzeichnis der geschriebenen Dateien, das sie diesem Projekt zuschreibt (das "
+                                 "Zeichen kann jedes Projekt tragen); sie wird nicht ersetzt. Ist sie von diesem "
+                                 "Projekt, exportieren Sie im Programmfenster und antworten auf die Frage, ob es die "
+                                 "Seiten übernimmt, mit Ja."),
+                  QStringLiteral("The file %1 in the export folder carries a project's mark, but the folder has no "
+                                 "record of the files written that gives it to this project (any project may carry "
+                                 "the mark); it is not replaced. If it is this project's, export in the program "
+                                 "window and answer Yes when asked whether it takes the pages over."))
+        .arg(QDir::toNativeSeparators(path));
 }
 
 QString foreignFileProblem(const QString &path, const RegisteredFiles &registered,
@@ -251,6 +310,14 @@ QString foreignFileProblem(const QString &path, const RegisteredFiles &registere
         return *markRead;
     };
     const bool othersByRecord = registered.recordOwner(path) == FolderOwnership::Owner::Other;
+    // A project's mark is public: a file carrying one that the folder's record does not name
+    // (none of this release stands, or an older one) is nobody's proven file, unless the user
+    // said this project takes such pages over (pages of earlier versions carry the plain mark).
+    if (const FolderOwnership *ownership = registered.ownership();
+        ownership && !ownership->me().takesOverMarked && registered.recordOwner(path) == FolderOwnership::Owner::Unknown) {
+        if (const std::optional<QString> &owner = markOwner(); owner && !owner->isEmpty())
+            return unprovenMarkText(path);
+    }
     // A file the folder's record names as another project's is this one's only as the program's
     // bytes as such (a support file), never by a mark, which anyone may copy, or by a row.
     if (othersByRecord ? (ours && (!markOwner() || markOwner()->isEmpty()) && ours(path))

@@ -53,6 +53,10 @@ public:
     // matchesRow for a file already read: whether the row of path vouches for content with
     // this SHA-256 and modification time.
     bool vouchesFor(const QString &path, const QString &contentHash, const QDateTime &modified) const;
+    // Whether a row of this folder recorded exactly this content for path (rows with a hash only).
+    bool rowHolds(const QString &path, const QString &contentHash) const;
+    // Whether a row of this folder lists path without a hash (an earlier version's).
+    bool hasRowWithoutHash(const QString &path) const;
     // The paths the register lists, cleaned and in lower case.
     QStringList paths() const { return m_files.keys(); }
     // The paths the rows of this folder list (not another folder's), cleaned and in lower case.
@@ -91,36 +95,48 @@ class FileBatch;
 
 // The files directly in a folder that a run removes because no page makes them any more. Only
 // what this project wrote into this very folder under this exact name and that still holds what
-// it wrote goes: the folder's record says so (RegisteredFiles::ownership); a file of an earlier
-// version, which kept no record, goes when a register row of this folder vouches for its
-// content, no other file has its name in another letter case, and it is a page carrying a mark
-// of earlier versions (or this project's, where no run that keeps a record went there yet) or a
-// support file holding the program's own bytes. A row alone never removes anything, nor does
-// anything remove a file the record names as another project's, or a file of a kind the program
-// does not write there.
+// it wrote goes, and only where two proofs agree: the folder's record of this release, naming
+// this folder (not another place it was written for), says this project wrote it there itself
+// (not taken over), and the project's own register row of this folder holds the same content.
+// A mark, a row or a record alone removes nothing: a folder without a record (an earlier
+// release's, a record deleted, emptied or no record at all), an older or copied record, and a
+// forged one remove nothing. What looks like a file of the program's but lacks the proof (a
+// page carrying this project's mark or one of earlier versions, a support file holding the
+// program's bytes, a file an earlier version's row knows by its time) stays and is named (unproven()), so
+// that the user can delete it and the upload lists it as a leftover. No name a page makes, in
+// any letter case, and no file the record names as another project's is either.
 class LeftoverFiles
 {
 public:
     // folder: absolute; present: the names directly in it; made: the names the project makes
     // now (pages, support files, this run's files), which stay in whatever letters they are.
     // programs: whether the file at a path holds the program's own bytes for its name (a support
-    // file as the program folder has it), which counts as an earlier version's file like a page.
+    // file as the program folder has it).
     LeftoverFiles(const QString &folder, const QStringList &present, const SiteNames &made,
                   const RegisteredFiles &registered, const QString &identity,
                   const std::function<bool(const QString &path)> &programs = {});
-    // Removes them through batch's open folder, each only while it holds what was written (read
-    // through the descriptor that opened it); the names removed.
-    QStringList removeThrough(FileBatch &batch) const;
+    // Removes the proven ones through batch's open folder, each only while it holds what was
+    // written (read through the descriptor that opened it); the names removed. The others join
+    // unproven().
+    QStringList removeThrough(FileBatch &batch);
     // The names that may go, before their contents are read.
     const QStringList &candidates() const { return m_candidates; }
+    // The names that look left over but stay for lack of proof (after removeThrough: with the
+    // candidates that no longer held what was written), unsorted.
+    const QStringList &unproven() const { return m_unproven; }
     // The names of the files directly in folder (hidden ones too), unsorted: they are only
     // looked up, and sorting thousands of them costs more than the listing.
     static QStringList namesIn(const QString &folder);
 
 private:
+    // recorded: the folder's record names the file as this project's.
+    bool looksLeftOver(const QString &name, bool recorded) const;
+
     QString m_folder;
+    QString m_identity;
+    std::function<bool(const QString &path)> m_programs;
     QStringList m_candidates;
-    QSet<QString> m_earlier; // decided by an earlier version's row and mark
+    QStringList m_unproven;
     const RegisteredFiles &m_registered;
 };
 
@@ -130,9 +146,15 @@ private:
 // recorded for that path (RegisteredFiles::matchesRow). Any other file, link or folder of
 // that name is the user's: it is left as it is and named, with the reason. A file the folder's
 // record names as another project's is that project's: neither a mark nor a row makes it this
-// one's, only content ours() recognises that carries no project's mark (a support file).
+// one's, only content ours() recognises that carries no project's mark (a support file). A file
+// carrying a project's mark that the record does not name (no record of this release stands, or
+// an older one) is never replaced unless the user said this project takes such pages over
+// (RecordOwner::takesOverMarked).
 QString foreignFileProblem(const QString &path, const RegisteredFiles &registered,
                            const std::function<bool(const QString &)> &ours = {});
+// Why a file carrying a project's mark that the folder's record does not name is not replaced:
+// the mark names a project in public; with the way on.
+QString unprovenMarkText(const QString &path);
 
 // The mark every exported page ends with, in every layout and the i-mode: the plain mark
 // "<!-- erstellt mit Galvora -->" as the last line, which is what earlier versions look for, and

@@ -61,14 +61,14 @@ bool FolderRecord::parse(const QByteArray &bytes)
             m_folder = decoded(f.at(1));
         } else if (f.first() == "projekt" && f.size() == 4) {
             m_writers.insert(QString::fromLatin1(f.at(1)), { decoded(f.at(3)), QString::fromLatin1(f.at(2)) });
-        } else if (f.first() == "datei" && f.size() == 4) {
+        } else if ((f.first() == "datei" || f.first() == "uebernommen") && f.size() == 4) {
             QStringList hashes;
             for (const QByteArray &h : f.at(2).split(','))
                 if (const QString hash = QString::fromLatin1(h); isHash(hash))
                     hashes << hash;
             const QString name = decoded(f.at(3));
             if (!hashes.isEmpty() && !name.isEmpty())
-                m_entries.insert(name, { QString::fromLatin1(f.at(1)), hashes });
+                m_entries.insert(name, { QString::fromLatin1(f.at(1)), hashes, f.first() == "uebernommen" });
         }
     }
     return true;
@@ -89,14 +89,14 @@ QByteArray FolderRecord::serialize() const
     names.sort();
     for (const QString &name : std::as_const(names)) {
         const Entry &e = m_entries.value(name);
-        out += "datei\t" + e.owner.toLatin1() + '\t' + e.hashes.join(u',').toLatin1() + '\t' + encoded(name) + '\n';
+        out += (e.takenOver ? "uebernommen\t" : "datei\t") + e.owner.toLatin1() + '\t' + e.hashes.join(u',').toLatin1() + '\t' + encoded(name) + '\n';
     }
     return out;
 }
 
-void FolderRecord::setEntry(const QString &name, const QString &owner, const QStringList &hashes)
+void FolderRecord::setEntry(const QString &name, const QString &owner, const QStringList &hashes, bool takenOver)
 {
-    m_entries.insert(name, { owner, hashes });
+    m_entries.insert(name, { owner, hashes, takenOver });
 }
 
 FolderOwnership::FolderOwnership(FolderRecord record, const QString &folder, RecordOwner me)
@@ -138,7 +138,17 @@ FolderOwnership::Owner FolderOwnership::ownerOf(const QString &name) const
     // (or moved since), never into the original's own folder.
     if (m_place != Place::Same && m_me.inherited.contains(it->owner))
         return Owner::Written;
+    // The project it was copied from, whose site the user let this one take over.
+    if (m_me.takesOver.contains(it->owner))
+        return Owner::Written;
     return Owner::Other;
+}
+
+bool FolderOwnership::proves(const QString &name, const QString &hash) const
+{
+    const auto it = m_record.entries().constFind(name);
+    return !hash.isEmpty() && m_hasRecord && m_place == Place::Same && !m_me.tag.isEmpty() && it != m_record.entries().cend()
+        && it->owner == m_me.tag && !it->takenOver && it->hashes.contains(hash);
 }
 
 bool FolderOwnership::wrote(const QString &name, const QString &hash) const
@@ -208,7 +218,18 @@ bool holdsForeignRecordAt(int folderFd)
     struct stat st;
     if (folderFd < 0 || ::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
-    return !S_ISREG(st.st_mode) || readFolderRecordAt(folderFd).folder().isEmpty();
+    if (!S_ISREG(st.st_mode))
+        return true;
+    if (st.st_size == 0)
+        return false;
+    // A record cut short still begins with its first line (or a part of it).
+    const int fd = ::openat(folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    QByteArray start(kFirstLine.size(), '\0');
+    const ssize_t n = ::read(fd, start.data(), size_t(start.size()));
+    ::close(fd);
+    return n <= 0 || !kFirstLine.startsWith(start.left(n));
 }
 
 QString recordFolderPath(const QString &folder)
@@ -231,7 +252,10 @@ RunRecord::RunRecord(std::shared_ptr<const FolderOwnership> ownership, const QSt
     for (auto it = own.record().entries().cbegin(); it != own.record().entries().cend(); ++it) {
         switch (own.ownerOf(it.key())) {
         case FolderOwnership::Owner::Written:
-            m_record.setEntry(it.key(), me, it->hashes);
+            // What the project wrote at another place, or another project wrote, is only taken
+            // over here.
+            m_record.setEntry(it.key(), me, it->hashes,
+                              it->takenOver || it->owner != me || own.place() != FolderOwnership::Place::Same);
             break;
         case FolderOwnership::Owner::Other:
             if (!copy)
@@ -244,7 +268,7 @@ RunRecord::RunRecord(std::shared_ptr<const FolderOwnership> ownership, const QSt
     }
     if (!copy)
         for (auto it = own.record().writers().cbegin(); it != own.record().writers().cend(); ++it)
-            if (it.key() != me && !own.me().inherited.contains(it.key()))
+            if (it.key() != me && !own.me().inherited.contains(it.key()) && !own.me().takesOver.contains(it.key()))
                 m_record.setWriter(it.key(), it.value());
     if (!me.isEmpty())
         m_record.setWriter(me, { place, own.lastRun() });
@@ -270,12 +294,16 @@ void RunRecord::placing(const QList<std::pair<QString, QString>> &targets)
         if (name.isEmpty() || hash.isEmpty())
             continue;
         QStringList hashes { hash };
+        bool takenOver = false;
         const auto it = m_record.entries().constFind(name);
-        if (it != m_record.entries().cend() && it->owner == m_ownership->me().tag)
+        if (it != m_record.entries().cend() && it->owner == m_ownership->me().tag) {
             for (const QString &old : it->hashes)
                 if (!hashes.contains(old))
                     hashes << old;
-        m_record.setEntry(name, m_ownership->me().tag, hashes);
+            // Until the renames, the entry also stands for the old content, which was taken over.
+            takenOver = it->takenOver;
+        }
+        m_record.setEntry(name, m_ownership->me().tag, hashes, takenOver);
         m_placed.insert(name, hash);
     }
 }
@@ -298,7 +326,8 @@ void RunRecord::kept(const QList<std::pair<QString, QString>> &files)
         const auto it = m_record.entries().constFind(name);
         if (it != m_record.entries().cend() && (it->owner != m_ownership->me().tag || it->hashes.contains(hash)))
             continue;
-        m_record.setEntry(name, m_ownership->me().tag, { hash });
+        // The run did not write it: the site's, but no run of the project proves it wrote it here.
+        m_record.setEntry(name, m_ownership->me().tag, { hash }, true);
     }
 }
 

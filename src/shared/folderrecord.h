@@ -29,6 +29,10 @@ public:
     {
         QString owner;      // owner tag of the project that wrote the file
         QStringList hashes; // SHA-256 (lower-case hex) of what it wrote
+        // The project took the file over (written into the folder at its old place, or by the
+        // project it was copied from) instead of writing it here: it may replace the file, but
+        // the entry never proves a removal.
+        bool takenOver = false;
         friend bool operator==(const Entry &, const Entry &) = default;
     };
     struct Writer
@@ -48,7 +52,7 @@ public:
 
     // By name below the folder, exact.
     const QHash<QString, Entry> &entries() const { return m_entries; }
-    void setEntry(const QString &name, const QString &owner, const QStringList &hashes);
+    void setEntry(const QString &name, const QString &owner, const QStringList &hashes, bool takenOver = false);
     void removeEntry(const QString &name) { m_entries.remove(name); }
 
     // By owner tag.
@@ -69,6 +73,12 @@ struct RecordOwner
 {
     QString tag;
     QStringList inherited;
+    // For one run, where the user said this project takes the site over: the tags whose files
+    // count as this project's in this very folder too (the project it was copied from), and
+    // whether a page carrying this project's mark counts as its own where the record does not
+    // name it (no record of this release, an older one).
+    QStringList takesOver;
+    bool takesOverMarked = false;
     bool isEmpty() const { return tag.isEmpty(); }
 };
 
@@ -103,6 +113,10 @@ public:
     Owner ownerOf(const QString &name) const;
     // Whether this project wrote name into this very folder and it holds what was written.
     bool wrote(const QString &name, const QString &hash) const;
+    // Whether the record proves a removal of name holding hash: a record of this folder (not of
+    // another place) says this project wrote it here itself (not taken over) with that content.
+    bool proves(const QString &name, const QString &hash) const;
+
     // Whether the record vouches for hash at name as this project's content (Written or Copied).
     bool knows(const QString &name, const QString &hash) const;
     // The mark of the last complete run of this project the record names ("" when none).
@@ -124,7 +138,8 @@ FolderRecord readFolderRecordAt(int folderFd);
 // The same for folder (absolute) opened by its path.
 FolderRecord readFolderRecord(const QString &folder);
 // Whether something that is no record stands at the record's name in the open folder: a file of
-// someone else's, which is neither read nor replaced.
+// someone else's, which is neither read nor replaced. An empty file, or one that begins as a
+// record does, is an emptied or damaged record, which the run writes again.
 bool holdsForeignRecordAt(int folderFd);
 // The canonical form of folder as records name it ("" when it does not exist).
 QString recordFolderPath(const QString &folder);

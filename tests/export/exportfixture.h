@@ -6,6 +6,8 @@
 #include "apppaths.h"
 #include "exportrequest.h"
 #include "exportresult.h"
+#include "fileownership.h"
+#include "folderrecord.h"
 #include "fakes.h"
 #include "htmldocument.h"
 #include "layoutlist.h"
@@ -17,6 +19,7 @@
 #include <QDir>
 #include <QImage>
 #include <QDirIterator>
+#include <QRegularExpression>
 #include <QFile>
 #include <QSet>
 #include <QSqlError>
@@ -438,6 +441,16 @@ inline bool restore(const QString &folder, const QHash<QString, QByteArray> &fil
     return QDir().mkpath(folder);
 }
 
+// The names a run's note gives as looking left over (kept for lack of proof).
+inline QStringList namedLeftovers(const ExportResult &r)
+{
+    QStringList out;
+    for (const ExportProblem &p : r.problems)
+        if (p.severity == ExportProblem::Warning && p.message.contains(QStringLiteral("sehen nach Resten")))
+            out << p.message.mid(p.message.lastIndexOf(QStringLiteral(": ")) + 2).split(QStringLiteral(", "));
+    return out;
+}
+
 // The failures of a run as "item: message".
 inline QStringList failureLines(const ExportResult &r)
 {
@@ -446,6 +459,64 @@ inline QStringList failureLines(const ExportResult &r)
         if (p.severity == ExportProblem::Failure)
             out << p.item + QStringLiteral(": ") + p.message;
     return out;
+}
+
+// The project and its folder as the previous release left them: pages with its mark, which
+// named no project, register rows without hash and folder, and every time as a local time
+// without zone in the zone of that moment.
+inline bool makePreviousRelease(const QString &site)
+{
+    QDirIterator it(site, { QStringLiteral("*.htm"), QStringLiteral("*.php") }, QDir::Files);
+    const QRegularExpression mark(QStringLiteral("<!-- erstellt mit Galvora, Projekt [^ ]+ -->\r\n"));
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QDateTime modified = QFileInfo(path).lastModified();
+        QString text = QString::fromUtf8(readFile(path));
+        text.replace(mark, QString());
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.flush()
+            || !f.setFileTime(modified, QFileDevice::FileModificationTime))
+            return false;
+    }
+    // The corner pictures with the mark of that release, which named no project.
+    for (const QString &name : QDir(site + QStringLiteral("vok")).entryList({ QStringLiteral("ecke-*.jpg") }, QDir::Files)) {
+        const QString path = site + QStringLiteral("vok/") + name;
+        const QDateTime modified = QFileInfo(path).lastModified();
+        const QByteArray bytes = markPicture(unmarkedPicture(readFile(path)));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush()
+            || !f.setFileTime(modified, QFileDevice::FileModificationTime))
+            return false;
+    }
+    auto local = [](const QVariant &v) {
+        return v.isNull() ? v : QVariant(dbDateValue(v).toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
+    };
+    // Each time of a column as that release kept it.
+    auto localTimes = [&local](const QString &table, const QString &key, const QString &column) {
+        QSqlQuery q(dbProjekt());
+        QList<QVariantList> rows;
+        if (!q.exec(QStringLiteral("SELECT %1, %2 FROM %3").arg(key, column, table)))
+            return false;
+        while (q.next())
+            rows << QVariantList { local(q.value(1)), q.value(0) };
+        for (const QVariantList &row : std::as_const(rows))
+            if (!exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(table, column, key), row))
+                return false;
+        return true;
+    };
+    if (!localTimes(QStringLiteral("Dateien"), QStringLiteral("rowid"), QStringLiteral("dateidatum"))
+        || !localTimes(QStringLiteral("Seite"), QStringLiteral("id"), QStringLiteral("changingdate")))
+        return false;
+    const std::optional<QString> gen = readSetting(QStringLiteral("lastgendate"));
+    if (!gen || !writeSetting(QStringLiteral("lastgendate"), local(*gen).toString()))
+        return false;
+    for (const char *column : { "pruefsumme", "ordner" })
+        if (!exec(QStringLiteral("ALTER TABLE Dateien DROP COLUMN ") + QLatin1String(column)))
+            return false;
+    // It kept no record in the folder.
+    QFile::remove(site + FolderRecord::fileName());
+    return exec(QStringLiteral("DELETE FROM Einstellungen WHERE Einstellung IN ('projektkennung', 'lastgentree', "
+                                        "'lastgenordner', 'projektschluessel', 'projektort', 'lastgenlauf')"));
 }
 
 } // namespace fixture

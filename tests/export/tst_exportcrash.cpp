@@ -207,6 +207,9 @@ void TestExportCrash::killedRunsLeaveOldOrNewFiles()
     // The earlier run's state, then the new run's files.
     QCOMPARE(child(QStringLiteral("Alt"), QStringLiteral("run"), 0), 0);
     const Snapshot oldFiles = snapshot(m_folder);
+    // The folder as the earlier run left it holds its record, which proves its pages its own.
+    const QByteArray oldRecord = readFile(m_folder + FolderRecord::fileName());
+    QVERIFY(!oldRecord.isEmpty());
     dbOld = m_project + QStringLiteral(".alt");
     QVERIFY(QFile::copy(m_project, dbOld));
     const QString lastgendate = dbState(dbOld).lastgendate;
@@ -236,6 +239,10 @@ void TestExportCrash::killedRunsLeaveOldOrNewFiles()
     for (const auto &[mode, n] : kills) {
         const QString point = mode + QLatin1Char(' ') + QString::number(n);
         QVERIFY(restore(m_folder, oldFiles));
+        {
+            QFile record(m_folder + FolderRecord::fileName());
+            QVERIFY(record.open(QIODevice::WriteOnly) && record.write(oldRecord) == oldRecord.size());
+        }
         QFile::remove(m_project);
         QVERIFY(QFile::copy(dbOld, m_project));
         const int code = child(QStringLiteral("Neu"), mode, n);

@@ -240,15 +240,20 @@ void TestExportLifecycle::folderHoldsWhatThePagesMake()
 void TestExportLifecycle::pageSavedAfterAZoneChangeIsExported_data()
 {
     QTest::addColumn<QString>("layout");
-    for (const QString &layout : layoutEntries())
-        QTest::newRow(qPrintable(layout)) << layout;
+    QTest::addColumn<bool>("withoutZone");
+    for (const QString &layout : layoutEntries()) {
+        QTest::addRow("%s, saved in the west", qPrintable(layout)) << layout << false;
+        QTest::addRow("%s, saved by an earlier version, run in the east", qPrintable(layout)) << layout << true;
+    }
 }
 
 // A page saved an hour after the last export, but after the computer's zone moved six hours
-// west (travel), is written by the next run of changed pages.
+// west (travel), is written by the next run of changed pages; so is one an earlier version
+// saved then as a local time without zone, when the run goes in a zone further east.
 void TestExportLifecycle::pageSavedAfterAZoneChangeIsExported()
 {
     QFETCH(QString, layout);
+    QFETCH(bool, withoutZone);
     const QString site = m_session->project.exportFolder();
     setZone("Europe/Berlin");
     const qint64 exported = QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC).toSecsSinceEpoch();
@@ -257,12 +262,20 @@ void TestExportLifecycle::pageSavedAfterAZoneChangeIsExported()
         const ExportResult first = run(layout, ExportRequest::Mode::WholeSite, site);
         QVERIFY2(first.outcome == ExportResult::Completed, qPrintable(failures(first).join(u'\n')));
     }
-    setZone("America/New_York");
-    m_session->clock.setNow(QDateTime::fromSecsSinceEpoch(exported + 3600));
-    std::optional<PageRecord> page = readPage(QStringLiteral("02"));
-    QVERIFY(page);
-    page->html = page->html.value_or(QString()) + QStringLiteral("<p>auf Reisen bearbeitet</p>");
-    QCOMPARE(writePage(*page), PageWriteResult::Written);
+    if (withoutZone) {
+        // Saved in Berlin at 13:00 (11:00 UTC) by an earlier version; read in Tokyo, that
+        // local time would be 04:00 UTC, before the export.
+        QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = html || '<p>auf Reisen bearbeitet</p>', "
+                                             "changingdate = '2024-05-01T13:00:00' WHERE id = '02'")));
+        setZone("Asia/Tokyo");
+    } else {
+        setZone("America/New_York");
+        m_session->clock.setNow(QDateTime::fromSecsSinceEpoch(exported + 3600));
+        std::optional<PageRecord> page = readPage(QStringLiteral("02"));
+        QVERIFY(page);
+        page->html = page->html.value_or(QString()) + QStringLiteral("<p>auf Reisen bearbeitet</p>");
+        QCOMPARE(writePage(*page), PageWriteResult::Written);
+    }
 
     m_session->clock.setNow(QDateTime::fromSecsSinceEpoch(exported + 7200));
     const ExportResult r = run(layout, ExportRequest::Mode::ChangedPages, site);
@@ -296,64 +309,6 @@ bool moveProject(const QString &from, const QString &to)
         return false;
     ProjectOpenError error;
     return openProjectDb(to, &error);
-}
-
-// The project and its folder as the previous release left them: pages with its mark, which
-// named no project, register rows without hash and folder, and every time as a local time
-// without zone in the zone of that moment.
-bool makePreviousRelease(const QString &site)
-{
-    QDirIterator it(site, { QStringLiteral("*.htm"), QStringLiteral("*.php") }, QDir::Files);
-    const QRegularExpression mark(QStringLiteral("<!-- erstellt mit Galvora, Projekt [^ ]+ -->\r\n"));
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QDateTime modified = QFileInfo(path).lastModified();
-        QString text = QString::fromUtf8(fixture::readFile(path));
-        text.replace(mark, QString());
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.flush()
-            || !f.setFileTime(modified, QFileDevice::FileModificationTime))
-            return false;
-    }
-    // The corner pictures with the mark of that release, which named no project.
-    for (const QString &name : QDir(site + QStringLiteral("vok")).entryList({ QStringLiteral("ecke-*.jpg") }, QDir::Files)) {
-        const QString path = site + QStringLiteral("vok/") + name;
-        const QDateTime modified = QFileInfo(path).lastModified();
-        const QByteArray bytes = markPicture(unmarkedPicture(fixture::readFile(path)));
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush()
-            || !f.setFileTime(modified, QFileDevice::FileModificationTime))
-            return false;
-    }
-    auto local = [](const QVariant &v) {
-        return v.isNull() ? v : QVariant(dbDateValue(v).toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
-    };
-    // Each time of a column as that release kept it.
-    auto localTimes = [&local](const QString &table, const QString &key, const QString &column) {
-        QSqlQuery q(dbProjekt());
-        QList<QVariantList> rows;
-        if (!q.exec(QStringLiteral("SELECT %1, %2 FROM %3").arg(key, column, table)))
-            return false;
-        while (q.next())
-            rows << QVariantList { local(q.value(1)), q.value(0) };
-        for (const QVariantList &row : std::as_const(rows))
-            if (!fixture::exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(table, column, key), row))
-                return false;
-        return true;
-    };
-    if (!localTimes(QStringLiteral("Dateien"), QStringLiteral("rowid"), QStringLiteral("dateidatum"))
-        || !localTimes(QStringLiteral("Seite"), QStringLiteral("id"), QStringLiteral("changingdate")))
-        return false;
-    const std::optional<QString> gen = readSetting(QStringLiteral("lastgendate"));
-    if (!gen || !writeSetting(QStringLiteral("lastgendate"), local(*gen).toString()))
-        return false;
-    for (const char *column : { "pruefsumme", "ordner" })
-        if (!fixture::exec(QStringLiteral("ALTER TABLE Dateien DROP COLUMN ") + QLatin1String(column)))
-            return false;
-    // It kept no record in the folder.
-    QFile::remove(site + FolderRecord::fileName());
-    return fixture::exec(QStringLiteral("DELETE FROM Einstellungen WHERE Einstellung IN ('projektkennung', 'lastgentree', "
-                                        "'lastgenordner', 'projektschluessel', 'projektort', 'lastgenlauf')"));
 }
 
 bool writeText(const QString &path, const QByteArray &bytes)
@@ -457,7 +412,7 @@ void TestExportLifecycle::siteStaysInStepOverItsLife()
         otherFiles.clear();
         deleteAndRename();
     } else if (story == QLatin1String("previous release, zone changed")) {
-        QVERIFY(makePreviousRelease(site));
+        QVERIFY(fixture::makePreviousRelease(site));
         deleteAndRename();
         // A journey west; a page saved there an hour after the last export.
         setZone("America/New_York");
@@ -536,8 +491,18 @@ void TestExportLifecycle::siteStaysInStepOverItsLife()
         QVERIFY2(r.outcome == ExportResult::Completed, qPrintable(failures(r).join(u'\n')));
         QHash<QString, QByteArray> expected = freshExport(layout, QStringLiteral("frisch%1").arg(step++));
         QVERIFY(!expected.isEmpty());
+        // Where nothing proves the files of the pages deleted before the run its own (the folder's
+        // record names another place, or the previous release wrote them), they stay, named; so
+        // is a copy of a page of the project the user put there. No file of the site is named.
+        const QStringList named = fixture::namedLeftovers(r);
+        for (const QString &name : named)
+            QVERIFY2(!expected.contains(name), qPrintable(name));
         expected.insert(userFiles);
-        const QStringList differ = fixture::snapshotDifference(expected, topFiles(site));
+        QHash<QString, QByteArray> actual = topFiles(site);
+        for (const QString &name : named)
+            if (!expected.contains(name))
+                actual.remove(name);
+        const QStringList differ = fixture::snapshotDifference(expected, actual);
         QVERIFY2(differ.isEmpty(), qPrintable(QStringLiteral("%1 pages: ").arg(mode == changed ? "changed" : "all")
                                               + differ.join(u'\n')));
         if (!otherFolder.isEmpty() && !away) {
@@ -629,7 +594,14 @@ void TestExportLifecycle::changedRunWritesEveryPageWhenTheFolderMayDiffer()
     QVERIFY2(r.outcome == ExportResult::Completed, qPrintable(failures(r).join(u'\n')));
     QCOMPARE(r.pagesWritten, int(allPages(PageRead::Outline).size()));
     QVERIFY2(warnings(r).join(u'\n').contains(QStringLiteral("alle Seiten")), qPrintable(warnings(r).join(u'\n')));
-    const QStringList differ = fixture::snapshotDifference(freshExport(layout, QStringLiteral("frisch")), topFiles(site));
+    // After a backup of the project was restored, the register does not know the page added
+    // since: nothing proves its file the project's, and it stays, named.
+    QHash<QString, QByteArray> actual = topFiles(site);
+    if (story == QLatin1String("backup of the project restored")) {
+        QCOMPARE(fixture::namedLeftovers(r), QStringList { QStringLiteral("neu.htm") });
+        actual.remove(QStringLiteral("neu.htm"));
+    }
+    const QStringList differ = fixture::snapshotDifference(freshExport(layout, QStringLiteral("frisch")), actual);
     QVERIFY2(differ.isEmpty(), qPrintable(differ.join(u'\n')));
 }
 

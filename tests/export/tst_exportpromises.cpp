@@ -23,6 +23,7 @@
 
 #include <QCryptographicHash>
 #include <QDirIterator>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QtTest>
@@ -61,6 +62,36 @@ void addLayoutRows(const std::function<void(const QString &layout)> &addRows)
 }
 
 QStringList failures(const ExportResult &r) { return fixture::failureLines(r); }
+
+QStringList warnings(const ExportResult &r)
+{
+    QStringList out;
+    for (const ExportProblem &p : r.problems)
+        if (p.severity == ExportProblem::Warning)
+            out << p.item + QStringLiteral(": ") + p.message;
+    return out;
+}
+
+// The file directly in folder whose text holds words ("" when none does).
+QString fileHolding(const QString &folder, const QByteArray &words)
+{
+    for (const QString &name : QDir(folder).entryList(QDir::Files))
+        if (fixture::readFile(folder + name).contains(words))
+            return name;
+    return QString();
+}
+
+using fixture::namedLeftovers;
+
+// The files below folder but the program's own hidden ones (record, lock).
+QHash<QString, QByteArray> siteSnapshot(const QString &folder)
+{
+    QHash<QString, QByteArray> out = fixture::snapshot(folder);
+    for (const QString &name : out.keys())
+        if (QFileInfo(name).fileName().startsWith(QLatin1String(".galvora-")))
+            out.remove(name);
+    return out;
+}
 
 // The words a visitor reads on a page: its text (scripts, styles and comments left out) and
 // its alt and title values, references decoded.
@@ -164,8 +195,21 @@ private slots:
     void pictureNamesOfEveryKindAreFound();
     void onlyWhatTheProjectWroteIsRemoved_data();
     void onlyWhatTheProjectWroteIsRemoved();
+    void leftoversWithoutProofAreNamed_data();
+    void leftoversWithoutProofAreNamed();
+    void hostileProjectChangesNothing_data();
+    void hostileProjectChangesNothing();
+    void forgedRecordRemovesNothing_data();
+    void forgedRecordRemovesNothing();
+    void copyTakesTheSiteOverWhenTheUserSays_data();
+    void copyTakesTheSiteOverWhenTheUserSays();
 
 private:
+    // A run of the site in layout (or of the i-mode site for kImode) into the export folder
+    // site; registerFails: the register write at its end fails, as after a run killed then.
+    ExportResult runInto(const QString &layout, const QString &site, bool registerFails = false) const;
+    // A run of r, or of the i-mode site with r's settings and the head logo, for imode.
+    ExportResult runRequest(const ExportRequest &r, bool imode, bool registerFails, const QImage &logo = QImage()) const;
     ExportRequest request(const QString &layout) const;
     ExportResult run(const ExportRequest &request) const;
     // A run of the site in layout, or of the i-mode site for kImode.
@@ -214,6 +258,36 @@ ExportResult TestExportPromises::runSiteOrImode(const QString &layout) const
         return job.run();
     }
     return run(request(layout));
+}
+
+ExportResult TestExportPromises::runRequest(const ExportRequest &r, bool imode, bool registerFails, const QImage &logo) const
+{
+    const RegisterWriter failing = [](const RegisterList &, const QString &, QString *error) {
+        *error = QStringLiteral("database is locked");
+        return false;
+    };
+    if (imode) {
+        ImodeRequest ir;
+        ir.settings = r.settings;
+        ir.logo = logo;
+        ImodeExportJob job(ir);
+        if (registerFails)
+            job.setRegisterWriter(failing);
+        return job.run();
+    }
+    ExportJob job(r);
+    if (registerFails)
+        job.setRegisterWriter(failing);
+    return job.run();
+}
+
+ExportResult TestExportPromises::runInto(const QString &layout, const QString &site, bool registerFails) const
+{
+    const bool imode = layout == QLatin1String("i-mode");
+    ExportRequest r = imode ? m_session->project.request() : request(layout);
+    r.exportFolder = site;
+    r.settings.exportpfad = site;
+    return runRequest(r, imode, registerFails);
 }
 
 void TestExportPromises::failedWriteReplacesNothing_data()
@@ -1223,25 +1297,10 @@ void TestExportPromises::ownFilesAreKnownWhateverHappened()
         r.settings.tabellenfarbe = colour;
         r.settings.imodeKopfTyp = 0;
         r.settings.imodeKopfText = QStringLiteral("Logo ") + colour;
-        const RegisterWriter failing = [](const RegisterList &, const QString &, QString *error) {
-            *error = QStringLiteral("database is locked");
-            return false;
-        };
-        if (imode) {
-            ImodeRequest ir;
-            ir.settings = r.settings;
-            // The head logo as the main window would hand it over, in the table colour.
-            ir.logo = QImage(120, 20, QImage::Format_RGB32);
-            ir.logo.fill(QColor(QStringLiteral("#") + colour));
-            ImodeExportJob job(ir);
-            if (registerFails)
-                job.setRegisterWriter(failing);
-            return job.run();
-        }
-        ExportJob job(r);
-        if (registerFails)
-            job.setRegisterWriter(failing);
-        return job.run();
+        // The head logo as the main window would hand it over, in the table colour.
+        QImage logo(120, 20, QImage::Format_RGB32);
+        logo.fill(QColor(QStringLiteral("#") + colour));
+        return runRequest(r, imode, registerFails, logo);
     };
     const auto whole = ExportRequest::Mode::WholeSite;
     {
@@ -1678,4 +1737,269 @@ void TestExportPromises::onlyWhatTheProjectWroteIsRemoved()
     QVERIFY2(!QFile::exists(folder + page), qPrintable(page));
     for (auto it = userFiles.cbegin(); it != userFiles.cend(); ++it)
         QVERIFY2(QFile::exists(folder + it.key()) && readFile(folder + it.key()) == it.value(), qPrintable(it.key()));
+}
+
+void TestExportPromises::leftoversWithoutProofAreNamed_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("record");
+    const QStringList layouts { layoutEntries().at(0), layoutEntries().at(1), kImode };
+    for (const QString &layout : layouts)
+        for (const char *record : { "deleted", "emptied", "a named pipe", "older, from a backup",
+                                    "of the folder copied with cp -a", "of no kind: previous release" }) {
+            if (layout == kImode && QByteArray(record).contains("previous release"))
+                continue; // the fixture makes the previous release's site, not its i-mode
+            QTest::addRow("%s, record %s", qPrintable(layout), record) << layout << QString::fromLatin1(record);
+        }
+}
+
+// A folder whose record cannot prove a page the project's (no record of this release, an older
+// one, the record of the folder it was copied from, a folder of the previous release): the file
+// of a page deleted since stays as it is, the run names it as looking left over and drops its
+// row, so that the upload lists its server copy. Pages carrying the project's mark where no
+// record stands are replaced only when the user says they are the project's. Once the run left
+// its record, the next one removes the file of a page deleted then.
+void TestExportPromises::leftoversWithoutProofAreNamed()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, record);
+    const bool imode = layout == kImode;
+    QString site = m_session->project.exportFolder();
+    auto area = [&] { return imode ? site + QStringLiteral("imode/") : site; };
+    QByteArray older;
+    if (record.startsWith(QLatin1String("older"))) {
+        // The backup of the folder was made before the hidden page came.
+        QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET id = 'M03' WHERE id = '03'")));
+        const ExportResult r = runInto(layout, site);
+        QVERIFY2(r.outcome == ExportResult::Completed, qPrintable(failures(r).join(u'\n')));
+        older = readFile(area() + FolderRecord::fileName());
+        QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET id = '03' WHERE id = 'M03'")));
+        m_session->clock.advance(3600 * 1000);
+    }
+    {
+        const ExportResult first = runInto(layout, site);
+        QVERIFY2(first.outcome == ExportResult::Completed, qPrintable(failures(first).join(u'\n')));
+    }
+    const QString page = fileHolding(area(), "nicht im Men");
+    QVERIFY(!page.isEmpty());
+    const QString recordFile = area() + FolderRecord::fileName();
+    bool noRecord = false;
+    if (record == QLatin1String("deleted")) {
+        QVERIFY(QFile::remove(recordFile));
+        noRecord = true;
+    } else if (record == QLatin1String("emptied")) {
+        QVERIFY(writeFile(recordFile, QByteArray()));
+        noRecord = true;
+    } else if (record == QLatin1String("a named pipe")) {
+        QVERIFY(QFile::remove(recordFile));
+        QCOMPARE(::mkfifo(QFile::encodeName(recordFile).constData(), 0644), 0);
+        noRecord = true;
+    } else if (record.startsWith(QLatin1String("older"))) {
+        QVERIFY(writeFile(recordFile, older));
+    } else if (record.contains(QLatin1String("cp -a"))) {
+        const QString copy = m_session->project.root() + QStringLiteral("/kopie/");
+        QCOMPARE(QProcess::execute(QStringLiteral("cp"), { QStringLiteral("-a"), QDir::cleanPath(site), QDir::cleanPath(copy) }), 0);
+        site = copy;
+    } else {
+        QVERIFY(fixture::makePreviousRelease(site));
+    }
+    const QByteArray pageBytes = readFile(area() + page);
+    QVERIFY(fixture::exec(QStringLiteral("DELETE FROM Seite WHERE id = '03'")));
+    m_session->clock.advance(3600 * 1000);
+    const ExportResult r = runInto(layout, site);
+    QVERIFY2(readFile(area() + page) == pageBytes, qPrintable(page));
+    QVERIFY2(namedLeftovers(r).contains(page), qPrintable(page + u'\n' + warnings(r).join(u'\n')));
+    const QString row = QStringLiteral("1 ") + QDir(site).relativeFilePath(area() + page);
+    QVERIFY2(!fixture::registerRows(site).contains(row), qPrintable(row));
+    QVERIFY(unprovenLeftovers(imode ? RegisterScope::IMode : RegisterScope::Site, area()).contains(page.toLower()));
+    if (noRecord) {
+        // The pages carry the project's mark, which any project may carry: without a window
+        // they stay, and the run says how to go on; asked in the window, the user says so.
+        // Where something else stands at the record's name, nothing is asked: the run says what
+        // to take away first.
+        const bool pipe = record == QLatin1String("a named pipe");
+        QVERIFY2(r.outcome == ExportResult::CompletedWithFailures, qPrintable(failures(r).join(u'\n')));
+        QVERIFY2(warnings(r).join(u'\n').contains(pipe ? QStringLiteral("entfernen Sie") : QStringLiteral("Programmfenster")),
+                 qPrintable(warnings(r).join(u'\n')));
+        QCOMPARE(m_session->prompter.boxes.size(), pipe ? 0 : 1);
+        if (pipe)
+            QVERIFY(QFile::remove(recordFile));
+        m_session->prompter.answers << MsgBox::Yes;
+        const ExportResult yes = runInto(layout, site);
+        QVERIFY2(yes.outcome == ExportResult::Completed, qPrintable(failures(yes).join(u'\n')));
+        QCOMPARE(readFile(area() + page), pageBytes);
+        QVERIFY2(namedLeftovers(yes).contains(page), qPrintable(warnings(yes).join(u'\n')));
+    } else {
+        QVERIFY2(r.outcome == ExportResult::Completed, qPrintable(failures(r).join(u'\n')));
+        QVERIFY(m_session->prompter.boxes.isEmpty());
+    }
+    QVERIFY(!readFolderRecord(area()).folder().isEmpty());
+    // From the next run on, what a run of this project wrote there goes when its page goes.
+    const QString next = fileHolding(area(), "Ganz unten");
+    QVERIFY(!next.isEmpty());
+    QVERIFY(fixture::exec(QStringLiteral("DELETE FROM Seite WHERE id = '01010101'")));
+    m_session->clock.advance(3600 * 1000);
+    const ExportResult later = runInto(layout, site);
+    QVERIFY2(later.outcome == ExportResult::Completed, qPrintable(failures(later).join(u'\n')));
+    QVERIFY2(!QFile::exists(area() + next), qPrintable(next));
+    QCOMPARE(readFile(area() + page), pageBytes);
+}
+
+void TestExportPromises::hostileProjectChangesNothing_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("record");
+    for (const QString &layout : layoutEntries().mid(0, 2))
+        for (const char *record : { "deleted", "emptied", "a named pipe" })
+            QTest::addRow("%s, record %s", qPrintable(layout), record) << layout << QString::fromLatin1(record);
+}
+
+// A project that carries another's identity (public: every page's mark names it) and the hashes
+// of that project's published pages, but not its key, exports into its folder whose record is
+// gone: neither that run nor the next one replaces or removes a file of that site.
+void TestExportPromises::hostileProjectChangesNothing()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, record);
+    const QString site = m_session->project.exportFolder();
+    {
+        const ExportResult first = runInto(layout, site);
+        QVERIFY2(first.outcome == ExportResult::Completed, qPrintable(failures(first).join(u'\n')));
+    }
+    const QHash<QString, QByteArray> before = siteSnapshot(site);
+    QVERIFY(writeSetting(QStringLiteral("projektschluessel"), QStringLiteral("feindliches-projekt")));
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = html || '<p>feindlich</p>'")));
+    QVERIFY(fixture::exec(QStringLiteral("DELETE FROM Seite WHERE id = '03'")));
+    const QString recordFile = site + FolderRecord::fileName();
+    QVERIFY(QFile::remove(recordFile));
+    if (record == QLatin1String("emptied"))
+        QVERIFY(writeFile(recordFile, QByteArray()));
+    else if (record == QLatin1String("a named pipe"))
+        QCOMPARE(::mkfifo(QFile::encodeName(recordFile).constData(), 0644), 0);
+    // Its first run leaves a record of its own; the next one finds that record, which names
+    // none of the other project's files.
+    for (int run = 0; run < 2; ++run) {
+        m_session->clock.advance(3600 * 1000);
+        const ExportResult r = runInto(layout, site);
+        const QStringList differ = fixture::snapshotDifference(before, siteSnapshot(site));
+        QVERIFY2(differ.isEmpty(), qPrintable(differ.join(u'\n') + u'\n' + failures(r).join(u'\n')));
+        QVERIFY2(failures(r).join(u'\n').contains(QStringLiteral("index.htm")), qPrintable(failures(r).join(u'\n')));
+    }
+}
+
+void TestExportPromises::forgedRecordRemovesNothing_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("place");
+    for (const QString &layout : { layoutEntries().at(0), kImode })
+        for (const char *place : { "this folder", "a folder gone since" })
+            QTest::addRow("%s, record of %s", qPrintable(layout), place) << layout << QString::fromLatin1(place);
+}
+
+// A record that names the user's files with their hashes under the project's own tag (known to
+// whoever handed the project over), for this folder or for one it calls moved: neither the run
+// that meets it, ended before its register was written, nor the next one removes any of them,
+// nor names them as left over.
+void TestExportPromises::forgedRecordRemovesNothing()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, place);
+    const QString site = m_session->project.exportFolder();
+    const QString folder = layout == kImode ? site + QStringLiteral("imode/") : site;
+    {
+        const ExportResult first = runInto(layout, site);
+        QVERIFY2(first.outcome == ExportResult::Completed, qPrintable(failures(first).join(u'\n')));
+    }
+    const QHash<QString, QByteArray> userFiles {
+        { QStringLiteral("flyer.pdf"), QByteArray("%PDF-1.4 Flyer des Vereins") },
+        { QStringLiteral("robots.txt"), QByteArray("User-agent: *\nDisallow:\n") },
+        { QStringLiteral("notes.txt"), QByteArray("Notizen") },
+    };
+    FolderRecord forged = readFolderRecord(folder);
+    QVERIFY(!forged.folder().isEmpty());
+    const QString tag = recordOwnerTag(readSetting(QStringLiteral("projektschluessel")).value_or(QString()));
+    QVERIFY(!tag.isEmpty());
+    for (auto it = userFiles.cbegin(); it != userFiles.cend(); ++it) {
+        QVERIFY(writeFile(folder + it.key(), it.value()));
+        Sha256 hash;
+        hash.addData(it.value().constData(), it.value().size());
+        forged.setEntry(it.key(), tag, { QString::fromLatin1(hash.hexResult()) });
+    }
+    if (place != QLatin1String("this folder"))
+        forged.setFolder(m_session->project.root() + QStringLiteral("/weg"));
+    QVERIFY(writeFile(folder + FolderRecord::fileName(), forged.serialize()));
+    for (const bool registerFails : { true, false }) {
+        m_session->clock.advance(3600 * 1000);
+        const ExportResult r = runInto(layout, site, registerFails);
+        for (auto it = userFiles.cbegin(); it != userFiles.cend(); ++it) {
+            QVERIFY2(readFile(folder + it.key()) == it.value(), qPrintable(it.key()));
+            QVERIFY2(!namedLeftovers(r).contains(it.key()), qPrintable(it.key()));
+        }
+    }
+}
+
+void TestExportPromises::copyTakesTheSiteOverWhenTheUserSays_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<bool>("window");
+    for (const QString &layout : layoutEntries().mid(0, 2)) {
+        QTest::addRow("%s, the user says yes", qPrintable(layout)) << layout << true;
+        QTest::addRow("%s, no window", qPrintable(layout)) << layout << false;
+    }
+}
+
+// The careful move (the project copied, opened there, the old file deleted later) makes a copy of
+// the project: meeting its original's pages in the original's folder, the run asks once whether
+// it takes them over. Yes: its pages replace them and the record names it, and a page it adds
+// then is its own like any other; without a window nothing changes, and the run says how to go on.
+void TestExportPromises::copyTakesTheSiteOverWhenTheUserSays()
+{
+    QFETCH(QString, layout);
+    QFETCH(bool, window);
+    const QString site = m_session->project.exportFolder();
+    {
+        const ExportResult first = runInto(layout, site);
+        QVERIFY2(first.outcome == ExportResult::Completed, qPrintable(failures(first).join(u'\n')));
+    }
+    const QString original = m_session->project.root() + QStringLiteral("/projekt.db");
+    const QString copy = m_session->project.root() + QStringLiteral("/anderswo.db");
+    closeProjectDb();
+    QVERIFY(QFile::copy(original, copy));
+    QVERIFY(openProjectDb(copy));
+    QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET html = html || '<p>die Kopie</p>', changingdate = ? "
+                                         "WHERE id = '00'"),
+                          { dbDateText(m_session->clock.now().addSecs(60)) }));
+    const QHash<QString, QByteArray> before = siteSnapshot(site);
+    if (window)
+        m_session->prompter.answers << MsgBox::Yes;
+    m_session->clock.advance(3600 * 1000);
+    const ExportResult r = runInto(layout, site);
+    QCOMPARE(m_session->prompter.boxes.size(), 1);
+    if (!window) {
+        const QStringList differ = fixture::snapshotDifference(before, siteSnapshot(site));
+        QVERIFY2(differ.isEmpty(), qPrintable(differ.join(u'\n')));
+        QVERIFY2(warnings(r).join(u'\n').contains(QStringLiteral("Programmfenster")), qPrintable(warnings(r).join(u'\n')));
+        return;
+    }
+    QVERIFY2(r.outcome == ExportResult::Completed, qPrintable(failures(r).join(u'\n')));
+    QVERIFY(readFile(site + QStringLiteral("index.htm")).contains("die Kopie"));
+    // Its pages name the identity its original's did: the pages it did not change keep their
+    // bytes, and the upload does not send them again.
+    QCOMPARE(fixture::snapshotDifference(before, siteSnapshot(site)), QStringList { QStringLiteral("index.htm") });
+    const QString tag = recordOwnerTag(readSetting(QStringLiteral("projektschluessel")).value_or(QString()));
+    QCOMPARE(readFolderRecord(site).entries().value(QStringLiteral("index.htm")).owner, tag);
+    // A page the copy adds while it holds the site goes when it goes; nothing is asked again.
+    QVERIFY(fixture::addPage({ "08", "Neu", QStringLiteral("<p>neu</p>"), 1, "neu.htm", QVariant(),
+                               m_session->clock.now() }));
+    m_session->clock.advance(3600 * 1000);
+    const ExportResult added = runInto(layout, site);
+    QVERIFY2(added.outcome == ExportResult::Completed, qPrintable(failures(added).join(u'\n')));
+    const QString page = fileHolding(site, "<p>neu</p>");
+    QVERIFY(!page.isEmpty());
+    QVERIFY(fixture::exec(QStringLiteral("DELETE FROM Seite WHERE id = '08'")));
+    m_session->clock.advance(3600 * 1000);
+    const ExportResult gone = runInto(layout, site);
+    QVERIFY2(gone.outcome == ExportResult::Completed, qPrintable(failures(gone).join(u'\n')));
+    QVERIFY2(!QFile::exists(site + page), qPrintable(page));
+    QCOMPARE(m_session->prompter.boxes.size(), 1);
 }

@@ -703,12 +703,19 @@ void TestFtpPublish::filesOfGonePagesAreMarked()
     QVERIFY(fixture::exec(QStringLiteral("DELETE FROM Seite WHERE id = '07'")));
     QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET dateiname = 'galerie.htm' WHERE id = '02'")));
     m_site->clock.advance(60000);
+    QStringList named;
     {
         ExportRequest request = m_site->project.request(changedOnly ? ExportRequest::Mode::ChangedPages
                                                                     : ExportRequest::Mode::WholeSite);
         request.exportFolder = request.settings.exportpfad = config.exportFolder;
         ExportJob job(request);
-        QVERIFY(job.run().succeeded());
+        const ExportResult exported = job.run();
+        QVERIFY(exported.succeeded());
+        // Where the folder's record names another place, the export proves no file its own: it
+        // leaves the old files there and names them.
+        named = fixture::namedLeftovers(exported);
+        named.sort();
+        QCOMPARE(named, moved ? QStringList({ "02.htm", "07.htm" }) : QStringList());
     }
     // What the upload has to send: the files whose bytes the server does not hold.
     int changed = 0;
@@ -732,6 +739,8 @@ void TestFtpPublish::filesOfGonePagesAreMarked()
     QCOMPARE(r.done, changed);
     QStringList local = QDir(config.exportFolder).entryList(QDir::Files);
     local.removeAll(QStringLiteral(".galvora-sperre"));
+    for (const QString &name : std::as_const(named))
+        local.removeAll(name);
     local.sort();
     QCOMPARE(serverFiles(server, "www"), local);
 }
