@@ -295,6 +295,13 @@ void Mainform::closeEvent(QCloseEvent *event)
             event->ignore();
             return;
         }
+    unload();
+    event->accept();
+    emit unloaded();
+}
+
+void Mainform::unload()
+{
     storePlacement();
     if (dbProjekt().isValid()) {
         WriteLastActivePage(AktSeitenKey);
@@ -303,8 +310,6 @@ void Mainform::closeEvent(QCloseEvent *event)
     closeProjectDb();
     CloseLanguageDb();
     m_unloaded = true;
-    event->accept();
-    emit unloaded();
 }
 
 void Mainform::storePageWithoutQuestions()
@@ -323,14 +328,7 @@ void Mainform::endWithoutQuestions()
         return;
     const SilentPrompts silent;
     storePageWithoutQuestions();
-    storePlacement();
-    if (dbProjekt().isValid()) {
-        WriteLastActivePage(AktSeitenKey);
-        WriteExpandedNodes();
-    }
-    closeProjectDb();
-    CloseLanguageDb();
-    m_unloaded = true;
+    unload();
 }
 
 bool Mainform::keepChangesBeforeLeaving(bool ask)

@@ -298,6 +298,8 @@ private:
     QWidget *buildOtherTab();
     QWidget *buildImodeTab();
     void connectHandlers();
+    // What every end stores (placement, last page, expanded nodes); the databases are closed.
+    void unload();
     void fillLists();
     void restorePlacement();
     void storePlacement();

@@ -61,6 +61,48 @@ void putLargeClipboard()
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
+// A child's main window over project with the real editor, the word "Getippt" typed into its
+// page (into the source box with inSource) and counted as a change; nullptr and the child's exit
+// code in failed when that did not come about.
+std::unique_ptr<Mainform> editedWindow(const QString &project, bool inSource, WebEditor **editor, int *failed)
+{
+    AktSprache = QStringLiteral("GER");
+    if (!OpenLanguageDb() || !openProjectDb(project)) {
+        std::fprintf(stderr, "cannot open the databases\n");
+        *failed = 3;
+        return nullptr;
+    }
+    *editor = new WebEditor;
+    auto window = std::make_unique<Mainform>(*editor, (*editor)->widget());
+    Mainform *w = window.get();
+    if (!showMainform(*w) || !(*editor)->waitUntilReady(kChildWaitMs)) {
+        std::fprintf(stderr, "the window did not come up\n");
+        *failed = 4;
+        return nullptr;
+    }
+    // What the engine does not answer in this time is not stored.
+    (*editor)->setCallTimeout(kChildWaitMs);
+    if (inSource) {
+        w->tabHtml->setCurrentIndex(1);
+        w->tbhtml->setFocus();
+        w->tbhtml->moveCursor(QTextCursor::End);
+        QTest::keyClicks(w->tbhtml, QStringLiteral("<p>Getippt</p>"));
+    } else {
+        (*editor)->setEditorFocus();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Getippt"));
+        QElapsedTimer clock;
+        clock.start();
+        while (!(*editor)->bodyInnerHTML().contains(QStringLiteral("Getippt")) && clock.elapsed() < kChildWaitMs)
+            QTest::qWait(20);
+    }
+    if (!w->SeiteGeaendert) {
+        std::fprintf(stderr, "the edit did not count\n");
+        *failed = 5;
+        return nullptr;
+    }
+    return window;
+}
+
 // The child. args: project file, tab edited ("source" or "editor"), how the window is closed
 // ("exit": File > Exit; "closebox": the window system's close), the answer to the question
 // whether to save ("yes" or "no"), and optionally what happens right before the close ("paste":
@@ -73,43 +115,18 @@ int exitChild(QApplication &app, const QStringList &args)
     const QString before = args.value(4);
     FakePrompter prompter;
     prompter.defaultAnswer = args.value(3) == QLatin1String("yes") ? MsgBox::Yes : MsgBox::No;
-    AktSprache = QStringLiteral("GER");
-    if (!OpenLanguageDb() || !openProjectDb(project)) {
-        std::fprintf(stderr, "cannot open the databases\n");
-        return 3;
-    }
-    auto *editor = new WebEditor;
-    auto window = std::make_unique<Mainform>(editor, editor->widget());
+    WebEditor *editor = nullptr;
+    int failed = 0;
+    std::unique_ptr<Mainform> window = editedWindow(project, inSource, &editor, &failed);
+    if (!window)
+        return failed;
     Mainform *w = window.get();
-    if (!showMainform(*w) || !editor->waitUntilReady()) {
-        std::fprintf(stderr, "the window did not come up\n");
-        return 4;
-    }
-    if (inSource) {
-        w->tabHtml->setCurrentIndex(1);
-        w->tbhtml->setFocus();
-        w->tbhtml->moveCursor(QTextCursor::End);
-        QTest::keyClicks(w->tbhtml, QStringLiteral("<p>Getippt</p>"));
-    } else {
-        editor->setEditorFocus();
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Getippt"));
-        QElapsedTimer clock;
-        clock.start();
-        while (!editor->bodyInnerHTML().contains(QStringLiteral("Getippt")) && clock.elapsed() < kChildWaitMs)
-            QTest::qWait(20);
-    }
-    if (!w->SeiteGeaendert) {
-        std::fprintf(stderr, "the edit did not count\n");
-        return 5;
-    }
     if (before.endsWith(QLatin1String("paste"))) {
         putLargeClipboard();
         if (!editor->ExecCommand(DECMD_PASTE, OLECMDEXECOPT_DODEFAULT).isValid()) {
             std::fprintf(stderr, "the paste was refused\n");
             return 7;
         }
-        // What the engine does not answer in this time is not stored.
-        editor->setCallTimeout(kChildWaitMs);
     }
     // As the user would: the close comes from the event loop, with the editor's events of the
     // edit still on their way.
@@ -221,29 +238,12 @@ int signalChild(QApplication &app, const QStringList &args)
     const QString project = args.value(0);
     const QString state = args.value(1);
     installQtPrompter(); // nothing answers its boxes
-    AktSprache = QStringLiteral("GER");
-    if (!OpenLanguageDb() || !openProjectDb(project)) {
-        std::fprintf(stderr, "cannot open the databases\n");
-        return 3;
-    }
-    auto *editor = new WebEditor;
-    auto window = std::make_unique<Mainform>(editor, editor->widget());
+    WebEditor *editor = nullptr;
+    int failed = 0;
+    std::unique_ptr<Mainform> window = editedWindow(project, false, &editor, &failed);
+    if (!window)
+        return failed;
     Mainform *w = window.get();
-    if (!showMainform(*w) || !editor->waitUntilReady(kChildWaitMs)) {
-        std::fprintf(stderr, "the window did not come up\n");
-        return 4;
-    }
-    editor->setCallTimeout(kChildWaitMs);
-    editor->setEditorFocus();
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Getippt"));
-    QElapsedTimer clock;
-    clock.start();
-    while (!editor->bodyInnerHTML().contains(QStringLiteral("Getippt")) && clock.elapsed() < kChildWaitMs)
-        QTest::qWait(20);
-    if (!w->SeiteGeaendert) {
-        std::fprintf(stderr, "the edit did not count\n");
-        return 5;
-    }
     if (state == QLatin1String("paste")) {
         putLargeClipboard();
         if (!editor->ExecCommand(DECMD_PASTE, OLECMDEXECOPT_DODEFAULT).isValid()) {
