@@ -1,7 +1,14 @@
-# galvora_add_test(NAME <name> SOURCES <files...> LIBS <targets...>)
-# One QtTest executable per area, registered with CTest and run headless.
+# galvora_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [TIMEOUT <seconds>])
+# One QtTest executable per area, registered with CTest and run headless. TIMEOUT (300 s unless
+# given) bounds the whole program; a program that drives the web engine or a server through
+# many steps is given more, so that it holds beside seven other test programs on a busy machine.
+# QtTest's own bound of one test function is left to it (QTEST_FUNCTION_TIMEOUT).
 function(galvora_add_test)
-    cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 300)
+    endif()
+    math(EXPR _function_ms "${T_TIMEOUT} * 1000")
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE Qt6::Test galvora_testfixtures ${T_LIBS})
     target_compile_definitions(${T_NAME} PRIVATE
@@ -11,8 +18,8 @@ function(galvora_add_test)
     set_tests_properties(${T_NAME} PROPERTIES
         # A test never reaches the user's own config or data folders, even before its
         # TestEnvironment exists.
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/${T_NAME}/config;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home/${T_NAME}/data;XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-home/${T_NAME}/cache"
-        TIMEOUT 300)
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/${T_NAME}/config;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home/${T_NAME}/data;XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-home/${T_NAME}/cache;QTEST_FUNCTION_TIMEOUT=${_function_ms}"
+        TIMEOUT ${T_TIMEOUT})
 endfunction()
 
 # galvora_sql_database(TARGET_FILE <db> FOLDER <folder with *.sql>)

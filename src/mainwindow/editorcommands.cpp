@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
@@ -37,6 +38,8 @@ static void initIconResources() { Q_INIT_RESOURCE(icons); }
 namespace {
 
 constexpr int kFormatItems = 16;
+// How long the status line keeps what the editor tells of a paste or a drop.
+constexpr int kEditorMessageMs = 15000;
 
 QAction *element(QAction *a, const QString &name, int index)
 {
@@ -281,6 +284,15 @@ void EditorCommands::connectHandlers()
                     if (m_w.StatusBar1.size() >= 3)
                         m_w.StatusBar1.at(2)->setText(localPicturesDroppedText(count));
                 });
+        // A paste never ends unseen: in, stopped, or (it could not go in) with a message box.
+        connect(m_editor, &HtmlEditor::pasteEnded, this, [this](HtmlEditor::PasteEnd how) {
+            m_w.statusBar()->showMessage(pasteEndedText(how), kEditorMessageMs);
+            if (how == HtmlEditor::PasteEnd::Lost)
+                plainMessageBox(pasteEndedText(how));
+        });
+        connect(m_editor, &HtmlEditor::dropRefused, this, [this](const QStringList &names) {
+            m_w.statusBar()->showMessage(dropRefusedText(names), kEditorMessageMs);
+        });
     }
 }
 

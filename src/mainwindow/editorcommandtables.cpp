@@ -221,6 +221,34 @@ QString localPicturesDroppedText(int count)
         .arg(count);
 }
 
+QString pasteEndedText(HtmlEditor::PasteEnd how)
+{
+    switch (how) {
+    case HtmlEditor::PasteEnd::In:
+        return inLanguage(AktSprache, QStringLiteral("Der eingefügte Inhalt wurde in die Seite übernommen."),
+                          QStringLiteral("The pasted content was put into the page."));
+    case HtmlEditor::PasteEnd::Stopped:
+        return inLanguage(AktSprache,
+                          QStringLiteral("Einfügen abgebrochen: die Seite bleibt ohne den eingefügten Inhalt."),
+                          QStringLiteral("Paste stopped: the page stays without the pasted content."));
+    case HtmlEditor::PasteEnd::Lost:
+        break;
+    }
+    return inLanguage(AktSprache,
+                      QStringLiteral("Der eingefügte Inhalt konnte nicht in die Seite übernommen werden: die Seite "
+                                     "wurde ersetzt, bevor er ganz darin war. Bitte fügen Sie ihn noch einmal ein."),
+                      QStringLiteral("The pasted content could not be put into the page: the page was replaced "
+                                     "before it was all in. Please paste it again."));
+}
+
+QString dropRefusedText(const QStringList &names)
+{
+    return inLanguage(AktSprache,
+                      QStringLiteral("Nicht eingefügt (der Dateiname ist nicht lesbar, oder die Datei fehlt): %1"),
+                      QStringLiteral("Not inserted (the file name cannot be read, or the file is missing): %1"))
+        .arg(names.join(QStringLiteral(", ")));
+}
+
 // ---- Shadows --------------------------------------------------------------------------------
 
 namespace Shadow {

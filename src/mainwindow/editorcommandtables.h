@@ -4,6 +4,8 @@
 // context menu onto the editing control's commands. Headless: the windows read these
 // tables; tests read them without a window.
 
+#include "htmleditor.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -98,6 +100,14 @@ QString blockFormatCaption(const QString &editorName);
 // computer (files the editor did not copy and the project does not use), in the interface
 // language.
 QString localPicturesDroppedText(int count);
+
+// The status line after a paste that went by steps, with its progress window: in the page,
+// stopped, or lost (the page was replaced, or the editor ended, before it was in); in the
+// interface language.
+QString pasteEndedText(HtmlEditor::PasteEnd how);
+// The status line after a drop that left out picture files the editor could not take (their
+// names, which are not valid UTF-8, say), in the interface language.
+QString dropRefusedText(const QStringList &names);
 
 // The drop shadow of a picture: the file and address rules of adding and removing it.
 namespace Shadow {

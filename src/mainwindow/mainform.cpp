@@ -2,6 +2,8 @@
 
 #include "apppaths.h"
 #include "editorcommands.h"
+#include "editorcommandtables.h"
+#include "endrequests.h"
 #include "htmlfilecommands.h"
 #include "files.h"
 #include "ftppassword.h"
@@ -54,7 +56,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -266,7 +267,12 @@ void Mainform::Form_Load()
     showStartWizard();
 }
 
-void Mainform::FileExit_Click() { close(); }
+void Mainform::FileExit_Click()
+{
+    // The paste window holds every close of the window back: a paste is read to its end first.
+    finishPasteBeforeLeaving();
+    close();
+}
 
 void Mainform::closeEvent(QCloseEvent *event)
 {
@@ -289,6 +295,13 @@ void Mainform::closeEvent(QCloseEvent *event)
             event->ignore();
             return;
         }
+    unload();
+    event->accept();
+    emit unloaded();
+}
+
+void Mainform::unload()
+{
     storePlacement();
     if (dbProjekt().isValid()) {
         WriteLastActivePage(AktSeitenKey);
@@ -297,8 +310,25 @@ void Mainform::closeEvent(QCloseEvent *event)
     closeProjectDb();
     CloseLanguageDb();
     m_unloaded = true;
-    event->accept();
-    emit unloaded();
+}
+
+void Mainform::storePageWithoutQuestions()
+{
+    if (m_unloaded)
+        return;
+    const SilentPrompts silent;
+    // A file shown instead of a page is the File menu's, not the project's: it stays as it is.
+    if (SeiteGeaendert && dbProjekt().isValid() && !m_htmlFile->fileShown())
+        SavePage(AktSeitenKey);
+}
+
+void Mainform::endWithoutQuestions()
+{
+    if (m_unloaded)
+        return;
+    const SilentPrompts silent;
+    storePageWithoutQuestions();
+    unload();
 }
 
 bool Mainform::keepChangesBeforeLeaving(bool ask)
@@ -327,40 +357,16 @@ bool Mainform::keepChangesBeforeLeaving(bool ask)
 
 void Mainform::finishPasteBeforeLeaving()
 {
-    constexpr int kPasteMessageMs = 15000;
     if (!m_editor || m_htmlFile->fileShown())
         return;
-    int read = m_editor->pasteBeingRead();
-    if (read < 0)
+    // The editor's paste window shows how far it is, and the person may stop the paste there
+    // (the editor then tells how it ended); nothing else reaches the page meanwhile. A paste
+    // going in is in the page read already.
+    const bool reading = m_editor->pasteBeingRead() >= 0;
+    if (!m_editor->finishPaste() || !reading)
         return;
-    QProgressDialog progress(uiText(QStringLiteral("Der eingefügte Inhalt wird in die Seite übernommen …"),
-                                    QStringLiteral("The pasted content is being put into the page …")),
-                             uiText(QStringLiteral("Einfügen abbrechen"), QStringLiteral("Stop the paste")), 0, 1000, this);
-    progress.setObjectName(QStringLiteral("pasteFinishing"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    progress.setValue(read);
-    while (read >= 0 && !progress.wasCanceled()) {
-        QEventLoop pause;
-        QTimer::singleShot(100, &pause, &QEventLoop::quit);
-        pause.exec();
-        read = m_editor->pasteBeingRead();
-        if (read >= 0)
-            progress.setValue(read);
-    }
-    if (read >= 0) {
-        m_editor->stopPaste();
-        statusBar()->showMessage(uiText(QStringLiteral("Einfügen abgebrochen: die Seite bleibt ohne den eingefügten Inhalt."),
-                                        QStringLiteral("Paste stopped: the page stays without the pasted content.")),
-                                 kPasteMessageMs);
-        return;
-    }
     SeiteGeaendert = true; // the paste is going into the page; a save stores it whole
-    statusBar()->showMessage(uiText(QStringLiteral("Der eingefügte Inhalt wurde in die Seite übernommen."),
-                                    QStringLiteral("The pasted content was put into the page.")),
-                             kPasteMessageMs);
+    statusBar()->showMessage(pasteEndedText(HtmlEditor::PasteEnd::In), 15000);
 }
 
 bool Mainform::keepSettingsBeforeLeaving()

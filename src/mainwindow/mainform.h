@@ -75,6 +75,15 @@ public:
     void FileExit_Click();
     // True once the window has gone through its unload (the program ends).
     bool isUnloaded() const { return m_unloaded; }
+    // The session manager asks the program to save: the page being edited is stored as the
+    // exit's "Ja" would store it, without a question (what would be asked or reported goes to
+    // the error output).
+    void storePageWithoutQuestions();
+    // An end from outside (SIGTERM, SIGHUP, the session's end, endrequests.h): the page is
+    // stored as above, then what the exit stores, and the project is closed (its lock goes),
+    // without a question. A paste still being read stays out of the page (the page is stored as
+    // it stands); one already going in is stored whole. The caller then ends the program.
+    void endWithoutQuestions();
 
 signals:
     // The window went through its unload: the program ends.
@@ -100,9 +109,9 @@ public:
     // when the user is asked (ask), saved or dropped as the user says. False: keep the page.
     bool keepChangesBeforeLeaving(bool ask);
     // A paste still being read is not in the page yet, so leaving the page (another page, the
-    // header, an exit) would lose it: it is read to its end first, with its progress shown,
-    // and then counts as a change of the page. Stopping it drops the paste; the page is left
-    // as it stands. The status line says which.
+    // header, an exit) would lose it: it is read to its end first, with the editor's paste
+    // window up, and then counts as a change of the page. Stopping it there drops the paste;
+    // the page is left as it stands. The status line says which.
     void finishPasteBeforeLeaving();
     // The same for the site settings: when the controls hold values that were never saved,
     // the user is asked whether to save them. False: keep the project open as it is.
@@ -289,6 +298,8 @@ private:
     QWidget *buildOtherTab();
     QWidget *buildImodeTab();
     void connectHandlers();
+    // What every end stores (placement, last page, expanded nodes); the databases are closed.
+    void unload();
     void fillLists();
     void restorePlacement();
     void storePlacement();

@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "endrequests.h"
 #include "frmstartbild.h"
 #include "globals.h"
 #include "mainform.h"
@@ -8,6 +9,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QSessionManager>
+
+#include <cstdio>
+#include <unistd.h>
 
 #ifdef GALVORA_HAVE_WEBEDITOR
 #include "webeditor.h"
@@ -52,6 +57,19 @@ int runMainform(QApplication &app, std::unique_ptr<Mainform> window)
     // The program ends with the unload, however it came: a nested loop started after the
     // window closed (a wait for the editor) would drop a quit that was only posted.
     QObject::connect(window.get(), &Mainform::unloaded, &app, [] { QCoreApplication::exit(0); });
+    // An end from outside stores the page and closes the project without a question, and the
+    // program ends right there, wherever the request found it (a question open, a paste being
+    // read): the loops around that place would wait for answers nobody gives.
+    EndRequests ends;
+    Mainform *w = window.get();
+    QObject::connect(&ends, &EndRequests::ending, w, [w] {
+        w->endWithoutQuestions();
+        std::fflush(nullptr);
+        ::_exit(0);
+    });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, w, [w](QSessionManager &) {
+        w->storePageWithoutQuestions();
+    });
     const int code = app.exec();
     window.reset();
     return code;

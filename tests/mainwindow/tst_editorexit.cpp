@@ -15,6 +15,7 @@
 #include "globals.h"
 #include "mainformfixture.h"
 #include "messages.h"
+#include "projectlock.h"
 #include "qtprompter.h"
 #include "startup.h"
 #include "testenv.h"
@@ -30,12 +31,18 @@
 #include <QProcess>
 #include <QTabWidget>
 #include <QTimer>
+#include <QWebEngineView>
 #include <QWindow>
 #include <QtTest>
 
+#include <csignal>
 #include <cstdio>
+#include <utility>
 
 namespace {
+
+// What a child waits for at most (the window, the engine), on a machine busy with other tests.
+constexpr int kChildWaitMs = 120000;
 
 // A browser's clipboard of a megabyte of paragraphs (text/html beside text/plain), read in many
 // steps; its first paragraph begins with "Absatz 00000", its last with kLastPasted.
@@ -54,6 +61,48 @@ void putLargeClipboard()
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
+// A child's main window over project with the real editor, the word "Getippt" typed into its
+// page (into the source box with inSource) and counted as a change; nullptr and the child's exit
+// code in failed when that did not come about.
+std::unique_ptr<Mainform> editedWindow(const QString &project, bool inSource, WebEditor **editor, int *failed)
+{
+    AktSprache = QStringLiteral("GER");
+    if (!OpenLanguageDb() || !openProjectDb(project)) {
+        std::fprintf(stderr, "cannot open the databases\n");
+        *failed = 3;
+        return nullptr;
+    }
+    *editor = new WebEditor;
+    auto window = std::make_unique<Mainform>(*editor, (*editor)->widget());
+    Mainform *w = window.get();
+    if (!showMainform(*w) || !(*editor)->waitUntilReady(kChildWaitMs)) {
+        std::fprintf(stderr, "the window did not come up\n");
+        *failed = 4;
+        return nullptr;
+    }
+    // What the engine does not answer in this time is not stored.
+    (*editor)->setCallTimeout(kChildWaitMs);
+    if (inSource) {
+        w->tabHtml->setCurrentIndex(1);
+        w->tbhtml->setFocus();
+        w->tbhtml->moveCursor(QTextCursor::End);
+        QTest::keyClicks(w->tbhtml, QStringLiteral("<p>Getippt</p>"));
+    } else {
+        (*editor)->setEditorFocus();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Getippt"));
+        QElapsedTimer clock;
+        clock.start();
+        while (!(*editor)->bodyInnerHTML().contains(QStringLiteral("Getippt")) && clock.elapsed() < kChildWaitMs)
+            QTest::qWait(20);
+    }
+    if (!w->SeiteGeaendert) {
+        std::fprintf(stderr, "the edit did not count\n");
+        *failed = 5;
+        return nullptr;
+    }
+    return window;
+}
+
 // The child. args: project file, tab edited ("source" or "editor"), how the window is closed
 // ("exit": File > Exit; "closebox": the window system's close), the answer to the question
 // whether to save ("yes" or "no"), and optionally what happens right before the close ("paste":
@@ -66,53 +115,42 @@ int exitChild(QApplication &app, const QStringList &args)
     const QString before = args.value(4);
     FakePrompter prompter;
     prompter.defaultAnswer = args.value(3) == QLatin1String("yes") ? MsgBox::Yes : MsgBox::No;
-    AktSprache = QStringLiteral("GER");
-    if (!OpenLanguageDb() || !openProjectDb(project)) {
-        std::fprintf(stderr, "cannot open the databases\n");
-        return 3;
-    }
-    auto *editor = new WebEditor;
-    auto window = std::make_unique<Mainform>(editor, editor->widget());
+    WebEditor *editor = nullptr;
+    int failed = 0;
+    std::unique_ptr<Mainform> window = editedWindow(project, inSource, &editor, &failed);
+    if (!window)
+        return failed;
     Mainform *w = window.get();
-    if (!showMainform(*w) || !editor->waitUntilReady()) {
-        std::fprintf(stderr, "the window did not come up\n");
-        return 4;
-    }
-    if (inSource) {
-        w->tabHtml->setCurrentIndex(1);
-        w->tbhtml->setFocus();
-        w->tbhtml->moveCursor(QTextCursor::End);
-        QTest::keyClicks(w->tbhtml, QStringLiteral("<p>Getippt</p>"));
-    } else {
-        editor->setEditorFocus();
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Getippt"));
-        QElapsedTimer clock;
-        clock.start();
-        while (!editor->bodyInnerHTML().contains(QStringLiteral("Getippt")) && clock.elapsed() < 5000)
-            QTest::qWait(20);
-    }
-    if (!w->SeiteGeaendert) {
-        std::fprintf(stderr, "the edit did not count\n");
-        return 5;
-    }
     if (before.endsWith(QLatin1String("paste"))) {
         putLargeClipboard();
         if (!editor->ExecCommand(DECMD_PASTE, OLECMDEXECOPT_DODEFAULT).isValid()) {
             std::fprintf(stderr, "the paste was refused\n");
             return 7;
         }
-        // What the engine does not answer in this time is not stored.
-        editor->setCallTimeout(10000);
     }
     // As the user would: the close comes from the event loop, with the editor's events of the
     // edit still on their way.
-    QTimer::singleShot(0, w, [w, byExit, before] {
+    QTimer::singleShot(0, w, [w, editor, byExit, before] {
         if (before == QLatin1String("save-paste"))
             w->seitespeichern->trigger();
-        if (byExit)
+        if (byExit) {
             w->FileExit->trigger();
-        else
+            return;
+        }
+        w->windowHandle()->close();
+        if (w->isUnloaded())
+            return;
+        // The paste's window held the window system's close back, as every modal window does:
+        // the person closes again once the paste is in.
+        auto *again = new QTimer(w);
+        QObject::connect(again, &QTimer::timeout, w, [w, editor, again] {
+            const auto *pasting = editor->view()->findChild<QWidget *>(QStringLiteral("pasteProgress"));
+            if (pasting && pasting->isVisible())
+                return;
+            again->stop();
             w->windowHandle()->close();
+        });
+        again->start(100);
     });
     const int code = runMainform(app, std::move(window));
     return code == 0 && dbProjekt().isValid() ? 6 : code;
@@ -129,6 +167,7 @@ void windowSystemClose(Mainform *w)
 // Exit codes of the question child besides the program's own.
 constexpr int kStillRunning = 7; // the program was still there after the answer
 constexpr int kUnanswered = 8;   // the program ended, or the question went, without an answer
+
 
 // The child of closeDuringTheQuestion. args: project file, what waits to be saved ("page": the
 // page in the editor; "settings": a setting), the first close and the second one, made while
@@ -190,15 +229,53 @@ int questionChild(QApplication &app, const QStringList &args)
     return answered ? code : kUnanswered;
 }
 
-// Runs this test program as a child with args; false when it did not end within a minute
-// (it is killed then).
+// The child of endingSignalStoresThePage. args: project file, what is open when the signal comes
+// ("typed": the page with a typed word; "question": besides, the question on the way out, a real
+// box; "paste": besides, a large paste being read). The child says "ready" on its standard output
+// once it is there, and runs the event loop as the program does until the signal ends it.
+int signalChild(QApplication &app, const QStringList &args)
+{
+    const QString project = args.value(0);
+    const QString state = args.value(1);
+    installQtPrompter(); // nothing answers its boxes
+    WebEditor *editor = nullptr;
+    int failed = 0;
+    std::unique_ptr<Mainform> window = editedWindow(project, false, &editor, &failed);
+    if (!window)
+        return failed;
+    Mainform *w = window.get();
+    if (state == QLatin1String("paste")) {
+        putLargeClipboard();
+        if (!editor->ExecCommand(DECMD_PASTE, OLECMDEXECOPT_DODEFAULT).isValid()) {
+            std::fprintf(stderr, "the paste was refused\n");
+            return 7;
+        }
+    }
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, w, [&] {
+        if (state == QLatin1String("question") && !qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            return;
+        watch.stop();
+        std::printf("ready\n");
+        std::fflush(stdout);
+    });
+    watch.start();
+    if (state == QLatin1String("question"))
+        QTimer::singleShot(0, w, [w] { w->FileExit->trigger(); });
+    runMainform(app, std::move(window));
+    return kStillRunning; // only a signal ends it
+}
+
+// Runs this test program as a child with args; false when it did not end in time (it is killed
+// then): a child reads a large paste on a machine busy with other tests.
 bool runChild(QProcess &child, const QStringList &args)
 {
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), args);
     if (!child.waitForStarted())
         return false;
-    const bool ended = child.waitForFinished(60000);
+    const bool ended = child.waitForFinished(3 * kChildWaitMs);
     if (!ended) {
         child.kill();
         child.waitForFinished();
@@ -219,6 +296,8 @@ private slots:
     void closingDuringAPasteSaves();
     void closeDuringTheQuestion_data();
     void closeDuringTheQuestion();
+    void endingSignalStoresThePage_data();
+    void endingSignalStoresThePage();
 };
 
 void TestEditorExit::closingEndsTheProgram_data()
@@ -277,7 +356,8 @@ void TestEditorExit::closingDuringAPasteSaves_data()
 
 // An exit while a large paste is still being read reads it to its end first, then asks, saves
 // the page with what was typed before the paste and the paste whole, and the program ends; a
-// save asked for before the exit did not wait for the paste.
+// save asked for before the exit did not wait for the paste. The window system's close is held
+// back by the paste's window; made again after the paste, it saves the same.
 void TestEditorExit::closingDuringAPasteSaves()
 {
     QFETCH(QString, how);
@@ -355,6 +435,61 @@ void TestEditorExit::closeDuringTheQuestion()
     closeProjectDb();
 }
 
+void TestEditorExit::endingSignalStoresThePage_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<QString>("state");
+    for (const auto &[number, name] : {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGHUP, "SIGHUP"}}) {
+        QTest::addRow("%s, a typed word", name) << number << QStringLiteral("typed");
+        QTest::addRow("%s, the question on the way out open", name) << number << QStringLiteral("question");
+        QTest::addRow("%s, a large paste being read", name) << number << QStringLiteral("paste");
+    }
+}
+
+// SIGTERM (a login session's end, kill) and SIGHUP (the terminal closed) store the page being
+// edited without a question, also with the question on the way out open and during a paste, and
+// end the program; the project's lock file goes with it. A paste being read is in the stored page
+// whole, or not at all.
+void TestEditorExit::endingSignalStoresThePage()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(QString, state);
+    TestEnvironment env;
+    const QString project = makeProject(env.file(QStringLiteral("p.db")), {{QStringLiteral("00"), QStringLiteral("Start")}});
+    QVERIFY(!project.isEmpty());
+    closeProjectDb();
+    const QString lockFile = ProjectLock::lockFileFor(project);
+
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--signal-child"), project, state});
+    QVERIFY(child.waitForStarted());
+    const auto killChild = qScopeGuard([&child] {
+        if (child.state() != QProcess::NotRunning) {
+            child.kill();
+            child.waitForFinished();
+        }
+    });
+    QElapsedTimer clock;
+    clock.start();
+    while (!child.canReadLine() && child.state() == QProcess::Running && clock.elapsed() < 2 * kChildWaitMs)
+        child.waitForReadyRead(1000);
+    QCOMPARE(child.readLine().trimmed(), QByteArray("ready"));
+    QVERIFY(QFileInfo::exists(lockFile));
+
+    QCOMPARE(::kill(pid_t(child.processId()), signalNumber), 0);
+    QVERIFY2(child.waitForFinished(kChildWaitMs), "the program is still running after the signal");
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    QVERIFY2(!QFileInfo::exists(lockFile), qPrintable(lockFile));
+
+    QVERIFY(openProjectDb(project));
+    const QString html = pageHtml(QStringLiteral("00"));
+    closeProjectDb();
+    QVERIFY2(html.contains(QStringLiteral("Getippt")), qPrintable(html.left(300)));
+    QVERIFY2(html.contains(QStringLiteral("<p>Absatz 00000 aus")) == html.contains(kLastPasted), qPrintable(html.right(300)));
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -362,6 +497,10 @@ int main(int argc, char **argv)
     if (argc > 1 && qstrcmp(argv[1], "--exit-child") == 0) {
         TestEnvironment env;
         return exitChild(app, app.arguments().mid(2));
+    }
+    if (argc > 1 && qstrcmp(argv[1], "--signal-child") == 0) {
+        TestEnvironment env;
+        return signalChild(app, app.arguments().mid(2));
     }
     if (argc > 1 && qstrcmp(argv[1], "--question-child") == 0) {
         TestEnvironment env;

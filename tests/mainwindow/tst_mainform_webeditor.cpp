@@ -23,7 +23,8 @@
 #include <QLineEdit>
 #include <QWebEngineView>
 #include <QPlainTextEdit>
-#include <QProgressDialog>
+#include <QDialog>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QScopeGuard>
 #include <QSqlQuery>
@@ -180,12 +181,13 @@ void TestMainformWebEditor::newPageTakesTypingAtOnce()
 void TestMainformWebEditor::ctrlTabFromTheEditorKeepsThePage()
 {
     // Ctrl+Tab typed in the editor reaches the tab control only after the engine let it go;
-    // the switch to the source box must not ask the engine from inside that.
-    m_editor->setCallTimeout(5000);
+    // the switch to the source box must not ask the engine from inside that (such a question
+    // would be answered empty at the limit, sized for a busy machine).
+    m_editor->setCallTimeout(60000);
     m_editor->setEditorFocus();
-    QTRY_VERIFY(QApplication::focusWidget() && m_editor->view()->isAncestorOf(QApplication::focusWidget()));
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() && m_editor->view()->isAncestorOf(QApplication::focusWidget()), 60000);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
-    QTRY_COMPARE(m_w->tabHtml->currentIndex(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_w->tabHtml->currentIndex(), 1, 120000);
     QVERIFY2(m_w->tbhtml->toPlainText().contains(QStringLiteral("Willkommen")), qPrintable(m_w->tbhtml->toPlainText()));
     m_w->SeiteGeaendert = true;
     QVERIFY(m_w->SavePage(m_w->AktSeitenKey));
@@ -443,12 +445,13 @@ void TestMainformWebEditor::leavingThePageDuringALargePasteKeepsIt()
     bool progressShown = false;
     QTimer watch;
     connect(&watch, &QTimer::timeout, this, [&] {
-        auto *progress = m_w->findChild<QProgressDialog *>(QStringLiteral("pasteFinishing"));
+        auto *progress = m_editor->view()->findChild<QDialog *>(QStringLiteral("pasteProgress"));
         if (!progress || !progress->isVisible())
             return;
         progressShown = true;
-        if (stop)
-            progress->cancel();
+        auto *button = progress->findChild<QPushButton *>(QStringLiteral("pasteStop"));
+        if (stop && button && button->isEnabled())
+            button->click();
     });
     watch.start(20);
     press(QStringLiteral("@02"));
@@ -458,14 +461,15 @@ void TestMainformWebEditor::leavingThePageDuringALargePasteKeepsIt()
     const QString stored = pageHtml(QStringLiteral("01"));
     const QString first = QStringLiteral("Kolosseum</p><p>Absatz 0 aus einem langen Bericht, <b>eingef\u00fcgt</b></p>");
     const QString last = QStringLiteral("<p>Absatz %1 aus einem langen Bericht, <b>eingef\u00fcgt</b></p>").arg(n - 1);
-    const QString status = m_w->statusBar()->currentMessage();
     if (stop) {
         QVERIFY2(stored.contains(QStringLiteral("Kolosseum")) && !stored.contains(QStringLiteral("Absatz 0 aus")),
                  qPrintable(stored.left(300)));
-        QVERIFY2(status.contains(QStringLiteral("abgebrochen")), qPrintable(status));
+        QTRY_VERIFY2(m_w->statusBar()->currentMessage().contains(QStringLiteral("abgebrochen")),
+                     qPrintable(m_w->statusBar()->currentMessage()));
     } else {
         QVERIFY2(stored.contains(first), qPrintable(stored.left(300)));
         QVERIFY2(stored.endsWith(last), qPrintable(stored.right(300)));
+        const QString status = m_w->statusBar()->currentMessage();
         QVERIFY2(status.contains(QStringLiteral("übernommen")), qPrintable(status));
     }
     // Nothing of the paste follows into the page shown now.

@@ -379,11 +379,11 @@
     function undoStep() {
         if (pasting && !pasting.landing) {
             endRun();
-            undoHistory.redo.push({ paste: dropPaste() });
+            undoHistory.redo.push({ paste: dropPaste('undone') });
             return true;
         }
         const rest = pasting && pasting.step && pasting.step === undoHistory.undo[undoHistory.undo.length - 1]
-            ? dropPaste() : null;
+            ? dropPaste('undone') : null;
         const moved = moveStep(undoHistory.undo, undoHistory.redo);
         if (moved && rest) undoHistory.redo[undoHistory.redo.length - 1].rest = rest;
         return moved;
@@ -1371,12 +1371,14 @@
     const PASTE_PART = 64 * 1024;   // a plain text longer than this goes in as paragraphs
     const PASTE_SLICE = 16 * 1024;  // characters of markup read, sanitized or put in at a time
     const PASTE_FRAME_MS = 40;      // reading in one animation frame
+    const PASTE_WITHOUT_FRAMES_MS = 200; // the next step when no frame has come by then
     // Each frame with a change lays out the page around it, in a time that grows with the page
     // (about as long as laying out a few parts when it holds megabytes). So the parts that go in
     // in one frame grow with what is in: an eighth of it, up to this many.
     const LAND_PARTS_MOST = 4;
     let pasting = null;             // { id, source, ready, blocky, at, caret, budget, landing, step }
     let pastes = 0;
+    let lastPasteIn = true;         // the last paste went in whole (or none was made)
     const HTML_NS = 'http://www.w3.org/1999/xhtml';
     // A formula or drawing (math, svg) the clipboard leaves open holds everything after it, and
     // with it goes as the sanitizer drops it. One still open at the fragment's end gives its text
@@ -1549,14 +1551,21 @@
         if (pasting === p) reportPaste(p);
     }
     // The program learns how far a paste is: thousandths, the first half reading (while the
-    // page does not hold the paste), the second putting it in.
+    // page does not hold the paste), the second putting it in; at its end, how it ended ('in',
+    // 'stopped', 'undone', or 'replaced' by a new document; 'read' when the page had been read
+    // with the paste whole before that).
     function reportPaste(p, ended) {
         let done = 1000;
         if (!ended) {
             done = p.landing ? 500 + Math.floor(500 * p.landing.landed / Math.max(1, p.landing.landed + p.ready.length))
                 : Math.floor(499 * p.source.progress());
         }
-        notify('paste', { id: p.id, done: done, total: 1000, reading: !ended && !p.landing });
+        const report = { id: p.id, done: done, total: 1000, reading: !ended && !p.landing };
+        if (ended) {
+            report.how = ended === 'replaced' && p.readWhole ? 'read' : ended;
+            lastPasteIn = report.how === 'in' || report.how === 'read';
+        }
+        notify('paste', report);
     }
     function beginLanding(p) {
         p.landing = { landed: 0, last: null };
@@ -1596,7 +1605,7 @@
     // paragraph after it.
     function endLanding(p) {
         pasting = null;
-        reportPaste(p, true);
+        reportPaste(p, 'in');
         let last = p.landing.last;
         if (!last) return; // nothing came in
         if (sameRange(currentRange(), p.caret)) {
@@ -1632,31 +1641,46 @@
     // Blocks a caret at their end types into.
     const CARET_BLOCKS = new Set(['ADDRESS', 'BLOCKQUOTE', 'CENTER', 'DD', 'DIV', 'DL', 'DT', 'H1', 'H2', 'H3', 'H4',
         'H5', 'H6', 'LI', 'OL', 'P', 'PRE', 'UL']);
+    // Each step waits for the next animation frame, or, where the engine draws no frames (a
+    // view that is hidden or not exposed), for a timer: a paste never stands still.
+    let pasteFrameToken = 0;
+    function schedulePasteStep() {
+        const token = ++pasteFrameToken;
+        const run = function () {
+            if (token !== pasteFrameToken) return;
+            ++pasteFrameToken;
+            nextPasteFrame();
+        };
+        requestAnimationFrame(run);
+        setTimeout(run, PASTE_WITHOUT_FRAMES_MS);
+    }
     function nextPasteFrame() {
         const p = pasting;
         if (!p) return;
         pasteStep(p.budget);
-        if (pasting) requestAnimationFrame(nextPasteFrame);
+        if (pasting) schedulePasteStep();
     }
     // Puts in at once what a paste has still to put in.
     function finishPaste() { if (pasting) pasteStep(Infinity); }
-    // Drops the paste being read; answers it, for Redo.
-    function dropPaste() {
+    // Drops the paste being read; answers it, for Redo. how: why (reportPaste).
+    function dropPaste(how) {
         const p = pasting;
         pasting = null;
-        if (p) reportPaste(p, true);
+        if (p) reportPaste(p, how);
         return p;
     }
     function startPaste(p) {
         pasting = p;
+        p.readWhole = false;
         pasteStep(p.budget);
-        if (pasting) requestAnimationFrame(nextPasteFrame);
+        if (pasting) schedulePasteStep();
     }
     // The page as read while parts of a paste wait to go in: the paste whole, its parts still
     // outside at the place where they go. A mark stands there while the page is read; neither
     // it nor its removal is a change of the page.
     function withPasteWhole(read) {
         const p = pasting;
+        if (p && p.landing) p.readWhole = true; // what a save read holds the paste whole
         if (!p || !p.landing || !p.landing.last || !p.ready.length || !p.landing.last.isConnected
             || !inBody(p.landing.last)) {
             return read();
@@ -2123,13 +2147,13 @@
         },
         setDocument: function (html) {
             // A paste still being read belongs to the document it was made in.
-            dropPaste();
+            dropPaste('replaced');
             replaceDocument(html);
             return withStatus({});
         },
         getDocument: () => withPasteWhole(serialiseDocument),
         setBody: function (html) {
-            dropPaste();
+            dropPaste('replaced');
             body().innerHTML = html;
             observer.takeRecords();
             showLater();
@@ -2138,11 +2162,20 @@
             return withStatus({});
         },
         getBody: () => withPasteWhole(() => (body() ? body().innerHTML : '')),
-        // How far the paste being read is (thousandths), -1 when none is.
-        pasteBeingRead: () => (pasting && !pasting.landing ? Math.min(999, Math.floor(1000 * pasting.source.progress())) : -1),
-        // The paste being read is dropped (the page stays as it is); answers whether there was one.
+        // How far the paste being read is (thousandths); -1 when none is, -2 when none is and
+        // the last one did not go in.
+        pasteBeingRead: () => (pasting && !pasting.landing ? Math.min(999, Math.floor(1000 * pasting.source.progress()))
+            : pasting || lastPasteIn ? -1 : -2),
+        // The paste is stopped: one being read is dropped, one going in is taken back as Undo
+        // takes it (the page stays as it was before it); answers whether there was one.
         stopPaste: function () {
-            const p = pasting && !pasting.landing ? dropPaste() : null;
+            const p = pasting;
+            if (p && p.landing && p.step && p.step === undoHistory.undo[undoHistory.undo.length - 1]) {
+                const rest = dropPaste('stopped');
+                if (moveStep(undoHistory.undo, undoHistory.redo)) undoHistory.redo[undoHistory.redo.length - 1].rest = rest;
+            } else if (p) {
+                dropPaste('stopped');
+            }
             scheduleStatus();
             return !!p;
         },

@@ -232,8 +232,21 @@ public:
     // A paste still being read off the page (not yet in the document, which a save would then
     // store without it): how far its reading is, in thousandths; -1 when there is none.
     virtual int pasteBeingRead() const { return -1; }
-    // Drops the paste being read; the document stays as it is.
+    // Stops the paste: one being read is dropped, one going in is taken back; the document
+    // stays as it was before the paste.
     virtual void stopPaste() {}
+    // Waits until a paste being read is read to its end (its progress window stays up, and the
+    // person may stop it there); then, as for a paste going in, the page read holds it whole,
+    // and its window is down until its next step, so that the caller may leave the page or close. False when it did not come
+    // to its end (stopped, or the editor went away); true when it did, or when there was none.
+    virtual bool finishPaste() { return true; }
+    // How a paste that showed its progress window ended (pasteEnded).
+    enum class PasteEnd {
+        In,       // it is in the page
+        Stopped,  // the person stopped it (or Undo took it back): the page stays without it
+        Lost,     // it could not go in: the page was replaced or the engine ended before it was in
+    };
+    Q_ENUM(PasteEnd)
 
     // --- Elements -------------------------------------------------------------
     // The element with that id (first in document order), or null.
@@ -309,6 +322,10 @@ signals:
     // A paste or a dropped HTML named count pictures of this computer that it did not bring
     // (pastePictureFolders): their alt text went in instead.
     void localPicturesDropped(int count);
+    // A paste that went by steps, with its progress window, came to its end (or did not).
+    void pasteEnded(HtmlEditor::PasteEnd how);
+    // Dropped files the editor could not take (a name that is not valid UTF-8, say), by name.
+    void dropRefused(const QStringList &names);
 
 protected:
     friend class HtmlElement;

@@ -12,6 +12,7 @@
 #include <QCryptographicHash>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QDropEvent>
 #include <QImage>
 #include <QDir>
@@ -25,6 +26,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QMouseEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -318,6 +322,83 @@ private:
     WebEditor *m_editor;
 };
 
+// The paste's window: modal for the whole program from the paste's first step to its end, so
+// that nothing else changes the page meanwhile (presses, drags and closes of the other windows
+// are held back by it). Its button stops the paste; it takes no focus and is no default button,
+// so that no blank or Return typed into the window presses it (Escape and the close box stop the
+// paste as the button does). A key typed meanwhile goes nowhere, and the window says so.
+class PasteProgressWindow final : public QDialog
+{
+public:
+    explicit PasteProgressWindow(QWidget *parent)
+        : QDialog(parent)
+    {
+        setObjectName(QStringLiteral("pasteProgress"));
+        setWindowModality(Qt::ApplicationModal);
+        setWindowTitle(uiText(QStringLiteral("Einfügen"), QStringLiteral("Paste")));
+        auto *text = new QLabel(uiText(QStringLiteral("Der eingefügte Inhalt wird in die Seite übernommen …"),
+                                       QStringLiteral("The pasted content is being put into the page …")));
+        m_refused = new QLabel(uiText(QStringLiteral("Bis er in der Seite ist, nimmt die Seite keine Eingabe an."),
+                                      QStringLiteral("Until it is in the page, the page takes no input.")));
+        m_refused->setWordWrap(true);
+        m_bar = new QProgressBar;
+        m_bar->setRange(0, 1000);
+        stopButton = new QPushButton(uiText(QStringLiteral("Einfügen abbrechen"), QStringLiteral("Stop the paste")));
+        stopButton->setObjectName(QStringLiteral("pasteStop"));
+        stopButton->setAutoDefault(false);
+        stopButton->setDefault(false);
+        stopButton->setFocusPolicy(Qt::NoFocus);
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(text);
+        layout->addWidget(m_bar);
+        layout->addWidget(m_refused);
+        layout->addWidget(stopButton, 0, Qt::AlignRight);
+        setFocusPolicy(Qt::StrongFocus); // keys come to the window itself, never to its button
+    }
+
+    void setProgress(int done, int total)
+    {
+        m_bar->setRange(0, total);
+        m_bar->setValue(done);
+    }
+
+    QPushButton *stopButton = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        if (e->key() == Qt::Key_Escape) {
+            stopButton->click();
+            return;
+        }
+        e->accept();
+        const int key = e->key();
+        if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta
+            || key == Qt::Key_AltGr)
+            return;
+        // Refused, where the person looks.
+        QApplication::beep();
+        QFont bold = m_refused->font();
+        bold.setBold(true);
+        m_refused->setFont(bold);
+    }
+    void closeEvent(QCloseEvent *e) override
+    {
+        if (!e->spontaneous()) {
+            // The program's close (the main window closes the other windows): the paste goes on.
+            e->accept();
+            return;
+        }
+        e->ignore(); // the close box stops the paste; the window goes when it has ended
+        stopButton->click();
+    }
+    void reject() override { stopButton->click(); }
+
+private:
+    QLabel *m_refused = nullptr;
+    QProgressBar *m_bar = nullptr;
+};
+
 WebEditor::WebEditor(QWidget *parentWidget)
     : HtmlEditor(parentWidget)
 {
@@ -376,8 +457,7 @@ WebEditor::WebEditor(QWidget *parentWidget)
         qWarning("HTML editor: the rendering process ended; the editor starts again");
         m_loadsPending = 0;
         m_documentLost = true;
-        if (m_pasteProgress)
-            m_pasteProgress->hide();
+        endPasteWindow(PasteEnd::Lost);
         loadShell(m_base);
     });
 
@@ -391,6 +471,7 @@ WebEditor::~WebEditor()
     // Events still waiting for the owner are dropped: the owner is going too.
     blockSignals(true);
     m_deferred.clear();
+    delete m_pasteWindow.data();
     if (m_page)
         disconnect(m_page, nullptr, this, nullptr);
     delete m_view.data();
@@ -664,6 +745,72 @@ int WebEditor::pasteBeingRead() const
 
 void WebEditor::stopPaste() { call(QStringLiteral("stopPaste")); }
 
+bool WebEditor::finishPaste()
+{
+    int read = pasteBeingRead();
+    if (read < 0) {
+        // A paste going in: the page read holds it whole already.
+        if (m_answered && m_pasteWindow)
+            m_pasteWindow->hide();
+        return m_answered;
+    }
+    while (alive()) {
+        // The paste's window is up (its first step put it there): the person may stop the paste
+        // there, and nothing else reaches the page meanwhile.
+        if (!m_pasteWindow || !m_pasteWindow->isVisible())
+            showPasteWindow(read / 2, 1000);
+        QEventLoop pause;
+        QTimer::singleShot(50, &pause, &QEventLoop::quit);
+        wakeDispatcher();
+        pause.exec();
+        read = call(QStringLiteral("pasteBeingRead")).toInt();
+        if (!m_answered)
+            return false;
+        if (read == -1) {
+            // Read: the page holds it whole for whoever reads it now, and the caller goes on
+            // (saves, leaves, closes: the window would hold a close back). Should the caller stay,
+            // the paste's next step shows the window again.
+            if (m_pasteWindow)
+                m_pasteWindow->hide();
+            return true;
+        }
+        if (read < 0)
+            return false; // -2: it was dropped before its end
+    }
+    return false;
+}
+
+void WebEditor::showPasteWindow(int done, int total)
+{
+    if (!m_view)
+        return;
+    if (!m_pasteWindow) {
+        m_pasteWindow = new PasteProgressWindow(m_view);
+        connect(m_pasteWindow->stopButton, &QPushButton::clicked, this, [this] {
+            if (m_pasteWindow)
+                m_pasteWindow->stopButton->setEnabled(false); // once
+            // The window goes with the engine's report of the stop.
+            QTimer::singleShot(0, this, [this] { stopPaste(); });
+        });
+    }
+    m_pasteWindow->setProgress(done, total);
+    if (!m_pasteWindow->isVisible()) {
+        m_pasteWindow->stopButton->setEnabled(true);
+        m_pasteWindow->show();
+        m_pasteWindow->raise();
+        m_pasteWindow->activateWindow();
+        m_pasteWindow->setFocus(Qt::ActiveWindowFocusReason);
+    }
+}
+
+void WebEditor::endPasteWindow(PasteEnd how)
+{
+    if (!m_pasteWindow || !m_pasteWindow->isVisible())
+        return;
+    m_pasteWindow->hide();
+    later([this, how] { emit pasteEnded(how); });
+}
+
 void WebEditor::sendPastePictures()
 {
     if (!alive())
@@ -694,23 +841,19 @@ void WebEditor::pasteProgress(const QVariantMap &progress)
         return;
     if (done >= total) {
         m_pasteDone = id;
-        if (m_pasteProgress)
-            m_pasteProgress->hide();
+        const QString how = progress.value(QStringLiteral("how")).toString();
+        if (how == QLatin1String("read")) {
+            // The page was read with the paste whole (a save stored it) before it was replaced.
+            if (m_pasteWindow)
+                m_pasteWindow->hide();
+            return;
+        }
+        endPasteWindow(how == QLatin1String("in")                                          ? PasteEnd::In
+                       : how == QLatin1String("stopped") || how == QLatin1String("undone") ? PasteEnd::Stopped
+                                                                                          : PasteEnd::Lost);
         return;
     }
-    if (!m_pasteProgress && m_view) {
-        m_pasteProgress = new QProgressBar(m_view);
-        m_pasteProgress->setObjectName(QStringLiteral("pasteProgress"));
-        m_pasteProgress->setTextVisible(true);
-        m_pasteProgress->setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    if (m_pasteProgress) {
-        m_pasteProgress->setRange(0, total);
-        m_pasteProgress->setValue(done);
-        m_pasteProgress->setGeometry(8, m_view->height() - 32, qMin(300, m_view->width() - 16), 24);
-        m_pasteProgress->show();
-        m_pasteProgress->raise();
-    }
+    showPasteWindow(done, total);
 }
 
 namespace {
@@ -722,6 +865,15 @@ bool isPictureFile(const QString &path)
                                         QStringLiteral("png"), QStringLiteral("bmp") };
     const QFileInfo info(path);
     return info.isFile() && suffixes.contains(info.suffix().toLower());
+}
+
+// A local address whose name is that of a picture file (whether or not the name can be read as
+// a file of this computer: one that is not valid UTF-8 cannot).
+bool hasPictureName(const QUrl &url)
+{
+    static const QRegularExpression picture(QStringLiteral("\\.(jpe?g|gif|png|bmp)$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return url.isLocalFile() && picture.match(url.path()).hasMatch();
 }
 
 // An address the paste filter keeps: web, mail, relative.
@@ -741,7 +893,7 @@ WebEditor::DropKind WebEditor::dropKind(const QMimeData *data)
     if (data->hasUrls()) {
         bool pictures = false;
         for (const QUrl &url : data->urls()) {
-            if (url.isLocalFile() && isPictureFile(url.toLocalFile()))
+            if (url.isLocalFile() && (isPictureFile(url.toLocalFile()) || hasPictureName(url)))
                 pictures = true;
             else if (!url.isLocalFile() && !isKeptAddress(url) && !data->hasHtml())
                 return DropKind::Refused;
@@ -776,10 +928,15 @@ void WebEditor::queueDrop(const QPoint &at, const QMimeData *data)
     // Only what goes in is taken from the drag's source (it may offer the picture in every
     // format it can write, each made on request).
     PendingDrop drop { at, {}, {} };
+    QStringList refused;
     for (const QUrl &url : data->urls()) {
         if (url.isLocalFile() && isPictureFile(url.toLocalFile()))
             drop.files.append(url.toLocalFile());
+        else if (hasPictureName(url))
+            refused.append(url.fileName()); // never left out without a word
     }
+    if (!refused.isEmpty())
+        later([this, refused] { emit dropRefused(refused); });
     if (drop.files.isEmpty() && data->hasImage())
         drop.image = qvariant_cast<QImage>(data->imageData());
     if (drop.files.isEmpty() && drop.image.isNull())

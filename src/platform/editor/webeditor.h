@@ -30,6 +30,7 @@ class EditorView;
 class EditorPage;
 class QWebChannel;
 class EditorHost;
+class PasteProgressWindow;
 
 class WebEditor final : public HtmlEditor
 {
@@ -81,6 +82,7 @@ public:
     bool answered() const override { return m_answered; }
     int pasteBeingRead() const override;
     void stopPaste() override;
+    bool finishPaste() override;
     QString fileError() const override { return m_fileError; }
     HtmlElement elementById(const QString &id) override;
     QList<HtmlElement> elementsByName(const QString &name) override;
@@ -198,9 +200,14 @@ private:
     mutable bool m_sendingMark = false;
     // A large paste is read in steps (editor.js) and goes in whole; meanwhile the editor answers
     // with the page as it stands. Pastes are numbered; m_pasteDone is the last one complete.
+    // From its first step to its end its window is up, modal for the whole program: nothing
+    // else changes the page meanwhile.
     int m_pasteDone = 0;
-    QPointer<QProgressBar> m_pasteProgress;
+    QPointer<PasteProgressWindow> m_pasteWindow;
     void pasteProgress(const QVariantMap &progress);
+    void showPasteWindow(int done, int total);
+    // The paste's window goes; pasteEnded tells how the paste ended, if it showed the window.
+    void endPasteWindow(PasteEnd how);
     // Drops: picture files and picture data go in as the picture command puts a picture in;
     // an address the paste filter would not keep is refused; the engine takes the rest.
     enum class DropKind { Engine, Pictures, Refused };

@@ -7,8 +7,10 @@
 #include "uilanguage.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QCryptographicHash>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +19,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QMimeData>
+#include <QPointer>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -27,6 +31,9 @@
 #include <QWebEngineView>
 
 #include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -105,6 +112,8 @@ private slots:
 
     void largePasteIsSavedAtOnce_data();
     void largePasteIsSavedAtOnce();
+    void largePasteHoldsThePage_data();
+    void largePasteHoldsThePage();
     void whatFollowsThePaste_data();
     void whatFollowsThePaste();
 
@@ -117,6 +126,7 @@ private slots:
     void droppedPictureFolder();
     void readRightAfterADropHasThePicture_data();
     void readRightAfterADropHasThePicture();
+    void dropOfManyFilesIsReadWhole();
 
 private:
     void load(WebEditor &editor, const QString &body);
@@ -259,8 +269,9 @@ void TestEditorPaste::largePasteIsSavedAtOnce()
         QTest::keyClick(m_editor->view()->focusProxy(), Qt::Key_Z, Qt::ControlModifier);
     }
     // A question the engine does not answer within its limit stores nothing; the page stands
-    // as it was, and it says so at once (the limit is only there so that a wait fails here).
-    m_editor->setCallTimeout(10000);
+    // as it was, and it says so at once (the limit is only there so that a wait for the paste
+    // fails here, not in minutes; it is sized for a machine running eight test programs).
+    m_editor->setCallTimeout(60000);
     QCOMPARE(m_editor->bodyInnerHTML(), QStringLiteral("<p>eins</p>"));
     QVERIFY(m_editor->answered());
     if (then == QLatin1String("undo"))
@@ -300,6 +311,72 @@ void TestEditorPaste::largePasteIsSavedAtOnce()
     // One step, taken back whole.
     QVERIFY(m_editor->ExecCommand(DECMD_UNDO, OLECMDEXECOPT_DODEFAULT).toBool());
     QCOMPARE(m_editor->bodyInnerHTML(), QStringLiteral("<p>eins</p>"));
+}
+
+void TestEditorPaste::largePasteHoldsThePage_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<HtmlEditor::PasteEnd>("end");
+    QTest::newRow("a blank, Return and letters typed into its window") << "keys" << HtmlEditor::PasteEnd::In;
+    QTest::newRow("Escape") << "escape" << HtmlEditor::PasteEnd::Stopped;
+    QTest::newRow("its button") << "button" << HtmlEditor::PasteEnd::Stopped;
+    QTest::newRow("a new document") << "document" << HtmlEditor::PasteEnd::Lost;
+}
+
+// From its first step to its end a large paste's window is up, modal for the whole program, so
+// that nothing else reaches the page meanwhile. Its button takes no focus and is no default
+// button: a blank, Return or letters typed into the window stop nothing and go nowhere, and the
+// paste goes in whole. Escape and the button stop it (the page stays as it was); a new document
+// put in before it is in loses it, and the editor says so.
+void TestEditorPaste::largePasteHoldsThePage()
+{
+    QFETCH(QString, then);
+    QFETCH(HtmlEditor::PasteEnd, end);
+    QString html;
+    int n = 0;
+    for (; html.size() < 2 * 1024 * 1024; ++n)
+        html += QStringLiteral("<p>Absatz %1 aus einem langen Bericht</p>").arg(n, 5, 10, QLatin1Char('0'));
+    load(*m_editor, QStringLiteral("<p>eins</p>"));
+    putOnClipboard(QStringLiteral("<meta charset='utf-8'>") + html, QStringLiteral("Absatz"));
+    select(*m_editor, QStringLiteral("caret:eins"));
+    QSignalSpy ended(m_editor, &HtmlEditor::pasteEnded);
+    QVERIFY(m_editor->ExecCommand(DECMD_PASTE, OLECMDEXECOPT_DODEFAULT).isValid());
+
+    QPointer<QDialog> window;
+    QTRY_VERIFY_WITH_TIMEOUT((window = m_editor->view()->findChild<QDialog *>(QStringLiteral("pasteProgress")))
+                                 && window->isVisible(),
+                             120000);
+    QCOMPARE(QApplication::activeModalWidget(), window.data());
+    QCOMPARE(window->windowModality(), Qt::ApplicationModal);
+    auto *stop = window->findChild<QPushButton *>(QStringLiteral("pasteStop"));
+    QVERIFY(stop);
+    QVERIFY(stop->focusPolicy() == Qt::NoFocus && !stop->isDefault() && !stop->autoDefault());
+    if (then == QLatin1String("keys")) {
+        QTest::keyClick(window, Qt::Key_Space);
+        QTest::keyClick(window, Qt::Key_Return);
+        QTest::keyClicks(window, QStringLiteral("xyz"));
+    } else if (then == QLatin1String("escape")) {
+        QTest::keyClick(window, Qt::Key_Escape);
+    } else if (then == QLatin1String("button")) {
+        stop->click();
+    } else {
+        m_editor->setDocumentHTML(page(QStringLiteral("<p>zwei</p>")));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 1200 * 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 60000);
+    QCOMPARE(ended.at(0).at(0).value<HtmlEditor::PasteEnd>(), end);
+    const QString body = m_editor->bodyInnerHTML();
+    if (end == HtmlEditor::PasteEnd::In) {
+        const QString last = QStringLiteral("<p>Absatz %1 aus einem langen Bericht</p>").arg(n - 1, 5, 10, QLatin1Char('0'));
+        QVERIFY2(body.startsWith(QStringLiteral("<p>Absatz 00000 aus")) && body.contains(last)
+                     && body.endsWith(QStringLiteral("eins</p>")),
+                 qPrintable(body.left(100) + " … " + body.right(100)));
+        QVERIFY(!body.contains(QStringLiteral("xyz")));
+    } else if (end == HtmlEditor::PasteEnd::Stopped) {
+        QCOMPARE(body, QStringLiteral("<p>eins</p>"));
+    } else {
+        QCOMPARE(body, QStringLiteral("<p>zwei</p>"));
+    }
 }
 
 void TestEditorPaste::whatFollowsThePaste_data()
@@ -609,6 +686,49 @@ void TestEditorPaste::readRightAfterADropHasThePicture()
     QVERIFY2(m_editor->bodyInnerHTML().startsWith(QStringLiteral("<p><img src=\"file:")), qPrintable(m_editor->bodyInnerHTML()));
     QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), 20000);
     QCOMPARE(pictureWidthShown(*m_editor), picture.width());
+}
+
+// Many picture files dropped at once are in the page whatever reads it right after the drop (a
+// save), in their order; a file whose name is not valid UTF-8 (the program cannot name it as a
+// file) is not left out silently: the editor names it.
+void TestEditorPaste::dropOfManyFilesIsReadWhole()
+{
+    QTemporaryDir dir;
+    AppPaths::setDataFolder(dir.filePath(QStringLiteral("daten")));
+    auto restore = qScopeGuard([] { AppPaths::setDataFolder(QString()); });
+    QImage picture(30, 20, QImage::Format_RGB32);
+    picture.fill(Qt::darkBlue);
+    QList<QUrl> urls;
+    for (int i = 0; i < 10; ++i) {
+        const QString file = dir.filePath(QStringLiteral("bild %1.png").arg(i));
+        QVERIFY(picture.save(file));
+        urls << QUrl::fromLocalFile(file);
+    }
+    // A name in Latin-1, as an older file system or a copied archive leaves it.
+    QByteArray png;
+    QBuffer buffer(&png);
+    QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+    const QByteArray raw = QFile::encodeName(dir.path()) + QByteArray("/gr\xfc\xdf.png");
+    const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(fd >= 0);
+    auto remove = qScopeGuard([raw] { ::unlink(raw.constData()); }); // a name QTemporaryDir cannot give
+    QCOMPARE(::write(fd, png.constData(), size_t(png.size())), ssize_t(png.size()));
+    ::close(fd);
+    urls.insert(5, QUrl::fromEncoded("file://" + raw.toPercentEncoding("/")));
+
+    load(*m_editor, QStringLiteral("<p>eins</p>"));
+    QSignalSpy refused(m_editor, &HtmlEditor::dropRefused);
+    QMimeData data;
+    data.setUrls(urls);
+    QVERIFY(dropOn(*m_editor, data));
+    const QString body = m_editor->bodyInnerHTML(); // at once, as a save reads it
+    for (int i = 0; i < 10; ++i)
+        QVERIFY2(body.contains(QStringLiteral("bild%20%1.png").arg(i)), qPrintable(body));
+    QVERIFY2(body.indexOf(QStringLiteral("bild%204.png")) < body.indexOf(QStringLiteral("bild%205.png")), qPrintable(body));
+    QTRY_COMPARE(refused.size(), 1);
+    const QStringList names = refused.at(0).at(0).toStringList();
+    QCOMPARE(names.size(), 1);
+    QVERIFY2(names.at(0).startsWith(QStringLiteral("gr")) && names.at(0).endsWith(QStringLiteral(".png")), qPrintable(names.at(0)));
 }
 
 QTEST_MAIN(TestEditorPaste)

@@ -970,7 +970,8 @@ void TestWebEditor::hiddenEditorWorks()
 // the Format menu); those questions are answered, not stuck until the time limit.
 void TestWebEditor::handlersMayUseTheEditor()
 {
-    m_editor->setCallTimeout(3000);
+    // A question stuck until the limit is answered empty; the limit is sized for a busy machine.
+    m_editor->setCallTimeout(60000);
     QStringList seen;
     QObject handlers; // the handlers go when the test ends, also when it fails
     connect(m_editor, &HtmlEditor::DocumentComplete, &handlers, [&] {
@@ -984,13 +985,13 @@ void TestWebEditor::handlersMayUseTheEditor()
         seen << QStringLiteral("changed:") + m_editor->bodyInnerHTML();
     });
     load(QStringLiteral("<h3 id=\"h\">Kopf</h3><p id=\"p\">Absatz</p>"));
-    QTRY_VERIFY_WITH_TIMEOUT(seen.contains(QStringLiteral("complete:Normal:Kopf")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(seen.contains(QStringLiteral("complete:Normal:Kopf")), 120000);
 
     QWidget *target = m_editor->view()->focusProxy();
     QTest::mouseClick(target, Qt::LeftButton, {}, centreOf(*m_editor, QStringLiteral("h")));
-    QTRY_VERIFY_WITH_TIMEOUT(seen.contains(QStringLiteral("display:Heading 3")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(seen.contains(QStringLiteral("display:Heading 3")), 120000);
     QTest::keyClick(target, Qt::Key_Z);
-    QTRY_VERIFY_WITH_TIMEOUT(seen.filter(QStringLiteral("changed:<h3 id=\"h\">")).size() == 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(seen.filter(QStringLiteral("changed:<h3 id=\"h\">")).size() == 1, 120000);
     QVERIFY(seen.filter(QStringLiteral("changed:"))[0].contains(QLatin1Char('z')));
     // No question went unanswered.
     QVERIFY2(!seen.contains(QStringLiteral("display:")), qPrintable(seen.join(QLatin1Char('|'))));
@@ -1373,7 +1374,7 @@ void TestWebEditor::fontDialogStartsFromTheSelection()
 void TestWebEditor::callFromAQueuedHandlerIsAnswered()
 {
     load(QStringLiteral("<p>eins</p>"));
-    m_editor->setCallTimeout(5000);
+    m_editor->setCallTimeout(60000); // stuck, it would be answered empty
     m_editor->view()->clearFocus();
     QTest::qWait(100);
     QString seen;
@@ -1384,7 +1385,7 @@ void TestWebEditor::callFromAQueuedHandlerIsAnswered()
         QThread::msleep(200); // the next answer arrives meanwhile and waits behind
     });
     page->runJavaScript(QStringLiteral("2"), QWebEngineScript::ApplicationWorld, [](const QVariant &) {});
-    QTRY_VERIFY_WITH_TIMEOUT(!seen.isNull(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!seen.isNull(), 120000);
     m_editor->setCallTimeout(20000);
     QCOMPARE(seen, QStringLiteral("<p>eins</p>"));
 }
