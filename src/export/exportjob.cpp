@@ -46,10 +46,15 @@ qint64 toSeconds(const QDateTime &t)
     return ms >= 0 ? ms / 1000 : -((999 - ms) / 1000);
 }
 
-// The page as the template generator names its file.
-PageRow fileNameRow(const ExportPage &p)
+// The file a page writes in the layout (0: the standard layout; else as the template generator
+// names it).
+QString siteFileName(int layout, const QString &id, const std::optional<QString> &dateiname,
+                     const QString &namenszusatz)
 {
-    return PageRow { p.id, p.heading, QString(), p.type, p.dateiname.value_or(QString()), QString(), {} };
+    if (layout == 0)
+        return PagePaths::fileName(id, dateiname);
+    const PageRow row { id, QString(), QString(), {}, dateiname.value_or(QString()), QString(), {} };
+    return TemplateGenerator::outputFileName(row, namenszusatz);
 }
 
 // The settings row that keeps the page tree of the last complete run (pageTreeMark).
@@ -558,7 +563,10 @@ ExportResult ExportJob::run()
             continue;
         if (const QString problem = pageIdProblem(rec.id, ids); !problem.isEmpty()) {
             if (!m_request.isPreview())
-                ctx.addProblem(ExportProblem::Failure, kStageRead, pageItem(rec.id), pageNotWritten(problem));
+                ctx.addProblem(ExportProblem::Failure, kStageRead,
+                               pageItem(rec.id, rec.ueberschrift,
+                                        siteFileName(layout, rec.id, rec.dateiname, m_request.namenszusatz)),
+                               pageNotWritten(problem));
             continue;
         }
         pages << exportPageFrom(std::move(rec));
@@ -569,8 +577,7 @@ ExportResult ExportJob::run()
     ctx.m_tree = ExportPageTree(std::move(pages));
     if (!m_request.isPreview()) {
         for (const ExportPage &p : ctx.m_tree.pages())
-            ctx.m_siteFiles << (layout == 0 ? PagePaths::fileName(p.id, p.dateiname)
-                                            : TemplateGenerator::outputFileName(fileNameRow(p), m_request.namenszusatz));
+            ctx.m_siteFiles << siteFileName(layout, p.id, p.dateiname, m_request.namenszusatz);
         // Pages this project cannot prove its own but may be (its original's, or marked with its
         // identity where the folder keeps no record): the user says once whether it takes them.
         QString refusal;
@@ -707,9 +714,14 @@ ExportResult ExportJob::run()
     ctx.m_selection = selection;
     // Order buttons that lead to a basket page the site does not have end in a 404.
     if (!m_request.isPreview()) {
-        for (const BasketPageOutsideSite &b : basketPagesOutsideSite(ctx.m_siteFiles))
-            ctx.addProblem(ExportProblem::Warning, kStageRead, pageItem(b.pageId),
-                           basketPageOutsideSiteText(b.basketPage));
+        for (const BasketPageOutsideSite &b : basketPagesOutsideSite(ctx.m_siteFiles)) {
+            const ExportPage *page = ctx.m_tree.page(b.pageId);
+            const QString item = page ? pageItem(page->id, page->heading,
+                                                 siteFileName(layout, page->id, page->dateiname,
+                                                              m_request.namenszusatz))
+                                      : pageItem(b.pageId);
+            ctx.addProblem(ExportProblem::Warning, kStageRead, item, basketPageOutsideSiteText(b.basketPage));
+        }
     }
     r.pagesSelected = int(selection.size());
     r.noPagesSelected = selection.isEmpty();

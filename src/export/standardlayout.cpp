@@ -196,7 +196,8 @@ void StandardLayout::run()
         job->fileName = fileName;
         unreported.push_back(job);
         if (const QString problem = refused.reason(page->id); !problem.isEmpty()) {
-            job->problems.append({ ExportProblem::Failure, kStageTree, pageItem(page->id), pageNotWritten(problem) });
+            job->problems.append({ ExportProblem::Failure, kStageTree,
+                                   pageItem(page->id, page->heading, fileName), pageNotWritten(problem) });
         } else {
             job->file = m_ctx.reservePageFile(fileName, page->id == QLatin1String("00"));
             pipeline.submit([this, job](OrderedPipeline::Turn &turn) {

@@ -351,7 +351,9 @@ ExportResult ImodeExportJob::Run::execute()
         if (rec.id.startsWith(QLatin1Char('M'))) // a page move that did not finish
             continue;
         if (const QString problem = pageIdProblem(rec.id, ids); !problem.isEmpty()) {
-            addProblem(ExportProblem::Failure, kStageRead, pageItem(rec.id), pageNotWritten(problem));
+            addProblem(ExportProblem::Failure, kStageRead,
+                       pageItem(rec.id, rec.ueberschrift, PagePaths::fileName(rec.id, rec.dateiname)),
+                       pageNotWritten(problem));
             continue;
         }
         pages << exportPageFrom(std::move(rec));
@@ -403,7 +405,8 @@ ExportResult ImodeExportJob::Run::execute()
         if (m_job.m_cancel)
             break;
         if (const QString problem = refused.reason(page.id); !problem.isEmpty()) {
-            addProblem(ExportProblem::Failure, kStageTree, pageItem(page.id), pageNotWritten(problem));
+            addProblem(ExportProblem::Failure, kStageTree, pageItem(page.id, page.heading, fileName),
+                       pageNotWritten(problem));
             continue;
         }
         QString text = renderPage(page);
@@ -467,7 +470,8 @@ QString ImodeExportJob::Run::renderPage(const ExportPage &page)
             m_prefix = *prefix;
         } else if (!m_baseReported) {
             m_baseReported = true;
-            addProblem(ExportProblem::Warning, kStageRender, pageItem(page.id),
+            addProblem(ExportProblem::Warning, kStageRender,
+                       pageItem(page.id, page.heading, PagePaths::fileName(page.id, page.dateiname)),
                        uiText(QStringLiteral("Seiten vom Typ „externe Seite“ brauchen die Basis-URL der Website; "
                                              "sie ist leer, die Adressen dieser Seiten bleiben relativ."),
                               QStringLiteral("Pages of the type “external page” need the site's base URL; it is "

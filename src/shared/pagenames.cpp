@@ -4,6 +4,7 @@
 #include "globals.h"
 #include "uilanguage.h"
 #include "exporttext.h"
+#include "textlength.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,6 +26,37 @@ QString canonicalTarget(const QString &canonicalFolder, const QString &path, con
             return c;
     }
     return canonicalFolder + name;
+}
+
+// A text of the project as a line of the run's report shows it: well-formed; tabs, line breaks
+// and blanks in a row one blank; other control characters and the embeddings, overrides and
+// isolates that would turn the direction of the rest of the line dropped; at most 60
+// characters, then "…".
+QString shownInReport(const QString &text)
+{
+    constexpr qsizetype limit = 60;
+    QString out;
+    bool blank = false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069))
+            continue;
+        if (c.isSpace()) {
+            blank = !out.isEmpty();
+        } else if (c.category() != QChar::Other_Control) {
+            if (blank)
+                out += u' ';
+            blank = false;
+            out += c;
+            // More units than limit + 1 characters can take: the text is cut.
+            if (out.size() > 2 * (limit + 1))
+                break;
+        }
+    }
+    out = wellFormed(out);
+    if (characterCount(out) <= limit)
+        return out;
+    return cutToCharacters(out, limit).trimmed() + u'…';
 }
 
 } // namespace
@@ -83,8 +115,24 @@ QString batchNotPlaced()
 
 QString pageItem(const QString &id)
 {
-    return id.isEmpty() ? uiText(QStringLiteral("Seite (ohne ID)"), QStringLiteral("Page (without ID)"))
-                        : uiText(QStringLiteral("Seite "), QStringLiteral("Page ")) + id;
+    const QString shown = shownInReport(id);
+    return shown.isEmpty() ? uiText(QStringLiteral("Seite (ohne ID)"), QStringLiteral("Page (without ID)"))
+                           : uiText(QStringLiteral("Seite "), QStringLiteral("Page ")) + shown;
+}
+
+QString pageItem(const QString &id, const QString &heading, const QString &fileName)
+{
+    if (!pageIdProblem(id).isEmpty())
+        return pageItem(id);
+    const QString shownHeading = shownInReport(heading);
+    const QString shownFile = shownInReport(fileName);
+    if (shownHeading.isEmpty())
+        return shownFile.isEmpty() ? pageItem(id)
+                                   : uiText(QStringLiteral("Seite "), QStringLiteral("Page ")) + shownFile;
+    QString item = uiText(QStringLiteral("Seite „%1“"), QStringLiteral("Page \"%1\"")).arg(shownHeading);
+    if (!shownFile.isEmpty())
+        item += QStringLiteral(" (") + shownFile + u')';
+    return item;
 }
 
 // ---- PageTargets ----

@@ -45,8 +45,17 @@ QString pageNotWritten(const QString &reason);
 // false): nothing of the site was replaced.
 QString batchNotPlaced();
 
-// The item a page is reported under ("Seite 0102", "Seite (ohne ID)").
+// The item a page is reported under by its ID ("Seite 0102", "Seite (ohne ID)"): for a page
+// whose ID is damaged, which is all the run knows of it.
 QString pageItem(const QString &id);
+
+// The item a page is reported under as the user knows it: its heading and the file it writes
+// (`Seite „Kontakt“ (kontakt.htm)`, `Page "Contact" (kontakt.htm)`), either alone where the
+// other is empty, the ID form where both are or the ID is damaged. Both are plain text for the
+// report: blanks in a row, tabs and line breaks become one blank, other control characters and
+// the marks that turn the direction of the text after them go, and each is cut after 60
+// characters with "…".
+QString pageItem(const QString &id, const QString &heading, const QString &fileName);
 
 // The files the pages of one run write, checked before each page is rendered: a bare file name
 // that is no reserved name, not the open project file or its journal, and not written by

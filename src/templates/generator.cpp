@@ -365,25 +365,25 @@ bool TemplateRun::generiereSeiten()
         while (!rendered.empty() && (all || rendered.front()->done.load())) {
             const PageJob &job = *rendered.front();
             const PageRow *row = job.row;
+            auto item = [&] { return pageItem(row->id, row->ueberschrift, job.fileName); };
             if (!rerun) {
                 for (const QString &address : job.dropped)
-                    m_out.addProblem(TemplateOutput::Warning, Stage::Pictures, pageItem(row->id),
+                    m_out.addProblem(TemplateOutput::Warning, Stage::Pictures, item(),
                                      localAddressDropped(address));
                 if (job.baseDropped)
-                    m_out.addProblem(TemplateOutput::Warning, Stage::Render, pageItem(row->id),
+                    m_out.addProblem(TemplateOutput::Warning, Stage::Render, item(),
                                      pageBaseDropped(*job.baseDropped));
                 if (!job.scriptClosed.isEmpty())
-                    m_out.addProblem(TemplateOutput::Warning, Stage::Render, pageItem(row->id),
+                    m_out.addProblem(TemplateOutput::Warning, Stage::Render, item(),
                                      scriptFieldClosed(job.scriptClosed));
                 for (const QString &address : job.inScripts)
-                    m_out.addProblem(TemplateOutput::Warning, Stage::Pictures, pageItem(row->id),
+                    m_out.addProblem(TemplateOutput::Warning, Stage::Pictures, item(),
                                      localAddressInScript(address));
             }
             if (!job.refusal.isEmpty())
-                m_out.addProblem(TemplateOutput::Failure, Stage::Write, pageItem(row->id), pageNotWritten(job.refusal));
+                m_out.addProblem(TemplateOutput::Failure, Stage::Write, item(), pageNotWritten(job.refusal));
             else if (!job.error.isEmpty()) {
-                m_out.addProblem(TemplateOutput::Failure, Stage::Render,
-                                 uiText(QStringLiteral("Seite "), QStringLiteral("Page ")) + row->id, job.error);
+                m_out.addProblem(TemplateOutput::Failure, Stage::Render, item(), job.error);
                 renderRefused << row->id;
             } else if (m_out.writePageFile(*row, job.fileName, job.text)) {
                 written << row->id;
@@ -540,7 +540,7 @@ public:
     bool writePageFile(const PageRow &page, const QString &fileName, const QString &text) override
     {
         if (!isBareFileName(fileName)) {
-            addProblem(Failure, Stage::Write, uiText(QStringLiteral("Seite "), QStringLiteral("Page ")) + page.id,
+            addProblem(Failure, Stage::Write, pageItem(page.id, page.ueberschrift, fileName),
                        uiText(QStringLiteral("Der Dateiname \"%1\" ist kein einfacher Dateiname."),
                               QStringLiteral("The file name \"%1\" is no plain file name."))
                            .arg(fileName));
@@ -684,7 +684,10 @@ TemplateRunReport runTemplateSite(const TemplateRunRequest &request, QList<PageR
             ++i;
             continue;
         }
-        report.problems.append({ TemplateRunProblem::Failure, Stage::Write, pageItem(id), pageNotWritten(problem) });
+        const PageRow &row = pages.at(i);
+        const QString file = TemplateRun::outputFileName(row, request.namenszusatz);
+        report.problems.append({ TemplateRunProblem::Failure, Stage::Write, pageItem(id, row.ueberschrift, file),
+                                 pageNotWritten(problem) });
         pages.removeAt(i);
     }
 

@@ -54,6 +54,9 @@ QHash<QString, QByteArray> snapshot(const QString &folder)
 
 using fixture::layoutEntries;
 
+// The layout column's name for the i-mode site.
+const QString kImode = QStringLiteral("i-mode");
+
 void addLayoutRows(const std::function<void(const QString &layout)> &addRows)
 {
     QTest::addColumn<QString>("layout");
@@ -366,7 +369,10 @@ void TestExportPromises::secondPageWithAnIdIsRefused()
     QVERIFY(!r.statusText().startsWith(QLatin1String("Fertig")));
     const QStringList failed = failures(r);
     QCOMPARE(failed.size(), 1);
-    QVERIFY2(failed.first().startsWith(QLatin1String("Seite 02: ")) && failed.first().contains(QLatin1String("ID 02")),
+    // The refused one of the two is named by its heading and file.
+    QVERIFY2((failed.first().startsWith(QStringLiteral("Seite „Doppelt“ (02.htm): "))
+              || failed.first().startsWith(QStringLiteral("Seite „Galerie“ (02.htm): ")))
+                 && failed.first().contains(QLatin1String("ID 02")),
              qPrintable(failed.first()));
     QCOMPARE(r.pagesWritten, 11);
     // One of the two is the site's page 02; the other is found in no page.
@@ -448,7 +454,8 @@ void TestExportPromises::foreignFilesAreNotReplaced()
     }
     QCOMPARE(r.outcome, ExportResult::CompletedWithFailures);
     QCOMPARE(failed.size(), 1);
-    QVERIFY2(failed.first().startsWith(QLatin1String("Seite 03: ")) && failed.first().contains(path),
+    QVERIFY2(failed.first().startsWith(QStringLiteral("Seite „Versteckt“ (%1): ").arg(existing))
+                 && failed.first().contains(path),
              qPrintable(failed.first()));
     QCOMPARE(readFile(path), before);
     QCOMPARE(QFileInfo(path).isDir(), existing == QLatin1String("ordner.htm"));
@@ -484,7 +491,8 @@ void TestExportPromises::hiddenPageNamesAreRefused()
     QCOMPARE(r.outcome, ExportResult::CompletedWithFailures);
     const QStringList failed = failures(r);
     QCOMPARE(failed.size(), 1);
-    QVERIFY2(failed.first().startsWith(QLatin1String("Seite 03: ")) && failed.first().contains(name),
+    QVERIFY2(failed.first().startsWith(QStringLiteral("Seite „Versteckt“ (%1): ").arg(name))
+                 && failed.first().contains(name),
              qPrintable(failed.first()));
     QVERIFY(!QFileInfo::exists(folder + name));
 }
@@ -607,15 +615,18 @@ void TestExportPromises::refusedParentsAreNeverLinked()
 void TestExportPromises::refusedPagesAreInNoMenu_data()
 {
     QTest::addColumn<QString>("refusal");
-    addLayoutRows([](const QString &layout) {
+    QStringList layouts = layoutEntries();
+    layouts << kImode;
+    QTest::addColumn<QString>("layout");
+    for (const QString &layout : std::as_const(layouts))
         for (const char *refusal :
              { "name outside the folder", "foreign file", "file of a page before it", "nested too deep" })
             QTest::addRow("%s, %s", qPrintable(layout), refusal) << refusal << layout;
-    });
 }
 
 // A page the run refuses is left out of every menu and every paging link, and stays in the
-// problem list. Page 02 ("Galerie") is a level-1 page that every page's menu shows.
+// problem list, named by its heading and the file it would write. Page 02 ("Galerie") is a
+// level-1 page that every page's menu shows.
 void TestExportPromises::refusedPagesAreInNoMenu()
 {
     QFETCH(QString, layout);
@@ -625,7 +636,10 @@ void TestExportPromises::refusedPagesAreInNoMenu()
         file = QStringLiteral("../raus02.htm");
     } else if (refusal == QLatin1String("foreign file")) {
         file = QStringLiteral("liste.htm");
-        QFile own(m_session->project.exportFolder() + file);
+        const QString folder
+            = m_session->project.exportFolder() + (layout == kImode ? QStringLiteral("imode/") : QString());
+        QVERIFY(QDir().mkpath(folder));
+        QFile own(folder + file);
         QVERIFY(own.open(QIODevice::WriteOnly));
         own.write("<p>meine Liste</p>");
     } else if (refusal == QLatin1String("nested too deep")) {
@@ -636,11 +650,11 @@ void TestExportPromises::refusedPagesAreInNoMenu()
         file = QStringLiteral("01.htm");
     }
     QVERIFY(fixture::exec(QStringLiteral("UPDATE Seite SET dateiname = ? WHERE id = '02'"), { file }));
-    const ExportResult r = run(request(layout));
+    const ExportResult r = runSiteOrImode(layout);
     QCOMPARE(r.outcome, ExportResult::CompletedWithFailures);
     const QStringList failed = failures(r);
     QCOMPARE(failed.size(), 1);
-    QVERIFY2(failed.first().startsWith(QLatin1String("Seite 02: ")), qPrintable(failed.first()));
+    QVERIFY2(failed.first().startsWith(QStringLiteral("Seite „Galerie“ (%1): ").arg(file)), qPrintable(failed.first()));
     QCOMPARE(r.pagesWritten, 10);
     const QByteArray name = QFileInfo(file).fileName().toLatin1();
     for (const QString &page : r.writtenFiles) {
@@ -1249,10 +1263,6 @@ void TestExportPromises::earlierReleasesSupportFileIsRenewed()
 
 QTEST_GUILESS_MAIN(TestExportPromises)
 #include "tst_exportpromises.moc"
-
-namespace {
-const QString kImode = QStringLiteral("i-mode");
-}
 
 void TestExportPromises::ownFilesAreKnownWhateverHappened_data()
 {

@@ -319,7 +319,7 @@ void TestExportRun::refusedFileNamesAreReported()
     QVERIFY(!r.succeeded());
     reportExportResult(r);
     QVERIFY(m_prompter->boxes.size() >= 1);
-    QVERIFY(m_prompter->boxes.first().text.contains(QStringLiteral("Seite 0101")));
+    QVERIFY(m_prompter->boxes.first().text.contains(QStringLiteral("Seite „Team“ (../raus0101.htm)")));
 }
 
 // The two writers of a site: the standard layout and a template layout.
@@ -345,12 +345,18 @@ void TestExportRun::refusedPageFiles_data()
     QStringList cases { "project file", "link to the project file", "null id", "empty id", "two pages one file" };
     for (const QString &name : reservedPageNames())
         cases << QStringLiteral("reserved ") + name;
+    // The files page 03 ("Versteckt") would write.
+    const QHash<QString, QString> files { { "project file", "projekt.db" },
+                                          { "link to the project file", "verweis.htm" },
+                                          { "two pages one file", "02.htm" } };
     for (int layout : { 0, 1 }) {
         for (const QString &c : cases) {
             // Pages claim their files in ID order in every layout: the second one to claim a
-            // file is refused.
-            const QString item
-                = c.endsWith(QLatin1String("id")) ? QStringLiteral("Seite (ohne ID)") : QStringLiteral("Seite 03");
+            // file is refused, named by its heading and that file; a page without an ID by
+            // that.
+            const QString file = files.value(c, c.mid(QStringLiteral("reserved ").size()));
+            const QString item = c.endsWith(QLatin1String("id")) ? QStringLiteral("Seite (ohne ID)")
+                                                                  : QStringLiteral("Seite „Versteckt“ (%1)").arg(file);
             QTest::addRow("%s, layout %d", qPrintable(c), layout) << layout << c << item;
         }
     }
@@ -505,7 +511,7 @@ void TestExportRun::pagesTooLargeOrDeepAreRefused()
         if (p.severity == ExportProblem::Failure)
             failed << p.item;
     failed.sort();
-    QCOMPARE(failed, QStringList({ "Seite 0101", "Seite 03" }));
+    QCOMPARE(failed, QStringList({ "Seite „Team“ (team0101.htm)", "Seite „Versteckt“ (03.htm)" }));
     QCOMPARE(r.pagesWritten, 9);
     QVERIFY(!QFileInfo::exists(m_project->exportFolder() + QStringLiteral("03.htm")));
 
@@ -513,7 +519,12 @@ void TestExportRun::pagesTooLargeOrDeepAreRefused()
     ExportRequest request = m_project->request();
     chooseLayout(request, 1);
     const ExportResult t = runExport(request);
-    QCOMPARE(t.failureCount(), 2);
+    QStringList refused;
+    for (const ExportProblem &p : t.problems)
+        if (p.severity == ExportProblem::Failure)
+            refused << p.item;
+    refused.sort();
+    QCOMPARE(refused, failed);
     QCOMPARE(t.pagesWritten, 9);
 }
 

@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 
@@ -675,7 +676,7 @@ void TestImodeRun::failingPageDoesNotStopTheRun()
     QCOMPARE(r.outcome, ExportResult::CompletedWithFailures);
     QCOMPARE(r.pagesWritten, 10);
     QCOMPARE(r.problems.size(), 1);
-    QCOMPARE(r.problems.first().item, QStringLiteral("Seite 02"));
+    QCOMPARE(r.problems.first().item, QStringLiteral("Seite „Galerie“ (02.htm)"));
     QVERIFY(r.problems.first().message.contains(imode + QStringLiteral("02.htm")));
     QVERIFY(QFile::exists(imode + QStringLiteral("03.htm")));
     QVERIFY(!registerRows(m_project->exportFolder()).contains(QStringLiteral("1 imode/02.htm")));
@@ -739,22 +740,26 @@ void TestImodeRun::leftoversOfKilledRunsRemoved()
 
 void TestImodeRun::refusedPages_data()
 {
-    // How the fixture is changed, the item of the one failure, the file (below imode/) that must
-    // not be there afterwards, and how many pages are written.
+    // How the fixture is changed, the items the one failure may have (a page is named by its
+    // heading and file, one without a proper ID by that; of two pages with one ID either may be
+    // read first), the file (below imode/) that must not be there afterwards, and how many pages
+    // are written.
     QTest::addColumn<QString>("pageCase");
-    QTest::addColumn<QString>("item");
+    QTest::addColumn<QStringList>("items");
     QTest::addColumn<QString>("absent");
     QTest::addColumn<int>("written");
-    QTest::newRow("page too long") << "long" << "Seite 03" << "03.htm" << 10;
-    QTest::newRow("nested too deeply") << "deep" << "Seite 03" << "03.htm" << 10;
-    QTest::newRow("table row standing in svg") << "svg" << "Seite 03" << "03.htm" << 10;
-    QTest::newRow("table inside MathML") << "math" << "Seite 03" << "03.htm" << 10;
-    QTest::newRow("link to the project") << "link" << "Seite 03" << "" << 10;
-    QTest::newRow("null id") << "null" << "Seite (ohne ID)" << ".htm" << 11;
-    QTest::newRow("empty id") << "empty" << "Seite (ohne ID)" << ".htm" << 11;
-    QTest::newRow("id 0") << "0" << "Seite 0" << "0.htm" << 11;
-    QTest::newRow("id abc") << "abc" << "Seite abc" << "abc.htm" << 11;
-    QTest::newRow("second page with an ID") << "duplicate" << "Seite 02" << "" << 11;
+    const QStringList hidden { QStringLiteral("Seite „Versteckt“ (03.htm)") };
+    QTest::newRow("page too long") << "long" << hidden << "03.htm" << 10;
+    QTest::newRow("nested too deeply") << "deep" << hidden << "03.htm" << 10;
+    QTest::newRow("table row standing in svg") << "svg" << hidden << "03.htm" << 10;
+    QTest::newRow("table inside MathML") << "math" << hidden << "03.htm" << 10;
+    QTest::newRow("link to the project") << "link" << QStringList { "Seite „Versteckt“ (verweis.htm)" } << "" << 10;
+    QTest::newRow("null id") << "null" << QStringList { "Seite (ohne ID)" } << ".htm" << 11;
+    QTest::newRow("empty id") << "empty" << QStringList { "Seite (ohne ID)" } << ".htm" << 11;
+    QTest::newRow("id 0") << "0" << QStringList { "Seite 0" } << "0.htm" << 11;
+    QTest::newRow("id abc") << "abc" << QStringList { "Seite abc" } << "abc.htm" << 11;
+    QTest::newRow("second page with an ID")
+        << "duplicate" << QStringList { "Seite „Doppelt“ (02.htm)", "Seite „Galerie“ (02.htm)" } << "" << 11;
 }
 
 // A page the i-mode cannot write as it is (too long, too deep for the parser, over the open
@@ -763,7 +768,7 @@ void TestImodeRun::refusedPages_data()
 void TestImodeRun::refusedPages()
 {
     QFETCH(QString, pageCase);
-    QFETCH(QString, item);
+    QFETCH(QStringList, items);
     QFETCH(QString, absent);
     QFETCH(int, written);
     SiteSettings s = settings();
@@ -807,7 +812,9 @@ void TestImodeRun::refusedPages()
     QCOMPARE(r.outcome, ExportResult::CompletedWithFailures);
     const QStringList failed = failureLines(r);
     QCOMPARE(failed.size(), 1);
-    QVERIFY2(failed.first().startsWith(item + QStringLiteral(": ")), qPrintable(failed.first()));
+    QVERIFY2(std::any_of(items.cbegin(), items.cend(),
+                         [&](const QString &item) { return failed.first().startsWith(item + QStringLiteral(": ")); }),
+             qPrintable(failed.first()));
     QVERIFY2(failed.first().endsWith(QStringLiteral("Die Seite wurde nicht geschrieben.")), qPrintable(failed.first()));
     QCOMPARE(r.pagesWritten, written);
     const QString imode = QDir::fromNativeSeparators(s.exportpfad) + QStringLiteral("imode/");
@@ -996,7 +1003,8 @@ void TestImodeRun::foreignFiles()
     }
     QCOMPARE(r.outcome, ExportResult::CompletedWithFailures);
     QCOMPARE(failed.size(), 1);
-    QVERIFY2(failed.first().startsWith(QStringLiteral("Seite 03: ")) && failed.first().contains(target),
+    QVERIFY2(failed.first().startsWith(QStringLiteral("Seite „Neu“ (%1): ").arg(fileName))
+                 && failed.first().contains(target),
              qPrintable(failed.first()));
     QCOMPARE(r.pagesWritten, 10);
     QCOMPARE(QFileInfo(target).isFile() ? readFile(target) : QByteArray(), before);
@@ -1285,7 +1293,8 @@ void TestImodeRun::refusedPagesLeftOutOfMenus()
     const ExportResult r = run(settings());
     QCOMPARE(r.outcome, ExportResult::CompletedWithFailures);
     QCOMPARE(failureLines(r).size(), 1);
-    QVERIFY(failureLines(r).first().startsWith(QStringLiteral("Seite ") + id + QStringLiteral(": ")));
+    const QString item = QStringLiteral("Seite „%1“ (%2): ").arg(heading, address);
+    QVERIFY2(failureLines(r).first().startsWith(item), qPrintable(failureLines(r).first()));
     QCOMPARE(r.pagesWritten, 10);
     for (const QString &page : r.writtenFiles) {
         const QString text = pageText(page);

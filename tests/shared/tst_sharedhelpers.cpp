@@ -54,6 +54,8 @@ private slots:
     void charsetDeclarationsDropped();
     void localAddressesDropped_data();
     void localAddressesDropped();
+    void pageItemNamesHeadingAndFile_data();
+    void pageItemNamesHeadingAndFile();
 };
 
 void TestSharedHelpers::readIni_data()
@@ -413,6 +415,62 @@ void TestSharedHelpers::localAddressesDropped()
     QFETCH(QStringList, dropped);
     QCOMPARE(dropLocalAddresses(html), dropped);
     QCOMPARE(html, expected);
+}
+
+void TestSharedHelpers::pageItemNamesHeadingAndFile_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("heading and file") << "GER" << "03" << "Kontakt" << "kontakt.htm" << "Seite „Kontakt“ (kontakt.htm)";
+    QTest::newRow("in English") << "ENG" << "03" << "Contact" << "kontakt.htm" << "Page \"Contact\" (kontakt.htm)";
+    QTest::newRow("blank heading") << "GER" << "03" << " \t " << "kontakt.htm" << "Seite kontakt.htm";
+    QTest::newRow("heading of control characters") << "GER" << "03" << "\x01\x1b" << "03.htm" << "Seite 03.htm";
+    QTest::newRow("heading without a file") << "GER" << "03" << "Kontakt" << "" << "Seite „Kontakt“";
+    QTest::newRow("neither") << "GER" << "0102" << "" << "" << "Seite 0102";
+    QTest::newRow("damaged id") << "GER" << "1" << "Kontakt" << "1.htm" << "Seite 1";
+    QTest::newRow("no id") << "GER" << "" << "Kontakt" << ".htm" << "Seite (ohne ID)";
+    QTest::newRow("damaged id of control characters") << "GER" << "\x1b\n" << "Kontakt" << ".htm" << "Seite (ohne ID)";
+    QTest::newRow("line breaks and control characters")
+        << "GER" << "03" << QString::fromUtf8("Über\tuns\r\n\x01\x1b[31mrot\x7f\u0085Ende  ") << "kontakt.htm"
+        << QString::fromUtf8("Seite „Über uns [31mrot Ende“ (kontakt.htm)");
+    QTest::newRow("marks that turn the direction")
+        << "GER" << "03" << QString::fromUtf8("\u202Egnp.exe\u202C und \u2067Preise\u2069") << "preise.htm"
+        << "Seite „gnp.exe und Preise“ (preise.htm)";
+    QTest::newRow("a line break in the file name") << "GER" << "03" << "Kontakt" << "neu\r\n.htm"
+                                                   << "Seite „Kontakt“ (neu .htm)";
+    QTest::newRow("unpaired surrogate") << "GER" << "03" << QStringLiteral("A") + QChar(0xD800) + u'B' << "03.htm"
+                                        << QString::fromUtf8("Seite „A\uFFFDB“ (03.htm)");
+    QTest::newRow("huge heading") << "GER" << "03" << QString(1000000, u'x') << "03.htm"
+                                  << QStringLiteral("Seite „%1…“ (03.htm)").arg(QString(60, u'x'));
+    const QString words = QStringLiteral("wort ").repeated(12).trimmed();
+    QTest::newRow("cut between words") << "GER" << "03" << QStringLiteral("wort ").repeated(20) << "03.htm"
+                                       << QStringLiteral("Seite „%1…“ (03.htm)").arg(words);
+    const QString face = QString::fromUtf8("\U0001F600");
+    QTest::newRow("cut after whole characters") << "GER" << "03" << face.repeated(100) << "03.htm"
+                                                << QStringLiteral("Seite „%1…“ (03.htm)").arg(face.repeated(60));
+    const QString accented = QString::fromUtf8("e\u0301");
+    QTest::newRow("cut between graphemes") << "GER" << "03" << accented.repeated(100) << "03.htm"
+                                           << QStringLiteral("Seite „%1…“ (03.htm)").arg(accented.repeated(30));
+    QTest::newRow("huge file name") << "GER" << "03" << "Kontakt" << QString(300, u'k') + ".htm"
+                                    << QStringLiteral("Seite „Kontakt“ (%1…)").arg(QString(60, u'k'));
+}
+
+// A page in the run's report is named as the user knows it, by its heading and file, and
+// neither can break or turn the line it stands in nor make it endless.
+void TestSharedHelpers::pageItemNamesHeadingAndFile()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, id);
+    QFETCH(QString, heading);
+    QFETCH(QString, file);
+    QFETCH(QString, expected);
+    AktSprache = language;
+    const QString item = pageItem(id, heading, file);
+    AktSprache = QStringLiteral("GER");
+    QCOMPARE(item, expected);
 }
 
 // A named pipe at a name whose content is compared is no file of that content, and the

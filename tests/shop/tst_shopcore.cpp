@@ -861,7 +861,7 @@ void TestShopCore::exportListsBasketPageOutsideSite()
             found << p;
     QCOMPARE(found.size(), listed ? 1 : 0);
     if (listed) {
-        QCOMPARE(found.first().item, pageItem(QStringLiteral("00")));
+        QCOMPARE(found.first().item, QStringLiteral("Seite „Shop“ (index.htm)"));
         QCOMPARE(found.first().severity, ExportProblem::Warning);
     }
 }

@@ -485,7 +485,7 @@ void TestTemplateGenerator::fileNames()
     QStringList problems;
     for (const auto &p : report.problems)
         problems << QString::number(p.severity) + ":" + p.item;
-    QCOMPARE(problems, QStringList({ "0:Seite 04", "0:Seite 06" }));
+    QCOMPARE(problems, QStringList({ "0:Seite „Böse“ (neu_../x04.htm)", "0:Seite „Doppelt B“ (neu_fest.htm)" }));
     QVERIFY(read(m_export + "/neu_fest.htm").contains("Doppelt A"));
     // Links carry the prefix like the files they name.
     const QByteArray home = read(m_export + "/neu_index.htm");
@@ -551,7 +551,7 @@ void TestTemplateGenerator::runPromises()
     const TemplateRunReport report = runTemplateSite(request(layout), rows);
     QCOMPARE(report.outcome, TemplateRunReport::CompletedWithFailures);
     QCOMPARE(report.failureCount(), 1);
-    QCOMPARE(report.problems.first().item, QStringLiteral("Seite 01"));
+    QCOMPARE(report.problems.first().item, QStringLiteral("Seite „Doppelt“ (01.htm)"));
     QCOMPARE(report.pagesWritten, 5);
     for (const QString &written : report.writtenPages)
         QVERIFY2(!read(written).contains("Doppelt"), qPrintable(written));
