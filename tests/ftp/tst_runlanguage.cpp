@@ -266,7 +266,7 @@ void TestRunLanguage::runsSpeakTheInterfaceLanguage_data()
                              "Adressen dieser Seiten bleiben relativ."),
               QStringLiteral("Rendern – 02.htm: Bildbestell-Links brauchen die Basis-URL der Website; sie ist leer, "
                              "die Links bleiben relativ."),
-              QStringLiteral("Fehler: Seitenbaum – Seite 08: Der Dateiname .verborgen.htm beginnt mit einem Punkt; "
+              QStringLiteral("Fehler: Seitenbaum – Seite „Verborgen“ (.verborgen.htm): Der Dateiname .verborgen.htm beginnt mit einem Punkt; "
                              "solche Dateien sind verborgen und keine Seiten. Die Seite wurde nicht geschrieben."),
               QStringLiteral("/site/fremd.htm; sie trägt nicht das Zeichen dieses Programms, und das Dateiregister "
                              "kennt sie nicht mit diesem Inhalt; sie wird nicht ersetzt. Die Seite wurde nicht "
@@ -275,13 +275,13 @@ void TestRunLanguage::runsSpeakTheInterfaceLanguage_data()
                              "als Bild nach vok kopiert werden kann; das Element hat diese Adresse nicht mehr."),
               QStringLiteral("Rendern – /etc/hostname: nicht nach vok kopiert: kein Bild") },
             { QStringLiteral("Incomplete: 12 of 14 pages were generated, 2 errors."),
-              QStringLiteral("Error: Page tree – Page 08: The file name .verborgen.htm starts with a dot") } } },
+              QStringLiteral("Error: Page tree – Page \"Verborgen\" (.verborgen.htm): The file name .verborgen.htm starts with a dot") } } },
         { runs.at(1),
           { { QStringLiteral("Diese Dateien, auf die Seiten verweisen, wurden nicht gefunden:\n"),
-              QStringLiteral("Fehler: Schreiben – Seite 08: Der Dateiname"),
-              QStringLiteral("Hinweis: Dateien – Seite 10: file:///etc/hostname ist eine Datei") },
+              QStringLiteral("Fehler: Schreiben – Seite „Verborgen“ (.verborgen.htm): Der Dateiname"),
+              QStringLiteral("Hinweis: Dateien – Seite „Lokal“ (10.htm): file:///etc/hostname ist eine Datei") },
             { QStringLiteral("These files that pages refer to were not found:\n"),
-              QStringLiteral("Error: Writing – Page 08: The file name") } } },
+              QStringLiteral("Error: Writing – Page \"Verborgen\" (.verborgen.htm): The file name") } } },
         { runs.at(2),
           { { QStringLiteral("Ein anderer Export schreibt gerade in diesen Ordner; es wurde nichts geschrieben."),
               QStringLiteral("exportiert gerade ein anderer Lauf (in diesem oder einem anderen Fenster). Es wurde "
@@ -297,7 +297,7 @@ void TestRunLanguage::runsSpeakTheInterfaceLanguage_data()
               QStringLiteral("Der Export ist fertig; bitte beachten Sie:\nHinweis: Rendern – "),
               QStringLiteral("Die gif-Datei des Kopfbereichs wurde nicht gefunden; die Seiten haben keinen "
                              "Kopfbereich."),
-              QStringLiteral("Rendern – Seite 05: Seiten vom Typ „externe Seite“ brauchen die Basis-URL der Website; "
+              QStringLiteral("Rendern – Seite „Shop“ (05.htm): Seiten vom Typ „externe Seite“ brauchen die Basis-URL der Website; "
                              "sie ist leer, die Adressen dieser Seiten bleiben relativ.") },
             { QStringLiteral("Done! 11 pages were generated.") } } },
         { runs.at(5),
@@ -376,6 +376,8 @@ void TestRunLanguage::runsSpeakTheInterfaceLanguage()
     const QRegularExpression others[] {
         QRegularExpression(QRegularExpression::escape(m_site->project.root()) + QStringLiteral("\\S*")),
         QRegularExpression(QStringLiteral("file://\\S*")),
+        // A page's heading, by which the report names it, is the user's text.
+        QRegularExpression(QStringLiteral("(?<=Page )\"[^\"\\n]*\"|(?<=Seite )„[^“\\n]*“")),
         QRegularExpression(QStringLiteral("[\\w.-]+\\.(htm|php|jpg|gif|js|css)\\b")),
         QRegularExpression(QStringLiteral("\\(SQLite: .*"), QRegularExpression::DotMatchesEverythingOption),
         QRegularExpression(QStringLiteral("\\b[1-5]\\d\\d [^\\n]*")),
