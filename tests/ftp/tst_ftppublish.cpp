@@ -536,7 +536,7 @@ void TestFtpPublish::cancelStopsTheUpload()
     FtpPublisher next(siteConfig());
     next.setAccess(server.access());
     const FtpPublisher::Result rest = next.upload(false);
-    QVERIFY(rest.ok);
+    QVERIFY2(rest.ok, qPrintable(rest.status + u'\n' + rest.problems.join(u'\n')));
     QCOMPARE(rest.status, QStringLiteral("Fertig!"));
     QCOMPARE(serverFiles(server, "www").size() + serverFiles(server, "www/vok").size(), registered(QString()).size());
 }
