@@ -250,8 +250,8 @@ FolderStart readFolderStart(FileBatch &batch, const QString &folder);
 // Where the run meets pages it cannot prove its own but that may be: pages the folder's record
 // names as written by the project this one was copied from (the careful move to another disk,
 // a backup opened beside the original), or pages carrying this project's mark (which any project
-// may carry) that the record does not name (none of this release stands, or an older one). names: the pages the run writes,
-// below folder. Asks once, through the Prompter, whether this project takes the pages over: on
+// may carry) that the record does not name (none of this release stands, or an older one).
+// names: the pages the run writes, below folder. Asks once, through the Prompter, whether this project takes the pages over: on
 // Yes, start names them its own for this run (RecordOwner::takesOver, takesOverMarked; a copy
 // goes on with the identity its original's pages name, settings row "projektkennung") and true;
 // else (a failing box, no window) *refusal names the way on, and they stay as they are.

@@ -157,26 +157,6 @@ bool holdsExactly(int dir, const QByteArray &name, const QByteArray &bytes, stru
     return same;
 }
 
-// The SHA-256 of what the open file fd holds, read from its start through that descriptor.
-QString hashOfDescriptor(int fd)
-{
-    Sha256 hash;
-    char buffer[1 << 16];
-    off_t at = 0;
-    for (;;) {
-        const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return QString();
-        if (n == 0)
-            break;
-        hash.addData(buffer, n);
-        at += n;
-    }
-    return QString::fromLatin1(hash.hexResult());
-}
-
 QString hashOf(const QByteArray &bytes)
 {
     Sha256 hash;

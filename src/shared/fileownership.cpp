@@ -189,7 +189,6 @@ LeftoverFiles::LeftoverFiles(const QString &folder, const QStringList &present, 
                              const std::function<bool(const QString &path)> &programs)
     : m_folder(QDir::cleanPath(folder)), m_identity(identity), m_programs(programs), m_registered(registered)
 {
-    const FolderOwnership *ownership = registered.ownership();
     for (const QString &name : present) {
         // A name a page or support file makes, in whatever letters, is the site's.
         if (made.contains(name) || name.startsWith(QLatin1String(".galvora-")) || FileBatch::isTemporaryName(name))
@@ -200,11 +199,8 @@ LeftoverFiles::LeftoverFiles(const QString &folder, const QStringList &present, 
             continue;
         // Proof is asked for by content when the file is opened: the record of this very folder
         // says this project wrote it here, and the project's own register row agrees.
-        const auto entry = ownership ? ownership->record().entries().constFind(name)
-                                     : QHash<QString, FolderRecord::Entry>::const_iterator();
-        if (ownership && owner == FolderOwnership::Owner::Written && ownership->place() == FolderOwnership::Place::Same
-            && entry != ownership->record().entries().cend() && !entry->takenOver
-            && entry->owner == ownership->me().tag && registered.contains(path)) {
+        if (owner == FolderOwnership::Owner::Written && registered.ownership()->mayProve(name)
+            && registered.contains(path)) {
             m_candidates << name;
             continue;
         }

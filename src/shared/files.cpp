@@ -2,10 +2,13 @@
 
 #include "globals.h"
 #include "prompter.h"
+#include "sha256.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <cerrno>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -125,6 +128,25 @@ int openRegularFile(const QString &path, bool followLink)
         return -1;
     }
     return fd;
+}
+
+QString hashOfDescriptor(int fd)
+{
+    Sha256 hash;
+    char buffer[1 << 16];
+    off_t at = 0;
+    for (;;) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return QString();
+        if (n == 0)
+            break;
+        hash.addData(buffer, n);
+        at += n;
+    }
+    return QString::fromLatin1(hash.hexResult());
 }
 
 bool sameFileContent(const QString &a, const QString &b)

@@ -34,6 +34,10 @@ bool copyFileSafely(const QString &from, const QString &to, QString *error = nul
 // -1 when it is none. The caller closes the descriptor.
 int openRegularFile(const QString &path, bool followLink = true);
 
+// The SHA-256 of what the open file fd holds, read from its start through that descriptor
+// ("" when it cannot be read); fd stays open.
+QString hashOfDescriptor(int fd);
+
 // True when the two files hold the same bytes (false when either cannot be read).
 bool sameFileContent(const QString &a, const QString &b);
 

@@ -89,7 +89,8 @@ QByteArray FolderRecord::serialize() const
     names.sort();
     for (const QString &name : std::as_const(names)) {
         const Entry &e = m_entries.value(name);
-        out += (e.takenOver ? "uebernommen\t" : "datei\t") + e.owner.toLatin1() + '\t' + e.hashes.join(u',').toLatin1() + '\t' + encoded(name) + '\n';
+        out += (e.takenOver ? "uebernommen\t" : "datei\t") + e.owner.toLatin1() + '\t'
+            + e.hashes.join(u',').toLatin1() + '\t' + encoded(name) + '\n';
     }
     return out;
 }
@@ -144,11 +145,16 @@ FolderOwnership::Owner FolderOwnership::ownerOf(const QString &name) const
     return Owner::Other;
 }
 
-bool FolderOwnership::proves(const QString &name, const QString &hash) const
+bool FolderOwnership::mayProve(const QString &name) const
 {
     const auto it = m_record.entries().constFind(name);
-    return !hash.isEmpty() && m_hasRecord && m_place == Place::Same && !m_me.tag.isEmpty() && it != m_record.entries().cend()
-        && it->owner == m_me.tag && !it->takenOver && it->hashes.contains(hash);
+    return m_hasRecord && m_place == Place::Same && !m_me.tag.isEmpty() && it != m_record.entries().cend()
+        && it->owner == m_me.tag && !it->takenOver;
+}
+
+bool FolderOwnership::proves(const QString &name, const QString &hash) const
+{
+    return !hash.isEmpty() && mayProve(name) && m_record.entries().value(name).hashes.contains(hash);
 }
 
 bool FolderOwnership::wrote(const QString &name, const QString &hash) const

@@ -113,8 +113,9 @@ public:
     Owner ownerOf(const QString &name) const;
     // Whether this project wrote name into this very folder and it holds what was written.
     bool wrote(const QString &name, const QString &hash) const;
-    // Whether the record proves a removal of name holding hash: a record of this folder (not of
-    // another place) says this project wrote it here itself (not taken over) with that content.
+    // Whether the record may prove a removal of name: a record of this folder (not of another
+    // place) says this project wrote it here itself (not taken over). proves: with that content.
+    bool mayProve(const QString &name) const;
     bool proves(const QString &name, const QString &hash) const;
 
     // Whether the record vouches for hash at name as this project's content (Written or Copied).

@@ -30,23 +30,6 @@ const QHash<QString, QStringList> &earlierReleases()
     return hashes;
 }
 
-QString hashOf(int fd)
-{
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return QString();
-    }
-    Sha256 hash;
-    while (!file.atEnd()) {
-        const QByteArray chunk = file.read(1 << 16);
-        if (chunk.isEmpty())
-            return QString();
-        hash.addData(chunk.constData(), chunk.size());
-    }
-    return QString::fromLatin1(hash.hexResult());
-}
-
 } // namespace
 
 SupportFileStep supportFileStep(const QString &target, const QString &source)
@@ -57,7 +40,8 @@ SupportFileStep supportFileStep(const QString &target, const QString &source)
     const int fd = openRegularFile(target, false);
     if (fd < 0)
         return SupportFileStep::KeepUsers;
-    const QString hash = hashOf(fd);
+    const QString hash = hashOfDescriptor(fd);
+    ::close(fd);
     if (hash.isEmpty())
         return SupportFileStep::KeepUsers;
     if (hash == Sha256::ofFile(source))
