@@ -70,6 +70,7 @@ frmimode::frmimode(QWidget *parent, SettingsSource source) : QDialog(parent), m_
     Image1 = label(QStringLiteral("Image1"), QString());
     Image1->setTextFormat(Qt::PlainText);
     Image1->setWordWrap(true);
+    Image1->setTextFormat(Qt::PlainText); // a refusal names the file as it is
 
     ftp = new FtpTab(FtpSiteKind::IMode, labelSeite, ProgressBar1, [this] { return currentSettings(); }, this);
 

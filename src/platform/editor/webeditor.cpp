@@ -858,15 +858,6 @@ void WebEditor::pasteProgress(const QVariantMap &progress)
 
 namespace {
 
-// The picture files the insert-picture command offers.
-bool isPictureFile(const QString &path)
-{
-    static const QStringList suffixes { QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("gif"),
-                                        QStringLiteral("png"), QStringLiteral("bmp") };
-    const QFileInfo info(path);
-    return info.isFile() && suffixes.contains(info.suffix().toLower());
-}
-
 // A local address whose name is that of a picture file (whether or not the name can be read as
 // a file of this computer: one that is not valid UTF-8 cannot).
 bool hasPictureName(const QUrl &url)
@@ -875,6 +866,9 @@ bool hasPictureName(const QUrl &url)
                                             QRegularExpression::CaseInsensitiveOption);
     return url.isLocalFile() && picture.match(url.path()).hasMatch();
 }
+
+// A dropped picture file that can be read: a picture's name, and a file of this computer.
+bool isPictureFile(const QUrl &url) { return hasPictureName(url) && QFileInfo(url.toLocalFile()).isFile(); }
 
 // An address the paste filter keeps: web, mail, relative.
 bool isKeptAddress(const QUrl &url)
@@ -893,7 +887,7 @@ WebEditor::DropKind WebEditor::dropKind(const QMimeData *data)
     if (data->hasUrls()) {
         bool pictures = false;
         for (const QUrl &url : data->urls()) {
-            if (url.isLocalFile() && (isPictureFile(url.toLocalFile()) || hasPictureName(url)))
+            if (hasPictureName(url))
                 pictures = true;
             else if (!url.isLocalFile() && !isKeptAddress(url) && !data->hasHtml())
                 return DropKind::Refused;
@@ -930,7 +924,7 @@ void WebEditor::queueDrop(const QPoint &at, const QMimeData *data)
     PendingDrop drop { at, {}, {} };
     QStringList refused;
     for (const QUrl &url : data->urls()) {
-        if (url.isLocalFile() && isPictureFile(url.toLocalFile()))
+        if (isPictureFile(url))
             drop.files.append(url.toLocalFile());
         else if (hasPictureName(url))
             refused.append(url.fileName()); // never left out without a word
