@@ -1,5 +1,6 @@
 #include "filelocaliser.h"
 
+#include "exporttext.h"
 #include "filebatch.h"
 #include "htmltokens.h"
 #include "files.h"
@@ -15,7 +16,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <tuple>
 
 QString rewriteAttributeValues(const QString &text, QLatin1String name,
                                const std::function<QString(const QString &)> &process)
@@ -235,7 +235,7 @@ QString FileLocaliser::localiseFrameDocuments(const QString &text, const QString
 {
     // A frame's srcdoc is a page of its own: its addresses are localised as the page's, and
     // it is written back escaped for its attribute.
-    QList<std::tuple<qsizetype, qsizetype, QString>> cuts;
+    QList<ExportText::Cut> cuts;
     HtmlTokens::scan(text, [&](const HtmlTokens::Token &t) {
         if (t.kind != HtmlTokens::Kind::StartTag || !HtmlTokens::nameIs(text, t.nameBegin, t.nameEnd, QLatin1StringView("iframe")))
             return;
@@ -250,17 +250,7 @@ QString FileLocaliser::localiseFrameDocuments(const QString &text, const QString
             break;
         }
     });
-    if (cuts.isEmpty())
-        return text;
-    QString out;
-    qsizetype from = 0;
-    for (const auto &[b, e, written] : std::as_const(cuts)) {
-        out += QStringView(text).mid(from, b - from);
-        out += written;
-        from = e;
-    }
-    out += QStringView(text).mid(from);
-    return out;
+    return cuts.isEmpty() ? text : ExportText::applyCuts(text, cuts);
 }
 
 QString FileLocaliser::localiseSrc(const QString &value, const QString &baseLink)
